@@ -107,8 +107,9 @@ TEST_F(CurrencyEditTest, EmptyAndNullTextsGiveNullOrZero)
         Variant value;
         edit->PrepareEditValue(Variant(std::string(c.text)), value, true);
         EXPECT_EQ(value.IsNull(), c.value.IsNull()) << c.text;
-        if (!c.value.IsNull())
+        if (!c.value.IsNull()) {
             EXPECT_DOUBLE_EQ(value.AsDouble(), c.value.AsDouble()) << c.text;
+        }
     }
     p->SetNullable(true);
     Variant shown;
