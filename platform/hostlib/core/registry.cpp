@@ -5,12 +5,14 @@
 #include <memory>
 #include <unordered_map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/hostlib/core/exceptions.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/lists.h"
 #include "platform/hostlib/core/streams.h"
 #include "platform/hostlib/core/text_escape.h"
+#include "platform/system/runtime_folder.h"
 
 namespace hostlib {
 
@@ -172,7 +174,8 @@ public:
 
     void Flush()
     {
-        if (!dirty_) return;
+        // Without a file (no home folder) the store lives in memory only.
+        if (!dirty_ || file_.empty()) return;
         std::string text = "# Quelvo per-user settings store\n";
         for (auto& r : roots_) Write(*r, r->name, text);
         // The folder may not exist yet on a fresh account.
@@ -191,20 +194,10 @@ private:
         }
     }
 
-    static std::string DefaultFile()
-    {
-        const char* xdg = std::getenv("XDG_CONFIG_HOME");
-        std::string base;
-        if (xdg && *xdg == '/') base = xdg;
-        else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-        else base = "/tmp";
-        return base + "/quelvo/registry";
-    }
-
     void EnsureLoaded()
     {
         if (!loaded_) {
-            if (file_.empty()) file_ = DefaultFile();
+            if (file_.empty()) file_ = DefaultRegistryStoreFile();
             Load();
         }
     }
@@ -343,6 +336,15 @@ bool ValidKeyName(std::string_view key)
 }
 
 }  // namespace
+
+std::string DefaultRegistryStoreFile()
+{
+    // A relative XDG_CONFIG_HOME is invalid by its own rules.
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return std::string(xdg) + "/quelvo/registry";
+    // No shared fallback such as /tmp: another user could make that file first.
+    const std::string home = quelvo::sys::HomeFolderOf(geteuid());
+    return home.empty() ? home : home + "/.config/quelvo/registry";
+}
 
 void SetRegistryStoreFile(const std::string& fileName)
 {

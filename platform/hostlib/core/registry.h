@@ -2,8 +2,10 @@
 // TRegistry over the per-user store: a tree of keys holding string,
 // integer and binary values, kept in one file under the user's
 // configuration folder ($XDG_CONFIG_HOME/quelvo/registry, else
-// ~/.config/quelvo/registry). Key and value names compare without regard
-// to case; children keep the order they were created in.
+// ~/.config/quelvo/registry, the home taken from the password database
+// when HOME is unset; with no home at all the store is kept in memory
+// only). Key and value names compare without regard to case; children
+// keep the order they were created in.
 
 #include <cstdint>
 #include <string>
@@ -24,6 +26,10 @@ struct TRegDataInfo {
     TRegDataType RegData = rdUnknown;
     int DataSize = 0;
 };
+
+// Where the store is kept unless set otherwise, from the environment at
+// the time of the call; "" when the user has no home folder.
+std::string DefaultRegistryStoreFile();
 
 // The store file TRegistry uses; tests point it elsewhere. Setting it
 // drops unsaved changes of the previous file and loads the new one (a

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 #include "platform/controls/ctldefs.h"
 #include "platform/hostlib/stdctrls/buttons.h"
@@ -12,6 +13,7 @@
 #include "platform/hostlib/stdctrls/listbox.h"
 #include "platform/hostlib/visual/pictures.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
+#include "platform/system/runtime_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +75,14 @@ TFileDialogResponder& Responder()
 {
     static TFileDialogResponder responder;
     return responder;
+}
+
+// "~" and "~/..." name the user's home; "~name" is a plain file name.
+std::string ExpandHome(const std::string& text)
+{
+    if (text.empty() || text[0] != '~' || (text.size() > 1 && text[1] != '/')) return text;
+    const std::string home = quelvo::sys::HomeFolderOf(geteuid());
+    return home.empty() ? text : home + text.substr(1);
 }
 
 }  // namespace
@@ -285,10 +295,7 @@ bool TFileDialogForm::Accept()
         }
         return false;
     }
-    if (text[0] == '~') {
-        const char* home = std::getenv("HOME");
-        if (home) text = std::string(home) + text.substr(1);
-    }
+    text = ExpandHome(text);
     fs::path path = fs::path(text).is_absolute() ? fs::path(text) : fs::path(folder_) / text;
     std::error_code ec;
     if (fs::is_directory(path, ec)) {

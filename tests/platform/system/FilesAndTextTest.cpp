@@ -20,6 +20,7 @@
 #include "platform/system/runtime_folder.h"
 #include "platform/system/text_conversion.h"
 #include "platform/system/winsys.h"
+#include "tests/common/ScopedVariable.h"
 #include "tests/common/TempFolder.h"
 
 namespace quelvo::sys {
@@ -127,34 +128,6 @@ TEST(ShellLink, RefusesWhatItDoesNotKnow)
     file->Release();
     link->Release();
 }
-
-// Sets or unsets (null) an environment variable for its lifetime.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const char* value) : name_(name)
-    {
-        const char* saved = std::getenv(name);
-        had_ = saved != nullptr;
-        if (had_) saved_ = saved;
-        Set(value);
-    }
-    ~ScopedVariable() { Set(had_ ? saved_.c_str() : nullptr); }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    void Set(const char* value) const
-    {
-        if (value != nullptr) {
-            setenv(name_, value, 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-    const char* name_;
-    std::string saved_;
-    bool had_ = false;
-};
 
 // The folder a special folder id names; "" when there is none.
 std::string SpecialFolder(int id)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/hostlib/core/lists.h"
 #include "platform/hostlib/core/registry.h"
 #include "platform/hostlib/core/streams.h"
+#include "tests/common/ScopedVariable.h"
 
 using namespace hostlib;
 namespace fs = std::filesystem;
@@ -236,6 +238,49 @@ TEST_F(RegistryTest, ReadErrorsAndDeletion)
     EXPECT_EQ(reg->CurrentKey(), nullptr);  // the open key went with it
     EXPECT_FALSE(reg->DeleteKey("\\A"));
     EXPECT_FALSE(reg->OpenKey("bad\x01name", true));
+}
+
+TEST_F(RegistryTest, TheDefaultPlaceFollowsXdgConfigHomeThenTheHomeOfTheUser)
+{
+    const passwd* entry = getpwuid(geteuid());
+    const std::string account = entry != nullptr && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+    const std::string accountStore = account.empty() ? "" : account + "/.config/quelvo/registry";
+    struct Case {
+        const char* config;  // XDG_CONFIG_HOME; null = unset
+        const char* home;    // HOME; null = unset
+        std::string expected;
+    };
+    const Case cases[] = {{"/cfg", "/h", "/cfg/quelvo/registry"},
+                          {nullptr, "/h", "/h/.config/quelvo/registry"},
+                          {"relative/ignored", "/h", "/h/.config/quelvo/registry"},
+                          {"", "/h", "/h/.config/quelvo/registry"},
+                          {"/cfg", nullptr, "/cfg/quelvo/registry"},
+                          {nullptr, nullptr, accountStore},
+                          {nullptr, "", accountStore},
+                          {nullptr, "relative", accountStore}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.config ? c.config : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        const ScopedVariable config("XDG_CONFIG_HOME", c.config);
+        const ScopedVariable home("HOME", c.home);
+        EXPECT_EQ(DefaultRegistryStoreFile(), c.expected);
+    }
+}
+
+// What a user without any home folder gets: values that last as long as
+// the program, and no file anywhere.
+TEST_F(RegistryTest, WithoutAFileTheStoreIsKeptInMemory)
+{
+    SetRegistryStoreFile("");
+    {
+        auto reg = MakeObject<TRegistry>();
+        ASSERT_TRUE(reg->OpenKey("\\Software\\Quelvo", true));
+        reg->WriteInteger("Width", 7);
+        reg->CloseKey();
+    }
+    EXPECT_EQ(RegistryStoreFile(), "");
+    auto reg = MakeObject<TRegistry>();
+    ASSERT_TRUE(reg->OpenKeyReadOnly("\\Software\\Quelvo"));
+    EXPECT_EQ(reg->ReadInteger("Width"), 7);
 }
 
 TEST_F(RegistryTest, MalformedStoreLinesAreSkipped)

@@ -3,7 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <pwd.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/hostlib/stdctrls/buttons.h"
@@ -12,6 +14,7 @@
 #include "platform/hostlib/stdctrls/listbox.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
 #include "platform/windows/winuser.h"
+#include "tests/common/ScopedVariable.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +156,40 @@ TEST_F(DialogTest, OpenByKeysAndClicks)
     Key(VK_ESCAPE);
     EXPECT_EQ(form->ModalResult(), mrCancel);
     form->Free();
+}
+
+// A typed "~" is the user's home, from the password database when HOME
+// is unset or unusable; "~name" is a plain name in the current folder.
+TEST_F(DialogTest, ATildeNamesTheHomeFolder)
+{
+    fs::create_directory(root / "sub" / "~sub");
+    const passwd* entry = getpwuid(geteuid());
+    const std::string account = entry != nullptr && entry->pw_dir[0] == '/' ? entry->pw_dir : "";
+    ASSERT_TRUE(fs::is_directory(account)) << "the account's home: " << account;
+    const std::string home = root.string();
+    struct Case {
+        const char* home;  // HOME; null = unset
+        const char* typed;
+        std::string folder;
+    };
+    const Case cases[] = {
+        {home.c_str(), "~", home},
+        {home.c_str(), "~/sub", (root / "sub").string()},
+        {nullptr, "~", account},
+        {"relative", "~", account},
+        {home.c_str(), "~sub", (root / "sub" / "~sub").string()},
+    };
+    auto dialog = MakeObject<TOpenDialog>(nullptr);
+    dialog->SetInitialDir((root / "sub").string());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.home ? c.home : "(unset)") + " " + c.typed);
+        const ScopedVariable variable("HOME", c.home);
+        TFileDialogForm* form = Open(*dialog);
+        TypeName(form, c.typed);
+        EXPECT_EQ(form->Folder(), c.folder);
+        EXPECT_EQ(form->ModalResult(), mrNone);
+        form->Free();
+    }
 }
 
 TEST_F(DialogTest, SaveAddsTheDefaultExtensionAndAsksBeforeOverwriting)
