@@ -689,13 +689,24 @@ void TcxTreeListController::DragMove(TObject*, const POINT& p, bool&)
     else expandTimerNode_ = nullptr;
     CheckAutoScrolling(p);
     TcxTreeListNode* node = hitTest->HitNode();
-    if (node && TreeList()->OptionsBehavior()->DragFocusing() && !node->Focused()) node->SetFocused(true);
+    if (!node || !TreeList()->OptionsBehavior()->DragFocusing() || node->Focused()) return;
+    // As a controller event with the button still held, the focus moves
+    // without cancelling the selection being dragged.
+    EventScope scope(this);
+    node->SetFocused(true);
 }
 
+// The first strip under the mouse scrolls. The others stop: the one the
+// mouse came from would otherwise scroll on while it rests in another.
 void TcxTreeListController::CheckAutoScrolling(const POINT& p)
 {
-    for (int side = 0; side < 4; ++side)
-        if (NodeDragScroller(side) && NodeDragScroller(side)->Check(p)) break;
+    bool scrolling = false;
+    for (int side = 0; side < 4; ++side) {
+        TcxControllerAutoScrollingObject* scroller = NodeDragScroller(side);
+        if (!scroller) continue;
+        if (scrolling) scroller->Stop();
+        else scrolling = scroller->Check(p);
+    }
 }
 
 void TcxTreeListController::CheckButtonTimer()
@@ -755,6 +766,9 @@ void TcxCustomTreeListControl::DragDrop(TObject* source, int x, int y)
     TcxExtEditingControl::DragDrop(source, x, y);
     // A drop ends the drag over this list without a leave.
     static_cast<TcxTreeListController*>(Controller())->DragLeave();
+    // A node dropped into a collapsed one is shown first, as a hidden node
+    // cannot take the focus.
+    if (DragFocusedNode()) DragFocusedNode()->MakeVisible();
     SetFocusedNode(DragFocusedNode());
     if (FocusedNode()) FocusedNode()->MakeVisible();
 }

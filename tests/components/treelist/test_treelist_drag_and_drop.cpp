@@ -475,11 +475,15 @@ protected:
     // moves are queued with the press, as the drag detection waits for them.
     void StartNodeDrag(TcxTreeListNode* node)
     {
-        const RECT r = node->DisplayRect(false);
-        const int y = (r.top + r.bottom) / 2;
         Advance(1000);
-        Screen().Click(At(list, 60, y));
+        Screen().Click(At(list, 60, Middle(node)));
         Pump();
+        DragFrom(node);
+    }
+    // Drags the selection from a node's cell without clicking it first.
+    void DragFrom(TcxTreeListNode* node)
+    {
+        const int y = Middle(node);
         Advance(1000);
         Screen().ButtonDown(At(list, 60, y));
         Screen().MoveMouse(At(list, 60, y + 10));
@@ -487,12 +491,105 @@ protected:
         Pump();
         ASSERT_TRUE(list->Dragging());
     }
-    POINT ButtonOf(TcxTreeListNode* node)
+    POINT ButtonOf(TcxTreeListNode* node) { return POINT{7 + node->Level() * 15, Middle(node)}; }
+    // Rows R0..R29 after N1, more than the view shows.
+    void MakeLong()
+    {
+        MakeDraggable();
+        list->BeginUpdate();
+        for (int i = 0; i < 30; ++i) AddRow(nullptr, {"R" + std::to_string(i), "r"});
+        list->EndUpdate();
+        Pump();
+    }
+    int Top() const { return list->GetTopVisibleIndex(); }
+    // The scroll timer fires once per step of the clock.
+    void Rest(int ms)
+    {
+        for (; ms >= 50; ms -= 50) Advance(50);
+        if (ms > 0) Advance(ms);
+    }
+    static int Middle(TcxTreeListNode* node)
     {
         const RECT r = node->DisplayRect(false);
-        return POINT{7 + node->Level() * 15, (r.top + r.bottom) / 2};
+        return (r.top + r.bottom) / 2;
+    }
+    // The node drawn at a height of the view.
+    TcxTreeListNode* NodeAt(int y) const
+    {
+        TcxTreeListNode* node = list->GetTopVisibleNode();
+        while (node && node->DisplayRect(false).bottom <= y) node = node->GetNextVisible();
+        return node;
     }
 };
+
+TEST_F(NodeDragTest, TheBottomStripScrollsDownWhileTheMouseRestsInIt)
+{
+    MakeLong();
+    StartNodeDrag(c0);
+    const RECT cells = ViewInfo()->CellsRect;
+    const int bottomStrip = cells.bottom - 5;
+    ASSERT_EQ(Top(), 0);
+    Move(100, cells.bottom - 11);
+    Rest(200);
+    EXPECT_EQ(Top(), 0) << "just above the strip";
+    Move(100, bottomStrip);
+    Advance(49);
+    EXPECT_EQ(Top(), 0);
+    Advance(1);
+    EXPECT_EQ(Top(), 1) << "one row every 50 ms";
+    Advance(50);
+    EXPECT_EQ(Top(), 2);
+    Move(100, 100);
+    Rest(500);
+    EXPECT_EQ(Top(), 2) << "leaving the strip stops it";
+
+    struct Case {
+        const char* what;
+        POINT to;  // where the mouse goes from the bottom strip
+        int steps;  // rows scrolled in the next 200 ms
+    } cases[] = {
+        {"the left strip, which finds nothing to scroll", {cells.left + 5, 100}, 0},
+        {"the top strip", {100, cells.top + 5}, -4},
+        {"the right strip", {cells.right - 5, 100}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Move(100, bottomStrip);
+        Rest(100);
+        const int top = Top();
+        Move(c.to.x, c.to.y);
+        Rest(200);
+        EXPECT_EQ(Top(), top + c.steps);
+    }
+
+    // The drop lands on the row shown under the mouse after the scrolling.
+    Move(100, bottomStrip);
+    Rest(150);
+    Move(100, 100);
+    TcxTreeListNode* target = NodeAt(100);
+    ASSERT_NE(target, nullptr);
+    Release(100, 100);
+    EXPECT_FALSE(list->Dragging());
+    EXPECT_EQ(c0->Parent(), target);
+    const int top = Top();
+    Rest(500);
+    EXPECT_EQ(Top(), top) << "the strips go with the drop";
+}
+
+TEST_F(NodeDragTest, EscapeStopsTheBottomStrip)
+{
+    MakeLong();
+    StartNodeDrag(c0);
+    Move(100, ViewInfo()->CellsRect.bottom - 5);
+    Rest(100);
+    const int top = Top();
+    EXPECT_EQ(top, 2);
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(list->Dragging());
+    Rest(500);
+    EXPECT_EQ(Top(), top);
+    EXPECT_EQ(c0->Parent(), n0);
+}
 
 TEST_F(NodeDragTest, RestingOnACollapsedButtonExpandsItOnceAfter500Ms)
 {
@@ -588,6 +685,69 @@ TEST_F(NodeDragTest, TheDragCursorTellsMoveCopyInsertAndNowhere)
     Pump();
     EXPECT_FALSE(list->Dragging());
     EXPECT_EQ(c0->Parent(), n0);
+}
+
+// With DragFocusing the node under the mouse takes the focus while the
+// drag goes on; the dragged nodes still move, and the focus goes back to
+// the node focused when the drag began.
+TEST_F(NodeDragTest, DragFocusingFocusesTheNodeUnderTheMouse)
+{
+    struct Case {
+        const char* what;
+        bool dragFocusing;
+        bool multiSelect;
+    } cases[] = {
+        {"off", false, false},
+        {"on", true, false},
+        {"on, two selected nodes", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeDraggable();
+        list->OptionsBehavior()->SetDragFocusing(c.dragFocusing);
+        list->OptionsSelection()->SetMultiSelect(c.multiSelect);
+        std::vector<TcxTreeListNode*> focused;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode* node) { focused.push_back(node); });
+        if (c.multiSelect) {
+            Advance(1000);
+            Screen().Click(At(list, 60, Middle(c1)));
+            Pump();
+            Advance(1000);
+            Screen().KeyDown(VK_CONTROL);
+            Screen().Click(At(list, 60, Middle(c0)));
+            Screen().KeyUp(VK_CONTROL);
+            Pump();
+            ASSERT_EQ(list->SelectionCount(), 2);
+            DragFrom(c0);
+        } else {
+            StartNodeDrag(c0);
+        }
+        Move(100, Middle(c0));
+        ASSERT_EQ(list->FocusedNode(), c0);
+        focused.clear();
+        TcxTreeListNode* const expected = c.dragFocusing ? n1 : c0;
+        Move(100, Middle(n1));
+        EXPECT_EQ(list->FocusedNode(), expected);
+        Move(100, Middle(n0));
+        EXPECT_EQ(list->FocusedNode(), c.dragFocusing ? n0 : c0);
+        Move(100, 150);
+        EXPECT_EQ(list->FocusedNode(), c.dragFocusing ? n0 : c0) << "off the nodes the focus stays";
+        Move(100, Middle(n1));
+        EXPECT_EQ(list->FocusedNode(), expected);
+        if (c.dragFocusing) {
+            EXPECT_EQ(focused, (std::vector<TcxTreeListNode*>{n1, n0, n1}));
+        } else {
+            EXPECT_TRUE(focused.empty());
+        }
+        Release(100, Middle(n1));
+        EXPECT_FALSE(list->Dragging());
+        EXPECT_EQ(c0->Parent(), n1) << "the dragged node moved";
+        EXPECT_EQ(c1->Parent(), c.multiSelect ? n1 : n0) << "with the rest of the selection";
+        EXPECT_EQ(n1->Parent(), Root()) << "the target stays";
+        EXPECT_EQ(list->FocusedNode(), c0) << "the focus goes back";
+        list->OnFocusedNodeChanged = {};
+    }
 }
 
 } // namespace
