@@ -655,7 +655,11 @@ void TcxTreeListController::DragEnter()
     if (expandTimer_) return;
     TcxCustomTreeListControl* treeList = TreeList();
     treeList->SetDragFocusedNode(treeList->FocusedNode());
-    const RECT cells = treeList->TreeListViewInfo()->CellsRect;
+    // The nodes in view: columns scrolled out of sight on either side have
+    // no edge the mouse could rest on.
+    TcxTreeListViewInfo* layout = treeList->TreeListViewInfo();
+    RECT cells = layout->VisibleCellsRect;
+    cells.left = std::max(cells.left, layout->ClientRect().left);
     const RECT strips[4] = {
         {cells.left, cells.top, cells.left + kNodeDragStrip, cells.bottom},
         {cells.left, cells.top, cells.right, cells.top + kNodeDragStrip},

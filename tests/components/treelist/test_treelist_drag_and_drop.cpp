@@ -591,6 +591,28 @@ TEST_F(NodeDragTest, EscapeStopsTheBottomStrip)
     EXPECT_EQ(c0->Parent(), n0);
 }
 
+// In a list narrower than its columns the side strips lie at the edges of
+// the view, not of the columns out of sight.
+TEST_F(NodeDragTest, TheSideStripsScrollANarrowListSideways)
+{
+    MakeDraggable();
+    list->SetBounds(0, 0, 120, 200);
+    Pump();
+    TcxTreeListViewInfo* layout = ViewInfo();
+    ASSERT_GT(layout->ContentWidth, layout->ViewportWidth);
+    StartNodeDrag(c0);
+    const int right = layout->VisibleCellsRect.right;
+    ASSERT_LT(right, layout->CellsRect.right);
+    Move(right - 5, Middle(n1));
+    Rest(100);
+    const int scrolled = layout->HorzScrollPos;
+    EXPECT_GT(scrolled, 0) << "the right strip";
+    Move(5, Middle(n1));
+    Rest(100);
+    EXPECT_LT(layout->HorzScrollPos, scrolled) << "the left strip";
+    Key(VK_ESCAPE);
+}
+
 TEST_F(NodeDragTest, RestingOnACollapsedButtonExpandsItOnceAfter500Ms)
 {
     MakeDraggable();
