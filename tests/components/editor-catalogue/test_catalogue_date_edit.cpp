@@ -11,6 +11,7 @@
 #include "components/editors/cxDateUtils.h"
 #include "components/editors/cxEditConsts.h"
 #include "components/editors/cxFormats.h"
+#include "components/foundation/cxLookAndFeels.h"
 #include "platform/hostlib/core/exceptions.h"
 #include "platform/hostlib/core/form_resource.h"
 #include "platform/hostlib/core/format.h"
@@ -400,6 +401,51 @@ TEST_F(DateEditTest, TheCalendarsTimeEditorFollowsTheEditorsLookAndFeel)
     Pump();
     EXPECT_NE(frame(0), Rgb(ColorToRGB(clBtnShadow)));
     EXPECT_EQ(frame(1), Rgb(ColorToRGB(clBtnShadow))) << "one flat line";
+}
+
+// The calendar's buttons are painted in the editor's look and feel, whether
+// it is set on the editor or comes from the program's root, and repaint
+// while the calendar is open: each kind shows its own frame.
+TEST_F(DateEditTest, TheCalendarsButtonsAreFramedInTheEditorsLookAndFeel)
+{
+    struct Case {
+        TcxLookAndFeelKind kind;
+        bool viaRoot;
+        TColor corner, inner, farCorner;
+    };
+    const Case cases[] = {
+        {lfStandard, false, clBtnHighlight, cl3DLight, cl3DDkShadow},
+        {lfUltraFlat, false, clBtnText, clBtnFace, clBtnText},
+        {lfFlat, false, clBtnHighlight, clBtnFace, clBtnShadow},
+        {lfStandard, true, clBtnHighlight, cl3DLight, cl3DDkShadow},
+        {lfUltraFlat, true, clBtnText, clBtnFace, clBtnText},
+    };
+    RootLookAndFeel()->SetNativeStyle(false);
+    Open();
+    TcxButton* today = edit->Calendar()->TodayButton();
+    ASSERT_TRUE(today->Visible());
+    auto pixel = [&](int x, int y) {
+        const POINT p = today->ClientToScreen(POINT{x, y});
+        return Screen().ScreenPixel(p.x, p.y);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "kind " << c.kind << (c.viaRoot ? " from the root" : " on the editor"));
+        if (c.viaRoot) {
+            edit->Style()->LookAndFeel()->Reset();
+            RootLookAndFeel()->SetKind(c.kind);
+        } else {
+            edit->Style()->LookAndFeel()->SetKind(c.kind);
+        }
+        Pump();
+        EXPECT_EQ(pixel(0, 0), Rgb(ColorToRGB(c.corner)));
+        EXPECT_EQ(pixel(1, 1), Rgb(ColorToRGB(c.inner)));
+        EXPECT_EQ(pixel(today->Width() - 1, today->Height() - 1), Rgb(ColorToRGB(c.farCorner)));
+    }
+    edit->CloseUp(false);
+    Pump();
+    edit->Style()->LookAndFeel()->SetKind(lfStandard);
+    Open();
+    EXPECT_EQ(pixel(1, 1), Rgb(ColorToRGB(cl3DLight))) << "a kind set while closed shows at the next opening";
 }
 
 TEST_F(DateEditTest, KeysInTheOpenCalendarTakeOrKeepTheValue)

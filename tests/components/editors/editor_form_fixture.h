@@ -1,7 +1,9 @@
 #pragma once
 // A shown form on the headless display with distinct system colours, for
-// tests of editors as a user sees them; the editor units it starts are
-// ended after each test.
+// tests of editors as a user sees them. The control units (root look and
+// feel, the kinds' painters) are started here, so every kind draws with its
+// own painter rather than the bare base one; the editor units a test starts
+// are ended after it.
 
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
@@ -16,6 +18,8 @@ struct EditorFormTest : visualtest::VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        componenttest::StartControlUnits();
+        // After the painters' images exist, so they take these colours too.
         quelvo::gfx::test::SetDistinctSysColors();
         form = NewForm(400, 300);
         form->Show();
