@@ -2,7 +2,8 @@
 // own Xvfb, driven by another client: a click on the spin editor's up button
 // steps its value, digits typed into the currency editor show as money when
 // it loses the focus, and the date editor's calendar opens as a window of
-// its own below the editor, where a click on a day makes it the value.
+// its own below the editor, its buttons framed in the editor's look and feel
+// (and restyled when it changes), where a click on a day makes it the value.
 #include <gtest/gtest.h>
 
 #include <X11/keysym.h>
@@ -19,6 +20,7 @@
 #include "components/foundation/cxContainerPopup.h"
 #include "components/foundation/cxLookAndFeels.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
+#include "components/foundation/cxUltraFlatLookAndFeelPainters.h"
 #include "platform/hostlib/core/format_settings.h"
 #include "platform/hostlib/visual/forms.h"
 #include "platform/system/scope_guard.h"
@@ -37,6 +39,7 @@ protected:
     {
         cxLookAndFeelsInitialize();
         cxStandardLookAndFeelPaintersInitialize();
+        cxUltraFlatLookAndFeelPaintersInitialize();
         cxContainerInitialize();
         cxContainerPopupInitialize();
         savedNow = cxDateUtils::NowFunc();
@@ -50,6 +53,7 @@ protected:
         cxEditPaintUtilsFinalize();
         cxContainerPopupFinalize();
         cxContainerFinalize();
+        cxUltraFlatLookAndFeelPaintersFinalize();
         cxStandardLookAndFeelPaintersFinalize();
         cxLookAndFeelsFinalize();
     }
@@ -63,6 +67,19 @@ protected:
         edit->SetBounds(20, y, 200, 24);
         edit->SetParent(form);
         return edit;
+    }
+    // 0xRRGGBB, as the server's pixels read.
+    static std::uint32_t Rgb(TColor color)
+    {
+        const auto c = static_cast<std::uint32_t>(ColorToRGB(color));
+        return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+    }
+    // A point of a control in the drop-down, as the server shows it.
+    std::uint32_t PopupPixel(HWND popup, TControl* c, int x, int y)
+    {
+        const POINT root = RootPosition(x_->XWindowOf(popup));
+        const POINT p = c->ClientToScreen(POINT{x, y});
+        return ServerPixel(popup, p.x - root.x, p.y - root.y);
     }
     static POINT Centre(TControl* c, const RECT& r)
     {
@@ -102,7 +119,17 @@ TEST_F(DateAndSpinOnX11, SpinCurrencyAndTheDropDownCalendarAnswerTheMouseAndKeys
     EXPECT_EQ(currency->Text(), "$12.50") << "left unfocused it shows as money";
     Settle();
 
+    // The calendar's buttons wear the editor's look and feel, and change
+    // with it while the calendar is open.
     TcxPopupCalendar* calendar = date->Calendar();
+    TcxButton* today = calendar->TodayButton();
+    ASSERT_TRUE(today->Visible());
+    EXPECT_EQ(PopupPixel(popup, today, 0, 0), Rgb(clBtnHighlight)) << "the standard raised frame";
+    EXPECT_EQ(PopupPixel(popup, today, 1, 1), Rgb(cl3DLight));
+    date->Style()->LookAndFeel()->SetKind(lfUltraFlat);
+    EXPECT_TRUE(PumpUntil([&] { return PopupPixel(popup, today, 0, 0) == Rgb(clBtnText); })) << "one ultra-flat line";
+    EXPECT_EQ(PopupPixel(popup, today, 1, 1), Rgb(clBtnFace));
+
     const TDateTime target = EncodeDate(2004, 5, 20);
     RECT day{};
     for (int r = 0; r < 6; ++r)
