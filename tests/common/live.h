@@ -6,6 +6,7 @@
 // machine. Executables built with quelvo_live_test() also run sealed in a
 // private pid namespace (see live_main.cpp) and one at a time.
 
+#include <errno.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -20,6 +21,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "platform/system/priority_map.h"
 
 namespace quelvo::test::live {
 
@@ -63,6 +66,25 @@ inline bool MayRaisePriorities()
     if (::geteuid() == 0) return true;
     rlimit limit{};
     return ::getrlimit(RLIMIT_NICE, &limit) == 0 && limit.rlim_cur >= 20;
+}
+
+// The nice value this process runs at, which every child it starts
+// begins with: a test run started under nice does not begin at 0.
+inline int StartingNice()
+{
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, 0);
+    return errno == 0 ? nice : 0;
+}
+
+// Why a child started here cannot be lowered, for a skip; empty when it
+// can. Lowering takes a process to the Low class, so one that starts in
+// it (nice 15 and up) has nowhere lower to go.
+inline std::string WhyChildrenCannotBeLowered()
+{
+    const int nice = StartingNice();
+    if (quelvo::sys::ClassOfNice(nice) != IDLE_PRIORITY_CLASS) return {};
+    return "started at nice " + std::to_string(nice) + ", already in the lowest class: nothing to lower";
 }
 
 // The nice values of every thread of a process (empty once it is gone).

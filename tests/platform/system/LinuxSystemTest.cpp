@@ -291,12 +291,13 @@ TEST(LinuxSystem, BusyThreadsUseTheirShareOfProcessors)
 
 TEST(LinuxSystem, EveryClassRoundTrips)
 {
+    if (const std::string why = test::live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     Child child({HelperPath(), "sleep"});
     ASSERT_GT(child.Pid(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it exec
     Handle process(OpenProcess(kSetAndQuery, TRUE, static_cast<DWORD>(child.Pid())));
     ASSERT_NE(process.Get(), nullptr) << GetLastError();
-    EXPECT_EQ(GetPriorityClass(process.Get()), NORMAL_PRIORITY_CLASS);
+    EXPECT_EQ(GetPriorityClass(process.Get()), ClassOfNice(test::live::StartingNice()));
     const DWORD classes[] = {IDLE_PRIORITY_CLASS, BELOW_NORMAL_PRIORITY_CLASS, ABOVE_NORMAL_PRIORITY_CLASS,
                              HIGH_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS,       REALTIME_PRIORITY_CLASS,
                              IDLE_PRIORITY_CLASS, NORMAL_PRIORITY_CLASS};
@@ -333,7 +334,8 @@ TEST(LinuxSystem, TheClassReadWithoutAHandleIsTheHandlesClass)
     };
     const auto nice = [](int value) { return [value](pid_t pid) { setpriority(PRIO_PROCESS, static_cast<id_t>(pid), value); }; };
     const Case cases[] = {
-        {"as started", {"sleep"}, [](pid_t) {}, NORMAL_PRIORITY_CLASS},
+        // Where this run started: a run under nice starts above 0.
+        {"as started", {"sleep"}, [](pid_t) {}, ClassOfNice(test::live::StartingNice())},
         {"nice 7 from outside", {"sleep"}, nice(7), BELOW_NORMAL_PRIORITY_CLASS},
         {"nice 17 from outside", {"sleep"}, nice(17), IDLE_PRIORITY_CLASS},
         {"a thread at 19 beside a main thread at 0", {"nices", "0", "19"}, [](pid_t) {}, NORMAL_PRIORITY_CLASS},
@@ -378,6 +380,7 @@ TEST(LinuxSystem, NoClassIsReadForAnIdThatNamesNoProcess)
 
 TEST(LinuxSystem, ThreadsStartedDuringTheWalkAreReached)
 {
+    if (const std::string why = test::live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     Child child({HelperPath(), "spawner", "400"});
     ASSERT_EQ(child.ReadLine(), "started");
     Handle process(OpenProcess(kSetAndQuery, FALSE, static_cast<DWORD>(child.Pid())));
@@ -427,6 +430,7 @@ TEST(LinuxSystem, AutogroupFollowsAProcessAloneInIt)
         GTEST_SKIP() << "autogroup scheduling is off";
     }
     if (!MayRaisePriorities()) GTEST_SKIP() << "restoring an autogroup nice needs CAP_SYS_NICE";
+    if (const std::string why = test::live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     Child child({HelperPath(), "sleep"}, /*newSession=*/true);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     auto autogroupNice = [&child] {
@@ -533,10 +537,13 @@ TEST_F(UnprivilegedTest, SetInformationOnlyWhereARestoreIsPossible)
     Child name(AsNobody(0, {helper_, "name", std::to_string(getpid())}));
     EXPECT_EQ(name.ReadLine(), self.comm);
 
-    // With the capability a restore is always possible: the round trip works.
+    // With the capability a restore is always possible: the round trip
+    // works, from the class the children started in.
+    const std::string started = std::to_string(ClassOfNice(test::live::StartingNice()));
+    const std::string roundTripped = started + " 1 64 1 " + started;
     if (MayRaisePriorities()) {
         Child capableRoundTrip(AsNobody(0, {helper_, "roundtrip", std::to_string(plain.Pid())}, true));
-        EXPECT_EQ(capableRoundTrip.ReadLine(), "32 1 64 1 32");
+        EXPECT_EQ(capableRoundTrip.ReadLine(), roundTripped);
     }
 
     const bool raisedLimits = CanRaiseNiceLimit();
@@ -555,7 +562,7 @@ TEST_F(UnprivilegedTest, SetInformationOnlyWhereARestoreIsPossible)
 
     // Where it was granted, lowering and putting back both work.
     Child roundTrip(AsNobody(0, {helper_, "roundtrip", std::to_string(roomy.Pid())}));
-    EXPECT_EQ(roundTrip.ReadLine(), "32 1 64 1 32");
+    EXPECT_EQ(roundTrip.ReadLine(), roundTripped);
 }
 
 TEST(LinuxSystem, OldHandleRefusesAReusedPid)
@@ -579,7 +586,7 @@ TEST(LinuxSystem, OldHandleRefusesAReusedPid)
 
         EXPECT_FALSE(SetPriorityClass(old.Get(), IDLE_PRIORITY_CLASS));
         EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-        EXPECT_EQ(NiceOf(pid), 0);
+        EXPECT_EQ(NiceOf(pid), test::live::StartingNice());
         EXPECT_EQ(GetPriorityClass(old.Get()), 0u);
         EXPECT_FALSE(TerminateProcess(old.Get(), 1));
         char name[MAX_PATH] = {};
@@ -590,7 +597,7 @@ TEST(LinuxSystem, OldHandleRefusesAReusedPid)
         EXPECT_NE(code, STILL_ACTIVE);
         EXPECT_EQ(kill(pid, 0), 0);  // the new process lives on
         Handle fresh(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-        EXPECT_EQ(GetPriorityClass(fresh.Get()), NORMAL_PRIORITY_CLASS);
+        EXPECT_EQ(GetPriorityClass(fresh.Get()), ClassOfNice(test::live::StartingNice()));
         return;
     }
     GTEST_SKIP() << "the pid was not handed out again";
