@@ -245,12 +245,15 @@ private:
 
 TEST_F(LiveTray, LowersABurnerAndRaisesItOnceIdle)
 {
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty())
+        GTEST_SKIP() << why;
     // Idle, the burner uses nothing: a lower threshold of 1 % raises it.
     const pid_t burner = StartBurnerAndTray(1);
     ASSERT_TRUE(WaitLowered(burner));
     EXPECT_TRUE(WaitLoggedOfBurner("Lowering Process Priority ")) << Log();
     Toggle(burner);
-    EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == 0; }, 20s)) << "nice " << NiceOf(burner);
+    // Back where it started, which is not 0 in a run started under nice.
+    EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == live::StartingNice(); }, 20s)) << "nice " << NiceOf(burner);
     EXPECT_TRUE(WaitLoggedOfBurner("Increasing Process Priority")) << Log();
 }
 
@@ -266,6 +269,8 @@ TEST_F(LiveTray, SecondTrayLeavesAtOnce)
 
 TEST_F(LiveTray, TerminationSignalRestoresBeforeLeaving)
 {
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty())
+        GTEST_SKIP() << why;
     // Never raised by the tray itself: only the restore can give it back.
     const pid_t burner = StartBurnerAndTray(0);
     const pid_t tray = tray_;
@@ -273,16 +278,18 @@ TEST_F(LiveTray, TerminationSignalRestoresBeforeLeaving)
     ::kill(tray, SIGTERM);
     EXPECT_EQ(WaitExit(tray, 15s), 0);
     Forget(tray);
-    EXPECT_EQ(NiceOf(burner), 0);
+    EXPECT_EQ(NiceOf(burner), live::StartingNice());
     EXPECT_TRUE(WaitLoggedOfBurner("Restoring Process Priority")) << Log();
     EXPECT_TRUE(WaitLogged(" -> Closing Down | goodbye!\n")) << Log();
 }
 
 TEST_F(LiveTray, ReloadRequestAppliesANewRule)
 {
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty())
+        GTEST_SKIP() << why;
     const pid_t burner = StartBurner(true);
     const pid_t tray = StartTray();
-    ASSERT_EQ(NiceOf(burner), 0);
+    ASSERT_EQ(NiceOf(burner), live::StartingNice());
     WriteSettings(kSettings + "[Rules]\nRuleStrings=" + burnerName_ + "?Force Low\n");
     // A client of our own, as the configurator sends it.
     quelvo::win::InstallWindowDirectory();
@@ -302,6 +309,8 @@ TEST_F(LiveTray, IconAndBalloonOnTheSessionBus)
 {
     if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
         GTEST_SKIP() << "no private session bus";
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty())
+        GTEST_SKIP() << why;
     namespace dt = quelvo::desktop::testing;
     dt::FakeWatcher area;
     dt::FakeNotificationServer notifications({"body"});
