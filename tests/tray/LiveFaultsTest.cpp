@@ -224,6 +224,7 @@ protected:
     // the burner got meanwhile against the threshold.
     void ExpectLowered(pid_t burner, const Installation& by, const std::string& name = "tray_test_burner")
     {
+        if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
         const live::ShareMeter share(burner);
         if (WaitFor([&] { return NiceOf(burner) == 19; }, 20s)) {
             // A tray outside this test's pid namespace sees the burner too
@@ -280,8 +281,8 @@ TEST_F(LiveFaults, TheNextTrayGivesBackWhatAKilledOneLowered)
     ASSERT_EQ(NiceOf(burner), 19) << "nothing gives it back without the record";
     ::kill(burner, SIGUSR1);  // idle from now on
     StartRunningTray(at);
-    // Given back before the new tray's first cycle.
-    EXPECT_EQ(NiceOf(burner), 0);
+    // Given back before the new tray's first cycle, to where it started.
+    EXPECT_EQ(NiceOf(burner), live::StartingNice());
 }
 
 TEST_F(LiveFaults, QuitAndUserSignalsRestoreLikeTermination)
@@ -296,7 +297,7 @@ TEST_F(LiveFaults, QuitAndUserSignalsRestoreLikeTermination)
         ::kill(tray, signal);
         EXPECT_EQ(WaitExit(tray, 15s), 0);
         Forget(tray);
-        EXPECT_EQ(NiceOf(burner), 0);
+        EXPECT_EQ(NiceOf(burner), live::StartingNice());
         ::kill(burner, SIGKILL);
     }
 }
@@ -312,7 +313,7 @@ TEST_F(LiveFaults, AProgramRunThroughExecGetsItsOwnNamesRules)
     ExpectLowered(burner, at, "wrapper");
     if (IsSkipped() || HasFatalFailure()) return;
     ::kill(burner, SIGUSR2);
-    EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == 0; }, 10s)) << "nice " << NiceOf(burner);
+    EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == live::StartingNice(); }, 10s)) << "nice " << NiceOf(burner);
     EXPECT_TRUE(at.WaitLogged(" -> Restoring Process Priority | tray_test_burner\n")) << at.Log();
 }
 
