@@ -160,13 +160,14 @@ private:
 
 TEST_F(LiveConfigurator, LegacyRulesReachTheRunningTrayAndConfigureTogglesTheWindow)
 {
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     const pid_t hog = Spawn("hog.exe", {"idle"});
     const pid_t tray = Spawn("QuelvoTray.exe");
     HWND trayWindow = nullptr;
     ASSERT_TRUE(WaitFor([&] { return (trayWindow = FirstWindow(tray)) != nullptr; }, 60s)) << "the tray did not start";
     // Two ticks of the tray: it has no rule for the process.
     std::this_thread::sleep_for(2200ms);
-    EXPECT_TRUE(live::AllAt(hog, 0));
+    EXPECT_TRUE(live::AllAt(hog, live::StartingNice()));
 
     const pid_t configurator = Spawn("QuelvoConfigurator.exe");
     ASSERT_TRUE(WaitFor([&] { return FirstWindow(configurator) != nullptr; }, 60s)) << "no configurator window";

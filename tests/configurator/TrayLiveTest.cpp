@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "components/treelist/cxTL.h"
+#include "engine/ProcessOverrideRule.h"
 #include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/hostlib/stdctrls/richedit.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
@@ -208,6 +209,7 @@ TEST_F(TrayFromTheWindow, DoubleClicksStartOneTrayWhoseLogThePageFollows)
 TEST_F(TrayFromTheWindow, ADoubleClickOnRunningClosesTheTrayWhichGivesBackWhatItLowered)
 {
     if (!live::MayRaisePriorities()) GTEST_SKIP() << "needs root, or RLIMIT_NICE of 20, to give priorities back";
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     const int threshold = StartBurnerForThreshold();
     folder.Write("Quelvo.ini", TraySettings(threshold));
     ToggleBurner();
@@ -231,7 +233,7 @@ TEST_F(TrayFromTheWindow, ADoubleClickOnRunningClosesTheTrayWhichGivesBackWhatIt
     DoubleClick(label);
     EXPECT_TRUE(WaitFor([&] { return ::kill(trays[0], 0) != 0; }, 3s)) << "the tray is still there";
     EXPECT_LT(std::chrono::steady_clock::now() - asked, 3500ms);
-    EXPECT_TRUE(live::AllAt(burner_, 0)) << "given back before the tray went";
+    EXPECT_TRUE(live::AllAt(burner_, live::StartingNice())) << "given back before the tray went";
     const std::string log = Log();
     const std::string last = " -> Closing Down | goodbye!\n";
     EXPECT_TRUE(log.size() >= last.size() && log.compare(log.size() - last.size(), last.size(), last) == 0) << log;
@@ -247,6 +249,7 @@ TEST_F(TrayFromTheWindow, ADoubleClickOnRunningClosesTheTrayWhichGivesBackWhatIt
 TEST_F(TrayFromTheWindow, TheProcessListShowsTheBurnersShareAndThePriorityTheTrayGaveIt)
 {
     if (!live::MayRaisePriorities()) GTEST_SKIP() << "needs root, or RLIMIT_NICE of 20, to give priorities back";
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     const int threshold = StartBurnerForThreshold();
     folder.Write("Quelvo.ini", TraySettings(threshold) + "[GuiConfig]\nActivePage=0\nHideLowCPUs=0\n");
     ToggleBurner();
@@ -254,7 +257,8 @@ TEST_F(TrayFromTheWindow, TheProcessListShowsTheBurnersShareAndThePriorityTheTra
     ASSERT_FALSE(form->HideLowCheckBox->Checked());
     Ticks(2);
     ASSERT_NE(BurnerRow(), nullptr) << "no row for " << burnerName_;
-    EXPECT_EQ(BurnerRow()->GetText(3), "Normal");
+    // The class it started in, which a run under nice shifts.
+    EXPECT_EQ(BurnerRow()->GetText(3), PriorityDisplayName(quelvo::sys::ClassOfNice(live::StartingNice())));
 
     StartTray();
     ASSERT_TRUE(WaitFor([&] { return Log().find(" -> Starting Up | hello world!\n") != std::string::npos; }, 60s))
