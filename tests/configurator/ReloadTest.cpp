@@ -32,13 +32,15 @@ protected:
         ConfiguratorTest::TearDown();
     }
 
-    // Starts the stand-in; its window appears after delayMs.
-    pid_t StartProbe(const std::string& log, int delayMs = 0)
+    // Starts the stand-in; given a gate file, its window appears once that
+    // file exists.
+    pid_t StartProbe(const std::string& log, const std::string& gate = "")
     {
         const std::string runtime = quelvo::win::RuntimeFolder();
-        const std::string delay = std::to_string(delayMs);
         std::vector<char*> argv{const_cast<char*>(QUELVO_TRAY_PROBE), const_cast<char*>(runtime.c_str()),
-                                const_cast<char*>(log.c_str()), const_cast<char*>(delay.c_str()), nullptr};
+                                const_cast<char*>(log.c_str())};
+        if (!gate.empty()) argv.push_back(const_cast<char*>(gate.c_str()));
+        argv.push_back(nullptr);
         pid_t pid = 0;
         EXPECT_EQ(posix_spawn(&pid, QUELVO_TRAY_PROBE, nullptr, nullptr, argv.data(), environ), 0);
         probes_.push_back(pid);
@@ -51,7 +53,7 @@ protected:
     }
     // Ticks in real time until the window's engine sees the stand-in's
     // window (as the request will look it up).
-    bool TickUntilProbeWindow(pid_t pid, int timeoutMs = 10000)
+    bool TickUntilProbeWindow(pid_t pid, int timeoutMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (std::chrono::steady_clock::now() < end) {
@@ -130,9 +132,11 @@ TEST_F(ReloadTest, ATrayWithoutItsWindowYetGetsOneRequestOnceTheWindowExists)
 {
     Open();
     const std::string log = logs.File("late.log");
-    const pid_t probe = StartProbe(log, 2000);
+    const std::string gate = logs.File("show-window");
+    const pid_t probe = StartProbe(log, gate);
     // Its process is seen before its window exists.
-    for (int i = 0; i < 100 && !watcher->FindProcessByName(cfg::kTrayProgram); ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!watcher->FindProcessByName(cfg::kTrayProgram) && std::chrono::steady_clock::now() < end) {
         Ticks(1);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -144,6 +148,7 @@ TEST_F(ReloadTest, ATrayWithoutItsWindowYetGetsOneRequestOnceTheWindowExists)
     Ticks(1);
     EXPECT_TRUE(form->RequestPending);
     const ino_t written = Inode(folder.File("Quelvo.ini"));
+    logs.Write("show-window", "");
     ASSERT_TRUE(TickUntilProbeWindow(probe));
     Ticks(2);
     EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1"})) << "one request, with the flag of either save";

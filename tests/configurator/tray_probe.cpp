@@ -1,7 +1,9 @@
 // Stands in for the tray program: built as "QuelvoTray.exe", it shows one
 // hidden top-level window and appends "<id> <lParam>" to a log file for
-// every WM_COMMAND it gets, answering 1.
-// Usage: QuelvoTray.exe <runtime folder> <log file> [window delay ms]
+// every WM_COMMAND it gets, answering 1. Given a gate file, it shows the
+// window only once that file exists: a test decides when, however slowly
+// the probe itself starts.
+// Usage: QuelvoTray.exe <runtime folder> <log file> [gate file]
 #include <unistd.h>
 
 #include <cstdio>
@@ -36,7 +38,8 @@ int main(int argc, char** argv)
     if (argc < 3) return 2;
     quelvo::win::SetRuntimeFolder(argv[1]);
     logPath = argv[2];
-    if (argc > 3) ::usleep(static_cast<useconds_t>(std::atoi(argv[3])) * 1000);
+    if (argc > 3)
+        while (::access(argv[3], F_OK) != 0) ::usleep(10'000);
     WNDCLASSA wc;
     wc.lpfnWndProc = ProbeProc;
     wc.lpszClassName = "QuelvoProbe";
