@@ -233,6 +233,50 @@ protected:
         XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
         XFlush(dpy_);
     }
+    // The page tabs as the server shows them, left to right: the columns
+    // of the tab row (above the pages' border) that hold anything but the
+    // face colour, a label or a pressed tab's box, joined across gaps
+    // narrower than the space that parts two tabs. Where the tabs really
+    // are, whatever the fonts make of their widths.
+    std::vector<Area> Tabs(Window w)
+    {
+        constexpr int kRowHeight = 24;
+        constexpr int kWidestGapInATab = 8;
+        const Geometry g = GeometryOf(w);
+        XImage* image = XGetImage(dpy_, w, 0, 0, static_cast<unsigned>(g.width), kRowHeight, AllPlanes, ZPixmap);
+        std::vector<Area> tabs;
+        if (!image) return tabs;
+        const unsigned long face = XGetPixel(image, g.width - 12, kRowHeight / 2) & 0xFFFFFF;
+        for (int x = 0; x < g.width; ++x) {
+            bool marked = false;
+            for (int y = 0; y < kRowHeight && !marked; ++y) marked = (XGetPixel(image, x, y) & 0xFFFFFF) != face;
+            if (!marked) continue;
+            if (tabs.empty() || x - tabs.back().right >= kWidestGapInATab) tabs.push_back({x, 0, x, kRowHeight, 0});
+            tabs.back().right = x + 1;
+            ++tabs.back().count;
+        }
+        XDestroyImage(image);
+        return tabs;
+    }
+    // Whether the server shows a tab pressed: its box all along its top.
+    bool Pressed(Window w, std::size_t index)
+    {
+        const std::vector<Area> tabs = Tabs(w);
+        if (tabs.size() <= index) return false;
+        const unsigned long face = Pixel(w, GeometryOf(w).width - 12, 4);
+        for (int x = tabs[index].left + 1; x + 1 < tabs[index].right; ++x)
+            if (Pixel(w, x, 4) == face) return false;
+        return true;
+    }
+    // Clicks a page's tab where the server shows it; whether it then
+    // shows pressed, so that what follows sees that page.
+    bool ClickTab(Window w, std::size_t index)
+    {
+        std::vector<Area> tabs;
+        if (!WaitFor([&] { return (tabs = Tabs(w)).size() > index; }, 30s)) return false;
+        Click(w, (tabs[index].left + tabs[index].right) / 2, tabs[index].bottom / 2);
+        return WaitFor([&] { return Pressed(w, index); }, 30s);
+    }
 
     x11test::XvfbServer server_;
     Display* dpy_ = nullptr;

@@ -110,8 +110,9 @@ TEST_F(ListsX11, TheProcessesShowAsRowsAndAFileDraggedOntoTheRuleListBecomesARul
     int rows = 0;
     EXPECT_TRUE(WaitFor([&] { return (rows = ListRows(w)) >= 3; }, 10s)) << rows << " rows";
 
-    // The Configuration tab, right of "Processes".
-    Click(w, 135, 12);
+    // The Configuration tab, right of "Processes"; until it shows pressed,
+    // a white gap between two process rows looks like the rule list.
+    ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration tab does not show pressed";
     Area body;
     // The page's one list holds a row or two where the process list
     // filled the page.
@@ -119,10 +120,10 @@ TEST_F(ListsX11, TheProcessesShowAsRowsAndAFileDraggedOntoTheRuleListBecomesARul
         << "no rule list shown";
     EXPECT_EQ(DarkPixels(w, body), 0) << "no rule yet";
     ASSERT_TRUE(DragFile(w, (body.left + body.right) / 2, (body.top + body.bottom) / 2, app)) << "drop refused";
-    EXPECT_TRUE(WaitFor([&] { return DarkPixels(w, body) > 20; }, 3s)) << "no row shown";
+    EXPECT_TRUE(WaitFor([&] { return DarkPixels(w, body) > 20; }, 30s)) << "no row shown";
     EXPECT_TRUE(WaitFor([&] {
         return TempFolder::Read(folder_.File("Quelvo.ini")).find("RuleStrings=app.exe?Ignore\r") != std::string::npos;
-    }, 5s)) << TempFolder::Read(folder_.File("Quelvo.ini"));
+    }, 30s)) << TempFolder::Read(folder_.File("Quelvo.ini"));
 }
 
 }  // namespace
