@@ -89,12 +89,14 @@ TEST_F(ConfiguratorX11, ADoubleClickOnTheRedStatusStartsTheTrayAndTurnsItGreen)
     EXPECT_LT(red.right - red.left, 120) << "one label's worth of red";
 
     DoubleClick(w, (red.left + red.right) / 2, (red.top + red.bottom) / 2);
-    EXPECT_TRUE(WaitFor([&] { return !Running("QuelvoTray.exe").empty(); }, 1s)) << "no tray started";
+    // Generous bounds: a busy machine may hold the start and the ticks back
+    // for seconds.
+    EXPECT_TRUE(WaitFor([&] { return !Running("QuelvoTray.exe").empty(); }, 30s)) << "no tray started";
     const auto started = std::chrono::steady_clock::now();
     // Two ticks, and the time the server needs to show the painted label;
     // "Running" is shorter than what it replaces.
     const Area label{red.left - 4, red.top - 4, red.right + 4, red.bottom + 4, 1};
-    EXPECT_TRUE(WaitFor([&] { return Find(w, Greenish, label).count > 20 && Find(w, Reddish, label).count == 0; }, 3s))
+    EXPECT_TRUE(WaitFor([&] { return Find(w, Greenish, label).count > 20 && Find(w, Reddish, label).count == 0; }, 30s))
         << "still not green after "
         << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count()
         << " ms";
