@@ -45,6 +45,7 @@ TClass TcxCustomDBLookupEditProperties::StaticClass()
 void TcxCustomDBLookupEditProperties::Destroy()
 {
     SetLookupField(nullptr);
+    lookupFieldNotificator_.reset();
     lookupList_.reset();
     TcxCustomLookupEditProperties::Destroy();
 }
@@ -124,17 +125,31 @@ void TcxCustomDBLookupEditProperties::SetLookupField(TField* value)
 {
     if (lookupField_ == value)
         return;
+    if (lookupField_)
+        lookupFieldNotificator_->RemoveSender(lookupField_);
     lookupField_ = value;
     if (!value) {
         lookupDataSource_.reset();
         return;
     }
+    if (!lookupFieldNotificator_) {
+        lookupFieldNotificator_.reset(CreateObject<TcxFreeNotificator>(nullptr));
+        lookupFieldNotificator_->OnComponentFreed =
+            TcxFreeNotificationEvent::Bind(this, &TcxCustomDBLookupEditProperties::LookupFieldFreeNotification);
+    }
+    lookupFieldNotificator_->AddSender(value);
     if (!lookupDataSource_)
         lookupDataSource_.reset(CreateObject<TDataSource>(nullptr));
     lookupDataSource_->SetDataSet(value->LookupDataSet());
     DefineByLookupField();
     if (TcxDBDataController* controller = GetDBLookupGridDataController())
         CheckCircularLink(controller->DataSource());
+}
+
+void TcxCustomDBLookupEditProperties::LookupFieldFreeNotification(TComponent* field)
+{
+    if (field == lookupField_)
+        SetLookupField(nullptr);
 }
 
 namespace {

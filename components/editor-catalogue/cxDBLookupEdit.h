@@ -10,6 +10,7 @@
 #include "components/data/cxDBData.h"
 #include "components/data/cxDataStorage.h"
 #include "components/editor-catalogue/cxLookupEdit.h"
+#include "components/foundation/cxClasses.h"
 #include "platform/hostlib/data/datalink.h"
 
 class TcxCustomDBLookupEditLookupData : public TcxCustomLookupEditLookupData {
@@ -93,9 +94,13 @@ private:
     void WithDataChangedLocked(F&& proc);
 
     void SetLookupField(hostlib::TField* value);
+    void LookupFieldFreeNotification(hostlib::TComponent* field);
     void DefineByLookupField();
 
     hostlib::TField* lookupField_ = nullptr;
+    // Properties that hold a provider they were not given by an editor (a
+    // filter condition's copy) hear of no field change but this one.
+    hostlib::ObjectPtr<TcxFreeNotificator> lookupFieldNotificator_;
     hostlib::ObjectPtr<hostlib::TDataSource> lookupDataSource_;
     bool defining_ = false;
     hostlib::ObjectPtr<TcxLookupList> lookupList_;
