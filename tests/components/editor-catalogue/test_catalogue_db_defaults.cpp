@@ -1,0 +1,217 @@
+// What a field tells the editors bound to it: the currency, float and
+// precision answers of the data-aware defaults provider for each numeric
+// field class, and the editor kind a lookup list column takes from its
+// field's type (currency fields the currency editor, lookup fields the
+// lookup combo box, the rest by data type).
+#include "tests/components/editor-catalogue/lookup_fixture.h"
+
+#include "components/editor-catalogue/cxBlobEdit.h"
+#include "components/editor-catalogue/cxCheckBox.h"
+#include "components/editor-catalogue/cxCurrencyEdit.h"
+#include "components/editor-catalogue/cxDBEdit.h"
+#include "components/editor-catalogue/cxDBLookupComboBox.h"
+#include "components/editor-catalogue/cxDateEdit.h"
+#include "components/editor-catalogue/cxImage.h"
+#include "components/editor-catalogue/cxMemo.h"
+#include "components/editor-catalogue/cxTimeEdit.h"
+#include "components/editors/cxEditDBRegisteredRepositoryItems.h"
+#include "components/editors/cxEditRepositoryItems.h"
+#include "components/editors/cxMaskEdit.h"
+#include "platform/hostlib/data/memdataset.h"
+
+using namespace hostlib;
+using namespace lookuptest;
+
+namespace {
+
+template <class F>
+F* AddField(TDataSet& ds, const std::string& name, TFieldType type)
+{
+    ds.FieldDefs().Add(name, type);
+    auto* field = CreateObject<F>(&ds);
+    field->SetFieldName(name);
+    field->SetDataSet(&ds);
+    return field;
+}
+
+struct DBDefaultsTest : LookupTest {
+    void SetUp() override
+    {
+        LookupTest::SetUp();
+        cxEditRepositoryItemsInitialize();
+        cxMaskEditInitialize();
+        cxCurrencyEditInitialize();
+        cxCheckBoxInitialize();
+        cxDateEditInitialize();
+        cxTimeEditInitialize();
+        cxMemoInitialize();
+        cxBlobEditInitialize();
+        cxImageInitialize();
+        cxDBLookupComboBoxInitialize();
+        cxDBEditInitialize();
+        // Last: its items are made of the kinds' registered settings.
+        cxEditDBRegisteredRepositoryItemsInitialize();
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->Free();
+        form = nullptr;
+        values.reset();
+        cxEditDBRegisteredRepositoryItemsFinalize();
+        cxDBEditFinalize();
+        cxDBLookupComboBoxFinalize();
+        cxImageFinalize();
+        cxBlobEditFinalize();
+        cxMemoFinalize();
+        cxTimeEditFinalize();
+        cxDateEditFinalize();
+        cxCheckBoxFinalize();
+        cxCurrencyEditFinalize();
+        cxMaskEditFinalize();
+        cxEditRepositoryItemsFinalize();
+        LookupTest::TearDown();
+    }
+    // A text twin on one field of "values".
+    TcxCustomDBEditDefaultValuesProvider* ProviderOf(const std::string& field)
+    {
+        if (!edit) {
+            edit = CreateObject<TcxDBTextEdit>(form);
+            edit->SetParent(form);
+            edit->DataBinding()->SetDataSource(source.get());
+        }
+        edit->DataBinding()->SetDataField(field);
+        return edit->DataBinding()->GetDefaultValuesProvider();
+    }
+
+    ObjectPtr<TMemDataSet> values = MakeObject<TMemDataSet>(nullptr);
+    ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
+    TcxDBTextEdit* edit = nullptr;
+};
+
+TEST_F(DBDefaultsTest, TheCurrencyFlagOfEachNumericFieldClassReachesTheProvider)
+{
+    AddField<TCurrencyField>(*values, "money", ftCurrency);
+    AddField<TCurrencyField>(*values, "money_off", ftCurrency)->SetCurrency(false);
+    AddField<TFloatField>(*values, "float", ftFloat)->SetPrecision(7);
+    AddField<TFloatField>(*values, "float_money", ftFloat)->SetCurrency(true);
+    auto* bcd = AddField<TBCDField>(*values, "bcd_money", ftBCD);
+    bcd->SetCurrency(true);
+    bcd->SetPrecision(10);
+    AddField<TBCDField>(*values, "bcd", ftBCD);
+    AddField<TFMTBCDField>(*values, "fmt_money", ftFMTBcd)->SetCurrency(true);
+    AddField<TIntegerField>(*values, "count", ftInteger);
+    AddField<TStringField>(*values, "name", ftString)->SetSize(10);
+    auto* formatted = AddField<TFloatField>(*values, "formatted", ftFloat);
+    formatted->SetDisplayFormat("0.00");
+    values->Open();
+    values->AppendRecord({Variant(1.5)});
+    source->SetDataSet(values.get());
+
+    struct Case {
+        const char* field;
+        bool currency;
+        bool isFloat;
+        int precision;
+        // IsDisplayFormatDefined with and without currency accepted.
+        bool formatWithCurrency;
+        bool formatWithout;
+    };
+    const Case cases[] = {
+        {"money", true, true, 15, true, false},
+        {"money_off", false, true, 15, false, false},
+        {"float", false, true, 7, false, false},
+        {"float_money", true, true, 15, true, false},
+        {"bcd_money", true, true, 10, true, false},
+        {"bcd", false, true, 0, false, false},
+        {"fmt_money", true, false, 0, true, false},
+        {"count", false, false, 15, false, false},
+        {"name", false, false, 15, false, false},
+        {"formatted", false, true, 15, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        TcxCustomDBEditDefaultValuesProvider* provider = ProviderOf(c.field);
+        EXPECT_EQ(provider->IsCurrency(), c.currency);
+        EXPECT_EQ(provider->DefaultIsFloatValue(), c.isFloat);
+        EXPECT_EQ(provider->DefaultPrecision(), c.precision);
+        EXPECT_EQ(provider->IsDisplayFormatDefined(true), c.formatWithCurrency);
+        EXPECT_EQ(provider->IsDisplayFormatDefined(false), c.formatWithout);
+    }
+    values->Close();
+    EXPECT_FALSE(ProviderOf("money")->IsCurrency()) << "a closed data set gives the neutral answer";
+}
+
+TEST_F(DBDefaultsTest, ALookupListColumnTakesTheEditorKindOfItsField)
+{
+    ObjectPtr<TMemDataSet> regions = MakeObject<TMemDataSet>(nullptr);
+    regions->FieldDefs().Add("id", ftInteger);
+    regions->FieldDefs().Add("label", ftString, 10);
+    regions->Open();
+
+    struct Case {
+        const char* field;
+        TClass properties;
+    };
+    const Case cases[] = {
+        {"id", TcxMaskEditProperties::StaticClass()},
+        {"name", TcxMaskEditProperties::StaticClass()},
+        {"money", TcxCurrencyEditProperties::StaticClass()},
+        {"float_money", TcxCurrencyEditProperties::StaticClass()},
+        {"bcd_money", TcxCurrencyEditProperties::StaticClass()},
+        {"float", TcxMaskEditProperties::StaticClass()},
+        {"bcd", TcxMaskEditProperties::StaticClass()},
+        {"flag", TcxCheckBoxProperties::StaticClass()},
+        {"day", TcxDateEditProperties::StaticClass()},
+        {"stamp", TcxDateEditProperties::StaticClass()},
+        {"clock", TcxTimeEditProperties::StaticClass()},
+        {"notes", TcxMemoProperties::StaticClass()},
+        {"raw", TcxBlobEditProperties::StaticClass()},
+        {"picture", TcxImageProperties::StaticClass()},
+        {"region", TcxLookupComboBoxProperties::StaticClass()},
+    };
+    AddField<TIntegerField>(*values, "id", ftInteger);
+    AddField<TStringField>(*values, "name", ftString)->SetSize(10);
+    AddField<TCurrencyField>(*values, "money", ftCurrency);
+    AddField<TFloatField>(*values, "float_money", ftFloat)->SetCurrency(true);
+    AddField<TBCDField>(*values, "bcd_money", ftBCD)->SetCurrency(true);
+    AddField<TFloatField>(*values, "float", ftFloat);
+    AddField<TBCDField>(*values, "bcd", ftBCD);
+    AddField<TBooleanField>(*values, "flag", ftBoolean);
+    AddField<TDateField>(*values, "day", ftDate);
+    AddField<TDateTimeField>(*values, "stamp", ftDateTime);
+    AddField<TTimeField>(*values, "clock", ftTime);
+    AddField<TMemoField>(*values, "notes", ftMemo);
+    AddField<TBlobField>(*values, "raw", ftBlob);
+    AddField<TGraphicField>(*values, "picture", ftGraphic);
+    auto* region = CreateObject<TStringField>(values.get());
+    region->SetFieldName("region");
+    region->SetFieldKind(fkLookup);
+    region->SetLookupDataSet(regions.get());
+    region->SetKeyFields("id");
+    region->SetLookupKeyFields("id");
+    region->SetLookupResultField("label");
+    region->SetDataSet(values.get());
+    values->Open();
+    source->SetDataSet(values.get());
+
+    auto* combo = CreateObject<TcxLookupComboBox>(form);
+    combo->SetParent(form);
+    TcxLookupComboBoxProperties* p = combo->Properties();
+    p->SetListSource(source.get());
+    p->SetKeyFieldNames("id");
+    std::string names;
+    for (const Case& c : cases)
+        names += (names.empty() ? "" : ";") + std::string(c.field);
+    p->SetListFieldNames(names);
+    ASSERT_EQ(p->ListColumns()->Count(), static_cast<int>(std::size(cases)));
+    for (int i = 0; i < p->ListColumns()->Count(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.field);
+        TcxLookupDBGridColumn* column = p->ListColumns()->Items(i);
+        ASSERT_NE(column->Field(), nullptr);
+        EXPECT_EQ(column->GetProperties()->ClassType(), c.properties);
+    }
+}
+
+}  // namespace
