@@ -12,9 +12,28 @@
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditStyles.h"
 #include "components/foundation/cxContainerPopup.h"
+#include "platform/hostlib/data/dataset.h"
+#include "tests/components/data/test_data_db_fixture.h"
 #include "tests/components/editor-catalogue/catalogue_fixture.h"
 
 namespace lookuptest {
+
+using db_test::AddField;
+
+// A text lookup field of ds: its key fields look up the list's key fields,
+// and it shows the list's result field.
+inline hostlib::TStringField* AddLookupField(hostlib::TDataSet& ds, const std::string& name,
+                                             hostlib::TDataSet* list, const std::string& keys,
+                                             const std::string& listKeys, const std::string& result)
+{
+    auto* field = AddField<hostlib::TStringField>(ds, name);
+    field->SetFieldKind(hostlib::fkLookup);
+    field->SetLookupDataSet(list);
+    field->SetKeyFields(keys);
+    field->SetLookupKeyFields(listKeys);
+    field->SetLookupResultField(result);
+    return field;
+}
 
 class TTestLookupProperties : public TcxCustomLookupEditProperties {
 public:

@@ -24,14 +24,12 @@ using namespace lookuptest;
 
 namespace {
 
+// A persistent field with its definition.
 template <class F>
-F* AddField(TDataSet& ds, const std::string& name, TFieldType type)
+F* AddTypedField(TDataSet& ds, const std::string& name, TFieldType type)
 {
     ds.FieldDefs().Add(name, type);
-    auto* field = CreateObject<F>(&ds);
-    field->SetFieldName(name);
-    field->SetDataSet(&ds);
-    return field;
+    return AddField<F>(ds, name);
 }
 
 struct DBDefaultsTest : LookupTest {
@@ -91,18 +89,18 @@ struct DBDefaultsTest : LookupTest {
 
 TEST_F(DBDefaultsTest, TheCurrencyFlagOfEachNumericFieldClassReachesTheProvider)
 {
-    AddField<TCurrencyField>(*values, "money", ftCurrency);
-    AddField<TCurrencyField>(*values, "money_off", ftCurrency)->SetCurrency(false);
-    AddField<TFloatField>(*values, "float", ftFloat)->SetPrecision(7);
-    AddField<TFloatField>(*values, "float_money", ftFloat)->SetCurrency(true);
-    auto* bcd = AddField<TBCDField>(*values, "bcd_money", ftBCD);
+    AddTypedField<TCurrencyField>(*values, "money", ftCurrency);
+    AddTypedField<TCurrencyField>(*values, "money_off", ftCurrency)->SetCurrency(false);
+    AddTypedField<TFloatField>(*values, "float", ftFloat)->SetPrecision(7);
+    AddTypedField<TFloatField>(*values, "float_money", ftFloat)->SetCurrency(true);
+    auto* bcd = AddTypedField<TBCDField>(*values, "bcd_money", ftBCD);
     bcd->SetCurrency(true);
     bcd->SetPrecision(10);
-    AddField<TBCDField>(*values, "bcd", ftBCD);
-    AddField<TFMTBCDField>(*values, "fmt_money", ftFMTBcd)->SetCurrency(true);
-    AddField<TIntegerField>(*values, "count", ftInteger);
-    AddField<TStringField>(*values, "name", ftString)->SetSize(10);
-    auto* formatted = AddField<TFloatField>(*values, "formatted", ftFloat);
+    AddTypedField<TBCDField>(*values, "bcd", ftBCD);
+    AddTypedField<TFMTBCDField>(*values, "fmt_money", ftFMTBcd)->SetCurrency(true);
+    AddTypedField<TIntegerField>(*values, "count", ftInteger);
+    AddTypedField<TStringField>(*values, "name", ftString)->SetSize(10);
+    auto* formatted = AddTypedField<TFloatField>(*values, "formatted", ftFloat);
     formatted->SetDisplayFormat("0.00");
     values->Open();
     values->AppendRecord({Variant(1.5)});
@@ -170,28 +168,21 @@ TEST_F(DBDefaultsTest, ALookupListColumnTakesTheEditorKindOfItsField)
         {"picture", TcxImageProperties::StaticClass()},
         {"region", TcxLookupComboBoxProperties::StaticClass()},
     };
-    AddField<TIntegerField>(*values, "id", ftInteger);
-    AddField<TStringField>(*values, "name", ftString)->SetSize(10);
-    AddField<TCurrencyField>(*values, "money", ftCurrency);
-    AddField<TFloatField>(*values, "float_money", ftFloat)->SetCurrency(true);
-    AddField<TBCDField>(*values, "bcd_money", ftBCD)->SetCurrency(true);
-    AddField<TFloatField>(*values, "float", ftFloat);
-    AddField<TBCDField>(*values, "bcd", ftBCD);
-    AddField<TBooleanField>(*values, "flag", ftBoolean);
-    AddField<TDateField>(*values, "day", ftDate);
-    AddField<TDateTimeField>(*values, "stamp", ftDateTime);
-    AddField<TTimeField>(*values, "clock", ftTime);
-    AddField<TMemoField>(*values, "notes", ftMemo);
-    AddField<TBlobField>(*values, "raw", ftBlob);
-    AddField<TGraphicField>(*values, "picture", ftGraphic);
-    auto* region = CreateObject<TStringField>(values.get());
-    region->SetFieldName("region");
-    region->SetFieldKind(fkLookup);
-    region->SetLookupDataSet(regions.get());
-    region->SetKeyFields("id");
-    region->SetLookupKeyFields("id");
-    region->SetLookupResultField("label");
-    region->SetDataSet(values.get());
+    AddTypedField<TIntegerField>(*values, "id", ftInteger);
+    AddTypedField<TStringField>(*values, "name", ftString)->SetSize(10);
+    AddTypedField<TCurrencyField>(*values, "money", ftCurrency);
+    AddTypedField<TFloatField>(*values, "float_money", ftFloat)->SetCurrency(true);
+    AddTypedField<TBCDField>(*values, "bcd_money", ftBCD)->SetCurrency(true);
+    AddTypedField<TFloatField>(*values, "float", ftFloat);
+    AddTypedField<TBCDField>(*values, "bcd", ftBCD);
+    AddTypedField<TBooleanField>(*values, "flag", ftBoolean);
+    AddTypedField<TDateField>(*values, "day", ftDate);
+    AddTypedField<TDateTimeField>(*values, "stamp", ftDateTime);
+    AddTypedField<TTimeField>(*values, "clock", ftTime);
+    AddTypedField<TMemoField>(*values, "notes", ftMemo);
+    AddTypedField<TBlobField>(*values, "raw", ftBlob);
+    AddTypedField<TGraphicField>(*values, "picture", ftGraphic);
+    AddLookupField(*values, "region", regions.get(), "id", "id", "label");
     values->Open();
     source->SetDataSet(values.get());
 

@@ -24,15 +24,6 @@ using namespace lookuptest;
 
 namespace {
 
-template <class F>
-F* AddField(TDataSet& ds, const std::string& name)
-{
-    auto* field = CreateObject<F>(&ds);
-    field->SetFieldName(name);
-    field->SetDataSet(&ds);
-    return field;
-}
-
 struct DBEditTest : LookupTest {
     void SetUp() override
     {
@@ -60,12 +51,7 @@ struct DBEditTest : LookupTest {
         AddField<TMemoField>(*main, "notes");
         AddField<TBlobField>(*main, "raw");
         AddField<TGraphicField>(*main, "picture");
-        auto* lookup = AddField<TStringField>(*main, "priority");
-        lookup->SetFieldKind(fkLookup);
-        lookup->SetLookupDataSet(list.get());
-        lookup->SetKeyFields("name_id");
-        lookup->SetLookupKeyFields("id");
-        lookup->SetLookupResultField("name");
+        AddLookupField(*main, "priority", list.get(), "name_id", "id", "name");
         AddMoreFields();
         main->Open();
         main->AppendRecord({Variant(1), Variant("first"), Variant(1.5), Variant(true)});
@@ -333,12 +319,7 @@ TEST_F(DBEditTest, ATwoKeyLookupWritesEachKey)
     places->FieldDefs().Add("b", ftInteger);
     AddField<TIntegerField>(*places, "a");
     AddField<TIntegerField>(*places, "b");
-    auto* region = AddField<TStringField>(*places, "region");
-    region->SetFieldKind(fkLookup);
-    region->SetLookupDataSet(regions.get());
-    region->SetKeyFields("a;b");
-    region->SetLookupKeyFields("a;b");
-    region->SetLookupResultField("label");
+    AddLookupField(*places, "region", regions.get(), "a;b", "a;b", "label");
     places->Open();
     places->AppendRecord({Variant(1), Variant(2)});
     ObjectPtr<TDataSource> placesSource = MakeObject<TDataSource>(nullptr);

@@ -15,15 +15,6 @@ using namespace lookuptest;
 
 namespace {
 
-template <class F>
-F* AddField(TDataSet& ds, const std::string& name)
-{
-    auto* field = CreateObject<F>(&ds);
-    field->SetFieldName(name);
-    field->SetDataSet(&ds);
-    return field;
-}
-
 // "list" (id, grp, name); "main" (name_id, grp_id) with the lookup fields
 // "priority" on one key and "both" on two.
 struct FilterLookupTest : LookupTest {
@@ -45,8 +36,8 @@ struct FilterLookupTest : LookupTest {
         main->FieldDefs().Add("grp_id", ftInteger);
         AddField<TIntegerField>(*main, "name_id");
         AddField<TIntegerField>(*main, "grp_id");
-        AddLookupField("priority", "name_id", "id");
-        AddLookupField("both", "name_id;grp_id", "id;grp");
+        AddLookupField(*main, "priority", list.get(), "name_id", "id", "name");
+        AddLookupField(*main, "both", list.get(), "name_id;grp_id", "id;grp", "name");
         main->Open();
         main->AppendRecord({Variant(3), Variant(1)});
         source->SetDataSet(main.get());
@@ -60,15 +51,6 @@ struct FilterLookupTest : LookupTest {
         cxDBEditFinalize();
         cxDBLookupComboBoxFinalize();
         LookupTest::TearDown();
-    }
-    void AddLookupField(const std::string& name, const std::string& keys, const std::string& listKeys)
-    {
-        auto* field = AddField<TStringField>(*main, name);
-        field->SetFieldKind(fkLookup);
-        field->SetLookupDataSet(list.get());
-        field->SetKeyFields(keys);
-        field->SetLookupKeyFields(listKeys);
-        field->SetLookupResultField("name");
     }
     // A column's properties on the list source, owned by the test.
     ObjectPtr<TcxLookupComboBoxProperties> ListColumn(const std::string& keys, bool gridMode = false)
