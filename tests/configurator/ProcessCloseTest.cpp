@@ -10,15 +10,19 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <thread>
 
 #include "components/treelist/cxTL.h"
+#include "engine/ProcessOverrideRule.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
+#include "tests/common/live.h"
 
 using namespace configuratortest;
 using namespace std::chrono_literals;
+namespace live = quelvo::test::live;
 
 namespace {
 
@@ -106,9 +110,12 @@ TEST_F(RealProcessTest, AClassChangedByAnotherProgramShowsAtTheNextTick)
     form->HideLowCheckBox->SetChecked(false);
     Ticks(1);
     ASSERT_NE(RowOf(child), nullptr);
-    EXPECT_EQ(RowOf(child)->GetText(3), "Normal");
+    // The class the run started in: under nice that is not Normal.
+    const int started = live::StartingNice();
+    EXPECT_EQ(RowOf(child)->GetText(3), PriorityDisplayName(quelvo::sys::ClassOfNice(started)));
 
     // Lowering needs no privilege; each step is made behind the list's back.
+    const int lower = std::max(7, started);
     const auto nice = [child](int value) { ::setpriority(PRIO_PROCESS, static_cast<id_t>(child), value); };
     const auto idle = [child](int) {
         sched_param param{};
@@ -117,8 +124,8 @@ TEST_F(RealProcessTest, AClassChangedByAnotherProgramShowsAtTheNextTick)
     const struct {
         std::function<void(int)> change;
         int value;
-        const char* shown;
-    } steps[] = {{nice, 7, "Below Normal"}, {nice, 19, "Low"}, {idle, 0, "Low"}};
+        std::string shown;
+    } steps[] = {{nice, lower, PriorityDisplayName(quelvo::sys::ClassOfNice(lower))}, {nice, 19, "Low"}, {idle, 0, "Low"}};
     for (const auto& step : steps) {
         step.change(step.value);
         Ticks(1);
