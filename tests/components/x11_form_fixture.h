@@ -60,7 +60,9 @@ protected:
     virtual void InitUnits() {}
     virtual void DoneUnits() {}
 
-    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 5000)
+    // The bound is generous: a loaded machine holds a paint or an event
+    // back for seconds, and a condition met returns at once.
+    bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 30000)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         for (;;) {
@@ -151,6 +153,17 @@ protected:
             for (int px = 0; px < wa.width; ++px)
                 mismatches += (XGetPixel(image, px, py) & 0xFFFFFF) != (surface->At(px + ox, py + oy) & 0xFFFFFF);
         XDestroyImage(image);
+        return mismatches;
+    }
+    // Mismatches once the server has caught up: a loaded server shows the
+    // last paint some time after the pump has sent it.
+    int SettledMismatches(HWND window)
+    {
+        int mismatches = -1;
+        PumpUntil([&] {
+            x_->Flush();
+            return (mismatches = Mismatches(window)) == 0;
+        });
         return mismatches;
     }
 

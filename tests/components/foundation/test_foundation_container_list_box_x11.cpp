@@ -75,7 +75,7 @@ TEST_F(ContainerListBoxOnX11, BorderBarsClickAndWheelAsTheUserSeesThem)
     Settle();
     TcxScrollBar* bar = list->VScrollBar();
     ASSERT_TRUE(bar->Visible());
-    EXPECT_EQ(Mismatches(form->Handle()), 0) << "the server shows the form's surface";
+    EXPECT_EQ(SettledMismatches(form->Handle()), 0) << "the server shows the form's surface";
     EXPECT_EQ(ServerPixel(container, 0, 50), 0xFF0000u) << "the border";
     const RECT thumb = bar->ThumbnailRect();
     EXPECT_EQ(ServerPixel(bar, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2),
@@ -94,7 +94,7 @@ TEST_F(ContainerListBoxOnX11, BorderBarsClickAndWheelAsTheUserSeesThem)
     EXPECT_EQ(bar->Position(), list->TopIndex()) << "the bar follows the wheel";
     EXPECT_GT(bar->ThumbnailRect().top, thumb.top);
     Settle();
-    EXPECT_EQ(Mismatches(form->Handle()), 0) << "the moved thumb reaches the server";
+    EXPECT_EQ(SettledMismatches(form->Handle()), 0) << "the moved thumb reaches the server";
     form->Free();
 }
 
