@@ -142,6 +142,7 @@ TEST_F(CatalogueOnX11, ClicksOnTheKeypadComputeAndTheServerShowsTheControls)
     ClickScreen(button->ClientToScreen(POINT{80, 15}));
     ASSERT_TRUE(PumpUntil([&] { return runs == 1; }));
     Settle();
+    EXPECT_EQ(SettledMismatches(form->Handle()), 0);
     // The action's 8 x 8 square shows on the server, its olive and fuchsia not.
     const POINT root = RootPosition(static_cast<::Window>(x_->XWindowOf(form->Handle())));
     const POINT origin = button->ClientToScreen(POINT{0, 0});
@@ -154,7 +155,6 @@ TEST_F(CatalogueOnX11, ClicksOnTheKeypadComputeAndTheServerShowsTheControls)
         }
     EXPECT_EQ(blue, 64);
     EXPECT_EQ(mask, 0);
-    EXPECT_EQ(Mismatches(form->Handle()), 0);
 }
 
 TEST_F(CatalogueOnX11, AListBoxShowsItsRowsAndAClickSelectsOne)
@@ -212,7 +212,7 @@ TEST_F(CatalogueOnX11, AListBoxShowsItsRowsAndAClickSelectsOne)
     }
     ASSERT_TRUE(selected);
     Settle();
-    EXPECT_EQ(Mismatches(form->Handle()), 0);
+    EXPECT_EQ(SettledMismatches(form->Handle()), 0);
     form->Free();
 }
 
