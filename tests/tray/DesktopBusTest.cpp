@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -94,7 +95,8 @@ protected:
         return *server_;
     }
 
-    // The program's loop and the stand-ins, served in turn.
+    // The program's loop and the stand-ins, served in turn, with a generous
+    // bound: a loaded machine holds the bus back for seconds.
     bool PumpUntil(const std::function<bool()>& condition)
     {
         dt::Pump pump;
@@ -106,7 +108,7 @@ protected:
             pump.Add(&watcher_->Connection());
         if (server_)
             pump.Add(&server_->Connection());
-        return pump.Until(condition);
+        return pump.Until(condition, std::chrono::seconds(30));
     }
 
     // The panel clicks an item of the menu it shows.
