@@ -5,6 +5,7 @@
 #include "tests/engine/ChildProcesses.h"
 
 #include <algorithm>
+#include <string>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -52,12 +53,15 @@ TEST(Live, SamplesABusyChildAndChangesItsClass)
     EXPECT_EQ(watcher.FindProcessByName("test_engine_live"), watcher.FindProcess(static_cast<DWORD>(first)));
 
     const DWORD pid = static_cast<DWORD>(busy);
-    EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), NORMAL_PRIORITY_CLASS);
+    // The class the run started in: under nice that is not Normal.
+    const DWORD started = quelvo::sys::ClassOfNice(live::StartingNice());
+    EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), started);
+    if (const std::string why = live::WhyChildrenCannotBeLowered(); !why.empty()) GTEST_SKIP() << why;
     if (!ProcessWatcher::SetPidPriority(pid, IDLE_PRIORITY_CLASS) && ::geteuid() != 0)
         GTEST_SKIP() << "this user may not change and restore priority classes";
     EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), IDLE_PRIORITY_CLASS);
-    EXPECT_TRUE(ProcessWatcher::SetPidPriority(pid, NORMAL_PRIORITY_CLASS));
-    EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), NORMAL_PRIORITY_CLASS);
+    EXPECT_TRUE(ProcessWatcher::SetPidPriority(pid, started));
+    EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), started);
 }
 
 } // namespace
