@@ -788,25 +788,25 @@ std::string TcxTreeListColumn::GetDisplayText(int recordIndex)
     return value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();
 }
 
-void TcxTreeListColumn::DoOnGetDisplayText(TcxTreeListNode* node, bool asText, Variant& value)
+// The as-text flag asks for text without a handler, which the display
+// value already is (or the raw value a caller turns into text).
+void TcxTreeListColumn::DoOnGetDisplayText(TcxTreeListNode* node, bool /*asText*/, Variant& value)
 {
     TcxCustomEditProperties* properties = DoGetEditProperties(node);
     value = GetDisplayValue(properties, node->RecordIndex());
-    if (!OnGetDisplayText && !asText) return;
+    // Without a handler the display value already is the answer: a text
+    // source gives the display text, a value source keeps the raw value.
+    if (!OnGetDisplayText) return;
     std::string result;
     if (!properties || properties->GetEditValueSource(false) != evsValue) {
         DoGetNodeDisplayText(node, value, result);
         value = Variant(std::move(result));
         return;
     }
-    // Without a handler the answer is empty and the raw value is the one
-    // just read; a handler may have written the record, so read it again.
-    const bool handled = static_cast<bool>(OnGetDisplayText);
+    // A handler may have written the record, so an empty answer reads the
+    // raw value again.
     DoGetNodeDisplayText(node, Variant(std::string()), result);
-    if (!result.empty())
-        value = Variant(std::move(result));
-    else if (handled)
-        value = GetValue(node->RecordIndex());
+    value = result.empty() ? GetValue(node->RecordIndex()) : Variant(std::move(result));
 }
 
 void TcxTreeListColumn::DoGetNodeDisplayText(TcxTreeListNode* node, const Variant& value, std::string& result)
