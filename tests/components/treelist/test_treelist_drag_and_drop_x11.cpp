@@ -1,6 +1,8 @@
-// A header drag in a real X11 window under the test's own Xvfb: the picture
-// is a translucent override-redirect window, the drop arrows two shaped
-// windows, and none of them stays after the drop.
+// Drags in a real X11 window under the test's own Xvfb: in a header drag
+// the picture is a translucent override-redirect window, the drop arrows
+// two shaped windows, and none of them stays after the drop; a node drag
+// resting in the bottom strip scrolls the list on the timer, and the drop
+// lands on the row then under the mouse.
 #include "components/treelist/cxTLDragAndDrop.h"
 #include "tests/components/treelist/tree_list_x11_fixture.h"
 
@@ -118,6 +120,56 @@ TEST_F(DragOnX11, AHeaderDragShowsATranslucentPictureAndShapedArrows)
     EXPECT_FALSE(IsWindow(arrow));
     EXPECT_FALSE(IsWindow(second));
     EXPECT_EQ(list->GetVisibleColumn(2)->Caption()->Text(), "A");
+}
+
+TEST_F(DragOnX11, ANodeDragRestingInTheBottomStripScrollsTheList)
+{
+    form = Application->CreateForm<TForm>();
+    form->SetBounds(60, 60, 400, 260);
+    auto* list = CreateObject<TcxTreeList>(form);
+    list->SetBounds(0, 0, 360, 200);
+    list->SetBorderStyle(cxcbsNone);
+    list->SetDragMode(dmAutomatic);
+    list->OnDragOver = TDragOverEvent::FromFunction(
+        [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; });
+    list->OptionsData()->SetEditing(false);
+    list->CreateColumn()->SetWidth(200);
+    for (int i = 0; i < 40; ++i) list->AddChild(nullptr)->SetValue(0, Variant("R" + std::to_string(i)));
+    list->SetParent(form);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+    Settle();
+
+    TcxTreeListNode* dragged = list->GetTopVisibleNode();
+    const RECT first = dragged->DisplayRect(false);
+    const POINT start = list->ClientToScreen(POINT{60, (first.top + first.bottom) / 2});
+    ClickScreen(start, 1, true, true);
+    ASSERT_TRUE(PumpUntil([&] { return dragged->Focused(); }));
+    // Past the double-click time, so the press starts a drag.
+    PumpUntil([] { return false; }, static_cast<int>(GetDoubleClickTime()) + 100);
+    // The press waits inside for the motion that tells a drag from a
+    // click, measured from where the pointer is then: the server delays
+    // the moves until it waits.
+    ClickScreen(start, 1, true, false);
+    XTestFakeMotionEvent(other_, DefaultScreen(other_), start.x, start.y + 10, 300);
+    XTestFakeMotionEvent(other_, DefaultScreen(other_), start.x + 5, start.y + 12, 100);
+    XFlush(other_);
+    ASSERT_TRUE(PumpUntil([&] { return list->Dragging(); }));
+    const int bottom = list->TreeListViewInfo()->CellsRect.bottom;
+    ClickScreen(list->ClientToScreen(POINT{60, bottom - 5}), 1, false, false);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetTopVisibleIndex() >= 3; }));
+    const POINT rest = list->ClientToScreen(POINT{60, 100});
+    ClickScreen(rest, 1, false, false);
+    Settle();
+    const int top = list->GetTopVisibleIndex();
+    Settle();
+    EXPECT_EQ(list->GetTopVisibleIndex(), top) << "out of the strip the list stands still";
+    TcxTreeListNode* target = list->GetTopVisibleNode();
+    while (target && target->DisplayRect(false).bottom <= 100) target = target->GetNextVisible();
+    ASSERT_NE(target, nullptr);
+    ClickScreen(rest, 1, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return !list->Dragging(); }));
+    EXPECT_EQ(dragged->Parent(), target);
 }
 
 } // namespace
