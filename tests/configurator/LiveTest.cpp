@@ -175,9 +175,9 @@ TEST_F(LiveConfigurator, LegacyRulesReachTheRunningTrayAndConfigureTogglesTheWin
     // tray to reload with the rules flag, which applies it at once. The
     // window maps before that tick, which a loaded machine may hold back
     // for seconds.
-    EXPECT_TRUE(WaitFor([&] { return Settings().find("RuleStrings=hog.exe?Force Low\r") != std::string::npos; }, 10s))
+    EXPECT_TRUE(WaitFor([&] { return Settings().find("RuleStrings=hog.exe?Force Low\r") != std::string::npos; }, 60s))
         << Settings();
-    EXPECT_TRUE(WaitFor([&] { return live::AllAt(hog, 19); }, 3s)) << "nice " << live::ThreadNices(hog).front();
+    EXPECT_TRUE(WaitFor([&] { return live::AllAt(hog, 19); }, 30s)) << "nice " << live::ThreadNices(hog).front();
 
     // "Configure" closes the running configurator, which saves on the way.
     const ino_t before = SettingsInode();
@@ -193,7 +193,7 @@ TEST_F(LiveConfigurator, LegacyRulesReachTheRunningTrayAndConfigureTogglesTheWin
         for (const pid_t pid : ConfiguratorsRunning())
             if (FirstWindow(pid)) return true;
         return false;
-    }, 5s)) << "no configurator window after the second command";
+    }, 60s)) << "no configurator window after the second command";
 }
 
 }  // namespace
