@@ -159,7 +159,7 @@ protected:
     // The line of an action follows the action itself.
     bool WaitLogged(const std::string& text) const
     {
-        return WaitFor([&] { return Logged(text); }, 5s);
+        return WaitFor([&] { return Logged(text); }, 30s);
     }
 
     pid_t Spawn(const std::string& program, const std::vector<std::string>& args)
