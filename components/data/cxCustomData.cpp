@@ -1365,6 +1365,9 @@ void TcxCustomDataControllerInfo::DoFilter()
     if (!byEvent && !byIncremental && !byCriteria) return;
     const std::size_t oldCount = recordList_.size();
     const int editing = c.Provider().EditingRecordIndex();
+    // A filter-record handler may change the data under a prepared reader.
+    if (byIncremental && !byEvent) c.BeginIncrementalFilterPass();
+    ScopeGuard endPass([&c] { c.EndIncrementalFilterPass(); });
     // Asked from the last record to the first; the first failing test
     // decides; the survivors keep their order.
     std::vector<bool> keep(recordList_.size(), true);
@@ -3422,7 +3425,9 @@ void TcxCustomDataController::ResetIncrementalFilter()
     const bool active = IsIncrementalFilter();
     incrementalFilterField_ = nullptr;
     incrementalFilterText_.clear();
-    if (active && !IsDestroying()) Refresh();
+    // The fields go after the row engine when the controller itself is
+    // destroyed: nothing is left to refresh.
+    if (active && !IsDestroying() && !destroying_) Refresh();
 }
 
 bool TcxCustomDataController::ChangeIncrementalFilterText(const std::string& text)
@@ -3434,7 +3439,34 @@ bool TcxCustomDataController::ChangeIncrementalFilterText(const std::string& tex
 
 bool TcxCustomDataController::DoIncrementalFilterRecord(int recordIndex)
 {
-    return DataCompareText(GetInternalDisplayText(recordIndex, incrementalFilterField_), incrementalFilterText_, true);
+    std::string scratch;
+    if (incrementalFilterReader_)
+        return DataCompareText(incrementalFilterReader_->Read(recordIndex, scratch), incrementalFilterText_, true);
+    scratch = GetInternalDisplayText(recordIndex, incrementalFilterField_);
+    return DataCompareText(scratch, incrementalFilterText_, true);
+}
+
+void TcxCustomDataController::BeginIncrementalFilterPass()
+{
+    if (IsIncrementalFilter()) incrementalFilterReader_.emplace(*this, incrementalFilterField_);
+}
+
+// ---- reading a field's texts for a pass --------------------------------------
+
+TcxDataFieldTextReader::TcxDataFieldTextReader(const TcxCustomDataController& controller, TcxCustomDataField* field)
+    : controller_(&controller), field_(field)
+{
+    // GetInternalDisplayText's choice for ordinary records, made once.
+    if (!field || !field->ValueDef()) return;
+    const bool fromProvider = (controller.IsProviderMode() || controller.IsGridMode()) && controller.IsDataField(field);
+    if (!fromProvider) stored_.emplace(controller.DataStorage(), field->ValueDef());
+}
+
+std::string_view TcxDataFieldTextReader::Read(int recordIndex, std::string& scratch) const
+{
+    if (stored_ && recordIndex >= 0) return stored_->Read(recordIndex, scratch);
+    scratch = controller_->GetInternalDisplayText(recordIndex, field_);
+    return scratch;
 }
 
 // ---- finding records ---------------------------------------------------------
@@ -3445,10 +3477,12 @@ int TcxCustomDataController::FindRecordIndexByText(int startPosition, int itemIn
     TcxCustomDataField* field = GetField(itemIndex);
     const int count = GetFilteredRecordCount();
     if (startPosition < 0 || startPosition >= count) return -1;
+    const TcxDataFieldTextReader reader(*this, field);
+    std::string scratch;
     const auto scan = [&](int from, int to, int step) {
         for (int p = from; p != to + step; p += step) {
             const int record = GetFilteredRecordIndex(p);
-            if (DataCompareText(GetInternalDisplayText(record, field), text, partial)) return record;
+            if (DataCompareText(reader.Read(record, scratch), text, partial)) return record;
         }
         return -1;
     };

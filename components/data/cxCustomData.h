@@ -12,7 +12,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/data/cxCustomDataRelations.h"
@@ -906,6 +908,24 @@ struct TcxDataListenerLink {
     TcxCustomDataController* DataController = nullptr;
 };
 
+// Reads one field's display texts of a controller's records for a pass over
+// many of them (a filter or a text search): whether the texts come from the
+// provider or the storage is settled once, and the storage's are read in
+// place. The pass must not change the field or the storage's layout.
+class TcxDataFieldTextReader {
+public:
+    TcxDataFieldTextReader(const TcxCustomDataController& controller, TcxCustomDataField* field);
+
+    // GetInternalDisplayText's text; a view stays valid until the record or
+    // scratch changes.
+    std::string_view Read(int recordIndex, std::string& scratch) const;
+
+private:
+    const TcxCustomDataController* controller_ = nullptr;
+    TcxCustomDataField* field_ = nullptr;
+    std::optional<TcxDisplayTextReader> stored_;
+};
+
 // ---- the controller ----------------------------------------------------------
 
 using TcxDataControllerNotifyEvent = hostlib::Event<TcxCustomDataController*>;
@@ -1263,6 +1283,10 @@ public:
     virtual void ResetIncrementalFilter();
     bool ChangeIncrementalFilterText(const std::string& text);
     virtual bool DoIncrementalFilterRecord(int recordIndex);
+    // The row engine brackets a filter pass in which no handler runs, so the
+    // incremental filter reads its texts through one reader for the pass.
+    void BeginIncrementalFilterPass();
+    void EndIncrementalFilterPass() { incrementalFilterReader_.reset(); }
 
     // The "DataController1" stream: the value types and every record.
     void SaveToStream(hostlib::TStream& stream);
@@ -1459,6 +1483,7 @@ private:
     hostlib::ObjectPtr<TcxDataFilterCriteria> filter_;
     TcxCustomDataField* incrementalFilterField_ = nullptr;
     std::string incrementalFilterText_;
+    std::optional<TcxDataFieldTextReader> incrementalFilterReader_;
     hostlib::ObjectPtr<TcxDataControllerSearch> search_;
     TcxCustomDataField* searchField_ = nullptr;
     std::string searchText_;

@@ -1162,6 +1162,40 @@ void TcxDataStorage::SetDisplayText(int index, TcxValueDef* valueDef, const std:
         valueDef->SetDisplayText(AllocRecordBuffer(index), S);
 }
 
+// ---- TcxDisplayTextReader ---------------------------------------------------
+
+TcxDisplayTextReader::TcxDisplayTextReader(TcxDataStorage& storage, TcxValueDef* valueDef)
+    : storage_(&storage), valueDef_(valueDef)
+{
+    // Only the ordinary layout is read in place; anything else takes the
+    // storage's own way. The string type's default text is its value; a
+    // type derived from it may make another.
+    if (!valueDef || valueDef->ValueDefs() != &storage.ValueDefs())
+        source_ = Source::Made;
+    else if (valueDef->placeTextStored_)
+        source_ = Source::StoredText;
+    else if (!valueDef->placeStored_)
+        source_ = Source::Nothing;
+    else if (valueDef->placeType_ == TcxStringValueType::Class())
+        source_ = Source::StringValue;
+}
+
+std::string_view TcxDisplayTextReader::Read(int index, std::string& scratch) const
+{
+    if (source_ == Source::Made || index < 0) {
+        scratch = storage_->GetDisplayText(index, valueDef_);
+        return scratch;
+    }
+    const std::uint8_t* buffer = storage_->RecordBuffers(index);
+    if (!buffer || source_ == Source::Nothing)
+        return {};
+    if (source_ == Source::StringValue && valueDef_->IsNullValue(valueDef_->ValuePlace(buffer)))
+        return {};
+    const std::string* text =
+        StringAt(source_ == Source::StoredText ? valueDef_->TextPlace(buffer) : valueDef_->ValuePlace(buffer));
+    return text ? std::string_view(*text) : std::string_view();
+}
+
 bool TcxDataStorage::CheckOtherValueDef(int index, TcxValueDef*& valueDef)
 {
     if (!valueDef)

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -386,6 +387,7 @@ protected:
 private:
     friend class TcxValueDefs;
     friend class TcxDataStorage;
+    friend class TcxDisplayTextReader;
     TcxValueDefs* valueDefs_ = nullptr;
     TcxValueTypeClass valueTypeClass_ = nullptr;
     hostlib::TObject* linkObject_ = nullptr;
@@ -612,6 +614,26 @@ private:
     bool destroying_ = false;
     bool streaming_ = false;
     std::vector<TcxValueDef*> streamingOrder_;
+};
+
+// Reads one definition's display texts record after record. How a text is
+// found is settled once for all records, and a text the buffer holds as it
+// is shown (a stored text, a string value) is viewed, not copied: a filter
+// or search pass meets every record.
+class TcxDisplayTextReader {
+public:
+    TcxDisplayTextReader(TcxDataStorage& storage, TcxValueDef* valueDef);
+
+    // GetDisplayText's text; a view stays valid until the record or scratch
+    // changes.
+    std::string_view Read(int index, std::string& scratch) const;
+
+private:
+    enum class Source { Made, Nothing, StoredText, StringValue };
+
+    TcxDataStorage* storage_ = nullptr;
+    TcxValueDef* valueDef_ = nullptr;
+    Source source_ = Source::Made;
 };
 
 struct TcxLookupListItem {

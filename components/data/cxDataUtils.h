@@ -3,6 +3,7 @@
 // objects that bind a data-aware control to its data.
 
 #include <string>
+#include <string_view>
 
 #include "platform/hostlib/core/component.h"
 #include "platform/hostlib/core/event.h"
@@ -27,7 +28,7 @@ double GetStartDateOfWeek(double dateTime);
 
 // Case-insensitive match by the locale's upper-casing. With partial set and
 // a non-empty S2, true when S1 begins with S2; otherwise true when equal.
-bool DataCompareText(const std::string& S1, const std::string& S2, bool partial);
+bool DataCompareText(std::string_view S1, std::string_view S2, bool partial);
 
 using TcxDataBindingNotifyEvent = hostlib::Event<>;
 

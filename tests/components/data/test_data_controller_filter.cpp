@@ -96,6 +96,57 @@ TEST_F(ControllerFilter, IncrementalFilterIgnoresCase)
     EXPECT_EQ(dc->GetRowCount(), 4);
 }
 
+TEST_F(ControllerFilter, IncrementalFilterAndTextSearchReadEveryKindOfText)
+{
+    // A column with stored texts is filtered by its texts, not its values.
+    const int shown = dc->AddColumn(TcxIntegerValueType::Class());
+    dc->ChangeTextStored(shown, true);
+    const int wide = dc->AddColumn(TcxWideStringValueType::Class());
+    const std::vector<std::string> shownTexts = {"one", "Two", "three", "ten"};
+    const std::vector<std::string> wideTexts = {"\xC3\x89" "clair", "\xC3\xA9" "clat", "eclipse", "\xC3\x89" "cole"};
+    for (int r = 0; r < 4; ++r) {
+        dc->SetValue(r, shown, Variant(r * 100));
+        dc->SetDisplayText(r, shown, shownTexts[static_cast<std::size_t>(r)]);
+        dc->SetValue(r, wide, Variant(wideTexts[static_cast<std::size_t>(r)]));
+    }
+    struct Case {
+        const char* what;
+        int item;
+        std::string text;
+        std::vector<std::string> rows;
+    };
+    const std::vector<Case> cases = {
+        {"string", name, "A", {"Apple", "avocado", "apricot"}},
+        {"integer", number, "3", {"Banana"}},
+        {"stored text", shown, "t", {"avocado", "Banana", "apricot"}},
+        {"stored text, not its value", shown, "1", {}},
+        {"wide string, not ASCII", wide, "\xC3\xA9" "C", {"Apple", "avocado", "apricot"}},
+    };
+    // A filter-record handler may change the data, so its passes read
+    // record by record: the same rows either way.
+    for (const bool withHandler : {false, true}) {
+        dc->SetOnFilterRecord(withHandler ? TcxDataFilterRecordEvent::FromFunction([](TcxCustomDataController*, int, bool&) {})
+                                          : TcxDataFilterRecordEvent());
+        for (const auto& c : cases) {
+            const int first = dc->SetIncrementalFilter(c.item, c.text);
+            EXPECT_EQ(Names(), c.rows) << c.what << (withHandler ? " with a handler" : "");
+            dc->ResetIncrementalFilter();
+            EXPECT_EQ(dc->FindRecordIndexByText(0, c.item, c.text, true, false, true), first) << c.what;
+        }
+    }
+}
+
+TEST(ControllerFilterLifetime, DestroyedWithItsIncrementalFilterOn)
+{
+    // Its fields go last and reset the filter: no refresh of a row engine
+    // that is already gone.
+    TestDataControllerPtr dc = MakeTestDataController();
+    const int name = dc->AddColumn(TcxStringValueType::Class());
+    dc->SetValue(dc->AppendRecord(), name, Variant("Apple"));
+    EXPECT_EQ(dc->SetIncrementalFilter(name, "a"), 0);
+    dc.reset();
+}
+
 TEST_F(ControllerFilter, ValueListOfAnItem)
 {
     dc->SetValue(0, number, Variant(3));

@@ -182,6 +182,19 @@ TEST(DataProviderMode, AValueWithoutTextShowsAnEmptyText)
     EXPECT_EQ(b.dc->GetDisplayText(0, 1), "1");
 }
 
+TEST(DataProviderMode, IncrementalFilterAndTextSearchReadTheSourceEachTime)
+{
+    Bound b(new ListSource, {{"Beta", 2}, {"alpha", 1}, {"Alpine", 3}});
+    b.dc->SetIncrementalFilter(0, "AL");
+    EXPECT_EQ(b.Ids(), (std::vector<int>{1, 3}));
+    EXPECT_EQ(b.dc->FindRecordIndexByText(0, 0, "alp", true, false, true), 1);
+    // The controller keeps no copy of the texts: a pass sees the source's own.
+    b.source->rows[0].name = "altitude";
+    b.dc->Refresh();
+    EXPECT_EQ(b.Ids(), (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(b.dc->FindRecordIndexByText(0, 0, "ALTITUDE", false, false, true), 0);
+}
+
 TEST(DataProviderMode, AppendingAndDeletingGoToTheSource)
 {
     Bound b(new ListSource);

@@ -367,6 +367,42 @@ TEST_F(FilledStorage, ValuesDisplayTextsAndFailedConversions)
     EXPECT_THROW(storage.GetValue(-1, count), hostlib::EListError);
 }
 
+TEST_F(FilledStorage, TextReaderReadsWhatGetDisplayTextGives)
+{
+    TcxValueDef* shown = storage.ValueDefs().Add(TcxIntegerValueType::Class(), true, true, nullptr);
+    TcxValueDef* wide = storage.ValueDefs().Add(TcxWideStringValueType::Class(), true, false, nullptr);
+    TcxValueDef* loose = storage.ValueDefs().Add(TcxStringValueType::Class(), false, false, nullptr);
+    storage.SetValue(1, name, Variant::Null());
+    storage.SetValue(0, shown, Int(7));
+    storage.SetDisplayText(0, shown, "seven");
+    storage.SetValue(2, wide, Variant("w\xC3\xAF" "de"));
+    storage.SetValue(2, loose, Variant("loose"));
+    storage.SetRecordBuffers(storage.AppendRecord(), {});
+    const int internal = storage.AddInternalRecord();
+    storage.SetValue(internal, name, Variant("Edit"));
+    TcxValueDef* mirror = storage.InternalValueDefs().FindByLinkObject(name);
+    const auto expectSameTexts = [&](const char* when) {
+        for (TcxValueDef* def : {name, count, shown, wide, loose, mirror}) {
+            const TcxDisplayTextReader reader(storage, def);
+            for (const int r : {0, 1, 2, 3, internal}) {
+                std::string scratch;
+                EXPECT_EQ(reader.Read(r, scratch), storage.GetDisplayText(r, def))
+                    << when << ": definition " << storage.ValueDefs().IndexOf(def) << ", record " << r;
+            }
+        }
+    };
+    expectSameTexts("every value stored");
+    // Texts held as shown are read in place.
+    std::string scratch;
+    EXPECT_EQ(TcxDisplayTextReader(storage, name).Read(0, scratch), "row0");
+    EXPECT_EQ(TcxDisplayTextReader(storage, shown).Read(0, scratch), "seven");
+    EXPECT_TRUE(scratch.empty());
+
+    storage.SetStoredValuesOnly(true);
+    storage.SetValue(2, loose, Variant("gone"));
+    expectSameTexts("stored values only");
+}
+
 TEST_F(FilledStorage, CompareRecordsAndCompareInfo)
 {
     const int noBuffer = storage.AppendRecord();

@@ -9,6 +9,7 @@
 #include "components/data/cxDataUtils.h"
 #include "platform/hostlib/core/component.h"
 #include "platform/hostlib/core/datetime.h"
+#include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/format_settings.h"
 
 namespace {
@@ -134,6 +135,34 @@ TEST(DataUtils, DataCompareTextIgnoresCaseWithOptionalPrefix)
     };
     for (const auto& c : cases)
         EXPECT_EQ(DataCompareText(c.s1, c.s2, c.partial), c.expected) << c.s1 << " / " << c.s2 << " " << c.partial;
+}
+
+TEST(DataUtils, DataCompareTextAgreesWithTheLocaleMatchOnMixedTexts)
+{
+    // ASCII texts are matched byte by byte; any other byte must leave the
+    // answer to the locale's upper-casing of the whole texts.
+    const std::vector<std::string> texts = {"",
+                                            "a",
+                                            "AB",
+                                            "ab1",
+                                            "abc",
+                                            "\xC3\xA9",
+                                            "\xC3\x89t\xC3\xA9",
+                                            "ab\xC3\xA9",
+                                            "AB\xC3\x89x",
+                                            "stra\xC3\x9F" "e",
+                                            "STRASSE",
+                                            "\xC3",
+                                            "ab\xFF",
+                                            "\xE2\x82\xAC" "a",
+                                            "i\xCC\x87"};
+    for (const std::string& s1 : texts)
+        for (const std::string& s2 : texts)
+            for (const bool partial : {false, true}) {
+                const bool expected = partial && !s2.empty() ? hostlib::AnsiUpperCaseStartsWith(s1, s2)
+                                                             : hostlib::AnsiUpperCaseEquals(s1, s2);
+                EXPECT_EQ(DataCompareText(s1, s2, partial), expected) << s1 << " / " << s2 << " " << partial;
+            }
 }
 
 TEST(DataUtils, MessagesOfTheStringTable)
