@@ -126,10 +126,18 @@ void TcxTreeListCellNavigator::CalcNextRow(bool forward, int& rowIndex, int& cel
         rowIndex = next;
         return;
     }
-    if (!forward || !TreeListController()->CanInsertNode() || !treeList->InsertNode(true)) return;
-    // The inserted node has the focus already; a row past the end leaves
-    // it there while the focus moves to the first cell.
-    rowIndex = treeList->Nodes()->GetVisibleCount() + 1;
+    if (!forward || !TreeListController()->CanInsertNode()) return;
+    // Past the last row a new row follows it, under the same parent.
+    TcxTreeListNode* last = VisibleNode(treeList->Nodes()->GetVisibleCount() - 1);
+    TcxTreeListNode* parent = last && last->Parent() != treeList->Nodes()->Root() ? last->Parent() : nullptr;
+    treeList->BeginUpdate();
+    TcxTreeListNode* added = nullptr;
+    {
+        ScopeGuard close([treeList] { treeList->EndUpdate(); });
+        added = treeList->AddNode(nullptr, parent, tlamAdd, nullptr);
+    }
+    treeList->SetFocusedNode(added);
+    rowIndex = added->VisibleIndex();
     cellIndex = 0;
 }
 

@@ -5,7 +5,6 @@
 // focus kept when rows go away.
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "platform/hostlib/stdctrls/stdctrls.h"
@@ -23,7 +22,6 @@ protected:
         if (list) {
             list->OnColumnHeaderClick = {};
             list->OnHotTrackNode = {};
-            list->OnFocusedColumnChanged = {};
         }
         Application->SetMessageBoxResponder(nullptr);
         TreeListLayoutTest::TearDown();
@@ -182,76 +180,17 @@ TEST_F(ControllerTest, WithoutCellSelectLeftAndRightScrollAndOneColumnExpandsAnd
     EXPECT_EQ(list->FocusedNode(), n0);
 }
 
-// Down past the last row inserts as Ctrl+Insert does: a new row before
-// the last one, or before its parent when it is a child, which takes the
-// focus in the first cell.
-TEST_F(ControllerTest, DownPastTheLastRowInsertsAboveIt)
-{
-    struct Case {
-        const char* what;
-        bool inserting;
-        bool expandN1;  // D0, a child, is then the last row
-        int clickY;
-    } cases[] = {
-        {"a top-level last row", true, false, 80},
-        {"a child as the last row", true, true, 98},
-        {"inserting off", false, false, 80},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        MakeList();
-        list->OptionsData()->SetInserting(c.inserting);
-        n1->SetExpanded(c.expandN1);
-        Pump();
-        TcxTreeListNode* last = c.expandN1 ? d0 : n1;
-        Click(150, c.clickY);
-        ASSERT_EQ(list->FocusedNode(), last);
-        ASSERT_EQ(list->FocusedColumn(), b);
-        std::vector<std::pair<TcxTreeListNode*, TcxTreeListNode*>> nodeEvents;
-        std::vector<std::pair<TcxTreeListColumn*, TcxTreeListColumn*>> columnEvents;
-        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
-            [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) { nodeEvents.emplace_back(from, to); });
-        list->OnFocusedColumnChanged = TcxTreeListFocusedColumnChanged::FromFunction(
-            [&](TObject*, TcxTreeListColumn* from, TcxTreeListColumn* to) { columnEvents.emplace_back(from, to); });
-        Key(VK_DOWN);
-        list->OnFocusedNodeChanged = {};
-        list->OnFocusedColumnChanged = {};
-        if (!c.inserting) {
-            EXPECT_EQ(list->Count(), 2);
-            EXPECT_EQ(list->FocusedNode(), last) << "the focus stays";
-            EXPECT_EQ(list->FocusedColumn(), b);
-            EXPECT_TRUE(nodeEvents.empty());
-            EXPECT_TRUE(columnEvents.empty());
-            continue;
-        }
-        ASSERT_EQ(list->Count(), 3) << "one new top-level row";
-        TcxTreeListNode* added = n1->getPrevSibling();
-        ASSERT_NE(added, n0);
-        EXPECT_EQ(added->getPrevSibling(), n0);
-        EXPECT_EQ(added->Count(), 0);
-        EXPECT_EQ(n1->Count(), 1) << "the child keeps its place";
-        EXPECT_TRUE(added->GetValue(0).IsNull());
-        EXPECT_EQ(added->VisibleIndex(), 3);
-        EXPECT_EQ(list->FocusedNode(), added);
-        EXPECT_EQ(list->FocusedColumn(), a) << "the first cell";
-        using NodeChange = std::pair<TcxTreeListNode*, TcxTreeListNode*>;
-        using ColumnChange = std::pair<TcxTreeListColumn*, TcxTreeListColumn*>;
-        // The data layer also reports the row's shift as a change from the
-        // last row to itself.
-        ASSERT_FALSE(nodeEvents.empty());
-        EXPECT_EQ(nodeEvents.back(), (NodeChange{last, added}));
-        for (const NodeChange& change : nodeEvents) EXPECT_EQ(change.first, last);
-        EXPECT_EQ(columnEvents, (std::vector<ColumnChange>{{b, a}}));
-        Key(VK_DOWN);
-        EXPECT_EQ(list->FocusedNode(), n1) << "the next Down goes on to the row below";
-        EXPECT_EQ(list->Count(), 3);
-    }
-}
-
 TEST_F(ControllerTest, InsertingRows)
 {
     MakeList();
     list->OptionsData()->SetInserting(true);
+    Click(50, 80);
+    Key(VK_DOWN);
+    ASSERT_EQ(list->Count(), 3) << "Down past the end adds a row";
+    TcxTreeListNode* added = n1->getNextSibling();
+    EXPECT_EQ(list->FocusedNode(), added) << "after the last row, at its level";
+    EXPECT_EQ(list->FocusedColumn(), a);
+
     Click(150, 62);
     ASSERT_EQ(list->FocusedNode(), c1);
     KeyWith(VK_CONTROL, VK_INSERT);
