@@ -438,10 +438,16 @@ TDateTime Variant::AsDate() const
     return VariantAccess::ToDouble(*this, varDate);
 }
 
-std::string Variant::AsString() const
+std::string Variant::AsString() const&
 {
     if (IsNull() || IsArray()) CastError(type_, varString);
     return VariantAccess::ToString(*this, varString);
+}
+
+std::string Variant::AsString() &&
+{
+    if (CategoryOf(type_) == Cat::Str) return std::move(string_);
+    return static_cast<const Variant&>(*this).AsString();
 }
 
 Variant Variant::AsType(TVarType type) const

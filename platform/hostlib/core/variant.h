@@ -105,7 +105,9 @@ public:
     double AsDouble() const;
     Currency AsCurrency() const;
     TDateTime AsDate() const;
-    std::string AsString() const;
+    std::string AsString() const&;
+    // A temporary gives its string away instead of copying it.
+    std::string AsString() &&;
     // The value converted to another type code (Null and Empty stay as
     // they are when converted to themselves).
     Variant AsType(TVarType type) const;

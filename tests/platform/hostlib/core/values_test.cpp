@@ -163,9 +163,11 @@ TEST_F(VariantTest, ConvertsToText)
         SCOPED_TRACE(c.text);
         EXPECT_EQ(c.v.AsString(), c.text);
         EXPECT_EQ(VarToStr(c.v), c.text);
+        EXPECT_EQ(Variant(c.v).AsString(), c.text);  // a temporary's text is moved out
     }
     EXPECT_EQ(VarToStr(Null()), "");
     EXPECT_THROW(Null().AsString(), EVariantTypeCastError);
+    EXPECT_THROW(VarArrayOf({Variant("a")}).AsString(), EVariantTypeCastError);
 }
 
 TEST_F(VariantTest, ConvertsToIntegersRoundingHalfToEven)
