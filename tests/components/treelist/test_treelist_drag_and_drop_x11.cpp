@@ -16,6 +16,16 @@ namespace {
 
 class DragOnX11 : public TreeListX11Test {
 protected:
+    TcxTreeList* CreateBorderlessList()
+    {
+        form = Application->CreateForm<TForm>();
+        form->SetBounds(60, 60, 400, 260);
+        auto* list = CreateObject<TcxTreeList>(form);
+        list->SetBounds(0, 0, 360, 200);
+        list->SetBorderStyle(cxcbsNone);
+        return list;
+    }
+
     // The alpha the server shows a window with: its pixels' own on a visual
     // with alpha, else the compositor's opacity property; -1 when neither.
     int ServerAlpha(HWND window, int x, int y)
@@ -50,11 +60,7 @@ protected:
 
 TEST_F(DragOnX11, AHeaderDragShowsATranslucentPictureAndShapedArrows)
 {
-    form = Application->CreateForm<TForm>();
-    form->SetBounds(60, 60, 400, 260);
-    auto* list = CreateObject<TcxTreeList>(form);
-    list->SetBounds(0, 0, 360, 200);
-    list->SetBorderStyle(cxcbsNone);
+    TcxTreeList* list = CreateBorderlessList();
     list->OptionsView()->SetDropArrowColor(clRed);
     for (const char* caption : {"A", "B", "C"}) {
         TcxTreeListColumn* column = list->CreateColumn();
@@ -124,11 +130,7 @@ TEST_F(DragOnX11, AHeaderDragShowsATranslucentPictureAndShapedArrows)
 
 TEST_F(DragOnX11, ANodeDragRestingInTheBottomStripScrollsTheList)
 {
-    form = Application->CreateForm<TForm>();
-    form->SetBounds(60, 60, 400, 260);
-    auto* list = CreateObject<TcxTreeList>(form);
-    list->SetBounds(0, 0, 360, 200);
-    list->SetBorderStyle(cxcbsNone);
+    TcxTreeList* list = CreateBorderlessList();
     list->SetDragMode(dmAutomatic);
     list->OnDragOver = TDragOverEvent::FromFunction(
         [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; });
