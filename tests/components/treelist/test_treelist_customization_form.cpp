@@ -22,6 +22,15 @@ protected:
         Customizing()->SetVisible(true);
         Pump();
     }
+    // The form over the T-shaped list with column A hidden: its one entry.
+    TcxTreeListItemsCustomizeListBox* ShowWithColumnAHidden()
+    {
+        MakeT();
+        a->SetVisible(false);
+        Pump();
+        Show();
+        return Customizing()->ColumnsListBox();
+    }
     void Press(TControl* control, POINT p)
     {
         Advance(1000);
@@ -191,11 +200,7 @@ TEST_F(CustomizationTest, DraggingAColumnOntoTheFormHidesItButNeverTheLastOne)
 
 TEST_F(CustomizationTest, AnEntryDraggedIntoTheHeaderShowsTheColumnThere)
 {
-    MakeT();
-    a->SetVisible(false);
-    Pump();
-    Show();
-    TcxTreeListItemsCustomizeListBox* box = Customizing()->ColumnsListBox();
+    TcxTreeListItemsCustomizeListBox* box = ShowWithColumnAHidden();
     const RECT item = box->ItemRect(0);
     TControl* inner = box->InnerListBox();
     const POINT p{item.left + 10, item.top + 5};
@@ -215,11 +220,7 @@ TEST_F(CustomizationTest, AnEntryDraggedIntoTheHeaderShowsTheColumnThere)
 
 TEST_F(CustomizationTest, SwitchingAwayDuringADragEndsItWithoutADrop)
 {
-    MakeT();
-    a->SetVisible(false);
-    Pump();
-    Show();
-    TcxTreeListItemsCustomizeListBox* box = Customizing()->ColumnsListBox();
+    TcxTreeListItemsCustomizeListBox* box = ShowWithColumnAHidden();
     const RECT item = box->ItemRect(0);
     TControl* inner = box->InnerListBox();
     Press(inner, POINT{item.left + 10, item.top + 5});
