@@ -1,7 +1,5 @@
 #include "components/data/cxDataUtils.h"
 
-#include <algorithm>
-
 #include "platform/hostlib/core/datetime.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/format_settings.h"
@@ -60,47 +58,13 @@ double GetStartDateOfWeek(double dateTime)
     return w >= s ? DateOf(dateTime) - (w - s) : DateOf(dateTime) - 7 + (s - w);
 }
 
-namespace {
-
-char AsciiUpper(char c)
-{
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-}
-
-bool IsAscii(char c)
-{
-    return static_cast<unsigned char>(c) < 0x80;
-}
-
-// The locale's upper-casing maps an ASCII letter to one ASCII byte, so while
-// both texts are ASCII their bytes decide; 1 match, 0 differ, -1 not ASCII.
-int AsciiMatch(std::string_view S1, std::string_view S2, bool prefixOnly)
-{
-    const std::size_t n = std::min(S1.size(), S2.size());
-    for (std::size_t k = 0; k < n; ++k) {
-        if (!IsAscii(S1[k]) || !IsAscii(S2[k]))
-            return -1;
-        if (AsciiUpper(S1[k]) != AsciiUpper(S2[k]))
-            return 0;
-    }
-    if (S1.size() == S2.size() || (prefixOnly && S1.size() > S2.size()))
-        return 1;
-    // The longer text's rest may upper-case to nothing only if it is not
-    // ASCII; ASCII bytes make bytes.
-    const std::string_view rest = S1.size() > S2.size() ? S1.substr(n) : S2.substr(n);
-    return std::all_of(rest.begin(), rest.end(), IsAscii) ? 0 : -1;
-}
-
-} // namespace
-
 bool DataCompareText(std::string_view S1, std::string_view S2, bool partial)
 {
     // Every record's text meets this on each typed key of a search or
     // filter: compared as upper-cased, not upper-cased first.
-    const bool prefixOnly = partial && !S2.empty();
-    if (const int ascii = AsciiMatch(S1, S2, prefixOnly); ascii >= 0)
-        return ascii == 1;
-    return prefixOnly ? hostlib::AnsiUpperCaseStartsWith(S1, S2) : hostlib::AnsiUpperCaseEquals(S1, S2);
+    if (S2.empty() || !partial)
+        return hostlib::AnsiUpperCaseEquals(S1, S2);
+    return hostlib::AnsiUpperCaseStartsWith(S1, S2);
 }
 
 // ---- TcxCustomDataBinding ---------------------------------------------------

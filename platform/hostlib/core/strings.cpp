@@ -125,10 +125,31 @@ private:
     std::size_t pending_ = 0;
 };
 
+bool IsAscii(char c)
+{
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+// An ASCII letter upper-cases to one ASCII byte, so while both texts are
+// ASCII their bytes decide: 1 match, 0 differ, -1 a non-ASCII byte first.
+int AsciiUpperMatch(std::string_view a, std::string_view b, bool prefixOnly)
+{
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!IsAscii(a[k]) || !IsAscii(b[k])) return -1;
+        if (AsciiUpper(a[k]) != AsciiUpper(b[k])) return 0;
+    }
+    if (a.size() == b.size() || (prefixOnly && a.size() > b.size())) return 1;
+    const std::string_view rest = a.size() > b.size() ? a.substr(n) : b.substr(n);
+    return std::all_of(rest.begin(), rest.end(), IsAscii) ? 0 : -1;
+}
+
 // Compares the upper-case bytes of a with those of b; with prefixOnly, a
 // may go on past the end of b.
 bool UpperCaseBytesMatch(std::string_view a, std::string_view b, bool prefixOnly)
 {
+    // Most texts are ASCII: a search meets every record's text on each key.
+    if (const int ascii = AsciiUpperMatch(a, b, prefixOnly); ascii >= 0) return ascii == 1;
     UpperCaseBytes left(a);
     UpperCaseBytes right(b);
     char ca = 0;
