@@ -41,10 +41,13 @@ struct Pair {
 struct Options {
     int rounds = 9;              // of each side, at least 5
     double roundSeconds = 0.2;   // the least time a round runs for
+    // Only pairs whose title holds this text are run (to profile one); all
+    // when empty.
+    std::string only;
 };
 
 // Rounds and round length from the command line ("--rounds=N",
-// "--round-seconds=S"); others are ignored.
+// "--round-seconds=S", "--only=TEXT"); others are ignored.
 inline Options ParseOptions(int argc, char** argv)
 {
     Options options;
@@ -52,6 +55,7 @@ inline Options ParseOptions(int argc, char** argv)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0) options.rounds = std::max(5, std::atoi(argv[i] + 9));
         if (std::strncmp(argv[i], "--round-seconds=", 16) == 0)
             options.roundSeconds = std::max(0.001, std::atof(argv[i] + 16));
+        if (std::strncmp(argv[i], "--only=", 7) == 0) options.only = argv[i] + 7;
     }
     return options;
 }
@@ -126,9 +130,11 @@ struct PairResult {
     std::vector<double> subject, reference, ratio;
 };
 
+// Empty for a pair left out by "--only".
 inline PairResult RunPair(const Pair& pair, const Options& options)
 {
     PairResult result;
+    if (pair.title.find(options.only) == std::string::npos) return result;
     long subjectCalls = 1;
     long referenceCalls = 1;
     // A first round of each warms caches and sizes the rounds; not counted.
@@ -144,6 +150,7 @@ inline PairResult RunPair(const Pair& pair, const Options& options)
 
 inline void PrintPair(const Pair& pair, const PairResult& result)
 {
+    if (result.subject.empty()) return;
     std::printf("\n%s (%zu alternating rounds each%s)\n", pair.title.c_str(), result.subject.size(),
                 pair.timing == Timing::ThreadProcessor ? ", processor time of the thread" : "");
     std::printf("  %-40s %14s %14s\n", "per call", "min", "median");

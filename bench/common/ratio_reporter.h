@@ -18,6 +18,7 @@ public:
 
     void Add(const std::string& name, const PairResult& result, double target)
     {
+        if (result.ratio.empty()) return;
         rows_.push_back(Row{name, Min(result.ratio), Median(result.ratio), target});
     }
 

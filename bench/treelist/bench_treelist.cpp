@@ -490,6 +490,7 @@ int RunPaintedTicks(const quelvo::bench::Options& options)
     for (const quelvo::bench::Pair& pair : pairs) {
         const quelvo::bench::PairResult result = quelvo::bench::RunPair(pair, options);
         quelvo::bench::PrintPair(pair, result);
+        if (result.subject.empty()) continue;
         const double ms = quelvo::bench::Median(result.subject) * 1e3;
         std::printf("  %s: %.2f ms median, %.1f%% of the 1,000 ms watch interval\n", pair.subject.name.c_str(), ms,
                     ms / 10.0);
