@@ -357,41 +357,23 @@ FontFace& FaceOf(DCObj& dc)
 std::vector<int> Utf8Offsets(const char* text, int length)
 {
     std::vector<int> offsets;
+    offsets.reserve(static_cast<std::size_t>(std::max(length, 0)) + 1);
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    int i = 0;
-    while (i < length) {
+    std::uint32_t cp = 0;
+    for (int i = 0; i < length; i += NextCodePoint(s, i, length, cp))
         offsets.push_back(i);
-        unsigned char c = s[i];
-        int n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= length;
-        for (int k = 1; ok && k < n; ++k)
-            ok = (s[i + k] & 0xC0) == 0x80;
-        i += ok ? n : 1;
-    }
-    offsets.push_back(length);
+    offsets.push_back(std::max(length, 0));
     return offsets;
 }
 
 std::vector<std::uint32_t> DecodeUtf8(const char* text, int length)
 {
     std::vector<std::uint32_t> out;
-    std::vector<int> offsets = Utf8Offsets(text, length);
+    out.reserve(static_cast<std::size_t>(std::max(length, 0)));
     const auto* s = reinterpret_cast<const unsigned char*>(text);
-    out.reserve(offsets.size());
-    for (size_t k = 0; k + 1 < offsets.size(); ++k) {
-        int a = offsets[k], n = offsets[k + 1] - a;
-        unsigned char c = s[a];
-        std::uint32_t cp;
-        if (n == 1)
-            cp = c < 0x80 ? c : 0xFFFD;
-        else if (n == 2)
-            cp = ((c & 0x1Fu) << 6) | (s[a + 1] & 0x3Fu);
-        else if (n == 3)
-            cp = ((c & 0x0Fu) << 12) | ((s[a + 1] & 0x3Fu) << 6) | (s[a + 2] & 0x3Fu);
-        else
-            cp = ((c & 0x07u) << 18) | ((s[a + 1] & 0x3Fu) << 12) | ((s[a + 2] & 0x3Fu) << 6) | (s[a + 3] & 0x3Fu);
-        out.push_back(cp);
-    }
+    std::uint32_t cp = 0;
+    for (int i = 0; i < length; out.push_back(cp))
+        i += NextCodePoint(s, i, length, cp);
     return out;
 }
 

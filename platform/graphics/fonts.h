@@ -81,6 +81,30 @@ std::recursive_mutex& TextLock();
 FontFace& FaceOf(DCObj& dc);
 const LOGFONTA& LogFontOf(DCObj& dc);
 
+// The code point starting at byte i of s (length bytes) and the number of
+// bytes it takes; a byte that starts no valid sequence is U+FFFD on its own.
+inline int NextCodePoint(const unsigned char* s, int i, int length, std::uint32_t& cp)
+{
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    const int n = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    bool ok = n > 0 && i + n <= length;
+    for (int k = 1; ok && k < n; ++k)
+        ok = (s[i + k] & 0xC0) == 0x80;
+    if (!ok) {
+        cp = 0xFFFD;
+        return 1;
+    }
+    static constexpr unsigned kLeadMask[5] = {0, 0, 0x1F, 0x0F, 0x07};
+    cp = c & kLeadMask[n];
+    for (int k = 1; k < n; ++k)
+        cp = (cp << 6) | (s[i + k] & 0x3Fu);
+    return n;
+}
+
 // UTF-8 to code points; a byte that starts no valid sequence becomes U+FFFD
 // on its own, so every byte is accounted for.
 std::vector<std::uint32_t> DecodeUtf8(const char* text, int length);

@@ -358,21 +358,27 @@ BOOL GetTextExtentExPointA(HDC handle, LPCSTR text, int length, int maxExtent, i
     if (!dc || length < 0 || (length > 0 && !text))
         return FALSE;
     FontFace& face = FaceOf(*dc);
-    std::vector<std::uint32_t> cps = DecodeUtf8(text, length);
-    std::vector<int> offsets = Utf8Offsets(text, length);
+    const DCState& st = dc->st;
+    // Break characters share the justification's extra pixels in order.
+    const bool justified = st.justExtra != 0 && st.justCount > 0;
+    const int each = justified ? st.justExtra / st.justCount : 0;
+    const int rest = justified ? st.justExtra % st.justCount : 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text);
+    long long total = 0;
+    int fitted = 0, breaks = 0;
+    bool fitting = true;
+    std::uint32_t cp = 0;
     // Counted in bytes, so that callers can cut their strings with them:
     // every byte of a character gets the extent through that character.
-    std::vector<int> adv = Advances(face, text, length, cps, nullptr, dc->st);
-    long long total = 0;
-    int fitted = 0;
-    bool fitting = true;
-    for (size_t i = 0; i < cps.size(); ++i) {
-        total += adv[i];
+    for (int i = 0, n = 0; i < length; i += n) {
+        n = NextCodePoint(s, i, length, cp);
+        total += face.Get(cp).advance + st.charExtra;
+        if (justified && cp == TEXTMETRICA{}.tmBreakChar)
+            total += each + (breaks++ < rest ? 1 : 0);
         if (dx)
-            for (int b = offsets[i]; b < offsets[i + 1]; ++b)
-                dx[b] = Saturate(total);
+            std::fill(dx + i, dx + i + n, Saturate(total));
         if (fitting && total <= maxExtent)
-            fitted = offsets[i + 1];
+            fitted = i + n;
         else
             fitting = false;
     }

@@ -2,6 +2,7 @@
 // checked as rectangles: the opaque text cell, ink bounding boxes, extents.
 #include "tests/platform/graphics/canvas.h"
 
+#include "platform/graphics/fonts.h"
 #include "platform/system/locale_name.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,32 @@ TEST(FontTest, FaceNamesAreReportedAsRequestedAndBoldIsWider)
     EXPECT_GT(bold, normal);
     Selected mono(cv.dc(), Font(-13, "Courier New"));
     EXPECT_EQ(Extent(cv.dc(), "iiii").cx, Extent(cv.dc(), "WWWW").cx) << "fixed pitch";
+}
+
+TEST(Utf8Test, EveryByteIsAccountedForAndBadSequencesStandAlone)
+{
+    struct Case {
+        const char* text;
+        std::vector<std::uint32_t> points;
+        std::vector<int> offsets;
+    } cases[] = {
+        {"", {}, {0}},
+        {"ab", {'a', 'b'}, {0, 1, 2}},
+        {"\xC3\xA9z", {0xE9, 'z'}, {0, 2, 3}},
+        {"\xE2\x82\xAC", {0x20AC}, {0, 3}},
+        {"\xF0\x9F\x98\x80!", {0x1F600, '!'}, {0, 4, 5}},
+        // Cut short, a lone continuation byte, a bad continuation, a byte
+        // that starts nothing: one replacement each, then the rest.
+        {"\xE2\x82", {0xFFFD, 0xFFFD}, {0, 1, 2}},
+        {"\x80" "a", {0xFFFD, 'a'}, {0, 1, 2}},
+        {"\xC3(", {0xFFFD, '('}, {0, 1, 2}},
+        {"\xFF\xFE", {0xFFFD, 0xFFFD}, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        const int length = static_cast<int>(std::strlen(c.text));
+        EXPECT_EQ(quelvo::gfx::DecodeUtf8(c.text, length), c.points) << c.text;
+        EXPECT_EQ(quelvo::gfx::Utf8Offsets(c.text, length), c.offsets) << c.text;
+    }
 }
 
 TEST(TextMeasureTest, ExtentsAddUpAndCountCharactersNotBytes)
