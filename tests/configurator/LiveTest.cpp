@@ -177,7 +177,8 @@ TEST_F(LiveConfigurator, LegacyRulesReachTheRunningTrayAndConfigureTogglesTheWin
     // for seconds.
     EXPECT_TRUE(WaitFor([&] { return Settings().find("RuleStrings=hog.exe?Force Low\r") != std::string::npos; }, 60s))
         << Settings();
-    EXPECT_TRUE(WaitFor([&] { return live::AllAt(hog, 19); }, 30s)) << "nice " << live::ThreadNices(hog).front();
+    EXPECT_TRUE(WaitFor([&] { return live::AllAt(hog, 19); }, 30s))
+        << "nices " << testing::PrintToString(live::ThreadNices(hog));
 
     // "Configure" closes the running configurator, which saves on the way.
     const ino_t before = SettingsInode();
