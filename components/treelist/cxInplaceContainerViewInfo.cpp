@@ -1,5 +1,7 @@
 #include "components/treelist/cxInplaceContainerViewInfo.h"
 
+#include <algorithm>
+
 #include "components/treelist/cxInplaceContainerControllers.h"
 #include "platform/system/scope_guard.h"
 
@@ -120,9 +122,13 @@ TClass TcxCustomViewInfoItem::StaticClass()
 
 void TcxCustomViewInfoItem::CheckClipping(const RECT& displayRect, const RECT& availableRect)
 {
-    DisplayRect = displayRect;
-    Visible = IntersectRect(&ClipRect, &displayRect, &availableRect) != FALSE;
-    if (!Visible) ClipRect = RECT{};
+    // The intersection in place: every cell of every row is clipped at each layout.
+    const RECT display = displayRect;
+    DisplayRect = display;
+    const RECT clip{std::max(display.left, availableRect.left), std::max(display.top, availableRect.top),
+                    std::min(display.right, availableRect.right), std::min(display.bottom, availableRect.bottom)};
+    Visible = clip.left < clip.right && clip.top < clip.bottom;
+    ClipRect = Visible ? clip : RECT{};
 }
 
 void TcxCustomViewInfoItem::CheckClipping(const RECT& displayRect)
@@ -231,10 +237,13 @@ TcxEditingControl* TcxEditCellViewInfo::GetControl()
     return item ? item->EditingControl() : nullptr;
 }
 
-TcxCustomInplaceEditContainer* TcxEditCellViewInfo::GetEditContainer()
+void TcxEditCellViewInfo::Construct(TObject* owner)
 {
-    return As<TcxCustomInplaceEditContainer>(Owner());
+    TcxCustomViewInfoItem::Construct(owner);
+    ownerItem_ = As<TcxCustomInplaceEditContainer>(owner);
 }
+
+TcxCustomInplaceEditContainer* TcxEditCellViewInfo::GetEditContainer() { return ownerItem_; }
 
 void TcxEditCellViewInfo::DoCalculate()
 {
@@ -247,7 +256,7 @@ void TcxEditCellViewInfo::DoCalculate()
 void TcxEditCellViewInfo::Assign(TcxCustomViewInfoItem* source)
 {
     TcxCustomViewInfoItem::Assign(source);
-    if (auto* cell = As<TcxEditCellViewInfo>(source)) {
+    if (auto* cell = cxAssignSourceAs(this, source)) {
         EditRect = cell->EditRect;
         ContentRect = cell->ContentRect;
         Borders = cell->Borders;
@@ -534,6 +543,8 @@ TClass TcxCustomControlStyles::StaticClass()
 void TcxCustomControlStyles::Construct(TPersistent* owner)
 {
     TcxStyles::Construct(owner);
+    // Styles are asked for their control at every cell; the owner never changes.
+    control_ = As<TcxEditingControl>(owner);
     defaultStyle_.reset(CreateObject<TcxStyle>(static_cast<TComponent*>(nullptr)));
 }
 
@@ -543,7 +554,7 @@ void TcxCustomControlStyles::Destroy()
     TcxStyles::Destroy();
 }
 
-TcxEditingControl* TcxCustomControlStyles::GetControl() const { return As<TcxEditingControl>(GetOwner()); }
+TcxEditingControl* TcxCustomControlStyles::GetControl() const { return control_; }
 
 TcxCustomLookAndFeelPainterClass TcxCustomControlStyles::GetPainter() const
 {
@@ -625,10 +636,13 @@ TClass TcxEditContainerStyles::StaticClass()
     });
 }
 
-TcxCustomInplaceEditContainer* TcxEditContainerStyles::GetContainer() const
+void TcxEditContainerStyles::Construct(TPersistent* owner)
 {
-    return As<TcxCustomInplaceEditContainer>(GetOwner());
+    TcxStyles::Construct(owner);
+    container_ = As<TcxCustomInplaceEditContainer>(owner);
 }
+
+TcxCustomInplaceEditContainer* TcxEditContainerStyles::GetContainer() const { return container_; }
 
 TcxEditingControl* TcxEditContainerStyles::GetControl() const
 {

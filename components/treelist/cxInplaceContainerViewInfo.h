@@ -6,6 +6,8 @@
 // lets a handler take over single items; the control's and each item's
 // styles resolve into view parameters.
 
+#include <typeinfo>
+
 #include "components/foundation/cxStyles.h"
 #include "components/treelist/cxInplaceContainerItems.h"
 
@@ -115,6 +117,16 @@ private:
     hostlib::TObject* owner_ = nullptr;
 };
 
+// source as T for an Assign: a source of the receiver's own type needs no
+// dynamic cast (a row copies its template's items, which are of the same
+// classes); any other source takes the checked cast.
+template <class T>
+T* cxAssignSourceAs(T* self, TcxCustomViewInfoItem* source)
+{
+    if (source && typeid(*source) == typeid(*self)) return static_cast<T*>(source);
+    return hostlib::As<T>(source);
+}
+
 // An element that lights up under the mouse and may want a hint.
 class IcxHotTrackElement {
 public:
@@ -133,6 +145,8 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    // The owner is kept as an item once, not cast again at every use.
+    void Construct(hostlib::TObject* owner) override;
     void CheckClipping(const RECT& displayRect, const RECT& availableRect) override;
     using TcxCustomViewInfoItem::CheckClipping;
     void DoCalculate() override;
@@ -185,6 +199,7 @@ protected:
 private:
     void FreeViewData();
 
+    TcxCustomInplaceEditContainer* ownerItem_ = nullptr;
     int height_ = 0;
     bool viewDataOwned_ = false;
     TcxCustomEditViewInfo* viewInfo_ = nullptr;
@@ -280,6 +295,7 @@ protected:
 
 private:
     hostlib::ObjectPtr<TcxStyle> defaultStyle_;
+    TcxEditingControl* control_ = nullptr;
 };
 
 class TcxEditContainerStyles : public TcxStyles {
@@ -287,6 +303,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void Construct(hostlib::TPersistent* owner) override;
     void Assign(hostlib::TPersistent* source) override;
     void Changed(int index) override;
     using TcxStyles::Changed;
@@ -297,6 +314,9 @@ public:
 
     TcxStyle* Content() const { return GetValue(ecs_Content); }
     void SetContent(TcxStyle* value) { SetValue(ecs_Content, value); }
+
+private:
+    TcxCustomInplaceEditContainer* container_ = nullptr;
 };
 
 // The first style of the list that gives a value wins, value by value; the

@@ -38,7 +38,13 @@ TClass TcxTreeListEditCellViewInfo::StaticClass()
     return DefineClass<TcxTreeListEditCellViewInfo, TcxEditCellViewInfo>("TcxTreeListEditCellViewInfo");
 }
 
-TcxTreeListNodeViewInfo* TcxTreeListEditCellViewInfo::GetNodeViewInfo() { return As<TcxTreeListNodeViewInfo>(Owner()); }
+void TcxTreeListEditCellViewInfo::Construct(TObject* owner)
+{
+    TcxEditCellViewInfo::Construct(owner);
+    row_ = As<TcxTreeListNodeViewInfo>(owner);
+}
+
+TcxTreeListNodeViewInfo* TcxTreeListEditCellViewInfo::GetNodeViewInfo() { return row_; }
 
 TcxTreeListNode* TcxTreeListEditCellViewInfo::GetNode()
 {
@@ -185,7 +191,7 @@ TcxEditButtonTransparency TcxTreeListEditCellViewInfo::GetButtonTransparency()
 void TcxTreeListEditCellViewInfo::Assign(TcxCustomViewInfoItem* source)
 {
     TcxEditCellViewInfo::Assign(source);
-    if (auto* cell = As<TcxTreeListEditCellViewInfo>(source)) {
+    if (auto* cell = cxAssignSourceAs(this, source)) {
         GroupIndex = cell->GroupIndex;
         ColumnViewInfo = cell->ColumnViewInfo;
     }
@@ -409,10 +415,13 @@ TClass TcxTreeListCellsGroupViewInfo::StaticClass()
     return DefineClass<TcxTreeListCellsGroupViewInfo, TcxTreeListViewInfoItem>("TcxTreeListCellsGroupViewInfo");
 }
 
-TcxTreeListNodeViewInfo* TcxTreeListCellsGroupViewInfo::GetNodeViewInfo() const
+void TcxTreeListCellsGroupViewInfo::Construct(TObject* owner)
 {
-    return As<TcxTreeListNodeViewInfo>(Owner());
+    TcxTreeListViewInfoItem::Construct(owner);
+    row_ = As<TcxTreeListNodeViewInfo>(owner);
 }
+
+TcxTreeListNodeViewInfo* TcxTreeListCellsGroupViewInfo::GetNodeViewInfo() const { return row_; }
 
 TcxTreeListNode* TcxTreeListCellsGroupViewInfo::GetNode() const { return GetNodeViewInfo()->Node; }
 
@@ -456,7 +465,7 @@ TBrush* TcxTreeListCellsGroupViewInfo::GetCurrentBrush()
 void TcxTreeListCellsGroupViewInfo::Assign(TcxCustomViewInfoItem* source)
 {
     TcxTreeListViewInfoItem::Assign(source);
-    if (auto* group = As<TcxTreeListCellsGroupViewInfo>(source)) {
+    if (auto* group = cxAssignSourceAs(this, source)) {
         BandViewInfo = group->BandViewInfo;
         Borders = group->Borders;
         FirstCell = group->FirstCell;
@@ -517,7 +526,13 @@ TClass TcxTreeListIndentViewInfo::StaticClass()
     return DefineClass<TcxTreeListIndentViewInfo, TcxTreeListViewInfoItem>("TcxTreeListIndentViewInfo");
 }
 
-TcxTreeListNodeViewInfo* TcxTreeListIndentViewInfo::GetNodeViewInfo() const { return As<TcxTreeListNodeViewInfo>(Owner()); }
+void TcxTreeListIndentViewInfo::Construct(TObject* owner)
+{
+    TcxTreeListViewInfoItem::Construct(owner);
+    row_ = As<TcxTreeListNodeViewInfo>(owner);
+}
+
+TcxTreeListNodeViewInfo* TcxTreeListIndentViewInfo::GetNodeViewInfo() const { return row_; }
 
 TcxCustomTreeListControl* TcxTreeListIndentViewInfo::GetTreeList() { return GetNodeViewInfo()->Owner()->TreeList(); }
 

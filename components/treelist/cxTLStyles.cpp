@@ -67,7 +67,14 @@ TClass TcxTreeListStyles::StaticClass()
     });
 }
 
-TcxCustomTreeListControl* TcxTreeListStyles::GetTreeList() const { return As<TcxCustomTreeListControl>(GetOwner()); }
+// The owners never change; the styles are asked for them at every cell.
+void TcxTreeListStyles::Construct(TPersistent* owner)
+{
+    TcxCustomControlStyles::Construct(owner);
+    treeList_ = As<TcxCustomTreeListControl>(owner);
+}
+
+TcxCustomTreeListControl* TcxTreeListStyles::GetTreeList() const { return treeList_; }
 
 void TcxTreeListStyles::Assign(TPersistent* source)
 {
@@ -301,7 +308,13 @@ TClass TcxTreeListBandStyles::StaticClass()
     });
 }
 
-TcxTreeListBand* TcxTreeListBandStyles::GetBand() const { return As<TcxTreeListBand>(GetOwner()); }
+void TcxTreeListBandStyles::Construct(TPersistent* owner)
+{
+    TcxStyles::Construct(owner);
+    band_ = As<TcxTreeListBand>(owner);
+}
+
+TcxTreeListBand* TcxTreeListBandStyles::GetBand() const { return band_; }
 
 TcxCustomTreeListControl* TcxTreeListBandStyles::GetTreeList() const
 {
@@ -341,7 +354,13 @@ TClass TcxTreeListColumnStyles::StaticClass()
         });
 }
 
-TcxTreeListColumn* TcxTreeListColumnStyles::GetColumn() const { return As<TcxTreeListColumn>(GetContainer()); }
+void TcxTreeListColumnStyles::Construct(TPersistent* owner)
+{
+    TcxEditContainerStyles::Construct(owner);
+    column_ = As<TcxTreeListColumn>(owner);
+}
+
+TcxTreeListColumn* TcxTreeListColumnStyles::GetColumn() const { return column_; }
 
 TcxTreeListBand* TcxTreeListColumnStyles::GetBand() const
 {

@@ -59,6 +59,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void Construct(hostlib::TPersistent* owner) override;
     void Assign(hostlib::TPersistent* source) override;
     void GetDefaultViewParams(int index, void* data, TcxViewParams& params) override;
 
@@ -133,6 +134,7 @@ private:
 
     TcxTreeListContentCache content_;
     TcxViewParams preview_;
+    TcxCustomTreeListControl* treeList_ = nullptr;
 };
 
 class TcxTreeListBandStyles : public TcxStyles {
@@ -140,6 +142,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void Construct(hostlib::TPersistent* owner) override;
     void Assign(hostlib::TPersistent* source) override;
     void Changed(int index) override;
     using TcxStyles::Changed;
@@ -160,6 +163,7 @@ public:
 
 private:
     TcxTreeListContentCache content_;
+    TcxTreeListBand* band_ = nullptr;
 };
 
 class TcxTreeListColumnStyles : public TcxEditContainerStyles {
@@ -167,6 +171,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void Construct(hostlib::TPersistent* owner) override;
     void Assign(hostlib::TPersistent* source) override;
     // Both parities start from the band's (or the tree list's) and take the
     // column's Content over.
@@ -183,6 +188,7 @@ public:
 
 private:
     TcxTreeListContentCache content_;
+    TcxTreeListColumn* column_ = nullptr;
 };
 
 class TcxTreeListStyleSheet : public TcxCustomStyleSheet {

@@ -122,9 +122,23 @@ int TcxTreeListViewInfo::GetVisibleBandCount() const { return GetTreeList()->Get
 
 // ---- default heights ------------------------------------------------------------------------
 
-int TcxTreeListViewInfo::FontHeaderHeight(TFont* font) const
+const TcxTreeListViewInfo::FontMetrics& TcxTreeListViewInfo::MeasureFont(TFont* font)
 {
-    return GetLookAndFeelPainter()->HeaderHeight(cxTextHeight(font, "Wg"));
+    for (const FontMetrics& known : measuredFonts_)
+        if (known.Font->SameAs(*font)) return known;
+    constexpr std::size_t kKeptFonts = 16;
+    if (measuredFonts_.size() == kKeptFonts) measuredFonts_.erase(measuredFonts_.begin());
+    FontMetrics& measured = measuredFonts_.emplace_back();
+    measured.Font.reset(CreateObject<TFont>());
+    measured.Font->Assign(font);
+    measured.TextHeight = cxTextHeight(font, "Wg");
+    measured.LetterWidth = cxTextWidth(font, "W");
+    return measured;
+}
+
+int TcxTreeListViewInfo::FontHeaderHeight(TFont* font)
+{
+    return GetLookAndFeelPainter()->HeaderHeight(MeasureFont(font).TextHeight);
 }
 
 void TcxTreeListViewInfo::SetHeaderSizeValue(const TcxViewParams& params, int& height, TcxViewParams& out, int extra,
@@ -179,7 +193,7 @@ void TcxTreeListViewInfo::CalculateDefaultHeights()
         HeaderLineHeight = FontHeaderHeight(treeList->Font());
         treeList->ResetHeaderLineCount();
     }
-    HorzScrollStep = cxTextWidth(treeList->Font(), "W");
+    HorzScrollStep = MeasureFont(treeList->Font()).LetterWidth;
     if (treeList->GetVisibleBandCount() > 0) BandLineHeight = std::max(BandLineHeight, FontHeaderHeight(treeList->Font()));
     if (FooterLineHeight == 0)
         FooterLineHeight = FontHeaderHeight(treeList->Font()) + GetLookAndFeelPainter()->FooterCellBorderSize();
@@ -214,8 +228,11 @@ void TcxTreeListViewInfo::CalculateDefaultEditHeight()
     for (int i = 0; i < treeList->GetVisibleColumnCount(); ++i) {
         TcxTreeListColumn* column = treeList->GetVisibleColumn(i);
         const TcxTreeListContentCache& cache = column->TreeListStyles()->ContentCache();
-        height = std::max({height, column->GetEditDefaultHeight(cache.Even.Font ? cache.Even.Font : treeList->Font()),
-                           column->GetEditDefaultHeight(cache.Odd.Font ? cache.Odd.Font : treeList->Font())});
+        TFont* even = cache.Even.Font ? cache.Even.Font : treeList->Font();
+        TFont* odd = cache.Odd.Font ? cache.Odd.Font : treeList->Font();
+        height = std::max(height, column->GetEditDefaultHeight(even));
+        // Both parities mostly show the same font: measured once then.
+        if (odd != even) height = std::max(height, column->GetEditDefaultHeight(odd));
     }
     SetDefaultEditHeight(height + GetOptionsView()->VertIncrement() + 2);
 }

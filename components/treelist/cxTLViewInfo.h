@@ -269,6 +269,8 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    // The row is kept once, not cast from the owner at every use.
+    void Construct(hostlib::TObject* owner) override;
     void DoHorzOffset(int dx) override { ShiftItem(dx, 0); }
     void DoVertOffset(int dy) override { ShiftItem(0, dy); }
     void Assign(TcxCustomViewInfoItem* source) override;
@@ -308,6 +310,9 @@ public:
 
     int GroupIndex = 0;
     TcxTreeListColumnViewInfo* ColumnViewInfo = nullptr;
+
+private:
+    TcxTreeListNodeViewInfo* row_ = nullptr;
 };
 
 // The one cell of a group row (categorized painting), across all bands.
@@ -360,6 +365,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void Construct(hostlib::TObject* owner) override;
     void Assign(TcxCustomViewInfoItem* source) override;
     void DoCalculate() override;
     void DoHorzOffset(int dx) override { ShiftGroup(dx, 0); }
@@ -387,6 +393,9 @@ public:
     TcxBorders Borders;
     int FirstCell = 0;
     int EndCell = 0;
+
+private:
+    TcxTreeListNodeViewInfo* row_ = nullptr;
 };
 
 // Tree-line flags of an indent.
@@ -399,6 +408,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void Construct(hostlib::TObject* owner) override;
     void DoCalculate() override;
     void DoHorzOffset(int dx) override { ShiftIndent(dx, 0); }
     void DoVertOffset(int dy) override { ShiftIndent(0, dy); }
@@ -426,6 +436,9 @@ public:
     bool IsLevel = false;
     int ImageKind = 0; // a TcxTreeListImageIndexType
     TcxTreeListNode* Node = nullptr;
+
+private:
+    TcxTreeListNodeViewInfo* row_ = nullptr;
 };
 
 // ---- rows ---------------------------------------------------------------------------
@@ -727,7 +740,14 @@ protected:
     void Destroy() override;
 
 private:
-    int FontHeaderHeight(hostlib::TFont* font) const;
+    // What the layout measures of a font.
+    struct FontMetrics {
+        hostlib::ObjectPtr<hostlib::TFont> Font;
+        int TextHeight = 0;  // of "Wg"
+        int LetterWidth = 0; // of "W"
+    };
+    const FontMetrics& MeasureFont(hostlib::TFont* font);
+    int FontHeaderHeight(hostlib::TFont* font);
     bool HasFooterPanel() const;
     void CalculateSeparators();
     void CalculateIndicators();
@@ -744,6 +764,10 @@ private:
     hostlib::ObjectPtr<hostlib::TBrush> footerBrush_;
     hostlib::ObjectPtr<hostlib::TBrush> gridLineBrush_;
     hostlib::ObjectPtr<hostlib::TBrush> fixedSeparatorBrush_;
+    // A font's metrics follow from its description alone, so they are kept
+    // by description: the styles are refreshed at every data change, the
+    // fonts seldom change.
+    std::vector<FontMetrics> measuredFonts_;
     std::vector<TcxTreeListBand*> calculatedBands_;
     std::vector<std::pair<TcxTreeListColumn*, TcxTreeListBand*>> calculatedColumns_;
 };
