@@ -239,8 +239,8 @@ TcxEditingControl* TcxEditCellViewInfo::GetControl()
 
 void TcxEditCellViewInfo::Construct(TObject* owner)
 {
-    TcxCustomViewInfoItem::Construct(owner);
     ownerItem_ = As<TcxCustomInplaceEditContainer>(owner);
+    TcxCustomViewInfoItem::Construct(owner);
 }
 
 TcxCustomInplaceEditContainer* TcxEditCellViewInfo::GetEditContainer() { return ownerItem_; }
@@ -542,9 +542,9 @@ TClass TcxCustomControlStyles::StaticClass()
 
 void TcxCustomControlStyles::Construct(TPersistent* owner)
 {
-    TcxStyles::Construct(owner);
     // Styles are asked for their control at every cell; the owner never changes.
     control_ = As<TcxEditingControl>(owner);
+    TcxStyles::Construct(owner);
     defaultStyle_.reset(CreateObject<TcxStyle>(static_cast<TComponent*>(nullptr)));
 }
 
@@ -638,8 +638,8 @@ TClass TcxEditContainerStyles::StaticClass()
 
 void TcxEditContainerStyles::Construct(TPersistent* owner)
 {
-    TcxStyles::Construct(owner);
     container_ = As<TcxCustomInplaceEditContainer>(owner);
+    TcxStyles::Construct(owner);
 }
 
 TcxCustomInplaceEditContainer* TcxEditContainerStyles::GetContainer() const { return container_; }

@@ -40,8 +40,8 @@ TClass TcxTreeListEditCellViewInfo::StaticClass()
 
 void TcxTreeListEditCellViewInfo::Construct(TObject* owner)
 {
-    TcxEditCellViewInfo::Construct(owner);
     row_ = As<TcxTreeListNodeViewInfo>(owner);
+    TcxEditCellViewInfo::Construct(owner);
 }
 
 TcxTreeListNodeViewInfo* TcxTreeListEditCellViewInfo::GetNodeViewInfo() { return row_; }
@@ -417,8 +417,8 @@ TClass TcxTreeListCellsGroupViewInfo::StaticClass()
 
 void TcxTreeListCellsGroupViewInfo::Construct(TObject* owner)
 {
-    TcxTreeListViewInfoItem::Construct(owner);
     row_ = As<TcxTreeListNodeViewInfo>(owner);
+    TcxTreeListViewInfoItem::Construct(owner);
 }
 
 TcxTreeListNodeViewInfo* TcxTreeListCellsGroupViewInfo::GetNodeViewInfo() const { return row_; }
@@ -528,8 +528,8 @@ TClass TcxTreeListIndentViewInfo::StaticClass()
 
 void TcxTreeListIndentViewInfo::Construct(TObject* owner)
 {
-    TcxTreeListViewInfoItem::Construct(owner);
     row_ = As<TcxTreeListNodeViewInfo>(owner);
+    TcxTreeListViewInfoItem::Construct(owner);
 }
 
 TcxTreeListNodeViewInfo* TcxTreeListIndentViewInfo::GetNodeViewInfo() const { return row_; }

@@ -70,8 +70,8 @@ TClass TcxTreeListStyles::StaticClass()
 // The owners never change; the styles are asked for them at every cell.
 void TcxTreeListStyles::Construct(TPersistent* owner)
 {
-    TcxCustomControlStyles::Construct(owner);
     treeList_ = As<TcxCustomTreeListControl>(owner);
+    TcxCustomControlStyles::Construct(owner);
 }
 
 TcxCustomTreeListControl* TcxTreeListStyles::GetTreeList() const { return treeList_; }
@@ -310,8 +310,8 @@ TClass TcxTreeListBandStyles::StaticClass()
 
 void TcxTreeListBandStyles::Construct(TPersistent* owner)
 {
-    TcxStyles::Construct(owner);
     band_ = As<TcxTreeListBand>(owner);
+    TcxStyles::Construct(owner);
 }
 
 TcxTreeListBand* TcxTreeListBandStyles::GetBand() const { return band_; }
@@ -356,8 +356,8 @@ TClass TcxTreeListColumnStyles::StaticClass()
 
 void TcxTreeListColumnStyles::Construct(TPersistent* owner)
 {
-    TcxEditContainerStyles::Construct(owner);
     column_ = As<TcxTreeListColumn>(owner);
+    TcxEditContainerStyles::Construct(owner);
 }
 
 TcxTreeListColumn* TcxTreeListColumnStyles::GetColumn() const { return column_; }
