@@ -305,11 +305,13 @@ void TcxCustomTextEditViewData::PrepareAutoHeightFlags(TcxCanvas* canvas, TcxCus
     if (!viewInfo->PaintOptions.Contains(epoAutoHeight))
         return;
     const RECT offset = GetDrawTextOffset();
-    int width = (Bounds.right - Bounds.left) + offset.left + offset.right - GetTextEditContentSizeCorrection(this).cx -
-                ContentOffset.left - ContentOffset.right;
+    // Sizes are asked with unbounded rectangles (up to INT_MAX wide): the
+    // width is worked out wide and kept within what a rectangle can hold.
+    long long width = static_cast<long long>(Bounds.right) - Bounds.left + offset.left + offset.right -
+                      GetTextEditContentSizeCorrection(this).cx - ContentOffset.left - ContentOffset.right;
     if (Properties()->Alignment()->Horz() == taRightJustify)
         ++width;
-    RECT measure{0, 0, width, INT_MAX / 2};
+    RECT measure{0, 0, static_cast<int>(std::clamp<long long>(width, INT_MIN / 2, INT_MAX / 2)), INT_MAX / 2};
     const unsigned measuring = (viewInfo->DrawTextFlags & ~cxSingleLine) | cxWordBreak | cxEditControl | cxCalcRowCount;
     const int rows = cxTextOut(canvas->Canvas(), viewInfo->Text, measure, measuring);
     if (rows <= 1)

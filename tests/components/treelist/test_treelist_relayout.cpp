@@ -165,6 +165,9 @@ TEST_F(RelayoutTest, ALayoutAfterAChangeEqualsOneBuiltAfresh)
         {"a value that makes a tall row short again",
          {.editor = "TTestTextProperties", .autoHeight = true, .tallRow = true}, [](ListState& s) { s.tallRow = false; },
          tickList},
+        // The text editor wraps the tall value: measuring it must not
+        // overflow the unbounded rectangle it is measured in.
+        {"a wrapped value in the text editor", {.autoHeight = true}, [](ListState& s) { s.tallRow = true; }, tickList},
         {"a larger font", {}, [](ListState& s) { s.fontHeight = -19; },
          [](TcxTreeList* l, const ListState& s) { l->Font()->SetHeight(s.fontHeight); }},
         {"a larger font, then a tick", {}, [](ListState& s) { s.fontHeight = -19, ++s.tick; },
