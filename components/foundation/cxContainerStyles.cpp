@@ -5,6 +5,9 @@
 #include "platform/hostlib/visual/controls.h"
 #include "platform/system/scope_guard.h"
 
+#include <algorithm>
+#include <cstdint>
+
 using namespace hostlib;
 
 TcxStyleController* cxContainerDefaultStyleController = nullptr;
@@ -139,9 +142,9 @@ bool TcxCustomContainerStyle::InternalGetFont(TFont*& result) const
 TcxContainerStyleValues TcxCustomContainerStyle::AssignedValues() const
 {
     if (!isHolder_) return assignedValues_;
-    TcxContainerStyleValues all;
-    for (int i = 0; i < GetStyleValueCount(); ++i) all.Include(static_cast<TcxContainerStyleValue>(i));
-    return all;
+    // A holder reports every value it knows as assigned: the low bits, built at once (asked per painted cell).
+    const int count = std::clamp(GetStyleValueCount(), 0, 64);
+    return TcxContainerStyleValues::FromBits(count == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << count) - 1);
 }
 
 TColor TcxCustomContainerStyle::BorderColor() const

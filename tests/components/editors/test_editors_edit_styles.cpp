@@ -2,6 +2,7 @@
 // styles and controllers, what is stored, and the default controller.
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
+#include <cstdint>
 #include <string>
 
 #include "components/editors/cxEditControl.h"
@@ -54,6 +55,18 @@ TEST_F(EditStylesTest, StateStylesFollowTheNormalStyle)
     EXPECT_EQ(edit->Style()->PopupBorderStyle(), epbsFlat);
     EXPECT_FALSE(edit->Style()->PopupCloseButton());
     EXPECT_FALSE(edit->StyleHot()->PopupCloseButton());
+}
+
+// A holder (the style a list feeds each painted cell through) reads every
+// value of its own kind as assigned, the editor's extra ones included.
+TEST_F(EditStylesTest, AHolderReadsEveryValueOfItsKindAsAssigned)
+{
+    ObjectPtr<TcxEditStyle> holder(CreateObject<TcxEditStyle>(static_cast<TPersistent*>(nullptr), true));
+    const TcxContainerStyleValues all = holder->AssignedValues();
+    EXPECT_EQ(all.Bits(), (std::uint64_t{1} << cxEditStyleValueCount) - 1);
+    EXPECT_TRUE(all.Contains(csvButtonTransparency)) << "an editor value past the container's own";
+    holder->SetAssignedValues({csvColor});
+    EXPECT_EQ(holder->AssignedValues(), all) << "a holder does not narrow what it reports";
 }
 
 TEST_F(EditStylesTest, ValuesComeFromTheOwnStyleThenTheControllerChainThenTheDefault)
