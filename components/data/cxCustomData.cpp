@@ -2660,6 +2660,16 @@ std::string TcxCustomDataController::GetStoredDisplayText(int recordIndex, TcxCu
     return storage_->GetDisplayText(recordIndex, def);
 }
 
+bool TcxCustomDataController::ReadStoredStringValue(int recordIndex, int itemIndex, std::string_view& text) const
+{
+    // CheckRange's ordinary cells; the storage checks the record.
+    if (itemIndex < 0 || itemIndex >= fields_->ItemCount()) return false;
+    TcxCustomDataField* field = fields_->Items(itemIndex);
+    // GetInternalValue's choice: provider and grid mode read the source.
+    if ((IsProviderMode() || IsGridMode()) && IsDataField(field)) return false;
+    return storage_->ReadStringValue(recordIndex, field->ValueDef(), text);
+}
+
 void TcxCustomDataController::SetStoredValue(int recordIndex, TcxCustomDataField* field, const Variant& value)
 {
     if (TcxValueDef* def = field->ValueDef()) storage_->SetValue(recordIndex, def, value);

@@ -1001,6 +1001,11 @@ public:
     virtual std::string GetInternalDisplayText(int recordIndex, TcxCustomDataField* field) const;
     hostlib::Variant GetStoredValue(int recordIndex, TcxCustomDataField* field) const;
     std::string GetStoredDisplayText(int recordIndex, TcxCustomDataField* field) const;
+    // The text of this class's GetValue for a cell the storage holds as a
+    // String, viewed in place; false when the record or item is out of
+    // range, the provider answers for the cell or it holds another type.
+    // Callers make sure no derived class reads values another way.
+    bool ReadStoredStringValue(int recordIndex, int itemIndex, std::string_view& text) const;
     void SetStoredValue(int recordIndex, TcxCustomDataField* field, const hostlib::Variant& value);
     virtual bool IsDataField(const TcxCustomDataField* field) const;
     virtual hostlib::Variant GetRecordId(int recordIndex) const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <typeinfo>
 
 #include "components/data/bcd_timestamp.h"
 #include "components/data/cxVariants.h"
@@ -1160,6 +1161,22 @@ void TcxDataStorage::SetDisplayText(int index, TcxValueDef* valueDef, const std:
 {
     if (CheckValueDef(index, valueDef) && valueDef->IsTextStored())
         valueDef->SetDisplayText(AllocRecordBuffer(index), S);
+}
+
+bool TcxDataStorage::ReadStringValue(int index, TcxValueDef* valueDef, std::string_view& text)
+{
+    if (!valueDef || index < 0 || index >= RecordCount() || valueDef->ValueDefs() != &valueDefs_)
+        return false;
+    // The string type itself (its one instance): a type derived from it may
+    // make another value.
+    if (typeid(*valueDef->placeType_) != typeid(TcxStringValueType))
+        return false;
+    const Buffer& buffer = records_[static_cast<std::size_t>(index)];
+    const std::string* s = nullptr;
+    if (!buffer.empty() && valueDef->placeStored_ && !valueDef->IsNullValue(valueDef->ValuePlace(buffer.data())))
+        s = StringAt(valueDef->ValuePlace(buffer.data()));
+    text = s ? std::string_view(*s) : std::string_view();
+    return true;
 }
 
 // ---- TcxDisplayTextReader ---------------------------------------------------

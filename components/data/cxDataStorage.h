@@ -533,6 +533,11 @@ public:
     void SetValue(int index, TcxValueDef* valueDef, const hostlib::Variant& V);
     std::string GetDisplayText(int index, TcxValueDef* valueDef);
     void SetDisplayText(int index, TcxValueDef* valueDef, const std::string& S);
+    // The text of GetValue's value for an ordinary record of a String
+    // definition, viewed in place (empty for Null); false for any other
+    // type or layout, which the caller reads the general way. The view
+    // stays valid until the record changes.
+    bool ReadStringValue(int index, TcxValueDef* valueDef, std::string_view& text);
     bool CheckValueDef(int index, TcxValueDef*& valueDef)
     {
         // An ordinary record of the ordinary layout, the common case, costs

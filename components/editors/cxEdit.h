@@ -386,6 +386,13 @@ public:
     bool IsValueEditorWithValueFormatting();
     IcxEditDefaultValuesProvider* IDefaultValuesProvider() const { return provider_; }
     void SetIDefaultValuesProvider(IcxEditDefaultValuesProvider* value);
+    // Whether handing over this provider, unlocked again afterwards, would
+    // change nothing: it is the one held, no editor re-reads its defaults and
+    // no change lock is set.
+    bool HoldsIDefaultValuesProvider(const IcxEditDefaultValuesProvider* value) const
+    {
+        return provider_ == value && ownerKind_ == OwnerKind::Other && !changesLocked_;
+    }
     void DefaultValuesChanged() { Changed(); }
     // Releases a provider that is going away without asking it anything.
     void ForgetIDefaultValuesProvider() { provider_ = nullptr; }

@@ -1,8 +1,11 @@
 #include "components/treelist/cxInplaceContainerItems.h"
 
 #include <memory>
+#include <typeinfo>
 
+#include "components/editors/cxComboBox.h"
 #include "components/editors/cxEditDataRegisteredRepositoryItems.h"
+#include "components/editors/cxTextEdit.h"
 #include "components/treelist/cxInplaceContainerControllers.h"
 #include "components/treelist/cxInplaceContainerViewInfo.h"
 #include "platform/hostlib/core/format.h"
@@ -448,6 +451,7 @@ void TcxCustomInplaceEditContainer::InternalPropertiesChanged()
     TcxEditingController* editing = controller ? controller->EditingController() : nullptr;
     if (!editing || (!editing->Edit() && !editing->IsHiding())) FreeAndNil(editData_);
     editViewData_.reset();
+    rawValues_ = RawValues::Unknown;
     propertiesValue_ = GetDefaultEditProperties();
     if (!propertiesValue_) return PropertiesChanged();
     InitProperties(propertiesValue_);
@@ -481,6 +485,16 @@ TcxCustomEditProperties* TcxCustomInplaceEditContainer::DoGetPropertiesFromEvent
 TcxCustomEditProperties* TcxCustomInplaceEditContainer::DoGetEditProperties(void* data)
 {
     return DoGetPropertiesFromEvent(data, propertiesValue_, OnGetEditProperties);
+}
+
+bool TcxCustomInplaceEditContainer::HasRawValueKinds() const
+{
+    const std::type_info& kind = typeid(*propertiesValue_);
+    if (kind != typeid(TcxTextEditProperties) && kind != typeid(TcxComboBoxProperties)) return false;
+    const TcxCustomItemDataBinding& binding = *dataBinding_;
+    const TcxCustomEditDefaultValuesProvider* provider = binding.DefaultValuesProvider();
+    return typeid(binding) == typeid(TcxItemDataBinding) && provider &&
+           typeid(*provider) == typeid(TcxContainerItemDefaultValuesProvider);
 }
 
 void TcxCustomInplaceEditContainer::DoGetEditingProperties(void* data, TcxCustomEditProperties*& properties)

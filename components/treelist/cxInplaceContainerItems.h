@@ -206,6 +206,18 @@ public:
     TcxCustomEditProperties* PropertiesValue() const { return propertiesValue_; }
     void InternalPropertiesChanged();
     TcxCustomEditProperties* DoGetEditProperties(void* data);
+    // Whether a cell's display value is its raw value without asking: no
+    // handler picks the properties, handing them the provider changes
+    // nothing, and they are of a kind whose value source only a display
+    // format turns to text, which the item's own provider never defines.
+    // Holds for this class's slots; a derived class checks its own.
+    bool ShowsRawValues() const
+    {
+        if (OnGetEditProperties || !propertiesValue_) return false;
+        if (rawValues_ == RawValues::Unknown) rawValues_ = HasRawValueKinds() ? RawValues::Yes : RawValues::No;
+        return rawValues_ == RawValues::Yes &&
+               propertiesValue_->HoldsIDefaultValuesProvider(dataBinding_->DefaultValuesProvider());
+    }
     void DoGetEditingProperties(void* data, TcxCustomEditProperties*& properties);
 
     // ---- owned parts
@@ -300,6 +312,12 @@ private:
     void PrepareCellViewData(TcxEditCellViewInfo* cell, TcxCustomEditProperties* previous);
     void ApplyIncSearchHighlight(TcxEditCellViewInfo* cell);
     SIZE MeasureCell(TcxEditCellViewInfo* cell, int width);
+
+    // The kinds of the properties, data binding and provider: settled per
+    // properties object, so asked again when those change.
+    bool HasRawValueKinds() const;
+    enum class RawValues : std::uint8_t { Unknown, Yes, No };
+    mutable RawValues rawValues_ = RawValues::Unknown;
 
     TcxCustomEditData* editData_ = nullptr;
     TcxEditingControl* editingControl_ = nullptr;

@@ -365,6 +365,10 @@ public:
     virtual bool CanSorted();
     virtual TcxDataSortOrder GetRealSortOrder();
     std::string GetDisplayText(int recordIndex);
+    // GetDisplayText's text of the node's String cell viewed in the storage,
+    // when the general way could give no other; false leaves the cell to that
+    // way. The view stays valid until the record changes.
+    bool ReadStoredDisplayText(const TcxTreeListNode* node, std::string_view& text) const;
     virtual void DoOnGetDisplayText(TcxTreeListNode* node, bool asText, hostlib::Variant& value);
     virtual void DoGetNodeDisplayText(TcxTreeListNode* node, const hostlib::Variant& value, std::string& result);
 
@@ -436,6 +440,7 @@ private:
     // read asks for it. Forgotten whenever the control changes.
     mutable TcxEditingControl* treeListControl_ = nullptr;
     mutable TcxCustomTreeListControl* treeList_ = nullptr;
+    mutable bool knownValueReads_ = false;
 };
 
 // ---- bands --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 #include <utility>
 
 #include "components/treelist/cxTL.h"
@@ -426,6 +427,7 @@ void TcxTreeListColumn::DoSetEditingControl(TcxEditingControl* value)
     // A new control may sit where a freed one was.
     treeListControl_ = nullptr;
     treeList_ = nullptr;
+    knownValueReads_ = false;
     TcxCustomInplaceEditContainer::DoSetEditingControl(value);
     if (TcxCustomTreeListControl* treeList = TreeList()) treeList->DoUpdateDesignerForms();
 }
@@ -462,6 +464,10 @@ TcxCustomTreeListControl* TcxTreeListColumn::TreeList() const
     if (control != treeListControl_) {
         treeListControl_ = control;
         treeList_ = As<TcxCustomTreeListControl>(control);
+        // Values read as this very class reads them, through a controller
+        // of the class the control makes by default.
+        knownValueReads_ = treeList_ && typeid(*this) == typeid(TcxTreeListColumn) &&
+                           typeid(*treeList_->DataController()) == typeid(TcxControlDataController);
     }
     return treeList_;
 }
@@ -783,9 +789,22 @@ std::string TcxTreeListColumn::GetDisplayText(int recordIndex)
 {
     TcxCustomTreeListControl* treeList = TreeList();
     TcxTreeListNode* node = treeList ? treeList->GetNodeByID(recordIndex) : nullptr;
+    if (!node) return std::string();
+    if (std::string_view text; ReadStoredDisplayText(node, text)) return std::string(text);
     Variant value;
-    if (node) DoOnGetDisplayText(node, true, value);
+    DoOnGetDisplayText(node, true, value);
     return value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();
+}
+
+// Without a handler a value source's text is the raw value's, and a String
+// value's text is the stored string: read it without the variants.
+bool TcxTreeListColumn::ReadStoredDisplayText(const TcxTreeListNode* node, std::string_view& text) const
+{
+    TcxCustomTreeListControl* treeList = TreeList();
+    if (!treeList || !knownValueReads_ || OnGetDisplayText || !ShowsRawValues()) return false;
+    const int record = node->RecordIndex();
+    return treeList->GetNodeByID(record) == node &&
+           treeList->DataController()->ReadStoredStringValue(record, ItemIndex(), text);
 }
 
 // The as-text flag asks for text without a handler, which the display

@@ -227,7 +227,9 @@ void TcxTreeListNode::SetValue(int index, const Variant& value)
 std::string TcxTreeListNode::GetText(int index) const
 {
     TcxTreeListColumn* column = TreeList()->GetColumn(index);
-    return column ? column->GetDisplayText(recordIndex_) : std::string();
+    if (!column) return std::string();
+    if (std::string_view text; column->ReadStoredDisplayText(this, text)) return std::string(text);
+    return column->GetDisplayText(recordIndex_);
 }
 
 void TcxTreeListNode::Assign(TPersistent* source)

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
@@ -173,6 +174,50 @@ TEST(DataProviderMode, TheControllerKeepsHandlesAndReadsValuesThroughTheSource)
     b.dc->SetValue(0, 0, Variant("x"));
     EXPECT_EQ(b.source->rows[0].name, "x");
     EXPECT_EQ(b.dc->NoticesOf("data"), (std::vector<std::string>{"data field 0 0"}));
+}
+
+// A String cell viewed in place is GetValue's text; anything GetValue reads
+// elsewhere or makes from another type is left to it.
+TEST(DataProviderMode, AStoredStringIsViewedInPlaceOnlyWhereGetValueReadsTheStorage)
+{
+    auto dc = MakeTestDataController();
+    const int text = dc->AddColumn(TcxStringValueType::Class());
+    const int number = dc->AddColumn(TcxIntegerValueType::Class());
+    const int wide = dc->AddColumn(TcxWideStringValueType::Class());
+    dc->SetRecordCount(3);
+    dc->SetValue(0, text, Variant("Gr\xC3\xB6\xC3\x9F" "e"));
+    dc->SetValue(1, text, Variant(std::string()));
+    dc->SetValue(0, number, Variant(5));
+    dc->SetValue(0, wide, Variant("wide"));
+    struct Case {
+        const char* name;
+        int record, item;
+        bool viewed;
+    };
+    const std::vector<Case> cases = {
+        {"a string", 0, text, true},          {"an empty string", 1, text, true},
+        {"Null", 2, text, true},              {"an Integer", 0, number, false},
+        {"a wide string", 0, wide, false},    {"an internal record", -1, text, false},
+        {"past the last record", 3, text, false}, {"past the last item", 0, 3, false},
+    };
+    const auto check = [&](const Case& c) {
+        SCOPED_TRACE(c.name);
+        std::string_view view = "unset";
+        ASSERT_EQ(dc->ReadStoredStringValue(c.record, c.item, view), c.viewed);
+        if (!c.viewed) return;
+        const Variant value = dc->GetValue(c.record, c.item);
+        EXPECT_EQ(view, value.IsNull() ? std::string() : value.AsString());
+    };
+    for (const Case& c : cases) check(c);
+
+    // Bound to a source, the cells are the source's.
+    ListSource* source = new ListSource;
+    hostlib::ObjectPtr<ListSource> owner(source);
+    source->Add("b", 2);
+    dc->SetCustomDataSource(source);
+    std::string_view view;
+    EXPECT_FALSE(dc->ReadStoredStringValue(0, text, view));
+    dc->SetCustomDataSource(nullptr);
 }
 
 TEST(DataProviderMode, AValueWithoutTextShowsAnEmptyText)
