@@ -184,9 +184,11 @@ TEST(DataProviderMode, AStoredStringIsViewedInPlaceOnlyWhereGetValueReadsTheStor
     const int text = dc->AddColumn(TcxStringValueType::Class());
     const int number = dc->AddColumn(TcxIntegerValueType::Class());
     const int wide = dc->AddColumn(TcxWideStringValueType::Class());
-    dc->SetRecordCount(3);
+    dc->SetRecordCount(4);
     dc->SetValue(0, text, Variant("Gr\xC3\xB6\xC3\x9F" "e"));
     dc->SetValue(1, text, Variant(std::string()));
+    dc->SetValue(3, text, Variant("stale"));
+    dc->SetValue(3, text, Variant::Null());
     dc->SetValue(0, number, Variant(5));
     dc->SetValue(0, wide, Variant("wide"));
     struct Case {
@@ -196,9 +198,10 @@ TEST(DataProviderMode, AStoredStringIsViewedInPlaceOnlyWhereGetValueReadsTheStor
     };
     const std::vector<Case> cases = {
         {"a string", 0, text, true},          {"an empty string", 1, text, true},
-        {"Null", 2, text, true},              {"an Integer", 0, number, false},
-        {"a wide string", 0, wide, false},    {"an internal record", -1, text, false},
-        {"past the last record", 3, text, false}, {"past the last item", 0, 3, false},
+        {"never written", 2, text, true},     {"Null after a string", 3, text, true},
+        {"an Integer", 0, number, false},     {"a wide string", 0, wide, false},
+        {"an internal record", -1, text, false}, {"past the last record", 4, text, false},
+        {"past the last item", 0, 3, false},
     };
     const auto check = [&](const Case& c) {
         SCOPED_TRACE(c.name);
@@ -207,6 +210,7 @@ TEST(DataProviderMode, AStoredStringIsViewedInPlaceOnlyWhereGetValueReadsTheStor
         if (!c.viewed) return;
         const Variant value = dc->GetValue(c.record, c.item);
         EXPECT_EQ(view, value.IsNull() ? std::string() : value.AsString());
+        EXPECT_EQ(value.IsNull(), c.record >= 2);
     };
     for (const Case& c : cases) check(c);
 
