@@ -4221,24 +4221,62 @@ void TcxCustomDataController::AppendTextSortKey(const std::string& text, std::st
         key += text;  // two strings compare as variants by their bytes
 }
 
-bool TcxCustomDataController::GetSortKey(int recordIndex, TcxCustomDataField* field, std::string& key)
+TcxFieldSortKeyWriter::TcxFieldSortKeyWriter(TcxCustomDataController& controller, TcxCustomDataField* field)
+    : controller_(&controller), storage_(&controller.DataStorage()), field_(field), valueDef_(field->ValueDef())
 {
-    if (OnCompare.Assigned() || IsProviderMode()) return false;
-    TcxValueDef* def = field->ValueDef();
-    if (!IsConversionNeededForCompare(field)) return !def || storage_->AppendSortKey(recordIndex, def, key);
-    if (field->CompareMarker() == 2) {
-        const Variant text = GetComparedValue(recordIndex, field);
+    if (controller.OnCompare.Assigned() || controller.IsProviderMode()) return;
+    if (controller.IsConversionNeededForCompare(field)) {
+        SettleConverted();
+        return;
+    }
+    // Without a definition every record compares equal: one empty key.
+    head_ = valueDef_ ? TcxDataStorage::NumberSortKeyFunc(valueDef_) : nullptr;
+    if (head_ || !valueDef_)
+        kind_ = skNumber;
+    else if (TcxDataStorage::HasTextSortKey(valueDef_))
+        kind_ = skText;
+}
+
+// The conversions CompareByField makes that a key can follow: display
+// texts and stored texts; any other value is compared per pair.
+void TcxFieldSortKeyWriter::SettleConverted()
+{
+    if (field_->CompareMarker() == 2) {
+        kind_ = skText;
+        textSource_ = tsDisplayText;
+    } else if (valueDef_ && valueDef_->ValueTypeClass()->InheritsFrom(TcxStringValueType::Class())) {
+        kind_ = skText;
+        textSource_ = tsStoredText;
+    }
+}
+
+bool TcxFieldSortKeyWriter::AppendTextKey(int recordIndex, std::string& key) const
+{
+    if (textSource_ == tsStorage) return storage_->AppendSortKey(recordIndex, valueDef_, key);
+    if (textSource_ == tsDisplayText) {
+        const Variant text = controller_->GetComparedValue(recordIndex, field_);
         if (!hostlib::VarIsStr(text)) return false;
-        AppendTextSortKey(text.AsString(), key);
+        controller_->AppendTextSortKey(text.AsString(), key);
         return true;
     }
-    if (!def || !def->ValueTypeClass()->InheritsFrom(TcxStringValueType::Class())) return false;
     // As CompareStoredTexts: Null first.
     const void* stored = nullptr;
-    if (storage_->GetCompareInfo(recordIndex, def, stored)) return true;
+    if (storage_->GetCompareInfo(recordIndex, valueDef_, stored)) return true;
     key.push_back('\1');
-    if (stored) AppendTextSortKey(*static_cast<const std::string*>(stored), key);
+    if (stored) controller_->AppendTextSortKey(*static_cast<const std::string*>(stored), key);
     return true;
+}
+
+bool TcxFieldSortKeyWriter::AppendKey(int recordIndex, std::string& key) const
+{
+    if (kind_ == skNone) return false;
+    if (kind_ == skText) return AppendTextKey(recordIndex, key);
+    return !valueDef_ || storage_->AppendSortKey(recordIndex, valueDef_, key);
+}
+
+bool TcxCustomDataController::GetSortKey(int recordIndex, TcxCustomDataField* field, std::string& key)
+{
+    return TcxFieldSortKeyWriter(*this, field).AppendKey(recordIndex, key);
 }
 
 int TcxCustomDataController::CompareByField(int recordIndex1, int recordIndex2, TcxCustomDataField* field)

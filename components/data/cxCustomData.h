@@ -926,6 +926,43 @@ private:
     std::optional<TcxDisplayTextReader> stored_;
 };
 
+// Writes one field's sort keys for a sort over many records: what GetSortKey
+// decides per record (compare event, provider mode, conversion, the value
+// type) is settled once when the writer is made. Keys of one writer order
+// the records as CompareByField does. The sort must not change the field,
+// the options or the storage's layout.
+class TcxFieldSortKeyWriter {
+public:
+    enum TKind { skNone, skNumber, skText };
+
+    TcxFieldSortKeyWriter(TcxCustomDataController& controller, TcxCustomDataField* field);
+
+    // skNone: the records are to be compared one pair at a time.
+    TKind Kind() const { return kind_; }
+    // skNumber: the whole key.
+    TcxSortKeyHead NumberKey(int recordIndex) const
+    {
+        return head_ ? storage_->NumberSortKey(recordIndex, valueDef_, head_) : TcxSortKeyHead{};
+    }
+    // skText: appends the key; false when this record has none, so that no
+    // record of the sort can be keyed.
+    bool AppendTextKey(int recordIndex, std::string& key) const;
+    // Either kind as bytes.
+    bool AppendKey(int recordIndex, std::string& key) const;
+
+private:
+    enum TTextSource { tsStorage, tsStoredText, tsDisplayText };
+    void SettleConverted();
+
+    TcxCustomDataController* controller_ = nullptr;
+    TcxDataStorage* storage_ = nullptr;
+    TcxCustomDataField* field_ = nullptr;
+    TcxValueDef* valueDef_ = nullptr;
+    TKind kind_ = skNone;
+    TTextSource textSource_ = tsStorage;
+    TcxNumberSortKeyFunc head_ = nullptr;
+};
+
 // ---- the controller ----------------------------------------------------------
 
 using TcxDataControllerNotifyEvent = hostlib::Event<TcxCustomDataController*>;

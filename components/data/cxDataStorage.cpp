@@ -52,7 +52,7 @@ void FreeString(std::uint8_t* P)
     Store<std::string*>(P, nullptr);
 }
 
-// Appends a value's bytes most significant first, so that bytes order as
+// Appends a number's bytes most significant first, so that bytes order as
 // numbers do.
 void AppendBigEndian(std::string& key, std::uint64_t bits)
 {
@@ -62,45 +62,35 @@ void AppendBigEndian(std::string& key, std::uint64_t bits)
     key.append(bytes, sizeof bytes);
 }
 
-// A signed integer with its sign bit flipped orders as an unsigned one.
-void AppendIntegerKey(std::string& key, std::int64_t value)
+// A number's head: a signed one with its sign bit flipped orders as an
+// unsigned one. The narrow types keep their keys within 32 bits, so that a
+// sort can pack a key with more beside it.
+template <class T, class Bits>
+TcxSortKeyHead SignedHead(const std::uint8_t* P)
 {
-    AppendBigEndian(key, static_cast<std::uint64_t>(value) ^ (std::uint64_t{1} << 63));
+    constexpr Bits sign = Bits{1} << (sizeof(Bits) * 8 - 1);
+    return {2, static_cast<Bits>(static_cast<Bits>(Load<T>(P)) ^ sign)};
+}
+
+template <class T>
+TcxSortKeyHead UnsignedHead(const std::uint8_t* P)
+{
+    return {2, Load<T>(P)};
+}
+
+TcxSortKeyHead BooleanHead(const std::uint8_t* P)
+{
+    return {2, *P != 0 ? 1u : 0u};
 }
 
 // NaN first, as the fixed-size types order it; -0 equals 0; then the bits
 // of a positive number with the sign bit set, of a negative one inverted.
-void AppendFloatKey(std::string& key, double value)
+TcxSortKeyHead FloatHead(const std::uint8_t* P)
 {
-    if (std::isnan(value)) {
-        key.push_back('\0');
-        return;
-    }
-    key.push_back('\1');
+    const double value = Load<double>(P);
+    if (std::isnan(value)) return {2, 0};
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(value == 0 ? 0.0 : value);
-    AppendBigEndian(key, (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63));
-}
-
-// The value types whose CompareValues order a key can give; only these
-// classes themselves, as a descendant may compare otherwise.
-bool AppendValueKey(TcxValueTypeClass type, const void* prepared, std::string& key)
-{
-    const auto* P = static_cast<const std::uint8_t*>(prepared);
-    if (type == TcxStringValueType::Class() || type == TcxWideStringValueType::Class()) {
-        // A string that was never assigned orders before the empty one.
-        const auto* s = static_cast<const std::string*>(prepared);
-        if (s) key.append(1, '\1').append(*s);
-        return true;
-    }
-    if (type == TcxSmallintValueType::Class()) AppendIntegerKey(key, Load<std::int16_t>(P));
-    else if (type == TcxIntegerValueType::Class()) AppendIntegerKey(key, Load<std::int32_t>(P));
-    else if (type == TcxWordValueType::Class()) AppendIntegerKey(key, Load<std::uint16_t>(P));
-    else if (type == TcxCurrencyValueType::Class() || type == TcxLargeIntValueType::Class())
-        AppendIntegerKey(key, Load<std::int64_t>(P));
-    else if (type == TcxFloatValueType::Class() || type == TcxDateTimeValueType::Class()) AppendFloatKey(key, Load<double>(P));
-    else if (type == TcxBooleanValueType::Class()) key.push_back(*P != 0 ? '\1' : '\0');
-    else return false;
-    return true;
+    return {3, (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63)};
 }
 
 [[noreturn]] void IndexError(int index)
@@ -1243,6 +1233,12 @@ int TcxDataStorage::CompareRecords(int index1, int index2, TcxValueDef* valueDef
 
 bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string& key)
 {
+    if (const TcxNumberSortKeyFunc head = valueDef ? NumberSortKeyFunc(valueDef) : nullptr) {
+        const TcxSortKeyHead number = NumberSortKey(index, valueDef, head);
+        AppendBigEndian(key, number.High);
+        AppendBigEndian(key, number.Low);
+        return true;
+    }
     // Three tiers as CompareRecords has them: no buffer, Null, a value.
     if (RecordBuffers(index) == nullptr)
         return true;
@@ -1252,7 +1248,32 @@ bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string
         return true;
     }
     key.push_back('\2');
-    return valueDef && AppendValueKey(valueDef->placeType_, prepared, key);
+    if (!HasTextSortKey(valueDef))
+        return false;
+    // A string that was never assigned orders before the empty one.
+    if (const auto* s = static_cast<const std::string*>(prepared))
+        key.append(1, '\1').append(*s);
+    return true;
+}
+
+bool TcxDataStorage::HasTextSortKey(const TcxValueDef* valueDef)
+{
+    // Only these classes themselves, as a descendant may compare otherwise.
+    const TcxValueTypeClass type = valueDef ? valueDef->placeType_ : nullptr;
+    return type == TcxStringValueType::Class() || type == TcxWideStringValueType::Class();
+}
+
+TcxNumberSortKeyFunc TcxDataStorage::NumberSortKeyFunc(const TcxValueDef* valueDef)
+{
+    const TcxValueTypeClass type = valueDef->placeType_;
+    if (type == TcxIntegerValueType::Class()) return SignedHead<std::int32_t, std::uint32_t>;
+    if (type == TcxSmallintValueType::Class()) return SignedHead<std::int16_t, std::uint16_t>;
+    if (type == TcxWordValueType::Class()) return UnsignedHead<std::uint16_t>;
+    if (type == TcxBooleanValueType::Class()) return BooleanHead;
+    if (type == TcxCurrencyValueType::Class() || type == TcxLargeIntValueType::Class())
+        return SignedHead<std::int64_t, std::uint64_t>;
+    if (type == TcxFloatValueType::Class() || type == TcxDateTimeValueType::Class()) return FloatHead;
+    return nullptr;
 }
 
 bool TcxDataStorage::GetCompareInfo(int index, TcxValueDef* valueDef, const void*& prepared)

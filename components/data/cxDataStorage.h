@@ -485,6 +485,17 @@ using TcxValueDefCompareFunc = std::function<int(const TcxValueDef*, const TcxVa
 
 inline constexpr std::uint8_t cxRecordFlagInUse = 1;
 
+// A record's sort key of fixed size: two numbers compared in turn. A record
+// without a buffer has {0, 0}, a Null value {1, 0}, a value a High of 2 or
+// more.
+struct TcxSortKeyHead {
+    std::uint64_t High = 0;
+    std::uint64_t Low = 0;
+    friend bool operator==(const TcxSortKeyHead&, const TcxSortKeyHead&) = default;
+};
+// The head of a stored value of one number type.
+using TcxNumberSortKeyFunc = TcxSortKeyHead (*)(const std::uint8_t* place);
+
 // The records of a data controller: ordinary records 0 .. count - 1 and
 // internal records -1, -2, ..., one buffer each (or none).
 class TcxDataStorage : public hostlib::TObject {
@@ -552,6 +563,26 @@ public:
     // records as CompareRecords does. False (key partly written) for a
     // value type without such a key.
     bool AppendSortKey(int index, TcxValueDef* valueDef, std::string& key);
+    // The head function of valueDef's number type: heads order records as
+    // CompareRecords does, and are the whole key. Nullptr for other types
+    // and for descendants of the number types, which may compare otherwise.
+    static TcxNumberSortKeyFunc NumberSortKeyFunc(const TcxValueDef* valueDef);
+    // Whether AppendSortKey keys valueDef's values as texts.
+    static bool HasTextSortKey(const TcxValueDef* valueDef);
+    TcxSortKeyHead NumberSortKey(int index, TcxValueDef* valueDef, TcxNumberSortKeyFunc head)
+    {
+        const std::uint8_t* buffer = RecordBuffers(index);
+        if (!buffer) return {};
+        // The number types keep their value in the place itself: no
+        // prepared copy to ask for.
+        if (index >= 0 && valueDef->ValueDefs() == &valueDefs_ && valueDef->placeStored_) {
+            const std::uint8_t* place = valueDef->ValuePlace(buffer);
+            return valueDef->IsNullValue(place) ? TcxSortKeyHead{1, 0} : head(place);
+        }
+        const void* prepared = nullptr;
+        if (GetCompareInfo(index, valueDef, prepared)) return {1, 0};
+        return head(static_cast<const std::uint8_t*>(prepared));
+    }
     int GetRecordID(int index);
     void SetRecordID(int index, int ID);
 

@@ -3,12 +3,203 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "components/treelist/cxTL.h"
 
 using namespace hostlib;
+
+namespace {
+
+// Sorts child lists by keys under the default compare, where the data
+// controller keys every sorted field: each node's keys are written once per
+// list and compared as numbers and bytes, which gives the order the record
+// compare gives. Ties fall to the records' own order, so the order is total
+// and any sort finds the one the compare defines.
+class KeyedNodeSort {
+public:
+    enum class Outcome { NotKeyed, InOrder, Moved };
+
+    // Whether the sorted fields have keys at all; decided once per job.
+    bool Prepare(TcxControlDataController* data, const std::vector<TcxDataSortInfo>& orders)
+    {
+        fields_.clear();
+        // Keys stand for the controller's own record compare: a descendant
+        // may compare otherwise.
+        if (orders.empty() || typeid(*data) != typeid(TcxControlDataController)) return false;
+        for (const TcxDataSortInfo& info : orders) {
+            fields_.push_back(Field{TcxFieldSortKeyWriter(*data, info.Field), info.SortOrder == soDescending});
+            if (fields_.back().writer.Kind() == TcxFieldSortKeyWriter::skNone) return false;
+        }
+        restCompared_ = fields_.size() > 1 || fields_.front().writer.Kind() == TcxFieldSortKeyWriter::skText;
+        return true;
+    }
+
+    // Puts the nodes in key order; a list already in order is left alone.
+    Outcome Sort(std::vector<TcxTreeListNode*>& items)
+    {
+        if (BuildPacked(items)) return SortEntries(packed_, items, [](const Packed& a, const Packed& b) { return a.key < b.key; });
+        if (!BuildEntries(items)) return Outcome::NotKeyed;
+        return SortEntries(entries_, items, [this](const Entry& a, const Entry& b) { return Less(a, b); });
+    }
+
+private:
+    struct Field {
+        TcxFieldSortKeyWriter writer;
+        bool descending = false;
+    };
+    // A node with its first key's head inline, where most compares end.
+    struct Entry {
+        std::uint64_t high = 0;
+        std::uint64_t low = 0;
+        int record = 0;
+        std::uint32_t row = 0;  // of its keys in rest_
+        TcxTreeListNode* node = nullptr;
+    };
+    // A node whose whole key and record fit in one number.
+    struct Packed {
+        std::uint64_t key = 0;
+        TcxTreeListNode* node = nullptr;
+    };
+    // One key of a node: the head, direction folded in, and for a text
+    // the whole key.
+    struct Key {
+        TcxSortKeyHead head;
+        std::string text;
+    };
+
+    template <class T, class Less>
+    static Outcome SortEntries(std::vector<T>& entries, std::vector<TcxTreeListNode*>& items, Less less)
+    {
+        if (std::is_sorted(entries.begin(), entries.end(), less)) return Outcome::InOrder;
+        std::sort(entries.begin(), entries.end(), less);
+        for (std::size_t i = 0; i < entries.size(); ++i) items[i] = entries[i].node;
+        return Outcome::Moved;
+    }
+
+    // One number field of a narrow type (a value of 32 bits above the two
+    // bits of its tier) packs its key with the record, 30 bits, into one
+    // number, so that a compare is one comparison of numbers. False when a
+    // key or record does not fit.
+    bool BuildPacked(const std::vector<TcxTreeListNode*>& items)
+    {
+        if (fields_.size() != 1 || fields_.front().writer.Kind() != TcxFieldSortKeyWriter::skNumber) return false;
+        constexpr std::uint64_t keyBits = (std::uint64_t{1} << 34) - 1;
+        const TcxFieldSortKeyWriter& writer = fields_.front().writer;
+        const std::uint64_t fold = fields_.front().descending ? keyBits : 0;
+        packed_.resize(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            const int record = items[i]->RecordIndex();
+            const TcxSortKeyHead head = writer.NumberKey(record);
+            if (head.High > 3 || head.Low > 0xFFFFFFFFu || record < 0 || record >= (1 << 30)) return false;
+            const std::uint64_t key = (head.High << 32 | head.Low) ^ fold;
+            packed_[i] = Packed{key << 30 | static_cast<std::uint64_t>(record), items[i]};
+        }
+        return true;
+    }
+
+    bool BuildEntries(const std::vector<TcxTreeListNode*>& items)
+    {
+        const std::size_t fields = fields_.size();
+        entries_.resize(items.size());
+        if (restCompared_) rest_.resize(items.size() * fields);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            Entry& entry = entries_[i];
+            entry.node = items[i];
+            entry.record = items[i]->RecordIndex();
+            entry.row = static_cast<std::uint32_t>(i);
+            for (std::size_t f = 0; f < fields; ++f) {
+                TcxSortKeyHead head;
+                if (!WriteKey(f, entry.record, restCompared_ ? &rest_[i * fields + f] : nullptr, head)) return false;
+                if (f == 0) {
+                    entry.high = head.High;
+                    entry.low = head.Low;
+                }
+            }
+        }
+        return true;
+    }
+
+    // The field's key of the record: its head (direction folded in) and,
+    // where the rest is compared, the whole key.
+    bool WriteKey(std::size_t f, int record, Key* key, TcxSortKeyHead& head)
+    {
+        const Field& field = fields_[f];
+        if (field.writer.Kind() == TcxFieldSortKeyWriter::skNumber) {
+            head = field.writer.NumberKey(record);
+        } else {
+            key->text.clear();
+            if (!field.writer.AppendTextKey(record, key->text)) return false;
+            head = TextHead(key->text);
+        }
+        if (field.descending) head = {~head.High, ~head.Low};
+        if (key) key->head = head;
+        return true;
+    }
+
+    // The first sixteen bytes of a text key as two numbers, a shorter key
+    // padded with zero bytes, which never orders it after a longer one.
+    static TcxSortKeyHead TextHead(const std::string& text)
+    {
+        unsigned char bytes[16] = {};
+        std::memcpy(bytes, text.data(), std::min(text.size(), sizeof bytes));
+        return {BigEndian(bytes), BigEndian(bytes + 8)};
+    }
+    static std::uint64_t BigEndian(const unsigned char* bytes)
+    {
+        std::uint64_t value = 0;
+        for (int b = 0; b < 8; ++b) value = value << 8 | bytes[b];
+        return value;
+    }
+
+    bool Less(const Entry& a, const Entry& b) const
+    {
+        if (a.high != b.high) return a.high < b.high;
+        if (a.low != b.low) return a.low < b.low;
+        if (restCompared_) {
+            const int result = CompareRest(a.row, b.row);
+            if (result != 0) return result < 0;
+        }
+        return a.record < b.record;
+    }
+
+    static int CompareHeads(const TcxSortKeyHead& a, const TcxSortKeyHead& b)
+    {
+        if (a.High != b.High) return a.High < b.High ? -1 : 1;
+        return a.Low == b.Low ? 0 : (a.Low < b.Low ? -1 : 1);
+    }
+
+    // The keys after the first head: the first field's text, then the
+    // further fields.
+    int CompareRest(std::uint32_t rowA, std::uint32_t rowB) const
+    {
+        const std::size_t fields = fields_.size();
+        for (std::size_t f = 0; f < fields; ++f) {
+            const Key& a = rest_[rowA * fields + f];
+            const Key& b = rest_[rowB * fields + f];
+            if (const int result = CompareHeads(a.head, b.head); result != 0) return result;
+            // Equal heads of keys of one length up to sixteen bytes mean
+            // equal keys.
+            if (fields_[f].writer.Kind() != TcxFieldSortKeyWriter::skText ||
+                (a.text.size() == b.text.size() && a.text.size() <= 16))
+                continue;
+            const int result = a.text.compare(b.text);
+            if (result != 0) return fields_[f].descending ? -result : result;
+        }
+        return 0;
+    }
+
+    std::vector<Field> fields_;
+    bool restCompared_ = false;
+    std::vector<Packed> packed_;
+    std::vector<Entry> entries_;
+    std::vector<Key> rest_;  // a row of keys per node
+};
+
+} // namespace
 
 // A sort of one node's children, and of the lists below it when recursing.
 class TreeListSortJob {
@@ -17,6 +208,7 @@ public:
         : treeList_(treeList), compare_(compare), recursive_(recursive),
           useDefaultCompare_(!compare && !treeList->OnCompare)
     {
+        keyed_ = useDefaultCompare_ && keyedSort_.Prepare(treeList->DataController(), treeList->SortOrders());
     }
 
     void Run(TcxTreeListNode* node)
@@ -52,98 +244,15 @@ private:
         items_.clear();
         for (TcxTreeListNode* child = node_->getFirstChild(); child; child = child->getNextSibling())
             items_.push_back(child);
-        BuildKeys();
         bool movedHere = false;
         std::swap(moved_, movedHere);
-        if (keyed_)
-            SortByKeys();
-        else
+        const KeyedNodeSort::Outcome outcome = keyed_ ? keyedSort_.Sort(items_) : KeyedNodeSort::Outcome::NotKeyed;
+        if (outcome == KeyedNodeSort::Outcome::NotKeyed)
             QuickSort(0, count - 1);
+        else
+            moved_ = outcome == KeyedNodeSort::Outcome::Moved;
         if (moved_) Relink();
         moved_ = moved_ || movedHere;
-    }
-
-    // The default compare orders records field by field; where the data
-    // controller can key a field, each node's keys are built once per list
-    // and compared as bytes, which gives the same order. Ties fall to the
-    // records' own order, so the order is total and any sort finds the one
-    // the compare defines.
-    void BuildKeys()
-    {
-        keyed_ = useDefaultCompare_ && !treeList_->SortOrders().empty();
-        if (!keyed_) return;
-        const auto& orders = treeList_->SortOrders();
-        const std::size_t fields = orders.size();
-        keys_.resize(items_.size() * fields);
-        TcxControlDataController* data = treeList_->DataController();
-        for (std::size_t i = 0; i < items_.size() && keyed_; ++i) {
-            for (std::size_t f = 0; f < fields && keyed_; ++f) {
-                std::string& key = keys_[i * fields + f];
-                key.clear();
-                keyed_ = data->GetSortKey(items_[i]->RecordIndex(), orders[f].Field, key);
-            }
-        }
-        if (keyed_) BuildHeads();
-    }
-
-    // The first sixteen bytes of each first key as two numbers (which hold
-    // a whole number or date key), so that most compares need no string
-    // compare.
-    void BuildHeads()
-    {
-        const std::size_t fields = treeList_->SortOrders().size();
-        heads_.resize(items_.size());
-        for (std::size_t i = 0; i < items_.size(); ++i) {
-            const std::string& key = keys_[i * fields];
-            const auto byte = [&key](std::size_t b) -> std::uint64_t {
-                return b < key.size() ? static_cast<unsigned char>(key[b]) : 0u;
-            };
-            KeyHead& head = heads_[i];
-            head = KeyHead{0, 0, key.size()};
-            for (std::size_t b = 0; b < 8; ++b) {
-                head.high = head.high << 8 | byte(b);
-                head.low = head.low << 8 | byte(b + 8);
-            }
-        }
-    }
-
-    // Heads that differ order as their keys do (a shorter key is padded with
-    // zero bytes, which never orders it after a longer one); equal heads of
-    // keys of one length up to sixteen bytes mean equal keys.
-    int CompareKeys(std::size_t a, std::size_t b) const
-    {
-        const auto& orders = treeList_->SortOrders();
-        const std::size_t fields = orders.size();
-        const KeyHead& headA = heads_[a];
-        const KeyHead& headB = heads_[b];
-        std::size_t f = 0;
-        if (headA.high != headB.high || headA.low != headB.low) {
-            const bool less = headA.high != headB.high ? headA.high < headB.high : headA.low < headB.low;
-            const int result = less ? -1 : 1;
-            return orders[0].SortOrder == soDescending ? -result : result;
-        }
-        if (headA.size == headB.size && headA.size <= 16) f = 1;
-        for (; f < fields; ++f) {
-            const int result = keys_[a * fields + f].compare(keys_[b * fields + f]);
-            if (result != 0) return orders[f].SortOrder == soDescending ? -result : result;
-        }
-        return treeList_->DataController()->CompareEqualRecords(items_[a]->RecordIndex(), items_[b]->RecordIndex());
-    }
-
-    // Sorts positions by the keys and moves the nodes after them; a list
-    // already in order is left alone and does not count as moved.
-    void SortByKeys()
-    {
-        const std::size_t count = items_.size();
-        order_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) order_[i] = i;
-        const auto less = [this](std::size_t a, std::size_t b) { return CompareKeys(a, b) < 0; };
-        if (std::is_sorted(order_.begin(), order_.end(), less)) return;
-        std::sort(order_.begin(), order_.end(), less);
-        sorted_.resize(count);
-        for (std::size_t i = 0; i < count; ++i) sorted_[i] = items_[order_[i]];
-        items_.swap(sorted_);
-        moved_ = true;
     }
 
     // A node compared with itself is equal before any compare is asked, so a
@@ -216,15 +325,7 @@ private:
     bool useDefaultCompare_;
     TcxTreeListNode* node_ = nullptr;
     std::vector<TcxTreeListNode*> items_;
-    struct KeyHead {
-        std::uint64_t high;
-        std::uint64_t low;
-        std::size_t size;
-    };
-    std::vector<std::string> keys_;  // a row of sort fields per item
-    std::vector<KeyHead> heads_;     // of each item's first key
-    std::vector<std::size_t> order_;
-    std::vector<TcxTreeListNode*> sorted_;
+    KeyedNodeSort keyedSort_;
     bool keyed_ = false;
     bool moved_ = false;
     int refCount_ = 0;

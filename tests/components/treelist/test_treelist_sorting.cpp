@@ -1,8 +1,12 @@
 // Sorting of nodes: both directions, ties in creation order, several sorted
 // columns, nested lists, sorting when an update ends, the guard against
-// records out of step with nodes, compares that never answer equal, and
-// that a sort which moves nothing refreshes nothing.
+// records out of step with nodes, compares that never answer equal, that a
+// sort which moves nothing refreshes nothing, and that sorting by keys
+// gives the order of the record compare.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
 
 #include "tests/components/treelist/tree_list_fixture.h"
 
@@ -200,6 +204,192 @@ TEST_F(SortingTest, KeysAlikeInTheirFirstBytesOrderAsTheirValues)
             Column(column)->SetSortOrder(order);
             EXPECT_EQ(Records(Root()), expected(column, order == soDescending));
         }
+    }
+}
+
+// Every value type a column can hold, drawn from small pools so that many
+// tie: extremes, NaN, -0, infinities, texts that differ only in case or
+// accent, malformed bytes, texts alike in their first sixteen bytes or only
+// in a trailing zero byte, Null; and rows that never got a value.
+class KeyedSortingTest : public SortingTest {
+protected:
+    static constexpr int kRows = 48;
+
+    void SetUp() override
+    {
+        SortingTest::SetUp();
+        const double inf = std::numeric_limits<double>::infinity();
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const std::vector<std::pair<TcxValueTypeClass, std::vector<Variant>>> columns = {
+            {TcxIntegerValueType::Class(),
+             {Variant(std::numeric_limits<std::int32_t>::min()), Variant(-5), Variant(-1), Variant(0), Variant(7), Variant(255),
+              Variant(256), Variant(std::numeric_limits<std::int32_t>::max()), Variant::Null()}},
+            {TcxSmallintValueType::Class(), {Variant(-32768), Variant(-1), Variant(0), Variant(1), Variant(32767), Variant::Null()}},
+            {TcxWordValueType::Class(), {Variant(0), Variant(1), Variant(65535), Variant::Null()}},
+            {TcxLargeIntValueType::Class(),
+             {Variant(static_cast<long long>(std::numeric_limits<std::int64_t>::min())), Variant(-1LL), Variant(0LL),
+              Variant(static_cast<long long>(std::numeric_limits<std::int64_t>::max())), Variant::Null()}},
+            {TcxCurrencyValueType::Class(), {Variant(-1.25), Variant(0.0), Variant(3.5), Variant(922337203685477.0), Variant::Null()}},
+            {TcxFloatValueType::Class(),
+             {Variant(nan), Variant(-inf), Variant(-1.5), Variant(-0.0), Variant(0.0), Variant(1e-300), Variant(2.5), Variant(inf),
+              Variant::Null()}},
+            {TcxDateTimeValueType::Class(),
+             {Variant::FromDate(-1.5), Variant::FromDate(0), Variant::FromDate(45000.25), Variant::Null()}},
+            {TcxBooleanValueType::Class(), {Variant(true), Variant(false), Variant::Null()}},
+            {TcxStringValueType::Class(),
+             {Variant("a"), Variant("A"), Variant("b"), Variant("B"), Variant(""), Variant("ab"), Variant("aB"), Variant("\u00E9"),
+              Variant("\u00C9"), Variant("e"), Variant("stra\u00DFe"), Variant("STRASSE"), Variant("\xFF"), Variant("a\xFF"),
+              Variant("10"), Variant("9"), Variant("a shared start of some texts 2"), Variant("a shared start of some texts 10"),
+              Variant("a shared start of some texts"), Variant(std::string("a\0", 2)), Variant::Null()}},
+            {TcxWideStringValueType::Class(), {Variant("x"), Variant("X"), Variant("\u00E4"), Variant("\u00C4"), Variant::Null()}},
+            {TcxVariantValueType::Class(), {Variant(9), Variant("10"), Variant("a"), Variant(2.5), Variant::Null()}},
+        };
+        MakeTreeList(static_cast<int>(columns.size()));
+        for (std::size_t c = 0; c < columns.size(); ++c) {
+            static_cast<TcxItemDataBinding*>(Column(static_cast<int>(c))->DataBinding())->SetValueTypeClass(columns[c].first);
+            Column(static_cast<int>(c))->SetPropertiesClassName("TTestTextProperties");
+        }
+        unsigned seed = 12345;
+        const auto row = [&] {
+            std::vector<Variant> values;
+            for (const auto& column : columns) {
+                seed = seed * 1103515245u + 12345u;
+                values.push_back(column.second[(seed >> 16) % column.second.size()]);
+            }
+            return values;
+        };
+        for (int r = 0; r < kRows; ++r) {
+            if (r % 13 == 5)
+                list->AddChild(nullptr);
+            else
+                AddRow(nullptr, row());
+        }
+        // Two more lists below, which one job sorts after the first.
+        parents = {Root(), list->Items(3), list->Items(4)};
+        for (std::size_t p = 1; p < parents.size(); ++p)
+            for (int r = 0; r < 9; ++r) AddRow(parents[p], row());
+    }
+    void TearDown() override
+    {
+        if (list) list->DataController()->OnCompare = {};
+        SortingTest::TearDown();
+    }
+
+    // The order the record compare gives, asked one pair at a time as the
+    // default compare asks it.
+    void CompareAsTheRecords(TcxTreeListNode* a, TcxTreeListNode* b, int& result) const
+    {
+        TcxControlDataController* data = list->DataController();
+        for (const TcxDataSortInfo& info : list->SortOrders()) {
+            result = data->CompareRecords(a->RecordIndex(), b->RecordIndex(), info);
+            if (result != 0) return;
+        }
+        result = data->CompareEqualRecords(a->RecordIndex(), b->RecordIndex());
+    }
+    std::vector<std::vector<int>> Lists() const
+    {
+        std::vector<std::vector<int>> lists;
+        for (TcxTreeListNode* parent : parents) lists.push_back(Records(parent));
+        return lists;
+    }
+    // Both sorts start from the creation order: a field that is compared
+    // pair by pair need not order totally (a Variant column mixing numbers
+    // and texts), and then the result depends on where the sort started.
+    void RestoreCreationOrder()
+    {
+        Root()->CustomSort(+[](TcxTreeListNode* a, TcxTreeListNode* b) { return a->RecordIndex() - b->RecordIndex(); }, true);
+    }
+    // Sorts by keys, then by the record compare; the lists must agree.
+    void ExpectKeyedOrder(const std::vector<std::pair<int, TcxDataSortOrder>>& sorting)
+    {
+        list->OnCompare = {};
+        list->DisableSorting();
+        list->ClearSorting();
+        for (const auto& [column, order] : sorting) Column(column)->SetSortOrder(order);
+        RestoreCreationOrder();
+        list->EnableSorting();
+        ASSERT_EQ(list->SortOrders().size(), sorting.size());
+        const std::vector<std::vector<int>> keyed = Lists();
+        RestoreCreationOrder();
+        list->OnCompare = TcxTreeListNodeCompareEvent::FromFunction(
+            [this](TObject*, TcxTreeListNode* a, TcxTreeListNode* b, int& result) { CompareAsTheRecords(a, b, result); });
+        list->DoSortNodes();
+        EXPECT_EQ(keyed, Lists());
+    }
+
+    std::vector<TcxTreeListNode*> parents;
+};
+
+TEST_F(KeyedSortingTest, KeysOrderAsTheRecordCompareDoes)
+{
+    std::vector<std::vector<std::pair<int, TcxDataSortOrder>>> sortings;
+    for (int column = 0; column < list->GetColumnCount(); ++column)
+        for (const TcxDataSortOrder order : {soAscending, soDescending}) sortings.push_back({{column, order}});
+    sortings.push_back({{7, soDescending}, {0, soAscending}});
+    sortings.push_back({{8, soAscending}, {5, soDescending}});
+    sortings.push_back({{9, soDescending}, {8, soDescending}, {3, soAscending}});
+    for (const bool ansi : {false, true}) {
+        for (const bool caseInsensitive : {false, true}) {
+            list->OptionsData()->SetAnsiSort(ansi);
+            list->OptionsData()->SetCaseInsensitive(caseInsensitive);
+            for (const auto& sorting : sortings) {
+                SCOPED_TRACE(testing::Message() << "ansi " << ansi << ", case-insensitive " << caseInsensitive << ", column "
+                                                << sorting.front().first
+                                                << (sorting.front().second == soDescending ? " descending" : " ascending")
+                                                << ", columns " << sorting.size());
+                ExpectKeyedOrder(sorting);
+            }
+        }
+    }
+}
+
+// A data controller that compares the other way round.
+class TReversingDataController : public TcxControlDataController {
+public:
+    static TClass StaticClass()
+    {
+        return DefineClass<TReversingDataController, TcxControlDataController>("TReversingDataController");
+    }
+    TClass ClassType() const override { return StaticClass(); }
+    int CompareByField(int recordIndex1, int recordIndex2, TcxCustomDataField* field) override
+    {
+        return -TcxControlDataController::CompareByField(recordIndex1, recordIndex2, field);
+    }
+};
+
+class TReversingTreeList : public TcxTreeList {
+public:
+    static TClass StaticClass() { return DefineClass<TReversingTreeList, TcxTreeList>("TReversingTreeList"); }
+    TClass ClassType() const override { return StaticClass(); }
+
+protected:
+    TClass GetDataControllerClass() override { return TReversingDataController::StaticClass(); }
+};
+
+// Where the record compare is not the controller's own, through its compare
+// event or a descendant, the nodes are compared one pair at a time.
+TEST_F(SortingTest, ACompareOfTheControllersOwnIsAskedPairByPair)
+{
+    for (const bool descendant : {false, true}) {
+        SCOPED_TRACE(descendant ? "descendant" : "compare event");
+        if (form) form->Free();
+        form = NewForm(600, 400);
+        list = descendant ? CreateObject<TReversingTreeList>(form) : CreateObject<TcxTreeList>(form);
+        list->SetParent(form);
+        list->CreateColumn();
+        list->CreateColumn();
+        MakeInteger(Column(0));
+        MakeInteger(Column(1));
+        if (!descendant)
+            list->DataController()->OnCompare = TcxDataControllerCompareEvent::FromFunction(
+                [](TcxCustomDataController*, int, int, int, const Variant& v1, const Variant& v2, int& result) {
+                    result = VarCompare(v2, v1);
+                });
+        MakeKeyed({{3, 0}, {1, 1}, {2, 2}, {1, 3}});
+        Column(0)->SetSortOrder(soAscending);
+        EXPECT_EQ(Keys(Root()), (std::vector<int>{3, 2, 1, 1}));
+        EXPECT_EQ(Keys(Root(), 1), (std::vector<int>{0, 2, 1, 3}));
+        list->DataController()->OnCompare = {};
     }
 }
 
