@@ -254,11 +254,6 @@ void TcxCustomDataField::SetTextStored(bool value)
     EndRecreateData();
 }
 
-TcxValueDef* TcxCustomDataField::ValueDef() const
-{
-    return ChainEnd()->valueDef_;
-}
-
 void TcxCustomDataField::BeginRecreateData()
 {
     if (recreateLock_++ == 0) ClearData();
@@ -315,10 +310,9 @@ void TcxCustomDataFieldList::Clear()
     while (!items_.empty()) items_.back()->Free();
 }
 
-TcxCustomDataField* TcxCustomDataFieldList::Items(int index) const
+void TcxCustomDataFieldList::IndexError()
 {
-    if (index < 0 || index >= Count()) TcxCustomDataController::InvalidOperation(cxSDataItemIndexError);
-    return items_[static_cast<std::size_t>(index)];
+    TcxCustomDataController::InvalidOperation(cxSDataItemIndexError);
 }
 
 int TcxCustomDataFieldList::IndexOf(const TcxCustomDataField* field) const
@@ -1011,18 +1005,9 @@ void TcxCustomDataControllerInfo::EndUpdate()
     CheckChanges();
 }
 
-void TcxCustomDataControllerInfo::CheckChanges()
-{
-    if (!changes_.Empty() && lockCount_ == 0) Update();
-}
-
 void TcxCustomDataControllerInfo::Refresh()
 {
-    changes_.Include(dcicLoad);
-    if (!controller_->LockOnAfterSummary()) changes_.Include(dcicSummary);
-    if (sortingList_.Count() > 0) changes_.Include(dcicSorting);
-    if (groupingList_.Count() > 0) changes_.Include(dcicGrouping);
-    CheckChanges();
+    Refresh(controller_->LockOnAfterSummary());
 }
 
 void TcxCustomDataControllerInfo::RefreshFocused()
@@ -2604,13 +2589,18 @@ std::string TcxCustomDataController::GetDisplayText(int recordIndex, int itemInd
 
 void TcxCustomDataController::SetValue(int recordIndex, int itemIndex, const Variant& value)
 {
+    if (!SetPlainValue(recordIndex, itemIndex, value)) SetValueGenerally(recordIndex, itemIndex, value);
+}
+
+void TcxCustomDataController::SetValueGenerally(int recordIndex, int itemIndex, const Variant& value)
+{
     if (IsGridMode()) return;
     CheckRange(recordIndex, itemIndex);
     TcxCustomDataField* field = fields_->Items(itemIndex);
     if (IsProviderMode() && recordIndex >= 0)
         provider_->SetValue(recordIndex, field, value);
-    else if (field->ValueDef())
-        storage_->SetValue(recordIndex, field->ValueDef(), value);
+    else if (TcxValueDef* def = field->ValueDef())
+        storage_->SetValue(recordIndex, def, value);
     else
         return;
     DataChanged(dcField, itemIndex, recordIndex);
@@ -3072,22 +3062,7 @@ void TcxCustomDataController::UpdateControl(TcxUpdateControlInfo* info)
 
 void TcxCustomDataController::DataChanged(TcxDataChange kind, int itemIndex, int recordIndex)
 {
-    // Merged so that nothing is lost: the result names a single cell, a
-    // single record, or everything.
-    DataChangeInfo& info = dataChangeInfo_;
-    if (!info.Pending) {
-        info = {kind, itemIndex, recordIndex, true};
-    } else if (info.Kind == dcTotal || kind == dcTotal) {
-        info = {dcTotal, -1, -1, true};
-    } else if (info.Kind == dcNew || info.Kind == dcDeleted || kind == dcNew || kind == dcDeleted) {
-        if (!(info.Kind == kind && info.RecordIndex == -1 && recordIndex == -1)) info = {dcTotal, -1, -1, true};
-    } else if (info.RecordIndex != recordIndex) {
-        info = {dcTotal, -1, -1, true};
-    } else if (info.Kind == dcField && kind == dcField && info.ItemIndex == itemIndex) {
-        // the same cell again
-    } else {
-        info = {dcRecord, -1, recordIndex, true};
-    }
+    MergeDataChange(kind, itemIndex, recordIndex);
     if (kind == dcTotal) {
         // A source's total change is what makes a provider-mode controller
         // reload its handles.
@@ -3098,6 +3073,11 @@ void TcxCustomDataController::DataChanged(TcxDataChange kind, int itemIndex, int
     } else {
         info_->Refresh();
     }
+    ResetMasterHasChildren();
+}
+
+void TcxCustomDataController::ResetMasterHasChildren()
+{
     // Most controllers have no master: ask for it before the edit state.
     if (TcxCustomDataController* master = GetMasterDataController()) {
         const TcxDataControllerEditState state = GetEditState();
@@ -3681,10 +3661,8 @@ TcxDataControllerEditState TcxCustomDataController::GetEditState() const
     return state;
 }
 
-bool TcxCustomDataController::GetIsEditing() const
+bool TcxCustomDataController::IsEditStateEditing() const
 {
-    // Asked on every cell write; mostly nothing is edited.
-    if (!provider_->IsEditing()) return false;
     const TcxDataControllerEditState state = GetEditState();
     return state.Contains(dceInsert) || state.Contains(dceEdit);
 }

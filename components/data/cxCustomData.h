@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "components/data/cxCustomDataRelations.h"
@@ -138,7 +139,8 @@ public:
     void SetValueTypeClass(TcxValueTypeClass value);
     bool TextStored() const;
     void SetTextStored(bool value);
-    TcxValueDef* ValueDef() const;
+    // Asked on every cell access; a field without reference is its own end.
+    TcxValueDef* ValueDef() const { return referenceField_ ? ChainEnd()->valueDef_ : valueDef_; }
     bool NeedConversion() const { return needConversion_; }
     void SetNeedConversion(bool value) { needConversion_ = value; }
     // 0 none, -1 no conversion, 1 convert, 2 compare by display text; set
@@ -186,7 +188,17 @@ public:
     void Add(TcxCustomDataField* field);
     void Clear();
     int Count() const { return static_cast<int>(items_.size()); }
-    TcxCustomDataField* Items(int index) const;
+    TcxCustomDataField* Items(int index) const
+    {
+        if (index < 0 || index >= Count()) IndexError();
+        return items_[static_cast<std::size_t>(index)];
+    }
+    // The field of an item index; nullptr for any other index.
+    TcxCustomDataField* ItemField(int itemIndex) const
+    {
+        if (static_cast<unsigned>(itemIndex) >= static_cast<unsigned>(ItemCount())) return nullptr;
+        return items_[static_cast<std::size_t>(itemIndex)];
+    }
     int IndexOf(const TcxCustomDataField* field) const;
     int ItemCount() const { return Count() - internalCount_; }
     int InternalCount() const { return internalCount_; }
@@ -204,6 +216,7 @@ protected:
     void Destroy() override;
 
 private:
+    [[noreturn]] static void IndexError();
     void ReassignFields(TcxCustomDataField* field);
 
     TcxCustomDataController* controller_ = nullptr;
@@ -238,6 +251,7 @@ public:
     TcxDataSortOrder SortOrderByField(const TcxCustomDataField* field) const;
     const TcxDataSortInfo& Items(int index) const;
     int Count() const { return static_cast<int>(items_.size()); }
+    bool Empty() const { return items_.empty(); }
     virtual void ChangeSorting(TcxCustomDataField* field, TcxDataSortOrder order);
     void CheckField(const TcxCustomDataField* field);
     void AppendFrom(const TcxSortingFieldList& list);
@@ -568,11 +582,25 @@ public:
 
     void BeginUpdate() { ++lockCount_; }
     void EndUpdate();
-    void CheckChanges();
+    void CheckChanges()
+    {
+        if (!changes_.Empty() && lockCount_ == 0) Update();
+    }
     int LockCount() const { return lockCount_; }
     TcxDataControllerInfoChanges Changes() const { return changes_; }
 
     void Refresh();
+    // Refresh with the controller's LockOnAfterSummary already answered:
+    // every cell write refreshes.
+    void Refresh(bool summaryLocked)
+    {
+        TcxDataControllerInfoChanges changes{dcicLoad};
+        if (!summaryLocked) changes.Include(dcicSummary);
+        if (!sortingList_.Empty()) changes.Include(dcicSorting);
+        if (!groupingList_.Empty()) changes.Include(dcicGrouping);
+        changes_ = changes_ + changes;
+        CheckChanges();
+    }
     void RefreshFocused();
     void RefreshSummary(bool redrawOnly);
     void FocusedRecordChanged(bool newItemRowChanged);
@@ -1033,6 +1061,12 @@ public:
     virtual hostlib::Variant GetValue(int recordIndex, int itemIndex) const;
     virtual std::string GetDisplayText(int recordIndex, int itemIndex) const;
     virtual void SetValue(int recordIndex, int itemIndex, const hostlib::Variant& value);
+    // SetValue, for the many writes of a control's cells: an ordinary cell of
+    // a plain controller (SetPlainCellWriteClass) costs no call.
+    void WriteValue(int recordIndex, int itemIndex, const hostlib::Variant& value)
+    {
+        if (!SetPlainValue(recordIndex, itemIndex, value)) SetValue(recordIndex, itemIndex, value);
+    }
     virtual void SetDisplayText(int recordIndex, int itemIndex, const std::string& text);
     virtual hostlib::Variant GetInternalValue(int recordIndex, TcxCustomDataField* field) const;
     virtual std::string GetInternalDisplayText(int recordIndex, TcxCustomDataField* field) const;
@@ -1168,7 +1202,8 @@ public:
     virtual int GetEditingRecordIndex();
     virtual int CalcEditingRecordIndex();
     virtual TcxDataControllerEditState GetEditState() const;
-    bool GetIsEditing() const;
+    // Asked on every cell write; mostly nothing is edited.
+    bool GetIsEditing() const { return provider_->IsEditing() && IsEditStateEditing(); }
     virtual TcxDataControllerEditOperations GetEditOperations() const;
     virtual bool CanFocusRecord(int recordIndex);
     void BeforeSorting();
@@ -1477,6 +1512,13 @@ public:
 
 protected:
     void Destroy() override;
+    // Named from the constructor of a class that overrides none of
+    // SetValue, DataChanged, GetRecordCount, GetItemCount, IsProviderMode,
+    // GetMasterRelation, GetMasterDataController, LockOnAfterSummary and
+    // GetDataProviderClass: objects of exactly that class write cells
+    // without asking those. A class deriving from it is not named, so an
+    // override there is always asked.
+    void SetPlainCellWriteClass(const std::type_info& type) { plainCellWriteClass_ = &type; }
 
 private:
     struct DataChangeInfo {
@@ -1510,6 +1552,11 @@ private:
     void NotifyDataChangedListeners();
     void NotifyListenerLinks();
     void ResetDataChangeInfo() { dataChangeInfo_ = DataChangeInfo{}; }
+    void MergeDataChange(TcxDataChange kind, int itemIndex, int recordIndex);
+    void ResetMasterHasChildren();
+    bool SetPlainValue(int recordIndex, int itemIndex, const hostlib::Variant& value);
+    void SetValueGenerally(int recordIndex, int itemIndex, const hostlib::Variant& value);
+    bool IsEditStateEditing() const;
     bool NamesRecord(int recordIndex) const { return recordIndex != -1 || IsNewItemRecordIndex(recordIndex); }
 
     hostlib::TComponent* owner_ = nullptr;
@@ -1573,6 +1620,7 @@ private:
     hostlib::ObjectPtr<TcxSaveObject> saveObject_;
     hostlib::ObjectPtr<TcxCustomDataRelationList> relations_;
     TcxCustomDataRelation* masterRelation_ = nullptr;
+    const std::type_info* plainCellWriteClass_ = nullptr;
     int masterRecordIndex_ = -1;
     bool isPattern_ = false;
     bool isPatternRequest_ = false;
@@ -1582,3 +1630,41 @@ private:
     bool inFocusDetails_ = false;
     TcxCustomDataField* recordHandleField_ = nullptr;
 };
+
+// Merged so that nothing is lost: the result names a single cell, a single
+// record, or everything.
+inline void TcxCustomDataController::MergeDataChange(TcxDataChange kind, int itemIndex, int recordIndex)
+{
+    DataChangeInfo& info = dataChangeInfo_;
+    if (!info.Pending) {
+        info = {kind, itemIndex, recordIndex, true};
+    } else if (info.Kind == dcTotal || kind == dcTotal) {
+        info = {dcTotal, -1, -1, true};
+    } else if (info.Kind == dcNew || info.Kind == dcDeleted || kind == dcNew || kind == dcDeleted) {
+        if (!(info.Kind == kind && info.RecordIndex == -1 && recordIndex == -1)) info = {dcTotal, -1, -1, true};
+    } else if (info.RecordIndex != recordIndex) {
+        info = {dcTotal, -1, -1, true};
+    } else if (info.Kind == dcField && kind == dcField && info.ItemIndex == itemIndex) {
+        // the same cell again
+    } else {
+        info = {dcRecord, -1, recordIndex, true};
+    }
+}
+
+// SetValue of an ordinary record outside provider mode for an object whose
+// class keeps this class's write (see SetPlainCellWriteClass), with the
+// virtual calls answered as this class answers them: the base provider is
+// never in grid mode, the counts are the storage's and the field list's,
+// LockOnAfterSummary is false and the master comes from the master relation.
+// False, with nothing done, leaves the write to the general way.
+inline bool TcxCustomDataController::SetPlainValue(int recordIndex, int itemIndex, const hostlib::Variant& value)
+{
+    if (&typeid(*this) != plainCellWriteClass_ || provider_->CustomDataSource()) return false;
+    TcxCustomDataField* field = fields_->ItemField(itemIndex);
+    TcxValueDef* def = field ? field->ValueDef() : nullptr;
+    if (!def || !storage_->SetOrdinaryValue(recordIndex, def, value)) return false;
+    MergeDataChange(dcField, itemIndex, recordIndex);
+    info_->Refresh(false);
+    if (masterRelation_) ResetMasterHasChildren();
+    return true;
+}

@@ -46,6 +46,16 @@ void AssignString(std::uint8_t* P, std::string text)
         Store(P, new std::string(std::move(text)));
 }
 
+// Copies into the place's own string, whose capacity is reused when the
+// place is written again.
+void CopyString(std::uint8_t* P, const std::string& text)
+{
+    if (std::string* s = StringAt(P))
+        *s = text;
+    else
+        Store(P, new std::string(text));
+}
+
 void FreeString(std::uint8_t* P)
 {
     delete StringAt(P);
@@ -249,7 +259,10 @@ void TcxStringValueType::ReadDataValue(std::uint8_t* P, TStream& stream) const
 
 void TcxStringValueType::SetDataValue(std::uint8_t* P, const Variant& V) const
 {
-    AssignString(P, V.AsString());
+    if (const std::string* text = V.StringValue())
+        CopyString(P, *text);
+    else
+        AssignString(P, V.AsString());
 }
 
 void TcxStringValueType::WriteDataValue(const std::uint8_t* P, TStream& stream) const
@@ -685,6 +698,7 @@ bool TcxValueDef::IsTextStored() const
 void TcxValueDef::Init(int& offset)
 {
     placeType_ = valueTypeClass_;
+    placeIsInteger_ = placeType_ == TcxIntegerValueType::Class();
     placeStored_ = IsStored();
     placeTextStored_ = placeStored_ && textStored_;
     dataSize_ = placeType_->GetDataSize();
@@ -693,16 +707,12 @@ void TcxValueDef::Init(int& offset)
     offset += bufferSize_;
 }
 
-void TcxValueDef::SetNull(std::uint8_t* place, bool isNull) const
+void TcxValueDef::ClearPlace(std::uint8_t* place) const
 {
-    if (isNull) {
-        if (place[-1] != 0)
-            placeType_->FreeBuffer(place);
-        std::memset(place, 0, static_cast<std::size_t>(dataSize_));
-        place[-1] = 0;
-    } else {
-        place[-1] = 1;
-    }
+    if (place[-1] != 0)
+        placeType_->FreeBuffer(place);
+    std::memset(place, 0, static_cast<std::size_t>(dataSize_));
+    place[-1] = 0;
 }
 
 void TcxValueDef::GetDataValue(const std::uint8_t* buffer, Variant& V) const
@@ -711,20 +721,6 @@ void TcxValueDef::GetDataValue(const std::uint8_t* buffer, Variant& V) const
         V = Variant::Null();
     else
         placeType_->GetDataValue(ValuePlace(buffer), V);
-}
-
-void TcxValueDef::SetDataValue(std::uint8_t* buffer, const Variant& V) const
-{
-    if (!placeStored_)
-        return;
-    std::uint8_t* place = ValuePlace(buffer);
-    if (V.IsNull()) {
-        SetNull(place, true);
-        return;
-    }
-    // The type converts before it writes; the flag follows a stored value.
-    placeType_->SetDataValue(place, V);
-    SetNull(place, false);
 }
 
 std::string TcxValueDef::GetDisplayText(const std::uint8_t* buffer) const
@@ -1101,11 +1097,9 @@ void TcxDataStorage::DeleteInternalRecord(int index)
         FreeAndNilRecordBuffer(index);
 }
 
-std::uint8_t* TcxDataStorage::AllocRecordBuffer(int index)
+std::uint8_t* TcxDataStorage::AllocNewRecordBuffer(int index, Buffer& buffer)
 {
-    Buffer& buffer = RecordBuffer(index);
-    if (buffer.empty())
-        buffer.assign(static_cast<std::size_t>(ValueDefsByRecordIndex(index)->RecordSize()), 0);
+    buffer.assign(static_cast<std::size_t>(ValueDefsByRecordIndex(index)->RecordSize()), 0);
     return buffer.data();
 }
 
@@ -1131,12 +1125,6 @@ Variant TcxDataStorage::GetValue(int index, TcxValueDef* valueDef)
     if (buffer && CheckValueDef(index, valueDef))
         valueDef->GetDataValue(buffer, V);
     return V;
-}
-
-void TcxDataStorage::SetValue(int index, TcxValueDef* valueDef, const Variant& V)
-{
-    if (CheckValueDef(index, valueDef))
-        valueDef->SetDataValue(AllocRecordBuffer(index), V);
 }
 
 std::string TcxDataStorage::GetDisplayText(int index, TcxValueDef* valueDef)

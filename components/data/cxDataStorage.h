@@ -361,9 +361,28 @@ public:
 
     void Init(int& offset);
     bool IsNullValue(const std::uint8_t* place) const { return place[-1] == 0; }
-    void SetNull(std::uint8_t* place, bool isNull) const;
+    void SetNull(std::uint8_t* place, bool isNull) const
+    {
+        if (isNull)
+            ClearPlace(place);
+        else
+            place[-1] = 1;
+    }
     void GetDataValue(const std::uint8_t* buffer, hostlib::Variant& V) const;
-    void SetDataValue(std::uint8_t* buffer, const hostlib::Variant& V) const;
+    // Every cell write passes here. An Integer into an Integer place, the
+    // most common write, is stored as the type's own SetDataValue would
+    // store it, without the call.
+    void SetDataValue(std::uint8_t* buffer, const hostlib::Variant& V) const
+    {
+        if (!placeStored_) return;
+        std::uint8_t* place = ValuePlace(buffer);
+        if (V.IsNull()) return ClearPlace(place);
+        if (placeIsInteger_ && V.VarType() == hostlib::varInteger)
+            cx_place::Store<std::int32_t>(place, V.AsInteger());
+        else
+            placeType_->SetDataValue(place, V);  // converts before it writes
+        place[-1] = 1;
+    }
     std::string GetDisplayText(const std::uint8_t* buffer) const;
     void SetDisplayText(std::uint8_t* buffer, const std::string& S) const;
     int Compare(const std::uint8_t* buffer1, const std::uint8_t* buffer2) const;
@@ -385,6 +404,9 @@ protected:
     void Changed(bool resyncNeeded);
 
 private:
+    void ClearPlace(std::uint8_t* place) const;
+
+private:
     friend class TcxValueDefs;
     friend class TcxDataStorage;
     friend class TcxDisplayTextReader;
@@ -399,6 +421,7 @@ private:
     int dataSize_ = 0;
     int bufferSize_ = 0;
     TcxValueTypeClass placeType_ = nullptr;
+    bool placeIsInteger_ = false;
     bool placeStored_ = false;
     bool placeTextStored_ = false;
 };
@@ -537,11 +560,30 @@ public:
     void DeleteRecord(int index);
     int AddInternalRecord();
     void DeleteInternalRecord(int index);
-    std::uint8_t* AllocRecordBuffer(int index);
+    std::uint8_t* AllocRecordBuffer(int index)
+    {
+        Buffer& buffer = RecordBuffer(index);
+        return buffer.empty() ? AllocNewRecordBuffer(index, buffer) : buffer.data();
+    }
     void FreeAndNilRecordBuffer(int index);
 
     hostlib::Variant GetValue(int index, TcxValueDef* valueDef);
-    void SetValue(int index, TcxValueDef* valueDef, const hostlib::Variant& V);
+    // Every cell write passes here: no call but the value's own.
+    void SetValue(int index, TcxValueDef* valueDef, const hostlib::Variant& V)
+    {
+        if (CheckValueDef(index, valueDef))
+            valueDef->SetDataValue(AllocRecordBuffer(index), V);
+    }
+    // SetValue for an ordinary record and definition, the common write,
+    // with one check of the record; false, with nothing done, for any other.
+    bool SetOrdinaryValue(int index, TcxValueDef* valueDef, const hostlib::Variant& V)
+    {
+        if (static_cast<std::size_t>(static_cast<unsigned>(index)) >= records_.size() || valueDef->ValueDefs() != &valueDefs_)
+            return false;
+        Buffer& buffer = records_[static_cast<std::size_t>(index)];
+        valueDef->SetDataValue(buffer.empty() ? AllocNewRecordBuffer(index, buffer) : buffer.data(), V);
+        return true;
+    }
     std::string GetDisplayText(int index, TcxValueDef* valueDef);
     void SetDisplayText(int index, TcxValueDef* valueDef, const std::string& S);
     // The text of GetValue's value for an ordinary record of a String
@@ -629,6 +671,7 @@ private:
     }
     // An internal record's buffer; raises for an index out of range.
     Buffer& OtherRecordBuffer(int index);
+    std::uint8_t* AllocNewRecordBuffer(int index, Buffer& buffer);
     bool CheckOtherValueDef(int index, TcxValueDef*& valueDef);
     int RecordOffset(const TcxValueDefs* valueDefs) const;
     void FreeBufferParts(TcxValueDefs* valueDefs, Buffer& buffer);

@@ -81,6 +81,10 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    // Its cell writes are the data controller's own: every cell of the
+    // control is written that way.
+    TcxControlDataController() { SetPlainCellWriteClass(typeid(TcxControlDataController)); }
+
     int GetItemID(hostlib::TObject* item) const override;
     void UpdateControl(TcxUpdateControlInfo* info) override;
     void UpdateItemIndexes() override;

@@ -1746,6 +1746,10 @@ private:
     hostlib::ObjectPtr<hostlib::TMemoryStream> formData_;
 };
 
+// A node's way to its data, taken on every cell access.
+inline TcxCustomTreeListControl* TcxTreeListNode::TreeList() const { return owner_->TreeList(); }
+inline TcxControlDataController* TcxTreeListNode::DataController() const { return TreeList()->DataController(); }
+
 // Order of columns in the visible list: row, then (Ex) band, then column.
 int cxCompareColumnsPos(TcxTreeListColumn* a, TcxTreeListColumn* b);
 int cxCompareColumnsPosEx(TcxTreeListColumn* a, TcxTreeListColumn* b);

@@ -41,8 +41,6 @@ int TcxTreeListNode::AddDataControllerRecord()
 }
 
 TPersistent* TcxTreeListNode::GetOwner() const { return owner_; }
-TcxCustomTreeListControl* TcxTreeListNode::TreeList() const { return owner_->TreeList(); }
-TcxControlDataController* TcxTreeListNode::DataController() const { return TreeList()->DataController(); }
 
 bool TcxTreeListNode::IsDeleting() const
 {
@@ -217,11 +215,10 @@ Variant TcxTreeListNode::GetValue(int index) const { return DataController()->Ge
 void TcxTreeListNode::SetValue(int index, const Variant& value)
 {
     TcxControlDataController* data = DataController();
-    if (data->GetIsEditing() && data->GetEditingRecordIndex() == recordIndex_) {
+    if (data->GetIsEditing() && data->GetEditingRecordIndex() == recordIndex_)
         data->SetEditValue(index, value, evsValue);
-        return;
-    }
-    data->SetValue(recordIndex_, index, value);
+    else
+        data->WriteValue(recordIndex_, index, value);
 }
 
 std::string TcxTreeListNode::GetText(int index) const

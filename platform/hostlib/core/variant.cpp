@@ -408,7 +408,7 @@ bool Variant::AsBoolean() const
     return VariantAccess::ToBool(*this);
 }
 
-std::int32_t Variant::AsInteger() const
+std::int32_t Variant::ConvertToInteger() const
 {
     if (IsNull() || IsArray()) CastError(type_, varInteger);
     return static_cast<std::int32_t>(VariantAccess::Checked(*this, varInteger));

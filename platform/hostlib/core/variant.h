@@ -100,7 +100,9 @@ public:
     // Conversions (see the rules above). Null and arrays raise
     // EVariantTypeCastError.
     bool AsBoolean() const;
-    std::int32_t AsInteger() const;
+    // An Integer is itself: cell writes pass here for every value, so it
+    // costs no call.
+    std::int32_t AsInteger() const { return type_ == varInteger ? static_cast<std::int32_t>(int_) : ConvertToInteger(); }
     std::int64_t AsInt64() const;
     double AsDouble() const;
     Currency AsCurrency() const;
@@ -108,6 +110,9 @@ public:
     std::string AsString() const&;
     // A temporary gives its string away instead of copying it.
     std::string AsString() &&;
+    // The text of a String or OleStr, read in place (what AsString would
+    // copy); nullptr for every other type.
+    const std::string* StringValue() const { return type_ == varString || type_ == varOleStr ? &string_ : nullptr; }
     // The value converted to another type code (Null and Empty stay as
     // they are when converted to themselves).
     Variant AsType(TVarType type) const;
@@ -142,6 +147,8 @@ private:
         TVarType elementType = varVariant;
         std::vector<Variant> items;
     };
+
+    std::int32_t ConvertToInteger() const;
 
     TVarType type_ = varEmpty;
     std::int64_t int_ = 0;  // integers, Boolean (0/1), Currency (scaled)

@@ -182,6 +182,9 @@ TEST_F(VariantTest, ConvertsToIntegersRoundingHalfToEven)
         {Variant(true), -1}, {Variant(false), 0}, {Variant(), 0},
         {Variant(Currency::FromScaled(25000)), 2}, {Variant(Currency::FromScaled(35000)), 4},
         {Variant(Currency::FromScaled(-25001)), -3},
+        {Variant(std::int32_t{7}), 7}, {Variant(std::numeric_limits<std::int32_t>::max()), 2147483647},
+        {Variant(std::numeric_limits<std::int32_t>::min()), -2147483647 - 1}, {Variant(std::int16_t{-5}), -5},
+        {Variant(2147483647LL), 2147483647},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(VarTypeAsText(c.v.VarType()) + " " + VarToStr(c.v));
@@ -189,8 +192,20 @@ TEST_F(VariantTest, ConvertsToIntegersRoundingHalfToEven)
     }
 }
 
+TEST_F(VariantTest, StringValueIsTheTextAsStringWouldCopyIt)
+{
+    const Variant texts[] = {Variant("Gr\xC3\xBC\xC3\x9F"), Variant(""), Variant::FromOleStr("\xE2\x9C\x93")};
+    for (const Variant& v : texts) {
+        ASSERT_NE(v.StringValue(), nullptr);
+        EXPECT_EQ(*v.StringValue(), v.AsString());
+    }
+    const Variant others[] = {Variant(12), Variant(2.5), Null(), Variant(), Variant(true), Variant::ArrayOf({Variant("a")})};
+    for (const Variant& v : others) EXPECT_EQ(v.StringValue(), nullptr) << VarTypeAsText(v.VarType());
+}
+
 TEST_F(VariantTest, ConversionErrors)
 {
+    EXPECT_THROW(Variant(2147483648LL).AsInteger(), EVariantOverflowError);
     EXPECT_THROW(Variant(3e9).AsInteger(), EVariantOverflowError);
     EXPECT_THROW(Variant(1e30).AsInt64(), EVariantOverflowError);
     EXPECT_THROW(Variant(300).AsType(varByte), EVariantOverflowError);
