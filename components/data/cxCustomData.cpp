@@ -2656,7 +2656,7 @@ bool TcxCustomDataController::ReadStoredStringValue(int recordIndex, int itemInd
     if (itemIndex < 0 || itemIndex >= fields_->ItemCount()) return false;
     TcxCustomDataField* field = fields_->Items(itemIndex);
     // GetInternalValue's choice: provider and grid mode read the source.
-    if ((IsProviderMode() || IsGridMode()) && IsDataField(field)) return false;
+    if (IsReadFromSource(field)) return false;
     return storage_->ReadStringValue(recordIndex, field->ValueDef(), text);
 }
 
@@ -3448,8 +3448,7 @@ TcxDataFieldTextReader::TcxDataFieldTextReader(const TcxCustomDataController& co
 {
     // GetInternalDisplayText's choice for ordinary records, made once.
     if (!field || !field->ValueDef()) return;
-    const bool fromProvider = (controller.IsProviderMode() || controller.IsGridMode()) && controller.IsDataField(field);
-    if (!fromProvider) stored_.emplace(controller.DataStorage(), field->ValueDef());
+    if (!controller.IsReadFromSource(field)) stored_.emplace(controller.DataStorage(), field->ValueDef());
 }
 
 std::string_view TcxDataFieldTextReader::Read(int recordIndex, std::string& scratch) const

@@ -1079,6 +1079,12 @@ public:
     bool ReadStoredStringValue(int recordIndex, int itemIndex, std::string_view& text) const;
     void SetStoredValue(int recordIndex, TcxCustomDataField* field, const hostlib::Variant& value);
     virtual bool IsDataField(const TcxCustomDataField* field) const;
+    // Whether an ordinary record's cell of the field is read from the data
+    // source (provider or grid mode) rather than from the storage.
+    bool IsReadFromSource(const TcxCustomDataField* field) const
+    {
+        return (IsProviderMode() || IsGridMode()) && IsDataField(field);
+    }
     virtual hostlib::Variant GetRecordId(int recordIndex) const;
     virtual hostlib::Variant GetRowId(int rowIndex) const;
     // The key of a record: Null without key fields, the value of a single

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <typeinfo>
 
 #include "components/data/bcd_timestamp.h"
 #include "components/data/cxVariants.h"
@@ -54,6 +53,15 @@ void CopyString(std::uint8_t* P, const std::string& text)
         *s = text;
     else
         Store(P, new std::string(text));
+}
+
+// The string a record's string place holds, viewed; empty for Null or a
+// string never assigned.
+std::string_view StringValueIn(const TcxValueDef& def, const std::uint8_t* buffer)
+{
+    const std::uint8_t* place = def.ValuePlace(buffer);
+    const std::string* text = def.IsNullValue(place) ? nullptr : StringAt(place);
+    return text ? std::string_view(*text) : std::string_view();
 }
 
 void FreeString(std::uint8_t* P)
@@ -1145,15 +1153,11 @@ bool TcxDataStorage::ReadStringValue(int index, TcxValueDef* valueDef, std::stri
 {
     if (!valueDef || index < 0 || index >= RecordCount() || valueDef->ValueDefs() != &valueDefs_)
         return false;
-    // The string type itself (its one instance): a type derived from it may
-    // make another value.
-    if (typeid(*valueDef->placeType_) != typeid(TcxStringValueType))
+    // The string type itself: a type derived from it may make another value.
+    if (valueDef->placeType_ != TcxStringValueType::Class())
         return false;
     const Buffer& buffer = records_[static_cast<std::size_t>(index)];
-    const std::string* s = nullptr;
-    if (!buffer.empty() && valueDef->placeStored_ && !valueDef->IsNullValue(valueDef->ValuePlace(buffer.data())))
-        s = StringAt(valueDef->ValuePlace(buffer.data()));
-    text = s ? std::string_view(*s) : std::string_view();
+    text = buffer.empty() || !valueDef->placeStored_ ? std::string_view() : StringValueIn(*valueDef, buffer.data());
     return true;
 }
 
@@ -1184,10 +1188,9 @@ std::string_view TcxDisplayTextReader::Read(int index, std::string& scratch) con
     const std::uint8_t* buffer = storage_->RecordBuffers(index);
     if (!buffer || source_ == Source::Nothing)
         return {};
-    if (source_ == Source::StringValue && valueDef_->IsNullValue(valueDef_->ValuePlace(buffer)))
-        return {};
-    const std::string* text =
-        StringAt(source_ == Source::StoredText ? valueDef_->TextPlace(buffer) : valueDef_->ValuePlace(buffer));
+    if (source_ == Source::StringValue)
+        return StringValueIn(*valueDef_, buffer);
+    const std::string* text = StringAt(valueDef_->TextPlace(buffer));
     return text ? std::string_view(*text) : std::string_view();
 }
 
