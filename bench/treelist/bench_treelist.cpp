@@ -159,6 +159,23 @@ public:
         }
         list_->EndUpdate();
     }
+    // The tick's own work without the list's cell reads and writes: the same
+    // walk over the nodes, the texts from a vector beside the list, the
+    // variants made and dropped; with the bracket, also what closing an
+    // update bracket costs when no cell changed. No tick of the list can
+    // cost less than this.
+    void Walk(int tick, bool bracket)
+    {
+        if (bracket) list_->BeginUpdate();
+        for (TcxTreeListNode* node = list_->TopNode(); node; node = node->getNextSibling()) {
+            const int i = node->RecordIndex();
+            const std::string wanted = Priority(i, tick);
+            if (Shadow(i) != wanted) Drop(Variant(wanted));
+            Drop(Variant(Instant(i, tick)));
+            Drop(Variant(Average(i, tick)));
+        }
+        if (bracket) list_->EndUpdate();
+    }
     std::vector<int> Created() const
     {
         std::vector<int> result;
@@ -169,7 +186,16 @@ public:
     int refreshes = 0;
 
 private:
+    // A copy, as GetText returns one.
+    [[gnu::noinline]] std::string Shadow(int row) const { return shadow_[static_cast<std::size_t>(row)]; }
+    static void Drop(const Variant& value) { asm volatile("" : : "r"(&value) : "memory"); }
+
     TcxTreeList* list_ = nullptr;
+    std::vector<std::string> shadow_ = [] {
+        std::vector<std::string> texts;
+        for (int i = 0; i < kRows; ++i) texts.push_back(Priority(i, 0));
+        return texts;
+    }();
 };
 
 
@@ -556,6 +582,20 @@ int main(int argc, char** argv)
     quelvo::bench::Pair idle{"unchanged tick", {"unchanged tick", [sorted] { sorted->Tick(7); }},
                              {"vector of rows", [p = plains[1].get()] { p->Tick(7); }}, 0};
     reporter.Run({idle}, options);
+
+    // What the bench's loop and the update bracket cost by themselves.
+    ProcessList* unsorted = lists[0].get();
+    PlainList* plain = plains[0].get();
+    auto walkTick = std::make_shared<int>(1);
+    auto plainTick = std::make_shared<int>(1);
+    const auto reference = [plain, plainTick] { plain->Tick(++*plainTick); };
+    quelvo::bench::Pair walk{"bound: the walk alone",
+                             {"bound: the walk alone", [unsorted, walkTick] { unsorted->Walk(++*walkTick, false); }},
+                             {"vector of rows", reference}, 0};
+    quelvo::bench::Pair bracket{"bound: walk and bracket",
+                                {"bound: walk and bracket", [unsorted, walkTick] { unsorted->Walk(++*walkTick, true); }},
+                                {"vector of rows", reference}, 0};
+    reporter.Run({walk, bracket}, options);
     reporter.Print();
     std::printf("sort refreshes in unchanged ticks: %d\n", sorted->refreshes);
     if (sorted->refreshes != 0) ++failures;
