@@ -478,6 +478,22 @@ void TDataSet::Rebuild(int keepId)
     bof_ = eof_ = visible_.empty();
 }
 
+void TDataSet::DropCurrentRow()
+{
+    visible_.erase(visible_.begin() + cursor_);
+    cursor_ = std::clamp(cursor_, 0, std::max(0, CursorCount() - 1));
+}
+
+// A post or delete changes one row only, so the view changes at the cursor
+// alone: rebuilding it from the store (and asking the filter of every row)
+// each time would make filling a data set quadratic.
+void TDataSet::SettleCurrentRow(bool stays)
+{
+    if (!stays) DropCurrentRow();
+    readIndex_ = -1;
+    bof_ = eof_ = visible_.empty();
+}
+
 // ---- editing ------------------------------------------------------------------------------
 
 void TDataSet::CheckCanModify() const
@@ -525,8 +541,7 @@ void TDataSet::BeginInsert(bool append)
     SetState(dsInsert);
     {
         quelvo::sys::ScopeGuard withdrawOnFailure([this] {
-            visible_.erase(visible_.begin() + cursor_);
-            cursor_ = std::clamp(cursor_, 0, std::max(0, CursorCount() - 1));
+            DropCurrentRow();
             buffer_.clear();
             SetState(dsBrowse);
         });
@@ -584,7 +599,7 @@ void TDataSet::Post()
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
-    Rebuild(keep);
+    SettleCurrentRow(Accepts(keep));
     DataEvent(deDataSetChange, 0);
     AfterPost(this);
 }
@@ -602,10 +617,7 @@ void TDataSet::Cancel()
     DataEvent(deCheckBrowseMode, 0);
     BeforeCancel(this);
     const bool wasInsert = state_ == dsInsert;
-    if (wasInsert) {
-        visible_.erase(visible_.begin() + cursor_);
-        cursor_ = std::clamp(cursor_, 0, std::max(0, CursorCount() - 1));
-    }
+    if (wasInsert) DropCurrentRow();
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
@@ -631,7 +643,7 @@ void TDataSet::Delete()
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
-    Rebuild(kNoRow);
+    SettleCurrentRow(false);
     DataEvent(deDataSetChange, 0);
     AfterDelete(this);
     AfterScroll(this);

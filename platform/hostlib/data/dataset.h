@@ -250,6 +250,9 @@ private:
     // still visible, else near its old index.
     void Rebuild(int keepId);
     bool Accepts(int rowId);
+    // Takes the row under the cursor out of the view; the cursor stays near.
+    void DropCurrentRow();
+    void SettleCurrentRow(bool stays);
     int CurrentRowId() const;
     int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
     void MoveCursorTo(int index);

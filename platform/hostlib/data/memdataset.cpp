@@ -31,19 +31,35 @@ Variant TMemDataSet::StoreValue(int rowId, int column) const
 }
 
 // An autoincrement column left empty gets one more than the largest value
-// stored so far.
+// stored so far. The largest is kept per column between inserts, so that
+// filling a data set does not scan every row again; anything that may lower
+// it or that it cannot follow cheaply drops it.
 void TMemDataSet::AssignAutoIncrements(std::vector<Variant>& values)
 {
     for (int column = 0; column < FieldDefs().Count() && column < static_cast<int>(values.size()); ++column) {
+        if (FieldDefs().Items(column)->DataType != ftAutoInc) continue;
         Variant& value = values[static_cast<std::size_t>(column)];
-        if (FieldDefs().Items(column)->DataType != ftAutoInc || !(value.IsNull() || value.IsEmpty())) continue;
-        std::int64_t largest = 0;
-        for (const Row& row : rows_) {
-            const Variant& stored = row.values[static_cast<std::size_t>(column)];
-            if (!stored.IsNull() && !stored.IsEmpty()) largest = std::max<std::int64_t>(largest, stored.AsInteger());
+        if (!(value.IsNull() || value.IsEmpty())) {
+            largestAutoInc_.erase(column);
+            continue;
         }
-        value = Variant(static_cast<std::int32_t>(largest + 1));
+        const std::int64_t next = LargestStored(column) + 1;
+        value = Variant(static_cast<std::int32_t>(next));
+        largestAutoInc_[column] = next;
     }
+}
+
+std::int64_t TMemDataSet::LargestStored(int column)
+{
+    const auto [kept, fresh] = largestAutoInc_.try_emplace(column, 0);
+    if (!fresh) return kept->second;
+    std::int64_t largest = 0;
+    for (const Row& row : rows_) {
+        const Variant& stored = row.values[static_cast<std::size_t>(column)];
+        if (!stored.IsNull() && !stored.IsEmpty()) largest = std::max<std::int64_t>(largest, stored.AsInteger());
+    }
+    kept->second = largest;
+    return largest;
 }
 
 int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant> values)
@@ -66,6 +82,7 @@ void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant> values)
     const int index = StoreIndexOf(rowId);
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
     rows_[static_cast<std::size_t>(index)].values = std::move(values);
+    largestAutoInc_.clear();
 }
 
 void TMemDataSet::StoreDelete(int rowId)
@@ -74,10 +91,12 @@ void TMemDataSet::StoreDelete(int rowId)
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
     rows_.erase(rows_.begin() + index);
     indexDirty_ = true;
+    largestAutoInc_.clear();
 }
 
 void TMemDataSet::InternalOpen()
 {
+    largestAutoInc_.clear();
     // Field definitions may have grown since the rows were written.
     const auto columns = static_cast<std::size_t>(FieldDefs().Count());
     for (Row& row : rows_) row.values.resize(columns, Variant::Null());
@@ -89,6 +108,7 @@ void TMemDataSet::EmptyDataSet()
     rows_.clear();
     index_.clear();
     indexDirty_ = false;
+    largestAutoInc_.clear();
     if (Active()) Refresh();
 }
 

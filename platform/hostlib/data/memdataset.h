@@ -6,6 +6,7 @@
 // TMemQuery adds a published parameter list, for code that treats data
 // sets with parameters (class names containing "Query") as query engines.
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -40,11 +41,13 @@ private:
     };
     void Reindex() const;
     void AssignAutoIncrements(std::vector<Variant>& values);
+    std::int64_t LargestStored(int column);
 
     std::vector<Row> rows_;
     int nextId_ = 1;
     mutable std::unordered_map<int, int> index_;
     mutable bool indexDirty_ = false;
+    std::unordered_map<int, std::int64_t> largestAutoInc_;  // by column
 };
 
 class TParam : public TCollectionItem {

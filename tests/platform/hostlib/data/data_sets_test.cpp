@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -482,6 +483,36 @@ TEST(MemDataSet, EmptyAutoIncrementValuesAreNumberedWhenStored)
     EXPECT_EQ(ids, (std::vector<int>{1, 7, 9, 8}));
 }
 
+// The next number follows the largest value stored at the time, also after
+// the largest row was changed or removed.
+TEST(MemDataSet, AutoIncrementFollowsChangesAndDeletes)
+{
+    auto ds = MakeObject<TMemDataSet>(nullptr);
+    ds->FieldDefs().Add("ID", ftAutoInc);
+    ds->FieldDefs().Add("Name", ftString, 10);
+    ds->Open();
+    for (const char* name : {"a", "b", "c"}) ds->AppendRecord({Variant(), Variant(name)});
+    const auto lastId = [&] {
+        ds->Last();
+        return ds->FieldByName("ID")->AsInteger();
+    };
+    EXPECT_EQ(lastId(), 3);
+    ds->Delete();  // 3 gone: 2 is the largest
+    ds->AppendRecord({Variant(), Variant("d")});
+    EXPECT_EQ(lastId(), 3);
+    ds->Edit();
+    ds->FieldByName("ID")->SetAsInteger(20);
+    ds->Post();
+    ds->AppendRecord({Variant(), Variant("e")});
+    EXPECT_EQ(lastId(), 21);
+    ds->AppendRecord({Variant(30), Variant("f")});
+    ds->AppendRecord({Variant(), Variant("g")});
+    EXPECT_EQ(lastId(), 31);
+    ds->EmptyDataSet();
+    ds->AppendRecord({Variant(), Variant("h")});
+    EXPECT_EQ(lastId(), 1);
+}
+
 // ---- searching ---------------------------------------------------------------------------------
 
 TEST_F(DataSetTest, LocateOptionsAndKeyArrays)
@@ -813,6 +844,53 @@ TEST_F(DataSetTest, FilterRecordHandlerAndFilteredEditing)
     EXPECT_EQ(VisibleIds(), (std::vector<int>{6, 10, 12}));
     ds->SetFiltered(false);
     EXPECT_EQ(ds->RecordCount(), 11);
+}
+
+// A post or delete touches one row: the filter is asked about that row
+// alone (asking about every row each time made filling a data set
+// quadratic), and the view is still the one a refresh gives.
+TEST_F(DataSetTest, PostAndDeleteAskTheFilterAboutTheirRowOnly)
+{
+    std::vector<int> asked;
+    ds->SetOnFilterRecord(TFilterRecordEvent::FromFunction([&asked](TDataSet* d, bool& accept) {
+        asked.push_back(d->FieldByName("ID")->AsInteger());
+        accept = d->FieldByName("ID")->AsInteger() % 2 == 0;
+    }));
+    ds->SetFiltered(true);
+    struct Case {
+        const char* name;
+        int at;  // the ID to stand on first, 0 for where the last case left
+        std::function<void()> change;
+        std::vector<int> asked;
+        std::vector<int> visible;
+        int current;  // the ID under the cursor afterwards
+    };
+    const auto editId = [&](int id) {
+        ds->Edit();
+        ds->FieldByName("ID")->SetAsInteger(id);
+        ds->Post();
+    };
+    const Case cases[] = {
+        {"append kept", 0, [&] { ds->AppendRecord({Variant(12), Variant("Ivy")}); }, {12}, {2, 4, 6, 8, 10, 12}, 12},
+        {"append dropped", 0, [&] { ds->AppendRecord({Variant(13), Variant("Jo")}); }, {13}, {2, 4, 6, 8, 10, 12}, 12},
+        {"insert kept", 6, [&] { ds->InsertRecord({Variant(14), Variant("Kai")}); }, {14}, {2, 4, 14, 6, 8, 10, 12}, 14},
+        {"edit dropped", 8, [&] { editId(15); }, {15}, {2, 4, 14, 6, 10, 12}, 10},
+        {"edit kept", 4, [&] { editId(16); }, {16}, {2, 16, 14, 6, 10, 12}, 16},
+        {"delete", 12, [&] { ds->Delete(); }, {}, {2, 16, 14, 6, 10}, 10},
+    };
+    for (const Case& c : cases) {
+        if (c.at) {
+            ASSERT_TRUE(ds->Locate("ID", Variant(c.at), {})) << c.name;
+        }
+        asked.clear();
+        c.change();
+        EXPECT_EQ(asked, c.asked) << c.name;
+        EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), c.current) << c.name;
+        EXPECT_FALSE(ds->Eof() || ds->Bof()) << c.name;
+        EXPECT_EQ(VisibleIds(), c.visible) << c.name;
+        ds->Refresh();
+        EXPECT_EQ(VisibleIds(), c.visible) << c.name << ", refreshed";
+    }
 }
 
 TEST_F(DataSetTest, FilterNumbersInTheLocaleForm)
