@@ -1183,6 +1183,8 @@ private:
     void SelectRange(TcxTreeListNode* node, bool keepOthers);
     void ReleasePressedHeader();
     bool DeleteFocusedSelection();
+    // Extends the selection from the previous node or cancels it.
+    void UpdateSelectionOnFocusMove(TcxTreeListNode* previous);
     int ScrollPosition(hostlib::TScrollCode code, int position, int page, int line, int max, int given);
 
     int lastTopIndex_ = -1;
@@ -1195,6 +1197,11 @@ private:
     hostlib::TCursor savedCursor_ = hostlib::crDefault;
     TcxTreeListNode* selectionAnchor_ = nullptr;
     TcxTreeListNode* hotTrackNode_ = nullptr;
+    // The node the last focus notice left focused. Records are renumbered
+    // when records go, and the data controller reports a focus whenever
+    // records come or go, so neither its old index nor the notice itself
+    // tells whether the focused node really changed.
+    TcxTreeListNode* reportedFocusedNode_ = nullptr;
 };
 
 

@@ -197,6 +197,7 @@ void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
     if (selectionAnchor_ == node) selectionAnchor_ = nullptr;
     if (hotTrackNode_ == node) hotTrackNode_ = nullptr;
     if (incSearchNode_ == node) incSearchNode_ = nullptr;
+    if (reportedFocusedNode_ == node) reportedFocusedNode_ = nullptr;
     ForgetDragNode(node);
     if (HitTest()->HitNode() == node) HitTest()->ClearState();
     if (TcxTreeListViewInfo* layout = TreeList()->TreeListViewInfo()) layout->NodesViewInfo()->NodeDeleting(node);
@@ -226,24 +227,34 @@ void TcxTreeListController::FocusedItemChanged(TcxCustomInplaceEditContainer* pr
 void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int focusedRowIndex)
 {
     TcxCustomTreeListControl* treeList = TreeList();
+    TcxTreeListNode* previous = reportedFocusedNode_;
+    TcxTreeListNode* node = GetNode(focusedRowIndex);
+    reportedFocusedNode_ = node;
+    // A notice that leaves the same node focused (records added or removed
+    // elsewhere) is no focus change: no event, and the selection stays.
+    const bool moved = previous != node;
     if (!searching_ && GetIsIncSearching()) CancelIncSearching();
-    treeList->DoFocusedRecordChanged(prevFocusedRowIndex, focusedRowIndex);
+    if (moved) treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
     if (treeList->IsFocusedRecordUpdatePosted()) return;
     Navigator()->Refresh();
-    TcxTreeListNode* node = GetNode(focusedRowIndex);
     if (node && treeList->DragAndDropState() != ddsInProcess) treeList->MakeNodeVisible(node);
     if (node && node->IsGroupNode() && treeList->GetVisibleColumnCount() > 0)
         treeList->SetFocusedColumn(As<TcxTreeListColumn>(treeList->OptionsView()->GetCategorizedColumn()));
-    treeList->TreeListViewInfo()->NodesViewInfo()->FocusedRecordChanged(GetNode(prevFocusedRowIndex), node);
+    treeList->TreeListViewInfo()->NodesViewInfo()->FocusedRecordChanged(previous, node);
+    if (moved) UpdateSelectionOnFocusMove(previous);
+    TcxCustomControlController::FocusedRecordChanged(prevFocusedRowIndex, focusedRowIndex);
+    if (node) node->Repaint(false);
+}
+
+void TcxTreeListController::UpdateSelectionOnFocusMove(TcxTreeListNode* previous)
+{
     const bool extending = storedShift_.Contains(ssShift) || storedShift_.Contains(ssCtrl) ||
                            storedShift_.Contains(ssLeft) || storedShift_.Contains(ssRight);
-    if ((treeList->DragAndDropState() != ddsNone || IsControllerEvent()) && extending) {
-        if (!selectionAnchor_) selectionAnchor_ = GetNode(prevFocusedRowIndex);
+    if ((TreeList()->DragAndDropState() != ddsNone || IsControllerEvent()) && extending) {
+        if (!selectionAnchor_) selectionAnchor_ = previous;
     } else {
         CancelSelection(true);
     }
-    TcxCustomControlController::FocusedRecordChanged(prevFocusedRowIndex, focusedRowIndex);
-    if (node) node->Repaint(false);
 }
 
 // Gaining the focus without a focused row focuses one the user can see:

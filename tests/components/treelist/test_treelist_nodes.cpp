@@ -3,6 +3,11 @@
 // across deletions, selection, and the change notice with its delay timer.
 #include "tests/components/treelist/tree_list_fixture.h"
 
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
 #include "platform/hostlib/core/format.h"
 
 using namespace hostlib;
@@ -285,6 +290,81 @@ TEST_F(ControlTest, UnfocusingTheFocusedNodeReportsOldAndNone)
     EXPECT_EQ(reportedOld, a);
     EXPECT_EQ(reportedNew, nullptr);
     EXPECT_EQ(list->SelectionCount(), 0);
+}
+
+// Nodes 0-3 valued 40, 30, 20, 10 with node 2 focused; each action reports
+// exactly the focus changes it makes, nodes named by their index (4: the
+// added node, -1: none). Records added or removed elsewhere move no focus.
+TEST_F(ControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
+{
+    using Nodes = std::vector<TcxTreeListNode*>;
+    using Change = std::pair<int, int>;
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, const Nodes&)> act;
+        int focused;
+        std::vector<Change> changes;
+    } cases[] = {
+        {"insert above", [](TcxTreeList* l, const Nodes& n) { l->Insert(n[1]); }, 2, {}},
+        {"add first", [](TcxTreeList* l, const Nodes&) { l->AddFirst(); }, 2, {}},
+        {"add last", [](TcxTreeList* l, const Nodes&) { l->Add(); }, 2, {}},
+        {"add a child of the focused node", [](TcxTreeList*, const Nodes& n) { n[2]->AddChild(); }, 2, {}},
+        {"insert inside an update",
+         [](TcxTreeList* l, const Nodes& n) {
+             l->BeginUpdate();
+             l->Insert(n[0]);
+             l->EndUpdate();
+         },
+         2, {}},
+        {"delete below", [](TcxTreeList*, const Nodes& n) { n[3]->Delete(); }, 2, {}},
+        {"delete above: the next node takes the place", [](TcxTreeList*, const Nodes& n) { n[0]->Delete(); }, 3, {{2, 3}}},
+        {"delete the focused node", [](TcxTreeList*, const Nodes& n) { n[2]->Delete(); }, 3, {{-1, 3}}},
+        {"move a node above", [](TcxTreeList*, const Nodes& n) { n[3]->MoveTo(n[0], tlamInsert); }, 2, {}},
+        {"sort moves the focused node", [](TcxTreeList* l, const Nodes&) { l->GetColumn(0)->SetSortOrder(soAscending); },
+         2, {}},
+        {"focus another node", [](TcxTreeList*, const Nodes& n) { n[0]->SetFocused(true); }, 0, {{2, 0}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1);
+        MakeInteger(Column(0));
+        Nodes nodes;
+        for (int value : {40, 30, 20, 10}) nodes.push_back(AddRow(nullptr, {value}));
+        nodes[2]->SetFocused(true);
+        const auto name = [&](TcxTreeListNode* node) {
+            const auto at = std::find(nodes.begin(), nodes.end(), node);
+            return !node ? -1 : at == nodes.end() ? 4 : static_cast<int>(at - nodes.begin());
+        };
+        std::vector<Change> changes;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) { changes.emplace_back(name(from), name(to)); });
+        c.act(list, nodes);
+        Pump();
+        EXPECT_EQ(name(list->FocusedNode()), c.focused);
+        EXPECT_EQ(changes, c.changes);
+        list->OnFocusedNodeChanged = {};
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
+TEST_F(ControlTest, AddingANodeKeepsAMultiSelection)
+{
+    MakeTreeList(1);
+    list->OptionsSelection()->SetMultiSelect(true);
+    TcxTreeListNode* a = list->Add();
+    TcxTreeListNode* b = list->Add();
+    b->SetFocused(true);
+    list->Select(std::vector<TcxTreeListNode*>{a, b});
+    int changes = 0;
+    list->OnSelectionChanged = TNotifyEvent::FromFunction([&](TObject*) { ++changes; });
+    list->Insert(a);
+    list->Add();
+    EXPECT_EQ(list->SelectionCount(), 2);
+    EXPECT_TRUE(a->Selected());
+    EXPECT_TRUE(b->Selected());
+    EXPECT_EQ(changes, 0);
 }
 
 TEST_F(ControlTest, SubselectNeedsMultiSelect)
