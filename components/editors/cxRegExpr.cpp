@@ -1,6 +1,7 @@
 #include "components/editors/cxRegExpr.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <limits>
 
 #include "components/editors/cxEditConsts.h"
@@ -24,6 +25,7 @@ bool IsDigitByte(char ch) { return ch >= '0' && ch <= '9'; }
 // Texts are single bytes here; a byte above 127 is not a character of its
 // own in the locale's text, so only ASCII letters change case.
 char LocaleUpper(char ch) { return hostlib::UpperCase(std::string_view(&ch, 1))[0]; }
+char LocaleLower(char ch) { return hostlib::LowerCase(std::string_view(&ch, 1))[0]; }
 
 std::string Res(const TcxResourceString& res) { return cxGetResourceString(res); }
 
@@ -73,10 +75,27 @@ std::unique_ptr<TcxRegExprItem> TcxRegExprDateSeparator::Clone() const
     return std::make_unique<TcxRegExprDateSeparator>();
 }
 
-bool TcxRegExprSubrange::Check(char& ch, bool) const
+bool TcxRegExprSubrange::Contains(char ch) const
 {
     const auto code = static_cast<unsigned char>(ch);
     return static_cast<unsigned char>(FStartValue) <= code && code <= static_cast<unsigned char>(FFinishValue);
+}
+
+bool TcxRegExprSubrange::Check(char& ch, bool caseInsensitive) const
+{
+    if (Contains(ch))
+        return true;
+    if (!caseInsensitive)
+        return false;
+    // The other case of a letter may lie in the range; as with a symbol, the
+    // character then takes the case the expression names.
+    for (const char other : {LocaleUpper(ch), LocaleLower(ch)}) {
+        if (other != ch && Contains(other)) {
+            ch = other;
+            return true;
+        }
+    }
+    return false;
 }
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprSubrange::Clone() const
@@ -84,18 +103,18 @@ std::unique_ptr<TcxRegExprItem> TcxRegExprSubrange::Clone() const
     return std::make_unique<TcxRegExprSubrange>(FStartValue, FFinishValue);
 }
 
+bool TcxRegExprUserEnumeration::ItemsCheck(char& ch, bool caseInsensitive) const
+{
+    return std::any_of(FItems.begin(), FItems.end(), [&](const auto& item) { return item->Check(ch, caseInsensitive); });
+}
+
 bool TcxRegExprUserEnumeration::Check(char& ch, bool caseInsensitive) const
 {
     // An inverse class accepts only characters none of its items knows, so a
-    // symbol item must not rewrite the character it then rejects.
+    // symbol item must not rewrite the character it then rejects. A character
+    // the class names as typed keeps its case, whatever item comes first.
     char probe = ch;
-    bool found = false;
-    for (const auto& item : FItems) {
-        if (item->Check(probe, caseInsensitive)) {
-            found = true;
-            break;
-        }
-    }
+    const bool found = ItemsCheck(probe, false) || (caseInsensitive && ItemsCheck(probe, true));
     if (Inverse()) return !found;
     if (found) ch = probe;
     return found;

@@ -60,6 +60,8 @@ public:
     char FinishValue() const { return FFinishValue; }
 
 private:
+    bool Contains(char ch) const;
+
     char FStartValue = '\0';
     char FFinishValue = '\0';
 };
@@ -86,6 +88,8 @@ public:
     const TcxRegExprItem& Items(std::size_t index) const { return *FItems.at(index); }
 
 private:
+    bool ItemsCheck(char& ch, bool caseInsensitive) const;
+
     std::vector<std::unique_ptr<TcxRegExprItem>> FItems;
 };
 

@@ -81,6 +81,10 @@ TEST_F(MaskEditTest, KeysGoThroughTheModeOfTheMask)
         {emkStandard, "(000)", "1a2", "(12_)", 3, 0},
         {emkRegExpr, "\\d+", "x", "", 0, 1},
         {emkRegExpr, "\\d+", "12<3", "132", 2, 0},
+        // Masks ignore case by default: a range takes the other case too, in
+        // the case it names.
+        {emkRegExpr, "[A-C]+", "abd", "AB", 2, 1},
+        {emkRegExprEx, "[a-c]x\\d", "B", "bx", 2, 0},
         {emkRegExprEx, "\\d\\d/\\d\\d", "12", "12/", 3, 0},
         {emkRegExprEx, "\\d\\d/\\d\\d", "12\b", "1", 1, 0},
     };

@@ -297,18 +297,58 @@ TEST(RegExprCompiler, CaseInsensitiveSymbolTakesTheExpressionsCase)
     expr.SetCaseInsensitive(true);
     EXPECT_TRUE(expr.Next(ch));
     EXPECT_EQ(ch, 'X');
-    // Subranges compare codes whatever the case flag.
     ch = 'B';
-    EXPECT_FALSE(expr.Next(ch));
-    ch = 'b';
     EXPECT_TRUE(expr.Next(ch));
+    EXPECT_EQ(ch, 'b');
+}
 
-    TcxRegExpr inverse;
-    inverse.Compile("[^x]");
-    inverse.SetCaseInsensitive(true);
-    ch = 'X';
-    EXPECT_FALSE(inverse.Next(ch));
-    EXPECT_EQ(ch, 'X');
+// One character against a class, with and without the case flag: what is
+// accepted and which character comes back.
+struct ClassCaseCase {
+    const char* Expr;
+    char Typed;
+    bool CaseInsensitive;
+    bool Accepted;
+    char Result;
+};
+
+TEST(RegExprCompiler, ClassesIgnoreCaseOnlyWhenAsked)
+{
+    const ClassCaseCase cases[] = {
+        {"[b]", 'B', false, false, 'B'},
+        {"[b]", 'B', true, true, 'b'},
+        {"[A-C]", 'b', false, false, 'b'},
+        {"[A-C]", 'b', true, true, 'B'},
+        {"[A-C]", 'B', true, true, 'B'},
+        {"[A-C]", 'd', true, false, 'd'},
+        {"[a-c]", 'C', true, true, 'c'},
+        // Both cases in the class: the typed one stays.
+        {"[A-Ca-c]", 'b', true, true, 'b'},
+        {"[A-Ca-c]", 'B', true, true, 'B'},
+        {"[Bb]", 'b', true, true, 'b'},
+        // A negated class rejects the other case too, and leaves it alone.
+        {"[^a-c]", 'B', false, true, 'B'},
+        {"[^a-c]", 'B', true, false, 'B'},
+        {"[^a-c]", 'D', true, true, 'D'},
+        {"[^x]", 'X', true, false, 'X'},
+        // Z [ \ ] ^ _ ` a: only Z and a have another case.
+        {"[Z-a]", 'z', false, false, 'z'},
+        {"[Z-a]", 'z', true, true, 'Z'},
+        {"[Z-a]", 'A', true, true, 'a'},
+        {"[Z-a]", '_', true, true, '_'},
+        {"[Z-a]", 'y', true, false, 'y'},
+        {"[Z-a]", 'b', true, false, 'b'},
+        {"[^Z-a]", 'A', true, false, 'A'},
+        {"[!-+]", '#', true, true, '#'},
+    };
+    for (const ClassCaseCase& c : cases) {
+        TcxRegExpr expr;
+        expr.SetCaseInsensitive(c.CaseInsensitive);
+        expr.Compile(c.Expr);
+        char ch = c.Typed;
+        EXPECT_EQ(expr.Next(ch), c.Accepted) << c.Expr << " / " << c.Typed << " / " << c.CaseInsensitive;
+        EXPECT_EQ(ch, c.Result) << c.Expr << " / " << c.Typed << " / " << c.CaseInsensitive;
+    }
 }
 
 TEST(RegExprAutomaton, GraphShape)
