@@ -252,7 +252,9 @@ void TcxCustomTextEdit::DoExit()
 
 void TcxCustomTextEdit::SetFindSelection(bool value)
 {
-    if (!HandleAllocated() || value == findSelection_ || (value && findSelectionSuppressed_))
+    // A focused editor that goes still hears it lost the focus, with its
+    // styles and properties already freed.
+    if (!HandleAllocated() || GetIsDestroying() || value == findSelection_ || (value && findSelectionSuppressed_))
         return;
     findSelection_ = value;
     CalculateViewInfo(ScreenToClient(InternalGetCursorPos()), false);

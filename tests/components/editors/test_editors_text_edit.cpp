@@ -171,6 +171,19 @@ TEST_F(TextEditTest, TypingCompletesFromTheItems)
     EXPECT_EQ(edit->SelLength(), 3);
 }
 
+// Going while focused, the editor still hears it lost the focus.
+TEST_F(TextEditTest, AFocusedEditorCompletingATextCanGo)
+{
+    StyledTextEdit* edit = NewEdit();
+    Items(edit, {"apple"});
+    Focus(edit);
+    Type("a");
+    ASSERT_TRUE(edit->FindSelection());
+    edit->Free();
+    Pump();
+    EXPECT_EQ(form->ControlCount(), 0);
+}
+
 TEST_F(TextEditTest, AFixedListIgnoresACharacterThatStartsNoItem)
 {
     StyledTextEdit* edit = NewEdit();
