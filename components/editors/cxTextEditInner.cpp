@@ -322,16 +322,18 @@ bool TcxCustomInnerTextEdit::SendToPopup(TMessage& m)
 void TcxCustomInnerTextEdit::WMKeyDown(TMessage& m)
 {
     TcxCustomTextEdit* container = GetContainer();
-    WORD key = static_cast<WORD>(m.WParam);
     const TShiftState shift = KeyDataToShiftState(m.LParam);
-    if (container && container->HasPopupWindow() && container->ActiveProperties()->IsPopupKey(key, shift) &&
-        SendToPopup(m))
+    if (container && container->HasPopupWindow() &&
+        container->ActiveProperties()->IsPopupKey(static_cast<WORD>(m.WParam), shift) && SendToPopup(m))
         return;
     TcxCustomInnerTextEditPrevState state;
     SaveTextEditState(this, true, state);
     internalUpdating_ = false;
     auto alive = AliveToken();
     TCustomEdit::Dispatch(m);
+    // The key as the handlers left it: a form that previews keys may have
+    // taken it before the editor saw it.
+    WORD key = static_cast<WORD>(m.WParam);
     if (!*alive || !container || internalUpdating_ || CheckTextEditState(this, state) || key == 0)
         return;
     container->DoAfterKeyDown(key, shift);

@@ -5,8 +5,11 @@
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "components/editors/cxEditConsts.h"
+#include "components/editors/cxEditInplaceList.h"
 #include "components/editors/cxMaskEdit.h"
 #include "platform/hostlib/core/exceptions.h"
 #include "platform/hostlib/visual/clipboard.h"
@@ -100,6 +103,36 @@ TEST_F(MaskEditTest, KeysGoThroughTheModeOfTheMask)
         // An incomplete text would keep the focus: Escape gives it up.
         Key(VK_ESCAPE);
         Pump();
+    }
+}
+
+// A masked cell editor has no use for Up and Down: the list moves rows, once
+// per key.
+TEST_F(MaskEditTest, InPlaceUpAndDownGoToTheList)
+{
+    ObjectPtr<TcxInplaceEditList> list = MakeObject<TcxInplaceEditList>();
+    const std::pair<TcxEditMaskKind, const char*> masks[] = {{emkStandard, "(000)"}, {emkRegExpr, "\\d+"}};
+    for (const auto& [kind, mask] : masks) {
+        ObjectPtr<TcxMaskEditProperties> column = MakeObject<TcxMaskEditProperties>(nullptr);
+        column->SetMaskKind(kind);
+        column->SetEditMask(mask);
+        auto* edit = static_cast<TcxMaskEdit*>(list->GetEdit(column.get()));
+        edit->SetParent(form);
+        edit->SetBoundsRect(RECT{10, 200, 160, 222});
+        std::vector<WORD> afterKeys;
+        edit->OnAfterKeyDown =
+            TcxEditKeyEvent::FromFunction([&](TObject*, WORD& key, TShiftState) { afterKeys.push_back(key); });
+        TcxCustomEditData* data = nullptr;
+        edit->Activate(data);
+        Pump();
+        ASSERT_TRUE(edit->IsMasked()) << mask;
+        Key(VK_UP);
+        Key(VK_DOWN);
+        Pump();
+        EXPECT_EQ(afterKeys, (std::vector<WORD>{VK_UP, VK_DOWN})) << mask;
+        edit->OnAfterKeyDown = {};
+        list->RemoveItem(column.get());
+        delete data;
     }
 }
 

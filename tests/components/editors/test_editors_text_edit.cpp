@@ -441,6 +441,49 @@ TEST_F(TextEditTest, InPlaceEnterIsSilentAndKeysThatChangeNothingReachTheList)
     delete data;
 }
 
+// In place, which key-downs reach the list, with a form that previews keys
+// and takes some of them first.
+TEST_F(TextEditTest, InPlaceTheListHearsOnlyKeyDownsNobodyTook)
+{
+    ObjectPtr<TcxInplaceEditList> list = MakeObject<TcxInplaceEditList>();
+    ObjectPtr<StyledTextProperties> column = MakeObject<StyledTextProperties>(nullptr);
+    auto* edit = static_cast<TcxCustomTextEdit*>(list->GetEdit(column.get()));
+    edit->SetParent(form);
+    edit->SetBoundsRect(RECT{10, 200, 160, 222});
+    std::vector<WORD> afterKeys;
+    edit->OnAfterKeyDown = TcxEditKeyEvent::FromFunction([&](TObject*, WORD& key, TShiftState) { afterKeys.push_back(key); });
+    WORD formTakes = 0;
+    form->SetKeyPreview(true);
+    form->OnKeyDown = TKeyEvent::FromFunction([&](TObject*, WORD& key, TShiftState) {
+        if (key == formTakes)
+            key = 0;
+    });
+    TcxCustomEditData* data = nullptr;
+    edit->Activate(data);
+    Pump();
+    struct Case {
+        WORD key;
+        bool formTakesIt;
+        std::vector<WORD> heard;
+    } cases[] = {
+        {VK_UP, false, {VK_UP}},
+        {VK_DOWN, true, {}},
+        // The character comes after its key-down, which by itself changes
+        // nothing; the list lets keys it does not navigate by pass.
+        {'A', false, {'A'}},
+        {'B', true, {}},
+    };
+    for (const Case& c : cases) {
+        formTakes = c.formTakesIt ? c.key : 0;
+        afterKeys.clear();
+        Key(c.key);
+        Pump();
+        EXPECT_EQ(afterKeys, c.heard) << c.key;
+    }
+    form->OnKeyDown = {};
+    delete data;
+}
+
 TEST_F(TextEditTest, OnlyAKindThatAsksStepsThroughItsItemsByKeysAndWheel)
 {
     StyledTextEdit* plain = NewEdit();
