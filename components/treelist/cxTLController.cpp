@@ -231,13 +231,14 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     TcxTreeListNode* node = GetNode(focusedRowIndex);
     reportedFocusedNode_ = node;
     // A notice that leaves the same node focused (records added or removed
-    // elsewhere) is no focus change: no event, and the selection stays.
+    // elsewhere) is no focus change: no event, the selection stays and the
+    // view does not jump back to the focused node.
     const bool moved = previous != node;
     if (!searching_ && GetIsIncSearching()) CancelIncSearching();
     if (moved) treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
     if (treeList->IsFocusedRecordUpdatePosted()) return;
     Navigator()->Refresh();
-    if (node && treeList->DragAndDropState() != ddsInProcess) treeList->MakeNodeVisible(node);
+    if (moved && node && treeList->DragAndDropState() != ddsInProcess) treeList->MakeNodeVisible(node);
     if (node && node->IsGroupNode() && treeList->GetVisibleColumnCount() > 0)
         treeList->SetFocusedColumn(As<TcxTreeListColumn>(treeList->OptionsView()->GetCategorizedColumn()));
     treeList->TreeListViewInfo()->NodesViewInfo()->FocusedRecordChanged(previous, node);

@@ -367,6 +367,26 @@ TEST_F(ControlTest, AddingANodeKeepsAMultiSelection)
     EXPECT_EQ(changes, 0);
 }
 
+TEST_F(ControlTest, NodesAddedWhileScrolledAwayLeaveTheViewWhereItIs)
+{
+    MakeTreeList(1);
+    std::vector<TcxTreeListNode*> nodes;
+    for (int i = 0; i < 100; ++i) nodes.push_back(list->Add());
+    nodes[1]->SetFocused(true);
+    list->SetFocusedColumn(Column(0));
+    list->SetTopVisibleNode(nodes[50]);
+    Pump();
+    ASSERT_EQ(list->GetTopVisibleIndex(), 50);
+    list->Add();
+    Pump();
+    EXPECT_EQ(list->GetTopVisibleIndex(), 50) << "a node added at the end";
+    list->Insert(nodes[0]);
+    Pump();
+    EXPECT_EQ(list->GetTopVisibleIndex(), 50) << "a node inserted above the focused one";
+    nodes[2]->SetFocused(true);
+    EXPECT_LE(list->GetTopVisibleIndex(), nodes[2]->VisibleIndex()) << "a real focus change brings the node into view";
+}
+
 TEST_F(ControlTest, SubselectNeedsMultiSelect)
 {
     MakeTreeList(1);
