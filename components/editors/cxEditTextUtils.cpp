@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include "platform/system/scope_guard.h"
 
@@ -60,6 +61,7 @@ public:
 
 private:
     int CharWidth(size_t i, int n);
+    void MeasurePlainCharacters();
     size_t Scan(bool ellipsisRow, bool& lineEnd);
     void SkipSeparators();
 
@@ -69,7 +71,35 @@ private:
     int width_;
     size_t pos_ = 0;
     std::array<int, 128> widths_{};
+    bool plainMeasured_ = false;
 };
+
+// One measuring call for the text's printable ASCII characters instead of
+// one per character: their single widths add up, so the running extents
+// give each one's. Blanks and the break character are left to CharWidth,
+// as justification widens them.
+void RowMaker::MeasurePlainCharacters()
+{
+    plainMeasured_ = true;
+    std::array<char, 128> chars{};
+    int count = 0;
+    for (char ch : text_) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c <= 0x20 || c >= 0x7F || c == p_.BreakChar || widths_[c] != -1)
+            continue;
+        widths_[c] = -2;
+        chars[static_cast<size_t>(count++)] = ch;
+    }
+    if (count == 0)
+        return;
+    std::array<int, 128> extents{};
+    SIZE size{};
+    const bool measured = GetTextExtentExPointA(dc_, chars.data(), count, 0, nullptr, extents.data(), &size);
+    for (int k = 0; k < count; ++k) {
+        auto c = static_cast<unsigned char>(chars[static_cast<size_t>(k)]);
+        widths_[c] = measured ? extents[static_cast<size_t>(k)] - (k > 0 ? extents[static_cast<size_t>(k - 1)] : 0) : -1;
+    }
+}
 
 int RowMaker::CharWidth(size_t i, int n)
 {
@@ -92,6 +122,8 @@ size_t RowMaker::Scan(bool ellipsisRow, bool& lineEnd)
     size_t start = pos_, i = pos_;
     long long width = 0;
     size_t lastBreak = std::string_view::npos;
+    if (measure && !p_.ExpandTabs && !plainMeasured_)
+        MeasurePlainCharacters();
     while (i < text_.size()) {
         char c = text_[i];
         if ((c == '\r' || c == '\n') && !ellipsisRow && !p_.SingleLine) {
@@ -239,10 +271,12 @@ void DrawRow(HDC dc, const RECT& rect, const TcxTextParams& p, TcxTextRow row, b
     quelvo::sys::ScopeGuard unjustify([dc] { SetTextJustification(dc, 0, 0); });
     if (IsJustified(p) && !ellipsis && width - row.TextExtents.cx > 0 && row.BreakCount > 0)
         SetTextJustification(dc, width - row.TextExtents.cx, row.BreakCount);
-    ClipSaver clip(dc);
+    // Most rows fit: only a cut row changes (and so saves) the clip.
+    std::optional<ClipSaver> clip;
     if (!p.NoClip && (row.TextExtents.cx > width || band.top < rect.top || band.bottom > rect.bottom)) {
         band.top = std::max(band.top, rect.top);
         band.bottom = std::min(band.bottom, rect.bottom);
+        clip.emplace(dc);
         IntersectClipRect(dc, band.left, band.top, band.right, band.bottom);
     }
     if (ellipsis)

@@ -215,6 +215,11 @@ void TcxCanvas::FrameRect(const RECT& rect, TColor color, int lineWidth, TcxBord
 {
     if (IsEmpty(rect)) return;
     if (color != clDefault) SetBrushColor(color);
+    // A whole one-pixel frame is one drawing call instead of four strips.
+    if (lineWidth == 1 && borders == cxBordersAll) {
+        if (canvas_->Brush()->Style() != bsClear) canvas_->FrameRect(rect);
+        return;
+    }
     const auto& r = rect;
     if (borders.Contains(bLeft)) canvas_->FillRect(RECT{r.left, r.top, std::min(r.left + lineWidth, r.right), r.bottom});
     if (borders.Contains(bRight)) canvas_->FillRect(RECT{std::max(r.right - lineWidth, r.left), r.top, r.right, r.bottom});

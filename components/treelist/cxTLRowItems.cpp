@@ -92,7 +92,10 @@ Variant TcxTreeListEditCellViewInfo::GetDisplayValue()
     TcxTreeListColumn* column = GetColumn();
     TcxTreeListNode* node = GetNode();
     if (!column || !node) return Variant::Null();
-    Variant value = TcxEditCellViewInfo::GetDisplayValue();
+    // The plain column's display-text step reads the value itself and never
+    // looks at the one passed in, so reading it first would be thrown away.
+    Variant value = column->ClassType() == TcxTreeListColumn::StaticClass() ? Variant()
+                                                                           : TcxEditCellViewInfo::GetDisplayValue();
     column->DoOnGetDisplayText(node, false, value);
     return value;
 }

@@ -17,15 +17,16 @@ namespace {
 
 Paint PaintOfBrush(DCObj& dc, BrushObj* b)
 {
-    Paint p;
     if (!b || b->style == BS_NULL)
-        return p;
+        return Paint{};
+    // Built in place: a paint carries its 8 x 8 pattern, too big to copy per fill.
     if (b->style == BS_SOLID) {
         COLORREF c = b->dcBrush ? dc.st.dcBrushColor : b->color;
         if (b->sysColorIndex >= 0)
             c = GetSysColor(b->sysColorIndex);
         return SolidPaint(TargetPixel(dc, c));
     }
+    Paint p;
     p.kind = Paint::Kind::Pattern;
     // Patterns line up with device point (0, 0) plus the brush origin,
     // whatever the window origin.

@@ -305,8 +305,9 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush)
     const RECT& r = *rect;
     if (r.left >= r.right || r.top >= r.bottom)
         return 1;
+    const RECT bound = SurfaceRect(*dc, r);
     Target t;
-    if (!t.Open(*dc))
+    if (!t.Open(*dc, &bound))
         return 1;
     Paint p = BrushPaint(*dc, brush);
     FillLogical(*dc, t, RECT{r.left, r.top, r.right, r.top + 1}, p, R2_COPYPEN);

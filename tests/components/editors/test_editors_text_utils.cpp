@@ -38,6 +38,10 @@ TEST(TextRowsTest, RowsBreakAtBlanksOrCharactersAndLinesEndThem)
         {"ab\ncd\r\nef", 100, cxWordBreak, {"ab", "cd", "ef"}},
         {"ab\n\ncd", 100, 0, {"ab", "", "cd"}},
         {"ab\ncd", 100, cxSingleLine, {"ab\ncd"}},
+        // a single line ends with the character that overflows, however its widths were measured
+        {"abcabcabc", 30, cxSingleLine, {"abca"}},
+        {"a\xC3\xA9" "b c", 30, cxSingleLine, {"a\xC3\xA9" "b "}},
+        {"a\tb~c", 30, cxSingleLine, {"a\tb~"}},
         {"aa bb cc dd", 80, cxWordBreak | taJustifyX, {"aa bb cc", "dd"}},  // trailing blanks go
         {"\xC3\xA9\xC3\xA9\xC3\xA9", 16, cxWordBreak | cxCharBreak, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
     };

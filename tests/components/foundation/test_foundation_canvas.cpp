@@ -44,6 +44,30 @@ TEST_F(CanvasTest, FrameRectStripsStayInsideTheRectangle)
     EXPECT_EQ(t.At(3, 3), RGB(0, 0, 255));
 }
 
+TEST_F(CanvasTest, OnePixelFramesRingTheRectangleAndAClearBrushDrawsNone)
+{
+    struct Case {
+        RECT rect;
+        const char* art;
+    };
+    const Case cases[] = {
+        {{1, 1, 5, 4}, "\n......\n.bbbb.\n.b..b.\n.bbbb.\n"},
+        {{2, 0, 3, 4}, "\n..b...\n..b...\n..b...\n..b...\n"},  // one pixel wide
+        {{0, 2, 6, 3}, "\n......\n......\nbbbbbb\n......\n"},  // one pixel high
+        {{1, 1, 3, 3}, "\n......\n.bb...\n.bb...\n......\n"},
+    };
+    for (const Case& c : cases) {
+        Surface s(6, 4);
+        s.Canvas().FrameRect(c.rect, clBlue);
+        EXPECT_EQ(s.Art(kRoles), c.art) << c.rect.left << "," << c.rect.top;
+    }
+    Surface clear(6, 4);
+    clear.Canvas().SetBrushColor(clBlue);
+    clear.Canvas().Brush()->SetStyle(bsClear);
+    clear.Canvas().FrameRect(RECT{1, 1, 5, 4});
+    EXPECT_EQ(clear.Art(kRoles), "\n......\n......\n......\n......\n");
+}
+
 TEST_F(CanvasTest, DrawEdgeRings)
 {
     struct Case {
