@@ -351,7 +351,9 @@ Region RoundRegion(const RECT& box, long long cw, long long ch)
 
 Region PolygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode, long rowFrom, long rowTo)
 {
-    Region result;
+    // The spans are gathered and made a region at once: a union per span
+    // rebuilds the growing region every time.
+    std::vector<RECT> spans;
     long minY = 1L << 30, maxY = -(1L << 30);
     for (auto& p : polys)
         for (auto& q : p) {
@@ -361,6 +363,11 @@ Region PolygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode,
     minY = std::max(minY, rowFrom);
     maxY = std::min(maxY, rowTo);
     std::vector<std::pair<double, int>> xs;
+    std::size_t edges = 0;
+    for (auto& p : polys)
+        edges += p.size();
+    xs.reserve(edges);
+    spans.reserve(static_cast<std::size_t>(std::clamp(maxY - minY, 0L, 1L << 10)));
     for (long y = minY; y < maxY && y - minY < (1L << 16); ++y) {
         double yc = y;
         xs.clear();
@@ -378,7 +385,8 @@ Region PolygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode,
         std::sort(xs.begin(), xs.end());
         auto add = [&](double a, double b) {
             int xa = static_cast<int>(std::ceil(a)), xb = static_cast<int>(std::ceil(b));
-            result.Union(RECT{xa, static_cast<LONG>(y), xb, static_cast<LONG>(y + 1)});
+            if (xa < xb)
+                spans.push_back(RECT{xa, static_cast<LONG>(y), xb, static_cast<LONG>(y + 1)});
         };
         if (fillMode == WINDING) {
             int wind = 0;
@@ -392,7 +400,7 @@ Region PolygonRegion(const std::vector<std::vector<POINT>>& polys, int fillMode,
                 add(xs[i].first, xs[i + 1].first);
         }
     }
-    return result;
+    return Region::FromRects(spans);
 }
 
 } // namespace quelvo::gfx
