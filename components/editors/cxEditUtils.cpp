@@ -578,6 +578,40 @@ void DrawButtons(TcxCanvas* canvas, TcxCustomEditViewInfo* viewInfo)
     }
 }
 
+bool HasFrame(const TcxCustomEditViewInfo* viewInfo)
+{
+    switch (viewInfo->EditBorderStyle) {
+    case ebsSingle:
+    case ebsThick:
+    case ebsFlat:
+    case ebs3D: return true;
+    default: return viewInfo->Shadow;
+    }
+}
+
+// A frameless cell with one opaque button fills the bands around the
+// button instead of clipping the button out of one fill: the same pixels
+// without a clip region to build and drop per cell.
+bool FillAroundButton(TcxCanvas* canvas, TcxCustomEditViewInfo* viewInfo, bool drawBackground, HBRUSH brush)
+{
+    if (viewInfo->NativeStyle || !viewInfo->IsInplace || viewInfo->Transparent || !drawBackground ||
+        viewInfo->ButtonCount() != 1 || HasFrame(viewInfo))
+        return false;
+    const RECT& b = viewInfo->Bounds;
+    const RECT& v = viewInfo->ButtonsInfo[0]->VisibleBounds;
+    if (IsRectEmpty(&b) || IsRectEmpty(&v))
+        return false;
+    const LONG top = std::clamp(v.top, b.top, b.bottom), bottom = std::clamp(v.bottom, top, b.bottom);
+    const RECT bands[] = {{b.left, b.top, b.right, top},
+                          {b.left, bottom, b.right, b.bottom},
+                          {b.left, top, std::min(v.left, b.right), bottom},
+                          {std::max(v.right, b.left), top, b.right, bottom}};
+    for (const RECT& r : bands)
+        if (!IsRectEmpty(&r))
+            cxEditFillRect(canvas->Handle(), r, brush);
+    return true;
+}
+
 } // namespace
 
 void DrawCustomEdit(TcxCanvas* canvas, TcxCustomEditViewInfo* viewInfo, bool drawBackground,
@@ -586,6 +620,8 @@ void DrawCustomEdit(TcxCanvas* canvas, TcxCustomEditViewInfo* viewInfo, bool dra
     HBRUSH brush = GetSolidBrush(viewInfo->BackgroundColor());
     const bool clipButtons =
         viewInfo->ButtonCount() > 0 && !viewInfo->ButtonsInfo[0]->Data.BackgroundPartiallyTransparent;
+    if (clipButtons && FillAroundButton(canvas, viewInfo, drawBackground, brush))
+        return DrawButtons(canvas, viewInfo);
     const int saved = clipButtons ? SaveDC(canvas->Handle()) : 0;
     if (clipButtons)
         for (const auto& button : viewInfo->ButtonsInfo)
