@@ -234,7 +234,7 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     // elsewhere) is no focus change: no event, the selection stays and the
     // view does not jump back to the focused node.
     const bool moved = previous != node;
-    if (!searching_ && GetIsIncSearching()) CancelIncSearching();
+    if (moved && !searching_ && GetIsIncSearching()) CancelIncSearching();
     if (moved) treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
     if (treeList->IsFocusedRecordUpdatePosted()) return;
     Navigator()->Refresh();

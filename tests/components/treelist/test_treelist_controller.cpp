@@ -435,6 +435,24 @@ TEST_F(IncSearchTest, ACharacterOfTwoBytesIsSearchedOnce)
     EXPECT_FALSE(list->GetSearching()) << "Backspace takes the whole character";
 }
 
+// Nodes coming and going elsewhere leave the found node focused: the search
+// goes on; losing the found node ends it.
+TEST_F(IncSearchTest, ASearchOutlivesNodesAddedOrDeletedElsewhere)
+{
+    MakeFruit();
+    Type("b");
+    ASSERT_EQ(list->FocusedNode(), c1);
+    list->AddFirst()->SetText(0, "cherry");
+    EXPECT_EQ(Text(), "b") << "a node added above";
+    d0->Delete();
+    EXPECT_EQ(Text(), "b") << "a node deleted elsewhere";
+    Type("a");
+    EXPECT_EQ(Text(), "ba");
+    EXPECT_EQ(list->FocusedNode(), c1);
+    c1->Delete();
+    EXPECT_FALSE(list->GetSearching()) << "the found node deleted";
+}
+
 TEST_F(IncSearchTest, EscapeWithoutASearchCancelsTheRowsEdit)
 {
     MakeFruit();
