@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "platform/hostlib/visual/pictures.h"
 #include "platform/hostlib/visual/timer.h"
@@ -865,7 +866,7 @@ void TcxControl::AfterMouseDown(TMouseButton button, int x, int y)
     if (button == mbMiddle) return DoScrolling();
     if (button != mbLeft || DragMode() != dmAutomatic || !MouseCapture()) return;
     if (IsDesigning() && !AllowAutoDragAndDropAtDesignTime(x, y, TShiftState{})) return;
-    if (CanDrag(x, y) && DragDetect(Handle()) == ddDrag) BeginDrag(true, -1);
+    if (CanDrag(x, y) && DragDetect(Handle(), ClientToScreen(POINT{x, y})) == ddDrag) BeginDrag(true, -1);
 }
 
 bool TcxControl::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos)
@@ -921,44 +922,60 @@ bool IsEscape(const MSG& msg) { return (msg.message == WM_KEYDOWN || msg.message
 
 bool IsButtonUp(UINT msg) { return msg == WM_LBUTTONUP || msg == WM_RBUTTONUP || msg == WM_MBUTTONUP; }
 
-}  // namespace
+// Button state as of the messages taken from the queue so far.
+bool AnyButtonDown() { return GetKeyState(VK_LBUTTON) < 0 || GetKeyState(VK_RBUTTON) < 0 || GetKeyState(VK_MBUTTON) < 0; }
 
-TcxDragDetect DragDetect(HWND wnd)
+POINT LastMessagePos()
 {
-    TcxDragDetect result = ddCancel;
-    const POINT start = GetMouseCursorPos();
-    const int threshold = hostlib::Mouse ? hostlib::Mouse->DragThreshold() : GetSystemMetrics(SM_CXDRAG);
-    const RECT area{start.x - threshold, start.y - threshold, start.x + threshold, start.y + threshold};
+    const DWORD pos = GetMessagePos();
+    return POINT{static_cast<short>(LOWORD(pos)), static_cast<short>(HIWORD(pos))};
+}
+
+// What a message taken while waiting decides; nothing while the wait goes on.
+std::optional<TcxDragDetect> DragDetectOutcome(const MSG& msg, POINT start)
+{
+    if (IsEscape(msg)) return ddCancel;
+    if (IsButtonUp(msg.message)) return ddNone;
+    if (msg.message != WM_MOUSEMOVE) return std::nullopt;
+    POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
+    ClientToScreen(msg.hwnd, &p);
+    if (IsPointInDragDetectArea(start, p.x, p.y)) return std::nullopt;
+    return ddDrag;
+}
+
+// Every message, the deciding one too, is dispatched as usual.
+TcxDragDetect WaitForDragOut(HWND wnd, POINT start)
+{
     SetCapture(wnd);
     quelvo::sys::ScopeGuard release([wnd] {
         if (GetCapture() == wnd) ReleaseCapture();
     });
-    bool done = false;
-    while (!done && GetCapture() == wnd) {
+    std::optional<TcxDragDetect> result;
+    while (!result && GetCapture() == wnd) {
         MSG msg{};
         const BOOL got = GetMessageA(&msg, nullptr, 0, 0);
         if (got <= 0) {
             if (got == 0) PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
-        if (IsEscape(msg)) {
-            result = ddCancel;
-            done = true;
-        } else if (msg.message == WM_MOUSEMOVE) {
-            POINT p{static_cast<short>(LOWORD(msg.lParam)), static_cast<short>(HIWORD(msg.lParam))};
-            ClientToScreen(msg.hwnd, &p);
-            if (!PtInRect(&area, p)) {
-                result = ddDrag;
-                done = true;
-            }
-        } else if (IsButtonUp(msg.message)) {
-            result = ddNone;
-            done = true;
-        }
+        result = DragDetectOutcome(msg, start);
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
-    return result;
+    return result.value_or(ddCancel);
+}
+
+}  // namespace
+
+TcxDragDetect DragDetect(HWND wnd) { return WaitForDragOut(wnd, GetMouseCursorPos()); }
+
+TcxDragDetect DragDetect(HWND wnd, POINT start)
+{
+    // A handler of the press may have pumped messages already: the pointer
+    // can be out of the area with no more motion to come.
+    const POINT last = LastMessagePos();
+    if (AnyButtonDown() && !IsPointInDragDetectArea(start, last.x, last.y)) return ddDrag;
+    return WaitForDragOut(wnd, start);
 }
 
 // ---- mouse tracking ------------------------------------------------------------------------

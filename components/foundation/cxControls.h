@@ -576,7 +576,13 @@ private:
 
 // ---- free functions ----
 
+// Holds the capture until the pointer leaves the drag area around a point
+// (ddDrag), a button is released (ddNone) or Esc is pressed (ddCancel).
+// Without a point the area lies around the pointer as it is now; with one
+// (the press, in screen coordinates) it lies around that point, and motion
+// taken from the queue before the call counts as well.
 TcxDragDetect DragDetect(HWND wnd);
+TcxDragDetect DragDetect(HWND wnd, POINT start);
 
 void BeginMouseTracking(hostlib::TWinControl* control, const RECT& bounds, IcxMouseTrackingCaller* caller);
 void EndMouseTracking(IcxMouseTrackingCaller* caller);

@@ -898,6 +898,39 @@ TEST_F(Controls, DragDetect)
     }
 }
 
+// From the press point: motion handled before the wait counts, and the area
+// reaches as far to each side.
+TEST_F(Controls, DragDetectFromThePressPoint)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> before;  // pixels right of the press, handled before the wait
+        std::vector<int> during;  // queued for the wait
+        bool releasedFirst;       // the button comes up before the queued moves
+        TcxDragDetect expected;
+    };
+    const Case cases[] = {
+        {"out before the wait", {10}, {}, false, ddDrag},
+        {"three before, six in the wait", {3}, {6}, false, ddDrag},
+        {"three before, four in the wait", {3}, {4}, false, ddNone},
+        {"five to the left", {}, {-5}, false, ddDrag},
+        {"released, then moved out", {}, {20}, true, ddNone},
+    };
+    const POINT start = At(control, 50, 50);
+    for (const Case& c : cases) {
+        Advance(1000);  // no double click
+        Screen().MoveMouse(start);
+        Screen().ButtonDown(start);
+        for (int dx : c.before) Screen().MoveMouse(POINT{start.x + dx, start.y});
+        Pump();
+        if (c.releasedFirst) Screen().ButtonUp(start);
+        for (int dx : c.during) Screen().MoveMouse(POINT{start.x + dx, start.y});
+        Screen().ButtonUp(start);  // ends a wait that nothing else ends
+        EXPECT_EQ(DragDetect(control->Handle(), start), c.expected) << c.name;
+        Pump();
+    }
+}
+
 // ---- mouse tracking ----
 
 struct LeaveCounter : IcxMouseTrackingCaller {
