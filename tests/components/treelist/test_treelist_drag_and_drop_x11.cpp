@@ -3,6 +3,7 @@
 // two shaped windows, and none of them stays after the drop; a node drag
 // resting in the bottom strip scrolls the list on the timer, and the drop
 // lands on the row then under the mouse.
+#include "components/treelist/cxTLCustomizationForm.h"
 #include "components/treelist/cxTLDragAndDrop.h"
 #include "tests/components/treelist/tree_list_x11_fixture.h"
 
@@ -172,6 +173,47 @@ TEST_F(DragOnX11, ANodeDragRestingInTheBottomStripScrollsTheList)
     ClickScreen(rest, 1, false, true);
     ASSERT_TRUE(PumpUntil([&] { return !list->Dragging(); }));
     EXPECT_EQ(dragged->Parent(), target);
+}
+
+// The customization form is a window of its own: an entry dragged out of it
+// keeps the drag (its list holds the pointer) and drops into the header.
+TEST_F(DragOnX11, AnEntryDraggedOutOfTheCustomizationFormLandsInTheHeader)
+{
+    TcxTreeList* list = CreateBorderlessList();
+    for (const char* caption : {"A", "B", "C"}) {
+        TcxTreeListColumn* column = list->CreateColumn();
+        column->Caption()->SetText(caption);
+        column->SetWidth(100);
+    }
+    list->SetParent(form);
+    list->GetColumn(0)->SetVisible(false);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+    list->Customizing()->SetVisible(true);
+    TForm* customization = list->Customizing()->Form();
+    ASSERT_NE(customization, nullptr);
+    customization->SetBounds(form->Left() + form->Width() + 40, form->Top(), customization->Width(),
+                             customization->Height());
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(customization->Handle()); }));
+    Settle();
+
+    TcxTreeListItemsCustomizeListBox* box = list->Customizing()->ColumnsListBox();
+    ASSERT_EQ(box->Count(), 1);
+    const RECT item = box->ItemRect(0);
+    const POINT start = box->InnerListBox()->ClientToScreen(POINT{item.left + 10, (item.top + item.bottom) / 2});
+    ClickScreen(start, 1, true, false);
+    ClickScreen(POINT{start.x + 10, start.y + 5}, 1, false, false);
+    ASSERT_TRUE(PumpUntil([&] { return box->DragObject() != nullptr; }));
+    const RECT c = list->GetColumn(2)->ViewInfo()->ColumnHeader()->DisplayRect;
+    const POINT to = list->ClientToScreen(POINT{c.right - 20, (c.top + c.bottom) / 2});
+    ClickScreen(POINT{(start.x + to.x) / 2, to.y}, 1, false, false);  // between the windows
+    ClickScreen(to, 1, false, false);
+    ASSERT_TRUE(PumpUntil([&] { return list->DragAndDropState() == ddsInProcess; }));
+    Settle();
+    ClickScreen(to, 1, false, true);
+    ASSERT_TRUE(PumpUntil([&] { return box->DragObject() == nullptr; }));
+    EXPECT_TRUE(list->GetColumn(0)->Visible());
+    EXPECT_EQ(list->GetVisibleColumn(2)->Caption()->Text(), "A");
 }
 
 } // namespace
