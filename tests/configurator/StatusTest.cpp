@@ -91,6 +91,30 @@ TEST_F(TrayStatusTest, TheLabelsFollowTheTrayRecordOneTickAfterItGoes)
     ExpectStatus(true, "on the Processes page");
 }
 
+// "Quelvo Tray:" shows whole, and the status beside it starts after it, in
+// either status.
+TEST_F(TrayStatusTest, TheStatusSitsBesideItsWholeCaption)
+{
+    OpenScripted();
+    const auto textWidth = [this](TLabel* label) {
+        form->Canvas()->Font()->Assign(label->Font());
+        return form->Canvas()->TextWidth(label->Caption());
+    };
+    const std::pair<TLabel*, TLabel*> pairs[] = {
+        {As<TLabel>(form->FindComponent("Label8")), form->QuelvoRunningLabel},
+        {form->QuelvoTrayProcOnlyLabel, form->QuelvoTrayProcOnlyStatus}};
+    for (bool running : {false, true}) {
+        if (running) StartTray();
+        Tick();
+        for (const auto& [caption, status] : pairs) {
+            ASSERT_NE(caption, nullptr);
+            EXPECT_GE(caption->Width(), textWidth(caption)) << caption->Name();
+            EXPECT_GE(status->Width(), textWidth(status)) << status->Name() << " " << running;
+            EXPECT_LE(caption->Left() + caption->Width(), status->Left()) << caption->Name();
+        }
+    }
+}
+
 TEST_F(TrayStatusTest, ADoubleClickStartsTheTrayOrAsksItToClose)
 {
     OpenScripted();

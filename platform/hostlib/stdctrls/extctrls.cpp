@@ -9,6 +9,7 @@
 #include "platform/hostlib/visual/forms.h"
 #include "platform/hostlib/stdctrls/listbox.h"
 #include "platform/hostlib/stdctrls/richedit.h"
+#include "platform/system/scope_guard.h"
 
 namespace hostlib {
 
@@ -42,19 +43,35 @@ UINT TLabel::DrawFlags() const
     return flags;
 }
 
-void TLabel::AdjustBounds()
+// Measured on a memory device context: a label loaded from a form resource,
+// or given its caption before its form is shown, has no window to ask.
+RECT TLabel::TextBounds() const
 {
-    if (!autoSize_ || !Parent() || !Parent()->HandleAllocated()) return;
-    TCanvas* c = Canvas();
     RECT r{0, 0, wordWrap_ ? Width() : 0, 0};
     const std::string text = Caption().empty() ? std::string(" ") : Caption();
-    c->Font()->Assign(Font());
-    c->DrawText(text, r, DrawFlags() | DT_CALCRECT);
+    HDC dc = CreateCompatibleDC(nullptr);
+    quelvo::sys::ScopeGuard release([dc] { DeleteDC(dc); });
+    const HGDIOBJ old = SelectObject(dc, Font()->Handle());
+    DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &r, DrawFlags() | DT_CALCRECT);
+    SelectObject(dc, old);
+    return r;
+}
+
+void TLabel::AdjustBounds()
+{
+    if (!autoSize_ || ComponentState().Contains(csLoading)) return;
+    const RECT r = TextBounds();
     const int width = wordWrap_ ? Width() : r.right - r.left;
     int left = Left();
     if (!wordWrap_ && alignment_ == taRightJustify) left += Width() - width;
     else if (!wordWrap_ && alignment_ == taCenter) left += (Width() - width) / 2;
     if (width != Width() || r.bottom - r.top != Height()) SetBounds(left, Top(), width, r.bottom - r.top);
+}
+
+void TLabel::Loaded()
+{
+    TGraphicControl::Loaded();
+    AdjustBounds();
 }
 
 void TLabel::SetAutoSize(bool value)

@@ -34,11 +34,12 @@ public:
     // The control an accelerator of the caption focuses.
     TWinControl* FocusControl() const { return focusControl_; }
     void SetFocusControl(TWinControl* control);
-    // Fits the bounds to the caption (when AutoSize) once a parent window
-    // can measure it.
+    // Fits the bounds to the caption and font (when AutoSize); not while
+    // loading, where Loaded does it once every property is in.
     void AdjustBounds();
 
 protected:
+    void Loaded() override;
     void Paint() override;
     void TextChanged() override;
     void FontChanged() override;
@@ -47,6 +48,7 @@ protected:
 
 private:
     UINT DrawFlags() const;
+    RECT TextBounds() const;
 
     bool autoSize_ = true;
     bool wordWrap_ = false;

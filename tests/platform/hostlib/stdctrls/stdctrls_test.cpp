@@ -307,6 +307,63 @@ TEST_F(ExtCtrlsTest, StatusBarLabelAndGroupBox)
     EXPECT_EQ(label->FocusControl(), nullptr);
 }
 
+// The size a caption takes in a font, asked of the text layer directly.
+SIZE CaptionSize(TFont* font, const std::string& text)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    const HGDIOBJ old = SelectObject(dc, font->Handle());
+    SIZE size{};
+    GetTextExtentPoint32A(dc, text.c_str(), static_cast<int>(text.size()), &size);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return size;
+}
+
+// A label with AutoSize sizes itself to its caption and font once loaded,
+// and again on later changes, with no window yet to draw in; a right-aligned
+// one keeps its right edge, a wrapping one its width, one without AutoSize
+// its bounds.
+TEST_F(ExtCtrlsTest, LabelsFitTheirCaptionFromLoadingOn)
+{
+    TForm* loaded = NewForm();
+    ReadFormResource(loaded, R"(Labels : TForm {
+  Plain : TLabel { Left = 8; Top = 8; Width = 300; Caption = "Tool Menu Caption"; }
+  Right : TLabel { Left = 100; Top = 30; Width = 200; Alignment = taRightJustify; Caption = "Tool Menu Caption"; }
+  Wrapped : TLabel { Left = 8; Top = 50; Width = 300; WordWrap = True; Caption = "Tool Menu Caption"; }
+  Fixed : TLabel { Left = 8; Top = 80; Width = 300; Height = 30; AutoSize = False; Caption = "Tool Menu Caption"; }
+})", "labels.form");
+    ASSERT_FALSE(loaded->HandleAllocated());
+    const auto label = [&](const char* name) { return As<TLabel>(loaded->FindComponent(name)); };
+    const SIZE text = CaptionSize(label("Plain")->Font(), "Tool Menu Caption");
+    struct Case {
+        const char* name;
+        RECT bounds;  // left, top, right, bottom
+    };
+    const Case cases[] = {
+        {"Plain", {8, 8, 8 + text.cx, 8 + text.cy}},
+        {"Right", {300 - text.cx, 30, 300, 30 + text.cy}},
+        {"Wrapped", {8, 50, 308, 50 + text.cy}},
+        {"Fixed", {8, 80, 308, 110}},
+    };
+    for (const Case& c : cases) {
+        TLabel* l = label(c.name);
+        ASSERT_NE(l, nullptr) << c.name;
+        const RECT r = l->BoundsRect();
+        EXPECT_EQ((std::vector<LONG>{r.left, r.top, r.right, r.bottom}),
+                  (std::vector<LONG>{c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom}))
+            << c.name;
+    }
+
+    TLabel* plain = label("Plain");
+    plain->SetCaption("Tool");
+    EXPECT_EQ(plain->Width(), CaptionSize(plain->Font(), "Tool").cx) << "a caption change";
+    plain->Font()->SetSize(plain->Font()->Size() * 2);
+    const SIZE large = CaptionSize(plain->Font(), "Tool");
+    EXPECT_EQ(plain->Width(), large.cx) << "a font change";
+    EXPECT_EQ(plain->Height(), large.cy) << "a font change";
+    loaded->Free();
+}
+
 // ---- buttons ----------------------------------------------------------------------------------
 
 TEST(ButtonLayoutTest, GlyphAndCaptionPlaces)
