@@ -1707,6 +1707,8 @@ private:
     bool sortPosted_ = false;
     bool sortOrderChanged_ = false;
     bool focusedRecordUpdatePosted_ = false;
+    // The node focused when the post was made; forgotten when it is deleted.
+    TcxTreeListNode* postedFocusedNode_ = nullptr;
     bool inImageIndexEvent_ = false;
     bool eventHappened_ = false;
     int deletionDepth_ = 0;

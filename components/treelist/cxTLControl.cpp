@@ -4,6 +4,7 @@
 // start and end.
 
 #include <algorithm>
+#include <utility>
 
 #include "components/editor-catalogue/cxNavigator.h"
 #include "components/treelist/cxTL.h"
@@ -230,6 +231,7 @@ void TcxCustomTreeListControl::FullCollapse() { nodes_->Root()->Collapse(true); 
 
 void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
 {
+    if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->NodeDeleting(node);
 }
 
@@ -395,6 +397,7 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
     TcxTreeListNode* node = FocusedNode();
     if (!node) return;
     focusedRecordUpdatePosted_ = true;
+    postedFocusedNode_ = node;
     nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
 }
 
@@ -402,10 +405,13 @@ void TcxCustomTreeListControl::PostUpdateFocusedRecord()
 {
     if (!focusedRecordUpdatePosted_) return;
     focusedRecordUpdatePosted_ = false;
+    TcxTreeListNode* const posted = std::exchange(postedFocusedNode_, nullptr);
     int index = nodes_->FocusedVisibleIndex();
     if (index < 0 || !nodes_->Root()->getFirstChild()) return;
     TcxTreeListNode* node = nodes_->GetVisibleNode(index);
-    if (!node) return;
+    // Nodes gone elsewhere left the same node focused: the view stays where
+    // the user scrolled it.
+    if (!node || (node == posted && node->Focused())) return;
     node->MakeVisible();
     SetFocusedNode(node);
 }
@@ -422,10 +428,13 @@ void TcxCustomTreeListControl::CheckFocusedItem()
         auto* focused = As<TcxTreeListColumn>(column);
         if (!focused || !focused->Visibility() || node->IsGroupNode()) column = GetVisibleColumn(0);
     }
-    if ((column == Controller()->FocusedItem() && node->RecordIndex() == DataController()->GetFocusedRecordIndex()) ||
-        Dragging())
-        return;
-    Controller()->SetFocusedRecordItem(node->RecordIndex(), column);
+    if (Dragging()) return;
+    if (node->RecordIndex() != DataController()->GetFocusedRecordIndex())
+        return Controller()->SetFocusedRecordItem(node->RecordIndex(), column);
+    // Only the column is mended: refocusing the same record would scroll a
+    // list the user moved away from back to it at every layout change, for
+    // good when the column refuses the focus.
+    if (column != Controller()->FocusedItem()) Controller()->SetFocusedItem(column);
 }
 
 // ---- selection -----------------------------------------------------------------------------

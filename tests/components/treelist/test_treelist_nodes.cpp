@@ -387,6 +387,56 @@ TEST_F(ControlTest, NodesAddedWhileScrolledAwayLeaveTheViewWhereItIs)
     EXPECT_LE(list->GetTopVisibleIndex(), nodes[2]->VisibleIndex()) << "a real focus change brings the node into view";
 }
 
+// With cell selection the list mends a focused row without a focused
+// column at every layout change, and deletions post a check of the focused
+// row. Neither is a reason to scroll while the focused node stays: the view
+// stays where the user scrolled it, whether the first column takes the focus
+// or refuses it.
+TEST_F(ControlTest, ChangesElsewhereLeaveAViewScrolledFromTheFocusedNodeWhereItIs)
+{
+    struct Case {
+        const char* what;
+        bool firstFocusable;
+        int focusedColumn;  // the column the mending leaves focused, -1 none
+    };
+    const Case cases[] = {
+        {"first column focusable", true, 0},
+        {"first column refuses the focus", false, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(2);
+        ASSERT_TRUE(list->OptionsSelection()->CellSelect());
+        Column(0)->Options()->SetFocusing(c.firstFocusable);
+        std::vector<TcxTreeListNode*> nodes;
+        for (int i = 0; i < 100; ++i) nodes.push_back(list->Add());
+        nodes[1]->SetFocused(true);
+        list->SetFocusedColumn(nullptr);
+        list->SetTopVisibleNode(nodes[50]);
+        Pump();
+        ASSERT_EQ(list->GetTopVisibleIndex(), 50);
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"a node added", [&] { list->Add(); }},
+            {"a node deleted", [&] { nodes[99]->Delete(); }},
+            {"a value changed", [&] { nodes[3]->SetValue(1, Variant(7)); }},
+        };
+        for (const auto& [change, apply] : changes) {
+            apply();
+            Pump();
+            EXPECT_EQ(list->GetTopVisibleIndex(), 50) << change;
+        }
+        EXPECT_EQ(list->FocusedNode(), nodes[1]);
+        EXPECT_EQ(list->FocusedColumn() ? list->FocusedColumn()->ItemIndex() : -1, c.focusedColumn);
+        nodes[1]->Delete();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), nodes[2]) << "the focused node deleted";
+        EXPECT_LE(list->GetTopVisibleIndex(), 2) << "its successor takes the focus and is shown";
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 TEST_F(ControlTest, SubselectNeedsMultiSelect)
 {
     MakeTreeList(1);
