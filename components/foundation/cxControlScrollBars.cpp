@@ -279,9 +279,33 @@ void TcxControl::LayOutScrollBars()
 {
     sizeGrip_->SetVisible(hScrollBar_->Visible() && vScrollBar_->Visible());
     SetInternalControlsBounds();
+    // Raising a child window repaints it: bars already on top in this order
+    // stay as they are rather than being repainted at every layout.
+    if (ScrollBarsOnTop()) return;
     hScrollBar_->BringToFront();
     vScrollBar_->BringToFront();
     sizeGrip_->BringToFront();
+}
+
+// The horizontal bar, the vertical bar and the size grip, in this order,
+// are the topmost controls and windows of their parent.
+bool TcxControl::ScrollBarsOnTop() const
+{
+    TWinControl* const bars[] = {hScrollBar_, vScrollBar_, sizeGrip_};
+    TWinControl* parent = hScrollBar_->Parent();
+    const int count = parent ? parent->ControlCount() : 0;
+    if (count < 3 || !parent->HandleAllocated()) return false;
+    HWND above = nullptr;
+    for (int i = 2; i >= 0; --i) {
+        TWinControl* bar = bars[i];
+        if (bar->Parent() != parent || parent->Controls(count - 3 + i) != bar || bar->Align() != alNone ||
+            !bar->HandleAllocated())
+            return false;
+        const HWND expected = above ? GetWindow(above, GW_HWNDNEXT) : GetTopWindow(parent->Handle());
+        if (expected != bar->Handle()) return false;
+        above = bar->Handle();
+    }
+    return true;
 }
 
 void TcxControl::CMNCSizeChanged(TMessage& m)

@@ -401,6 +401,7 @@ private:
     void AdjustPixelScrollBars();
     void ApplyScrollBarsData(bool nested);
     void LayOutScrollBars();
+    bool ScrollBarsOnTop() const;
 
     hostlib::ObjectPtr<TcxCanvas> cxCanvas_;
     hostlib::ObjectPtr<TcxScreenCanvas> screenCanvas_;
