@@ -341,7 +341,10 @@ void TcxEditingController::StopEditShowingTimer() { editShowingTimer_.reset(); }
 void TcxEditingController::EditShowingTimerHandler(TObject*)
 {
     StopEditShowingTimer();
-    if (editShowingTimerItem_) editShowingTimerItem_->SetEditing(true);
+    // Showing would scroll the focused cell back into view; a user who
+    // scrolled it away during the wait has moved on.
+    if (editShowingTimerItem_ && controller_->GetFocusedCellViewInfo(editShowingTimerItem_))
+        editShowingTimerItem_->SetEditing(true);
     controller_->SetWasEditingAtMouseDown(edit_ != nullptr);
 }
 

@@ -1132,8 +1132,12 @@ public:
     void BeforeShowEdit() override;
     // None while the control has no layout.
     TcxTreeListNodesViewInfo* NodesViewInfo() const;
-    void MakeFocusedItemVisible() override {}
+    void MakeFocusedItemVisible() override;
     void MakeFocusedRecordVisible() override;
+    // Set while the list mends its focus after a layout change: that is no
+    // move of the user's, so the view stays where it was scrolled.
+    bool KeepView() const { return keepView_; }
+    void SetKeepView(bool value) { keepView_ = value; }
     void CheckEdit() override;
 
     // ---- dragging
@@ -1176,6 +1180,7 @@ private:
     hostlib::ObjectPtr<hostlib::TObject> nodeDragScrollers_[4];
     bool headerDragged_ = false;
     bool dblClickPress_ = false;
+    bool keepView_ = false;
     void SearchCheck(bool found);
     static bool TypesCharacter(WORD key, hostlib::TShiftState shift);
     bool HitAtNodeEx();

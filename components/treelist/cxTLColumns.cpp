@@ -850,7 +850,10 @@ void TcxTreeListColumn::MakeVisible()
         delta = header.left - area.left - treeList->OptionsView()->HorzIncrement();
     else if (header.right > area.right) delta = header.right - area.right;
     if (delta == 0 && !IsLeftMost()) return;
-    const int position = IsLeftMost() ? 0 : layout->HorzScrollPos + delta;
-    layout->DoScrollHorizontal(std::clamp(position, 0, std::max(0, layout->ContentWidth - layout->ViewportWidth)));
+    const int wanted = IsLeftMost() ? 0 : layout->HorzScrollPos + delta;
+    const int position = std::clamp(wanted, 0, std::max(0, layout->ContentWidth - layout->ViewportWidth));
+    // Already there: the view stays untouched, as it does for any column in view.
+    if (position == layout->HorzScrollPos) return;
+    layout->DoScrollHorizontal(position);
     treeList->UpdateScrollBars();
 }

@@ -40,6 +40,14 @@ TcxTreeListNode* TcxTreeListController::GetFocusedNode() const
 
 void TcxTreeListController::SetFocusedNode(TcxTreeListNode* node) { SetFocusedRecordIndex(node ? node->RecordIndex() : -1); }
 
+void TcxTreeListController::MakeFocusedItemVisible()
+{
+    auto* column = As<TcxTreeListColumn>(FocusedItem());
+    if (!column || keepView_) return;
+    column->MakeVisible();
+    MakeFocusedRecordVisible();
+}
+
 void TcxTreeListController::MakeFocusedRecordVisible()
 {
     if (TcxTreeListNode* node = GetFocusedNode()) TreeList()->MakeNodeVisible(node);
@@ -434,7 +442,11 @@ void TcxCustomTreeListControl::CheckFocusedItem()
     // Only the column is mended: refocusing the same record would scroll a
     // list the user moved away from back to it at every layout change, for
     // good when the column refuses the focus.
-    if (column != Controller()->FocusedItem()) Controller()->SetFocusedItem(column);
+    if (column == Controller()->FocusedItem()) return;
+    auto* controller = static_cast<TcxTreeListController*>(Controller());
+    controller->SetKeepView(true);
+    quelvo::sys::ScopeGuard release([controller] { controller->SetKeepView(false); });
+    controller->SetFocusedItem(column);
 }
 
 // ---- selection -----------------------------------------------------------------------------

@@ -630,6 +630,78 @@ TEST_F(ControllerTest, AColumnBroughtIntoViewOnAListScrolledRight)
     EXPECT_EQ(layout->HorzScrollPos, position) << "a fixed band's column is always in view";
 }
 
+// Keys that move the focus to a column cut off or out of view scroll the
+// list until the whole header of that column shows.
+TEST_F(ControllerTest, KeysBringTheFocusedColumnIntoView)
+{
+    MakeList();
+    TcxTreeListColumn* c = AddColumn("C", 60);
+    list->OptionsBehavior()->SetGoToNextCellOnTab(true);
+    list->SetBounds(0, 0, 120, 200);
+    Pump();
+    TcxTreeListViewInfo* layout = ViewInfo();
+    ASSERT_EQ(layout->ContentWidth, 240);
+    Click(50, 25);
+    ASSERT_EQ(list->FocusedColumn(), a);
+    struct Case {
+        const char* what;
+        std::function<void()> press;
+        TcxTreeListColumn* column;
+        int position;
+    };
+    const Case cases[] = {
+        {"Right to a column cut on the right", Press(VK_RIGHT), b, 60},
+        {"Right to a column out of view", Press(VK_RIGHT), c, 120},
+        {"Home to the left-most column", Press(VK_HOME), a, 0},
+        {"End to the last column", Press(VK_END), c, 120},
+        {"Left to a column cut on the left", Press(VK_LEFT), b, 100 - list->OptionsView()->HorzIncrement()},
+        {"Shift+Tab back to the first column", PressWith(VK_SHIFT, VK_TAB), a, 0},
+        {"Tab", Press(VK_TAB), b, 60},
+    };
+    for (const Case& k : cases) {
+        k.press();
+        EXPECT_EQ(list->FocusedColumn(), k.column) << k.what;
+        EXPECT_EQ(layout->HorzScrollPos, k.position) << k.what;
+        const RECT header = HeaderRect(k.column);
+        EXPECT_GE(header.left, 0) << k.what;
+        EXPECT_LE(header.right, 120) << k.what;
+    }
+}
+
+// A key typed into the editor of a row the user scrolled away from (the
+// wheel leaves the editor open) brings that row back into view.
+TEST_F(KeyEditingTest, KeysInTheEditorBringAScrolledAwayRowBack)
+{
+    MakeEditable();
+    for (int i = 0; i < 30; ++i) AddRow(nullptr, {"R" + std::to_string(i), "r"});
+    Pump();
+    const struct {
+        const char* what;
+        std::function<void()> press;
+    } cases[] = {
+        {"a character", [this] { Type("x"); }},
+        {"a key the list takes (Down)", [this] { Key(VK_DOWN); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->SetTopVisibleIndex(0);
+        n0->SetFocused(true);
+        Pump();
+        Key(VK_F2);
+        ASSERT_TRUE(list->Controller()->IsEditing());
+        list->SetTopVisibleIndex(20);
+        Pump();
+        ASSERT_EQ(list->GetTopVisibleIndex(), 20);
+        c.press();
+        TcxTreeListNode* focused = list->FocusedNode();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_LE(list->GetTopVisibleIndex(), focused->VisibleIndex()) << "the focused row is in view again";
+        EXPECT_LT(focused->VisibleIndex(), list->GetTopVisibleIndex() + 10);
+        if (list->Controller()->IsEditing()) Key(VK_ESCAPE);
+        if (list->Controller()->IsEditing()) Key(VK_ESCAPE);
+    }
+}
+
 // Only what the list invalidates is painted again: the selection colours
 // must follow the focus with no repaint forced, also right after a layout.
 TEST_F(ControllerTest, TheFocusedCellsSelectionColoursMoveWithDown)

@@ -99,4 +99,22 @@ TEST_F(TreeListControllerOnX11, ClicksKeysAndThePointerActAsOnTheHeadlessDisplay
     EXPECT_EQ(Mismatches(form->Handle()), 0) << "the server shows the list as painted";
 }
 
+TEST_F(TreeListControllerOnX11, RightScrollsTheFocusedColumnIntoView)
+{
+    MakeList();
+    for (int i = 0; i < 2; ++i) list->CreateColumn()->SetWidth(150);
+    list->OptionsBehavior()->SetIncSearch(false);
+    Settle();
+    ClickScreen(RowPoint(0));
+    ASSERT_TRUE(PumpUntil([&] { return list->FocusedNode() == n0; }));
+    TcxTreeListViewInfo* layout = list->TreeListViewInfo();
+    ASSERT_EQ(layout->HorzScrollPos, 0);
+    TypeKey(XK_Right);
+    TypeKey(XK_Right);
+    ASSERT_TRUE(PumpUntil([&] { return list->FocusedColumn() == list->GetColumn(2); })) << "Right moves to the last column";
+    EXPECT_TRUE(PumpUntil([&] { return layout->HorzScrollPos == 150; })) << "scrolled until it shows whole";
+    Settle();
+    EXPECT_EQ(Mismatches(form->Handle()), 0) << "the server shows the scrolled list";
+}
+
 } // namespace
