@@ -19,6 +19,16 @@ RECT Offset(RECT r, int dx, int dy)
     return r;
 }
 
+// An editor lays its parts out from its own origin (Left, Top), which its
+// painting goes through: a moved cell moves that origin. Offsetting the parts
+// as well would move them twice and paint the cell outside itself.
+void PlaceEditViewInfo(TcxCustomEditViewInfo* info, const RECT& content)
+{
+    if (!info) return;
+    info->Left = content.left;
+    info->Top = content.top;
+}
+
 } // namespace
 
 TcxBorders cxTreeListGridLineBorders(TcxTreeListGridLines lines)
@@ -200,14 +210,7 @@ void TcxTreeListEditCellViewInfo::Assign(TcxCustomViewInfoItem* source)
     }
 }
 
-void TcxTreeListEditCellViewInfo::UpdateViewInfoPosition()
-{
-    if (!ViewInfo()) return;
-    const int dx = Borders.Contains(bLeft) ? 1 : 0;
-    const int dy = Borders.Contains(bTop) ? 1 : 0;
-    const RECT bounds = ViewInfo()->Bounds;
-    ViewInfo()->Offset(DisplayRect.left + dx - bounds.left, DisplayRect.top + dy - bounds.top);
-}
+void TcxTreeListEditCellViewInfo::UpdateViewInfoPosition() { PlaceEditViewInfo(ViewInfo(), ContentRect); }
 
 void TcxTreeListEditCellViewInfo::ShiftItem(int dx, int dy)
 {
@@ -291,10 +294,7 @@ void TcxTreeListGroupNodeEditViewInfo::ShiftItem(int dx, int dy)
     TcxCustomViewInfoItem::CheckClipping(display, GetNodesViewInfo()->RowsRect);
     ContentRect = content;
     EditRect = edit;
-    if (ViewInfo()) {
-        const RECT bounds = ViewInfo()->Bounds;
-        ViewInfo()->Offset(ContentRect.left - bounds.left, ContentRect.top - bounds.top);
-    }
+    PlaceEditViewInfo(ViewInfo(), ContentRect);
 }
 
 // ---- preview cell ---------------------------------------------------------------------------
@@ -405,10 +405,7 @@ void TcxTreeListNodePreviewViewInfo::ShiftItem(int dx, int dy)
     TcxCustomViewInfoItem::CheckClipping(Offset(DisplayRect, dx, dy), GetNodesViewInfo()->RowsRect);
     ContentRect = content;
     EditRect = edit;
-    if (ViewInfo()) {
-        const RECT bounds = ViewInfo()->Bounds;
-        ViewInfo()->Offset(ContentRect.left - bounds.left, ContentRect.top - bounds.top);
-    }
+    PlaceEditViewInfo(ViewInfo(), ContentRect);
 }
 
 // ---- cells group ----------------------------------------------------------------------------

@@ -15,6 +15,13 @@ using namespace treelisttest;
 
 namespace {
 
+// A colour as the screen's pixels hold it.
+std::uint32_t ScreenRgb(TColor color)
+{
+    const COLORREF c = ColorToRGB(color);
+    return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
+}
+
 class ControllerTest : public TreeListLayoutTest {
 protected:
     void TearDown() override
@@ -708,16 +715,13 @@ TEST_F(ControllerTest, TheFocusedCellsSelectionColoursMoveWithDown)
 {
     MakeList();
     Click(50, 25);
-    const std::uint32_t selection = ColorToRGB(ViewInfo()->SelectionParams().Color);
-    const auto rgb = [](COLORREF c) {
-        return static_cast<std::uint32_t>((GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c));
-    };
+    const std::uint32_t selection = ScreenRgb(ViewInfo()->SelectionParams().Color);
     // Inside B's cell of the row at a visible index, away from its text:
     // with the focus on A, the rest of the row shows the selection.
     const auto cell = [this](int row) { return Screen().ClientPixel(list->Handle(), 177, 19 + 18 * row + 9); };
-    ASSERT_EQ(cell(0), rgb(selection));
+    ASSERT_EQ(cell(0), selection);
     const std::uint32_t plain = cell(1);
-    ASSERT_NE(plain, rgb(selection));
+    ASSERT_NE(plain, selection);
     struct Case {
         const char* what;
         std::function<void()> before;
@@ -736,8 +740,49 @@ TEST_F(ControllerTest, TheFocusedCellsSelectionColoursMoveWithDown)
         Pump();
         Key(VK_DOWN);
         ++row;
-        EXPECT_EQ(cell(row), rgb(selection)) << c.what << ": the newly focused cell";
+        EXPECT_EQ(cell(row), selection) << c.what << ": the newly focused cell";
         EXPECT_EQ(cell(row - 1), plain) << c.what << ": the cell left behind";
+    }
+}
+
+// Scrolled cells are painted where they now stand: the focused row keeps its
+// selection colour and every cell its text.
+TEST_F(ControllerTest, ScrolledCellsArePaintedInPlace)
+{
+    MakeList();
+    list->SetBounds(0, 0, 150, 200);
+    Pump();
+    Click(50, 25);
+    TcxTreeListViewInfo* layout = ViewInfo();
+    ASSERT_EQ(layout->ContentWidth - layout->ViewportWidth, 30);
+    const std::uint32_t selection = ScreenRgb(ViewInfo()->SelectionParams().Color);
+    const HWND handle = list->Handle();
+    // Inside B's cell of a row at a visible index, away from its text.
+    const auto cell = [&](int row) {
+        return Screen().ClientPixel(handle, 145 - layout->HorzScrollPos, 19 + 18 * row + 9);
+    };
+    // Pixels unlike the cell's background over the text at the left of B's cell.
+    const auto inked = [&](int row) {
+        const int left = 100 - layout->HorzScrollPos;
+        const int top = 19 + 18 * row;
+        const std::uint32_t background = cell(row);
+        int count = 0;
+        for (int y = top + 2; y < top + 16; ++y)
+            for (int x = left + 2; x < left + 30; ++x) count += Screen().ClientPixel(handle, x, y) != background;
+        return count;
+    };
+    const std::uint32_t plain = cell(1);
+    ASSERT_EQ(cell(0), selection);
+    ASSERT_NE(plain, selection);
+    ASSERT_GT(inked(1), 0);
+    for (const int position : {20, 0, 30}) {
+        layout->DoScrollHorizontal(position);
+        Pump();
+        ASSERT_EQ(layout->HorzScrollPos, position);
+        EXPECT_EQ(cell(0), selection) << "the focused row at " << position;
+        EXPECT_EQ(cell(1), plain) << "another row at " << position;
+        EXPECT_GT(inked(0), 0) << "the focused row's text at " << position;
+        EXPECT_GT(inked(1), 0) << "another row's text at " << position;
     }
 }
 

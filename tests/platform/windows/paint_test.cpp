@@ -274,6 +274,36 @@ TEST_F(Paint, ScrollMovesPixelsAndInvalidatesWhatIsUncovered)
     EXPECT_EQ(ScrollWindowEx(w, 0, 0, nullptr, nullptr, nullptr, &exposed, 0), NULLREGION);
 }
 
+// A part waiting to be painted stays invalid where its contents went: a scroll
+// of nothing keeps it, a real one moves it and adds what it uncovered.
+TEST_F(Paint, ScrollKeepsThePendingUpdateWithTheContents)
+{
+    HWND w = Painter("w", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, kRed);
+    Pump();
+    struct Case {
+        const char* what;
+        int dy;
+        std::vector<POINT> invalid;
+        std::vector<POINT> valid;
+    };
+    const Case cases[] = {
+        {"no move", 0, {{5, 45}}, {{5, 25}, {5, 85}}},
+        {"up by 20", -20, {{5, 25}, {5, 85}}, {{5, 45}, {5, 65}}},
+        {"down by 20", 20, {{5, 65}, {5, 5}}, {{5, 45}, {5, 85}}},
+    };
+    HRGN update = CreateRectRgn(0, 0, 0, 0);
+    for (const Case& c : cases) {
+        RECT pending{0, 40, 100, 50};
+        InvalidateRect(w, &pending, FALSE);
+        ScrollWindowEx(w, 0, c.dy, nullptr, nullptr, nullptr, nullptr, SW_INVALIDATE);
+        GetUpdateRgn(w, update, FALSE);
+        for (const POINT& p : c.invalid) EXPECT_TRUE(PtInRegion(update, p.x, p.y)) << c.what << " at y " << p.y;
+        for (const POINT& p : c.valid) EXPECT_FALSE(PtInRegion(update, p.x, p.y)) << c.what << " at y " << p.y;
+        Pump();
+    }
+    DeleteObject(update);
+}
+
 TEST_F(Paint, LockWindowUpdateHoldsDrawingBack)
 {
     HWND w = Painter("w", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, kRed);
