@@ -28,6 +28,7 @@
 #include "platform/windows/x11/dropfiles.h"
 #include "platform/windows/x11/layered.h"
 #include "platform/windows/x11/x11_icons.h"
+#include "platform/windows/x11/x11_scale.h"
 #include "platform/windows/x11/x11_settings.h"
 
 namespace quelvo::win::x11 {
@@ -239,6 +240,8 @@ std::unique_ptr<X11Display> X11Display::Open(const std::string& name, std::strin
     }
 
     m.ReadDesktopSettings();
+    const char* resources = XResourceManagerString(dpy);
+    m.scale = ChooseScale(ScaleSourcesFromEnvironment(m.xsettingsScale, resources ? resources : ""));
     XSetIOErrorHandler(&QuietIoError);
     XSetIOErrorExitHandler(dpy, &OnIoError, impl.get());
 
@@ -278,8 +281,12 @@ X11Display::~X11Display()
 
 SIZE X11Display::ScreenSize() const
 {
-    return SIZE{DisplayWidth(impl_->dpy, impl_->screen), DisplayHeight(impl_->dpy, impl_->screen)};
+    const RECT device{0, 0, DisplayWidth(impl_->dpy, impl_->screen), DisplayHeight(impl_->dpy, impl_->screen)};
+    const RECT ours = impl_->FromDevice(device);
+    return SIZE{ours.right, ours.bottom};
 }
+
+double X11Display::Scale() const { return impl_->scale; }
 
 RECT X11Display::WorkArea() const
 {
@@ -298,7 +305,7 @@ RECT X11Display::WorkArea() const
             const long* v = reinterpret_cast<const long*>(data);  // format 32 arrives as longs
             RECT r{static_cast<LONG>(v[0]), static_cast<LONG>(v[1]), static_cast<LONG>(v[0] + v[2]),
                    static_cast<LONG>(v[1] + v[3])};
-            if (Width(r) > 0 && Height(r) > 0) area = r;
+            if (Width(r) > 0 && Height(r) > 0) area = m.FromDevice(r);
         }
         XFree(data);
     }
@@ -314,7 +321,7 @@ std::vector<RECT> X11Display::Monitors() const
         int count = 0;
         if (XRRMonitorInfo* mons = XRRGetMonitors(m.dpy, m.root, True, &count)) {
             for (int i = 0; i < count; ++i) {
-                RECT r{mons[i].x, mons[i].y, mons[i].x + mons[i].width, mons[i].y + mons[i].height};
+                RECT r = m.FromDevice(RECT{mons[i].x, mons[i].y, mons[i].x + mons[i].width, mons[i].y + mons[i].height});
                 if (mons[i].primary) out.insert(out.begin(), r);  // the layer takes the first as primary
                 else out.push_back(r);
             }
@@ -426,7 +433,8 @@ void X11Display::PointerMoved(POINT pt)
 {
     Impl& m = *impl_;
     if (m.lost) return;
-    XWarpPointer(m.dpy, None, m.root, 0, 0, 0, 0, pt.x, pt.y);
+    const POINT device = m.ToDevice(pt);
+    XWarpPointer(m.dpy, None, m.root, 0, 0, 0, 0, device.x, device.y);
     XFlush(m.dpy);
 }
 
@@ -439,7 +447,7 @@ bool X11Display::PointerPosition(POINT& out) const
     unsigned mask = 0;
     // False when the pointer is on another screen of the display.
     if (!XQueryPointer(m.dpy, m.root, &rootReturn, &child, &x, &y, &wx, &wy, &mask)) return false;
-    out = POINT{x, y};
+    out = m.FromDevice(x, y);
     return true;
 }
 
@@ -508,6 +516,7 @@ void X11Display::Impl::ReadDesktopSettings()
     if (int ms = take("Net/DoubleClickTime", 50, 5000)) SetDoubleClickTime(static_cast<UINT>(ms));
     dragThreshold = take("Net/DndDragThreshold", 1, 200);
     doubleClickDistance = take("Net/DoubleClickDistance", 1, 200);
+    xsettingsScale = take("Gdk/WindowScalingFactor", 1, 4);
 }
 
 int X11Display::DragThreshold() const { return impl_->dragThreshold; }
@@ -650,8 +659,9 @@ void X11Display::Impl::SyncWindow(HWND hwnd)
     } else if (!SameRect(want, t.geometry)) {
         t.geometry = want;
         if (!t.overrideRedirect) SetSizeHints(t);
-        XMoveResizeWindow(dpy, t.xid, want.left, want.top, static_cast<unsigned>(Width(want)),
-                          static_cast<unsigned>(Height(want)));
+        const RECT device = ToDevice(want);
+        XMoveResizeWindow(dpy, t.xid, device.left, device.top, static_cast<unsigned>(Width(device)),
+                          static_cast<unsigned>(Height(device)));
     }
     SetProperties(t, created);
     SyncShape(t);
@@ -716,7 +726,7 @@ void X11Display::Impl::SyncShape(TopWindow& t)
     std::vector<RECT> rects;
     if (shaped)
         for (RECT r : gfx::RegionRects(w->shapeRegion))  // window coordinates: ours include the frame
-            rects.push_back(RECT{r.left - t.insets.left, r.top - t.insets.top, r.right - t.insets.left, r.bottom - t.insets.top});
+            rects.push_back(ToDevice(RECT{r.left - t.insets.left, r.top - t.insets.top, r.right - t.insets.left, r.bottom - t.insets.top}));
     bool same = shaped == t.shaped && rects.size() == t.shape.size() &&
                 std::equal(rects.begin(), rects.end(), t.shape.begin(), SameRect);
     if (same) return;
@@ -800,8 +810,9 @@ void X11Display::Impl::CreateXWindow(TopWindow& t)
         a.cursor = shown;
         mask |= CWCursor;
     }
-    t.xid = XCreateWindow(dpy, root, t.geometry.left, t.geometry.top, static_cast<unsigned>(Width(t.geometry)),
-                          static_cast<unsigned>(Height(t.geometry)), 0, d, InputOutput, v, mask, &a);
+    const RECT device = ToDevice(t.geometry);
+    t.xid = XCreateWindow(dpy, root, device.left, device.top, static_cast<unsigned>(Width(device)),
+                          static_cast<unsigned>(Height(device)), 0, d, InputOutput, v, mask, &a);
     byXid[t.xid] = &t;
     t.gc = XCreateGC(dpy, t.xid, 0, nullptr);
     t.mapped = t.viewable = false;
@@ -885,10 +896,11 @@ void X11Display::Impl::SetSizeHints(TopWindow& t)
 {
     XSizeHints size{};
     size.flags = PPosition | USPosition | PSize;
-    size.x = t.geometry.left;
-    size.y = t.geometry.top;
-    size.width = Width(t.geometry);
-    size.height = Height(t.geometry);
+    const RECT device = ToDevice(t.geometry);
+    size.x = device.left;
+    size.y = device.top;
+    size.width = Width(device);
+    size.height = Height(device);
     if (!(t.style & WS_THICKFRAME)) {
         // Not sizable by the user: the desktop keeps the size we give.
         size.flags |= PMinSize | PMaxSize;
@@ -898,12 +910,12 @@ void X11Display::Impl::SetSizeHints(TopWindow& t)
         // The window's own limits, for the X window inside our frame.
         const SIZE minimum = MinimumInnerSize(t), maximum = MaximumInnerSize(t);
         size.flags |= PMinSize;
-        size.min_width = minimum.cx;
-        size.min_height = minimum.cy;
+        size.min_width = ToDevice(minimum.cx);
+        size.min_height = ToDevice(minimum.cy);
         if (maximum.cx > 0) {
             size.flags |= PMaxSize;
-            size.max_width = maximum.cx;
-            size.max_height = maximum.cy;
+            size.max_width = ToDevice(maximum.cx);
+            size.max_height = ToDevice(maximum.cy);
         }
     }
     XSetWMNormalHints(dpy, t.xid, &size);
@@ -1066,52 +1078,105 @@ void X11Display::Impl::PresentDirty()
     lastPresentMs = SteadyMs();
 }
 
+namespace {
+
+// Where a device column (or row) takes its pixels from: our pixel `from`,
+// blended with the next by `next` / 256 when the factor is not whole.
+struct Tap {
+    int from = 0;
+    std::uint32_t next = 0;
+};
+
+// Whole factors repeat each pixel (sharp edges); others blend neighbours,
+// so that lines keep an even weight.
+std::vector<Tap> Taps(int count, int offset, int origin, double scale)
+{
+    std::vector<Tap> taps(static_cast<std::size_t>(std::max(0, count)));
+    const bool whole = scale == std::floor(scale);
+    for (int d = 0; d < count; ++d) {
+        if (whole) {
+            taps[static_cast<std::size_t>(d)].from = origin + (d + offset) / static_cast<int>(scale);
+            continue;
+        }
+        const double at = std::max(0.0, (d + offset + 0.5) / scale - 0.5);
+        const double first = std::floor(at);
+        taps[static_cast<std::size_t>(d)] = Tap{origin + static_cast<int>(first), static_cast<std::uint32_t>((at - first) * 256)};
+    }
+    return taps;
+}
+
+std::uint32_t Blend(std::uint32_t a, std::uint32_t b, std::uint32_t weightB)
+{
+    if (weightB == 0 || a == b) return a;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const std::uint32_t ca = (a >> shift) & 0xFF, cb = (b >> shift) & 0xFF;
+        out |= ((ca * (256 - weightB) + cb * weightB) >> 8) << shift;
+    }
+    return out;
+}
+
+// Our pixel, or 0 where the surface ends.
+gfx::Pixel SurfacePixel(const gfx::Surface& s, int x, int y)
+{
+    return x >= 0 && y >= 0 && x < s.Width() && y < s.Height() ? s.Row(y)[x] : 0;
+}
+
+gfx::Pixel Sample(const gfx::Surface& s, const Tap& col, const Tap& row)
+{
+    gfx::Pixel top = Blend(SurfacePixel(s, col.from, row.from), SurfacePixel(s, col.from + 1, row.from), col.next);
+    if (row.next == 0) return top;
+    gfx::Pixel bottom = Blend(SurfacePixel(s, col.from, row.from + 1), SurfacePixel(s, col.from + 1, row.from + 1), col.next);
+    return Blend(top, bottom, row.next);
+}
+
+}  // namespace
+
+bool X11Display::Impl::EnsureImage(TopWindow& t, int w, int h)
+{
+    Visual* v = t.argb ? argbVisual : visual;
+    int d = t.argb ? 32 : depth;
+    PresentImage& pi = t.image;
+    if (pi.image && pi.image->width == w && pi.image->height == h && pi.image->depth == d) return true;
+    pi.Release(dpy);
+    if (shmAvailable) {
+        pi.image = CreateShmImage(dpy, v, d, w, h, pi.shm);
+        pi.usesShm = pi.image != nullptr;
+        if (!pi.image) shmAvailable = false;  // the server cannot share memory with us
+    }
+    if (pi.image) return true;
+    pi.plain.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
+    pi.image = XCreateImage(dpy, v, static_cast<unsigned>(d), ZPixmap, 0, pi.plain.data(), static_cast<unsigned>(w),
+                            static_cast<unsigned>(h), 32, w * 4);
+    if (!pi.image) {
+        pi.plain.clear();
+        return false;
+    }
+    pi.image->byte_order = LSBFirst;  // our pixels are host words
+    if (std::uint32_t probe = 1; *reinterpret_cast<unsigned char*>(&probe) != 1) pi.image->byte_order = MSBFirst;
+    return true;
+}
+
 void X11Display::Impl::Present(TopWindow& t)
 {
     gfx::Surface* s = TopLevelSurface(t.hwnd);
     if (!s || s->Empty()) return;
     // Only the part on the screen: what moves into view is exposed and
     // presented then, and images stay screen-sized however large the window.
+    const RECT g = ToDevice(t.geometry);
     int screenW = DisplayWidth(dpy, screen), screenH = DisplayHeight(dpy, screen);
-    int vx = std::max<LONG>(0, -t.geometry.left), vy = std::max<LONG>(0, -t.geometry.top);
-    int w = std::min<LONG>(Width(t.geometry), screenW - t.geometry.left) - vx;
-    int h = std::min<LONG>(Height(t.geometry), screenH - t.geometry.top) - vy;
-    if (w <= 0 || h <= 0) return;
-    Visual* v = t.argb ? argbVisual : visual;
-    int d = t.argb ? 32 : depth;
+    int vx = std::max<LONG>(0, -g.left), vy = std::max<LONG>(0, -g.top);
+    int w = std::min<LONG>(Width(g), screenW - g.left) - vx;
+    int h = std::min<LONG>(Height(g), screenH - g.top) - vy;
+    if (w <= 0 || h <= 0 || !EnsureImage(t, w, h)) return;
     PresentImage& pi = t.image;
-    if (!pi.image || pi.image->width != w || pi.image->height != h || pi.image->depth != d) {
-        pi.Release(dpy);
-        if (shmAvailable) {
-            pi.image = CreateShmImage(dpy, v, d, w, h, pi.shm);
-            pi.usesShm = pi.image != nullptr;
-            if (!pi.image) shmAvailable = false;  // the server cannot share memory with us
-        }
-        if (!pi.image) {
-            pi.plain.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4, 0);
-            pi.image = XCreateImage(dpy, v, static_cast<unsigned>(d), ZPixmap, 0, pi.plain.data(),
-                                    static_cast<unsigned>(w), static_cast<unsigned>(h), 32, w * 4);
-            if (!pi.image) {
-                pi.plain.clear();
-                return;
-            }
-            pi.image->byte_order = LSBFirst;  // our pixels are host words
-            if (std::uint32_t probe = 1; *reinterpret_cast<unsigned char*>(&probe) != 1) pi.image->byte_order = MSBFirst;
-        }
-    }
-    int ox = t.insets.left + vx, oy = t.insets.top + vy;
+    const std::vector<Tap> cols = Taps(w, vx, t.insets.left, scale), rows = Taps(h, vy, t.insets.top, scale);
     std::uint32_t a = t.alpha;
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(pi.image->data + static_cast<std::ptrdiff_t>(y) * pi.image->bytes_per_line);
-        int sy = y + oy;
-        if (sy >= s->Height()) {
-            std::fill(out, out + w, 0xFF000000u);
-            continue;
-        }
-        const gfx::Pixel* in = s->Row(sy);
+        const Tap& row = rows[static_cast<std::size_t>(y)];
         for (int x = 0; x < w; ++x) {
-            int sx = x + ox;
-            std::uint32_t p = sx < s->Width() ? in[sx] : 0;
+            std::uint32_t p = Sample(*s, cols[static_cast<std::size_t>(x)], row);
             if (t.argb) {
                 // Premultiplied, as the compositor expects of 32-bit visuals.
                 std::uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;

@@ -46,6 +46,9 @@ public:
     // Rings the server's bell at its base volume.
     void Beep() override;
 
+    // Device pixels per pixel of the programs' windows (x11_scale.h).
+    double Scale() const;
+
     // The X window showing a top-level window (0 when it has none).
     unsigned long XWindowOf(HWND hwnd) const;
     // Reads and handles every X event that has arrived, then presents what

@@ -6,6 +6,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -43,7 +44,7 @@ struct TopWindow {
     bool mapped = false;    // asked to be mapped
     bool viewable = false;  // the server mapped it
     bool dirty = true;
-    RECT geometry{};        // root coordinates of the X window as last set or reported
+    RECT geometry{};        // root coordinates of the X window as last set or reported (ours, not device)
     RECT insets{};          // our frame around the X window (framed windows)
     std::string title;
     DWORD style = 0;
@@ -103,6 +104,10 @@ struct X11Display::Impl {
     bool wmPresent = false;
     ::Window settingsOwner = 0;  // the XSETTINGS manager's window
     int dragThreshold = 0;       // from the desktop settings, 0 = not given
+    int xsettingsScale = 0;      // Gdk/WindowScalingFactor, 0 = not given
+    // Device pixels per pixel of ours: windows, geometry and input are
+    // ours until they go to or come from the server (x11_scale.h).
+    double scale = 1;
     int doubleClickDistance = 0;
     bool focusCheckPending = false;
     HWND requestedActive = nullptr;
@@ -130,6 +135,21 @@ struct X11Display::Impl {
     std::map<::Window, std::function<void(const XEvent&)>> foreign;
     std::function<void(const XClientMessageEvent&)> rootMessages;
 
+    LONG ToDevice(LONG v) const { return static_cast<LONG>(std::lround(v * scale)); }
+    RECT ToDevice(const RECT& r) const { return RECT{ToDevice(r.left), ToDevice(r.top), ToDevice(r.right), ToDevice(r.bottom)}; }
+    POINT ToDevice(POINT p) const { return POINT{ToDevice(p.x), ToDevice(p.y)}; }
+    // A device pixel belongs to the pixel of ours that covers it; a
+    // device rectangle goes to the nearest (the inverse of ToDevice).
+    POINT FromDevice(int x, int y) const
+    {
+        return POINT{static_cast<LONG>(std::floor(x / scale)), static_cast<LONG>(std::floor(y / scale))};
+    }
+    LONG NearestFromDevice(LONG v) const { return static_cast<LONG>(std::lround(v / scale)); }
+    RECT FromDevice(const RECT& r) const
+    {
+        return RECT{NearestFromDevice(r.left), NearestFromDevice(r.top), NearestFromDevice(r.right), NearestFromDevice(r.bottom)};
+    }
+
     Atom A(const char* name);
     TopWindow* ByXid(::Window xid);
     void HandleEvent(XEvent& ev);
@@ -138,6 +158,7 @@ struct X11Display::Impl {
     void OnWake();
     void PresentDirty();
     void Present(TopWindow& t);
+    bool EnsureImage(TopWindow& t, int width, int height);  // t.image of that size and the window's depth
     void SyncWindow(HWND hwnd);
     void CreateXWindow(TopWindow& t);
     void DestroyXWindow(TopWindow& t);

@@ -112,13 +112,13 @@ void X11Display::Impl::HandleEvent(XEvent& ev)
             XNextEvent(dpy, &ev);
         }
         lastEventTime = ev.xmotion.time;
-        QueueMove(POINT{ev.xmotion.x_root, ev.xmotion.y_root});
+        QueueMove(FromDevice(ev.xmotion.x_root, ev.xmotion.y_root));
         break;
     }
     case EnterNotify:
     case LeaveNotify:
         if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior)
-            QueueMove(POINT{ev.xcrossing.x_root, ev.xcrossing.y_root});
+            QueueMove(FromDevice(ev.xcrossing.x_root, ev.xcrossing.y_root));
         break;
     case KeyPress:
     case KeyRelease:
@@ -177,7 +177,7 @@ void X11Display::Impl::HandleConfigure(TopWindow& t)
     XWindowAttributes wa{};
     if (!XGetWindowAttributes(dpy, t.xid, &wa)) return;
     XTranslateCoordinates(dpy, t.xid, root, 0, 0, &x, &y, &child);
-    RECT g{x, y, x + wa.width, y + wa.height};
+    RECT g = FromDevice(RECT{x, y, x + wa.width, y + wa.height});
     if (SameRect(g, t.geometry)) return;
     t.geometry = g;
     t.dirty = true;
@@ -349,7 +349,7 @@ void X11Display::Impl::HandleButton(const XButtonEvent& b, bool press)
     lastEventTime = b.time;
     SyncModifiers(b.state, true);
     MouseInput in;
-    in.pt = POINT{b.x_root, b.y_root};
+    in.pt = FromDevice(b.x_root, b.y_root);
     switch (b.button) {
     case Button1: in.button = MouseButton::Left; break;
     case Button2: in.button = MouseButton::Middle; break;

@@ -94,7 +94,7 @@ bool X11Display::Impl::HandleDndMessage(const XClientMessageEvent& ev)
     }
     if (type == A("XdndPosition")) {
         if (!t || source != dnd.source) return true;
-        dnd.pt = POINT{static_cast<int>((ev.data.l[2] >> 16) & 0xFFFF), static_cast<int>(ev.data.l[2] & 0xFFFF)};
+        dnd.pt = FromDevice(static_cast<int>((ev.data.l[2] >> 16) & 0xFFFF), static_cast<int>(ev.data.l[2] & 0xFFFF));
         dnd.accepted = dnd.hasUriList && DropTargetAt(dnd.pt) != nullptr;
         long reply[5] = {static_cast<long>(ev.window), dnd.accepted ? 3L : 2L, 0, 0,
                          dnd.accepted ? static_cast<long>(A("XdndActionCopy")) : 0L};

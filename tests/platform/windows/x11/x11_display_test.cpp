@@ -18,6 +18,7 @@
 #include <atomic>
 #include <chrono>
 #include <clocale>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,8 @@ public:
     void SetUp() override
     {
         XInitThreads();  // the clipboard test serves from a second thread
+        // The tests choose the desktop's scale themselves.
+        for (const char* name : {"QUELVO_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"}) unsetenv(name);
         server_ = std::make_unique<x11test::XvfbServer>();
         std::string error;
         if (server_->Start(&error)) gServer = server_.get();
@@ -1364,6 +1367,112 @@ TEST_F(X11DisplayTest, ScreenFactsComeFromTheServer)
     EXPECT_EQ(monitors[0].right - monitors[0].left, 1024);
     EXPECT_EQ(GetSystemMetrics(SM_CMONITORS), static_cast<int>(monitors.size()));
     EXPECT_EQ(GetSystemMetrics(SM_CXVIRTUALSCREEN), 1024);
+}
+
+// A desktop scaled to 200 % (Xft.dpi 192) or 150 %: our windows keep their
+// sizes in our pixels and are shown at the factor, each pixel of ours a
+// block of device pixels at a whole factor; the screen, the pointer and
+// the window manager's moves come back in our pixels.
+TEST_F(X11DisplayTest, AScaledDesktopShowsOurWindowsAtItsFactorAndMapsInputBack)
+{
+    struct Case {
+        const char* what;
+        const char* resources;
+        const char* quelvoScale;
+        double factor;
+    };
+    const Case cases[] = {{"Xft.dpi 192", "Xft.antialias:\t1\nXft.dpi:\t192\n", nullptr, 2.0},
+                          {"QUELVO_SCALE 1.5", "Xft.dpi:\t192\n", "1.5", 1.5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const double f = c.factor;
+        auto device = [f](long v) { return std::lround(v * f); };
+        XChangeProperty(other_, root_, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(c.resources), static_cast<int>(std::strlen(c.resources)));
+        XSync(other_, False);
+        if (c.quelvoScale) setenv("QUELVO_SCALE", c.quelvoScale, 1);
+        quelvo::win::ResetWindowManager();
+        std::string error;
+        auto display = X11Display::Open(gServer->Name(), &error);
+        unsetenv("QUELVO_SCALE");
+        XDeleteProperty(other_, root_, XA_RESOURCE_MANAGER);
+        XSync(other_, False);
+        ASSERT_NE(display, nullptr) << error;
+        x_ = display.get();
+        quelvo::win::SetDisplay(std::move(display));
+        WNDCLASSA wc{};
+        wc.style = CS_DBLCLKS;
+        wc.lpfnWndProc = RecordingProc;
+        wc.lpszClassName = "x11rec";
+        ASSERT_NE(RegisterClassA(&wc), 0);
+        gLog.clear();
+
+        EXPECT_EQ(x_->Scale(), f);
+        EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), std::lround(1024 / f));
+        EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), std::lround(768 / f));
+        HWND main = Make("scaled", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 260, 200);
+        HWND child = Make("child", WS_CHILD | WS_VISIBLE, 100, 30, 120, 80, main);
+        ASSERT_TRUE(WaitViewable(main));
+        Settle();
+        RECT client{};
+        GetClientRect(main, &client);
+        const POINT origin = ScreenPoint(main, 0, 0);
+        const RECT g = XGeometry(XOf(main));
+        EXPECT_EQ(g.left, device(origin.x));
+        EXPECT_EQ(g.top, device(origin.y));
+        EXPECT_EQ(g.right, device(origin.x + client.right));
+        EXPECT_EQ(g.bottom, device(origin.y + client.bottom));
+
+        // What the server shows: at 200 % each pixel of ours exactly, as a
+        // 2 x 2 block; at 150 % the middle of every band in its colour.
+        const int width = g.right - g.left, height = g.bottom - g.top;
+        XImage* img = XGetImage(other_, XOf(main), 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height),
+                                AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        const quelvo::gfx::Surface* surface = quelvo::win::TopLevelSurface(main);
+        RECT wr{};
+        GetWindowRect(main, &wr);
+        const int ox = origin.x - wr.left, oy = origin.y - wr.top;
+        int wrong = 0;
+        if (f == 2.0) {
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    if ((XGetPixel(img, x, y) & 0xFFFFFF) != (surface->At(ox + x / 2, oy + y / 2) & 0xFFFFFF)) ++wrong;
+        } else {
+            for (int i = 0; i < 8; ++i) {
+                const long cx = i * 9 + 3, cy = i * 5 + 15;
+                const COLORREF band = RGB(i * 30, 255 - i * 20, (i * 77) & 0xFF);
+                const unsigned long want = (GetRValue(band) << 16) | (GetGValue(band) << 8) | GetBValue(band);
+                if ((XGetPixel(img, static_cast<int>(device(cx)), static_cast<int>(device(cy))) & 0xFFFFFF) != want) ++wrong;
+            }
+        }
+        EXPECT_EQ(wrong, 0);
+        XDestroyImage(img);
+
+        // A click lands on the pixel of ours the server shows there.
+        const POINT p = ScreenPoint(child, 17, 23);
+        XTestFakeMotionEvent(other_, DefaultScreen(other_), static_cast<int>(device(p.x)), static_cast<int>(device(p.y)),
+                             CurrentTime);
+        XTestFakeButtonEvent(other_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(other_, 1, False, CurrentTime);
+        XFlush(other_);
+        ASSERT_TRUE(PumpUntil([&] { return !Messages(WM_LBUTTONUP, child).empty(); }));
+        const auto downs = Messages(WM_LBUTTONDOWN, child);
+        ASSERT_EQ(downs.size(), 1u);
+        EXPECT_EQ(LOWORD(downs[0].lParam), 17);
+        EXPECT_EQ(HIWORD(downs[0].lParam), 23);
+        POINT at{};
+        ASSERT_TRUE(GetCursorPos(&at));
+        EXPECT_EQ(at.x, p.x);
+        EXPECT_EQ(at.y, p.y);
+
+        // The window manager moves the X window: the window follows in our pixels.
+        XMoveWindow(other_, XOf(main), static_cast<int>(device(300)), static_cast<int>(device(200)));
+        XFlush(other_);
+        EXPECT_TRUE(PumpUntil([&] { return ScreenPoint(main, 0, 0).x == 300 && ScreenPoint(main, 0, 0).y == 200; }))
+            << "client at " << ScreenPoint(main, 0, 0).x << ", " << ScreenPoint(main, 0, 0).y;
+        DestroyWindow(main);
+    }
 }
 
 TEST_F(X11DisplayTest, AWindowManagerMaximizesAndRestores)

@@ -15,6 +15,7 @@
 #include "platform/graphics/wingdi.h"
 #include "platform/windows/x11/x11_icons.h"
 #include "platform/windows/x11/x11_keys.h"
+#include "platform/windows/x11/x11_scale.h"
 #include "platform/windows/x11/x11_settings.h"
 #include "tests/platform/windows/x11/test_icons.h"
 
@@ -191,6 +192,36 @@ TEST(XSettings, IntegersAreReadInEitherByteOrderAndFaultsStopTheReading)
         {"an unknown type", SettingsWriter(false).Count(2).Int("A", 1).bytes_ + std::string("\x09\0\1\0", 4), 1},
     };
     for (const Case& c : cases) EXPECT_EQ(quelvo::win::x11::ParseXSettingsIntegers(c.bytes).size(), c.want) << c.what;
+}
+
+TEST(DesktopScale, TheFirstSourceThatSaysAFactorChoosesIt)
+{
+    using quelvo::win::x11::ScaleSources;
+    const std::string dpi192 = "Xft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n";
+    struct Case {
+        const char* what;
+        ScaleSources sources;
+        double want;
+    };
+    const Case cases[] = {
+        {"nothing said", {}, 1.0},
+        {"Xft.dpi at 200 %", {"", "", "", 0, dpi192}, 2.0},
+        {"Xft.dpi at 150 %", {"", "", "", 0, "Xft.dpi: 144"}, 1.5},
+        {"Xft.dpi at 100 %", {"", "", "", 0, "Xft.dpi:\t96\n"}, 1.0},
+        {"Xft.dpi a little above 96", {"", "", "", 0, "Xft.dpi: 100"}, 1.0},
+        {"Xft.dpi below 96", {"", "", "", 0, "Xft.dpi: 72"}, 1.0},
+        {"another resource's dpi", {"", "", "", 0, "Foo.Xft.dpi: 192\nXft.dpiX: 192"}, 1.0},
+        {"XSETTINGS window scale", {"", "", "", 2, "Xft.dpi: 96"}, 2.0},
+        {"QT_SCALE_FACTOR", {"", "", "1.5", 2, dpi192}, 1.5},
+        {"GDK_SCALE before Qt's", {"", "2", "1.5", 0, ""}, 2.0},
+        {"QUELVO_SCALE before all", {"1", "2", "2", 2, dpi192}, 1.0},
+        {"QUELVO_SCALE in quarter steps", {"1.3", "", "", 0, ""}, 1.25},
+        {"unusable values are passed over", {"abc", "0", "9", 0, "Xft.dpi: lots"}, 1.0},
+        {"a number with trailing text", {"2x", "", "", 0, ""}, 1.0},
+        {"too large", {"1e9", "", "", 0, ""}, 1.0},
+        {"not a number", {"nan", "", "", 0, "Xft.dpi: 144"}, 1.5},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quelvo::win::x11::ChooseScale(c.sources), c.want) << c.what;
 }
 
 TEST(IconPictures, AlphaComesFromTheColourOrTheMask)
