@@ -123,6 +123,7 @@ LRESULT Button::Handle(UINT msg, WPARAM wParam, LPARAM lParam)
         spaceDown_ = false;
         SetPushed(false);
         ShowAsDefault(false);
+        InvalidateRect(hwnd_, nullptr, FALSE);  // the focus rectangle goes
         if (Style() & kNotify) Notify(BN_KILLFOCUS);
         return 0;
     case WM_LBUTTONDOWN:

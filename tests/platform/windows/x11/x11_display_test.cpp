@@ -1475,6 +1475,53 @@ TEST_F(X11DisplayTest, AScaledDesktopShowsOurWindowsAtItsFactorAndMapsInputBack)
     }
 }
 
+// The focus passing over check boxes and push buttons leaves no dotted
+// focus rectangle behind: each shows on the server as it did before it
+// had the focus.
+TEST_F(X11DisplayTest, TheFocusLeavesNoCuesBehindOnTheScreen)
+{
+    quelvo::ctl::InitControls();
+    HWND main = Make("focus", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 320, 200);
+    std::vector<HWND> controls;
+    const struct {
+        const char* text;
+        DWORD style;
+    } kinds[] = {{"Start with Windows", BS_AUTOCHECKBOX}, {"Log File", BS_AUTOCHECKBOX}, {"Set Defaults", BS_PUSHBUTTON},
+                 {"OK", BS_DEFPUSHBUTTON}};
+    int y = 10;
+    for (const auto& kind : kinds) {
+        controls.push_back(CreateWindowExA(0, "BUTTON", kind.text, WS_CHILD | WS_VISIBLE | WS_TABSTOP | kind.style, 10, y,
+                                           140, 25, main, nullptr, nullptr, nullptr));
+        y += 32;
+    }
+    ASSERT_TRUE(WaitViewable(main));
+    Settle();
+    auto shown = [&](HWND control) {
+        POINT o = ScreenPoint(control, 0, 0);
+        const RECT g = XGeometry(XOf(main));
+        RECT r{};
+        GetClientRect(control, &r);
+        XImage* img = XGetImage(other_, XOf(main), o.x - g.left, o.y - g.top, static_cast<unsigned>(r.right),
+                                static_cast<unsigned>(r.bottom), AllPlanes, ZPixmap);
+        std::vector<unsigned long> pixels;
+        for (int py = 0; img && py < r.bottom; ++py)
+            for (int px = 0; px < r.right; ++px) pixels.push_back(XGetPixel(img, px, py) & 0xFFFFFF);
+        if (img) XDestroyImage(img);
+        return pixels;
+    };
+    std::vector<std::vector<unsigned long>> before;
+    for (HWND c : controls) before.push_back(shown(c));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+        SetFocus(controls[i]);
+        Settle();
+        EXPECT_NE(shown(controls[i]), before[i]) << kinds[i].text << " shows the focus";
+    }
+    SetFocus(main);
+    Settle();
+    for (std::size_t i = 0; i < controls.size(); ++i)
+        EXPECT_EQ(shown(controls[i]), before[i]) << kinds[i].text << " still shows a focus cue";
+}
+
 TEST_F(X11DisplayTest, AWindowManagerMaximizesAndRestores)
 {
     HWND main = Make("zoom", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 100, 300, 200);
