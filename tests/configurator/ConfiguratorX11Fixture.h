@@ -19,6 +19,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/common/TempFolder.h"
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(server_.Start(&error)) << error;
+        ASSERT_TRUE(server_.Start(&error, 20000, screen_)) << error;
         dpy_ = XOpenDisplay(server_.Name().c_str());
         ASSERT_NE(dpy_, nullptr);
         for (const char* sub : {"runtime", "config", "home"}) fs::create_directory(private_.File(sub));
@@ -88,6 +89,9 @@ protected:
             ::setenv("XDG_CONFIG_HOME", private_.File("config").c_str(), 1);
             ::setenv("HOME", private_.File("home").c_str(), 1);
             ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            // The desktop's scale is the test's to choose.
+            for (const char* name : {"QUELVO_SCALE", "GDK_SCALE", "QT_SCALE_FACTOR"}) ::unsetenv(name);
+            for (const auto& [name, value] : environment_) ::setenv(name.c_str(), value.c_str(), 1);
             // Started from elsewhere: the program finds its own folder.
             if (::chdir("/") != 0) ::_exit(126);
             const int null = ::open("/dev/null", O_RDWR);
@@ -278,7 +282,10 @@ protected:
         return WaitFor([&] { return Pressed(w, index); }, 30s);
     }
 
+    std::string screen_ = "1024x768x24";  // the server's screen, chosen before SetUp
     x11test::XvfbServer server_;
+    // Variables the next Start gives the program besides its private folders.
+    std::vector<std::pair<std::string, std::string>> environment_;
     Display* dpy_ = nullptr;
     TempFolder folder_;
     TempFolder private_;

@@ -895,7 +895,11 @@ void X11Display::Impl::ConnectionLost()
 void X11Display::Impl::SetSizeHints(TopWindow& t)
 {
     XSizeHints size{};
-    size.flags = PPosition | USPosition | PSize;
+    // The position is the X window's own, not its frame's: placed where it
+    // was when it closed, it opens there again (the desktop's frame goes
+    // around it).
+    size.flags = PPosition | USPosition | PSize | PWinGravity;
+    size.win_gravity = StaticGravity;
     const RECT device = ToDevice(t.geometry);
     size.x = device.left;
     size.y = device.top;

@@ -26,7 +26,7 @@ XvfbServer::~XvfbServer()
     waitpid(pid_, nullptr, 0);
 }
 
-bool XvfbServer::Start(std::string* error, int timeoutMs)
+bool XvfbServer::Start(std::string* error, int timeoutMs, const std::string& screen)
 {
     int fds[2];
     if (pipe(fds) != 0) {
@@ -45,7 +45,7 @@ bool XvfbServer::Start(std::string* error, int timeoutMs)
         dup2(null, 1);
         dup2(null, 2);
         std::string fd = std::to_string(fds[1]);
-        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp",
+        execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                "-noreset", static_cast<char*>(nullptr));
         _exit(127);
     }
