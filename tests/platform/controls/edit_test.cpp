@@ -403,7 +403,8 @@ TEST_F(EditTest, MultiLineQueriesAndKeys)
 
     for (int pos : {5, 7, 10, 13, 15}) {  // lines from the first visible one on
         LRESULT p = SendMessageA(e, EM_POSFROMCHAR, static_cast<WPARAM>(pos), 0);
-        LRESULT back = SendMessageA(e, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(p) + 1, HIWORD(p) + 2));
+        // At the character's left edge: a narrow one ('t') has its middle a pixel in.
+        LRESULT back = SendMessageA(e, EM_CHARFROMPOS, 0, MAKELPARAM(LOWORD(p), HIWORD(p) + 2));
         EXPECT_EQ(LOWORD(back), pos) << pos;
     }
     EXPECT_EQ(SendMessageA(e, EM_LINEFROMCHAR, 4, 0), 0);  // inside a line break: its line
@@ -427,7 +428,7 @@ TEST_F(EditTest, MultiLineQueriesAndKeys)
 
 TEST_F(EditTest, MultiLineTextWrapsAtTheWidth)
 {
-    HWND e = MakeEdit(ES_MULTILINE, "", 120, 200);
+    HWND e = MakeEdit(ES_MULTILINE, "", 80, 200);
     std::string words = "alpha beta gamma delta epsilon zeta eta theta";
     SetWindowTextA(e, words.c_str());
     LRESULT lines = SendMessageA(e, EM_GETLINECOUNT, 0, 0);
@@ -463,7 +464,7 @@ TEST_F(EditTest, MouseSelectsByClickDragAndDoubleClick)
     HWND e = MakeEdit(ES_AUTOHSCROLL, "alpha beta gamma", 300);
     auto at = [&](int pos) {
         LRESULT p = SendMessageA(e, EM_POSFROMCHAR, static_cast<WPARAM>(pos), 0);
-        return ScreenPoint(e, LOWORD(p) + 1, HIWORD(p) + 3);
+        return ScreenPoint(e, LOWORD(p), HIWORD(p) + 3);
     };
     Screen().Click(at(3));
     Pump();

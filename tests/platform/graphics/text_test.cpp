@@ -45,10 +45,21 @@ struct TextCanvas : Canvas {
     RECT CellBox() const { return BoxOf(kCell); }
     RECT BoxOf(COLORREF c) const
     {
+        return BoxWhere([&](COLORREF p) { return p == c; });
+    }
+    // Smoothed glyphs need not hold a pixel of the text colour itself:
+    // ink is whatever is not the canvas's white.
+    RECT InkBox() const
+    {
+        return BoxWhere([](COLORREF p) { return p != kWhite; });
+    }
+    template <class Wanted>
+    RECT BoxWhere(Wanted wanted) const
+    {
         RECT r{width(), height(), 0, 0};
         for (int y = 0; y < height(); ++y)
             for (int x = 0; x < width(); ++x)
-                if (At(x, y) == c) {
+                if (wanted(At(x, y))) {
                     r.left = std::min<LONG>(r.left, x);
                     r.top = std::min<LONG>(r.top, y);
                     r.right = std::max<LONG>(r.right, x + 1);
@@ -222,7 +233,8 @@ TEST(TextOutTest, ClippedAndOpaqueRectanglesBoundTheOutput)
     SetBkMode(cv.dc(), TRANSPARENT);
     RECT clip{10, 0, 20, 20};
     ExtTextOutA(cv.dc(), 5, 2, ETO_CLIPPED, &clip, "WWWWWWWW", 8, nullptr);
-    RECT ink = cv.BoxOf(kBlack);
+    RECT ink = cv.InkBox();
+    EXPECT_LT(ink.left, ink.right) << "text inside the clip";
     EXPECT_GE(ink.left, 10);
     EXPECT_LE(ink.right, 20);
     TextCanvas op(40, 20);
