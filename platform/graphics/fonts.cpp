@@ -46,6 +46,7 @@ std::vector<std::string> Families(const LOGFONTA& log)
         {"courier new", {"Liberation Mono", "DejaVu Sans Mono", "monospace"}},
         {"courier", {"Liberation Mono", "DejaVu Sans Mono", "monospace"}},
         {"times new roman", {"Liberation Serif", "DejaVu Serif", "serif"}},
+        {"small fonts", {"Liberation Sans", "DejaVu Sans", "sans-serif"}},
         {"system", {"DejaVu Sans", "sans-serif"}},
     };
     if (auto it = map.find(key); it != map.end())
