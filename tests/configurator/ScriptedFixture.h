@@ -69,13 +69,28 @@ inline std::uint32_t Rgb(int r, int g, int b)
     return (static_cast<std::uint32_t>(r) << 16) | (static_cast<std::uint32_t>(g) << 8) | static_cast<std::uint32_t>(b);
 }
 
+// Smoothed text holds few pixels of its exact colour: a pixel counts when
+// it leans the same way, the colour's strongest channel well above the
+// others (by half that channel).
+inline bool OfHue(std::uint32_t pixel, std::uint32_t colour)
+{
+    auto channel = [](std::uint32_t p, int i) { return static_cast<int>((p >> (16 - 8 * i)) & 0xFF); };
+    int strongest = 0;
+    for (int i = 1; i < 3; ++i)
+        if (channel(colour, i) > channel(colour, strongest)) strongest = i;
+    const int margin = channel(colour, strongest) / 2;
+    for (int i = 0; i < 3; ++i)
+        if (i != strongest && channel(pixel, strongest) < channel(pixel, i) + margin) return false;
+    return pixel != 0xFFFFFFFFu;
+}
+
 inline int CountPixels(hostlib::TForm* form, hostlib::TControl* control, std::uint32_t colour)
 {
     int count = 0;
     for (int y = 0; y < control->Height(); ++y)
         for (int x = 0; x < control->Width(); ++x) {
             const POINT p = form->ScreenToClient(control->ClientToScreen(POINT{x, y}));
-            count += quelvo::win::Headless().ClientPixel(form->Handle(), p.x, p.y) == colour;
+            count += OfHue(quelvo::win::Headless().ClientPixel(form->Handle(), p.x, p.y), colour);
         }
     return count;
 }
