@@ -13,6 +13,7 @@
 #include "platform/desktop/TrayTip.h"
 #include "platform/windows/x11/x11_systray.h"
 #include "platform/controls/winctl.h"
+#include "platform/windows/display.h"
 #include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 
@@ -268,7 +269,7 @@ void TrayIcons::ShowIcon(TrayIcon& icon)
         // (0, 0) is what hosts send when they know no place: the pointer's.
         self->menuAt.reset();
         if (x != 0 || y != 0)
-            self->menuAt = POINT{x, y};
+            self->menuAt = win::Display().FromDesktopPixels(POINT{x, y});
         Post(*self, WM_RBUTTONUP);
     };
     icon.item->Menu().OnOpening = [this, self] {

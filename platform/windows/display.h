@@ -88,6 +88,9 @@ public:
     virtual bool PointerPosition(POINT&) const { return false; }
     // MessageBeep: the display sounds its bell.
     virtual void Beep() {}
+    // A screen point in the desktop's own pixels (as panels and other
+    // programs give it) in the layer's; they differ on a scaled desktop.
+    virtual POINT FromDesktopPixels(POINT pt) const { return pt; }
 };
 
 class HeadlessDisplay : public DisplayBackend {

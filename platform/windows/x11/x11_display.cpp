@@ -288,6 +288,8 @@ SIZE X11Display::ScreenSize() const
 
 double X11Display::Scale() const { return impl_->scale; }
 
+POINT X11Display::FromDesktopPixels(POINT pt) const { return impl_->FromDevice(pt.x, pt.y); }
+
 RECT X11Display::WorkArea() const
 {
     Impl& m = *impl_;

@@ -48,6 +48,7 @@ public:
 
     // Device pixels per pixel of the programs' windows (x11_scale.h).
     double Scale() const;
+    POINT FromDesktopPixels(POINT pt) const override;
 
     // The X window showing a top-level window (0 when it has none).
     unsigned long XWindowOf(HWND hwnd) const;

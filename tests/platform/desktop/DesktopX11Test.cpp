@@ -91,7 +91,9 @@ protected:
         ASSERT_NE(mkdtemp(folder), nullptr);
         folder_ = folder;
         win::SetRuntimeFolder(folder_);
+        if (scale_) setenv("QUELVO_SCALE", scale_, 1);
         auto display = win::x11::X11Display::Open(server_.Name(), &error);
+        unsetenv("QUELVO_SCALE");
         ASSERT_NE(display, nullptr) << error;
         x_ = display.get();
         win::SetDisplay(std::move(display));
@@ -223,7 +225,31 @@ protected:
     HICON icon_ = nullptr;
     NOTIFYICONDATAA record_{};
     std::unique_ptr<FakeWatcher> watcher_;
+    const char* scale_ = nullptr;  // QUELVO_SCALE for the display, chosen before SetUp
 };
+
+class DesktopOnScaledX11 : public DesktopOnX11 {
+protected:
+    DesktopOnScaledX11() { scale_ = "2"; }
+};
+
+// On a desktop at 200 % the panel's place is in the desktop's pixels: the
+// popup opens there, not at twice the place.
+TEST_F(DesktopOnScaledX11, PopupOpensAtThePanelsPlace)
+{
+    watcher_ = std::make_unique<FakeWatcher>();
+    ASSERT_TRUE(watcher_->Ok());
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &record_));
+    ASSERT_TRUE(PumpUntil([&] { return !watcher_->Registrations().empty(); }));
+    POINT corner{};
+    tray_.whileOpen = [&] {
+        corner = PopupCorner();
+        Key(XK_Escape);
+    };
+    ContextMenuAt(500, 300);
+    EXPECT_EQ(corner.x, 500);
+    EXPECT_EQ(corner.y, 300);
+}
 
 // A panel's ContextMenu(x, y) opens the program's popup there; the keyboard
 // works in it (Down, Down, Return chooses the second item; Escape closes)
