@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 
 using namespace configuratortest;
@@ -107,6 +108,19 @@ protected:
         return red;
     }
 
+    // The pixels of a part of a window, row by row.
+    std::vector<unsigned long> Pixels(Window w, const Area& part)
+    {
+        std::vector<unsigned long> out;
+        XImage* image = XGetImage(dpy_, w, part.left, part.top, static_cast<unsigned>(part.right - part.left),
+                                  static_cast<unsigned>(part.bottom - part.top), AllPlanes, ZPixmap);
+        if (!image) return out;
+        for (int y = 0; y < part.bottom - part.top; ++y)
+            for (int x = 0; x < part.right - part.left; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return out;
+    }
+
     pid_t wm_ = -1;
 };
 
@@ -156,6 +170,34 @@ TEST_F(ConfiguratorOnADesktop, AScaledDesktopShowsTheWindowAndItsTextScaled)
     }
     XDeleteProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER);
     XSync(dpy_, False);
+}
+
+// The labels under the Log page are drawn anew at every tick over their
+// background, not over what they drew before (which would darken them),
+// while the page follows a growing log.
+TEST_F(ConfiguratorOnADesktop, TheLabelsUnderTheLogPageKeepTheirLookTickAfterTick)
+{
+    Start();
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u);
+    ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open";
+    const Area labels{0, 236, 300, 270, 1};
+    std::vector<unsigned long> first;
+    ASSERT_TRUE(WaitFor([&] { return Find(w, Reddish, labels).count > 20; }, 30s)) << "no tray status under the page";
+    std::this_thread::sleep_for(1500ms);
+    first = Pixels(w, labels);
+    // The tray writing its log meanwhile: the page reloads and scrolls.
+    for (int line = 0; line < 24; ++line) {
+        std::ofstream(folder_.File("Quelvo.log"), std::ios::app) << "Lowered burner.exe to Idle " << line << "\n";
+        std::this_thread::sleep_for(150ms);
+    }
+    std::this_thread::sleep_for(1500ms);
+    const std::vector<unsigned long> later = Pixels(w, labels);
+    ASSERT_EQ(later.size(), first.size());
+    int darker = 0;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        if (later[i] != first[i]) ++darker;
+    EXPECT_EQ(darker, 0) << "pixels that changed after three more ticks";
 }
 
 TEST_F(ConfiguratorOnADesktop, TheWindowOpensWhereItClosedUnderAWindowManager)
