@@ -480,12 +480,16 @@ Cursor X11Display::Impl::CustomCursor(HCURSOR handle)
         image.width = image.height = 1;  // no cursor: an invisible one
         image.pixels.assign(1, 0);
     }
-    XcursorImage* xi = XcursorImageCreate(image.width, image.height);
+    // Shown at the desktop's scale, as our windows are: each pixel a block.
+    const int width = std::max<LONG>(1, ToDevice(image.width)), height = std::max<LONG>(1, ToDevice(image.height));
+    XcursorImage* xi = XcursorImageCreate(width, height);
     if (!xi) return 0;
-    xi->xhot = static_cast<XcursorDim>(std::clamp<LONG>(image.hotspot.x, 0, image.width - 1));
-    xi->yhot = static_cast<XcursorDim>(std::clamp<LONG>(image.hotspot.y, 0, image.height - 1));
-    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
-        std::uint32_t p = image.pixels[i], a = p >> 24;
+    xi->xhot = static_cast<XcursorDim>(std::clamp<LONG>(ToDevice(image.hotspot.x), 0, width - 1));
+    xi->yhot = static_cast<XcursorDim>(std::clamp<LONG>(ToDevice(image.hotspot.y), 0, height - 1));
+    for (int i = 0; i < width * height; ++i) {
+        const int sx = std::min(image.width - 1, static_cast<int>((i % width) / scale));
+        const int sy = std::min(image.height - 1, static_cast<int>((i / width) / scale));
+        std::uint32_t p = image.pixels[static_cast<std::size_t>(sy * image.width + sx)], a = p >> 24;
         // Xcursor takes premultiplied pixels.
         xi->pixels[i] = (a << 24) | ((((p >> 16) & 0xFF) * a / 255) << 16) | ((((p >> 8) & 0xFF) * a / 255) << 8) |
                         ((p & 0xFF) * a / 255);

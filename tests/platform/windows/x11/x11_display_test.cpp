@@ -1466,6 +1466,19 @@ TEST_F(X11DisplayTest, AScaledDesktopShowsOurWindowsAtItsFactorAndMapsInputBack)
         EXPECT_EQ(at.x, p.x);
         EXPECT_EQ(at.y, p.y);
 
+        // A cursor picture of ours is shown at the factor too.
+        const std::uint32_t picture[4] = {0xFFFF0000, 0x80008000, 0x00000000, 0xFF0000FF};
+        HICON cursor = x11test::MakeTestIcon(picture, nullptr);
+        SetCursor(cursor);
+        x_->Flush();
+        XFixesCursorImage* shownCursor = XFixesGetCursorImage(other_);
+        ASSERT_NE(shownCursor, nullptr);
+        EXPECT_EQ(shownCursor->width, device(2));
+        EXPECT_EQ(shownCursor->height, device(2));
+        XFree(shownCursor);
+        SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+        DestroyIcon(cursor);
+
         // The window manager moves the X window: the window follows in our pixels.
         XMoveWindow(other_, XOf(main), static_cast<int>(device(300)), static_cast<int>(device(200)));
         XFlush(other_);
