@@ -100,12 +100,28 @@ protected:
         return last;
     }
 
-    // The red tray status, once the first tick has drawn it.
-    Area RedStatus(Window w)
+    // The tab row's extent at a scale (as the fixture's Tabs finds it at
+    // 100 %): the same whatever the tray status, which another test's tray
+    // running beside this one may turn.
+    Area TabRow(Window w, double factor = 1.0)
     {
-        Area red;
-        WaitFor([&] { return (red = Find(w, Reddish)).count > 20; }, 30s);
-        return red;
+        const int rowHeight = static_cast<int>(24 * factor), widestGap = static_cast<int>(8 * factor);
+        std::vector<Area> tabs;
+        WaitFor([&] {
+            const Geometry g = GeometryOf(w);
+            const std::vector<unsigned long> row = Pixels(w, Area{0, 0, g.width, rowHeight, 1});
+            const unsigned long face = row[static_cast<std::size_t>(rowHeight / 2 * g.width + g.width - 12)];
+            tabs.clear();
+            for (int x = 0; x < g.width; ++x) {
+                bool marked = false;
+                for (int y = 0; y < rowHeight && !marked; ++y) marked = row[static_cast<std::size_t>(y * g.width + x)] != face;
+                if (!marked) continue;
+                if (tabs.empty() || x - tabs.back().right >= widestGap) tabs.push_back({x, 0, x, rowHeight, 0});
+                tabs.back().right = x + 1;
+            }
+            return tabs.size() == 3;
+        }, 30s);
+        return tabs.size() == 3 ? Area{tabs.front().left, 0, tabs.back().right, rowHeight, 3} : Area{};
     }
 
     // The pixels of a part of a window, row by row.
@@ -121,6 +137,13 @@ protected:
         return out;
     }
 
+    // The inactive-caption grey of the hint labels.
+    static bool Greyish(unsigned long c)
+    {
+        const long r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        return std::abs(r - g) < 24 && std::abs(g - b) < 24 && r > 0x60 && r < 0xC0;
+    }
+
     pid_t wm_ = -1;
 };
 
@@ -130,8 +153,8 @@ TEST_F(ConfiguratorOnADesktop, AScaledDesktopShowsTheWindowAndItsTextScaled)
     Window w = FindWindow();
     ASSERT_NE(w, 0u);
     const Geometry plain = GeometryOf(w);
-    const Area red = RedStatus(w);
-    ASSERT_GT(red.count, 20);
+    const Area tabs = TabRow(w);
+    ASSERT_EQ(tabs.count, 3) << "the three page tabs";
     Stop();
 
     struct Case {
@@ -159,13 +182,13 @@ TEST_F(ConfiguratorOnADesktop, AScaledDesktopShowsTheWindowAndItsTextScaled)
         EXPECT_EQ(g.width, std::lround((plain.x + plain.width) * c.factor) - std::lround(plain.x * c.factor));
         EXPECT_EQ(g.height, std::lround((plain.y + plain.height) * c.factor) - std::lround(plain.y * c.factor));
         EXPECT_EQ(g.x, std::lround(plain.x * c.factor));
-        const Area scaled = RedStatus(w);
-        const int width = red.right - red.left, height = red.bottom - red.top;
-        EXPECT_NEAR(scaled.right - scaled.left, width * c.factor, 2.0) << "the status text's width";
-        EXPECT_NEAR(scaled.bottom - scaled.top, height * c.factor, 2.0) << "the status text's height";
+        // The tabs' captions and boxes, from the first tab's left edge to the last one's right.
+        const Area scaled = TabRow(w, c.factor);
+        const int width = tabs.right - tabs.left;
+        EXPECT_NEAR(scaled.left, tabs.left * c.factor, 2.0) << "where the tabs start";
+        EXPECT_NEAR(scaled.right - scaled.left, width * c.factor, 2.0) << "the tab row's width";
         std::cout << c.what << ": window " << g.width << " x " << g.height << " (" << plain.width << " x " << plain.height
-                  << " unscaled), status text " << scaled.right - scaled.left << " x " << scaled.bottom - scaled.top
-                  << " (" << width << " x " << height << ")\n";
+                  << " unscaled), tab row " << scaled.right - scaled.left << " (" << width << ")\n";
         Stop();
     }
     XDeleteProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER);
@@ -181,9 +204,11 @@ TEST_F(ConfiguratorOnADesktop, TheLabelsUnderTheLogPageKeepTheirLookTickAfterTic
     const Window w = FindWindow();
     ASSERT_NE(w, 0u);
     ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open";
-    const Area labels{0, 236, 300, 270, 1};
+    // "Double-click on status to toggle." (the status beside "Quelvo Tray:"
+    // follows any tray that runs, another test's too).
+    const Area labels{0, 254, 300, 270, 1};
     std::vector<unsigned long> first;
-    ASSERT_TRUE(WaitFor([&] { return Find(w, Reddish, labels).count > 20; }, 30s)) << "no tray status under the page";
+    ASSERT_TRUE(WaitFor([&] { return Find(w, Greyish, labels).count > 20; }, 30s)) << "no label under the page";
     std::this_thread::sleep_for(1500ms);
     first = Pixels(w, labels);
     // The tray writing its log meanwhile: the page reloads and scrolls.
