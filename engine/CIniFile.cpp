@@ -10,8 +10,6 @@
 namespace {
 
 constexpr const char* kLineEnd = "\r\r\n";
-// A settings file is a few kilobytes; anything this large is not one.
-constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -250,8 +248,8 @@ std::string CIniFile::Serialize() const
     return out;
 }
 
-bool CIniFile::Save() const
+bool CIniFile::Save(std::string* why, quelvo::sys::Replacing replacing) const
 {
     // Never a half-written settings file, even when the save fails.
-    return !path_.empty() && quelvo::sys::ReplaceFileContents(path_, Serialize());
+    return quelvo::sys::ReplaceFileContents(path_, Serialize(), why, replacing);
 }

@@ -11,8 +11,13 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/system/file_replace.h"
+
 class CIniFile {
 public:
+    // A settings file is a few kilobytes; anything larger is not one.
+    static constexpr std::size_t kMaxFileSize = 16 * 1024 * 1024;
+
     struct key {
         std::vector<std::string> names;
         std::vector<std::string> values;
@@ -32,8 +37,11 @@ public:
     // error and kept in Problem().
     bool Load();
     // Replaces the file through a temporary file in the same folder; false
-    // when anything could not be written (the old file then stays).
-    bool Save() const;
+    // when anything could not be written (the old file then stays), with
+    // why (when given) in words. Only a regular file is replaced unless the
+    // caller says otherwise; a link is never written through.
+    bool Save(std::string* why = nullptr,
+              quelvo::sys::Replacing replacing = quelvo::sys::Replacing::RegularFileOnly) const;
 
     std::string NormalizeCase(const std::string& name) const;
     int FindSection(const std::string& name) const;

@@ -1,4 +1,5 @@
 #include "engine/ProcessWatcher.h"
+#include "engine/CIniFile.h"
 #include "engine/ScopedHandle.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include "platform/system/backend.h"
 #include "platform/system/clock.h"
 #include "platform/system/registry.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/winbase.h"
 #include "platform/system/window_directory.h"
 
@@ -570,14 +572,24 @@ void ProcessWatcher::ParseRuleStrings(const std::string& text)
 bool ProcessWatcher::ReadOverridesFile(const std::string& path)
 {
     DeleteAllRules();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr)
+    // As the settings are read: a regular file of a bounded size only, so a
+    // pipe or a device in its place is refused instead of waited on.
+    std::string text;
+    const quelvo::sys::RegularFileRead read = quelvo::sys::ReadRegularFile(path, CIniFile::kMaxFileSize, text);
+    if (!read.ok) {
+        if (!read.missing)
+            std::fprintf(stderr, "%s: %s\n", path.c_str(), read.error.c_str());
         return true;
+    }
     // Lines are read in pieces of at most 1022 bytes, each piece a line of
     // its own, as the file format always was.
-    char buffer[1023];
-    while (std::fgets(buffer, sizeof(buffer), file) != nullptr) {
-        std::string line(buffer);  // a zero byte ends the line
+    constexpr std::size_t kPiece = 1022;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t newline = text.find('\n', pos);
+        const std::size_t end = std::min(newline == std::string::npos ? text.size() : newline + 1, pos + kPiece);
+        std::string line = text.substr(pos, end - pos);
+        pos = end;
+        line.resize(std::min(line.size(), line.find('\0')));  // a zero byte ends the line
         while (!line.empty() && static_cast<unsigned char>(line.back()) >= 1 &&
                static_cast<unsigned char>(line.back()) <= 32)
             line.pop_back();
@@ -587,7 +599,6 @@ bool ProcessWatcher::ReadOverridesFile(const std::string& path)
         if (rule->ParseOverridesLine(line))
             rules_.push_back(std::move(rule));
     }
-    std::fclose(file);
     return true;
 }
 

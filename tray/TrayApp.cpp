@@ -133,8 +133,13 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
     }
     mutex_ = mutex;
     // Whatever an earlier run left lowered when it died gets its class back
-    // before anything is sampled.
-    sys::AdoptPriorityJournal();
+    // before anything is sampled. A record that cannot be used is said at
+    // once, and logged once the settings tell whether there is a log.
+    const std::string recordProblem = sys::AdoptPriorityJournal().problem;
+    if (!recordProblem.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kCaption, recordProblem.c_str());
+        std::fflush(stderr);
+    }
     instance_ = instance;
     LoadTrayIcons();
     gActive = this;
@@ -150,6 +155,8 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
     exit_ = false;
     if (options_.Logging)
         WriteLogLine("Starting Up", "hello world!");
+    if (options_.Logging && !recordProblem.empty())
+        WriteLogLine(kEventRecordUnusable, recordProblem);
     SetWatchTimer(enabled_);
     return StartResult::Running;
 }

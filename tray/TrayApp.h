@@ -59,6 +59,9 @@ inline constexpr const char* kEventLaunchRefused = "Launch refused";
 inline constexpr const char* kLaunchRefusedReason = "Quelvo.ini or its folder may be changed by others";
 // The log's event text of a start that failed; the reason is its name part.
 inline constexpr const char* kEventCannotStart = "Cannot start";
+// The log's event text of a record of lowered processes that could not be
+// used; what is wrong, naming the file, is its name part.
+inline constexpr const char* kEventRecordUnusable = "Record unusable";
 
 // What the program reports when the shell could not open what was asked:
 // the title, and the reason that follows the name of what was asked.

@@ -83,6 +83,12 @@ struct CreateProcessRequest {
     std::string directory;
 };
 
+// What adopting the record of lowered processes gave.
+struct JournalAdoption {
+    int restored = 0;     // -1: no record can be kept
+    std::string problem;  // why the record found could not be used; "" when it could
+};
+
 class SystemBackend {
 public:
     virtual ~SystemBackend() = default;
@@ -116,8 +122,11 @@ public:
     // lists that still runs with the same start time and still has the class
     // given (one changed by someone else since is left alone), empties the
     // list and keeps the file from then on; the count restored, -1 when no
-    // file can be kept. Close stops keeping it and removes the file.
-    virtual int AdoptPriorityJournal() = 0;
+    // file can be kept. A file that cannot be used (not a regular file,
+    // unreadable, too large, lines this program never writes) is moved
+    // aside, not lost, and the problem says so, naming both files. Close
+    // stops keeping it and removes the file.
+    virtual JournalAdoption AdoptPriorityJournal() = 0;
     virtual void ClosePriorityJournal() = 0;
 
     virtual std::string SelfExecutablePath() = 0;
@@ -137,7 +146,7 @@ public:
 SystemBackend& Backend();
 
 // The backend's journal of lowered processes, for the programs.
-inline int AdoptPriorityJournal() { return Backend().AdoptPriorityJournal(); }
+inline JournalAdoption AdoptPriorityJournal() { return Backend().AdoptPriorityJournal(); }
 inline void ClosePriorityJournal() { Backend().ClosePriorityJournal(); }
 // The class of a running process read afresh; 0 when it cannot be read.
 inline DWORD ReadPriorityClass(DWORD pid)

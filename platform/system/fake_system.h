@@ -117,7 +117,7 @@ public:
     std::vector<std::string> openedLibraries;  // every LibraryPresent question
     int journalAdoptions = 0;
     int journalClosings = 0;
-    int journalRestores = 0;  // what AdoptPriorityJournal answers
+    JournalAdoption journalAdoption;  // what AdoptPriorityJournal answers
     void ClearRecords();
 
     // ---- SystemBackend ----
@@ -133,10 +133,10 @@ public:
     std::shared_ptr<RegistryStore> Registry() override { return registry_; }
     DWORD CreateNamedMutex(const std::string& name, std::unique_ptr<NamedMutexState>& mutex,
                            bool& alreadyExists) override;
-    int AdoptPriorityJournal() override
+    JournalAdoption AdoptPriorityJournal() override
     {
         ++journalAdoptions;
-        return journalRestores;
+        return journalAdoption;
     }
     void ClosePriorityJournal() override { ++journalClosings; }
     std::string SelfExecutablePath() override { return selfPath_; }

@@ -1,11 +1,12 @@
 #include "platform/system/file_replace.h"
 
 #include <cerrno>
-#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/system/fd_io.h"
+#include "platform/system/regular_file.h"
 
 namespace quelvo::sys {
 namespace {
@@ -17,48 +18,50 @@ std::string Folder(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// That of the file being replaced, else the default for new files under
-// the current umask.
-mode_t TargetMode(const std::string& path)
+// The default for new files under the current umask.
+mode_t NewFileMode()
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) return st.st_mode & 07777;
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
-std::string WrittenPath(const std::string& path)
+bool Fail(int error, const std::string& text, std::string* why)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    char* resolved = ::realpath(path.c_str(), nullptr);
-    if (resolved == nullptr) return path;
-    std::string target(resolved);
-    std::free(resolved);
-    return target;
+    if (why != nullptr) *why = text;
+    errno = error;
+    return false;
 }
 
 }  // namespace
 
-bool ReplaceFileContents(const std::string& path, std::string_view content)
+bool ReplaceFileContents(const std::string& path, std::string_view content, std::string* why, Replacing replacing)
 {
-    if (path.empty()) return false;
-    const std::string target = WrittenPath(path);
-    std::string temp = Folder(target) + "/.Quelvo-save-XXXXXX";
+    if (path.empty()) return Fail(EINVAL, std::strerror(EINVAL), why);
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    const bool regular = exists && S_ISREG(st.st_mode);
+    // A folder is refused by the rename below, in words of its own.
+    if (exists && !regular && !S_ISDIR(st.st_mode) && replacing == Replacing::RegularFileOnly)
+        return Fail(S_ISLNK(st.st_mode) ? ELOOP : EINVAL,
+                    std::string("it is ") + FileKindName(st.st_mode) + ", not a regular file", why);
+    std::string temp = Folder(path) + "/.Quelvo-save-XXXXXX";
     const int fd = ::mkstemp(temp.data());
-    if (fd < 0) return false;
-    bool ok = ::fchmod(fd, TargetMode(target)) == 0;
+    if (fd < 0) return Fail(errno, std::strerror(errno), why);
+    bool ok = ::fchmod(fd, regular ? st.st_mode & 07777 : NewFileMode()) == 0;
     ok = ok && WriteFully(fd, content.data(), content.size()) == content.size();
     ok = ok && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    // A rename replaces the entry itself: whatever was put there since it
+    // was looked at, a link included, is never written through.
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
         const int reason = errno;
         ::unlink(temp.c_str());
-        errno = reason;
+        return Fail(reason, std::strerror(reason), why);
     }
-    return ok;
+    if (why != nullptr) why->clear();
+    return true;
 }
 
 }  // namespace quelvo::sys

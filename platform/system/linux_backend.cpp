@@ -257,10 +257,10 @@ public:
         return ERROR_SUCCESS;
     }
 
-    int AdoptPriorityJournal() override
+    JournalAdoption AdoptPriorityJournal() override
     {
         const RuntimeFolderResult state = StateFolder();
-        if (!state) return -1;
+        if (!state) return {-1, {}};
         // Process ids belong to this machine, whatever shares the home folder.
         return AdoptLinuxPriorityJournal(state.path + "/lowered@" + Escaped(HostName()));
     }

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,8 @@ namespace {
 constexpr int kCapSysNice = 23;
 // A process that keeps starting threads cannot hold the walk forever.
 constexpr int kMaxThreadWalks = 64;
+// A record lists what one program lowered: far less than this.
+constexpr std::size_t kMaxJournalSize = 4u << 20;
 
 int PidfdOpen(pid_t pid)
 {
@@ -513,34 +516,61 @@ bool MaySetAndRestore(pid_t pid, const ProcStat& stat)
     return limit == RLIM_INFINITY || static_cast<long long>(limit) >= 20 - lowestNice;
 }
 
+// Moves an unusable record out of the way under a name of its own, never
+// over another file; the new name, or "" when it had to stay.
+std::string SetAside(const std::string& path)
+{
+    for (int n = 1; n <= 9; ++n) {
+        const std::string aside = path + ".unusable" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
+
 bool MaySignal(pid_t pid) { return kill(pid, 0) == 0; }
 
 }  // namespace
 
-int AdoptLinuxPriorityJournal(const std::string& path)
+JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
-    int restored = 0;
+    JournalAdoption result;
     std::string text;
-    if (ReadRegularFile(path, 4u << 20, text).ok) {
-        std::istringstream lines(text);
-        for (std::string line; std::getline(lines, line);) {
-            PriorityKey key;
-            SavedPriority saved;
-            if (!ParseJournalLine(line, key, saved)) continue;
-            // Handled here or never: the entry is forgotten either way.
-            memory.byProcess.erase(key);
-            ProcStat stat;
-            if (!ReadProcStat(key.first, stat) || stat.startTicks != key.second || IsZombie(stat)) continue;
-            // Changed by someone else since it was lowered: theirs now.
-            if (ClassOf(key.first, stat) != saved.setClass) continue;
-            if (RestoreSaved(key.first, saved) == ERROR_SUCCESS) ++restored;
+    // Only the file this program writes: a link is not followed.
+    const RegularFileRead read = ReadRegularFile(path, kMaxJournalSize, text, Links::Refuse);
+    std::string problem = read.ok || read.missing ? std::string() : read.error;
+    int unreadable = 0;
+    std::istringstream lines(read.ok ? text : std::string());
+    for (std::string line; std::getline(lines, line);) {
+        PriorityKey key;
+        SavedPriority saved;
+        if (!ParseJournalLine(line, key, saved)) {
+            ++unreadable;
+            continue;
         }
+        // Handled here or never: the entry is forgotten either way.
+        memory.byProcess.erase(key);
+        ProcStat stat;
+        if (!ReadProcStat(key.first, stat) || stat.startTicks != key.second || IsZombie(stat)) continue;
+        // Changed by someone else since it was lowered: theirs now.
+        if (ClassOf(key.first, stat) != saved.setClass) continue;
+        if (RestoreSaved(key.first, saved) == ERROR_SUCCESS) ++result.restored;
     }
-    memory.journal = path;
+    if (unreadable > 0) problem = std::to_string(unreadable) + (unreadable == 1 ? " line" : " lines") + " not of this program";
+    bool keep = true;
+    if (!problem.empty()) {
+        // Kept for the user to read: what it lists may still be lowered.
+        const std::string aside = SetAside(path);
+        keep = !aside.empty();
+        result.problem = "the record of lowered processes " + path + " cannot be used (" + problem + "); " +
+                         (keep ? "it is kept as " + aside : "it is left as it is and nothing is recorded this run") +
+                         ": processes it lists may stay lowered";
+    }
+    memory.journal = keep ? path : std::string();
     memory.Write();
-    return restored;
+    return result;
 }
 
 void CloseLinuxPriorityJournal()

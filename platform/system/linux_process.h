@@ -10,7 +10,7 @@ namespace quelvo::sys {
 
 // The record of lowered processes (see SystemBackend::AdoptPriorityJournal)
 // in the file at path.
-int AdoptLinuxPriorityJournal(const std::string& path);
+JournalAdoption AdoptLinuxPriorityJournal(const std::string& path);
 void CloseLinuxPriorityJournal();
 
 // Opens a process by id with the rights asked for (see OpenProcess).

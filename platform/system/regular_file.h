@@ -1,12 +1,17 @@
 #pragma once
-// Settings and log files that must be regular files. They are opened
-// without blocking, so a named pipe or a device put in their place is
-// refused at once instead of stopping the program in open().
+// Settings, records and log files that must be regular files. They are
+// opened without blocking and without ever opening anything else: a named
+// pipe, a device or a folder put in their place is refused at once, before
+// it is opened for reading or writing, and a link in their place is
+// refused where the caller says so.
 
 #include <cstddef>
 #include <string>
 
 namespace quelvo::sys {
+
+// Whether a symbolic link standing at the path itself is followed.
+enum class Links { Follow, Refuse };
 
 struct RegularFileRead {
     bool ok = false;
@@ -16,10 +21,24 @@ struct RegularFileRead {
 
 // Reads the whole file into contents; refuses anything but a regular file
 // and files larger than limit bytes.
-RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& contents);
+RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& contents,
+                                Links links = Links::Follow);
 
 // Appends data to a regular file, creating it (0666 less the umask) when
-// missing; false when it is not a regular file or cannot be written.
+// missing. A link at the path is refused, never followed, and never makes
+// the file it points to; false when it is not a regular file or cannot be
+// written.
 bool AppendToRegularFile(const std::string& path, const std::string& data);
+
+// Empties a regular file, or creates it empty when missing, as the append
+// above; false with why (when given) saying why in words.
+bool EmptyRegularFile(const std::string& path, std::string* why = nullptr);
+
+// What a file's mode says it is: "a regular file", "a symbolic link",
+// "a named pipe", "a device", "a folder" or "a socket".
+const char* FileKindName(unsigned mode);
+
+// Whether anything stands at the path, a dangling link included.
+bool EntryExists(const std::string& path);
 
 }  // namespace quelvo::sys

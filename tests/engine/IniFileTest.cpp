@@ -273,7 +273,7 @@ TEST(IniFile, SaveReplacesAndKeepsTheFileMode)
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
-TEST(IniFile, SaveThroughALinkReplacesTheFileItPointsTo)
+TEST(IniFile, ASaveIsNeverWrittenThroughALink)
 {
     TempFolder dir;
     std::filesystem::create_directory(dir.File("real"));
@@ -282,9 +282,17 @@ TEST(IniFile, SaveThroughALinkReplacesTheFileItPointsTo)
     std::filesystem::create_symlink("real/Quelvo.ini", link);
     CIniFile ini(link);
     ini.SetString("S", "A", "1", true);
-    ASSERT_TRUE(ini.Save());
+    std::string why;
+    EXPECT_FALSE(ini.Save(&why));
+    EXPECT_EQ(why, "it is a symbolic link, not a regular file");
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(TempFolder::Read(real), "[S]\r\r\nA=1\r\r\n\r\r\n");
+    EXPECT_EQ(TempFolder::Read(real), "[Old]\n");
+
+    // Agreed to: the link itself gives way to a file, what it led to stays.
+    ASSERT_TRUE(ini.Save(&why, quelvo::sys::Replacing::WhateverIsThere)) << why;
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(TempFolder::Read(link), "[S]\r\r\nA=1\r\r\n\r\r\n");
+    EXPECT_EQ(TempFolder::Read(real), "[Old]\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.File("real")), {}), 1);
 }
 

@@ -1,10 +1,13 @@
 #include "engine/CIniFile.h"
 #include "engine/ProgramOptions.h"
+#include "tests/common/FileKinds.h"
 #include "tests/common/TempFolder.h"
 #include "tests/engine/WatcherFixture.h"
 
 #include "platform/system/shell.h"
 #include "platform/system/winbase.h"
+
+#include <chrono>
 
 namespace {
 
@@ -189,6 +192,36 @@ TEST_F(Rules, RuleTextForARecord)
     W().SetRule("a", "Force Kill");
     EXPECT_EQ(W().RuleTextFor(W().FindProcess(10)), "Force Kill");
     EXPECT_EQ(W().RuleTextFor(W().FindProcess(11)), "");
+}
+
+// Read as the settings are: only a regular file (or one a link leads to)
+// of a bounded size, never waited on, never written.
+TEST_F(Rules, LegacyFileOfEveryKind)
+{
+    using namespace quelvo::test;
+    for (const auto& [kind, name] : AllFileKinds()) {
+        SCOPED_TRACE(name);
+        TempFolder dir;
+        const PlacedFile file(kind, dir.File("program/ApplicationOverrides.txt"), dir.File("outside"),
+                              "legacy.exe|IDLE\n", CIniFile::kMaxFileSize);
+        W().SetRule("old", "Ignore");
+        testing::internal::CaptureStderr();
+        {
+            const HangWatch watch(std::string("reading legacy rules that are a ") + name, std::chrono::seconds(20));
+            const WithoutFileOverride asAnyone;
+            EXPECT_TRUE(W().ReadOverridesFile(file.Path()));
+        }
+        const std::string printed = testing::internal::GetCapturedStderr();
+        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
+        if (read) {
+            EXPECT_EQ(RuleLines(W()), std::vector<std::string>{"legacy.exe=Force Low"});
+        } else if (kind != FileKind::Garbage) {
+            EXPECT_EQ(printed.rfind(file.Path() + ": ", 0), 0u) << printed;
+            EXPECT_TRUE(W().Rules().empty());
+        }
+        EXPECT_TRUE(file.Kept());
+        EXPECT_TRUE(file.OutsideKept());
+    }
 }
 
 TEST(LegacyLine, SplitAtSeparator)

@@ -6,11 +6,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 
+#include "engine/CIniFile.h"
+#include "tests/common/FileKinds.h"
+#include "tests/common/TempFolder.h"
 #include "tray/TrayTexts.h"
 
 namespace {
@@ -362,6 +366,86 @@ TEST_F(Frame, DamagedOrForeignSettingsKeepTheSettingsHeld)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), folder + "/Quelvo.ini: not a regular file\n");
     EXPECT_EQ(watcher->Rules().size(), 1u);
     EXPECT_NE(ReadLog().find(": not a regular file | " + folder + "/Quelvo.ini\n"), std::string::npos) << ReadLog();
+}
+
+// Every kind of thing in the settings file's place is read only when it
+// is (or leads to) a regular file, never waited on, and never written.
+TEST_F(Frame, SettingsOfEveryKindAreReadOnlyWhenRegularAndNeverWritten)
+{
+    using namespace quelvo::test;
+    const std::string held = "[Settings]\nCpuTriggerHigh=40\n[Rules]\nRuleStrings=game?Ignore|tool?Force High\n";
+    WriteSettings(held);
+    Start();
+    TempFolder outside;
+    const std::string path = folder + "/Quelvo.ini";
+    for (const auto& [kind, name] : AllFileKinds()) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(path);
+        const PlacedFile file(kind, path, outside.File(name), "[Rules]\nRuleStrings=mine?Ignore\n",
+                              CIniFile::kMaxFileSize);
+        {
+            const HangWatch watch(std::string("the tray reading settings that are a ") + name, std::chrono::seconds(20));
+            const WithoutFileOverride asAnyone;
+            testing::internal::CaptureStderr();
+            Command(ID_TRAY_SETTINGS_CHANGED, 1);
+            testing::internal::GetCapturedStderr();
+        }
+        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
+        EXPECT_EQ(watcher->Rules().size(), read ? 1u : 2u);
+        EXPECT_TRUE(file.Kept());
+        EXPECT_TRUE(file.OutsideKept());
+        // The settings held again for the next kind.
+        std::filesystem::remove_all(path);
+        WriteSettings(held);
+        Command(ID_TRAY_SETTINGS_CHANGED, 1);
+    }
+}
+
+// The log is appended to only as a regular file at its own place: a link
+// is not followed (nor its target made), a pipe not waited on.
+TEST_F(Frame, TheLogIsAppendedToOnlyAsARegularFileAtItsOwnPlace)
+{
+    using namespace quelvo::test;
+    WriteSettings("[Settings]\nLogging=1\n");
+    Start();
+    TempFolder outside;
+    const std::string path = folder + "/Quelvo.log";
+    for (const auto& [kind, name] : AllFileKinds()) {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(path);
+        const PlacedFile file(kind, path, outside.File(name), "Fri Dec 11 -> a line | x\n", 64 << 10);
+        const bool appended = kind == FileKind::Regular || kind == FileKind::OverTheCap || kind == FileKind::Garbage;
+        const std::string before = appended ? TempFolder::Read(path) : "";
+        // A line it cannot read makes the reload write a log line.
+        WriteSettings("[Settings]\nLogging=1\n\x01odd\n");
+        {
+            const HangWatch watch(std::string("the tray logging to a ") + name, std::chrono::seconds(20));
+            const WithoutFileOverride asAnyone;
+            testing::internal::CaptureStderr();
+            Command(ID_TRAY_REREAD_SETTINGS);
+            testing::internal::GetCapturedStderr();
+        }
+        if (appended) {
+            const std::string after = TempFolder::Read(path);
+            EXPECT_EQ(after.substr(0, before.size()), before);
+            EXPECT_NE(after.find(" -> Failing on char 1 | ", before.size()), std::string::npos);
+        } else {
+            EXPECT_TRUE(file.Kept());
+        }
+        EXPECT_TRUE(file.OutsideKept());
+    }
+}
+
+TEST_F(Frame, ARecordOfLoweredProcessesThatCannotBeUsedIsSaidAndLogged)
+{
+    WriteSettings("[Settings]\nLogging=1\n");
+    fake.journalAdoption.problem = "the record of lowered processes /state/lowered@host cannot be used (too large)";
+    testing::internal::CaptureStderr();
+    Start();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_NE(printed.find(fake.journalAdoption.problem + "\n"), std::string::npos) << printed;
+    EXPECT_NE(ReadLog().find(" -> Record unusable | " + fake.journalAdoption.problem + "\n"), std::string::npos)
+        << ReadLog();
 }
 
 TEST_F(Frame, KillRuleGraceIsServedFromTheLoop)

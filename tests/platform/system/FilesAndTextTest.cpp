@@ -295,7 +295,7 @@ TEST(ProcStat, ParsesTheFieldsItNeeds)
     EXPECT_EQ(stat.exitCode, -1);
 }
 
-TEST(FileReplace, ReplacesWholeFilesKeepingModeAndLinks)
+TEST(FileReplace, ReplacesWholeFilesKeepingTheirMode)
 {
     TempFolder folder;
     ASSERT_FALSE(folder.Path().empty());
@@ -315,12 +315,6 @@ TEST(FileReplace, ReplacesWholeFilesKeepingModeAndLinks)
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 
-    const std::string link = folder.File("link.ini");
-    ASSERT_EQ(symlink("settings.ini", link.c_str()), 0);
-    ASSERT_TRUE(ReplaceFileContents(link, "through the link"));
-    EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFile(file), "through the link");
-
     // Failures leave nothing behind: not the target, not a temporary file.
     EXPECT_FALSE(ReplaceFileContents(folder.File("missing/settings.ini"), "x"));
     EXPECT_FALSE(ReplaceFileContents("", "x"));
@@ -328,7 +322,7 @@ TEST(FileReplace, ReplacesWholeFilesKeepingModeAndLinks)
     for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"link.ini", "settings.ini"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"settings.ini"}));
 }
 
 TEST(FdIo, WholeReadsStopAtTheEndAndReportErrors)

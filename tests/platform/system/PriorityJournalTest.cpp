@@ -16,8 +16,9 @@
 
 #include "platform/system/backend.h"
 #include "platform/system/winbase.h"
-#include "tests/platform/system/child_process.h"
+#include "tests/common/FileKinds.h"
 #include "tests/common/TempFolder.h"
+#include "tests/platform/system/child_process.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ protected:
         const std::string left = Read(file_);
         sys::ClosePriorityJournal();
         std::ofstream(file_, std::ios::binary) << left;
-        return sys::AdoptPriorityJournal();
+        return sys::AdoptPriorityJournal().restored;
     }
 
     TempFolder state_;
@@ -90,7 +91,7 @@ private:
 
 TEST_F(PriorityJournal, ALaterRunGivesBackEveryThreadsNice)
 {
-    ASSERT_EQ(sys::AdoptPriorityJournal(), 0);
+    ASSERT_EQ(sys::AdoptPriorityJournal().restored, 0);
     EXPECT_EQ(Read(file_), "");
     Child child({HelperPath(), "nices", "0", "3", "1", "4"});
     std::map<pid_t, int> expected;
@@ -113,7 +114,7 @@ TEST_F(PriorityJournal, ALaterRunGivesBackEveryThreadsNice)
 
 TEST_F(PriorityJournal, AProcessChangedSinceOrGoneIsLeftAlone)
 {
-    ASSERT_EQ(sys::AdoptPriorityJournal(), 0);
+    ASSERT_EQ(sys::AdoptPriorityJournal().restored, 0);
     Child changed({HelperPath(), "sleep"});
     Child gone({HelperPath(), "sleep"});
     Lower(changed.Pid(), IDLE_PRIORITY_CLASS);
@@ -127,6 +128,47 @@ TEST_F(PriorityJournal, AProcessChangedSinceOrGoneIsLeftAlone)
     EXPECT_EQ(DieAndAdoptAgain(), 0);
     EXPECT_EQ(NiceOf(changed.Pid()), 5);
     EXPECT_EQ(Read(file_), "");
+}
+
+TEST_F(PriorityJournal, ARecordThatCannotBeUsedIsSetAsideAndSaidWithItsName)
+{
+    using namespace quelvo::test;
+    using namespace std::chrono_literals;
+    // A line as this program writes it, of a process that is not there.
+    const std::string valid = "2147483647 1 64 32 -\n";
+    const std::string aside = file_ + ".unusable";
+    for (const auto& [kind, name] : AllFileKinds()) {
+        SCOPED_TRACE(name);
+        sys::ClosePriorityJournal();
+        const PlacedFile record(kind, file_, state_.File("outside"), valid, 4u << 20);
+        sys::JournalAdoption adopted;
+        {
+            const HangWatch watch(std::string("adopting a record that is a ") + name, 20s);
+            const WithoutFileOverride asAnyone;
+            adopted = sys::AdoptPriorityJournal();
+        }
+        EXPECT_EQ(adopted.restored, 0);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file_)));
+        EXPECT_EQ(Read(file_), "") << "a record is kept from now on";
+        if (kind == FileKind::Regular) {
+            EXPECT_EQ(adopted.problem, "");
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
+        } else {
+            EXPECT_EQ(adopted.problem.rfind("the record of lowered processes " + file_ + " cannot be used (", 0), 0u)
+                << adopted.problem;
+            EXPECT_NE(adopted.problem.find("it is kept as " + aside + ": "), std::string::npos) << adopted.problem;
+            EXPECT_TRUE(record.KeptAt(aside)) << "byte for byte, for the user to read";
+        }
+        EXPECT_TRUE(record.OutsideKept());
+        std::filesystem::remove_all(aside);
+    }
+    // A second unusable record does not take the place of the first.
+    sys::ClosePriorityJournal();
+    std::ofstream(aside) << "first";
+    std::ofstream(file_) << "second";
+    EXPECT_NE(sys::AdoptPriorityJournal().problem.find("it is kept as " + aside + ".2: "), std::string::npos);
+    EXPECT_EQ(Read(aside), "first");
+    EXPECT_EQ(Read(aside + ".2"), "second");
 }
 
 }  // namespace
