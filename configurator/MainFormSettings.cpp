@@ -1,17 +1,24 @@
 // The window's side of "Quelvo.ini" and the reload request to the tray.
-#include <cerrno>
-#include <cstring>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
 #include <string>
 
 #include "configurator/MainFormUnit.h"
 #include "engine/CIniFile.h"
+#include "platform/controls/ctldefs.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/stdctrls/comctrls.h"
 #include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
+#include "platform/system/regular_file.h"
+#include "platform/system/scope_guard.h"
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
+using quelvo::sys::ScopeGuard;
 namespace cfg = quelvo::configurator;
 
 namespace {
@@ -23,14 +30,55 @@ constexpr int kMostInTwoDigits = 99;
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
+// Whether a document holds a section of the programs' own ("General" is
+// too common a name to tell); one without (a damaged or foreign file)
+// holds no settings.
+bool HoldsSettings(const CIniFile& document)
+{
+    return HasOptionSections(document) || document.FindSection(kGuiConfig) >= 0;
+}
+
+// Why what stands at the settings path cannot be kept as the settings
+// file, in words that follow its name; "" when it can, or nothing is there.
+std::string WhyUnusable(const std::string& path, const CIniFile& document, bool usable)
+{
+    struct stat st{};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    if (usable && S_ISREG(st.st_mode)) return {};
+    if (usable)
+        return "is " + std::string(quelvo::sys::FileKindName(st.st_mode)) +
+               ": the settings it leads to are shown, but only a regular file in the program's folder is written";
+    const std::string& problem = document.Problem();
+    // A file refused as a whole says why; one that was read held nothing.
+    if (problem.starts_with(path + ": ")) return "could not be read: " + problem.substr(path.size() + 2);
+    return "could not be read: it holds no settings";
+}
+
+// One line of the log as the tray program writes them.
+std::string LogLine(const std::string& event, const std::string& name)
+{
+    const std::time_t now = std::time(nullptr);
+    char buffer[64] = {};
+    std::string time = ctime_r(&now, buffer) != nullptr ? buffer : "";
+    while (!time.empty() && (time.back() == '\n' || time.back() == '\r')) time.pop_back();
+    time.resize(std::max<std::size_t>(time.size(), 25), ' ');
+    std::string line = time + " -> " + event + " | " + name;
+    std::replace_if(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) < 32; }, '?');
+    return line + "\n";
+}
+
 }  // namespace
 
 bool TMainForm::LoadSettings(const std::string& path)
 {
     CIniFile document(path);
-    document.Load();
-    ReadGuiConfig(document);
-    LoadOptions(Options, document);
+    const bool usable = document.Load() && HoldsSettings(document);
+    SettingsProblem = WhyUnusable(path, document, usable);
+    // A file that could not be read leaves the window's values as they are.
+    if (usable) {
+        ReadGuiConfig(document);
+        LoadOptions(Options, document);
+    }
     ProcessWatcher& watcher = cfg::Watcher();
     watcher.CpuTriggerHigh = Clamp(watcher.CpuTriggerHigh, 0, kMostInTwoDigits);
     watcher.CpuTriggerLow = Clamp(watcher.CpuTriggerLow, 0, kMostInTwoDigits);
@@ -73,12 +121,20 @@ bool TMainForm::SaveSettings(const std::string& path)
     ControlsToOptions();
     SaveOptions(Options, document);
     document.SetPath(path);
-    if (!document.Save()) {
+    // Only what the user agreed to replace is replaced when it is not a
+    // regular file; a link is never written through.
+    const auto replacing = replaceAgreed_ ? quelvo::sys::Replacing::WhateverIsThere
+                                          : quelvo::sys::Replacing::RegularFileOnly;
+    if (!document.Save(&SaveError, replacing)) {
         // Kept dirty: the next tick tries again, and closing says why.
-        SaveError = errno != 0 ? std::strerror(errno) : "unknown error";
+        if (SaveError.empty()) SaveError = "unknown error";
         return false;
     }
     SaveError.clear();
+    if (!SettingsProblem.empty()) {
+        SettingsProblem.clear();
+        SetStatusText("");
+    }
     RequestPending = true;
     RequestRulesChanged = RequestRulesChanged || RulesChanged;
     Dirty = false;
@@ -89,7 +145,39 @@ bool TMainForm::SaveSettings(const std::string& path)
 
 void TMainForm::SaveSettingsIfDirty()
 {
-    if (Dirty) SaveSettings(FilePath(cfg::kSettingsFile));
+    if (!Dirty || asking_) return;
+    if (!SettingsProblem.empty() && !replaceAgreed_ && !AgreeToReplaceSettings()) {
+        // Declined: the file stays, the changes stay in the window only; a
+        // later change asks again.
+        Dirty = false;
+        RulesChanged = false;
+        return;
+    }
+    SaveSettings(FilePath(cfg::kSettingsFile));
+}
+
+bool TMainForm::AgreeToReplaceSettings()
+{
+    asking_ = true;
+    ScopeGuard asked([this] { asking_ = false; });
+    const std::string path = FilePath(cfg::kSettingsFile);
+    const int answer = Application->MessageBox(
+        path + " " + SettingsProblem +
+            ".\n\nReplace it with the settings shown here? No keeps it as it is, and your changes are not saved.",
+        Application->Title(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
+    replaceAgreed_ = answer == IDYES;
+    return replaceAgreed_;
+}
+
+void TMainForm::TellSettingsProblem()
+{
+    if (SettingsProblem.empty()) return;
+    const std::string text = FilePath(cfg::kSettingsFile) + " " + SettingsProblem +
+                             "; it is kept as it is unless you change something and agree to replace it";
+    SetStatusText(text);
+    std::fprintf(stderr, "QuelvoConfigurator: %s\n", text.c_str());
+    std::fflush(stderr);
+    quelvo::sys::AppendToRegularFile(FilePath(cfg::kLogFile), LogLine("Settings not read", text));
 }
 
 LRESULT TMainForm::NotifyTray()

@@ -15,6 +15,7 @@
 #include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/hostlib/stdctrls/richedit.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/scope_guard.h"
 #include "platform/system/shell.h"
 #include "platform/windows/winuser.h"
@@ -110,7 +111,9 @@ bool TMainForm::SetStartupShortcut(const std::string& name, const std::string& t
 {
     const std::string link = ShortcutPath(name);
     if (link.empty()) return false;
-    if (FileExists(link)) DeleteFile(link);
+    // Whatever entry is there goes, a dangling link too (never what a
+    // link points to); a folder stays.
+    DeleteFile(link);
     if (wanted) CreateShortcut(target, ExtractFilePath(target), arguments, link, "");
     return StartupShortcutExists(name);
 }
@@ -151,11 +154,9 @@ void TMainForm::RefreshLogView()
 
 void TMainForm::ClearLogItemClick(TObject*)
 {
-    const std::string path = FilePath(cfg::kLogFile);
-    if (!FileExists(path) || IsPlainFile(path)) {
-        // Empties the file, or makes it empty when there is none.
-        std::ofstream emptied(path, std::ios::binary | std::ios::trunc);
-    }
+    // Empties the file, or makes it empty when there is none; a link, a
+    // pipe or a device in its place is left alone, never followed.
+    quelvo::sys::EmptyRegularFile(FilePath(cfg::kLogFile));
     RefreshLogView();
 }
 

@@ -19,6 +19,7 @@
 #include "platform/hostlib/stdctrls/richedit.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
 #include "platform/hostlib/visual/timer.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/scope_guard.h"
 #include "platform/system/shell.h"
 
@@ -149,10 +150,16 @@ void TMainForm::Construct(TComponent* owner)
 
     const std::string settings = FilePath(cfg::kSettingsFile);
     LoadSettings(settings);
-    if (!FileExists(settings)) cfg::Watcher().ReadOverridesFile(FilePath(cfg::kLegacyRulesFile));
+    // Only where there is no settings file at all: one that could not be
+    // read is not the first start.
+    if (!quelvo::sys::EntryExists(settings)) cfg::Watcher().ReadOverridesFile(FilePath(cfg::kLegacyRulesFile));
     FillRuleList();
+    // Filling the list is no change of the user's, which alone may replace
+    // a settings file that could not be used.
+    if (!SettingsProblem.empty()) Dirty = RulesChanged = false;
     PageControlChange(this);
     SetStatusText("");
+    TellSettingsProblem();
     Updating = false;
     cfg::Watcher().ScanProcesses();
 }
@@ -214,7 +221,9 @@ void TMainForm::UpdateSample()
 
 void TMainForm::FormClose(TObject*, TCloseAction&)
 {
-    Dirty = true;
+    // Every close saves, except over a settings file that could not be
+    // used: that only for a change the user agrees to.
+    if (SettingsProblem.empty()) Dirty = true;
     SaveSettingsIfDirty();
     if (Dirty)
         Application->MessageBox("The settings could not be saved to " + FilePath(cfg::kSettingsFile) + ": " + SaveError,

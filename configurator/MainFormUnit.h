@@ -113,6 +113,11 @@ public:
     bool RequestRulesChanged = false;
     // Why the last save failed ("" after a good one).
     std::string SaveError;
+    // Why the settings file found at start cannot be kept as the settings
+    // file, in words that follow its name ("" when it was read, or there
+    // was none). It is then left as it is unless the user changes
+    // something and agrees to replace it.
+    std::string SettingsProblem;
 
     // ---- Watch cycle, closing, hints ----
     void TimerUpdateProcessesTimer(hostlib::TObject* sender);
@@ -128,6 +133,11 @@ public:
     bool LoadSettings(const std::string& path);
     bool SaveSettings(const std::string& path);
     void SaveSettingsIfDirty();
+    // Asks whether an unusable settings file may be replaced.
+    bool AgreeToReplaceSettings();
+    // Tells the user, the log and standard error why the settings file
+    // could not be used.
+    void TellSettingsProblem();
     LRESULT NotifyTray();
     void ControlsToOptions();
     void OptionsToControls();
@@ -193,6 +203,8 @@ private:
     void RuleChanged(TcxTreeListNode* row);
     void SetLaunchTool(const std::string& path);
     bool applying_ = false;
+    bool replaceAgreed_ = false;  // the user agreed to replace the unusable settings file
+    bool asking_ = false;         // the question is being asked
     void RefreshProcessRow(ProcessObject* record, bool hideLow);
     TcxTreeListNode* UnfocusForDeletions();
     void ClosePidOfFocusedRow(bool terminate);

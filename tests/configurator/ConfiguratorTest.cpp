@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "components/treelist/cxTL.h"
+#include "platform/controls/ctldefs.h"
 #include "platform/hostlib/stdctrls/buttons.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
 #include "platform/system/fake_system.h"
@@ -134,17 +135,22 @@ TEST_F(ConfiguratorTest, ThresholdsBeyondTwoDigitsAreBroughtIntoTheFields)
 TEST_F(ConfiguratorTest, ASettingsFileThatCannotBeWrittenStaysDirtyAndClosingSaysWhy)
 {
     fs::create_directory(folder.File("Quelvo.ini"));
+    // The user agrees to replace what could not be read; a folder stays one.
+    Application->SetMessageBoxResponder([this](const std::string& text, const std::string& caption, UINT flags) {
+        boxes.push_back({text, caption, flags});
+        return (flags & MB_TYPEMASK) == MB_YESNO ? IDYES : IDOK;
+    });
     Open();
     form->Dirty = true;
     form->RulesChanged = true;
     Ticks(2);
+    ASSERT_EQ(boxes.size(), 1u) << "asked once whether to replace it";
     EXPECT_TRUE(form->Dirty) << "tried again on the next tick";
     EXPECT_FALSE(form->RequestPending) << "no reload for a file that was not written";
-    EXPECT_TRUE(boxes.empty());
     CloseWindow();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_TRUE(Has(boxes[0].text, folder.File("Quelvo.ini"))) << boxes[0].text;
-    EXPECT_TRUE(Has(boxes[0].text, "Is a directory")) << boxes[0].text;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(Has(boxes[1].text, folder.File("Quelvo.ini"))) << boxes[1].text;
+    EXPECT_TRUE(Has(boxes[1].text, "Is a directory")) << boxes[1].text;
     EXPECT_TRUE(fs::is_directory(folder.File("Quelvo.ini")));
 }
 

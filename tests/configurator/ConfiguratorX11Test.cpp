@@ -103,4 +103,25 @@ TEST_F(ConfiguratorX11, ADoubleClickOnTheRedStatusStartsTheTrayAndTurnsItGreen)
     EXPECT_EQ(Running("QuelvoTray.exe").size(), 1u);
 }
 
+// Settings it cannot read (random bytes here) stay as they are through
+// the ticks and the close, and the log says why.
+TEST_F(ConfiguratorX11, SettingsItCannotReadAreKeptThroughTicksAndCloseAndTheLogSaysWhy)
+{
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i) garbage += static_cast<char>((i * 131 + 7) % 256);
+    std::ofstream(folder_.File("Quelvo.ini"), std::ios::binary) << garbage;
+    Start();
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << "no window mapped";
+    // The red status shows the first tick done, the one that saved before.
+    ASSERT_TRUE(WaitFor([&] { return Find(w, Reddish).count > 20; }, 30s)) << "no tick seen";
+    Click(w, 436 + 36, 238 + 12);
+    EXPECT_EQ(WaitExit(60s), 0);
+    EXPECT_EQ(TempFolder::Read(folder_.File("Quelvo.ini")), garbage);
+    EXPECT_NE(TempFolder::Read(folder_.File("Quelvo.log"))
+                  .find(" -> Settings not read | " + folder_.File("Quelvo.ini") + " could not be read: "),
+              std::string::npos)
+        << TempFolder::Read(folder_.File("Quelvo.log"));
+}
+
 }  // namespace
