@@ -142,22 +142,29 @@ protected:
         char tmpl[] = "/tmp/quelvo-x11test-XXXXXX";
         folder_ = mkdtemp(tmpl);
         quelvo::win::SetRuntimeFolder(folder_);
+        other_ = XOpenDisplay(gServer->Name().c_str());
+        ASSERT_NE(other_, nullptr);
+        root_ = DefaultRootWindow(other_);
+        OpenDisplay();
+        gDropped.clear();
+        gFill = RGB(0x20, 0x60, 0xA0);
+    }
+
+    // A fresh window layer on our own connection, with the recording class.
+    void OpenDisplay()
+    {
+        quelvo::win::ResetWindowManager();
         std::string error;
         auto display = X11Display::Open(gServer->Name(), &error);
         ASSERT_NE(display, nullptr) << error;
         x_ = display.get();
         quelvo::win::SetDisplay(std::move(display));
-        other_ = XOpenDisplay(gServer->Name().c_str());
-        ASSERT_NE(other_, nullptr);
-        root_ = DefaultRootWindow(other_);
         WNDCLASSA wc{};
         wc.style = CS_DBLCLKS;
         wc.lpfnWndProc = RecordingProc;
         wc.lpszClassName = "x11rec";
         ASSERT_NE(RegisterClassA(&wc), 0);
         gLog.clear();
-        gDropped.clear();
-        gFill = RGB(0x20, 0x60, 0xA0);
     }
 
     void TearDown() override
@@ -1391,21 +1398,11 @@ TEST_F(X11DisplayTest, AScaledDesktopShowsOurWindowsAtItsFactorAndMapsInputBack)
                         reinterpret_cast<const unsigned char*>(c.resources), static_cast<int>(std::strlen(c.resources)));
         XSync(other_, False);
         if (c.quelvoScale) setenv("QUELVO_SCALE", c.quelvoScale, 1);
-        quelvo::win::ResetWindowManager();
-        std::string error;
-        auto display = X11Display::Open(gServer->Name(), &error);
+        OpenDisplay();
         unsetenv("QUELVO_SCALE");
         XDeleteProperty(other_, root_, XA_RESOURCE_MANAGER);
         XSync(other_, False);
-        ASSERT_NE(display, nullptr) << error;
-        x_ = display.get();
-        quelvo::win::SetDisplay(std::move(display));
-        WNDCLASSA wc{};
-        wc.style = CS_DBLCLKS;
-        wc.lpfnWndProc = RecordingProc;
-        wc.lpszClassName = "x11rec";
-        ASSERT_NE(RegisterClassA(&wc), 0);
-        gLog.clear();
+        ASSERT_NE(x_, nullptr);
 
         EXPECT_EQ(x_->Scale(), f);
         EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), std::lround(1024 / f));
