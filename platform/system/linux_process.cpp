@@ -232,6 +232,25 @@ bool ParseJournalLine(const std::string& line, PriorityKey& key, SavedPriority& 
     return true;
 }
 
+using Journal = std::map<PriorityKey, SavedPriority>;
+
+// The entries of a record's text, each line as ParseJournalLine reads it;
+// lines this program never writes are counted in unreadable, not trusted.
+Journal ParseJournal(const std::string& text, int& unreadable)
+{
+    Journal entries;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        PriorityKey key;
+        SavedPriority saved;
+        if (ParseJournalLine(line, key, saved))
+            entries[key] = saved;
+        else
+            ++unreadable;
+    }
+    return entries;
+}
+
 struct PriorityMemory {
     std::mutex mutex;
     std::map<PriorityKey, SavedPriority> byProcess;
@@ -542,14 +561,7 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
     const RegularFileRead read = ReadRegularFile(path, kMaxJournalSize, text, Links::Refuse);
     std::string problem = read.ok || read.missing ? std::string() : read.error;
     int unreadable = 0;
-    std::istringstream lines(read.ok ? text : std::string());
-    for (std::string line; std::getline(lines, line);) {
-        PriorityKey key;
-        SavedPriority saved;
-        if (!ParseJournalLine(line, key, saved)) {
-            ++unreadable;
-            continue;
-        }
+    for (const auto& [key, saved] : ParseJournal(read.ok ? text : std::string(), unreadable)) {
         // Handled here or never: the entry is forgotten either way.
         memory.byProcess.erase(key);
         ProcStat stat;
@@ -558,7 +570,8 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
         if (ClassOf(key.first, stat) != saved.setClass) continue;
         if (RestoreSaved(key.first, saved) == ERROR_SUCCESS) ++result.restored;
     }
-    if (unreadable > 0) problem = std::to_string(unreadable) + (unreadable == 1 ? " line" : " lines") + " not of this program";
+    if (unreadable > 0)
+        problem = std::to_string(unreadable) + (unreadable == 1 ? " line" : " lines") + " not of this program";
     bool keep = true;
     if (!problem.empty()) {
         // Kept for the user to read: what it lists may still be lowered.
@@ -571,6 +584,13 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
     memory.journal = keep ? path : std::string();
     memory.Write();
     return result;
+}
+
+int ReadPriorityJournalText(const std::string& text, std::string& written)
+{
+    int unreadable = 0;
+    written = JournalText(ParseJournal(text, unreadable));
+    return unreadable;
 }
 
 void CloseLinuxPriorityJournal()

@@ -12,6 +12,9 @@ namespace quelvo::sys {
 // in the file at path.
 JournalAdoption AdoptLinuxPriorityJournal(const std::string& path);
 void CloseLinuxPriorityJournal();
+// A record's text as a later run reads it: what it holds, written again in
+// the record's own form, and the count of lines it could not read.
+int ReadPriorityJournalText(const std::string& text, std::string& written);
 
 // Opens a process by id with the rights asked for (see OpenProcess).
 DWORD OpenLinuxProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHandleState>& handle);
