@@ -169,11 +169,17 @@ bool TMainForm::AgreeToReplaceSettings()
     return replaceAgreed_;
 }
 
+std::string TMainForm::SettingsNotice() const
+{
+    if (SettingsProblem.empty()) return {};
+    return FilePath(cfg::kSettingsFile) + " " + SettingsProblem +
+           "; it is kept as it is unless you change something and agree to replace it";
+}
+
 void TMainForm::TellSettingsProblem()
 {
     if (SettingsProblem.empty()) return;
-    const std::string text = FilePath(cfg::kSettingsFile) + " " + SettingsProblem +
-                             "; it is kept as it is unless you change something and agree to replace it";
+    const std::string text = SettingsNotice();
     SetStatusText(text);
     std::fprintf(stderr, "QuelvoConfigurator: %s\n", text.c_str());
     std::fflush(stderr);

@@ -234,7 +234,12 @@ void TMainForm::OkBitBtnClick(TObject*) { Close(); }
 
 void TMainForm::ApplyHint(TObject*) { ShowHint(); }
 
-void TMainForm::ShowHint() { SetStatusText(Application->Hint()); }
+void TMainForm::ShowHint()
+{
+    // While the settings file stands unused, that stays said where no hint is.
+    const std::string hint = Application->Hint();
+    SetStatusText(hint.empty() ? SettingsNotice() : hint);
+}
 
 void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetSimpleText(text); }
 

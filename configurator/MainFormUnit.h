@@ -138,6 +138,8 @@ public:
     // Tells the user, the log and standard error why the settings file
     // could not be used.
     void TellSettingsProblem();
+    // What the status bar says of it while no hint is shown ("" for nothing).
+    std::string SettingsNotice() const;
     LRESULT NotifyTray();
     void ControlsToOptions();
     void OptionsToControls();

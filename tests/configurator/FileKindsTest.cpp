@@ -112,6 +112,10 @@ TEST_F(FileKindsTest, AChangeReplacesAnUnusableSettingsFileOnlyWhenTheUserAgrees
         Open();
         Ticks(1);
         EXPECT_TRUE(boxes.empty());
+        // Said again wherever the mouse leaves no hint.
+        Application->SetHint("a hint");
+        Application->SetHint("");
+        EXPECT_EQ(form->StatusBar->SimpleText().rfind(path + " ", 0), 0u) << form->StatusBar->SimpleText();
 
         ClickControl(form, "LogFileCheckBox");
         Ticks(1);
