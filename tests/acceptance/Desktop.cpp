@@ -1,0 +1,567 @@
+#include "tests/acceptance/Desktop.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <thread>
+
+#include "tests/acceptance/Programs.h"
+#include "tests/platform/windows/x11/xdnd_source.h"
+
+namespace acceptance {
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(25ms);
+    }
+    return condition();
+}
+
+namespace {
+
+int Red(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
+int Green(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
+int Blue(Colour c) { return static_cast<int>(c & 0xFF); }
+int Luma(Colour c) { return (Red(c) * 3 + Green(c) * 6 + Blue(c)) / 10; }
+
+// Reads one line ending in a newline from a descriptor within a limit.
+std::string ReadLine(int fd, std::chrono::milliseconds limit)
+{
+    std::string line;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (line.empty() || line.back() != '\n') {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{fd, POLLIN, 0};
+        if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) return {};
+        char c = 0;
+        if (::read(fd, &c, 1) != 1) return {};
+        line += c;
+    }
+    line.pop_back();
+    return line;
+}
+
+}  // namespace
+
+bool Reddish(Colour c) { return Red(c) >= Green(c) + 0x80 && Red(c) >= Blue(c) + 0x80; }
+bool Greenish(Colour c) { return Green(c) >= Red(c) + 0x40 && Green(c) >= Blue(c) + 0x40; }
+bool Dark(Colour c) { return Luma(c) < 0x60; }
+
+// ---- Picture -------------------------------------------------------------------------------
+
+Rect Picture::Clip(Rect within) const
+{
+    return {std::max(within.left, area_.left), std::max(within.top, area_.top), std::min(within.right, area_.right),
+            std::min(within.bottom, area_.bottom)};
+}
+
+Colour Picture::At(int x, int y) const
+{
+    if (x < area_.left || y < area_.top || x >= area_.right || y >= area_.bottom) return 0;
+    return pixels_[static_cast<std::size_t>((y - area_.top) * area_.Width() + (x - area_.left))];
+}
+
+int Picture::Count(const ColourTest& test, Rect within) const
+{
+    const Rect r = Clip(within);
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) n += test(At(x, y)) ? 1 : 0;
+    return n;
+}
+
+Rect Picture::Bounds(const ColourTest& test, Rect within) const
+{
+    const Rect r = Clip(within);
+    Rect box{1 << 30, 1 << 30, -1, -1};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (!test(At(x, y))) continue;
+            box = {std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+        }
+    return box.right < 0 ? Rect{} : box;
+}
+
+Colour Picture::Commonest(Rect within) const
+{
+    const Rect r = Clip(within);
+    std::map<Colour, int> counts;
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) ++counts[At(x, y)];
+    Colour best = 0;
+    int most = -1;
+    for (const auto& [colour, n] : counts)
+        if (n > most) best = colour, most = n;
+    return best;
+}
+
+std::vector<Rect> Picture::InkBands(Rect within, int minHeight) const
+{
+    const Rect r = Clip(within);
+    const int face = Luma(Commonest(r));
+    std::vector<Rect> bands;
+    int gap = 2;
+    for (int y = r.top; y < r.bottom; ++y) {
+        bool ink = false;
+        for (int x = r.left; x < r.right && !ink; ++x) ink = std::abs(Luma(At(x, y)) - face) > 0x50;
+        if (!ink) {
+            ++gap;
+            continue;
+        }
+        if (gap > 1 || bands.empty()) bands.push_back({r.left, y, r.right, y + 1});
+        bands.back().bottom = y + 1;
+        gap = 0;
+    }
+    std::erase_if(bands, [&](const Rect& b) { return b.Height() < minHeight; });
+    return bands;
+}
+
+bool Picture::SavePng(const std::string& path) const
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    bool ok = png && info && setjmp(png_jmpbuf(png)) == 0;
+    if (ok) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, static_cast<png_uint_32>(area_.Width()), static_cast<png_uint_32>(area_.Height()), 8,
+                     PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        std::vector<png_byte> row(static_cast<std::size_t>(area_.Width()) * 3);
+        for (int y = area_.top; y < area_.bottom; ++y) {
+            for (int x = area_.left; x < area_.right; ++x) {
+                const Colour c = At(x, y);
+                const std::size_t i = static_cast<std::size_t>(x - area_.left) * 3;
+                row[i] = static_cast<png_byte>(Red(c));
+                row[i + 1] = static_cast<png_byte>(Green(c));
+                row[i + 2] = static_cast<png_byte>(Blue(c));
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return ok;
+}
+
+// ---- ListView ------------------------------------------------------------------------------
+
+namespace {
+
+constexpr Colour kBlack = 0x000000;
+constexpr Colour kWhite = 0xFFFFFF;
+constexpr Colour kGrid = 0x808080;
+
+// Whether most of a row of a box is one colour.
+bool MostlyOf(const Picture& p, int y, int left, int right, Colour c, int percent)
+{
+    int n = 0;
+    for (int x = left; x < right; ++x) n += p.At(x, y) == c ? 1 : 0;
+    return right > left && n * 100 >= (right - left) * percent;
+}
+
+}  // namespace
+
+ListView ReadList(const Picture& p, Rect within)
+{
+    const Rect r = p.Clip(within);
+    ListView list;
+    // The header: a box drawn in black lines across the list.
+    int top = -1, bottom = -1;
+    for (int y = r.top; y < r.bottom && bottom < 0; ++y) {
+        if (!MostlyOf(p, y, r.left, r.right, kBlack, 60)) continue;
+        if (top < 0) top = y;
+        else if (y > top + 5) bottom = y;
+    }
+    if (bottom < 0) return list;
+    // The body's width: the longest white run just below the header.
+    int left = 0, right = 0;
+    for (int x = r.left, run = r.left; x <= r.right; ++x) {
+        if (x < r.right && p.At(x, bottom + 1) == kWhite) continue;
+        if (x - run > right - left) left = run, right = x;
+        run = x + 1;
+    }
+    // Column lines: black all down the header.
+    std::vector<int> lines;
+    for (int x = left - 1; x <= right; ++x) {
+        bool line = true;
+        for (int y = top; y <= bottom && line; ++y) line = p.At(x, y) == kBlack;
+        if (line && (lines.empty() || x > lines.back() + 1)) lines.push_back(x);
+    }
+    for (std::size_t i = 0; i + 1 < lines.size(); ++i) list.columns.push_back({lines[i] + 1, top + 1, lines[i + 1], bottom});
+    list.header = {left, top, right, bottom + 1};
+    // Rows: each closed by a grey grid line; the body ends at a line with
+    // no white in it.
+    int rowTop = bottom + 1;
+    int y = bottom + 1;
+    for (; y < r.bottom; ++y) {
+        if (MostlyOf(p, y, left, right, kGrid, 70)) {
+            list.rows.push_back({left, rowTop, right, y});
+            rowTop = y + 1;
+        } else if (!MostlyOf(p, y, left, right, kWhite, 1)) {
+            break;
+        }
+    }
+    list.body = {left, bottom + 1, right, y};
+    // The list's own lower border is grey too: a "row" taller than a line
+    // of text is the empty body above it.
+    constexpr int kTallestRow = 40;
+    std::erase_if(list.rows, [&](const Rect& row) { return row.Height() > kTallestRow; });
+    return list;
+}
+
+// ---- Desktop: start and stop ---------------------------------------------------------------
+
+Desktop::~Desktop()
+{
+    if (dpy_) XCloseDisplay(dpy_);
+    Stop(wmPid_, 5s);
+    Stop(busPid_, 5s);
+}
+
+bool Desktop::Start(const std::string& home, std::string* error)
+{
+    // Windows of other programs go whenever those programs please: asking
+    // about one that went is no error of the test's.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    if (!server_.Start(error)) return false;
+    dpy_ = XOpenDisplay(server_.Name().c_str());
+    if (!dpy_) {
+        *error = "cannot open " + server_.Name();
+        return false;
+    }
+    return StartBus(home, error) && StartWindowManager(home, error);
+}
+
+bool Desktop::StartBus(const std::string& home, std::string* error)
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        *error = "no pipe for the session bus";
+        return false;
+    }
+    busPid_ = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
+                     "--print-address=" + std::to_string(fds[1])},
+                    {"HOME=" + home, "PATH=/usr/bin:/bin"});
+    ::close(fds[1]);
+    busAddress_ = ReadLine(fds[0], kPatience);
+    ::close(fds[0]);
+    if (busAddress_.empty()) *error = "the session bus did not start (dbus-daemon; scripts/setup installs it)";
+    return !busAddress_.empty();
+}
+
+bool Desktop::StartWindowManager(const std::string& home, std::string* error)
+{
+    wmPid_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
+                   {"DISPLAY=" + server_.Name(), "HOME=" + home, "PATH=/usr/bin:/bin",
+                    "DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
+    // Running once it names itself on its check window.
+    const bool running = WaitFor([&] {
+        const std::vector<unsigned long> check =
+            Cardinals(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+        return !check.empty() && !Title(static_cast<Window>(check[0])).empty();
+    });
+    if (!running) *error = "openbox did not start (scripts/setup installs it)";
+    return running;
+}
+
+// ---- windows -------------------------------------------------------------------------------
+
+Atom Desktop::AtomOf(const char* name) const { return XInternAtom(dpy_, name, False); }
+
+std::vector<unsigned long> Desktop::Cardinals(Window w, const char* property, Atom type) const
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> values;
+    if (XGetWindowProperty(dpy_, w, AtomOf(property), 0, 4096, False, type, &actual, &format, &count, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const auto* longs = reinterpret_cast<const unsigned long*>(data);
+        values.assign(longs, longs + count);
+    }
+    if (data) XFree(data);
+    return values;
+}
+
+std::vector<Window> Desktop::ManagedWindows() const
+{
+    std::vector<Window> windows;
+    for (const unsigned long w : Cardinals(DefaultRootWindow(dpy_), "_NET_CLIENT_LIST", XA_WINDOW))
+        windows.push_back(static_cast<Window>(w));
+    return windows;
+}
+
+std::vector<Window> Desktop::Popups() const
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> popups;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) return popups;
+    for (unsigned i = 0; i < count; ++i) {
+        XWindowAttributes wa{};
+        // The window manager's own frames carry no process id.
+        if (XGetWindowAttributes(dpy_, children[i], &wa) && wa.override_redirect && wa.map_state == IsViewable &&
+            Pid(children[i]) > 0)
+            popups.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return popups;
+}
+
+std::vector<Window> Desktop::PopupsOf(long pid) const
+{
+    std::vector<Window> popups = Popups();
+    std::erase_if(popups, [&](Window w) { return Pid(w) != pid; });
+    return popups;
+}
+
+bool Desktop::Mapped(Window w) const
+{
+    XWindowAttributes wa{};
+    return XGetWindowAttributes(dpy_, w, &wa) && wa.map_state == IsViewable;
+}
+
+long Desktop::Pid(Window w) const
+{
+    const std::vector<unsigned long> pid = Cardinals(w, "_NET_WM_PID", XA_CARDINAL);
+    return pid.empty() ? -1 : static_cast<long>(pid[0]);
+}
+
+std::string Desktop::Title(Window w) const
+{
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string title;
+    if (XGetWindowProperty(dpy_, w, AtomOf("_NET_WM_NAME"), 0, 1024, False, AtomOf("UTF8_STRING"), &actual, &format,
+                           &count, &after, &data) == Success &&
+        data)
+        title.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return title;
+}
+
+std::string Desktop::Type(Window w) const
+{
+    const std::vector<unsigned long> type = Cardinals(w, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+    if (type.empty()) return {};
+    char* name = XGetAtomName(dpy_, static_cast<Atom>(type[0]));
+    std::string text = name ? name : "";
+    if (name) XFree(name);
+    const std::string prefix = "_NET_WM_WINDOW_TYPE_";
+    return text.rfind(prefix, 0) == 0 ? text.substr(prefix.size()) : text;
+}
+
+Rect Desktop::Geometry(Window w) const
+{
+    XWindowAttributes wa{};
+    if (!XGetWindowAttributes(dpy_, w, &wa)) return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(dpy_, w, DefaultRootWindow(dpy_), 0, 0, &x, &y, &child);
+    return {x, y, x + wa.width, y + wa.height};
+}
+
+Window Desktop::WaitWindow(long pid, const std::string& title, std::chrono::milliseconds limit) const
+{
+    Window found = 0;
+    WaitFor([&] {
+        for (const Window w : ManagedWindows())
+            if (Pid(w) == pid && Title(w) == title && Mapped(w)) found = w;
+        return found != 0;
+    }, limit);
+    return found;
+}
+
+Window Desktop::WaitPopup(long pid, std::chrono::milliseconds limit) const
+{
+    Window found = 0;
+    WaitFor([&] {
+        const std::vector<Window> popups = PopupsOf(pid);
+        found = popups.empty() ? 0 : popups.back();
+        return found != 0;
+    }, limit);
+    return found;
+}
+
+Window Desktop::FocusedWindow() const
+{
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(dpy_, &focus, &revert);
+    return focus;
+}
+
+// ---- input -------------------------------------------------------------------------------
+
+void Desktop::Sync() const { XSync(dpy_, False); }
+
+void Desktop::MoveTo(Point p)
+{
+    XTestFakeMotionEvent(dpy_, DefaultScreen(dpy_), p.x, p.y, CurrentTime);
+    Sync();
+}
+
+void Desktop::Press(int button)
+{
+    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), True, CurrentTime);
+    Sync();
+}
+
+void Desktop::Release(int button)
+{
+    XTestFakeButtonEvent(dpy_, static_cast<unsigned>(button), False, CurrentTime);
+    Sync();
+}
+
+void Desktop::Click(Point p, int button)
+{
+    MoveTo(p);
+    Press(button);
+    Release(button);
+}
+
+void Desktop::DoubleClick(Point p)
+{
+    MoveTo(p);
+    for (int i = 0; i < 2; ++i) {
+        Press(1);
+        Release(1);
+    }
+}
+
+void Desktop::Drag(Point from, Point to, int button)
+{
+    MoveTo(from);
+    Press(button);
+    constexpr int kSteps = 8;
+    for (int i = 1; i <= kSteps; ++i) {
+        MoveTo({from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
+        // A hand moves at a human pace: each step is seen as a move of its own.
+        std::this_thread::sleep_for(15ms);
+    }
+    Release(button);
+}
+
+unsigned Desktop::KeyCode(const std::string& name) const
+{
+    static const std::map<std::string, std::string> kAliases = {
+        {"Shift", "Shift_L"}, {"Ctrl", "Control_L"}, {"Alt", "Alt_L"}, {"Del", "Delete"}, {"Enter", "Return"},
+        {"Esc", "Escape"}};
+    const auto alias = kAliases.find(name);
+    const KeySym sym = XStringToKeysym(alias == kAliases.end() ? name.c_str() : alias->second.c_str());
+    return sym == NoSymbol ? 0 : XKeysymToKeycode(dpy_, sym);
+}
+
+void Desktop::HoldKey(const std::string& name, bool down)
+{
+    XTestFakeKeyEvent(dpy_, KeyCode(name), down ? True : False, CurrentTime);
+    Sync();
+}
+
+void Desktop::Keys(const std::string& chord)
+{
+    std::vector<std::string> names;
+    for (std::size_t start = 0;;) {
+        const std::size_t plus = chord.find('+', start + 1);
+        names.push_back(chord.substr(start, plus == std::string::npos ? std::string::npos : plus - start));
+        if (plus == std::string::npos) break;
+        start = plus + 1;
+    }
+    for (const std::string& name : names) HoldKey(name, true);
+    for (auto it = names.rbegin(); it != names.rend(); ++it) HoldKey(*it, false);
+}
+
+void Desktop::Type(const std::string& text)
+{
+    // The keys of a US keyboard that give signs, with Shift where needed.
+    static const std::map<char, std::string> kSigns = {
+        {'/', "slash"}, {'.', "period"}, {'-', "minus"}, {'_', "Shift+minus"}, {' ', "space"},
+        {':', "Shift+semicolon"}, {'~', "Shift+grave"}};
+    for (const char c : text) {
+        if (const auto sign = kSigns.find(c); sign != kSigns.end()) {
+            Keys(sign->second);
+            continue;
+        }
+        const bool shifted = std::isupper(static_cast<unsigned char>(c)) != 0;
+        const std::string key(1, static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+        Keys(shifted ? "Shift+" + key : key);
+    }
+}
+
+// ---- pixels --------------------------------------------------------------------------------
+
+Picture Desktop::Grab(Rect area) const
+{
+    const Rect screen{0, 0, DisplayWidth(dpy_, DefaultScreen(dpy_)), DisplayHeight(dpy_, DefaultScreen(dpy_))};
+    const Rect r{std::max(area.left, 0), std::max(area.top, 0), std::min(area.right, screen.right),
+                 std::min(area.bottom, screen.bottom)};
+    if (r.Empty()) return {};
+    XImage* image = XGetImage(dpy_, DefaultRootWindow(dpy_), r.left, r.top, static_cast<unsigned>(r.Width()),
+                              static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap);
+    if (!image) return {};
+    std::vector<Colour> pixels(static_cast<std::size_t>(r.Width() * r.Height()));
+    for (int y = 0; y < r.Height(); ++y)
+        for (int x = 0; x < r.Width(); ++x)
+            pixels[static_cast<std::size_t>(y * r.Width() + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+    XDestroyImage(image);
+    return {r, std::move(pixels)};
+}
+
+Picture Desktop::GrabScreen() const { return Grab({0, 0, 1 << 16, 1 << 16}); }
+
+// ---- file drops ----------------------------------------------------------------------------
+
+bool Desktop::AwaitXdnd(Atom type, const std::string& uris, XEvent& reply)
+{
+    return WaitFor([&] {
+        while (XPending(dpy_)) {
+            XNextEvent(dpy_, &reply);
+            if (reply.type == ClientMessage && reply.xclient.message_type == type) return true;
+            if (reply.type == SelectionRequest) x11test::AnswerUriListRequest(dpy_, reply.xselectionrequest, uris);
+        }
+        return false;
+    });
+}
+
+bool Desktop::DropFiles(Window target, Point at, const std::vector<std::string>& paths)
+{
+    const Window source = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XSetSelectionOwner(dpy_, AtomOf("XdndSelection"), source, CurrentTime);
+    std::string uris;
+    for (const std::string& path : paths) uris += "file://" + path + "\r\n";
+    const long copy = static_cast<long>(AtomOf("XdndActionCopy"));
+    const auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        x11test::SendXdndMessage(dpy_, target, source, AtomOf(type), l1, l2, l3, l4);
+    };
+    send("XdndEnter", 5L << 24, static_cast<long>(AtomOf("text/uri-list")), 0, 0);
+    send("XdndPosition", 0, (static_cast<long>(at.x) << 16) | at.y, CurrentTime, copy);
+    XEvent status{}, finished{};
+    const bool accepted = AwaitXdnd(AtomOf("XdndStatus"), uris, status) && (status.xclient.data.l[1] & 1) != 0;
+    if (accepted) send("XdndDrop", 0, CurrentTime, 0, 0);
+    else send("XdndLeave", 0, 0, 0, 0);
+    const bool taken =
+        accepted && AwaitXdnd(AtomOf("XdndFinished"), uris, finished) && (finished.xclient.data.l[1] & 1) != 0;
+    XDestroyWindow(dpy_, source);
+    Sync();
+    return taken;
+}
+
+}  // namespace acceptance

@@ -1,0 +1,110 @@
+// The options of the Configuration page as a user sets them: the
+// "Double-click Tray" combo, the smoothing track bar dragged to both ends,
+// and the three threshold fields typed key by key.
+#include "tests/acceptance/Scenario.h"
+
+namespace acceptance {
+namespace {
+
+class TheOptions : public Scenario {
+protected:
+    void SetUp() override
+    {
+        Scenario::SetUp();
+        if (HasFatalFailure()) return;
+        Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+        ASSERT_TRUE(OpenWindow());
+    }
+    // The track bar's thumb: the short grey line of its top edge just
+    // above the long grey groove, found where the form puts the bar.
+    bool FindThumb(Point& thumb, Rect& groove) const
+    {
+        const Rect bar{OnPage(4 + 300, 82 + 10).x, OnPage(0, 82 + 10).y, Inside().right - 10, OnPage(0, 82 + 34).y};
+        const Picture p = desktop_.Grab(bar);
+        const auto runs = [&](int y) {
+            std::vector<Rect> found;
+            for (int x = bar.left; x < bar.right; ++x) {
+                if (p.At(x, y) != 0x808080) continue;
+                if (found.empty() || found.back().right != x) found.push_back({x, y, x, y + 1});
+                found.back().right = x + 1;
+            }
+            return found;
+        };
+        for (int y = bar.top + 1; y < bar.bottom; ++y) {
+            const std::vector<Rect> line = runs(y);
+            if (line.empty() || line.front().Width() + line.back().Width() < 100) continue;
+            groove = {line.front().left, y, line.back().right, y + 1};
+            for (const Rect& top : runs(y - 1))
+                if (top.Width() >= 7 && top.Width() <= 15) {
+                    thumb = {top.Center().x, y + 1};
+                    return true;
+                }
+            return false;
+        }
+        return false;
+    }
+};
+
+// Waits for "the drop-down combo" (issue 61, fault 2).
+TEST_F(TheOptions, DISABLED_TheDoubleClickTrayComboOpensWithAClickAndWithAltDownAndTakesAPick)
+{
+    desktop_.Click(OnPage(4 + 188 + 54, 82 + 34 + 10));
+    Window list = WaitPopup();
+    ASSERT_NE(list, 0u) << "a click drops no list";
+    ClickListItem(list, 1, 3);
+    EXPECT_TRUE(NoPopup());
+    EXPECT_TRUE(SettingsShow("DoubleClickMethod=1"));
+
+    desktop_.Keys("Alt+Down");
+    list = WaitPopup();
+    ASSERT_NE(list, 0u) << "Alt+Down drops no list";
+    ClickListItem(list, 2, 3);
+    EXPECT_TRUE(NoPopup());
+    EXPECT_TRUE(SettingsShow("DoubleClickMethod=2"));
+}
+
+// Waits for "smoothing 99" (issue 61, fault 8).
+TEST_F(TheOptions, DISABLED_TheSmoothingTrackBarDraggedToEitherEndSavesZeroOrNinetyNine)
+{
+    Point thumb;
+    Rect groove;
+    ASSERT_TRUE(FindThumb(thumb, groove)) << "no track bar shown";
+    desktop_.Drag(thumb, {groove.left - 40, thumb.y});
+    EXPECT_TRUE(SettingsShow("CpuSmoothing=0"));
+    ASSERT_TRUE(WaitFor([&] { return FindThumb(thumb, groove); }));
+    desktop_.Drag(thumb, {groove.right + 40, thumb.y});
+    EXPECT_TRUE(SettingsShow("CpuSmoothing=99"));
+}
+
+// Waits for "threshold typing" (issue 61, fault 10).
+TEST_F(TheOptions, DISABLED_TheThresholdFieldsTakeWhatTheUserTypes)
+{
+    // Each field emptied and typed in, then left; low starts at 8, high at 70.
+    struct Case {
+        const char* field;
+        int y;
+        const char* typed;
+        const char* low;
+        const char* high;
+        const char* interval;
+    };
+    const Case cases[] = {
+        {"high", 38, "20", "CpuTriggerLow=8", "CpuTriggerHigh=20", "CpuMinInterval=8"},
+        // Low above high: high follows, one above.
+        {"low", 14, "30", "CpuTriggerLow=30", "CpuTriggerHigh=31", "CpuMinInterval=8"},
+        {"interval", 62, "15", "CpuTriggerLow=30", "CpuTriggerHigh=31", "CpuMinInterval=15"},
+    };
+    for (const Case& c : cases) {
+        desktop_.Click(OnPage(4 + 154 + 12, 82 + c.y + 10));
+        desktop_.Keys("Home");
+        desktop_.Keys("Shift+End");
+        desktop_.Type(c.typed);
+        desktop_.Keys("Tab");
+        for (const char* line : {c.low, c.high, c.interval})
+            EXPECT_TRUE(SettingsShow(line)) << "typed " << c.typed << " into " << c.field << ": no " << line << " in\n"
+                                            << Read("Quelvo.ini");
+    }
+}
+
+}  // namespace
+}  // namespace acceptance

@@ -1,0 +1,184 @@
+// The process list as a user works it, with real processes beside the
+// programs: the combos of a row that reach the tray, their lists while
+// other processes come and go, the row's menu, "Hide < 1% CPU".
+#include "tests/acceptance/Scenario.h"
+
+#include <unistd.h>
+
+#include "tests/common/live.h"
+
+namespace acceptance {
+namespace {
+
+namespace live = quelvo::test::live;
+
+// Columns of the list, and the items of its two combos.
+constexpr std::size_t kName = 2, kPriority = 3, kRule = 4;
+constexpr std::size_t kPriorities = 6, kLow = 0, kNormal = 2;
+constexpr std::size_t kRules = 9, kIgnore = 1, kForceLow = 2, kForceNormal = 4;
+
+// "hog.exe" has a rule, so its row is the one whose rule cell shows text;
+// the tray lowers nothing on its own.
+std::string Settings(const std::string& rules = "hog.exe?Ignore")
+{
+    return RoomyWindow(Page::Processes) + "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=0\n[Rules]\nRuleStrings=" +
+           rules + "\n";
+}
+
+class TheProcessList : public Scenario {
+protected:
+    // Opens the window with "hog.exe" running; its row in *row.
+    void OpenWithHog(const std::string& settings = Settings())
+    {
+        Write("Quelvo.ini", settings);
+        hog_ = StartBurner("hog.exe");
+        ASSERT_TRUE(OpenWindow());
+        ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "no row for hog.exe";
+    }
+    // Picks an item of a combo of the hog's row.
+    void Pick(std::size_t column, std::size_t item, std::size_t items)
+    {
+        ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "no row for hog.exe";
+        const Window popup = OpenCellList(list_, row_, column);
+        ASSERT_NE(popup, 0u) << "no list drops down";
+        ClickListItem(popup, item, items);
+        ASSERT_TRUE(NoPopup()) << "the list stays open";
+    }
+    bool NiceComes(int nice) { return WaitFor([&] { return NiceOf(hog_) == nice; }); }
+
+    pid_t hog_ = -1;
+    ListView list_;
+    std::size_t row_ = 0;
+};
+
+TEST_F(TheProcessList, PriorityAndRulePickedInARowReachTheTray)
+{
+    if (!live::MayRaisePriorities()) GTEST_SKIP() << "needs root, or RLIMIT_NICE of 20, to give priorities back";
+    Start(kTray);
+    ASSERT_NO_FATAL_FAILURE(OpenWithHog());
+    ASSERT_TRUE(WaitFor([&] { return !StatusLabel(Greenish).Empty(); })) << "the tray does not show running";
+
+    // A priority: the window sets it, and the tray, told, keeps it.
+    ASSERT_NO_FATAL_FAILURE(Pick(kPriority, kLow, kPriorities));
+    EXPECT_TRUE(NiceComes(19)) << NiceOf(hog_);
+    ASSERT_NO_FATAL_FAILURE(Pick(kPriority, kNormal, kPriorities));
+    EXPECT_TRUE(NiceComes(0)) << NiceOf(hog_);
+
+    // A rule: only the tray applies it.
+    ASSERT_NO_FATAL_FAILURE(Pick(kRule, kForceLow, kRules));
+    EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Low"));
+    EXPECT_TRUE(NiceComes(19)) << NiceOf(hog_);
+    ASSERT_NO_FATAL_FAILURE(Pick(kRule, kForceNormal, kRules));
+    EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Normal"));
+    EXPECT_TRUE(NiceComes(0)) << NiceOf(hog_);
+}
+
+// Waits for "open cell list while rows are deleted" (issue 61, fault 6).
+TEST_F(TheProcessList, DISABLED_AnOpenCellListStaysOpenAndUsableWhileOtherProcessesComeAndGo)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithHog());
+    const std::size_t rows = list_.rows.size();
+    const Window popup = OpenCellList(list_, row_, kRule);
+    ASSERT_NE(popup, 0u) << "no list drops down";
+
+    // Two processes come, get rows, and go again.
+    for (const char* name : {"one.exe", "two.exe"}) {
+        const pid_t other = StartBurner(name);
+        EXPECT_TRUE(WaitFor([&] { return List().rows.size() == rows + 1; })) << "no row for " << name;
+        Stop(other, 10s);
+        EXPECT_TRUE(WaitFor([&] { return List().rows.size() == rows; })) << "the row of " << name << " stays";
+        ASSERT_TRUE(desktop_.Mapped(popup)) << "the list closed when " << name << " ended";
+    }
+    ClickListItem(popup, kForceLow, kRules);
+    EXPECT_TRUE(NoPopup());
+    EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Low"));
+}
+
+// Waits for "one start-up of the whole component library" (issue 61, fault 4).
+TEST_F(TheProcessList, DISABLED_AClickOnTheStatusBarALabelOrAnotherControlClosesAnOpenCellList)
+{
+    PutOnPath("xdg-open", "#!/bin/sh\nexit 0\n");
+    ASSERT_NO_FATAL_FAILURE(OpenWithHog());
+    const Point elsewhere[] = {StatusBar(), FromBottom(4 + 20, 240 + 6), FromBottomRight(368 + 32, 238 + 12)};
+    for (const Point& at : elsewhere) {
+        ASSERT_NE(OpenCellList(list_, row_, kRule), 0u) << "no list drops down";
+        desktop_.Click(at);
+        EXPECT_TRUE(NoPopup()) << "the list stays open after a click at " << at.x << ", " << at.y;
+        desktop_.Keys("Escape");
+        ASSERT_TRUE(NoPopup());
+    }
+    EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Ignore"));
+}
+
+// Waits for "second click on drop-down button" (issue 61, fault 5).
+TEST_F(TheProcessList, DISABLED_ASecondClickOnTheDropDownButtonClosesItsList)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithHog());
+    for (const std::size_t column : {kPriority, kRule}) {
+        ASSERT_NE(OpenCellList(list_, row_, column), 0u) << "no list drops down";
+        const Rect cell = list_.Cell(row_, column);
+        desktop_.Click({cell.right - 8, cell.Center().y});
+        EXPECT_TRUE(NoPopup(5s)) << "column " << column << ": the list stays open";
+        desktop_.Keys("Escape");
+        ASSERT_TRUE(NoPopup());
+    }
+}
+
+// Waits for "popup menus on tree lists" (issue 61, fault 1).
+TEST_F(TheProcessList, DISABLED_ItsMenuClosesOrKillsARealProcess)
+{
+    // One after the other, each with the rule that marks its row.
+    Write("Quelvo.ini", Settings("one.exe?Ignore|two.exe?Ignore"));
+    ASSERT_TRUE(OpenWindow());
+    const std::size_t kClose = 0, kKill = 1;
+    for (const auto& [name, item] : {std::pair{"one.exe", kClose}, std::pair{"two.exe", kKill}}) {
+        const pid_t victim = StartBurner(name);
+        ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "no row for " << name;
+        desktop_.Click(list_.Cell(row_, kName).Center(), 3);
+        const Window menu = WaitPopup();
+        ASSERT_NE(menu, 0u) << "no menu";
+        ASSERT_EQ(PopupLines(menu).size(), 2u) << "\"&Close This Process\" and \"&Forced Termination of Process\"";
+        ASSERT_TRUE(ClickPopupLine(menu, item));
+        EXPECT_TRUE(WaitFor([&] { return Ended(victim); })) << name << " still runs";
+        EXPECT_TRUE(WaitFor([&] { return RowsWithText(List(), kRule).empty(); })) << "the row of " << name << " stays";
+    }
+}
+
+TEST_F(TheProcessList, HideLowCpuHidesTheIdleAndShowsThemAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithHog());
+    const Point box = FromBottom(190 + 6, 240 + 8);
+    desktop_.Click(box);
+    EXPECT_TRUE(WaitFor([&] { return RowsWithText(List(), kRule).empty(); })) << "the idle hog keeps its row";
+    desktop_.Click(box);
+    EXPECT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "the hog's row does not come back";
+    // Kept for the next start.
+    desktop_.Click(box);
+    ASSERT_EQ(CloseWithOk(), 0);
+    EXPECT_TRUE(HasLine(Read("Quelvo.ini"), "HideLowCPUs=1")) << Read("Quelvo.ini");
+}
+
+// Waits for "popup menus on tree lists" (issue 61, fault 1).
+TEST_F(TheProcessList, DISABLED_ShiftF10AndTheMenuKeyOpenTheMenusOfBothLists)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenWithHog(Settings("hog.exe?Ignore|a.exe?Ignore")));
+    for (const Page page : {Page::Processes, Page::Configuration}) {
+        ASSERT_TRUE(ShowPage(page));
+        ListView list;
+        ASSERT_TRUE(WaitFor([&] { return !(list = List()).rows.empty(); })) << "no rows";
+        desktop_.Click(list.Cell(0, page == Page::Processes ? kName : 0).Center());
+        for (const char* keys : {"Shift+F10", "Menu"}) {
+            desktop_.Keys(keys);
+            const Window menu = WaitPopup();
+            EXPECT_NE(menu, 0u) << keys << " opens no menu on page " << static_cast<int>(page);
+            if (menu) {
+                EXPECT_EQ(PopupLines(menu).size(), 2u);
+            }
+            desktop_.Keys("Escape");
+            ASSERT_TRUE(NoPopup());
+        }
+    }
+}
+
+}  // namespace
+}  // namespace acceptance

@@ -1,0 +1,108 @@
+// The rule list on the Configuration page as a user works it: files
+// dropped from a file manager, its menu on a right click, Ctrl+Del.
+#include "tests/acceptance/Scenario.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace acceptance {
+namespace {
+
+using TheRuleList = Scenario;
+
+TEST_F(TheRuleList, AFileDroppedOnItBecomesAnIgnoreRule)
+{
+    std::filesystem::create_directory(folder_.File("x"));
+    const std::string app = folder_.Write("x/app.exe", "");
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    ListView list = List();
+    ASSERT_TRUE(list.Found()) << "no rule list shown";
+    ASSERT_TRUE(list.rows.empty());
+
+    ASSERT_TRUE(desktop_.DropFiles(window_, list.Body().Center(), {app})) << "the drop was refused";
+    EXPECT_TRUE(WaitFor([&] { return List().rows.size() == 1; })) << "no row shown";
+    EXPECT_TRUE(SettingsShow("RuleStrings=app.exe?Ignore"));
+}
+
+// Waits for "popup menus on tree lists" (issue 61, fault 1).
+TEST_F(TheRuleList, DISABLED_ARightClickOnARowOpensTheMenuWhoseDeleteRemovesTheRule)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Force Low\n");
+    ASSERT_TRUE(OpenWindow());
+    ListView list;
+    ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() == 2; })) << "two rule rows";
+
+    desktop_.Click(list.Cell(0, 0).Center(), 3);
+    const Window menu = WaitPopup();
+    ASSERT_NE(menu, 0u) << "no menu";
+    ASSERT_EQ(PopupLines(menu).size(), 2u) << "\"&Add Rule\" and \"&Delete Rule\"";
+    ASSERT_TRUE(ClickPopupLine(menu, 1));
+    EXPECT_TRUE(NoPopup());
+    EXPECT_TRUE(WaitFor([&] { return List().rows.size() == 1; })) << "the row stays";
+    EXPECT_TRUE(SettingsShow("RuleStrings=b.exe?Force Low"));
+}
+
+// Waits for "popup menus on tree lists" (issue 61, fault 1).
+TEST_F(TheRuleList, DISABLED_ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAddsAnIgnoreRule)
+{
+    std::filesystem::create_directory(folder_.File("x"));
+    const std::string app = folder_.Write("x/tool.exe", "");
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    const ListView list = List();
+    ASSERT_TRUE(list.Found()) << "no rule list shown";
+
+    desktop_.Click(list.Body().Center(), 3);
+    const Window menu = WaitPopup();
+    ASSERT_NE(menu, 0u) << "no menu";
+    ASSERT_EQ(PopupLines(menu).size(), 2u) << "\"&Add Rule\" and \"&Delete Rule\"";
+    ASSERT_TRUE(ClickPopupLine(menu, 0));
+    const Window dialog = WaitDialog();
+    ASSERT_NE(dialog, 0u) << "no open dialog";
+    EXPECT_EQ(desktop_.Title(dialog), "Select Application File");
+    // The file's name typed where the dialog takes it, and Enter.
+    desktop_.Type(app);
+    desktop_.Keys("Return");
+    EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(dialog); })) << "the dialog stays";
+    EXPECT_TRUE(WaitFor([&] { return List().rows.size() == 1; })) << "no row shown";
+    EXPECT_TRUE(SettingsShow("RuleStrings=tool.exe?Ignore"));
+}
+
+// The rules "Quelvo.ini" names.
+std::size_t RulesIn(const std::string& settings)
+{
+    const std::size_t at = settings.find("\nRuleStrings=");
+    if (at == std::string::npos) return 0;
+    const std::string rules = settings.substr(at + 13, settings.find_first_of("\r\n", at + 1) - at - 13);
+    return rules.empty() ? 0 : static_cast<std::size_t>(std::count(rules.begin(), rules.end(), '|')) + 1;
+}
+
+// Waits for "Ctrl+Del on a rule row" (issue 61, fault 3).
+TEST_F(TheRuleList, DISABLED_CtrlDelOnARowLeavesTheListAndTheFileAgreeingAfterAReopen)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Force Low\n");
+    ASSERT_TRUE(OpenWindow());
+    ListView list;
+    ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() == 2; })) << "two rule rows";
+
+    desktop_.Click(list.Cell(0, 0).Center());
+    desktop_.Keys("Ctrl+Delete");
+    // A question, when one comes, answered with its default: yes.
+    if (const Window question = WaitDialog(5s)) {
+        desktop_.Keys("Return");
+        EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(question); }));
+    }
+    // Whatever the list shows then, the file says the same, and so does
+    // the list when the window opens again.
+    std::size_t shown = 0;
+    EXPECT_TRUE(WaitFor([&] { return (shown = List().rows.size()) == RulesIn(Read("Quelvo.ini")); }))
+        << shown << " rows shown\n" << Read("Quelvo.ini");
+    ASSERT_EQ(CloseWithOk(), 0);
+    EXPECT_EQ(RulesIn(Read("Quelvo.ini")), shown) << Read("Quelvo.ini");
+    ASSERT_TRUE(OpenWindow());
+    EXPECT_TRUE(WaitFor([&] { return List().rows.size() == shown; })) << List().rows.size() << " rows after a reopen";
+}
+
+}  // namespace
+}  // namespace acceptance

@@ -1,0 +1,298 @@
+#include "tests/acceptance/Scenario.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "tests/common/live.h"
+
+namespace acceptance {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Where the programs as built for users are.
+std::string ProgramFolder()
+{
+    const char* bin = std::getenv("QUELVO_ACCEPTANCE_BIN");
+    return bin && *bin ? bin : QUELVO_BUILD_BIN;
+}
+
+// The last lines of a file, for a report.
+std::string Tail(const std::string& path, std::size_t bytes)
+{
+    const std::string text = TempFolder::Read(path);
+    return text.size() <= bytes ? text : text.substr(text.size() - bytes);
+}
+
+}  // namespace
+
+bool HasLine(const std::string& text, const std::string& line)
+{
+    std::istringstream lines(text);
+    for (std::string read; std::getline(lines, read);) {
+        // The settings file ends its lines in carriage returns and a newline.
+        while (!read.empty() && read.back() == '\r') read.pop_back();
+        if (read == line) return true;
+    }
+    return false;
+}
+
+void Scenario::SetUp()
+{
+    if (::geteuid() == 0) {
+        ASSERT_TRUE(quelvo::test::live::Sealed()) << "not in a pid namespace of its own";
+    }
+    ASSERT_FALSE(folder_.Path().empty());
+    for (const char* sub : {"app", "home", "config", "data", "cache", "state", "runtime", "tools"}) {
+        fs::create_directory(folder_.File(sub));
+        fs::permissions(folder_.File(sub), fs::perms::owner_all);
+    }
+    fs::permissions(folder_.Path(), fs::perms::owner_all);
+    Install(kConfigurator, ProgramFolder() + "/" + kConfigurator);
+    Install(kTray, ProgramFolder() + "/" + kTray);
+    std::string error;
+    ASSERT_TRUE(desktop_.Start(folder_.File("home"), &error)) << error;
+}
+
+void Scenario::TearDown()
+{
+    if (HasFailure()) Report();
+    // The window first: it saves on the way out. Then the trays, which
+    // give back what they lowered, whoever started them.
+    Stop(configurator_, 10s);
+    for (const pid_t tray : Running(kTray)) Stop(tray, 10s);
+    for (const pid_t pid : started_)
+        if (::waitpid(pid, nullptr, WNOHANG) == 0) Stop(pid, 10s);
+}
+
+void Scenario::Report() const
+{
+    const char* shots = std::getenv("QUELVO_ACCEPTANCE_SHOTS");
+    const fs::path folder = shots && *shots ? fs::path(shots) : fs::current_path() / "acceptance-shots";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string shot = (folder / (std::string(test->test_suite_name()) + "." + test->name() + ".png")).string();
+    if (desktop_.Connection() && desktop_.GrabScreen().SavePng(shot)) std::cout << "screen: " << shot << "\n";
+    std::cout << "programs' output:\n" << Tail(folder_.File("output.log"), 4000) << "\nQuelvo.ini:\n"
+              << Read("Quelvo.ini") << "\n";
+}
+
+void Scenario::Install(const std::string& name, const std::string& from) const
+{
+    std::error_code ec;
+    fs::create_hard_link(from, App(name), ec);
+    if (ec) fs::copy_file(from, App(name), fs::copy_options::overwrite_existing);
+}
+
+void Scenario::Write(const std::string& name, const std::string& text) const
+{
+    std::ofstream(App(name), std::ios::binary) << text;
+}
+
+void Scenario::PutOnPath(const std::string& name, const std::string& script) const
+{
+    const std::string path = folder_.File("tools/" + name);
+    std::ofstream(path) << script;
+    fs::permissions(path, fs::perms::owner_all);
+}
+
+bool Scenario::SettingsShow(const std::string& line, bool present) const
+{
+    return WaitFor([&] { return HasLine(Read("Quelvo.ini"), line) == present; });
+}
+
+std::vector<std::string> Scenario::Environment() const
+{
+    std::vector<std::string> env = {
+        "DISPLAY=" + desktop_.DisplayName(),
+        "DBUS_SESSION_BUS_ADDRESS=" + desktop_.BusAddress(),
+        "HOME=" + folder_.File("home"),
+        "XDG_CONFIG_HOME=" + folder_.File("config"),
+        "XDG_DATA_HOME=" + folder_.File("data"),
+        "XDG_CACHE_HOME=" + folder_.File("cache"),
+        "XDG_STATE_HOME=" + folder_.File("state"),
+        "XDG_RUNTIME_DIR=" + folder_.File("runtime"),
+        "PATH=" + folder_.File("tools") + ":/usr/local/bin:/usr/bin:/bin",
+        "LANG=C.UTF-8",
+    };
+    // A sanitizer build's programs report as the test run asks.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
+        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    return env;
+}
+
+pid_t Scenario::Start(const std::string& name, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{App(name)};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const pid_t pid = Spawn(argv, Environment(), "/", folder_.File("output.log"));
+    started_.push_back(pid);
+    return pid;
+}
+
+pid_t Scenario::StartBurner(const std::string& name, bool busy)
+{
+    Install(name, QUELVO_BURNER);
+    return busy ? Start(name) : Start(name, {"idle"});
+}
+
+// ---- the configuration window --------------------------------------------------------------
+
+std::string RoomyWindow(Page page)
+{
+    return "[GuiConfig]\nWindow.Left=40\nWindow.Top=40\nWindow.Width=640\nWindow.Height=560\nHideLowCPUs=0\n"
+           "ActivePage=" + std::to_string(static_cast<int>(page)) + "\n";
+}
+
+bool Scenario::OpenWindow()
+{
+    configurator_ = Start(kConfigurator);
+    window_ = desktop_.WaitWindow(configurator_, kTitle);
+    if (window_ == 0) return false;
+    // The first tick writes the tray status, red or green.
+    return WaitFor([&] {
+        return !StatusLabel(Reddish).Empty() || !StatusLabel(Greenish).Empty();
+    });
+}
+
+std::vector<Rect> Scenario::Tabs() const
+{
+    // The columns of the tab row that hold anything but the face colour,
+    // joined across gaps narrower than the space between two tabs.
+    constexpr int kRowHeight = 24;
+    constexpr int kWidestGapInATab = 8;
+    const Rect inside = Inside();
+    const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + kRowHeight});
+    const Colour face = row.At(inside.right - 12, inside.top + kRowHeight / 2);
+    std::vector<Rect> tabs;
+    for (int x = inside.left; x < inside.right; ++x) {
+        bool marked = false;
+        for (int y = inside.top; y < inside.top + kRowHeight && !marked; ++y) marked = row.At(x, y) != face;
+        if (!marked) continue;
+        if (tabs.empty() || x - tabs.back().right >= kWidestGapInATab)
+            tabs.push_back({x, inside.top, x, inside.top + kRowHeight});
+        tabs.back().right = x + 1;
+    }
+    return tabs;
+}
+
+bool Scenario::ShowPage(Page page)
+{
+    const auto index = static_cast<std::size_t>(page);
+    std::vector<Rect> tabs;
+    if (!WaitFor([&] { return (tabs = Tabs()).size() > index; })) return false;
+    desktop_.Click(tabs[index].Center());
+    // Pressed: its box drawn all along its top.
+    return WaitFor([&] {
+        const Rect inside = Inside();
+        const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8});
+        const Colour face = row.At(inside.right - 12, inside.top + 4);
+        for (int x = tabs[index].left + 1; x + 1 < tabs[index].right; ++x)
+            if (row.At(x, inside.top + 4) == face) return false;
+        return true;
+    });
+}
+
+Rect Scenario::StatusLabel(const ColourTest& colour) const
+{
+    // Where either label can be: the top of the Configuration page, or
+    // the bottom left below the pages.
+    const Picture shot = Shot();
+    const Rect inside = Inside();
+    const Rect top{inside.left, inside.top + 24, inside.left + 200, inside.top + 60};
+    const Rect bottom{inside.left, inside.bottom - 60, inside.left + 200, inside.bottom - 19};
+    for (const Rect& where : {top, bottom}) {
+        const Rect box = shot.Bounds(colour, where);
+        if (shot.Count(colour, box) > 20) return box;
+    }
+    return {};
+}
+
+bool Scenario::NoPopup(std::chrono::milliseconds limit) const
+{
+    return WaitFor([&] { return desktop_.PopupsOf(configurator_).empty(); }, limit);
+}
+
+Window Scenario::WaitDialog(std::chrono::milliseconds limit) const
+{
+    Window found = 0;
+    WaitFor([&] {
+        for (const Window w : desktop_.ManagedWindows())
+            if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) found = w;
+        return found != 0;
+    }, limit);
+    return found;
+}
+
+std::vector<Rect> Scenario::PopupLines(Window popup) const
+{
+    const Rect box = desktop_.Geometry(popup);
+    return desktop_.Grab(box).InkBands(box.Inset(2));
+}
+
+bool Scenario::ClickPopupLine(Window popup, std::size_t line)
+{
+    const std::vector<Rect> lines = PopupLines(popup);
+    if (lines.size() <= line) return false;
+    desktop_.Click({desktop_.Geometry(popup).Center().x, lines[line].Center().y});
+    return true;
+}
+
+std::vector<std::size_t> Scenario::RowsWithText(const ListView& list, std::size_t column) const
+{
+    constexpr int kButton = 20;
+    const Picture shot = Shot();
+    std::vector<std::size_t> rows;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        Rect cell = list.Cell(row, column);
+        cell.right -= kButton;
+        if (shot.Count(Dark, cell) > 4) rows.push_back(row);
+    }
+    return rows;
+}
+
+bool Scenario::WaitMarkedRow(std::size_t column, ListView& list, std::size_t& row) const
+{
+    return WaitFor([&] {
+        list = List();
+        if (!list.Found()) return false;
+        const std::vector<std::size_t> marked = RowsWithText(list, column);
+        if (marked.size() != 1) return false;
+        row = marked[0];
+        return true;
+    });
+}
+
+Window Scenario::OpenCellList(const ListView& list, std::size_t row, std::size_t column)
+{
+    const Rect cell = list.Cell(row, column);
+    desktop_.Click({cell.right - 8, cell.Center().y});
+    return WaitPopup();
+}
+
+void Scenario::ClickListItem(Window popup, std::size_t item, std::size_t items)
+{
+    const Rect box = desktop_.Geometry(popup);
+    const int pitch = (box.Height() - 2) / static_cast<int>(items);
+    desktop_.Click({box.Center().x, box.top + 1 + pitch * static_cast<int>(item) + pitch / 2});
+}
+
+int Scenario::CloseWithOk()
+{
+    desktop_.Click(FromBottomRight(472, 250));
+    int code = -1;
+    if (!WaitFor([&] { return Ended(configurator_, &code); })) return -1;
+    configurator_ = -1;
+    return code;
+}
+
+}  // namespace acceptance

@@ -1,0 +1,128 @@
+#pragma once
+// One acceptance scenario: the programs as built for users, installed in a
+// scratch folder of their own, run by a user with their own home and XDG
+// folders on a desktop of the test's own (Xvfb, openbox, a session bus).
+// As root the test runs sealed in a private pid namespace (quelvo_live_test),
+// so the programs see no process but what the scenario starts. The
+// scenario acts through the desktop only and judges what a user or another
+// program sees: windows, pixels, files and /proc.
+//
+// The programs come from $QUELVO_ACCEPTANCE_BIN when it is set (the
+// Release build, say), else from the build the test belongs to.
+
+#include <gtest/gtest.h>
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/acceptance/Desktop.h"
+#include "tests/acceptance/Programs.h"
+#include "tests/common/TempFolder.h"
+
+namespace acceptance {
+
+inline constexpr const char* kConfigurator = "QuelvoConfigurator.exe";
+inline constexpr const char* kTray = "QuelvoTray.exe";
+inline constexpr const char* kTitle = "Quelvo Configuration GUI version G9";
+
+// Pages of the window, as the tab row shows them left to right.
+enum class Page { Processes = 0, Configuration = 1, Log = 2 };
+
+// Whether a text holds a line, whatever ends its lines.
+bool HasLine(const std::string& text, const std::string& line);
+
+// The start of a settings file of a user who made the window roomy (so
+// the rule list shows rows and room below them), left on a page, with
+// every process listed.
+std::string RoomyWindow(Page page);
+
+class Scenario : public testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // ---- the user's files --------------------------------------------------------------
+    // A file of the programs' folder.
+    std::string App(const std::string& name) const { return folder_.File("app/" + name); }
+    std::string Read(const std::string& name) const { return TempFolder::Read(App(name)); }
+    void Write(const std::string& name, const std::string& text) const;
+    // The autostart entry the window's "Start with Windows" makes.
+    std::string AutostartEntry() const { return folder_.File("config/autostart/Quelvo.desktop"); }
+    // Waits until "Quelvo.ini" holds, or no longer holds, a line.
+    bool SettingsShow(const std::string& line, bool present = true) const;
+    // Places a test's own program on the user's PATH ahead of the system's.
+    void PutOnPath(const std::string& name, const std::string& script) const;
+
+    // ---- processes -----------------------------------------------------------------------
+    // A program of the folder started as a user starts it, from elsewhere.
+    pid_t Start(const std::string& name, const std::vector<std::string>& args = {});
+    // The test's burner installed under a name and started; idle unless busy.
+    pid_t StartBurner(const std::string& name, bool busy = false);
+    std::vector<pid_t> Running(const std::string& name) const { return ProcessesOf(App(name)); }
+
+    // ---- the configuration window --------------------------------------------------------
+    // Starts the configurator and waits for its window and its first tick
+    // (the tray status painted); false when neither comes.
+    bool OpenWindow();
+    // The window's inside on the screen, and a point of it in the window's
+    // own coordinates (those of its form).
+    Rect Inside() const { return desktop_.Geometry(window_); }
+    Point At(int x, int y) const { return Inside().At(x, y); }
+    Picture Shot() const { return desktop_.Grab(Inside()); }
+    // The tabs where the server shows them; clicks one and waits until it
+    // shows pressed.
+    std::vector<Rect> Tabs() const;
+    bool ShowPage(Page page);
+    // The tray status label of the page shown: its box where it is painted
+    // red or green (empty when neither).
+    Rect StatusLabel(const ColourTest& colour) const;
+    // Points of controls where the form places them. The window's inside
+    // is laid out for 512 x 293: controls on a page sit below the 24
+    // pixels of the tab row; those below the pages keep their distance
+    // to the bottom, or to the bottom and the right.
+    Point OnPage(int x, int y) const { return At(x, 24 + y); }
+    Point FromBottom(int x, int y) const { return {Inside().left + x, Inside().bottom - (293 - y)}; }
+    Point FromBottomRight(int x, int y) const { return {Inside().right - (512 - x), Inside().bottom - (293 - y)}; }
+    // The status bar along the bottom.
+    Point StatusBar() const { return {Inside().Center().x, Inside().bottom - 9}; }
+
+    // The first tree list of the page shown, as the server shows it.
+    ListView List() const { return ReadList(Shot(), Inside()); }
+    // Rows whose cell in a column shows text (a drop-down button at the
+    // cell's right end is not text).
+    std::vector<std::size_t> RowsWithText(const ListView& list, std::size_t column) const;
+    // Waits until one row of the list shows text in a column; its index.
+    bool WaitMarkedRow(std::size_t column, ListView& list, std::size_t& row) const;
+    // Clicks a cell's drop-down button and waits for its list.
+    Window OpenCellList(const ListView& list, std::size_t row, std::size_t column);
+    // Clicks the n-th of a drop-down list's items.
+    void ClickListItem(Window popup, std::size_t item, std::size_t items);
+
+    // A popup of the configurator (menu, drop-down list); 0 after the limit.
+    Window WaitPopup(std::chrono::milliseconds limit = kPatience) const { return desktop_.WaitPopup(configurator_, limit); }
+    bool NoPopup(std::chrono::milliseconds limit = kPatience) const;
+    // A dialog of the configurator (message box, open dialog), mapped; 0
+    // after the limit.
+    Window WaitDialog(std::chrono::milliseconds limit = kPatience) const;
+    // The lines of a popup as bands of ink, top to bottom; clicks the n-th.
+    std::vector<Rect> PopupLines(Window popup) const;
+    bool ClickPopupLine(Window popup, std::size_t line);
+    // Closes the window with OK and waits for the program to end; its exit code.
+    int CloseWithOk();
+
+    Desktop desktop_;
+    TempFolder folder_;
+    pid_t configurator_ = -1;
+    Window window_ = 0;
+
+private:
+    std::vector<std::string> Environment() const;
+    void Install(const std::string& name, const std::string& from) const;
+    void Report() const;
+
+    std::vector<pid_t> started_;
+};
+
+}  // namespace acceptance

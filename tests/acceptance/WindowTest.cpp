@@ -1,0 +1,123 @@
+// The window's smaller duties as a user meets them: the tray status that
+// starts and stops the tray, "Start with Windows", "Clear Log", Help, OK,
+// and a window that reopens where the user left it.
+#include "tests/acceptance/Scenario.h"
+
+#include <filesystem>
+
+namespace acceptance {
+namespace {
+
+// Thresholds nothing here reaches, so the tray lowers nothing on its own.
+constexpr const char* kCalmTray = "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=0\n";
+
+using TheWindow = Scenario;
+
+TEST_F(TheWindow, DoubleClicksOnTheTrayStatusStartAndStopTheTray)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Processes) + kCalmTray);
+    ASSERT_TRUE(OpenWindow());
+    Rect red;
+    ASSERT_TRUE(WaitFor([&] { return !(red = StatusLabel(Reddish)).Empty(); })) << "no red status";
+
+    desktop_.DoubleClick(red.Center());
+    EXPECT_TRUE(WaitFor([&] { return Running(kTray).size() == 1; })) << "no tray started";
+    Rect green;
+    EXPECT_TRUE(WaitFor([&] { return !(green = StatusLabel(Greenish)).Empty() && StatusLabel(Reddish).Empty(); }))
+        << "the status does not turn green";
+
+    desktop_.DoubleClick(green.Center());
+    EXPECT_TRUE(WaitFor([&] { return Running(kTray).empty(); })) << "the tray still runs";
+    EXPECT_TRUE(WaitFor([&] { return !StatusLabel(Reddish).Empty() && StatusLabel(Greenish).Empty(); }))
+        << "the status does not turn red again";
+}
+
+TEST_F(TheWindow, StartWithWindowsMakesAndRemovesTheAutostartEntry)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    const Point box = OnPage(4 + 178 + 8, 16 + 8);
+
+    desktop_.Click(box);
+    ASSERT_TRUE(WaitFor([&] { return std::filesystem::exists(AutostartEntry()); })) << "no autostart entry";
+    const std::string entry = TempFolder::Read(AutostartEntry());
+    EXPECT_NE(entry.find("Exec=" + App(kTray) + "\n"), std::string::npos) << entry;
+    EXPECT_TRUE(SettingsShow("StartWithWindows=1"));
+
+    desktop_.Click(box);
+    EXPECT_TRUE(WaitFor([&] { return !std::filesystem::exists(AutostartEntry()); })) << "the entry stays";
+    EXPECT_TRUE(SettingsShow("StartWithWindows=0"));
+}
+
+TEST_F(TheWindow, ClearLogFromTheLogViewsMenuEmptiesTheLog)
+{
+    Write("Quelvo.log", "Fri Dec 11 10:00:00 2026  -> Starting Up | hello world!\n"
+                        "Fri Dec 11 10:00:01 2026  -> Lowering Process Priority | hog.exe\n");
+    Write("Quelvo.ini", RoomyWindow(Page::Log));
+    ASSERT_TRUE(OpenWindow());
+    const Rect view{Inside().left + 8, Inside().top + 30, Inside().right - 30, Inside().top + 120};
+    ASSERT_TRUE(WaitFor([&] { return Shot().Count(Dark, view) > 100; })) << "the log is not shown";
+
+    desktop_.Click(view.Center(), 3);
+    const Window menu = WaitPopup();
+    ASSERT_NE(menu, 0u) << "no menu";
+    ASSERT_EQ(PopupLines(menu).size(), 1u) << "\"&Clear Log\" alone";
+    ASSERT_TRUE(ClickPopupLine(menu, 0));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(App("Quelvo.log")) == 0; })) << Read("Quelvo.log");
+    EXPECT_TRUE(WaitFor([&] { return Shot().Count(Dark, view) == 0; })) << "the view still shows the lines";
+}
+
+TEST_F(TheWindow, HelpOpensTheHelpFile)
+{
+    Write("Quelvo.chm", "help");
+    // The desktop's opener, as the user's desktop would provide it.
+    PutOnPath("xdg-open", "#!/bin/sh\necho \"$@\" >> \"" + App("opened") + "\"\n");
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    desktop_.Click(FromBottomRight(368 + 32, 238 + 12));
+    EXPECT_TRUE(WaitFor([&] { return Read("opened") == App("Quelvo.chm") + "\n"; })) << Read("opened");
+}
+
+TEST_F(TheWindow, OkClosesTheWindowAndSavesTheSettings)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Log) + "[Rules]\nRuleStrings=a.exe?Ignore\n");
+    ASSERT_TRUE(OpenWindow());
+    // Saved with the first tick: a rule makes the settings dirty.
+    ASSERT_TRUE(SettingsShow("Program=Quelvo"));
+    std::filesystem::remove(App("Quelvo.ini"));
+    EXPECT_EQ(CloseWithOk(), 0);
+    EXPECT_FALSE(desktop_.Mapped(window_));
+    const std::string settings = Read("Quelvo.ini");
+    for (const char* line : {"ActivePage=2", "RuleStrings=a.exe?Ignore", "CpuSmoothing=80"})
+        EXPECT_TRUE(HasLine(settings, line)) << line << " in\n" << settings;
+}
+
+TEST_F(TheWindow, ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    const Rect before = Inside();
+    // Moved and sized through the window manager, as a user does: Alt and
+    // a drag with the left button moves, with the right button sizes.
+    desktop_.HoldKey("Alt", true);
+    desktop_.Drag(before.At(200, 150), before.At(260, 190));
+    desktop_.Drag(Inside().At(Inside().Width() - 10, Inside().Height() - 10),
+                  Inside().At(Inside().Width() + 50, Inside().Height() + 30), 3);
+    desktop_.HoldKey("Alt", false);
+    Rect moved;
+    ASSERT_TRUE(WaitFor([&] {
+        moved = Inside();
+        return moved.left == before.left + 60 && moved.top == before.top + 40 && moved.Width() > before.Width() + 20;
+    })) << "the window manager did not move and size the window";
+
+    ASSERT_EQ(CloseWithOk(), 0);
+    ASSERT_TRUE(OpenWindow());
+    const Rect again = Inside();
+    EXPECT_EQ(again.left, moved.left);
+    EXPECT_EQ(again.top, moved.top);
+    EXPECT_EQ(again.Width(), moved.Width());
+    EXPECT_EQ(again.Height(), moved.Height());
+}
+
+}  // namespace
+}  // namespace acceptance
