@@ -30,6 +30,8 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
 
 namespace {
 
+constexpr auto kHandPace = 40ms;
+
 int Red(Colour c) { return static_cast<int>((c >> 16) & 0xFF); }
 int Green(Colour c) { return static_cast<int>((c >> 8) & 0xFF); }
 int Blue(Colour c) { return static_cast<int>(c & 0xFF); }
@@ -433,8 +435,12 @@ void Desktop::Release(int button)
 
 void Desktop::Click(Point p, int button)
 {
+    // At a hand's pace: the pointer rests a moment before the press, and
+    // the button stays down a moment.
     MoveTo(p);
+    std::this_thread::sleep_for(kHandPace);
     Press(button);
+    std::this_thread::sleep_for(kHandPace);
     Release(button);
 }
 

@@ -158,6 +158,9 @@ bool Scenario::OpenWindow()
     configurator_ = Start(kConfigurator);
     window_ = desktop_.WaitWindow(configurator_, kTitle);
     if (window_ == 0) return false;
+    // Active, as a user sees it before they click: the window manager has
+    // given it the keyboard.
+    if (!WaitFor([&] { return desktop_.FocusedWindow() == window_; })) return false;
     // The first tick writes the tray status, red or green.
     return WaitFor([&] {
         return !StatusLabel(Reddish).Empty() || !StatusLabel(Greenish).Empty();
@@ -288,7 +291,14 @@ void Scenario::ClickListItem(Window popup, std::size_t item, std::size_t items)
 
 int Scenario::CloseWithOk()
 {
-    desktop_.Click(FromBottomRight(472, 250));
+    // Where the button shows its green tick: a window just sized may not
+    // have laid out its controls yet.
+    const auto button = [&] {
+        const Point from = FromBottomRight(436, 238), to = FromBottomRight(508, 263);
+        return Rect{from.x, from.y, to.x, to.y};
+    };
+    if (!WaitFor([&] { return Shot().Count(Greenish, button()) > 5; })) return -1;
+    desktop_.Click(button().Center());
     int code = -1;
     if (!WaitFor([&] { return Ended(configurator_, &code); })) return -1;
     configurator_ = -1;
