@@ -138,17 +138,17 @@ inline void DropFileOverrideForExec()
 
 // Ends the whole test program, saying what hung, when the scope is not
 // left in time: a program stuck in open() on a pipe would otherwise stop
-// the test for good.
+// the test for good. Said on standard error as it was when the watch
+// began, so a capture of it meanwhile does not swallow the message.
 class HangWatch {
 public:
-    HangWatch(std::string what, std::chrono::seconds limit) : what_(std::move(what))
+    HangWatch(std::string what, std::chrono::seconds limit) : what_(std::move(what)), out_(::dup(2))
     {
         thread_ = std::thread([this, limit] {
             std::unique_lock lock(mutex_);
             if (!done_.wait_for(lock, limit, [this] { return left_; })) {
-                std::fprintf(stderr, "HANG: %s did not return within %lld s\n", what_.c_str(),
-                             static_cast<long long>(limit.count()));
-                std::fflush(stderr);
+                ::dprintf(out_, "HANG: %s did not return within %lld s\n", what_.c_str(),
+                          static_cast<long long>(limit.count()));
                 std::_Exit(1);
             }
         });
@@ -161,12 +161,14 @@ public:
         }
         done_.notify_all();
         thread_.join();
+        if (out_ >= 0) ::close(out_);
     }
     HangWatch(const HangWatch&) = delete;
     HangWatch& operator=(const HangWatch&) = delete;
 
 private:
     std::string what_;
+    int out_ = -1;
     std::mutex mutex_;
     std::condition_variable done_;
     bool left_ = false;

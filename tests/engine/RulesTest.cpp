@@ -205,13 +205,14 @@ TEST_F(Rules, LegacyFileOfEveryKind)
         const PlacedFile file(kind, dir.File("program/ApplicationOverrides.txt"), dir.File("outside"),
                               "legacy.exe|IDLE\n", CIniFile::kMaxFileSize);
         W().SetRule("old", "Ignore");
-        testing::internal::CaptureStderr();
+        std::string printed;
         {
             const HangWatch watch(std::string("reading legacy rules that are a ") + name, std::chrono::seconds(20));
             const WithoutFileOverride asAnyone;
+            testing::internal::CaptureStderr();
             EXPECT_TRUE(W().ReadOverridesFile(file.Path()));
+            printed = testing::internal::GetCapturedStderr();
         }
-        const std::string printed = testing::internal::GetCapturedStderr();
         const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
         if (read) {
             EXPECT_EQ(RuleLines(W()), std::vector<std::string>{"legacy.exe=Force Low"});
