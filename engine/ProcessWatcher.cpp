@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "platform/system/backend.h"
 #include "platform/system/clock.h"
@@ -523,6 +524,15 @@ ProcessOverrideRule* ProcessWatcher::SetRule(const std::string& name, const std:
 void ProcessWatcher::RemoveRulesOf(const std::string& name)
 {
     std::erase_if(rules_, [&](const auto& rule) { return rule->Name == name; });
+}
+
+void ProcessWatcher::KeepOneRulePerName()
+{
+    std::unordered_set<std::string_view> seen;
+    seen.reserve(rules_.size());
+    std::erase_if(rules_, [&](const auto& rule) {
+        return !IsStorableRuleName(rule->Name) || !seen.insert(rule->Name).second;
+    });
 }
 
 void ProcessWatcher::DeleteRule(ProcessOverrideRule* rule)

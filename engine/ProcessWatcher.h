@@ -165,6 +165,10 @@ public:
     // rules are removed all the same.
     ProcessOverrideRule* SetRule(const std::string& name, const std::string& text);
     void RemoveRulesOf(const std::string& name);
+    // Leaves the first rule of each name, in list order, and none of a name
+    // that could not be stored: what setting every rule again in turn would
+    // leave, in one pass.
+    void KeepOneRulePerName();
     void DeleteRule(ProcessOverrideRule* rule);
     void DeleteAllRules();
     // Appends "name?text" per rule, "|" between them. A rule whose name would

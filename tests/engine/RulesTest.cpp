@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "engine/CIniFile.h"
 #include "engine/ProgramOptions.h"
 #include "tests/common/FileKinds.h"
@@ -147,6 +149,37 @@ TEST_F(Rules, SetRuleReplacesTheProgramsRules)
 
     W().DeleteRule(rule);
     EXPECT_TRUE(W().Rules().empty());
+}
+
+TEST_F(Rules, KeepOneRulePerNameLeavesWhatSettingEachRuleAgainWould)
+{
+    const char* const texts[] = {"a?Force Low|b?Ignore|a?Force Kill|c?Ignore|b?Force High|tab\there?Ignore|c?x",
+                                 "", "one?Ignore"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        // The reference: every rule present at the start set again in turn.
+        W().DeleteAllRules();
+        W().ParseRuleStrings(text);
+        std::vector<std::pair<std::string, std::string>> each;
+        for (const auto& rule : W().Rules()) each.emplace_back(rule->Name, ProcessWatcher::RuleText(rule.get()));
+        std::vector<std::string> seen;
+        for (const auto& [name, ruleText] : each) {
+            if (std::find(seen.begin(), seen.end(), name) != seen.end()) continue;
+            seen.push_back(name);
+            W().SetRule(name, ruleText);
+        }
+        const std::vector<std::string> expected = RuleLines(W());
+
+        W().DeleteAllRules();
+        W().ParseRuleStrings(text);
+        W().KeepOneRulePerName();
+        EXPECT_EQ(RuleLines(W()), expected);
+    }
+    EXPECT_EQ(RuleLines(W()), std::vector<std::string>{"one=Ignore"});
+    W().DeleteAllRules();
+    W().ParseRuleStrings("a?Force Low|b?Ignore|a?Force Kill|tab\there?Ignore");
+    W().KeepOneRulePerName();
+    EXPECT_EQ(RuleLines(W()), (std::vector<std::string>{"a=Force Low", "b=Ignore"}));
 }
 
 TEST_F(Rules, SetRuleRefusesNamesThatCannotBeStored)
