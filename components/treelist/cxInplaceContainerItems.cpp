@@ -373,7 +373,12 @@ void TcxCustomInplaceEditContainer::DoSetEditingControl(TcxEditingControl* value
     if (value && value->ViewInfo()) value->ViewInfo()->SetState(cxvisStylesChanged, true);
     // A control that is being destroyed but still alive (its owner frees
     // the items first) must not keep the item in its lists either.
-    if (editingControl_) editingControl_->DoInplaceEditContainerItemRemoved(this);
+    if (editingControl_) {
+        // Its cached editor is keyed by properties that go with the item.
+        if (properties_ && !editingControl_->IsDestroying())
+            editingControl_->Controller()->EditingController()->RemoveEdit(properties_.get());
+        editingControl_->DoInplaceEditContainerItemRemoved(this);
+    }
     editingControl_ = value;
     if (!value) return;
     value->BeginUpdate();
@@ -413,6 +418,10 @@ void TcxCustomInplaceEditContainer::SetPropertiesClass(TClass value)
 {
     if (value == propertiesClass_) return;
     FreeEditParts();
+    // The editor cached for these properties goes with them: new ones may
+    // be made at the same address, and must not find it.
+    if (TcxCustomControlController* controller = properties_ ? GetController() : nullptr)
+        controller->EditingController()->RemoveEdit(properties_.get());
     properties_.reset();
     propertiesClass_ = value;
     if (value) properties_.reset(CreateInstance<TcxCustomEditProperties>(value, static_cast<TPersistent*>(this)));

@@ -135,10 +135,13 @@ TEST_F(LookupComboBoxTest, SameListFieldNamesRebuildWithoutChanged)
     TcxLookupComboBoxProperties* p = edit->Properties();
     int changes = 0;
     p->ChangeNotification = TNotifyEvent::FromFunction([&](TObject*) { ++changes; });
-    TcxLookupDBGridColumn* before = p->ListColumns()->Items(0);
+    // Items of a collection are numbered as they are made: a rebuilt
+    // column has a new number (its address may well be the old one's).
+    const int before = p->ListColumns()->Items(0)->ID();
     p->SetListFieldNames("name");
     EXPECT_EQ(changes, 0);
-    EXPECT_NE(p->ListColumns()->Items(0), before) << "rebuilt";
+    ASSERT_EQ(p->ListColumns()->Count(), 1);
+    EXPECT_GT(p->ListColumns()->Items(0)->ID(), before) << "rebuilt";
     p->SetListFieldNames("name;id");
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(p->ListFieldNames(), "name;id");

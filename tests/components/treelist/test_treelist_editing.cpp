@@ -457,6 +457,42 @@ TEST_F(EditingTest, ARemovedRepositoryItemTakesItsEditorAlongWithoutPosting)
     EXPECT_EQ(LimeInRows(), 0);
 }
 
+// The cache of editors is keyed by properties: properties replaced by new
+// ones (which may well stand at the old address) take their editor along,
+// so a new kind never finds the editor of an old one.
+TEST_F(EditingTest, ReplacedPropertiesOfAColumnTakeTheirEditorAlong)
+{
+    Prepare();
+    Focus(n0, b);
+    for (int round = 0; round < 2; ++round) {
+        b->SetPropertiesClass(TcxComboBoxProperties::StaticClass());
+        Editing()->ShowEdit(b);
+        Pump();
+        ASSERT_NE(As<TcxCustomComboBox>(Edit()), nullptr) << round;
+        const int cached = Editing()->EditList()->Count();
+        b->SetPropertiesClass(TcxTextEditProperties::StaticClass());
+        EXPECT_EQ(Edit(), nullptr) << round << ": hidden with its properties";
+        EXPECT_EQ(Editing()->EditList()->Count(), cached - 1) << round;
+        Editing()->ShowEdit(b);
+        Pump();
+        ASSERT_NE(Edit(), nullptr) << round;
+        EXPECT_EQ(As<TcxCustomComboBox>(Edit()), nullptr) << round << ": the text kind's own editor";
+        EXPECT_EQ(Value(n0, b), "n0") << round;
+        Editing()->HideEdit(false);
+        Pump();
+    }
+    for (int i = 0; i < Editing()->EditList()->Count(); ++i)
+        EXPECT_EQ(Editing()->EditList()->Items(i)->Properties->ClassType(),
+                  Editing()->EditList()->Items(i)->Edit->Properties()->ClassType())
+            << "every cached editor belongs to properties of its own kind";
+    // A column that goes takes its editor along too.
+    const int cached = Editing()->EditList()->Count();
+    ASSERT_NE(Editing()->EditList()->FindEdit(b->Properties()), nullptr);
+    b->Free();
+    b = nullptr;
+    EXPECT_EQ(Editing()->EditList()->Count(), cached - 1);
+}
+
 // ---- a combo-box cell ---------------------------------------------------------------------
 
 TEST_F(EditingTest, AnImmediatePostComboPostsEachChoiceAtOnceAndKeepsItsOwnHandlers)
