@@ -1,6 +1,7 @@
 // The options of the Configuration page: the controls copied into the
 // engine and the shared options on every change, "Set Defaults", and the
 // choice of the launch tool by browsing or by dropping a file.
+#include <algorithm>
 #include <string>
 
 #include "configurator/MainFormUnit.h"
@@ -19,6 +20,7 @@ namespace cfg = quelvo::configurator;
 namespace {
 
 constexpr int kMostInTwoDigits = 99;
+constexpr int kMostSmoothing = 99;
 
 // The number a two-digit field shows; its mask fills empty places with 0,
 // and anything else that is not a digit reads as 0 as well.
@@ -48,7 +50,16 @@ void OrderThresholds(int& low, int& high)
     }
 }
 
+// A field the user may still be typing into: focused, with a value of one
+// digit. A pair out of order waits until it has two digits or is left, so
+// that every value can be typed digit by digit.
+bool StillTyping(TCustomMaskEdit* field) { return field->Focused() && FieldValue(field) < 10; }
+
 }  // namespace
+
+// A weight of 100 would never let an average move (the tray reads it as
+// 99): the bar's far end stands for 99.
+int TMainForm::SmoothingInUse() const { return std::min(SmoothingTrackBar->Position(), kMostSmoothing); }
 
 void TMainForm::ApplyControls()
 {
@@ -59,18 +70,23 @@ void TMainForm::ApplyControls()
     ScopeGuard done([this] { applying_ = false; });
 
     ProcessWatcher& watcher = cfg::Watcher();
-    watcher.CpuSmoothing = SmoothingTrackBar->Position();
+    watcher.CpuSmoothing = SmoothingInUse();
     watcher.SmoothingFactor = watcher.CpuSmoothing * 0.01;
 
     int low = FieldValue(LowTriggerMaskEdit);
     int high = FieldValue(HighTriggerMaskEdit);
-    if (high <= low) {
+    thresholdsPending_ = high <= low && !thresholdsFinished_ &&
+                         (StillTyping(LowTriggerMaskEdit) || StillTyping(HighTriggerMaskEdit));
+    if (high <= low && !thresholdsPending_) {
         OrderThresholds(low, high);
         LowTriggerMaskEdit->SetText(IntToStr(low));
         HighTriggerMaskEdit->SetText(IntToStr(high));
     }
-    watcher.CpuTriggerHigh = high;
-    watcher.CpuTriggerLow = low;
+    // A pending pair leaves the engine's thresholds as they were.
+    if (!thresholdsPending_) {
+        watcher.CpuTriggerHigh = high;
+        watcher.CpuTriggerLow = low;
+    }
     watcher.CpuMinInterval = FieldValue(MinChangeIntervalMaskEdit);
 
     Options.LeftClickLaunch = LaunchAppEdit->Text();
@@ -80,6 +96,16 @@ void TMainForm::ApplyControls()
 }
 
 void TMainForm::LowTriggerMaskEditChange(TObject*) { ApplyControls(); }
+
+void TMainForm::TriggerMaskEditExit(TObject*) { FinishThresholds(); }
+
+void TMainForm::FinishThresholds()
+{
+    if (!thresholdsPending_) return;
+    thresholdsFinished_ = true;
+    ScopeGuard done([this] { thresholdsFinished_ = false; });
+    ApplyControls();
+}
 void TMainForm::HighTriggerMaskEditChange(TObject*) { ApplyControls(); }
 void TMainForm::DoubleClickOptionChange(TObject*) { ApplyControls(); }
 void TMainForm::LogFileCheckBoxClick(TObject*) { ApplyControls(); }
@@ -89,7 +115,7 @@ void TMainForm::LaunchAppEditChange(TObject*) { ApplyControls(); }
 void TMainForm::SmoothingTrackBarChange(TObject*)
 {
     ApplyControls();
-    SetStatusText("CPU Smoothing at " + IntToStr(SmoothingTrackBar->Position()) + "   ");
+    SetStatusText("CPU Smoothing at " + IntToStr(SmoothingInUse()) + "   ");
 }
 
 void TMainForm::DefaultsBitBtnClick(TObject*)

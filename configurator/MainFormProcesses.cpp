@@ -104,6 +104,7 @@ void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
     }
     if (row) {
         record->PriorityClass = ProcessWatcher::GetPidPriority(record->Pid);
+        if (row->GetText(kAppName) != record->Name) RenameRow(row, record);
     } else {
         if (hideLow && record->SmoothedCpuUse < 1.0) return;
         if (record->PriorityClass == 0 || record->Name.empty()) return;
@@ -117,6 +118,15 @@ void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
     }
     SetIntegerCell(row, kCpuAverage, RoundedUse(record->SmoothedCpuUse));
     SetIntegerCell(row, kCpuInstant, record->CpuUse);
+}
+
+// The process runs another program since it called exec: its row names
+// that program, and shows and sets that program's rule.
+void TMainForm::RenameRow(TcxTreeListNode* row, const ProcessObject* record)
+{
+    Unfocus(row);
+    row->SetValue(kAppName, Variant(record->Name));
+    row->SetValue(kRule, Variant(cfg::Watcher().RuleTextFor(record)));
 }
 
 TcxTreeListNode* TMainForm::AddProcessNode(ProcessObject* record)

@@ -3,9 +3,6 @@
 // with the rule cells of the process list. A row's Data only marks it as
 // standing for a rule: the engine frees a rule whenever its name's rule is
 // set again, so it is never followed.
-#include <algorithm>
-#include <vector>
-
 #include "components/treelist/cxTL.h"
 #include "configurator/MainFormUnit.h"
 #include "platform/hostlib/core/files.h"
@@ -37,23 +34,29 @@ std::string EngineRuleText(const std::string& name)
 
 void TMainForm::FillRuleList()
 {
+    // The engine keeps what re-setting every rule in turn would leave (one
+    // rule per name, the first one's text), and each rule gets its row
+    // directly. Loading is no change: nothing is marked for saving.
+    ProcessWatcher& watcher = cfg::Watcher();
+    watcher.KeepOneRulePerName();
     cxTreeListRules->BeginUpdate();
     ScopeGuard end([this] { cxTreeListRules->EndUpdate(); });
-    std::vector<ProcessOverrideRule*> rules;
-    for (const auto& rule : cfg::Watcher().Rules()) rules.push_back(rule.get());
-    for (ProcessOverrideRule* rule : rules) {
-        // Re-applying an earlier row removed the further rules of its name.
-        const auto& now = cfg::Watcher().Rules();
-        const bool present = std::any_of(now.begin(), now.end(), [rule](const auto& r) { return r.get() == rule; });
-        if (present) AddRuleNode(rule);
-    }
+    TcxTreeListNode* row = nullptr;
+    for (const auto& rule : watcher.Rules()) row = AddRuleRow(rule.get());
+    if (row) row->SetFocused(true);
 }
 
-TcxTreeListNode* TMainForm::AddRuleNode(ProcessOverrideRule* rule)
+TcxTreeListNode* TMainForm::AddRuleRow(ProcessOverrideRule* rule)
 {
     TcxTreeListNode* row = cxTreeListRules->AddChild(nullptr);
     row->SetData(rule);
     row->AssignValues({Variant(rule->Name), Variant(ProcessWatcher::RuleText(rule))});
+    return row;
+}
+
+TcxTreeListNode* TMainForm::AddRuleNode(ProcessOverrideRule* rule)
+{
+    TcxTreeListNode* row = AddRuleRow(rule);
     row->SetFocused(true);
     RuleChanged(row);
     return row;

@@ -87,7 +87,19 @@ bool TMainForm::LoadSettings(const std::string& path)
     StartWindowsCheckBox->SetChecked(StartupShortcutExists("Quelvo"));
     Dirty = false;
     RulesChanged = false;
+    savedWindowState_ = CurrentWindowState();
     return true;
+}
+
+TMainForm::WindowState TMainForm::CurrentWindowState() const
+{
+    return WindowState{Left(),
+                       Top(),
+                       Width(),
+                       Height(),
+                       PageControl->ActivePageIndex(),
+                       HideLowCheckBox->Checked(),
+                       StartWindowsCheckBox->Checked()};
 }
 
 void TMainForm::ReadGuiConfig(const CIniFile& document)
@@ -135,6 +147,7 @@ bool TMainForm::SaveSettings(const std::string& path)
         SettingsProblem.clear();
         SetStatusText("");
     }
+    savedWindowState_ = CurrentWindowState();
     RequestPending = true;
     RequestRulesChanged = RequestRulesChanged || RulesChanged;
     Dirty = false;

@@ -121,6 +121,7 @@ TClass TMainForm::StaticClass()
         b.Method("BalloonCheckBoxClick", &F::BalloonCheckBoxClick);
         b.Method("LowTriggerMaskEditChange", &F::LowTriggerMaskEditChange);
         b.Method("HighTriggerMaskEditChange", &F::HighTriggerMaskEditChange);
+        b.Method("TriggerMaskEditExit", &F::TriggerMaskEditExit);
         b.Method("DoubleClickOptionChange", &F::DoubleClickOptionChange);
         b.Method("SmoothingTrackBarChange", &F::SmoothingTrackBarChange);
         b.Method("DefaultsBitBtnClick", &F::DefaultsBitBtnClick);
@@ -152,16 +153,30 @@ void TMainForm::Construct(TComponent* owner)
     LoadSettings(settings);
     // Only where there is no settings file at all: one that could not be
     // read is not the first start.
-    if (!quelvo::sys::EntryExists(settings)) cfg::Watcher().ReadOverridesFile(FilePath(cfg::kLegacyRulesFile));
+    if (!quelvo::sys::EntryExists(settings)) ImportLegacyRules();
     FillRuleList();
-    // Filling the list is no change of the user's, which alone may replace
-    // a settings file that could not be used.
-    if (!SettingsProblem.empty()) Dirty = RulesChanged = false;
     PageControlChange(this);
     SetStatusText("");
     TellSettingsProblem();
     Updating = false;
     cfg::Watcher().ScanProcesses();
+}
+
+void TMainForm::Destroy()
+{
+    if (Options.Watcher)
+        for (const auto& record : Options.Watcher->Processes()) record->UserData = nullptr;
+    TForm::Destroy();
+}
+
+// Only the settings file reaches the tray: legacy rules found without one
+// are written into it on the first tick.
+void TMainForm::ImportLegacyRules()
+{
+    cfg::Watcher().ReadOverridesFile(FilePath(cfg::kLegacyRulesFile));
+    if (cfg::Watcher().Rules().empty()) return;
+    Dirty = true;
+    RulesChanged = true;
 }
 
 void TMainForm::FindComponents()
@@ -221,9 +236,14 @@ void TMainForm::UpdateSample()
 
 void TMainForm::FormClose(TObject*, TCloseAction&)
 {
-    // Every close saves, except over a settings file that could not be
-    // used: that only for a change the user agrees to.
-    if (SettingsProblem.empty()) Dirty = true;
+    FinishThresholds();
+    // A file left as it was loaded keeps what was added to it by hand
+    // meanwhile: closing writes it only when something changed, the
+    // window's own place and pages included, or when there is none yet.
+    // Over a settings file that could not be used, only a change the user
+    // agrees to is saved.
+    if (SettingsProblem.empty() && (CurrentWindowState() != savedWindowState_ || !quelvo::sys::EntryExists(FilePath(cfg::kSettingsFile))))
+        Dirty = true;
     SaveSettingsIfDirty();
     if (Dirty)
         Application->MessageBox("The settings could not be saved to " + FilePath(cfg::kSettingsFile) + ": " + SaveError,

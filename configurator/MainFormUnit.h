@@ -188,6 +188,7 @@ public:
     void BalloonCheckBoxClick(hostlib::TObject* sender);
     void LowTriggerMaskEditChange(hostlib::TObject* sender);
     void HighTriggerMaskEditChange(hostlib::TObject* sender);
+    void TriggerMaskEditExit(hostlib::TObject* sender);
     void DoubleClickOptionChange(hostlib::TObject* sender);
     void SmoothingTrackBarChange(hostlib::TObject* sender);
     void DefaultsBitBtnClick(hostlib::TObject* sender);
@@ -196,18 +197,39 @@ public:
     void HelpBitBtnClick(hostlib::TObject* sender);
     void ClearLogItemClick(hostlib::TObject* sender);
 
+protected:
+    // The rows go with the window: no record keeps pointing at one.
+    void Destroy() override;
+
 private:
     void FindComponents();
+    void ImportLegacyRules();
     void ApplyHint(hostlib::TObject* sender);
     std::string FilePath(const char* name) const { return ExeFolder + name; }
+    // What the window keeps of itself in the file, as last loaded or saved.
+    struct WindowState {
+        int left = 0, top = 0, width = 0, height = 0, page = 0;
+        bool hideLow = false, startWithWindows = false;
+        bool operator==(const WindowState&) const = default;
+    };
+    WindowState CurrentWindowState() const;
+    WindowState savedWindowState_;
     void WriteGuiConfig(class CIniFile& document);
     void ReadGuiConfig(const class CIniFile& document);
     void RuleChanged(TcxTreeListNode* row);
+    TcxTreeListNode* AddRuleRow(ProcessOverrideRule* rule);
     void SetLaunchTool(const std::string& path);
+    int SmoothingInUse() const;
+    // The two thresholds out of order while one is still being typed:
+    // put in order once it is typed out, left, or the window closes.
+    void FinishThresholds();
+    bool thresholdsPending_ = false;
+    bool thresholdsFinished_ = false;
     bool applying_ = false;
     bool replaceAgreed_ = false;  // the user agreed to replace the unusable settings file
     bool asking_ = false;         // the question is being asked
     void RefreshProcessRow(ProcessObject* record, bool hideLow);
+    void RenameRow(TcxTreeListNode* row, const ProcessObject* record);
     TcxTreeListNode* UnfocusForDeletions();
     void ClosePidOfFocusedRow(bool terminate);
     // The log file as last loaded into the view.

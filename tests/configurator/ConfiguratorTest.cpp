@@ -61,8 +61,45 @@ TEST_F(ConfiguratorTest, LegacyRulesAreReadOnlyWithoutASettingsFileAndLeftAlone)
     Open();
     ASSERT_EQ(form->cxTreeListRules->Count(), 1);
     EXPECT_EQ(form->cxTreeListRules->Items(0)->GetText(0), "a.exe");
+    EXPECT_FALSE(form->Dirty);
     CloseWindow();
-    EXPECT_TRUE(Has(Settings(), "RuleStrings=a.exe?Ignore\r\r\n")) << Settings();
+    EXPECT_EQ(Settings(), "[Rules]\nRuleStrings=a.exe?Ignore\n");
+}
+
+TEST_F(ConfiguratorTest, OpeningIsNoChangeAndAFileChangedByHandMeanwhileOutlivesAClose)
+{
+    const std::string file = "[GuiConfig]\nWindow.Left=100\n[Settings]\nCpuTriggerHigh=60\n"
+                             "[Rules]\nRuleStrings=a.exe?Force Low|b.exe?Ignore|a.exe?Ignore\n";
+    folder.Write("Quelvo.ini", file);
+    Open();
+    EXPECT_EQ(form->cxTreeListRules->Count(), 2);
+    EXPECT_FALSE(form->Dirty);
+    EXPECT_FALSE(form->RulesChanged);
+    Ticks(3);
+    EXPECT_EQ(Settings(), file) << "nothing written while nothing changed";
+    const std::string byHand = file + "[Rules]\nRuleStrings=a.exe?Force Low|b.exe?Ignore|hand.exe?Ignore\n";
+    folder.Write("Quelvo.ini", byHand);
+    CloseWindow();
+    EXPECT_EQ(Settings(), byHand);
+    form->Free();
+    form = nullptr;
+
+    // The window's own place and pages are changes of their own.
+    folder.Write("Quelvo.ini", file);
+    Open();
+    form->SetLeft(140);
+    Ticks(1);
+    EXPECT_EQ(Settings(), file) << "saved at the close";
+    CloseWindow();
+    EXPECT_TRUE(Has(Settings(), "Window.Left=140\r\r\n")) << Settings();
+    EXPECT_TRUE(Has(Settings(), "RuleStrings=a.exe?Force Low|b.exe?Ignore\r\r\n")) << Settings();
+    form->Free();
+    form = nullptr;
+    const std::string saved = Settings();
+    Open();
+    form->HideLowCheckBox->SetChecked(!form->HideLowCheckBox->Checked());
+    CloseWindow();
+    EXPECT_NE(Settings(), saved);
 }
 
 TEST_F(ConfiguratorTest, AHandWrittenFileIsReadAndRewrittenInTheProgramsOwnForm)
@@ -70,6 +107,7 @@ TEST_F(ConfiguratorTest, AHandWrittenFileIsReadAndRewrittenInTheProgramsOwnForm)
     folder.Write("Quelvo.ini", "; my notes\n[Custom]\nKeep=me\n[settings]\ncputriggerhigh=55\n");
     Open();
     EXPECT_EQ(form->HighTriggerMaskEdit->Text(), "55");
+    form->LaunchCaptionEdit->SetText("tool");
     CloseWindow();
     const std::string written = Settings();
     EXPECT_TRUE(Has(written, "\r\r\nCpuTriggerHigh=55\r\r\n")) << written;
@@ -95,6 +133,7 @@ TEST_F(ConfiguratorTest, WindowPagesAndCheckBoxesComeFromTheFileWithinTheirLimit
     for (const Case& c : cases) {
         folder.Write("Quelvo.ini", std::string("[GuiConfig]\n") + c.gui + "[Settings]\n");
         Open();
+        form->LaunchCaptionEdit->SetText("tool");  // a change, so that the close saves
         CloseWindow();
         EXPECT_TRUE(Has(Settings(), c.expected)) << c.gui << Settings();
         form->Free();
@@ -113,6 +152,7 @@ TEST_F(ConfiguratorTest, WindowPagesAndCheckBoxesComeFromTheFileWithinTheirLimit
     folder.Write("Quelvo.ini", "[GuiConfig]\nStartWithWindows=0\n[Settings]\n");
     Open();
     EXPECT_TRUE(form->StartWindowsCheckBox->Checked());
+    form->LaunchCaptionEdit->SetText("tool");
     CloseWindow();
     EXPECT_TRUE(Has(Settings(), "StartWithWindows=1\r\r\n"));
 }
@@ -126,6 +166,7 @@ TEST_F(ConfiguratorTest, ThresholdsBeyondTwoDigitsAreBroughtIntoTheFields)
     EXPECT_EQ(form->LowTriggerMaskEdit->Text(), "00");
     EXPECT_EQ(form->MinChangeIntervalMaskEdit->Text(), "01");
     EXPECT_EQ(form->SmoothingTrackBar->Position(), 99);
+    form->LaunchCaptionEdit->SetText("tool");
     CloseWindow();
     const std::string written = Settings();
     for (const char* line : {"CpuTriggerHigh=99\r", "CpuTriggerLow=0\r", "CpuMinInterval=1\r", "CpuSmoothing=99\r"})

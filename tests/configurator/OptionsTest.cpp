@@ -96,6 +96,7 @@ TEST_F(OptionsTest, ThresholdsAreKeptInOrderAndTheFileHoldsWhatTheFieldsShow)
             EXPECT_GE(changes, 1) << c.what;
             EXPECT_LE(changes, 3) << c.what << ": the correction must not feed on itself";
         }
+        Key(VK_TAB);  // a one-digit value is put in order once it is left
         EXPECT_EQ(form->LowTriggerMaskEdit->Text(), c.low) << c.what;
         EXPECT_EQ(form->HighTriggerMaskEdit->Text(), c.high) << c.what;
         EXPECT_EQ(watcher->CpuTriggerLow, std::stoi(c.low)) << c.what;
@@ -110,6 +111,75 @@ TEST_F(OptionsTest, ThresholdsAreKeptInOrderAndTheFileHoldsWhatTheFieldsShow)
     EXPECT_EQ(watcher->CpuMinInterval, 0);
     Ticks(1);
     EXPECT_EQ(Setting("CpuMinInterval"), "0");
+}
+
+// Digit by digit, as a user types over the selected field: a pair out of
+// order waits for the second digit or for the field to be left.
+TEST_F(OptionsTest, EveryThresholdCanBeTypedDigitByDigit)
+{
+    struct Case {
+        const char* what;
+        char field;          // 'l' low, 'h' high
+        const char* typed;
+        const char* typing;  // both fields, low/high, before the field is left
+        const char* left;    // and after
+    };
+    const Case cases[] = {
+        {"20 over a low of 8", 'h', "20", "08/20", "08/20"},
+        {"9 over a low of 8", 'h', "9", "08/09", "08/09"},
+        {"5 under a low of 8", 'h', "5", "08/05", "08/09"},
+        {"05 under a low of 8", 'h', "05", "08/05", "08/09"},
+        {"one digit of 75", 'l', "7", "07/70", "07/70"},
+        {"75 over a high of 70", 'l', "75", "69/70", "69/70"},
+        {"low 0", 'l', "0", "00/70", "00/70"},
+    };
+    Open();
+    const auto fields = [this] { return form->LowTriggerMaskEdit->Text() + "/" + form->HighTriggerMaskEdit->Text(); };
+    for (const Case& c : cases) {
+        ClickControl(form, "DefaultsBitBtn");  // 08 and 70 to start from
+        TCustomEdit* field = c.field == 'l' ? form->LowTriggerMaskEdit : form->HighTriggerMaskEdit;
+        ClickAt(field, 3, 3);
+        KeyWith(VK_CONTROL, 'A');
+        for (const char* digit = c.typed; *digit; ++digit) Key(*digit);
+        EXPECT_EQ(fields(), c.typing) << c.what;
+        const bool inOrder = std::string(c.typing) == c.left;
+        if (!inOrder) {
+            EXPECT_EQ(watcher->CpuTriggerLow, 8) << c.what << ": the engine keeps a pair in order";
+            EXPECT_EQ(watcher->CpuTriggerHigh, 70) << c.what;
+        }
+        Key(VK_TAB);
+        EXPECT_EQ(fields(), c.left) << c.what;
+        const std::string left = c.left;
+        EXPECT_EQ(watcher->CpuTriggerLow, std::stoi(left.substr(0, 2))) << c.what;
+        EXPECT_EQ(watcher->CpuTriggerHigh, std::stoi(left.substr(3))) << c.what;
+    }
+
+    // Closing the window leaves the field too.
+    ClickControl(form, "DefaultsBitBtn");
+    ClickAt(form->HighTriggerMaskEdit, 3, 3);
+    KeyWith(VK_CONTROL, 'A');
+    Key('5');
+    CloseWindow();
+    EXPECT_EQ(Setting("CpuTriggerLow"), "8");
+    EXPECT_EQ(Setting("CpuTriggerHigh"), "9");
+}
+
+TEST_F(OptionsTest, TheTrackBarAtItsFarEndSmoothsAt99)
+{
+    Open();
+    form->SmoothingTrackBar->SetFocus();
+    Pump();
+    Key(VK_END);
+    ASSERT_EQ(form->SmoothingTrackBar->Position(), 100);
+    EXPECT_EQ(watcher->CpuSmoothing, 99);
+    EXPECT_DOUBLE_EQ(watcher->SmoothingFactor, 0.99);
+    EXPECT_EQ(form->StatusBar->SimpleText(), "CPU Smoothing at 99   ");
+    Ticks(1);
+    EXPECT_EQ(Setting("CpuSmoothing"), "99");
+    Key(VK_HOME);
+    EXPECT_EQ(watcher->CpuSmoothing, 0);
+    Ticks(1);
+    EXPECT_EQ(Setting("CpuSmoothing"), "0");
 }
 
 TEST_F(OptionsTest, TheTrackBarMovedByKeysSetsTheSmoothingAndSaysSo)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 
 #include "platform/hostlib/core/format_settings.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
@@ -448,6 +449,32 @@ TEST_F(ProcessListTest, NewRowsShowTheirProgramsRule)
     EXPECT_EQ(Row(101)->GetText(4), "Force High");
     EXPECT_EQ(Row(102)->GetText(4), "Ignore");
     EXPECT_EQ(Row(102)->GetText(2), "calm.exe");
+}
+
+TEST_F(ProcessListTest, AProcessThatRanExecShowsItsNewProgramAndARulePickedThereNamesIt)
+{
+    folder.Write("Quelvo.ini", "[Rules]\nRuleStrings=hog.exe?Force High|calm.exe?Ignore\n");
+    AddProcesses();
+    fake.AddProcess(103, "/usr/bin/wrapper.exe");
+    Open();
+    ShowAll();
+    ASSERT_EQ(Row(103)->GetText(2), "wrapper.exe");
+    for (auto [pid, program] : {std::pair{101u, "calm.exe"}, {103u, "new.exe"}}) {
+        fake.Process(pid)->path = std::string("/usr/bin/") + program;
+        fake.Process(pid)->shortName = program;
+    }
+    Tick();
+    EXPECT_EQ(Row(101)->GetText(2), "calm.exe");
+    EXPECT_EQ(Row(101)->GetText(4), "Ignore") << "the new program's rule";
+    EXPECT_EQ(Row(100)->GetText(4), "Force High");
+    EXPECT_EQ(Row(103)->GetText(2), "new.exe");
+    EXPECT_EQ(Row(103)->GetText(4), "");
+
+    Row(103)->SetFocused(true);
+    Row(103)->SetValue(4, Variant("Force Low"));
+    form->cxTreeListProcessescxTreeListColumn_RulePropertiesChange(form);
+    EXPECT_EQ(RuleRows(), "hog.exe=Force High, calm.exe=Ignore, new.exe=Force Low");
+    EXPECT_EQ(watcher->FindRule("wrapper.exe"), nullptr);
 }
 
 TEST_F(ProcessListTest, TheFocusLeavesTheRowWhenTheListScrollsOrAHeaderIsClicked)

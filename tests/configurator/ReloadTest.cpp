@@ -104,6 +104,16 @@ TEST_F(ReloadTest, EachSaveAsksTheRunningTrayWithTheRulesFlag)
     EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1"}));
     Change(false);
     Ticks(1);
+    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1", "777 0"}));
+    // Nothing changed since: the close writes nothing and asks nothing;
+    // after a change it saves and asks.
+    CloseWindow();
+    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1", "777 0"}));
+    form->Free();
+    form = nullptr;
+    Open();
+    ASSERT_TRUE(TickUntilProbeWindow(probe));
+    Change(false);
     CloseWindow();
     EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1", "777 0", "777 0"}));
 }

@@ -55,10 +55,15 @@ protected:
 
 TEST_F(RuleListTest, TwoRulesOfOneProgramInTheFileShowAsOneRowAndAreSavedAsOne)
 {
-    folder.Write("Quelvo.ini", "[Rules]\nRuleStrings=a.exe?Force Low|b.exe?Ignore|a.exe?Ignore\n");
+    const std::string file = "[Rules]\nRuleStrings=a.exe?Force Low|b.exe?Ignore|a.exe?Ignore|c.exe?Ignore\n";
+    folder.Write("Quelvo.ini", file);
     OpenWithProcesses();
-    EXPECT_EQ(RuleRows(), "a.exe=Force Low, b.exe=Ignore");
-    EXPECT_EQ(RuleStrings(), "a.exe?Force Low|b.exe?Ignore") << "written by the first tick";
+    EXPECT_EQ(RuleRows(), "a.exe=Force Low, b.exe=Ignore, c.exe=Ignore");
+    EXPECT_EQ(Settings(), file) << "loading is no change";
+    EXPECT_EQ(WaitingRequest(), -1);
+    PickRule("c.exe", "Force High");
+    Tick();
+    EXPECT_EQ(RuleStrings(), "a.exe?Force Low|b.exe?Ignore|c.exe?Force High");
     EXPECT_EQ(WaitingRequest(), 1);
 }
 
@@ -145,8 +150,7 @@ TEST_F(RuleListTest, DeletingTheFocusedRuleRowDropsTheRuleAndClearsTheProcessCel
 {
     folder.Write("Quelvo.ini", "[Rules]\nRuleStrings=hog.exe?Force Low|app.exe?Ignore\n");
     OpenWithProcesses();
-    ASSERT_EQ(WaitingRequest(), 1);
-    Tick();  // the request stays waiting; the flag is what counts
+    ASSERT_EQ(WaitingRequest(), -1) << "loading asks nothing";
     if (TcxTreeListNode* focused = Rules()->FocusedNode()) focused->SetFocused(false);
     form->RulesChanged = false;
     form->DeleteRuleClick(form);
@@ -170,6 +174,33 @@ TEST_F(RuleListTest, DeletingTheFocusedRuleRowDropsTheRuleAndClearsTheProcessCel
     form->DeleteRuleClick(form);
     EXPECT_EQ(RuleRows(), "");
     EXPECT_NE(watcher->FindRule("other.exe"), nullptr);
+}
+
+// Rows stand for rules and processes: neither list deletes one by itself
+// (Ctrl+Del), so no row can go while its rule or process stays.
+TEST_F(RuleListTest, CtrlDelDeletesNoRowOfEitherList)
+{
+    folder.Write("Quelvo.ini", "[Rules]\nRuleStrings=hog.exe?Force Low|app.exe?Ignore\n");
+    OpenWithProcesses();
+    form->cxTreeListRules->SetFocus();
+    RuleRow("hog.exe")->SetFocused(true);
+    Pump();
+    KeyWith(VK_CONTROL, VK_DELETE);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(RuleRows(), "hog.exe=Force Low, app.exe=Ignore");
+    EXPECT_NE(watcher->FindRule("hog.exe"), nullptr);
+
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    Pump();
+    Processes()->SetFocus();
+    Row(102)->SetFocused(true);
+    Pump();
+    KeyWith(VK_CONTROL, VK_DELETE);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(Processes()->Count(), 4);
+    Tick();
+    EXPECT_EQ(Processes()->Count(), 4);
+    EXPECT_EQ(Row(102)->GetText(2), "app.exe");
 }
 
 }  // namespace
