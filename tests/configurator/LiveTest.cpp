@@ -180,12 +180,13 @@ TEST_F(LiveConfigurator, LegacyRulesReachTheRunningTrayAndConfigureTogglesTheWin
     EXPECT_TRUE(WaitFor([&] { return live::AllAt(hog, 19); }, 30s))
         << "nices " << testing::PrintToString(live::ThreadNices(hog));
 
-    // "Configure" closes the running configurator, which saves on the way.
+    // "Configure" closes the running configurator; nothing changed since
+    // its first tick, so the file stays as that tick wrote it.
     const ino_t before = SettingsInode();
     EXPECT_TRUE(quelvo::sys::Windows().PostMessageTo(trayWindow, WM_COMMAND, kConfigure, 0));
     EXPECT_EQ(WaitExit(configurator, 30s), 0);
     Forget(configurator);
-    EXPECT_NE(SettingsInode(), before) << "rewritten on close";
+    EXPECT_EQ(SettingsInode(), before) << "not rewritten on close";
     EXPECT_NE(Settings().find("RuleStrings=hog.exe?Force Low\r"), std::string::npos);
 
     // Again: the tray starts this folder's configurator.
