@@ -3,24 +3,19 @@
 // window surface) beside the engine's own cycle (Sample + PurgeVanished)
 // over the same processes, with every process shown and 1,000 extra
 // sleeping children. Also the refresh's own time per tick.
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "bench/common/alternating.h"
+#include "bench/configurator/WindowBench.h"
 #include "components/treelist/cxTL.h"
-#include "configurator/ConfiguratorApp.h"
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
-#include "platform/controls/winctl.h"
 #include "platform/hostlib/stdctrls/comctrls.h"
 #include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/hostlib/visual/timer.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
-#include "platform/windows/loop.h"
 #include "tests/engine/ChildProcesses.h"
 
 namespace cfg = quelvo::configurator;
@@ -42,22 +37,10 @@ std::unique_ptr<ProcessWatcher> ReadyWatcher()
 
 int main(int argc, char** argv)
 {
-    char runtime[] = "/tmp/quelvo-bench-XXXXXX";
-    char program[] = "/tmp/quelvo-bench-XXXXXX";
-    quelvo::win::SetRuntimeFolder(mkdtemp(runtime));
-    const std::string folder = mkdtemp(program);
-
     ChildProcesses children;
     for (int i = 0; i < 1000; ++i) children.StartSleeping();
 
-    quelvo::ctl::InitControls();
-    InitVisualLibrary();
-    RegisterStandardControls();
-    cfg::RegisterConfiguratorClasses();
-    cfg::StartComponentUnits();
-    auto windowWatcher = std::make_unique<ProcessWatcher>();
-    cfg::SetWatcher(windowWatcher.get());
-    cfg::SetSetup(cfg::Setup{folder + "/", false});
+    quelvo::bench::WindowBench bench;
     TMainForm* form = Application->CreateForm<TMainForm>();
     form->TimerUpdateProcesses->SetEnabled(false);  // ticks come from the rounds
     form->HideLowCheckBox->SetChecked(false);
@@ -66,7 +49,7 @@ int main(int argc, char** argv)
     form->Show();
     Application->ProcessMessages();
 
-    ProcessWatcher& watcher = *windowWatcher;
+    ProcessWatcher& watcher = *bench.watcher;
     watcher.Sample();
     form->RefreshProcessList();
     watcher.PurgeVanished();
@@ -96,10 +79,5 @@ int main(int argc, char** argv)
                              {"the refresh's own part, " + processes, refresh, cycle, 0, timing}});
 
     form->Free();
-    cfg::EndComponentUnits();
-    cfg::SetWatcher(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(folder, ec);
-    std::filesystem::remove_all(runtime, ec);
     return 0;
 }

@@ -1,0 +1,56 @@
+#pragma once
+// What a benchmark of the configuration window stands on: a runtime folder
+// and a program folder of its own, the component library started, and the
+// window's engine; all undone when it goes.
+
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "configurator/ConfiguratorApp.h"
+#include "configurator/MainFormUnit.h"
+#include "engine/ProcessWatcher.h"
+#include "platform/controls/winctl.h"
+#include "platform/hostlib/stdctrls/extctrls.h"
+#include "platform/hostlib/visual/forms.h"
+#include "platform/windows/loop.h"
+
+namespace quelvo::bench {
+
+class WindowBench {
+public:
+    WindowBench()
+    {
+        quelvo::win::SetRuntimeFolder(mkdtemp(runtime_));
+        folder = mkdtemp(program_);
+        quelvo::ctl::InitControls();
+        hostlib::InitVisualLibrary();
+        hostlib::RegisterStandardControls();
+        configurator::RegisterConfiguratorClasses();
+        configurator::StartComponentUnits();
+        watcher = std::make_unique<ProcessWatcher>();
+        configurator::SetWatcher(watcher.get());
+        configurator::SetSetup(configurator::Setup{folder + "/", false});
+    }
+    ~WindowBench()
+    {
+        configurator::EndComponentUnits();
+        configurator::SetWatcher(nullptr);
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        std::filesystem::remove_all(runtime_, ec);
+    }
+    WindowBench(const WindowBench&) = delete;
+    WindowBench& operator=(const WindowBench&) = delete;
+
+    std::string folder;  // the program's folder, without a trailing '/'
+    std::unique_ptr<ProcessWatcher> watcher;
+
+private:
+    char runtime_[32] = "/tmp/quelvo-bench-XXXXXX";
+    char program_[32] = "/tmp/quelvo-bench-XXXXXX";
+};
+
+}  // namespace quelvo::bench
