@@ -242,8 +242,9 @@ void TMainForm::FormClose(TObject*, TCloseAction&)
     // window's own place and pages included, or when there is none yet.
     // Over a settings file that could not be used, only a change the user
     // agrees to is saved.
-    if (SettingsProblem.empty() && (CurrentWindowState() != savedWindowState_ || !quelvo::sys::EntryExists(FilePath(cfg::kSettingsFile))))
-        Dirty = true;
+    const bool changed =
+        CurrentWindowState() != savedWindowState_ || !quelvo::sys::EntryExists(FilePath(cfg::kSettingsFile));
+    if (SettingsProblem.empty() && changed) Dirty = true;
     SaveSettingsIfDirty();
     if (Dirty)
         Application->MessageBox("The settings could not be saved to " + FilePath(cfg::kSettingsFile) + ": " + SaveError,

@@ -86,7 +86,7 @@ TEST_F(FileKindsTest, ASettingsFileThatCannotBeUsedIsKeptAndTheUserToldWhy)
         EXPECT_EQ(rules, kind == FileKind::Regular || kind == FileKind::LinkToFile ? 1 : 0);
         if (kind == FileKind::Regular) {
             EXPECT_EQ(status, "");
-            EXPECT_TRUE(Has(Settings(), "RuleStrings=mine.exe?Ignore\r\r\n")) << "saved at close";
+            EXPECT_EQ(Settings(), good) << "nothing changed: left as it is at close";
             continue;
         }
         EXPECT_TRUE(file.Kept());
