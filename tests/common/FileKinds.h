@@ -6,14 +6,13 @@
 //
 // A kind is placed at a path; whatever a link points to lives in a folder
 // of its own outside the program's, so a write through a link shows there.
-// "Unreadable" holds for root too: a test running as root gives up the
-// rights that read any file (in this thread, or in a child before exec).
+// "Unreadable" holds for root too: a test running as root gives up, in
+// the thread that acts, the rights that read any file.
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <linux/capability.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -126,15 +125,6 @@ private:
     __user_cap_data_struct saved_[2]{};
     bool active_ = false;
 };
-
-// The same for a child about to exec a program: gone for good, across the
-// exec. Call between fork and exec only.
-inline void DropFileOverrideForExec()
-{
-    if (::geteuid() != 0) return;
-    ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0);
-    ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0);
-}
 
 // Ends the whole test program, saying what hung, when the scope is not
 // left in time: a program stuck in open() on a pipe would otherwise stop
