@@ -444,11 +444,20 @@ void Desktop::Click(Point p, int button)
     Release(button);
 }
 
+void Desktop::Tap(Point p)
+{
+    MoveTo(p);
+    Press(1);
+    Release(1);
+}
+
 void Desktop::DoubleClick(Point p)
 {
     MoveTo(p);
     for (int i = 0; i < 2; ++i) {
+        std::this_thread::sleep_for(kHandPace);
         Press(1);
+        std::this_thread::sleep_for(kHandPace);
         Release(1);
     }
 }

@@ -145,6 +145,8 @@ public:
     void Press(int button);
     void Release(int button);
     void Click(Point p, int button = 1);
+    // A touchpad's tap: press and release at once.
+    void Tap(Point p);
     void DoubleClick(Point p);
     // Pressed at one point, moved there in steps, released.
     void Drag(Point from, Point to, int button = 1);

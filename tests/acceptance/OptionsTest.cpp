@@ -32,7 +32,9 @@ protected:
         };
         for (int y = bar.top + 1; y < bar.bottom; ++y) {
             const std::vector<Rect> line = runs(y);
-            if (line.empty() || line.front().Width() + line.back().Width() < 100) continue;
+            int grey = 0;
+            for (const Rect& run : line) grey += run.Width();
+            if (grey < 100) continue;
             groove = {line.front().left, y, line.back().right, y + 1};
             for (const Rect& top : runs(y - 1))
                 if (top.Width() >= 7 && top.Width() <= 15) {

@@ -231,7 +231,8 @@ Window Scenario::WaitDialog(std::chrono::milliseconds limit) const
     WaitFor([&] {
         for (const Window w : desktop_.ManagedWindows())
             if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) found = w;
-        return found != 0;
+        // Active, so that keys reach it.
+        return found != 0 && desktop_.FocusedWindow() == found;
     }, limit);
     return found;
 }

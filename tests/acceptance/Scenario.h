@@ -103,8 +103,8 @@ protected:
     // A popup of the configurator (menu, drop-down list); 0 after the limit.
     Window WaitPopup(std::chrono::milliseconds limit = kPatience) const { return desktop_.WaitPopup(configurator_, limit); }
     bool NoPopup(std::chrono::milliseconds limit = kPatience) const;
-    // A dialog of the configurator (message box, open dialog), mapped; 0
-    // after the limit.
+    // A dialog of the configurator (message box, open dialog), mapped and
+    // active; 0 after the limit.
     Window WaitDialog(std::chrono::milliseconds limit = kPatience) const;
     // The lines of a popup as bands of ink, top to bottom; clicks the n-th.
     std::vector<Rect> PopupLines(Window popup) const;

@@ -92,9 +92,7 @@ TEST_F(TheWindow, OkClosesTheWindowAndSavesTheSettings)
         EXPECT_TRUE(HasLine(settings, line)) << line << " in\n" << settings;
 }
 
-// Waits for a fault this suite found: after the window manager moved and
-// sized the window, the first click on OK is at times lost (platform/windows/x11).
-TEST_F(TheWindow, DISABLED_ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
+TEST_F(TheWindow, ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
 {
     Write("Quelvo.ini", RoomyWindow(Page::Configuration));
     ASSERT_TRUE(OpenWindow());
@@ -116,6 +114,25 @@ TEST_F(TheWindow, DISABLED_ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
     EXPECT_EQ(again.top, moved.top);
     EXPECT_EQ(again.Width(), moved.Width());
     EXPECT_EQ(again.Height(), moved.Height());
+}
+
+// Waits for a fault this suite found (not in issue 61): a press and a release
+// that come at once, as a touchpad's tap sends them, are at times no click.
+TEST_F(TheWindow, DISABLED_EveryTapOnACheckBoxTogglesIt)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    // "Log File": its box, filled blue while checked, and its caption.
+    const Rect box{OnPage(4 + 304 + 3, 18 + 3).x, OnPage(0, 18 + 3).y, OnPage(4 + 304 + 10, 0).x, OnPage(0, 18 + 10).y};
+    const auto checked = [&] {
+        return Shot().Count([](Colour c) { return (c & 0xFF) >= ((c >> 16) & 0xFF) + 0x80; }, box) > box.Width();
+    };
+    const Point spots[] = {box.Center(), OnPage(4 + 304 + 40, 16 + 8)};
+    for (int tap = 0; tap < 12; ++tap) {
+        const bool was = checked();
+        desktop_.Tap(spots[tap % 2]);
+        ASSERT_TRUE(WaitFor([&] { return checked() != was; }, 5s)) << "tap " << tap << " was lost";
+    }
 }
 
 }  // namespace
