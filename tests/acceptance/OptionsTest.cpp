@@ -65,8 +65,7 @@ TEST_F(TheOptions, DISABLED_TheDoubleClickTrayComboOpensWithAClickAndWithAltDown
     EXPECT_TRUE(SettingsShow("DoubleClickMethod=2"));
 }
 
-// Waits for "smoothing 99" (issue 61, fault 8).
-TEST_F(TheOptions, DISABLED_TheSmoothingTrackBarDraggedToEitherEndSavesZeroOrNinetyNine)
+TEST_F(TheOptions, TheSmoothingTrackBarDraggedToEitherEndSavesZeroOrNinetyNine)
 {
     Point thumb;
     Rect groove;
@@ -78,8 +77,7 @@ TEST_F(TheOptions, DISABLED_TheSmoothingTrackBarDraggedToEitherEndSavesZeroOrNin
     EXPECT_TRUE(SettingsShow("CpuSmoothing=99"));
 }
 
-// Waits for "threshold typing" (issue 61, fault 10).
-TEST_F(TheOptions, DISABLED_TheThresholdFieldsTakeWhatTheUserTypes)
+TEST_F(TheOptions, TheThresholdFieldsTakeWhatTheUserTypes)
 {
     // Each field emptied and typed in, then left; low starts at 8, high at 70.
     struct Case {

@@ -78,8 +78,7 @@ std::size_t RulesIn(const std::string& settings)
     return rules.empty() ? 0 : static_cast<std::size_t>(std::count(rules.begin(), rules.end(), '|')) + 1;
 }
 
-// Waits for "Ctrl+Del on a rule row" (issue 61, fault 3).
-TEST_F(TheRuleList, DISABLED_CtrlDelOnARowLeavesTheListAndTheFileAgreeingAfterAReopen)
+TEST_F(TheRuleList, CtrlDelOnARowLeavesTheListAndTheFileAgreeingAfterAReopen)
 {
     Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Force Low\n");
     ASSERT_TRUE(OpenWindow());

@@ -80,11 +80,10 @@ TEST_F(TheWindow, HelpOpensTheHelpFile)
 
 TEST_F(TheWindow, OkClosesTheWindowAndSavesTheSettings)
 {
-    Write("Quelvo.ini", RoomyWindow(Page::Log) + "[Rules]\nRuleStrings=a.exe?Ignore\n");
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=a.exe?Ignore\n");
     ASSERT_TRUE(OpenWindow());
-    // Saved with the first tick: a rule makes the settings dirty.
-    ASSERT_TRUE(SettingsShow("Program=Quelvo"));
-    std::filesystem::remove(App("Quelvo.ini"));
+    // The page shown is kept only when the window closes.
+    ASSERT_TRUE(ShowPage(Page::Log));
     EXPECT_EQ(CloseWithOk(), 0);
     EXPECT_FALSE(desktop_.Mapped(window_));
     const std::string settings = Read("Quelvo.ini");
