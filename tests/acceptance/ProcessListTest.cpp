@@ -3,6 +3,7 @@
 // other processes come and go, the row's menu, "Hide < 1% CPU".
 #include "tests/acceptance/Scenario.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "tests/common/live.h"
@@ -71,6 +72,37 @@ TEST_F(TheProcessList, PriorityAndRulePickedInARowReachTheTray)
     ASSERT_NO_FATAL_FAILURE(Pick(kRule, kForceNormal, kRules));
     EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Normal"));
     EXPECT_TRUE(NiceComes(0)) << NiceOf(hog_);
+}
+
+TEST_F(TheProcessList, AProcessThatBecomesAnotherProgramShowsAndTakesRulesUnderItsNewName)
+{
+    Write("Quelvo.ini", Settings("renamed.exe?Force Low"));
+    ASSERT_TRUE(OpenWindow());
+    std::size_t rows = 0;
+    ASSERT_TRUE(WaitFor([&] { return (rows = List().rows.size()) > 0; }));
+    // A launcher that becomes the program it was started for, idle on both sides.
+    Install("renamed.exe", QUELVO_BURNER);
+    Install("launcher.exe", QUELVO_BURNER);
+    const pid_t launcher = Start("launcher.exe", {"exec", App("renamed.exe")});
+    // Its signals are its own once its threads run.
+    const auto runs = [&](const char* name) {
+        return WaitFor([&] { return ProcessesOf(App(name)).size() == 1 && live::ThreadNices(launcher).size() > 1; });
+    };
+    ASSERT_TRUE(runs("launcher.exe"));
+    ::kill(launcher, SIGUSR1);
+    ASSERT_TRUE(WaitFor([&] { return List().rows.size() == rows + 1; })) << "no row for the launcher";
+    ::kill(launcher, SIGUSR2);
+    ASSERT_TRUE(runs("renamed.exe")) << "no exec";
+    ::kill(launcher, SIGUSR1);
+
+    // Its row names the new program: the rule of that name shows in it, and
+    // a rule picked there is that program's.
+    ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "the row keeps the launcher's name";
+    EXPECT_EQ(list_.rows.size(), rows + 1);
+    const Window popup = OpenCellList(list_, row_, kRule);
+    ASSERT_NE(popup, 0u) << "no list drops down";
+    ClickListItem(popup, kIgnore, kRules);
+    EXPECT_TRUE(SettingsShow("RuleStrings=renamed.exe?Ignore")) << Read("Quelvo.ini");
 }
 
 // Waits for "open cell list while rows are deleted" (issue 61, fault 6).

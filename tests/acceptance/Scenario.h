@@ -117,9 +117,11 @@ protected:
     pid_t configurator_ = -1;
     Window window_ = 0;
 
+    // A program placed in the programs' folder under a name.
+    void Install(const std::string& name, const std::string& from) const;
+
 private:
     std::vector<std::string> Environment() const;
-    void Install(const std::string& name, const std::string& from) const;
     void Report() const;
 
     std::vector<pid_t> started_;
