@@ -21,13 +21,13 @@ TEST_F(TheWindow, DoubleClicksOnTheTrayStatusStartAndStopTheTray)
     ASSERT_TRUE(WaitFor([&] { return !(red = StatusLabel(Reddish)).Empty(); })) << "no red status";
 
     desktop_.DoubleClick(red.Center());
-    EXPECT_TRUE(WaitFor([&] { return Running(kTray).size() == 1; })) << "no tray started";
+    EXPECT_TRUE(WaitFor([&] { return Running(kTray).size() == 1; })) << Running(kTray).size() << " trays run";
     Rect green;
     EXPECT_TRUE(WaitFor([&] { return !(green = StatusLabel(Greenish)).Empty() && StatusLabel(Reddish).Empty(); }))
         << "the status does not turn green";
 
     desktop_.DoubleClick(green.Center());
-    EXPECT_TRUE(WaitFor([&] { return Running(kTray).empty(); })) << "the tray still runs";
+    EXPECT_TRUE(WaitFor([&] { return Running(kTray).empty(); })) << Running(kTray).size() << " trays still run";
     EXPECT_TRUE(WaitFor([&] { return !StatusLabel(Reddish).Empty() && StatusLabel(Greenish).Empty(); }))
         << "the status does not turn red again";
 }
