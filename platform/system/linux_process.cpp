@@ -549,6 +549,21 @@ std::string SetAside(const std::string& path)
 
 bool MaySignal(pid_t pid) { return kill(pid, 0) == 0; }
 
+// Whether a process no longer holds what this program set: another class,
+// or another nice value within the same class (reniced from 19 to 16, say)
+// on its main thread or on any thread that was set.
+bool ChangedSinceSet(pid_t pid, const ProcStat& stat, const SavedPriority& saved)
+{
+    if (ClassOf(pid, stat) != saved.setClass) return true;
+    const int set = NiceOfClass(saved.setClass);
+    if (stat.nice != set) return true;
+    for (const pid_t tid : ThreadsOf(pid)) {
+        int nice = 0;
+        if (saved.threadNice.contains(tid) && ThreadNice(tid, nice) && nice != set) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
@@ -567,7 +582,7 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
         ProcStat stat;
         if (!ReadProcStat(key.first, stat) || stat.startTicks != key.second || IsZombie(stat)) continue;
         // Changed by someone else since it was lowered: theirs now.
-        if (ClassOf(key.first, stat) != saved.setClass) continue;
+        if (ChangedSinceSet(key.first, stat, saved)) continue;
         if (RestoreSaved(key.first, saved) == ERROR_SUCCESS) ++result.restored;
     }
     if (unreadable > 0)

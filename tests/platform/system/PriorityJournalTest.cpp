@@ -116,10 +116,15 @@ TEST_F(PriorityJournal, AProcessChangedSinceOrGoneIsLeftAlone)
 {
     ASSERT_EQ(sys::AdoptPriorityJournal().restored, 0);
     Child changed({HelperPath(), "sleep"});
+    Child reniced({HelperPath(), "sleep"});
     Child gone({HelperPath(), "sleep"});
     Lower(changed.Pid(), IDLE_PRIORITY_CLASS);
+    Lower(reniced.Pid(), IDLE_PRIORITY_CLASS);
     Lower(gone.Pid(), BELOW_NORMAL_PRIORITY_CLASS);
-    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(changed.Pid()), 5), 0);  // someone else's choice
+    // Someone else's choices: another class, and another nice value that
+    // is still of the class this program set.
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(changed.Pid()), 5), 0);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(reniced.Pid()), 16), 0);
     gone.Kill();
     // Lines this program never writes are skipped, not trusted.
     {
@@ -127,6 +132,7 @@ TEST_F(PriorityJournal, AProcessChangedSinceOrGoneIsLeftAlone)
     }
     EXPECT_EQ(DieAndAdoptAgain(), 0);
     EXPECT_EQ(NiceOf(changed.Pid()), 5);
+    EXPECT_EQ(NiceOf(reniced.Pid()), 16);
     EXPECT_EQ(Read(file_), "");
 }
 
