@@ -435,6 +435,9 @@ void ProcessWatcher::UpdateProcessCpu(DWORD processId, std::int64_t value, std::
     if (processId == 0)
         return;
     ProcessObject* record = FindProcess(processId);
+    // Named by the scan, before any sample: it may have run exec since, and
+    // no short name of its own yet tells so.
+    bool namedBeforeSampling = record != nullptr && record->SampleCount == 0 && record->ShortName.empty();
     if (record != nullptr) {
         const bool restarted = startTime != 0 && record->StartTime != 0 && record->StartTime != startTime;
         const bool wentBack = record->SampleCount > 0 && value < record->LastCounterValue;
@@ -444,14 +447,15 @@ void ProcessWatcher::UpdateProcessCpu(DWORD processId, std::int64_t value, std::
             HashRemove(record);
             record->LastSeen = std::min(record->LastSeen, SampleTime - 1);
             record = nullptr;
+            namedBeforeSampling = false;
         }
     }
     if (record == nullptr)
         record = AddProcess(processId, {});
     if (record->StartTime == 0)
         record->StartTime = startTime;
-    if (record->ShortName != shortName) {
-        const bool renamed = !record->ShortName.empty();
+    if (record->ShortName != shortName || namedBeforeSampling) {
+        const bool renamed = !record->ShortName.empty() || namedBeforeSampling;
         record->ShortName.assign(shortName);
         if (renamed)
             RenameAfterExec(record);

@@ -4,7 +4,11 @@
 #include "engine/ProcessWatcher.h"
 #include "tests/engine/ChildProcesses.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <gtest/gtest.h>
 #include <thread>
@@ -62,6 +66,69 @@ TEST(Live, SamplesABusyChildAndChangesItsClass)
     EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), IDLE_PRIORITY_CLASS);
     EXPECT_TRUE(ProcessWatcher::SetPidPriority(pid, started));
     EXPECT_EQ(ProcessWatcher::GetPidPriority(pid), started);
+}
+
+// A wrapper that runs exec after the scan named it and before the first
+// sample: the sample names it anew, and the new name's rule applies.
+TEST(Live, ExecBeforeTheFirstSampleGetsTheNewNamesRule)
+{
+    if (!live::MayRaisePriorities()) GTEST_SKIP() << "needs root, or RLIMIT_NICE of 20, to set priorities";
+    namespace fs = std::filesystem;
+    // A name of this run's own: no other program of the machine is touched.
+    const std::string name = "exec_target_" + std::to_string(::getpid());
+    const fs::path program = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    fs::copy_file("/bin/sleep", program, fs::copy_options::overwrite_existing);
+    struct Remover {
+        fs::path path;
+        ~Remover()
+        {
+            std::error_code ec;
+            fs::remove(path, ec);
+        }
+    } remover{program};
+    int gate[2];
+    ASSERT_EQ(::pipe(gate), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(gate[1]);
+        char go = 0;
+        if (::read(gate[0], &go, 1) == 1) ::execl(program.c_str(), name.c_str(), "30", nullptr);
+        ::_exit(127);
+    }
+    ASSERT_GT(child, 0);
+    ::close(gate[0]);
+    struct Reaper {
+        pid_t pid;
+        ~Reaper()
+        {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+    } reaper{child};
+
+    ProcessWatcher watcher;
+    watcher.SetRule(name, "Force Low");
+    ASSERT_TRUE(watcher.ScanProcesses());
+    const ProcessObject* record = watcher.FindProcess(static_cast<DWORD>(child));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Name, "test_engine_live");
+    ASSERT_EQ(::write(gate[1], "x", 1), 1);
+    ::close(gate[1]);
+    const std::string exe = "/proc/" + std::to_string(child) + "/exe";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ec;
+    while (fs::read_symlink(exe, ec).filename() != name && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(fs::read_symlink(exe, ec).filename(), name) << "the child did not run exec";
+
+    watcher.Sample();
+    record = watcher.FindProcess(static_cast<DWORD>(child));
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->Name, name);
+    EXPECT_EQ(record->RuleState, 1u) << "the rule holds it";
+    if (live::WhyChildrenCannotBeLowered().empty()) {
+        EXPECT_EQ(ProcessWatcher::GetPidPriority(static_cast<DWORD>(child)), static_cast<DWORD>(IDLE_PRIORITY_CLASS));
+    }
 }
 
 } // namespace

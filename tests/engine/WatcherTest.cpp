@@ -772,6 +772,28 @@ TEST_F(Table, ExecRenamesTheRecordAndAppliesTheNewNamesRules)
     }
 }
 
+// The tray scans at start and samples a second later: a program that ran
+// exec in between is first sampled under its new name.
+TEST_F(Table, ExecBetweenTheScanAndTheFirstSampleRenamesTheRecord)
+{
+    W().SetRule("game", "Force High");
+    W().SetRule("launcher", "Force Low");
+    Add(10, "launcher");
+    Add(11, "editor");
+    W().ScanProcesses();
+    ASSERT_EQ(Names(), (std::vector<std::string>{"launcher", "editor"}));
+    events.clear();
+    fake.Process(10)->path = "/usr/bin/game";
+    fake.Process(10)->shortName = "game";
+    Tick();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game", "editor"}));
+    EXPECT_EQ(fake.Process(10)->priorityClass, static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+    EXPECT_EQ(events, (Events{{"Forcing priority High due to explicit rule", "game"}}));
+    Tick();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"game", "editor"}));
+    EXPECT_EQ(events.size(), 1u) << "applied once";
+}
+
 TEST_F(Table, AShortNameChangedByTheProgramItselfKeepsTheName)
 {
     Add(10, "server");
