@@ -15,6 +15,7 @@
 #include "platform/hostlib/stdctrls/stdctrls.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/scope_guard.h"
+#include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
@@ -214,9 +215,13 @@ LRESULT TMainForm::NotifyTray()
     HWND window = watcher.FindWindowOfPid(tray->Pid);
     if (!window) return 0;
     const LPARAM flag = RequestRulesChanged ? 1 : 0;
+    // Posted: the answer is of no use, and a tray that is stopped or hung
+    // must not hold up this window. One that cannot take it now (its queue
+    // is full, its window just went) gets it at a later tick.
+    if (!quelvo::win::PostWithoutWaiting(window, WM_COMMAND, cfg::kReloadRequest, flag)) return 0;
     RequestPending = false;
     RequestRulesChanged = false;
-    return SendMessageA(window, WM_COMMAND, cfg::kReloadRequest, flag);
+    return 1;
 }
 
 void TMainForm::ControlsToOptions()

@@ -196,13 +196,18 @@ void ForgetDestination(std::uint32_t pid)
 }
 
 // The answer to a send travels to the sender's listening socket, found by
-// the process id the kernel vouches for.
-bool SendPacket(std::uint32_t pid, const Packet& p)
+// the process id the kernel vouches for. While the receiver's queue is full
+// the packet waits for room (up to a second) unless told not to.
+bool SendPacket(std::uint32_t pid, const Packet& p, bool waitForRoom = true)
 {
+    int waits = waitForRoom ? 200 : 0;
     bool reconnected = false;
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (;;) {
         const int fd = DestinationFor(pid);
-        if (fd < 0) return false;
+        if (fd < 0) {
+            errno = ENOTCONN;
+            return false;
+        }
         const ssize_t n = send(fd, &p, sizeof p, MSG_DONTWAIT);
         if (n == static_cast<ssize_t>(sizeof p)) return true;
         if (errno != EAGAIN && errno != EWOULDBLOCK) {
@@ -213,11 +218,14 @@ bool SendPacket(std::uint32_t pid, const Packet& p)
             reconnected = true;
             continue;
         }
+        if (waits-- <= 0) {
+            errno = EAGAIN;
+            return false;
+        }
         // The receiver's queue is full: give it a moment, serving our own.
         pollfd pfd{I().fd, POLLIN, 0};
         poll(&pfd, 1, 5);
     }
-    return false;
 }
 
 void Reply(std::uint32_t to, const Packet& request, LRESULT result, bool ok)
@@ -425,7 +433,7 @@ bool RemoteWindowExists(HWND hwnd, RemoteWindow* out)
     return false;
 }
 
-bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool waitForRoom)
 {
     if (IsPointerMessage(msg, lParam)) {
         SetLastError(1159);  // message can only be used with synchronous operations... or not at all here
@@ -442,8 +450,8 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     p.msg = msg;
     p.wParam = wParam;
     p.lParam = lParam;
-    if (!SendPacket(static_cast<std::uint32_t>(p.hwnd >> 32), p)) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    if (!SendPacket(static_cast<std::uint32_t>(p.hwnd >> 32), p, waitForRoom)) {
+        SetLastError(errno == EAGAIN ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
     return true;
@@ -531,6 +539,12 @@ std::string RuntimeFolderError()
 }
 
 void SetCrossProcessSendTimeout(int ms) { detail::I().sendTimeoutMs = std::max(1, ms); }
+
+bool PostWithoutWaiting(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (detail::IsRemote(window)) return detail::RemotePost(window, message, wParam, lParam, false);
+    return PostMessageA(window, message, wParam, lParam) != FALSE;
+}
 
 void InstallWindowDirectory() { detail::InstallDirectory(); }
 

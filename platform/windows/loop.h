@@ -41,6 +41,12 @@ void InstallWindowDirectory();
 // How long a send to another process waits for its reply (default 5000).
 void SetCrossProcessSendTimeout(int ms);
 
+// PostMessageA for a message whose sender must never be held up: where the
+// queue of the other program's window is full (a program stopped or hung,
+// which reads none), the post fails at once (ERROR_NOT_ENOUGH_QUOTA)
+// instead of waiting up to a second for room.
+bool PostWithoutWaiting(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 // Lets a higher layer (the standard controls) register its window classes
 // on demand: when a class name is not found, each provider runs once (in
 // the order added) and the lookup is tried again. Providers stay across

@@ -243,7 +243,7 @@ void ServeLoopSources(int timeoutMs);
 
 // Cross-process delivery and the published window list.
 void PublishWindows();
-bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool waitForRoom = true);
 LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& ok);
 bool IsPointerMessage(UINT msg, LPARAM lParam);
 struct RemoteWindow {

@@ -71,6 +71,15 @@ protected:
         for (std::string line; std::getline(in, line);) lines.push_back(line);
         return lines;
     }
+    // The requests are posted: the stand-in logs them a moment later. What
+    // it logged once it holds as many as expected, or after a while.
+    std::vector<std::string> RequestsOnceThere(const std::string& log, std::size_t count) const
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (Requests(log).size() < count && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return Requests(log);
+    }
     static ino_t Inode(const std::string& path)
     {
         struct stat st{};
@@ -101,10 +110,10 @@ TEST_F(ReloadTest, EachSaveAsksTheRunningTrayWithTheRulesFlag)
     EXPECT_TRUE(Requests(log).empty()) << "no request without a save";
     Change(true);
     Ticks(1);
-    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1"}));
+    EXPECT_EQ(RequestsOnceThere(log, 1), (std::vector<std::string>{"777 1"}));
     Change(false);
     Ticks(1);
-    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1", "777 0"}));
+    EXPECT_EQ(RequestsOnceThere(log, 2), (std::vector<std::string>{"777 1", "777 0"}));
     // Nothing changed since: the close writes nothing and asks nothing;
     // after a change it saves and asks.
     CloseWindow();
@@ -115,7 +124,10 @@ TEST_F(ReloadTest, EachSaveAsksTheRunningTrayWithTheRulesFlag)
     ASSERT_TRUE(TickUntilProbeWindow(probe));
     Change(false);
     CloseWindow();
-    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1", "777 0", "777 0"}));
+    EXPECT_EQ(RequestsOnceThere(log, 3), (std::vector<std::string>{"777 1", "777 0", "777 0"}));
+    // A request of the first close would have come before this one.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(Requests(log).size(), 3u);
 }
 
 TEST_F(ReloadTest, ATrayThatIsNotThereMissesTheRequestAndGetsTheNextOne)
@@ -132,7 +144,7 @@ TEST_F(ReloadTest, ATrayThatIsNotThereMissesTheRequestAndGetsTheNextOne)
         EXPECT_TRUE(Requests(log).empty()) << name;
         Change(true);
         Ticks(1);
-        EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1"})) << name;
+        EXPECT_EQ(RequestsOnceThere(log, 1), (std::vector<std::string>{"777 1"})) << name;
         Stop(probe);
         Ticks(2);  // its record goes
     }
@@ -161,7 +173,7 @@ TEST_F(ReloadTest, ATrayWithoutItsWindowYetGetsOneRequestOnceTheWindowExists)
     logs.Write("show-window", "");
     ASSERT_TRUE(TickUntilProbeWindow(probe));
     Ticks(2);
-    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 1"})) << "one request, with the flag of either save";
+    EXPECT_EQ(RequestsOnceThere(log, 2), (std::vector<std::string>{"777 1"})) << "one request, with the flag of either save";
     EXPECT_FALSE(form->RequestPending);
     EXPECT_EQ(Inode(folder.File("Quelvo.ini")), written) << "waiting rewrites nothing";
 }
@@ -176,7 +188,34 @@ TEST_F(ReloadTest, OptionChangesAskTheTrayWithoutTheRulesFlag)
     Ticks(1);
     ClickControl(form, "LogFileCheckBox");
     Ticks(1);
-    EXPECT_EQ(Requests(log), (std::vector<std::string>{"777 0", "777 0"}));
+    EXPECT_EQ(RequestsOnceThere(log, 2), (std::vector<std::string>{"777 0", "777 0"}));
+}
+
+// A tray that is stopped (or hung) takes no request: the window neither
+// waits for it at a save nor at close, and the tray gets the request once it
+// runs again. Before, each save waited five seconds for its answer.
+TEST_F(ReloadTest, AStoppedTrayNeverHoldsUpTheWindow)
+{
+    Open();
+    const std::string log = logs.File("stopped.log");
+    const pid_t probe = StartProbe(log);
+    ASSERT_TRUE(TickUntilProbeWindow(probe));
+    ASSERT_EQ(::kill(probe, SIGSTOP), 0);
+    // More saves than the tray's queue holds.
+    constexpr int kSaves = 15;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kSaves; ++i) {
+        Change(i == 0);
+        Ticks(1);
+    }
+    CloseWindow();
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(took, std::chrono::seconds(4)) << kSaves << " saves and the close; one wait for an answer took 5 s";
+    EXPECT_FALSE(form->Dirty) << "every save was written";
+    ::kill(probe, SIGCONT);
+    const std::vector<std::string> requests = RequestsOnceThere(log, 1);
+    ASSERT_FALSE(requests.empty()) << "the tray gets its request once it runs";
+    EXPECT_EQ(requests.front(), "777 1");
 }
 
 }  // namespace

@@ -195,6 +195,36 @@ TEST_F(CrossProcess, PointerMessagesAreRefusedAndSlowPeersTimeOut)
     EXPECT_EQ(SendMessageA(p, WM_APP + 1, 1, 0), 0);
 }
 
+// A stopped or hung peer reads nothing: once its queue is full a post that
+// must not wait fails at once, as a full message queue refuses a post,
+// instead of waiting a second for room. What was queued arrives once it
+// runs.
+TEST_F(CrossProcess, PostsThatMustNotWaitNeverWaitForAStoppedPeer)
+{
+    Peer peer(quelvo::win::RuntimeFolder());
+    HWND p = peer.Hwnd();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(kill(peer.Pid(), SIGSTOP), 0);
+    int posted = 0;
+    bool refused = false;
+    long long slowest = 0;
+    while (!refused && posted < 100000) {
+        const auto start = std::chrono::steady_clock::now();
+        SetLastError(0);
+        refused = !quelvo::win::PostWithoutWaiting(p, WM_COMMAND, 9, posted);
+        const auto took = std::chrono::steady_clock::now() - start;
+        slowest = std::max<long long>(slowest, std::chrono::duration_cast<std::chrono::milliseconds>(took).count());
+        if (!refused) ++posted;
+    }
+    ASSERT_TRUE(refused) << posted << " posts all queued";
+    EXPECT_EQ(GetLastError(), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_GT(posted, 0);
+    EXPECT_LT(slowest, 500) << "a post waited for the stopped peer";
+    ASSERT_EQ(kill(peer.Pid(), SIGCONT), 0);
+    EXPECT_EQ(peer.Line(5000), "command 9 0");
+    EXPECT_TRUE(PostMessageA(p, WM_COMMAND, 10, 1)) << "room again once it runs";
+}
+
 TEST_F(CrossProcess, ListsOfDeadProcessesAndMalformedListsAreIgnored)
 {
     std::string folder = quelvo::win::RuntimeFolder();
