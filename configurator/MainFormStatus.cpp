@@ -1,10 +1,7 @@
 // The window's smaller duties: the tray program's status with starting and
 // stopping it, the start-up shortcut, the log page, the help file, and the
 // controls below the pages that follow the active page.
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <fstream>
 #include <string>
 
 #include "configurator/MainFormUnit.h"
@@ -46,21 +43,13 @@ std::string ShortcutPath(const std::string& name)
     return folder + "/" + name + (dot == std::string::npos ? std::string() : shortcut.substr(dot));
 }
 
-// Whether a path is a plain file: opening a pipe or a device put in the
-// log's place would wait for a writer or a reader that never comes.
-bool IsPlainFile(const std::string& path)
+// Drops whole lines from the front of a text until it holds at most limit
+// bytes.
+void KeepLastLines(std::string& text, std::size_t limit)
 {
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// The size of a file as reading it finds it; -1 when it cannot be read.
-long long ReadableSize(const std::string& path)
-{
-    if (!IsPlainFile(path)) return -1;
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return -1;
-    return static_cast<long long>(in.tellg());
+    if (text.size() <= limit) return;
+    const std::size_t lineEnd = text.find('\n', text.size() - limit - 1);
+    text.erase(0, lineEnd == std::string::npos ? text.size() : lineEnd + 1);
 }
 
 }  // namespace
@@ -128,28 +117,23 @@ bool TMainForm::StartupShortcutExists(const std::string& name)
 
 void TMainForm::RefreshLogView()
 {
-    const std::string path = FilePath(cfg::kLogFile);
-    if (!FileExists(path)) {
-        // Forgotten, so that a file written again at the same size shows.
-        logSize_ = -1;
-        logAge_ = -1;
+    using Change = quelvo::sys::FileTail::Change;
+    quelvo::sys::FileTail::Update update = logTail_.Read(FilePath(cfg::kLogFile));
+    switch (update.change) {
+    case Change::None:
+    case Change::Unreadable: return;
+    case Change::Missing:
+        logText_.clear();
         if (LogRichEdit->Text() != kEmptyLog) LogRichEdit->SetText(kEmptyLog);
         return;
+    case Change::Reloaded: logText_ = std::move(update.text); break;
+    case Change::Appended: logText_ += update.text; break;
     }
-    const long long size = ReadableSize(path);
-    if (size < 0) return;
-    // A file rewritten at the same size differs in its age.
-    const TDateTime age = FileAge(path);
-    if (size == logSize_ && age == logAge_) return;
-    LogRichEdit->Lines()->LoadFromFile(path);
-    // The view's end, not the file's: it shows each line break as two
-    // characters, so the file's size falls short of the end.
+    KeepLastLines(logText_, cfg::kLogViewBytes);
+    LogRichEdit->SetText(logText_);
     const HWND view = LogRichEdit->Handle();
-    const auto end = static_cast<long long>(SendMessageA(view, WM_GETTEXTLENGTH, 0, 0));
-    LogRichEdit->SetSelStart(static_cast<int>(std::max(size + 2, end)));
+    LogRichEdit->SetSelStart(static_cast<int>(SendMessageA(view, WM_GETTEXTLENGTH, 0, 0)));
     SendMessageA(view, EM_SCROLLCARET, 0, 0);
-    logSize_ = size;
-    logAge_ = age;
 }
 
 void TMainForm::ClearLogItemClick(TObject*)

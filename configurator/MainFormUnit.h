@@ -10,6 +10,7 @@
 #include "engine/ProgramOptions.h"
 #include "platform/hostlib/core/datetime.h"
 #include "platform/hostlib/visual/forms.h"
+#include "platform/system/file_tail.h"
 
 namespace hostlib {
 class TBitBtn;
@@ -40,6 +41,8 @@ namespace quelvo::configurator {
 inline constexpr const char* kSettingsFile = "Quelvo.ini";
 inline constexpr const char* kLegacyRulesFile = "ApplicationOverrides.txt";
 inline constexpr const char* kLogFile = "Quelvo.log";
+// The Log page shows this much of the log's end, in whole lines.
+inline constexpr std::size_t kLogViewBytes = 128 * 1024;
 inline constexpr const char* kTrayProgram = "QuelvoTray.exe";
 inline constexpr UINT kReloadRequest = 777;
 
@@ -232,7 +235,8 @@ private:
     void RenameRow(TcxTreeListNode* row, const ProcessObject* record);
     TcxTreeListNode* UnfocusForDeletions();
     void ClosePidOfFocusedRow(bool terminate);
-    // The log file as last loaded into the view.
-    long long logSize_ = -1;
-    hostlib::TDateTime logAge_ = -1;
+    // The log file followed by the view, and the view's text: its last
+    // kLogViewBytes, so a log of any size costs the same to show.
+    quelvo::sys::FileTail logTail_{quelvo::configurator::kLogViewBytes};
+    std::string logText_;
 };

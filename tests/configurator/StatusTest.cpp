@@ -246,6 +246,63 @@ TEST_F(LogPageTest, TheViewFollowsTheFileOnEveryTick)
     EXPECT_NE(View().find("zzz"), std::string::npos);
 }
 
+// Each tick reads only what the tray appended: a line changed in place
+// before it is not read again. A log replaced by a new one (rotated) is
+// read afresh.
+TEST_F(LogPageTest, ATickReadsOnlyWhatWasAppended)
+{
+    WriteLog(Lines(0, 3));
+    folder.Write("Quelvo.ini", "[GuiConfig]\nActivePage=2\n");
+    Open();
+    ASSERT_EQ(form->LogRichEdit->Lines()->Count(), 3);
+    {
+        std::fstream log(folder.File("Quelvo.log"), std::ios::binary | std::ios::in | std::ios::out);
+        log.seekp(29);
+        log << "LINE";
+    }
+    std::ofstream(folder.File("Quelvo.log"), std::ios::binary | std::ios::app) << Lines(3, 2);
+    Ticks(1);
+    ASSERT_EQ(form->LogRichEdit->Lines()->Count(), 5);
+    EXPECT_EQ(form->LogRichEdit->Lines()->Strings(0), "Fri Dec 11 10:00:00 2026  -> line 0 | x") << "read again";
+    EXPECT_EQ(form->LogRichEdit->Lines()->Strings(4), "Fri Dec 11 10:00:00 2026  -> line 4 | x");
+
+    fs::rename(folder.File("Quelvo.log"), folder.File("Quelvo.log.1"));
+    WriteLog(Lines(100, 2));
+    Ticks(1);
+    ASSERT_EQ(form->LogRichEdit->Lines()->Count(), 2);
+    EXPECT_EQ(form->LogRichEdit->Lines()->Strings(0), "Fri Dec 11 10:00:00 2026  -> line 100 | x");
+}
+
+// A large log shows its last whole lines, and the view stays that size
+// however much is appended while it is shown.
+TEST_F(LogPageTest, TheViewHoldsTheLogsLastLinesOnly)
+{
+    constexpr int kLines = 40000;  // about 2 MB
+    WriteLog(Lines(0, kLines));
+    folder.Write("Quelvo.ini", "[GuiConfig]\nActivePage=2\n");
+    Open();
+    const auto inView = [this] {
+        std::size_t bytes = 0;
+        for (int i = 0; i < form->LogRichEdit->Lines()->Count(); ++i)
+            bytes += form->LogRichEdit->Lines()->Strings(i).size() + 1;
+        return bytes;
+    };
+    const auto last = [this] {
+        return form->LogRichEdit->Lines()->Strings(form->LogRichEdit->Lines()->Count() - 1);
+    };
+    EXPECT_LE(inView(), cfg::kLogViewBytes);
+    EXPECT_GT(inView(), cfg::kLogViewBytes / 2);
+    EXPECT_EQ(form->LogRichEdit->Lines()->Strings(0).rfind("Fri Dec 11 10:00:00 2026  -> line ", 0), 0u)
+        << "a whole line first";
+    EXPECT_EQ(last(), "Fri Dec 11 10:00:00 2026  -> line " + std::to_string(kLines - 1) + " | x");
+    for (int round = 0; round < 8; ++round) {
+        std::ofstream(folder.File("Quelvo.log"), std::ios::binary | std::ios::app) << Lines(kLines + round * 1000, 1000);
+        Ticks(1);
+        EXPECT_LE(inView(), cfg::kLogViewBytes) << "round " << round;
+    }
+    EXPECT_EQ(last(), "Fri Dec 11 10:00:00 2026  -> line " + std::to_string(kLines + 7999) + " | x");
+}
+
 TEST_F(LogPageTest, ClearLogFromThePopupMenuEmptiesFileAndView)
 {
     WriteLog(Lines(0, 5));
