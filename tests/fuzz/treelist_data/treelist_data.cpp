@@ -2,7 +2,12 @@
 // first byte picks the reader (0: data stream, 1: layout in an INI file,
 // 2: layout in a stream), the rest is its input. A tree list of a text and
 // a number column with a few nodes reads it; what it then holds must save
-// and load again.
+// and load again. Only the readers run for each input: one list serves the
+// whole run and is set back to those columns and nodes before each input,
+// since making a list (its windows, timers, painters and colours) costs
+// many times what reading does.
+
+#include <cstdlib>
 
 #include "components/treelist/cxTL.h"
 #include "platform/controls/winctl.h"
@@ -22,23 +27,40 @@ void Setup()
     cxTreeListInitialize();
 }
 
-// The list and, under one owner, its columns; the list goes first.
-struct Fixture {
-    Fixture()
-    {
-        list = CreateObject<TcxTreeList>(owner.get());
+// The list of the whole run, and, under one owner, its columns. Freed
+// when the run ends, before the window system's own state (made with the
+// list, so it goes after): the list first, then its columns.
+TcxTreeList* List()
+{
+    static TComponent* owner = nullptr;
+    static TcxTreeList* list = nullptr;
+    if (!list) {
+        owner = CreateObject<TComponent>(nullptr);
+        list = CreateObject<TcxTreeList>(owner);
         list->SetName("List");
-        for (int i = 0; i < 2; ++i) list->CreateColumn()->SetName(i == 0 ? "Text" : "Number");
-        static_cast<TcxItemDataBinding*>(list->GetColumn(1)->DataBinding())->SetValueType("Integer");
-        TcxTreeListNode* node = list->AddChild(nullptr);
-        node->AssignValues({Variant("a"), Variant(1)});
-        node->AddChild()->AssignValues({Variant("b"), Variant(2)});
+        std::atexit([] {
+            list->Free();
+            owner->Free();
+        });
     }
-    ~Fixture() { list->Free(); }
+    return list;
+}
 
-    ObjectPtr<TComponent> owner = MakeObject<TComponent>(nullptr);
-    TcxTreeList* list = nullptr;
-};
+// The columns and nodes every input starts from: whatever a layout made
+// (columns, bands, sorting) goes, and a data stream's nodes with it.
+TcxTreeList* FreshList()
+{
+    TcxTreeList* list = List();
+    list->Clear();
+    list->DeleteAllColumns();
+    list->Bands()->Clear();
+    for (int i = 0; i < 2; ++i) list->CreateColumn()->SetName(i == 0 ? "Text" : "Number");
+    static_cast<TcxItemDataBinding*>(list->GetColumn(1)->DataBinding())->SetValueType("Integer");
+    TcxTreeListNode* node = list->AddChild(nullptr);
+    node->AssignValues({Variant("a"), Variant(1)});
+    node->AddChild()->AssignValues({Variant("b"), Variant(2)});
+    return list;
+}
 
 // What a list holds after any input must go through its own stream.
 void CheckRoundTrip(TcxTreeList* list)
@@ -51,28 +73,28 @@ void CheckRoundTrip(TcxTreeList* list)
 
 void ReadDataStream(std::string_view input)
 {
-    Fixture f;
+    TcxTreeList* list = FreshList();
     TMemoryStream stream(std::vector<std::uint8_t>(input.begin(), input.end()));
-    quelvo::fuzz::Guarded<Exception>([&] { f.list->LoadFromStream(stream); });
-    CheckRoundTrip(f.list);
+    quelvo::fuzz::Guarded<Exception>([&] { list->LoadFromStream(stream); });
+    CheckRoundTrip(list);
 }
 
 void ReadLayout(std::string_view input, bool ini)
 {
     static const quelvo::fuzz::ScratchFile file("treelist_layout.ini");
-    Fixture f;
+    TcxTreeList* list = FreshList();
     if (ini) {
         if (!file.Write(input)) return;
-        quelvo::fuzz::Guarded<Exception>([&] { f.list->RestoreFromIniFile(file.Path(), true, true); });
+        quelvo::fuzz::Guarded<Exception>([&] { list->RestoreFromIniFile(file.Path(), true, true); });
     } else {
         TMemoryStream stream(std::vector<std::uint8_t>(input.begin(), input.end()));
-        quelvo::fuzz::Guarded<Exception>([&] { f.list->RestoreFromStream(&stream, true, true); });
+        quelvo::fuzz::Guarded<Exception>([&] { list->RestoreFromStream(&stream, true, true); });
     }
     TMemoryStream stored;
-    f.list->StoreToStream(&stored);
+    list->StoreToStream(&stored);
     stored.SetPosition(0);
-    f.list->RestoreFromStream(&stored, true, true);
-    CheckRoundTrip(f.list);
+    list->RestoreFromStream(&stored, true, true);
+    CheckRoundTrip(list);
 }
 
 }  // namespace
