@@ -54,7 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quelvo::fuzz::Guarded<Exception>([&] { first = Saved(filter); });
     if (first.empty()) return 0;
     TMemoryStream again(quelvo::fuzz::Bytes(reinterpret_cast<const std::uint8_t*>(first.data()), first.size()));
-    filter.LoadFromStream(again);
+    // Read again into the filter now active, which evaluates it: a value
+    // its operator cannot compare is the reader's own error, after all of
+    // the criteria were read.
+    quelvo::fuzz::Guarded<Exception>([&] { filter.LoadFromStream(again); });
     if (Saved(filter) != first) std::abort();
     return 0;
 }
