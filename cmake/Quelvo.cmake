@@ -19,11 +19,48 @@ function(quelvo_library name)
   endif()
 endfunction()
 
+# quelvo_test_support(source [DEPS ...])
+# A source that many test executables list (a fixture, a main) is compiled
+# once, into an object library, instead of once per executable; DEPS are
+# what it includes and calls. quelvo_test_sources() then links that object
+# wherever the source is listed. Register before the tests that list it.
+function(quelvo_test_support source)
+  cmake_parse_arguments(Q "" "" "DEPS" ${ARGN})
+  get_filename_component(path ${source} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  _quelvo_support_target(lib ${path})
+  add_library(${lib} OBJECT ${path})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${lib} PUBLIC ${Q_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QUELVO_TEST_SUPPORT ${path})
+endfunction()
+
+function(_quelvo_support_target out path)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+  string(MAKE_C_IDENTIFIER "support_${rel}" lib)
+  set(${out} ${lib} PARENT_SCOPE)
+endfunction()
+
+# quelvo_test_sources(target sources...): adds the sources to a test
+# executable, linking the shared object of those registered above.
+function(quelvo_test_sources target)
+  get_property(shared GLOBAL PROPERTY QUELVO_TEST_SUPPORT)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    if(path IN_LIST shared)
+      _quelvo_support_target(lib ${path})
+      target_link_libraries(${target} PRIVATE ${lib})
+    else()
+      target_sources(${target} PRIVATE ${src})
+    endif()
+  endforeach()
+endfunction()
+
 # quelvo_test(name SOURCES ... [DEPS ...] [LABELS ...] [TIMEOUT s])
 # One GoogleTest executable, registered with CTest as one test.
 function(quelvo_test name)
   cmake_parse_arguments(Q "" "TIMEOUT" "SOURCES;DEPS;LABELS" ${ARGN})
-  add_executable(${name} ${Q_SOURCES})
+  add_executable(${name})
+  quelvo_test_sources(${name} ${Q_SOURCES})
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
@@ -57,7 +94,8 @@ endmacro()
 # (TIMEOUT then bounds one test); LAUNCHER does not apply to it.
 function(quelvo_live_test name)
   cmake_parse_arguments(Q "EACH" "TIMEOUT" "SOURCES;DEPS;LABELS;LAUNCHER" ${ARGN})
-  add_executable(${name} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/live_main.cpp)
+  add_executable(${name})
+  quelvo_test_sources(${name} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/live_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gmock)
   if(NOT Q_TIMEOUT)
