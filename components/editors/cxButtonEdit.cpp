@@ -75,11 +75,7 @@ void TcxCustomButtonEdit::ReadState(TReader& reader)
 TClass TcxButtonEdit::StaticClass()
 {
     return DefineClass<TcxButtonEdit, TcxCustomButtonEdit>("TcxButtonEdit", [](ClassBuilder<TcxButtonEdit>& b) {
-        using C = TcxButtonEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
-        b.Property("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
-        PublishEditStyles(b);
+        PublishTextEdit(b);
     });
 }
 

@@ -199,9 +199,7 @@ TClass TcxCustomComboBox::StaticClass() { return DefineClass<TcxCustomComboBox, 
 TClass TcxComboBox::StaticClass()
 {
     return DefineClass<TcxComboBox, TcxCustomComboBox>("TcxComboBox", [](ClassBuilder<TcxComboBox>& b) {
-        using C = TcxComboBox;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishTextEdit(b);
     });
 }
 

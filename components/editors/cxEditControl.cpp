@@ -46,7 +46,14 @@ void TcxCustomEdit::RepositoryListener::PropertiesChanged(TcxEditRepositoryItem*
 
 // ---- TcxCustomEdit -----------------------------------------------------------------
 
-TClass TcxCustomEdit::StaticClass() { return DefineClass<TcxCustomEdit, TcxContainer>("TcxCustomEdit"); }
+TClass TcxCustomEdit::StaticClass()
+{
+    return DefineClass<TcxCustomEdit, TcxContainer>("TcxCustomEdit", [](ClassBuilder<TcxCustomEdit>& b) {
+        using C = TcxCustomEdit;
+        b.EventProperty("PropertiesEvents", &C::PropertiesEvents);
+        b.Property("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
+    });
+}
 
 TClass TcxCustomEdit::GetPropertiesClass() const { return TcxCustomEditProperties::StaticClass(); }
 TClass TcxCustomEdit::GetDataBindingClass() const { return TcxEditDataBinding::StaticClass(); }

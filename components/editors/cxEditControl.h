@@ -224,6 +224,8 @@ public:
     void MouseLeave(hostlib::TControl* control) override;
 
     TcxEditEditingEvent OnEditing;
+    // Only a form designer hooks this; kept so form resources naming it load.
+    hostlib::TNotifyEvent PropertiesEvents;
     TcxEditKeyEvent OnAfterKeyDown;
     hostlib::TNotifyEvent OnPostEditValue;
 
@@ -394,3 +396,15 @@ private:
     WNDPROC savedInnerEditProc_ = nullptr;
 };
 using TcxCustomEditClass = hostlib::TClass;
+
+// What every stand-alone editor publishes beside its ancestors' members, in
+// the order its form resources store them; the data-aware twins publish
+// their binding instead of the value.
+template <class C>
+void PublishStandAloneEdit(hostlib::ClassBuilder<C>& b)
+{
+    b.Property("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
+    b.Property("Properties", &C::Properties, &C::SetProperties);
+    PublishEditStyles(b);
+    b.EventProperty("OnEditing", &C::OnEditing);
+}

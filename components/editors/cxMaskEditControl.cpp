@@ -21,9 +21,7 @@ TClass TcxCustomMaskEdit::StaticClass() { return DefineClass<TcxCustomMaskEdit, 
 TClass TcxMaskEdit::StaticClass()
 {
     return DefineClass<TcxMaskEdit, TcxCustomMaskEdit>("TcxMaskEdit", [](ClassBuilder<TcxMaskEdit>& b) {
-        using C = TcxMaskEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishTextEdit(b);
     });
 }
 

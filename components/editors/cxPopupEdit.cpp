@@ -295,10 +295,6 @@ void TcxCustomPopupEdit::Unwatch(TComponent* component)
 TClass TcxPopupEdit::StaticClass()
 {
     return DefineClass<TcxPopupEdit, TcxCustomPopupEdit>("TcxPopupEdit", [](ClassBuilder<TcxPopupEdit>& b) {
-        using C = TcxPopupEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
-        b.Property("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
-        PublishEditStyles(b);
+        PublishTextEdit(b);
     });
 }

@@ -758,6 +758,15 @@ public:
     }
 };
 
+// The stand-alone editor's members plus those of every text kind.
+template <class C>
+void PublishTextEdit(hostlib::ClassBuilder<C>& b)
+{
+    b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
+    PublishStandAloneEdit(b);
+    b.Property("Text", &C::Text, &C::SetText);
+}
+
 // ---- unit functions ----------------------------------------------------------------
 
 // ASCII letters only: national letters keep their case.

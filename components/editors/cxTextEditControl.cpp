@@ -30,9 +30,7 @@ TClass TcxCustomTextEdit::StaticClass() { return DefineClass<TcxCustomTextEdit, 
 TClass TcxTextEdit::StaticClass()
 {
     return DefineClass<TcxTextEdit, TcxCustomTextEdit>("TcxTextEdit", [](ClassBuilder<TcxTextEdit>& b) {
-        using C = TcxTextEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishTextEdit(b);
     });
 }
 
