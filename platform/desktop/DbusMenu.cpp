@@ -124,6 +124,13 @@ void DbusMenuExporter::AnswerOpenings(bool needUpdate)
 
 void DbusMenuExporter::SetMenu(const std::vector<MenuItem>& items)
 {
+    // The same menu again (the owner rebuilds it at every opening) is no
+    // change: a panel told otherwise rebuilds the menu under the pointer
+    // while it opens, and a click meant for it lands on the new one.
+    if (revision_ > 1 && items == items_) {
+        AnswerOpenings(false);
+        return;
+    }
     items_ = items;
     entries_.assign(1, Entry{});
     Flatten(items_, 0);

@@ -32,6 +32,8 @@ public:
 
     // Replaces the exported menu and tells the panel its layout changed; a
     // panel waiting for the menu to open learns that it must read it again.
+    // The same items as exported already change nothing and send nothing:
+    // the waiting panel is told it needs no update.
     void SetMenu(const std::vector<MenuItem>& items);
     // Lets a panel waiting for the menu to open go on with the menu as it is.
     void AnswerOpenings();

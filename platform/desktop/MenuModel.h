@@ -16,6 +16,7 @@ struct MenuItem {
     bool submenu = false; // opens children (even none) instead of giving a command
 
     bool IsSubmenu() const { return submenu || !children.empty(); }
+    bool operator==(const MenuItem&) const = default;
 };
 
 } // namespace quelvo::desktop

@@ -547,21 +547,24 @@ TEST_F(DesktopMenuTest, OpeningTheMenuIsReportedAndPropertiesAreReadable)
             sd_bus_message_read(reply.get(), "b", &needUpdate);
         return needUpdate;
     };
+    std::vector<MenuItem> menu = TrayLikeMenu();
+    menu[0].checked = false;
     item_->Menu().OnOpening = [&] {
         ++openings_;
-        item_->Menu().SetMenu(TrayLikeMenu());
+        item_->Menu().SetMenu(menu);
     };
     EXPECT_EQ(aboutToShow(), 1);
+    EXPECT_EQ(aboutToShow(), 0) << "the same menu again needs no update";
     item_->Menu().OnOpening = [&] {
         ++openings_;
         item_->Menu().AnswerOpenings();
     };
     EXPECT_EQ(aboutToShow(), 0);
-    EXPECT_EQ(openings_, 2);
+    EXPECT_EQ(openings_, 3);
     MessagePtr reply =
         MenuCall("AboutToShowGroup", [](sd_bus_message* m) { return sd_bus_message_append(m, "ai", 2, 0, 555); });
     ASSERT_TRUE(reply);
-    EXPECT_EQ(openings_, 3);
+    EXPECT_EQ(openings_, 4);
 
     const auto root = Layout(0, -1);
     ASSERT_TRUE(root);

@@ -387,6 +387,37 @@ TEST_F(ShellNotifyIconTest, TrackPopupMenuOfTheTrayWindowGoesToThePanel)
     }));
 }
 
+// The window builds its menu at every opening; the panel hears of a new
+// layout only when the menu really changed, so it never rebuilds a menu
+// that is opening under the pointer.
+TEST_F(ShellNotifyIconTest, ReopeningAnUnchangedMenuSendsNoLayoutChange)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenMenuFromPanel());
+    const auto open = [&] {
+        MessagePtr shown = PanelCall(kMenuPath, "com.canonical.dbusmenu", "AboutToShow",
+                                     [](sd_bus_message* m) { return sd_bus_message_append(m, "i", 0); });
+        int needUpdate = -1;
+        if (shown && !sd_bus_message_is_method_error(shown.get(), nullptr))
+            sd_bus_message_read(shown.get(), "b", &needUpdate);
+        return needUpdate;
+    };
+    std::vector<int> answers;
+    for (int i = 0; i < 41; ++i)
+        answers.push_back(open());
+    Settle();
+    EXPECT_EQ(answers, std::vector<int>(41, 0));
+    EXPECT_EQ(watcher_->Count("LayoutUpdated"), 1);
+    EXPECT_EQ(state_.menuTaken.size(), 42u) << "the window built the menu at every opening";
+
+    // A changed item is a new layout, announced once.
+    state_.menu[0].checked = false;
+    EXPECT_EQ(open(), 1);
+    ASSERT_TRUE(PumpUntil([&] { return watcher_->Count("LayoutUpdated") == 2; }));
+    EXPECT_EQ(open(), 0);
+    Settle();
+    EXPECT_EQ(watcher_->Count("LayoutUpdated"), 2);
+}
+
 TEST_F(ShellNotifyIconTest, PanelIsAnsweredEvenWhenNoMenuIsBuilt)
 {
     state_.noMenu = true;
