@@ -1,6 +1,7 @@
 // The default backend: the running Linux system.
 
 #include <cctype>
+#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,12 +9,15 @@
 #include <ctime>
 #include <mutex>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/system/backend.h"
 #include "platform/system/command_line.h"
+#include "platform/system/fd_io.h"
 #include "platform/system/linux_proc.h"
 #include "platform/system/linux_process.h"
 #include "platform/system/paths.h"
@@ -166,6 +170,40 @@ int ShellCode(DWORD error)
     case ERROR_ACCESS_DENIED: return SE_ERR_ACCESSDENIED;
     case ERROR_NOT_ENOUGH_MEMORY: return SE_ERR_OOM;
     default: return SE_ERR_NOASSOC;
+    }
+}
+
+// How long opening a document or address waits for the desktop's opener:
+// one that fails (no program for it, nothing there) ends within this,
+// one still running has handed it to a program.
+constexpr int kOpenerWaitMs = 1500;
+
+// The result of an opener by its exit status, as xdg-open gives it: 0
+// opened, 2 nothing there, 3 no program for it, 4 the program failed.
+int OpenerCode(int status)
+{
+    if (!WIFEXITED(status)) return SE_ERR_NOASSOC;
+    switch (WEXITSTATUS(status)) {
+    case 0: return 42;
+    case 2: return SE_ERR_FNF;
+    default: return SE_ERR_NOASSOC;
+    }
+}
+
+// Waits a while for the opener's status on `ended`.
+int AwaitOpener(const UniqueFd& ended, int limitMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return 42;
+        pollfd p{ended.Get(), POLLIN, 0};
+        const int ready = poll(&p, 1, static_cast<int>(left.count()));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) return 42;
+        int status = 0;
+        // A keeper gone without a word leaves it as started.
+        return ReadFully(ended.Get(), &status, sizeof(status)) == sizeof(status) ? OpenerCode(status) : 42;
     }
 }
 
@@ -346,13 +384,17 @@ public:
     }
 
 private:
-    // Documents and addresses go to the desktop's opener.
+    // Documents and addresses go to the desktop's opener, whose failure is
+    // the result when it ends soon enough.
     static int OpenWithDesktop(const std::string& target)
     {
         const std::string opener = FindOnPath("xdg-open");
         if (opener.empty()) return SE_ERR_NOASSOC;
         pid_t pid = 0;
-        return ShellCode(SpawnDetached(opener, {opener, target}, {}, pid));
+        UniqueFd ended;
+        const DWORD error = SpawnWatched(opener, {opener, target}, {}, pid, ended);
+        if (error != ERROR_SUCCESS) return ShellCode(error);
+        return AwaitOpener(ended, kOpenerWaitMs);
     }
 
     std::shared_ptr<RegistryStore> registry_;

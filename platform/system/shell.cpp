@@ -205,6 +205,23 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
     return ShellResult(Backend().ShellExecute(request));
 }
 
+namespace quelvo::sys {
+
+std::string ShellErrorText(std::intptr_t result)
+{
+    switch (result) {
+    case SE_ERR_FNF:
+    case SE_ERR_PNF: return "not found";
+    case SE_ERR_ACCESSDENIED: return "access denied";
+    case 0:
+    case SE_ERR_OOM: return "out of memory";
+    case SE_ERR_NOASSOC: return "no program to open it with";
+    default: return "error " + std::to_string(result);
+    }
+}
+
+}  // namespace quelvo::sys
+
 HRESULT CoInitialize(LPVOID) { return S_OK; }
 void CoUninitialize() {}
 

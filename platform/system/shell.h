@@ -3,6 +3,9 @@
 // writer with the minimal object model it needs. A shortcut is written as a
 // desktop entry (see paths.h for its extension).
 
+#include <cstdint>
+#include <string>
+
 #include "platform/system/winerror.h"
 #include "platform/system/wintypes.h"
 
@@ -34,9 +37,17 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 // is looked up in the directory given, else the current folder, first; an
 // executable file is started directly, detached, with the parameters split
 // on blanks and double quotes; a bare program name not found there is looked
-// up along PATH; anything else (a document, a URL) goes to xdg-open.
+// up along PATH; anything else (a document, a URL) goes to xdg-open, whose
+// failure (no program for it, nothing there) is reported when it ends
+// within 1.5 seconds; one still running then has handed it on.
 // Returns a value above 32 on success, SE_ERR_FNF (2) when not found.
 HINSTANCE ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
+
+namespace quelvo::sys {
+// Why ShellExecuteA failed, for the user: "not found", "no program to open
+// it with", ...; its result as an int.
+std::string ShellErrorText(std::intptr_t result);
+}  // namespace quelvo::sys
 
 // ---- Object model ------------------------------------------------------------
 

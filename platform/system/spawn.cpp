@@ -70,8 +70,63 @@ std::string FindOnPath(const std::string& name)
     }
 }
 
-DWORD SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
-                    const std::string& directory, pid_t& pid)
+namespace {
+
+// The pipes between the caller and the processes it starts.
+struct SpawnPipes {
+    UniqueFd pidRead, pidWrite;
+    UniqueFd errorRead, errorWrite;
+    UniqueFd endedRead, endedWrite;
+};
+
+// In the program's own process, after fork: never returns.
+[[noreturn]] void StartProgram(const char* program, char* const* argv, const char* folder, int errorFd)
+{
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setsid();
+#ifdef SYS_close_range
+    // Descriptors of ours (locks among them) must not live on in the
+    // program started.
+    syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
+#endif
+    int error = 0;
+    if (folder != nullptr && chdir(folder) != 0) {
+        error = errno;
+    } else {
+        execv(program, argv);
+        error = errno;
+    }
+    WriteAll(errorFd, &error, sizeof(error));
+    _exit(127);
+}
+
+// The keeper: starts the program, reports its pid, waits for it and writes
+// its wait status. Signals stay blocked, so that nothing meant for the
+// caller's process group ends it before the program ends.
+[[noreturn]] void KeepProgram(const char* program, char* const* argv, const char* folder, SpawnPipes& p)
+{
+    sigset_t all;
+    sigfillset(&all);
+    sigprocmask(SIG_SETMASK, &all, nullptr);
+    const pid_t child = fork();
+    if (child == 0) StartProgram(program, argv, folder, p.errorWrite.Get());
+    WriteAll(p.pidWrite.Get(), &child, sizeof(child));
+    // The caller reads the start's outcome until every write end is closed.
+    close(p.pidWrite.Get());
+    close(p.errorWrite.Get());
+    if (child < 0) _exit(1);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) _exit(1);
+    }
+    WriteAll(p.endedWrite.Get(), &status, sizeof(status));
+    _exit(0);
+}
+
+DWORD Spawn(const std::string& program, const std::vector<std::string>& arguments, const std::string& directory,
+            pid_t& pid, UniqueFd* ended)
 {
     // Everything the children need is prepared before fork: after it only
     // async-signal-safe calls are made.
@@ -83,52 +138,51 @@ DWORD SpawnDetached(const std::string& program, const std::vector<std::string>& 
     argv.push_back(nullptr);
     const char* folder = directory.empty() ? nullptr : directory.c_str();
 
-    UniqueFd pidRead;
-    UniqueFd pidWrite;
-    UniqueFd errorRead;
-    UniqueFd errorWrite;
-    if (!MakePipe(pidRead, pidWrite) || !MakePipe(errorRead, errorWrite)) return ErrorFromErrno(errno);
+    SpawnPipes p;
+    if (!MakePipe(p.pidRead, p.pidWrite) || !MakePipe(p.errorRead, p.errorWrite)) return ErrorFromErrno(errno);
+    if (ended != nullptr && !MakePipe(p.endedRead, p.endedWrite)) return ErrorFromErrno(errno);
 
+    // A short-lived middle process, so that what it starts is adopted by
+    // init and never stays a zombie of ours.
     const pid_t middle = fork();
     if (middle < 0) return ErrorFromErrno(errno);
     if (middle == 0) {
-        const pid_t child = fork();
-        if (child == 0) {
-            sigset_t none;
-            sigemptyset(&none);
-            sigprocmask(SIG_SETMASK, &none, nullptr);
-            setsid();
-#ifdef SYS_close_range
-            // Descriptors of ours (locks among them) must not live on in
-            // the program started.
-            syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */);
-#endif
-            int error = 0;
-            if (folder != nullptr && chdir(folder) != 0) {
-                error = errno;
-            } else {
-                execv(program.c_str(), argv.data());
-                error = errno;
-            }
-            WriteAll(errorWrite.Get(), &error, sizeof(error));
-            _exit(127);
+        const pid_t started = fork();
+        if (started == 0) {
+            if (ended != nullptr) KeepProgram(program.c_str(), argv.data(), folder, p);
+            StartProgram(program.c_str(), argv.data(), folder, p.errorWrite.Get());
         }
-        const pid_t reported = child;
-        WriteAll(pidWrite.Get(), &reported, sizeof(reported));
-        _exit(child < 0 ? 1 : 0);
+        if (ended == nullptr) WriteAll(p.pidWrite.Get(), &started, sizeof(started));
+        _exit(started < 0 ? 1 : 0);
     }
 
-    pidWrite.Reset();
-    errorWrite.Reset();
+    p.pidWrite.Reset();
+    p.errorWrite.Reset();
+    p.endedWrite.Reset();
     int status = 0;
     while (waitpid(middle, &status, 0) < 0 && errno == EINTR) {
     }
     pid_t child = -1;
-    if (ReadFully(pidRead.Get(), &child, sizeof(child)) != sizeof(child) || child <= 0) return ERROR_NOT_ENOUGH_MEMORY;
+    if (ReadFully(p.pidRead.Get(), &child, sizeof(child)) != sizeof(child) || child <= 0) return ERROR_NOT_ENOUGH_MEMORY;
     int error = 0;
-    if (ReadFully(errorRead.Get(), &error, sizeof(error)) == sizeof(error)) return ErrorFromErrno(error);
+    if (ReadFully(p.errorRead.Get(), &error, sizeof(error)) == sizeof(error)) return ErrorFromErrno(error);
     pid = child;
+    if (ended != nullptr) *ended = std::move(p.endedRead);
     return ERROR_SUCCESS;
+}
+
+}  // namespace
+
+DWORD SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::string& directory, pid_t& pid)
+{
+    return Spawn(program, arguments, directory, pid, nullptr);
+}
+
+DWORD SpawnWatched(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& directory, pid_t& pid, UniqueFd& ended)
+{
+    return Spawn(program, arguments, directory, pid, &ended);
 }
 
 }  // namespace quelvo::sys

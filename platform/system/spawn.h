@@ -5,6 +5,7 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "platform/system/unique_fd.h"
 #include "platform/system/wintypes.h"
 
 namespace quelvo::sys {
@@ -17,6 +18,13 @@ namespace quelvo::sys {
 // ERROR_ACCESS_DENIED, ...).
 DWORD SpawnDetached(const std::string& program, const std::vector<std::string>& arguments,
                     const std::string& directory, pid_t& pid);
+
+// As SpawnDetached, and besides a detached keeper process waits for the
+// program: its wait status (an int, as waitpid gives it) arrives on
+// `ended`, the read end of a pipe, when the program ends. Nothing arrives
+// while it runs; end of file without a status means the keeper is gone.
+DWORD SpawnWatched(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& directory, pid_t& pid, UniqueFd& ended);
 
 // The error code for an errno value.
 DWORD ErrorFromErrno(int error);

@@ -747,6 +747,33 @@ TEST_F(ShellTest, DocumentsAndAddressesGoToTheOpener)
     EXPECT_EQ(AwaitFile(folder_.File("opened.out")), "https://example.invalid/help\n");
 }
 
+// The opener's failure is the result: no program for an address (exit 3)
+// must not pass for opened. One that keeps running has handed it on.
+TEST_F(ShellTest, TheOpenersExitStatusIsTheResult)
+{
+    setenv("PATH", (folder_.Path() + ":" + savedPath_).c_str(), 1);
+    struct Case {
+        const char* script;
+        std::intptr_t result;  // 0: any success
+    };
+    const Case cases[] = {
+        {"exit 0\n", 0},
+        {"exit 2\n", SE_ERR_FNF},
+        {"exit 3\n", SE_ERR_NOASSOC},
+        {"exit 4\n", SE_ERR_NOASSOC},
+        {"kill -9 $$\n", SE_ERR_NOASSOC},
+        {"sleep 4\n", 0},
+    };
+    for (const Case& c : cases) {
+        WriteScript(folder_.File("xdg-open"), c.script);
+        const std::intptr_t result = Open("https://example.invalid/", nullptr, nullptr);
+        if (c.result == 0)
+            EXPECT_GT(result, 32) << c.script;
+        else
+            EXPECT_EQ(result, c.result) << c.script;
+    }
+}
+
 TEST_F(ShellTest, MissingFilesAreReported)
 {
     ASSERT_TRUE(SetCurrentDirectoryA(folder_.Path().c_str()));
