@@ -2,6 +2,7 @@
 // stopping it, the start-up shortcut, the log page, the help file, and the
 // controls below the pages that follow the active page.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "configurator/MainFormUnit.h"
@@ -28,6 +29,7 @@ constexpr const char* kTrayStoppedHint =
     "The main Quelvo tray tool is not currently running; double-click here to launch it.";
 constexpr const char* kEmptyLog = "Log file is empty.";
 constexpr const char* kShortcutName = "Quelvo";
+constexpr const char* kHelpFile = "Quelvo.chm";
 // Long enough for the tray to give back what it lowered and leave; only a
 // tray still there afterwards is killed.
 constexpr DWORD kTrayCloseWaitMs = 3000;
@@ -146,7 +148,12 @@ void TMainForm::ClearLogItemClick(TObject*)
 
 void TMainForm::HelpBitBtnClick(TObject*)
 {
-    ShellExecuteA(nullptr, "open", "Quelvo.chm", nullptr, nullptr, SW_SHOWNORMAL);
+    // Told as the tray program tells it, rather than nothing at all.
+    const auto result = reinterpret_cast<std::intptr_t>(
+        ShellExecuteA(nullptr, "open", kHelpFile, nullptr, nullptr, SW_SHOWNORMAL));
+    if (result <= 32)
+        Application->MessageBox(std::string("Could not open ") + kHelpFile + ": " + quelvo::sys::ShellErrorText(result) + ".",
+                                Application->Title(), MB_OK | MB_ICONWARNING);
 }
 
 void TMainForm::PageControlChange(TObject*)

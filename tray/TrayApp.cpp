@@ -72,19 +72,6 @@ std::vector<TrayMenuItem> TrayMenuItems(bool enabled, const ProgramOptions& opti
     return items;
 }
 
-std::string OpenFailureReason(int shellResult)
-{
-    switch (shellResult) {
-    case SE_ERR_FNF:
-    case SE_ERR_PNF: return "not found";
-    case SE_ERR_ACCESSDENIED: return "access denied";
-    case 0:
-    case SE_ERR_OOM: return "out of memory";
-    case SE_ERR_NOASSOC: return "no program to open it with";
-    default: return "error " + std::to_string(shellResult);
-    }
-}
-
 TrayApp::TrayApp(ProcessWatcher& watcher, ProgramOptions& options, TrayServices& services, Setup setup)
     : watcher_(watcher), options_(options), services_(services), setup_(std::move(setup))
 {
@@ -447,7 +434,7 @@ void TrayApp::ShowBalloon(const std::string& title, const std::string& text, DWO
 void TrayApp::ReportOpenFailure(const std::string& file, int shellResult)
 {
     // The user asked for it just now: shown even when event balloons are off.
-    const std::string what = file + ": " + OpenFailureReason(shellResult);
+    const std::string what = file + ": " + sys::ShellErrorText(shellResult);
     ShowBalloon(kEventOpenFailed, what, NIIF_WARNING);
     std::fprintf(stderr, "%s: %s %s\n", kCaption, kEventOpenFailed, ReplaceControlBytes(what).c_str());
     if (options_.Logging)
@@ -490,7 +477,8 @@ void TrayApp::TrayIconAction(HWND hwnd, DWORD message)
     record_.uCallbackMessage = WM_TRAY_NOTIFY;
     record_.hIcon = CurrentIcon();
     record_.dwInfoFlags = NIIF_INFO;
-    CopyField(record_.szTip, kCaption);
+    // The status from the start, not the bare name until the first change.
+    CopyField(record_.szTip, TipText(enabled_, watcher_.TamedCount, watcher_.TamedNames));
     services_.NotifyIcon(message, record_);
     if (message == NIM_ADD)
         PublishMenu(true);

@@ -66,7 +66,6 @@ inline constexpr const char* kEventRecordUnusable = "Record unusable";
 // What the program reports when the shell could not open what was asked:
 // the title, and the reason that follows the name of what was asked.
 inline constexpr const char* kEventOpenFailed = "Could not open";
-std::string OpenFailureReason(int shellResult);
 
 class TrayApp {
 public:

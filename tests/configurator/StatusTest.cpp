@@ -163,7 +163,9 @@ TEST_F(TrayStatusTest, ADoubleClickStartsTheTrayOrAsksItToClose)
     EXPECT_TRUE(fake.messages.empty());
 }
 
-TEST_F(TrayStatusTest, HelpGoesToTheShellAndAMissingFileShowsNothing)
+// A help file that cannot be opened is told, as the tray program tells it;
+// one that opens shows nothing more.
+TEST_F(TrayStatusTest, HelpGoesToTheShellAndAMissingFileIsTold)
 {
     OpenScripted();
     fake.SetShellResult(SE_ERR_FNF);
@@ -171,6 +173,15 @@ TEST_F(TrayStatusTest, HelpGoesToTheShellAndAMissingFileShowsNothing)
     ASSERT_EQ(fake.shellCalls.size(), 1u);
     EXPECT_EQ(fake.shellCalls[0].file, "Quelvo.chm");
     EXPECT_EQ(fake.shellCalls[0].showCommand, SW_SHOWNORMAL);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Could not open Quelvo.chm: not found.");
+    EXPECT_EQ(boxes[0].caption, Application->Title());
+    EXPECT_EQ(boxes[0].flags & MB_ICONMASK, static_cast<UINT>(MB_ICONWARNING));
+
+    boxes.clear();
+    fake.SetShellResult(42);
+    ClickControl(form, "HelpBitBtn");
+    EXPECT_EQ(fake.shellCalls.size(), 2u);
     EXPECT_TRUE(boxes.empty());
 }
 

@@ -40,7 +40,8 @@ TEST_F(Frame, StartAddsTheIconAndOneInstanceOnly)
     EXPECT_EQ(add.flags, 7u);
     EXPECT_EQ(add.id, 255u);
     EXPECT_EQ(add.callback, 0x8001u);
-    EXPECT_EQ(add.tip, "Quelvo");
+    // The status from the start, not the bare name until the first change.
+    EXPECT_EQ(add.tip, "Quelvo - Watching for processes to tame.");
     EXPECT_EQ(RecordingServices::IconId(add.icon), 103);
     EXPECT_TRUE(fake.MutexHeld(kMutexName));
 
