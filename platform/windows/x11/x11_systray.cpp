@@ -35,6 +35,31 @@ const ArgbImage* Fitting(const std::vector<ArgbImage>& pictures, int side)
     return best;
 }
 
+// The side the tray draws its icons at, when it says so; our default else.
+int TrayIconSide(X11Display::Impl& m, ::Window tray)
+{
+    std::string bytes;
+    Atom type = 0;
+    int format = 0;
+    if (m.GetProperty(tray, m.A("_NET_SYSTEM_TRAY_ICON_SIZE"), false, bytes, type, format) && format == 32 &&
+        bytes.size() >= sizeof(long)) {
+        const long side = *reinterpret_cast<const long*>(bytes.data());  // format 32 arrives as longs
+        if (side >= 8 && side <= 256) return static_cast<int>(side);
+    }
+    return kDefaultSide;
+}
+
+// Trays that embed with a toolkit's socket size an icon by these hints,
+// and one without them as a single pixel.
+void SetIconSizeHints(X11Display::Impl& m, ::Window icon, int side)
+{
+    XSizeHints hints{};
+    hints.flags = PMinSize | PBaseSize;
+    hints.min_width = hints.min_height = side;
+    hints.base_width = hints.base_height = side;
+    XSetWMNormalHints(m.dpy, icon, &hints);
+}
+
 }  // namespace
 
 struct SystemTrayIcon::State {
@@ -94,7 +119,11 @@ std::unique_ptr<SystemTrayIcon> SystemTrayIcon::Dock(X11Display& display, Handle
         a.background_pixmap = ParentRelative;
         mask |= CWBackPixmap;
     }
-    s.xid = XCreateWindow(m.dpy, m.root, 0, 0, kDefaultSide, kDefaultSide, 0, depth, InputOutput, visual, mask, &a);
+    const int side = TrayIconSide(m, tray);
+    s.width = s.height = side;
+    s.xid = XCreateWindow(m.dpy, m.root, 0, 0, static_cast<unsigned>(side), static_cast<unsigned>(side), 0, depth,
+                          InputOutput, visual, mask, &a);
+    SetIconSizeHints(m, s.xid, side);
     long info[2] = {0, kXembedMapped};
     XChangeProperty(m.dpy, s.xid, m.A("_XEMBED_INFO"), m.A("_XEMBED_INFO"), 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(info), 2);

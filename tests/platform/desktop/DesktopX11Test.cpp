@@ -21,8 +21,12 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -425,6 +429,99 @@ TEST_F(DesktopOnX11, OldStyleTrayDocksTheIcon)
     ASSERT_TRUE(watcher_->Ok());
     ASSERT_TRUE(PumpUntil([&] { return !watcher_->Registrations().empty(); }));
     ASSERT_TRUE(PumpUntil([&] { return tray.Held() == 0; }));
+}
+
+// A real old-style tray of a GTK toolkit (trayer) sizes an embedded icon
+// by its size hints, and one without them as a single pixel: the icon is
+// as large as the tray's icons and shows its picture.
+class RealTray {
+public:
+    explicit RealTray(const std::string& display)
+    {
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::setenv("DISPLAY", display.c_str(), 1);
+            ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
+                     "--SetDockType", "false", "--SetPartialStrut", "false", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+    }
+    ~RealTray()
+    {
+        if (pid_ <= 0)
+            return;
+        ::kill(pid_, SIGTERM);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    bool Started() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// Windows below `top` that carry the embedding information of a docked icon.
+void FindEmbedded(Display* dpy, ::Window top, std::vector<::Window>& out)
+{
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy, top, &root, &parent, &children, &count))
+        return;
+    const Atom info = XInternAtom(dpy, "_XEMBED_INFO", False);
+    for (unsigned i = 0; i < count; ++i) {
+        int n = 0;
+        Atom* props = XListProperties(dpy, children[i], &n);
+        if (props != nullptr && std::find(props, props + n, info) != props + n)
+            out.push_back(children[i]);
+        if (props != nullptr)
+            XFree(props);
+        FindEmbedded(dpy, children[i], out);
+    }
+    if (children != nullptr)
+        XFree(children);
+}
+
+TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
+{
+    if (std::system("command -v trayer >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
+    RealTray trayer(server_.Name());
+    ASSERT_TRUE(trayer.Started());
+    const Atom selection = XInternAtom(other_, "_NET_SYSTEM_TRAY_S0", False);
+    ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(other_, selection) != None; }, 30000)) << "trayer never started";
+    // The icon docks as soon as the tray is there (or when it announces itself).
+    Shell_NotifyIconA(NIM_ADD, &record_);
+    std::vector<::Window> icons;
+    ASSERT_TRUE(PumpUntil([&] {
+        icons.clear();
+        FindEmbedded(other_, DefaultRootWindow(other_), icons);
+        return !icons.empty();
+    }, 30000)) << "no icon embedded";
+    ASSERT_EQ(icons.size(), 1u);
+
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(other_, icons[0], &hints, &supplied));
+    EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PBaseSize));
+    EXPECT_GE(hints.min_width, 16);
+    EXPECT_EQ(hints.min_width, hints.min_height);
+
+    XWindowAttributes wa{};
+    ASSERT_TRUE(PumpUntil([&] {
+        return XGetWindowAttributes(other_, icons[0], &wa) && wa.map_state == IsViewable && wa.width >= 16;
+    }, 30000)) << "the tray made it " << wa.width << " x " << wa.height;
+    EXPECT_GE(wa.height, 16);
+    // The picture fills the middle of what the tray gives.
+    ASSERT_TRUE(PumpUntil([&] {
+        XImage* image = XGetImage(other_, icons[0], wa.width / 2 - 4, wa.height / 2 - 4, 8, 8, AllPlanes, ZPixmap);
+        if (image == nullptr)
+            return false;
+        int shown = 0;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                shown += (XGetPixel(image, x, y) & 0xFFFFFF) == 0x2060A0;
+        XDestroyImage(image);
+        return shown == 64;
+    })) << "the icon's colour does not fill its middle";
 }
 
 }  // namespace
