@@ -157,6 +157,10 @@ TClass TFileDialogForm::StaticClass() { return DefineClass<TFileDialogForm, TFor
 void TFileDialogForm::Construct(TComponent* owner)
 {
     TForm::Construct(owner);
+    // A dialog over the window it was opened from, without minimise or
+    // maximise buttons.
+    SetBorderStyle(bsDialog);
+    SetPosition(poOwnerFormCenter);
     SetBounds(0, 0, 430, 310);
     auto place = [this](TWinControl* c, int x, int y, int w, int h) {
         c->SetBounds(x, y, w, h);
@@ -251,6 +255,12 @@ void TFileDialogForm::Refresh()
     fileList_->Items()->BeginUpdate();
     fileList_->Items()->Clear();
     if (fs::path(folder_).has_relative_path()) fileList_->Items()->Add("../");
+    // The user's home, one step away wherever the dialog is.
+    homeIndex_ = -1;
+    if (const std::string home = ExpandHome("~"); home != "~" && fs::path(home) != fs::path(folder_)) {
+        homeIndex_ = fileList_->Count();
+        fileList_->Items()->Add("~/");
+    }
     for (const std::string& f : folders) fileList_->Items()->Add(f);
     for (const std::string& f : files) fileList_->Items()->Add(f);
     fileList_->Items()->EndUpdate();
@@ -264,13 +274,22 @@ void TFileDialogForm::ListClick(TObject*)
     if (item.empty() || item.back() != '/') nameEdit_->SetText(item);
 }
 
+std::string TFileDialogForm::FolderOfEntry(int index) const
+{
+    if (index < 0 || index >= fileList_->Count()) return {};
+    if (index == homeIndex_) return ExpandHome("~");
+    const std::string item = fileList_->Items()->Get(index);
+    if (item.empty() || item.back() != '/') return {};
+    return (fs::path(folder_) / item.substr(0, item.size() - 1)).string();
+}
+
 void TFileDialogForm::ListDblClick(TObject*)
 {
     const int i = fileList_->ItemIndex();
     if (i < 0) return;
     const std::string item = fileList_->Items()->Get(i);
-    if (!item.empty() && item.back() == '/') {
-        OpenFolder((fs::path(folder_) / item.substr(0, item.size() - 1)).string());
+    if (const std::string folder = FolderOfEntry(i); !folder.empty()) {
+        OpenFolder(folder);
         return;
     }
     nameEdit_->SetText(item);
@@ -288,11 +307,7 @@ bool TFileDialogForm::Accept()
     std::string text = Trim(nameEdit_->Text());
     if (text.empty()) {
         // OK on a selected folder opens it.
-        const int i = fileList_->ItemIndex();
-        if (i >= 0) {
-            const std::string item = fileList_->Items()->Get(i);
-            if (!item.empty() && item.back() == '/') OpenFolder((fs::path(folder_) / item.substr(0, item.size() - 1)).string());
-        }
+        if (const std::string folder = FolderOfEntry(fileList_->ItemIndex()); !folder.empty()) OpenFolder(folder);
         return false;
     }
     text = ExpandHome(text);

@@ -5,7 +5,7 @@
 // Patterns split at ";" and match ignoring case; "*.*" and "*" match every
 // name, with or without a dot. Linux programs carry no extension, so
 // "*.exe" also matches every regular file with an execute bit. Dot files
-// are hidden. A typed folder opens, a typed pattern filters, a typed name
+// are hidden; "~/" at the top of the list opens the user's home. A typed folder opens, a typed pattern filters, a typed name
 // is taken (on save with DefaultExt added, and an overwrite prompt when
 // asked for). FileName gives the start folder and name and keeps the chosen
 // full path for the next run.
@@ -157,6 +157,8 @@ public:
 
 private:
     void Refresh();
+    // The folder a list entry opens ("../", "~/" or a folder), else "".
+    std::string FolderOfEntry(int index) const;
     void ListClick(TObject*);
     void ListDblClick(TObject*);
     void FilterChange(TObject*);
@@ -173,6 +175,7 @@ private:
     std::string folder_;
     std::string chosen_;
     std::string defaultExt_;
+    int homeIndex_ = -1;
     bool save_ = false;
     bool overwritePrompt_ = false;
     bool fileMustExist_ = false;

@@ -227,7 +227,7 @@ void TCustomForm::CreateParams(TCreateParams& p)
         if (!Enabled()) p.Style |= WS_DISABLED;
         return;
     }
-    p.WndParent = nullptr;
+    p.WndParent = popupOwner_;
     switch (borderStyle_) {
     case bsNone: p.Style |= WS_POPUP; break;
     case bsSingle: p.Style |= WS_CAPTION | WS_BORDER; break;
@@ -323,9 +323,12 @@ void TCustomForm::PlaceOnShow()
     RECT area = Screen ? Screen->WorkAreaRect() : RECT{0, 0, 1024, 768};
     RECT around = area;
     TCustomForm* other = nullptr;
-    if (position_ == poMainFormCenter && Application) other = Application->MainForm();
     if (position_ == poOwnerFormCenter) other = As<TCustomForm>(Owner());
-    if (other == this) other = nullptr;
+    // A form of no form: over the window that owns it, else the main form.
+    if (position_ == poOwnerFormCenter && !other) other = As<TCustomForm>(FindControl(popupOwner_));
+    if ((position_ == poMainFormCenter || (position_ == poOwnerFormCenter && !other)) && Application)
+        other = Application->MainForm();
+    if (other == this || (other && !other->HandleAllocated())) other = nullptr;
     switch (position_) {
     case poScreenCenter:
     case poDesktopCenter: break;
@@ -436,6 +439,12 @@ TModalResult TCustomForm::ShowModal()
         SendMessageA(capture, WM_CANCELMODE, 0, 0);
         ReleaseCapture();
     }
+    {
+        HWND owner = GetActiveWindow();
+        TCustomForm* main = Application->MainForm();
+        if (!owner && main && main != this && main->HandleAllocated()) owner = main->Handle();
+        SetPopupOwner(owner && !(HandleAllocated() && owner == Handle()) && IsWindowVisible(owner) ? owner : nullptr);
+    }
     formState_.Include(fsModal);
     std::vector<HWND> disabled;
     if (Screen) {
@@ -467,8 +476,18 @@ TModalResult TCustomForm::ShowModal()
         }
         if (*alive) result = modalResult_;
     }
-    if (*alive) Hide();
+    if (*alive) {
+        Hide();
+        SetPopupOwner(nullptr);
+    }
     return result;
+}
+
+void TCustomForm::SetPopupOwner(HWND owner)
+{
+    popupOwner_ = owner;
+    // A window made before: the desktop learns of its owner when shown.
+    if (HandleAllocated() && !Parent()) SetWindowLongPtrA(Handle(), GWL_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
 }
 
 void TCustomForm::SetActiveControl(TWinControl* control)

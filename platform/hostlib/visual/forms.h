@@ -98,7 +98,9 @@ public:
     void Hide() { SetVisible(false); }
     void Close();
     // Shows the form and runs a message loop until ModalResult is set;
-    // the other forms are disabled meanwhile.
+    // the other forms are disabled meanwhile. The window that was active
+    // (else the main form's) owns the form's window meanwhile, so the
+    // desktop shows it as a dialog over it.
     virtual TModalResult ShowModal();
     // Frees the form once the message being handled has returned.
     void Release();
@@ -194,6 +196,7 @@ private:
     void SetWindowFocus();
     void PlaceOnShow();
     void CloseModal();
+    void SetPopupOwner(HWND owner);
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TBorderIcons borderIcons_ = {biSystemMenu, biMinimize, biMaximize};
@@ -201,6 +204,8 @@ private:
     TPosition position_ = poDesigned;
     TWindowState windowState_ = wsNormal;
     TModalResult modalResult_ = mrNone;
+    // While modal: the window it was opened over, which owns its window.
+    HWND popupOwner_ = nullptr;
     bool keyPreview_ = false;
     TFormState formState_;
     bool active_ = false;

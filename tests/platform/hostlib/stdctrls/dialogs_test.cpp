@@ -62,12 +62,18 @@ protected:
         Write(".hidden");
         fs::create_directory(root / "sub");
         fs::create_directory(root / ".git");
+        // The user's home, hidden in the folder the dialog starts in.
+        fs::create_directory(root / ".home");
+        Write(".home/mine");
+        fs::permissions(root / ".home" / "mine", fs::perms::owner_exec, fs::perm_options::add);
+        home_ = std::make_unique<ScopedVariable>("HOME", (root / ".home").c_str());
         Write("sub/inner.txt");
         Write("sub/Other.TXT");
     }
     void TearDown() override
     {
         SetFileDialogResponder(nullptr);
+        home_.reset();
         fs::remove_all(root);
         VisualTest::TearDown();
     }
@@ -94,6 +100,7 @@ protected:
     }
 
     fs::path root;
+    std::unique_ptr<ScopedVariable> home_;
 };
 
 }  // namespace
@@ -106,20 +113,20 @@ TEST_F(DialogTest, OpenByKeysAndClicks)
     TFileDialogForm* form = Open(*dialog);
     EXPECT_EQ(form->Folder(), root.string());
     EXPECT_EQ(form->NameEdit()->Text(), "notes.txt");
-    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "sub/", "Tool"}));  // dot files hidden
+    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "~/", "sub/", "Tool"}));  // dot files hidden
 
     // The user picks "any file" in the filter combo.
     form->FilterCombo()->SetFocus();
     Pump();
     Key(VK_DOWN);
-    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "sub/", "data.BIN", "notes.txt", "Tool"}));
+    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "~/", "sub/", "data.BIN", "notes.txt", "Tool"}));
 
     // A typed folder opens, a typed pattern filters (ignoring case).
     TypeName(form, "sub");
     EXPECT_EQ(form->Folder(), (root / "sub").string());
     EXPECT_EQ(form->ModalResult(), mrNone);
     TypeName(form, "*.txt");
-    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "inner.txt", "Other.TXT"}));
+    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "~/", "inner.txt", "Other.TXT"}));
 
     // A click on "../" and Enter with no name go up; clicking a file names
     // it; Enter takes it.
@@ -128,9 +135,9 @@ TEST_F(DialogTest, OpenByKeysAndClicks)
     EXPECT_EQ(form->FileList()->ItemIndex(), 0);
     TypeName(form, "");
     EXPECT_EQ(form->Folder(), root.string());
-    const int toolRow = 4;
+    const int toolRow = 5;
     const std::vector<std::string> shown = form->Shown();
-    ASSERT_EQ(shown.size(), 5u);
+    ASSERT_EQ(shown.size(), 6u);
     ASSERT_EQ(shown[toolRow], "Tool");
     ClickAt(form->FileList(), 10, toolRow * rowHeight + rowHeight / 2);
     EXPECT_EQ(form->NameEdit()->Text(), "Tool");
@@ -144,11 +151,21 @@ TEST_F(DialogTest, OpenByKeysAndClicks)
 
     // A double click on a folder opens it.
     form = Open(*dialog);
-    ASSERT_EQ(form->Shown().at(1), "sub/");
+    ASSERT_EQ(form->Shown().at(2), "sub/");
+    clock_.Advance(1000);
+    Screen().DoubleClick(At(form->FileList(), 10, 2 * rowHeight + rowHeight / 2));
+    Pump();
+    EXPECT_EQ(form->Folder(), (root / "sub").string());
+    form->Free();
+
+    // "~/" is the user's home, a double click away; there it is not shown.
+    form = Open(*dialog);
+    ASSERT_EQ(form->Shown().at(1), "~/");
     clock_.Advance(1000);
     Screen().DoubleClick(At(form->FileList(), 10, rowHeight + rowHeight / 2));
     Pump();
-    EXPECT_EQ(form->Folder(), (root / "sub").string());
+    EXPECT_EQ(form->Folder(), (root / ".home").string());
+    EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "mine"}));
     form->Free();
 
     // Escape cancels.

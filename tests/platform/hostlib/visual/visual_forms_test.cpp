@@ -280,6 +280,35 @@ TEST_F(Forms, TheSystemMenuCanBeEdited)
     EXPECT_EQ(closes, 1);
 }
 
+// A modal form belongs to the form it opens over while it runs (the
+// desktop shows it as that form's dialog) and, with no owner form of its
+// own, is centred on it.
+TEST_F(Forms, AModalFormBelongsToTheFormItOpensOverAndIsCentredOnIt)
+{
+    TForm* main = NewForm(400, 300);
+    main->SetBounds(100, 80, 400, 300);
+    main->Show();
+    Pump();
+    TForm* dialog = CreateObject<TForm>(static_cast<TComponent*>(nullptr));
+    dialog->SetBorderStyle(bsDialog);
+    dialog->SetPosition(poOwnerFormCenter);
+    dialog->SetBounds(0, 0, 200, 100);
+    HWND owner = nullptr;
+    RECT placed{};
+    Script({[&] {
+        owner = GetWindow(dialog->Handle(), GW_OWNER);
+        GetWindowRect(dialog->Handle(), &placed);
+        dialog->SetModalResult(mrOk);
+    }}, dialog);
+    EXPECT_EQ(dialog->ShowModal(), mrOk);
+    Application->OnIdle = nullptr;
+    EXPECT_EQ(owner, main->Handle());
+    EXPECT_EQ(placed.left, 200);
+    EXPECT_EQ(placed.top, 180);
+    EXPECT_EQ(GetWindow(dialog->Handle(), GW_OWNER), nullptr) << "let go once it ends";
+    dialog->Free();
+}
+
 TEST_F(Forms, ShowModalRefusesAVisibleForm)
 {
     TForm* form = NewForm();
