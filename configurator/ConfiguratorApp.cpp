@@ -20,6 +20,7 @@
 #include "platform/system/scope_guard.h"
 #include "platform/windows/loop.h"
 #include "platform/windows/x11/x11_display.h"
+#include "tray/ProgramIcon.h"
 
 namespace quelvo::configurator {
 
@@ -69,6 +70,8 @@ int RunConfigurator()
     quelvo::win::InstallCloseOnSignals();
     // A real window with a desktop; the invisible screen without one.
     if (quelvo::win::x11::UseDesktopDisplay()) quelvo::desktop::UseDesktopClipboard();
+    // The product's icon on every window, dialogs and message boxes too.
+    quelvo::tray::UseProgramIcons();
     StartComponentUnits();
     {
         quelvo::sys::ScopeGuard end([] {

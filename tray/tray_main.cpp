@@ -7,6 +7,7 @@
 #include "platform/desktop/traymenu.h"
 #include "platform/system/winbase.h"
 #include "tray/DesktopTrayServices.h"
+#include "tray/ProgramIcon.h"
 #include "platform/windows/loop.h"
 #include "platform/desktop/clipboard/desktop_clipboard.h"
 #include "platform/windows/x11/x11_display.h"
@@ -18,7 +19,7 @@ int main()
     ProcessWatcher watcher;
     ProgramOptions options;
     quelvo::tray::DesktopTrayServices services;
-    quelvo::tray::UseTrayProgramIcon();
+    quelvo::tray::UseProgramIcons();
     int result = 0;
     // Termination signals close the tray's window, which restores every
     // lowered process before the program ends; a broken pipe ends nothing.

@@ -31,6 +31,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace configuratortest {
 
@@ -136,8 +137,9 @@ protected:
         if (data) XFree(data);
         return value;
     }
-    // The program's mapped top-level window, by its process id.
-    Window FindWindow()
+    // The program's mapped top-level window, by its process id; of that
+    // title when one is given.
+    Window FindWindow(const std::string& title = {}, std::chrono::milliseconds limit = 60s)
     {
         Window found = 0;
         WaitFor([&] {
@@ -146,13 +148,14 @@ protected:
             XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count);
             for (unsigned i = 0; i < count && !found; ++i) {
                 XWindowAttributes wa{};
-                if (Cardinal(children[i], "_NET_WM_PID") == pid_ && XGetWindowAttributes(dpy_, children[i], &wa) &&
-                    wa.map_state == IsViewable)
+                if (Cardinal(children[i], "_NET_WM_PID") == pid_ &&
+                    (title.empty() || Utf8(children[i], "_NET_WM_NAME") == title) &&
+                    XGetWindowAttributes(dpy_, children[i], &wa) && wa.map_state == IsViewable)
                     found = children[i];
             }
             if (children) XFree(children);
             return found != 0;
-        }, 60s);
+        }, limit);
         return found;
     }
     struct Geometry {
@@ -236,6 +239,32 @@ protected:
         XTestFakeButtonEvent(dpy_, 1, True, CurrentTime);
         XTestFakeButtonEvent(dpy_, 1, False, CurrentTime);
         XFlush(dpy_);
+    }
+    void Key(KeySym sym)
+    {
+        const KeyCode code = XKeysymToKeycode(dpy_, sym);
+        XTestFakeKeyEvent(dpy_, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy_, code, False, CurrentTime);
+        XFlush(dpy_);
+    }
+    // A 32-bit property as the client library gives it (longs).
+    std::vector<long> Longs(Window w, const char* property)
+    {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        std::vector<long> out;
+        if (XGetWindowProperty(dpy_, w, XInternAtom(dpy_, property, False), 0, 1 << 20, False, AnyPropertyType, &type,
+                               &format, &count, &after, &data) == Success && data && format == 32)
+            out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        if (data) XFree(data);
+        return out;
+    }
+    bool Viewable(Window w)
+    {
+        XWindowAttributes wa{};
+        return XGetWindowAttributes(dpy_, w, &wa) && wa.map_state == IsViewable;
     }
     // The page tabs as the server shows them, left to right: the columns
     // of the tab row (above the pages' border) that hold anything but the

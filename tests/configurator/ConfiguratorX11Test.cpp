@@ -2,12 +2,16 @@
 // it (title, process, place and size), its tab row drawn, its minimum size
 // kept against a window manager that asks for less, and a click on OK that
 // ends it and leaves the settings file; a double click on the red tray
-// status that starts the tray program beside it and turns the status green.
-// As root it runs sealed in a pid namespace of its own, so that tray sees
+// status that starts the tray program beside it and turns the status green;
+// the program's icon on its window, its open dialog and its message boxes,
+// and the dialogs shown as dialogs over the window. As root it runs sealed in a pid namespace of its own, so that tray sees
 // nothing but what the test starts.
 #include "tests/configurator/ConfiguratorX11Fixture.h"
 
 #include <fstream>
+
+#include "tray/TrayArtwork.h"
+#include "tray/TrayServices.h"
 
 using namespace configuratortest;
 
@@ -122,6 +126,80 @@ TEST_F(ConfiguratorX11, SettingsItCannotReadAreKeptThroughTicksAndCloseAndTheLog
                   .find(" -> Settings not read | " + folder_.File("Quelvo.ini") + " could not be read: "),
               std::string::npos)
         << TempFolder::Read(folder_.File("Quelvo.log"));
+}
+
+// The sizes of a window's icon as the desktop reads them, each checked
+// against the program's artwork: the same opaque pixels.
+std::vector<int> IconSizes(const std::vector<long>& icons)
+{
+    std::vector<int> sizes;
+    for (std::size_t at = 0; at + 1 < icons.size();) {
+        const int w = static_cast<int>(icons[at]), h = static_cast<int>(icons[at + 1]);
+        if (w != h || at + 2 + static_cast<std::size_t>(w * h) > icons.size()) return {-1};
+        const std::vector<std::uint32_t> artwork = quelvo::tray::TrayIconPixels(quelvo::tray::kIconEnabled, w);
+        for (int i = 0; i < w * h; ++i) {
+            const auto shown = static_cast<std::uint32_t>(icons[at + 2 + static_cast<std::size_t>(i)]);
+            if (artwork.empty() || ((artwork[static_cast<std::size_t>(i)] >> 24) != 0 && shown != artwork[static_cast<std::size_t>(i)]))
+                return {-2};
+        }
+        sizes.push_back(w);
+        at += 2 + static_cast<std::size_t>(w * h);
+    }
+    return sizes;
+}
+
+// Every window of the program carries its icon in every size: the main
+// window, the open dialog and the message box of a help file
+// that cannot be opened. The open dialog ("Select Application File", as
+// the rule list opens it too) is a dialog over the main window,
+// centred on it, without minimise or maximise; the help file missing is
+// told in a message box over the window.
+TEST_F(ConfiguratorX11, DialogsAndMessagesAreDialogsOverTheWindowWithTheProgramsIcon)
+{
+    // Windows that go away while looked at are no error here.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Start();
+    const Window w = FindWindow();
+    ASSERT_NE(w, 0u) << "no window mapped";
+    const std::vector<int> allSizes{16, 22, 24, 32, 48, 64};
+    EXPECT_EQ(IconSizes(Longs(w, "_NET_WM_ICON")), allSizes) << "the main window";
+    const long dialogType = static_cast<long>(XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+
+    // The open dialog of the tool to launch: the folder button beside its
+    // path on the Configuration page.
+    ASSERT_TRUE(ClickTab(w, 1));
+    Click(w, 323, 86);
+    const Window open = FindWindow("Select Application File", 30s);
+    ASSERT_NE(open, 0u) << "no open dialog";
+    EXPECT_EQ(Longs(open, "_NET_WM_WINDOW_TYPE"), std::vector<long>{dialogType});
+    Window owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(dpy_, open, &owner));
+    EXPECT_EQ(owner, w);
+    const std::vector<long> motif = Longs(open, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    constexpr long kMinimize = 8, kMaximize = 16;
+    EXPECT_EQ(motif[1] & (kMinimize | kMaximize), 0) << "no minimise or maximise";
+    EXPECT_EQ(motif[2] & ((kMinimize | kMaximize) << 2), 0) << "no such buttons";
+    EXPECT_EQ(IconSizes(Longs(open, "_NET_WM_ICON")), allSizes) << "the open dialog";
+    // Centred on the window (the frames differ by a few pixels at most).
+    const Geometry main = GeometryOf(w), dialog = GeometryOf(open);
+    EXPECT_NEAR(dialog.x + dialog.width / 2, main.x + main.width / 2, 8);
+    EXPECT_NEAR(dialog.y + dialog.height / 2, main.y + main.height / 2, 8);
+    Key(XK_Escape);
+    ASSERT_TRUE(WaitFor([&] { return !Viewable(open); }, 30s)) << "Escape leaves the dialog open";
+
+    // Help, where the form places it; no help file beside the program.
+    Click(w, 368 + 32, 238 + 12);
+    const Window box = FindWindow("Quelvo Configuration GUI", 30s);
+    ASSERT_NE(box, 0u) << "a missing help file shows nothing";
+    ASSERT_NE(box, w);
+    EXPECT_EQ(Longs(box, "_NET_WM_WINDOW_TYPE"), std::vector<long>{dialogType});
+    owner = 0;
+    EXPECT_TRUE(XGetTransientForHint(dpy_, box, &owner));
+    EXPECT_EQ(owner, w);
+    EXPECT_EQ(IconSizes(Longs(box, "_NET_WM_ICON")), allSizes) << "the message box";
+    Key(XK_Return);
+    EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }, 30s)) << "Return leaves the message box open";
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "platform/windows/x11/x11_display.h"
 #include "tests/platform/windows/x11/xvfb_server.h"
 #include "tray/DesktopTrayServices.h"
+#include "tray/ProgramIcon.h"
 #include "tray/TrayArtwork.h"
 
 namespace {
@@ -57,7 +58,7 @@ TEST(TrayOnX11, TheAboutBoxIsADialogWithTheProgramsIcon)
     Display* other = XOpenDisplay(server.Name().c_str());
     ASSERT_NE(other, nullptr);
 
-    UseTrayProgramIcon();
+    UseProgramIcons();
     const HINSTANCE instance = nullptr;
     RegisterAboutDialog(instance);
     const std::string text = "Quelvo v2.00.15";
