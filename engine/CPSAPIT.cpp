@@ -252,7 +252,8 @@ bool CPSAPIT::GetProcessName(DWORD processId, std::string& name)
         return false;
     }
     if (!batchOpen_ || !batchValid_) {
-        if (!ps.ProcessIds(listed_)) {
+        const bool given = batchOpen_ && batchLister_ && batchLister_(listed_);
+        if (!given && !ps.ProcessIds(listed_)) {
             name = "failed2";
             return false;
         }
@@ -277,16 +278,18 @@ bool CPSAPIT::GetProcessName(DWORD processId, std::string& name)
     return true;
 }
 
-void CPSAPIT::BeginNameBatch()
+void CPSAPIT::BeginNameBatch(ProcessLister lister)
 {
     batchOpen_ = true;
     batchValid_ = false;
+    batchLister_ = std::move(lister);
 }
 
 void CPSAPIT::EndNameBatch()
 {
     batchOpen_ = false;
     batchValid_ = false;
+    batchLister_ = nullptr;
 }
 
 std::string CPSAPIT_ProcessWatcher::BaseName(const std::string& path)

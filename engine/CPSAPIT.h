@@ -6,6 +6,7 @@
 // snapshot functions of kernel32. Each process and each window is reported
 // through a virtual callback.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,16 @@ public:
 
     bool ProcessStatusMode() const { return processStatusMode_; }
 
+    // Fills ids with one reading of the process list; false when it has
+    // none to give.
+    using ProcessLister = std::function<bool(std::vector<DWORD>& ids)>;
+
     // While a batch is open, GetProcessName reads the process list once and
     // looks every further id up in that copy. Open one around the name
-    // look-ups of a single sample, whose ids all come from one reading.
-    void BeginNameBatch();
+    // look-ups of a single sample, whose ids all come from one reading. A
+    // lister, when given, is that reading (the sample's own list, say); the
+    // platform's list is read only when it has none.
+    void BeginNameBatch(ProcessLister lister = {});
     void EndNameBatch();
 
     // Returning 0 stops the enumeration.
@@ -58,6 +65,7 @@ private:
     HMODULE vdmdbg_ = nullptr;
     bool batchOpen_ = false;
     bool batchValid_ = false;
+    ProcessLister batchLister_;
     std::vector<DWORD> listed_;  // sorted
 };
 

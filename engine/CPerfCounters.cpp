@@ -130,6 +130,7 @@ DWORD CPerfCounters::QueryData(DWORD objectIndex)
         block_.resize(kStartSize);
     const std::string valueName = std::to_string(objectIndex);
     perfTime100nSec_ = 0;
+    size_ = 0;
     for (;;) {
         std::fill(block_.begin(), block_.end(), BYTE{0});
         DWORD size = static_cast<DWORD>(block_.size());
@@ -150,6 +151,7 @@ DWORD CPerfCounters::QueryData(DWORD objectIndex)
         PERF_DATA_BLOCK header;
         if (ReadAt(block_.data(), size, 0, header))
             perfTime100nSec_ = header.PerfTime100nSec.QuadPart;
+        size_ = size;
         return size;
     }
 }
@@ -173,6 +175,13 @@ int CPerfCounters::WalkBlock(const BYTE* block, DWORD size, DWORD objectIndex, D
         previous = item.processId;
     });
     return layout.instances;
+}
+
+bool CPerfCounters::ProcessIds(DWORD objectIndex, DWORD counterIndex, std::vector<DWORD>& ids) const
+{
+    ids.clear();
+    return WalkBlock(block_.data(), size_, objectIndex, counterIndex,
+                     [&ids](const Instance& item) { ids.push_back(item.processId); }) > 0;
 }
 
 int CPerfCounters::ForEachProcess(DWORD objectIndex, DWORD counterIndex, const InstanceHandler& handler)

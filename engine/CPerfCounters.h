@@ -49,11 +49,16 @@ public:
     static int WalkBlock(const BYTE* block, DWORD size, DWORD objectIndex, DWORD counterIndex,
                          const InstanceHandler& handler);
 
+    // The ids of every instance of the last block queried, as ForEachProcess
+    // reports them; false when that block gave none.
+    bool ProcessIds(DWORD objectIndex, DWORD counterIndex, std::vector<DWORD>& ids) const;
+
     // PerfTime100nSec of the last block queried (0 when none).
     std::int64_t PerfTime100nSec() const { return perfTime100nSec_; }
     const std::vector<BYTE>& Block() const { return block_; }
 
 private:
     std::vector<BYTE> block_;
+    DWORD size_ = 0;  // of the data in the block
     std::int64_t perfTime100nSec_ = 0;
 };

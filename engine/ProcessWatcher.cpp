@@ -230,8 +230,9 @@ bool ProcessWatcher::PurgeVanished()
         return true;
     });
     // Indexes, not iterators: a kill rule applied after a late name must not
-    // invalidate the walk.
-    enumerator_->BeginNameBatch();
+    // invalidate the walk. Every record left was in the latest sample, whose
+    // list serves the late names as it served the new ones.
+    enumerator_->BeginNameBatch(SampledList());
     for (std::size_t i = 0; i < processes_.size(); ++i)
         RecheckName(processes_[i].get());
     enumerator_->EndNameBatch();
@@ -418,8 +419,8 @@ int ProcessWatcher::SampleProcesses()
     // from this one is always seen as gone.
     SampleTime = std::max(CurrentTime, previous + 1);
     // New processes of one sample are named against one reading of the
-    // process list, not one reading each.
-    enumerator_->BeginNameBatch();
+    // process list, not one reading each: the sample's own.
+    enumerator_->BeginNameBatch(SampledList());
     const int walked = perf_.ForEachProcess(kPerfObjectProcess, kPerfCounterProcessorTime, *this);
     enumerator_->EndNameBatch();
     // A sample that saw nothing must not make every record look vanished:
@@ -427,6 +428,13 @@ int ProcessWatcher::SampleProcesses()
     if (walked == 0)
         SampleTime = previous;
     return walked;
+}
+
+CPSAPIT::ProcessLister ProcessWatcher::SampledList() const
+{
+    return [this](std::vector<DWORD>& ids) {
+        return perf_.ProcessIds(kPerfObjectProcess, kPerfCounterProcessorTime, ids);
+    };
 }
 
 void ProcessWatcher::UpdateProcessCpu(DWORD processId, std::int64_t value, std::int64_t startTime,

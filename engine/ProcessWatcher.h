@@ -186,6 +186,8 @@ public:
 private:
     void Report(const std::string& event, const std::string& name) const;
     ProcessList::iterator Position(const ProcessObject* record);
+    // The process list of the latest sample, for naming new processes.
+    CPSAPIT::ProcessLister SampledList() const;
     // Drops one record from list and hash; true when it was tamed.
     bool DropRecord(ProcessObject* record);
 

@@ -42,6 +42,9 @@ public:
 
     DWORD Pid() const { return pid_; }
     DWORD Access() const { return access_; }
+    // Whether the handle holds any of the rights; a backend may decide a
+    // right asked for with every other one only when it is first wanted.
+    virtual bool Holds(DWORD anyOfRights) { return (access_ & anyOfRights) != 0; }
 
     virtual DWORD ImagePath(std::string& path) = 0;
     virtual DWORD PriorityClass(DWORD& priorityClass) = 0;
@@ -57,6 +60,7 @@ public:
 
 protected:
     ProcessHandleState(DWORD pid, DWORD access) : pid_(pid), access_(access) {}
+    void Withdraw(DWORD rights) { access_ &= ~rights; }
 
 private:
     DWORD pid_ = 0;

@@ -202,6 +202,7 @@ bool FakeSystem::LibraryPresent(const std::string& canonicalName)
 
 DWORD FakeSystem::ListProcesses(std::vector<DWORD>& pids)
 {
+    ++processListings;
     pids.clear();
     for (const auto& [pid, process] : processes_) pids.push_back(pid);
     return ERROR_SUCCESS;

@@ -115,6 +115,7 @@ public:
     std::vector<FakeCreatedProcess> createdProcesses;
     std::vector<std::string> directoryChanges;
     std::vector<std::string> openedLibraries;  // every LibraryPresent question
+    int processListings = 0;  // ListProcesses calls
     int journalAdoptions = 0;
     int journalClosings = 0;
     JournalAdoption journalAdoption;  // what AdoptPriorityJournal answers

@@ -66,7 +66,7 @@ std::shared_ptr<ProcessObject> ProcessForHandle(HANDLE handle, DWORD anyOfRights
         SetLastError(ERROR_INVALID_HANDLE);
         return nullptr;
     }
-    if ((process->State().Access() & anyOfRights) == 0) {
+    if (!process->State().Holds(anyOfRights)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return nullptr;
     }

@@ -239,7 +239,12 @@ public:
 
     DWORD OpenProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHandleState>& handle) override
     {
-        return OpenLinuxProcess(pid, access, handle);
+        // A new process's stat was just read by the sample that reported
+        // it: its descriptor is kept, and reads again without a lookup.
+        return OpenLinuxProcess(pid, access, handle, [this](pid_t id, ProcStat& stat, bool& held) {
+            const std::lock_guard lock(statMutex_);
+            return statReader_.Read(id, stat, held);
+        });
     }
 
     DWORD ReadPriorityClass(DWORD pid, DWORD& priorityClass) override

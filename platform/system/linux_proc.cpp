@@ -131,10 +131,10 @@ std::string ReadExecutablePath(pid_t pid)
 {
     char link[64];
     std::snprintf(link, sizeof(link), "/proc/%d/exe", static_cast<int>(pid));
-    std::vector<char> buffer(PATH_MAX + 1);
-    const ssize_t n = readlink(link, buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size()) return {};
-    std::string path(buffer.data(), static_cast<std::size_t>(n));
+    char buffer[PATH_MAX + 1];
+    const ssize_t n = readlink(link, buffer, sizeof(buffer));
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(buffer)) return {};
+    std::string path(buffer, static_cast<std::size_t>(n));
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
     return path;

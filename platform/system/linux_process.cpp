@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -57,14 +58,25 @@ int PidfdSendSignal(int pidfd, int signal)
 #endif
 }
 
+// A process descriptor turns readable once its process has ended.
+bool StillRunning(int pidfd)
+{
+    pollfd entry{pidfd, POLLIN, 0};
+    int result = 0;
+    do {
+        result = poll(&entry, 1, 0);
+    } while (result < 0 && errno == EINTR);
+    return result == 0;
+}
+
+// Asked at every open that may set a class (a name look-up opens with
+// every right): one system call rather than reading a file.
 bool HaveCapSysNice()
 {
-    std::string status;
-    if (!ReadSmallFile("/proc/self/status", status)) return false;
-    const std::size_t at = status.find("CapEff:");
-    if (at == std::string::npos) return false;
-    const unsigned long long caps = std::strtoull(status.c_str() + at + 7, nullptr, 16);
-    return (caps >> kCapSysNice) & 1u;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    return (data[kCapSysNice / 32].effective >> (kCapSysNice % 32)) & 1u;
 }
 
 // Real and effective user ids of a process.
@@ -359,21 +371,43 @@ DWORD RestoreSaved(pid_t pid, const SavedPriority& saved)
 
 // ---- The handle ----
 
+constexpr DWORD kAlwaysGranted =
+    PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ | READ_CONTROL;
+
+// The rights asked for that this program may not have over the process.
+DWORD DeniedRights(pid_t pid, const ProcStat& stat, DWORD access);
+
 class LinuxProcessHandle final : public ProcessHandleState {
 public:
-    LinuxProcessHandle(pid_t pid, DWORD access, std::uint64_t startTicks, UniqueFd pidfd)
-        : ProcessHandleState(static_cast<DWORD>(pid), access), startTicks_(startTicks), pidfd_(std::move(pidfd))
+    // undecided: every right was asked for, and those that need a check are
+    // checked when first wanted (a name look-up never wants them).
+    LinuxProcessHandle(pid_t pid, DWORD access, std::uint64_t startTicks, UniqueFd pidfd, bool undecided)
+        : ProcessHandleState(static_cast<DWORD>(pid), access), startTicks_(startTicks), pidfd_(std::move(pidfd)),
+          undecided_(undecided)
     {
+    }
+
+    bool Holds(DWORD anyOfRights) override
+    {
+        if (undecided_ && (anyOfRights & Access() & kAlwaysGranted) == 0) {
+            undecided_ = false;
+            // One that has ended keeps its rights: whatever is asked of it fails.
+            ProcStat stat;
+            if (Running(stat)) Withdraw(DeniedRights(Id(), stat, Access()));
+        }
+        return ProcessHandleState::Holds(anyOfRights);
     }
 
     DWORD ImagePath(std::string& path) override
     {
+        path = ReadExecutablePath(Id());
+        // Checked after the link was read: the process opened was there all
+        // along only if it still is (an id is not reused while it runs).
+        if (!path.empty()) return Alive() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
         ProcStat stat;
         if (!Running(stat)) return ERROR_INVALID_HANDLE;
-        path = ReadExecutablePath(Id());
-        if (path.empty()) path = stat.comm;
-        // The id may have been reused while the link was read.
-        return Running(stat) ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+        path = stat.comm;
+        return ERROR_SUCCESS;
     }
 
     DWORD PriorityClass(DWORD& priorityClass) override
@@ -494,6 +528,15 @@ private:
         return ReadProcStat(Id(), stat) && stat.startTicks == startTicks_ && !IsZombie(stat);
     }
 
+    // The same without reading the stat file where the process descriptor
+    // can tell.
+    bool Alive() const
+    {
+        if (pidfd_.Valid()) return StillRunning(pidfd_.Get());
+        ProcStat stat;
+        return Running(stat);
+    }
+
     SavedPriority Remember(DWORD current) const
     {
         SavedPriority saved;
@@ -512,6 +555,7 @@ private:
 
     std::uint64_t startTicks_ = 0;
     UniqueFd pidfd_;
+    bool undecided_ = false;
     std::optional<DWORD> terminatedWith_;
 };
 
@@ -548,6 +592,15 @@ std::string SetAside(const std::string& path)
 }
 
 bool MaySignal(pid_t pid) { return kill(pid, 0) == 0; }
+
+DWORD DeniedRights(pid_t pid, const ProcStat& stat, DWORD access)
+{
+    DWORD denied = 0;
+    if ((access & PROCESS_SET_INFORMATION) != 0 && !MaySetAndRestore(pid, stat)) denied |= PROCESS_SET_INFORMATION;
+    if ((access & ~(kAlwaysGranted | PROCESS_SET_INFORMATION)) != 0 && !MaySignal(pid))
+        denied |= access & ~(kAlwaysGranted | PROCESS_SET_INFORMATION);
+    return denied;
+}
 
 // Whether a process no longer holds what this program set: another class,
 // or another nice value within the same class (reniced from 19 to 16, say)
@@ -631,36 +684,39 @@ DWORD ReadLinuxPriorityClass(DWORD pidValue, DWORD& priorityClass)
     return ERROR_SUCCESS;
 }
 
-DWORD OpenLinuxProcess(DWORD pidValue, DWORD access, std::unique_ptr<ProcessHandleState>& handle)
+DWORD OpenLinuxProcess(DWORD pidValue, DWORD access, std::unique_ptr<ProcessHandleState>& handle,
+                       const StatRead& readStat)
 {
     if (pidValue == 0 || pidValue > static_cast<DWORD>(INT_MAX)) return ERROR_INVALID_PARAMETER;
     const auto pid = static_cast<pid_t>(pidValue);
-    ProcStat stat;
-    if (!ReadProcStat(pid, stat) || IsZombie(stat)) return ERROR_INVALID_PARAMETER;
-    // /proc answers for thread ids too; only a process id names a process.
-    if (ThreadGroupOf(pid) != pid) return ERROR_INVALID_PARAMETER;
-
-    constexpr DWORD kAlwaysGranted =
-        PROCESS_QUERY_INFORMATION | PROCESS_QUERY_LIMITED_INFORMATION | PROCESS_VM_READ | READ_CONTROL;
-    // A request for every right asks for what may be had: the rights that
-    // cannot be granted are left out of the handle instead of failing it.
-    const bool everything = (access & PROCESS_ALL_ACCESS) == PROCESS_ALL_ACCESS;
-    DWORD granted = access;
-    if ((access & PROCESS_SET_INFORMATION) != 0 && !MaySetAndRestore(pid, stat)) {
-        if (!everything) return ERROR_ACCESS_DENIED;
-        granted &= ~PROCESS_SET_INFORMATION;
-    }
-    if ((access & ~(kAlwaysGranted | PROCESS_SET_INFORMATION)) != 0 && !MaySignal(pid)) {
-        if (!everything) return ERROR_ACCESS_DENIED;
-        granted &= kAlwaysGranted | PROCESS_SET_INFORMATION;
-    }
-
+    // The descriptor names whatever process has the id now, and is only
+    // given for a process id (/proc answers for thread ids too).
     UniqueFd pidfd(PidfdOpen(pid));
-    // The descriptor names whatever process had the id when it was made:
-    // check that it is still the one whose start time we read.
-    ProcStat again;
-    if (!ReadProcStat(pid, again) || again.startTicks != stat.startTicks) return ERROR_INVALID_PARAMETER;
-    handle = std::make_unique<LinuxProcessHandle>(pid, granted, stat.startTicks, std::move(pidfd));
+    ProcStat stat;
+    bool held = false;
+    const bool read = readStat ? readStat(pid, stat, held) : ReadProcStat(pid, stat);
+    if (!read || IsZombie(stat)) return ERROR_INVALID_PARAMETER;
+    if (pidfd.Valid()) {
+        // Read from the process that had the id before the descriptor was
+        // made, or still running after the read: the stat is its own.
+        if (!held && !StillRunning(pidfd.Get())) return ERROR_INVALID_PARAMETER;
+    } else if (ThreadGroupOf(pid) != pid) {
+        return ERROR_INVALID_PARAMETER;
+    }
+
+    // A request for every right asks for what may be had: the rights that
+    // cannot be granted are left out of the handle instead of failing it,
+    // when they are first wanted.
+    const bool everything = (access & PROCESS_ALL_ACCESS) == PROCESS_ALL_ACCESS;
+    if (!everything && DeniedRights(pid, stat, access) != 0) return ERROR_ACCESS_DENIED;
+
+    if (!pidfd.Valid()) {
+        // Without a descriptor: the id may have passed to another process
+        // meanwhile; its start time tells.
+        ProcStat again;
+        if (!ReadProcStat(pid, again) || again.startTicks != stat.startTicks) return ERROR_INVALID_PARAMETER;
+    }
+    handle = std::make_unique<LinuxProcessHandle>(pid, access, stat.startTicks, std::move(pidfd), everything);
     return ERROR_SUCCESS;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Process handles of the Linux backend (internal to the system layer).
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <sys/types.h>
 
 #include "platform/system/backend.h"
 
@@ -16,8 +18,15 @@ void CloseLinuxPriorityJournal();
 // the record's own form, and the count of lines it could not read.
 int ReadPriorityJournalText(const std::string& text, std::string& written);
 
-// Opens a process by id with the rights asked for (see OpenProcess).
-DWORD OpenLinuxProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHandleState>& handle);
+struct ProcStat;
+// Reads the stat of whatever process has the id now; false when none has.
+// held: the process read has had the id since before the call.
+using StatRead = std::function<bool(pid_t pid, ProcStat& stat, bool& held)>;
+
+// Opens a process by id with the rights asked for (see OpenProcess);
+// readStat, when given, stands for reading its stat file.
+DWORD OpenLinuxProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHandleState>& handle,
+                       const StatRead& readStat = {});
 // The class a handle of that process would read (see ReadPriorityClass).
 DWORD ReadLinuxPriorityClass(DWORD pid, DWORD& priorityClass);
 

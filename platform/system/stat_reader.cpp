@@ -69,6 +69,14 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
     return true;
 }
 
+bool ProcStatReader::Read(pid_t pid, ProcStat& stat, bool& kept) const
+{
+    const auto entry = std::lower_bound(kept_.begin(), kept_.end(), pid,
+                                        [](const Entry& e, pid_t id) { return e.pid < id; });
+    kept = entry != kept_.end() && entry->pid == pid && ReadKept(entry->fd.Get(), pid, stat);
+    return kept || ReadProcStat(pid, stat);
+}
+
 void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& f)
 {
     listed_.clear();

@@ -26,6 +26,13 @@ public:
     // reads, in increasing id order (kernel threads and zombies included).
     void ForEach(const std::function<void(pid_t, const ProcStat&)>& f);
 
+    // Reads one process's stat, through its kept descriptor when there is
+    // one that still reads (one kept for a process that has gone fails, and
+    // the file is then opened afresh for whatever process has the id now).
+    // kept tells which: a kept one read the process that had the id when
+    // the descriptor was opened, and it has had the id ever since.
+    bool Read(pid_t pid, ProcStat& stat, bool& kept) const;
+
     std::size_t Kept() const { return kept_.size(); }
     std::size_t Budget() const { return budget_; }
 

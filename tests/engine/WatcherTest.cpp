@@ -390,6 +390,37 @@ TEST_F(Table, NamesAreRetriedUpToTenTimes)
     EXPECT_EQ(unnamed->Name, "unnamed-thing");
 }
 
+TEST_F(Table, NamesComeFromTheSamplesOwnProcessList)
+{
+    // Reading the platform's list for them would cost a cycle with new
+    // processes as much again as its sample.
+    auto& late = Add(10, "late.exe");
+    late.pathReadable = false;
+    late.shortName = "unnamed:late";
+    Add(11, "b");
+    const int listings = fake.processListings;
+    Tick();
+    W().PurgeVanished();
+    EXPECT_EQ(fake.processListings, listings);
+    EXPECT_EQ(W().FindProcess(11)->Name, "b");
+    EXPECT_EQ(W().FindProcess(10)->NameRetries, 9);
+
+    // A process gone since the sample is looked up all the same, and fails.
+    fake.Process(10)->pathReadable = true;
+    fake.EndProcess(10);
+    W().PurgeVanished();
+    EXPECT_EQ(W().FindProcess(10)->Name, "unnamed:late");
+    EXPECT_EQ(W().FindProcess(10)->NameRetries, 8);
+
+    // A failed sample gave no list: the platform's is read.
+    Add(12, "c");
+    fake.SetPerfQueryFails(true);
+    Tick();
+    W().PurgeVanished();
+    EXPECT_EQ(fake.processListings, listings + 1);
+    EXPECT_EQ(W().FindProcess(10)->NameRetries, 7);
+}
+
 TEST_F(Table, TamedListNamesInCreationOrder)
 {
     for (DWORD pid : {10u, 11u, 12u, 13u})

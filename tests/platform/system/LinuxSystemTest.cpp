@@ -527,7 +527,11 @@ TEST_F(UnprivilegedTest, SetInformationOnlyWhereARestoreIsPossible)
         {"query, root's process", getpid(), PROCESS_QUERY_INFORMATION, "granted"},
         {"set, root's process", getpid(), PROCESS_SET_INFORMATION, denied},
         {"terminate, root's process", getpid(), PROCESS_TERMINATE | SYNCHRONIZE, denied},
-        {"every right, root's process", getpid(), PROCESS_ALL_ACCESS, "granted"},
+        // Every right asked for: the handle is given, with only the rights
+        // that may be had.
+        {"every right, root's process", getpid(), PROCESS_ALL_ACCESS, "granted set 0 wait 0"},
+        {"every right, same user, nice limit 0", plain.Pid(), PROCESS_ALL_ACCESS, "granted set 0 wait 1"},
+        {"every right, same user, nice limit 20", roomy.Pid(), PROCESS_ALL_ACCESS, "granted set 1 wait 1", true},
         {"set with CAP_SYS_NICE, nice limit 0", plain.Pid(), PROCESS_SET_INFORMATION, "granted", false, true},
         {"set with CAP_SYS_NICE, root's process", getpid(), PROCESS_SET_INFORMATION, "granted", false, true},
     };

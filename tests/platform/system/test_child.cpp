@@ -14,7 +14,8 @@
 //   mutex NAME             creates the named mutex, prints GetLastError(),
 //                          then holds it until stdin closes
 //   probe PID ACCESS       OpenProcess(ACCESS, PID); prints "granted" or
-//                          "denied <error>"
+//                          "denied <error>"; for every right, "granted set
+//                          S wait W" with 1 for what the handle may do
 //   roundtrip PID          lowers PID to Low and puts it back; prints the
 //                          classes read after each step
 //   name PID               prints GetModuleFileNameExA of PID
@@ -144,7 +145,15 @@ int Probe(DWORD pid, DWORD access)
         std::printf("denied %u\n", GetLastError());
         return 0;
     }
-    std::printf("granted\n");
+    if ((access & PROCESS_ALL_ACCESS) != PROCESS_ALL_ACCESS) {
+        std::printf("granted\n");
+    } else {
+        // What a handle with every right asked for may do: setting the class
+        // it has and a wait that does not wait change nothing.
+        const BOOL set = SetPriorityClass(process, GetPriorityClass(process));
+        const bool wait = WaitForSingleObject(process, 0) != WAIT_FAILED;
+        std::printf("granted set %d wait %d\n", set ? 1 : 0, wait ? 1 : 0);
+    }
     CloseHandle(process);
     return 0;
 }
