@@ -295,7 +295,7 @@ void TcxCustomDropDownEdit::DropDown()
         ILookupData()->DropDown();
     SetupPopupWindow();
     popupWindow_->HandleNeeded();
-    PostMessageA(popupWindow_->Handle(), CM_SHOWPOPUPWINDOW, reinterpret_cast<WPARAM>(GetPopupFocusedControl()), 0);
+    popupWindow_->PostPopup(GetPopupFocusedControl());
 }
 
 void TcxCustomDropDownEdit::SetupPopupWindow()
@@ -612,7 +612,10 @@ bool TcxCustomDropDownEdit::Deactivate()
 
 void TcxCustomDropDownEdit::RemovePendingShowMessages()
 {
-    if (!popupWindow_ || !popupWindow_->HandleAllocated())
+    if (!popupWindow_)
+        return;
+    popupWindow_->CancelPostedPopup();
+    if (!popupWindow_->HandleAllocated())
         return;
     MSG msg{};
     while (PeekMessageA(&msg, popupWindow_->Handle(), CM_SHOWPOPUPWINDOW, CM_SHOWPOPUPWINDOW, PM_REMOVE)) {

@@ -405,6 +405,29 @@ void TcxCustomPopupWindow::Popup(TWinControl* focusedControl)
     if (*alive && captureFocus_ && modalMode_) RunModalLoop();
 }
 
+void TcxCustomPopupWindow::PostPopup(TWinControl* focusedControl)
+{
+    postedPopup_ = nextPostedPopup_++;
+    postedFocus_ = focusedControl;
+    postedFocusAlive_ = focusedControl ? focusedControl->AliveToken() : nullptr;
+    PostMessageA(Handle(), CM_SHOWPOPUPWINDOW, postedPopup_, 0);
+}
+
+void TcxCustomPopupWindow::CancelPostedPopup()
+{
+    postedPopup_ = 0;
+    postedFocus_ = nullptr;
+    postedFocusAlive_.reset();
+}
+
+void TcxCustomPopupWindow::CMShowPopupWindow(TMessage& m)
+{
+    if (postedPopup_ == 0 || m.WParam != postedPopup_) return;
+    TWinControl* focus = postedFocusAlive_ && *postedFocusAlive_ ? postedFocus_ : nullptr;
+    CancelPostedPopup();
+    Popup(focus);
+}
+
 // Alt+Enter, Alt and Alt+Space would reach the owner's form menu or its
 // system menu; they are dropped unseen.
 void TcxCustomPopupWindow::RunModalLoop()
@@ -518,7 +541,7 @@ void TcxCustomPopupWindow::Dispatch(TMessage& m)
     case WM_ACTIVATEAPP: return;
     case WM_ERASEBKGND: return WMEraseBkgnd(m);
     case CM_CLOSEPOPUPWINDOW: return CMClosePopupWindow(m);
-    case CM_SHOWPOPUPWINDOW: return Popup(reinterpret_cast<TWinControl*>(m.WParam));
+    case CM_SHOWPOPUPWINDOW: return CMShowPopupWindow(m);
     case CM_MOUSEENTER:
     case CM_MOUSELEAVE: return CMMouseEnterLeave(m);
     default: return TcxPopupWindow::Dispatch(m);

@@ -7,11 +7,13 @@
 // order they were opened; three thread hooks watch the messages of the
 // user-interface thread and close popups by it.
 
+#include <memory>
+
 #include "components/foundation/cxContainerStyles.h"
 #include "components/foundation/cxControls.h"
 
 inline constexpr UINT CM_CLOSEPOPUPWINDOW = 0x8065;
-// wParam: the control to focus.
+// wParam: the number PostPopup gave the request.
 inline constexpr UINT CM_SHOWPOPUPWINDOW = 0x8066;
 
 class TcxCustomPopupWindow : public TcxPopupWindow {
@@ -59,6 +61,10 @@ public:
     virtual bool IsSysKeyAccepted(WORD key);
     virtual void CloseUp(bool askCloseQuery);
     virtual void Popup(hostlib::TWinControl* focusedControl);
+    // Opens the popup from the message loop, focusing `focusedControl` if
+    // it still exists then; a newer request replaces a waiting one.
+    void PostPopup(hostlib::TWinControl* focusedControl);
+    void CancelPostedPopup();
     virtual TcxContainerStyleClass GetStyleClass() const { return TcxContainerStyle::StaticClass(); }
     void CloseUp() override { CloseUp(false); }
     void Popup() override { Popup(nullptr); }
@@ -93,6 +99,7 @@ private:
     void RunModalLoop();
     void WMEraseBkgnd(hostlib::TMessage& m);
     void CMClosePopupWindow(hostlib::TMessage& m);
+    void CMShowPopupWindow(hostlib::TMessage& m);
     void CMMouseEnterLeave(hostlib::TMessage& m);
 
     hostlib::ObjectPtr<TcxCustomContainerStyle> style_;
@@ -103,6 +110,12 @@ private:
     hostlib::TWinControl* focusedControl_ = nullptr;
     bool justClosed_ = false;
     bool deactivateLocked_ = false;
+    // The request the posted CM_SHOWPOPUPWINDOW stands for: the message
+    // carries only its number, so a stray or forged one names nothing.
+    WPARAM postedPopup_ = 0;
+    WPARAM nextPostedPopup_ = 1;
+    hostlib::TWinControl* postedFocus_ = nullptr;
+    std::shared_ptr<const bool> postedFocusAlive_;
 };
 
 // Replaces the window's procedure for its next message, which is answered

@@ -10,6 +10,7 @@
 #include "platform/hostlib/visual/timer.h"
 #include "platform/system/scope_guard.h"
 #include "platform/system/winbase.h"
+#include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 
 namespace quelvo_resources {
@@ -1291,8 +1292,13 @@ void RegisterCursors()
 
 // ---- unit start-up and shut-down ---------------------------------------------------------------
 
+// The library's own messages (CM_CLOSEPOPUPWINDOW up to CM_NCSIZECHANGED) name
+// its objects; they never come from, nor go to, another program.
+constexpr UINT kFirstLibraryMessage = 0x8065;
+
 void cxControlsInitialize()
 {
+    quelvo::win::KeepMessagesInProcess(kFirstLibraryMessage, CM_NCSIZECHANGED);
     RegisterCursors();
     LoadMonitorFunctions();
 }

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kEditId = 1001;
 constexpr int kListId = 1000;
-constexpr UINT kComboClose = WM_USER + 0x3F2;  // wParam: TRUE when the choice is taken
 
 class ComboBox : public Control {
 public:

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <unordered_map>
 
+#include "platform/controls/listbox.h"
 #include "platform/controls/winctl.h"
 #include "platform/graphics/winuserdraw.h"
 #include "platform/system/libraries.h"
@@ -304,6 +305,8 @@ void InitControls()
     // After the window manager was reset, the classes come back on demand.
     static const bool provided = [] {
         quelvo::win::AddClassProvider(RegisterControlClasses);
+        // A combo box and its list name each other by handle.
+        quelvo::win::KeepMessagesInProcess(kLbSetCombo, kComboClose);
         return true;
     }();
     (void)provided;

@@ -11,6 +11,7 @@ namespace quelvo::ctl::detail {
 // Private messages between a combo box and its list.
 inline constexpr UINT kLbSetCombo = WM_USER + 0x3F0;   // wParam: the combo box
 inline constexpr UINT kLbTrackFrom = WM_USER + 0x3F1;  // the list shows dropped: track the mouse
+inline constexpr UINT kComboClose = WM_USER + 0x3F2;   // wParam: TRUE when the choice is taken
 
 class ListBox : public Control {
 public:

@@ -47,6 +47,12 @@ void SetCrossProcessSendTimeout(int ms);
 // instead of waiting up to a second for room.
 bool PostWithoutWaiting(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
+// Messages first..last (WM_USER and up) are a layer's own: they carry
+// addresses or name objects of this process. Another process can neither
+// post nor send them here (a post is dropped, a send answers 0), and they
+// are not sent to another process. Kept for the life of the process.
+void KeepMessagesInProcess(UINT first, UINT last);
+
 // Lets a higher layer (the standard controls) register its window classes
 // on demand: when a class name is not found, each provider runs once (in
 // the order added) and the lookup is tried again. Providers stay across

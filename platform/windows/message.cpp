@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <vector>
 
 #include "platform/system/clock.h"
 #include "platform/windows/loop.h"
@@ -184,12 +185,36 @@ void InstallSignalsOnFirstWindow()
     quelvo::win::InstallCloseOnSignals();
 }
 
+namespace {
+
+struct MessageRange {
+    UINT first = 0;
+    UINT last = 0;
+};
+
+// Kept across ResetWindowManager: the layers that keep them register once.
+std::vector<MessageRange>& KeptRanges()
+{
+    static std::vector<MessageRange> ranges;
+    return ranges;
+}
+
+bool IsKeptInProcess(UINT msg)
+{
+    const auto& ranges = KeptRanges();
+    return std::any_of(ranges.begin(), ranges.end(), [msg](const MessageRange& r) { return msg >= r.first && msg <= r.last; });
+}
+
+}  // namespace
+
 bool IsPointerMessage(UINT msg, LPARAM lParam)
 {
     // Programs' own messages (WM_USER and up, registered ones) are passed
-    // as integers. Below WM_USER only system messages known to carry no
-    // pointer cross: the others (text, structures, DCs, control messages)
-    // would be meaningless or dangerous in the receiving process.
+    // as integers, short of the ranges a layer keeps to its own process.
+    // Below WM_USER only system messages known to carry no pointer cross:
+    // the others (text, structures, DCs, control messages) would be
+    // meaningless or dangerous in the receiving process.
+    if (IsKeptInProcess(msg)) return true;
     if (msg >= WM_USER) return false;
     if (msg >= WM_KEYFIRST && msg <= WM_KEYLAST) return false;
     if (msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST) return false;
@@ -227,6 +252,14 @@ bool IsPointerMessage(UINT msg, LPARAM lParam)
 }  // namespace quelvo::win::detail
 
 using namespace quelvo::win::detail;
+
+void quelvo::win::KeepMessagesInProcess(UINT first, UINT last)
+{
+    if (first > last || first < WM_USER) return;
+    auto& ranges = KeptRanges();
+    const bool known = std::any_of(ranges.begin(), ranges.end(), [&](const MessageRange& r) { return r.first == first && r.last == last; });
+    if (!known) ranges.push_back({first, last});
+}
 
 // ---- sending and posting ------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "platform/hostlib/visual/forms.h"
 #include "platform/hostlib/visual/menus.h"
 #include "platform/system/scope_guard.h"
+#include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 
 namespace hostlib {
@@ -165,6 +166,8 @@ void TWinControl::CreateWnd()
         wc.lpszClassName = p.WinClassName.c_str();
         wc.lpszMenuName = nullptr;
         if (!RegisterClassA(&wc)) throw EOutOfResources("Cannot register window class " + p.WinClassName);
+        // The library's notifications name controls by address.
+        quelvo::win::KeepMessagesInProcess(CM_BASE, CN_BASE + 0x3FF);
     }
     CreateWindowHandle(p);
     if (!handle_) throw EOutOfResources("Error creating window");

@@ -413,4 +413,41 @@ TEST_F(PopupHooks, ClosingOrDestroyingWindowsClosesTheirPopups)
     EXPECT_FALSE(first->IsVisible()) << "an owner that is no longer visible";
 }
 
+// The posted open request carries a number, not an address: a stray or
+// forged message (another program may post one) opens nothing, and a
+// control freed before the message arrives is not focused.
+TEST_F(PopupHooks, PostedOpeningTakesOnlyItsOwnRequest)
+{
+    const HWND handle = first->Handle();
+    auto postAndPump = [&](WPARAM w) {
+        PostMessageA(handle, CM_SHOWPOPUPWINDOW, w, 0);
+        Pump();
+    };
+    postAndPump(reinterpret_cast<WPARAM>(inner));
+    postAndPump(0x10);
+    EXPECT_FALSE(first->IsVisible()) << "no request was made";
+
+    first->PostPopup(inner);
+    EXPECT_FALSE(first->IsVisible()) << "opens from the message loop";
+    postAndPump(0xDEAD);
+    EXPECT_TRUE(first->IsVisible());
+    EXPECT_EQ(first->FocusedControl(), inner);
+    first->CloseUp(false);
+    postAndPump(1);
+    EXPECT_FALSE(first->IsVisible()) << "a request is taken once";
+
+    first->PostPopup(inner);
+    first->CancelPostedPopup();
+    Pump();
+    EXPECT_FALSE(first->IsVisible()) << "a cancelled request";
+
+    auto* gone = Add<TKeyTrace>(first, "gone", 0, 70, 50, 20);
+    gone->SetTabStop(true);
+    first->PostPopup(gone);
+    gone->Free();
+    Pump();
+    EXPECT_TRUE(first->IsVisible());
+    EXPECT_EQ(first->FocusedControl(), first) << "the popup itself takes the focus of a freed control";
+}
+
 }  // namespace

@@ -300,6 +300,36 @@ TEST_F(CrossProcess, PostsFromAnotherUserAreDropped)
     }
 }
 
+// A range a layer keeps to itself (its messages carry addresses) neither
+// arrives from another process, posted or sent, nor leaves for one.
+TEST_F(CrossProcess, MessagesKeptInProcessDoNotCross)
+{
+    std::string folder = quelvo::win::RuntimeFolder();
+    HWND mine = Make("mine", WS_POPUP, 0, 0, 10, 10);
+    constexpr UINT kKept = WM_APP + 40;
+    constexpr UINT kFree = WM_APP + 42;
+    Rec().answers["mine"].byMessage[kKept + 1] = 9;
+    Rec().Clear();
+    pid_t child = fork();
+    if (child == 0) {
+        quelvo::win::SetRuntimeFolder(folder);
+        const bool posted = PostMessageA(mine, kKept, 0x1234, 0) && PostMessageA(mine, kFree, 1, 2);
+        _exit(posted && SendMessageA(mine, kKept + 1, 0x5678, 0) == 0 ? 0 : 5);
+    }
+    // Kept after the child forked, so it still sends them; we refuse them.
+    quelvo::win::KeepMessagesInProcess(kKept, kKept + 1);
+    int status = 0;
+    PumpFor(5000, [&] { return waitpid(child, &status, WNOHANG) == child; });
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the send was answered 0";
+    usleep(50 * 1000);
+    Pump();
+    EXPECT_TRUE(Rec().Only({MessageName(kKept), MessageName(kKept + 1)}).empty());
+    EXPECT_EQ(Rec().Only({MessageName(kFree)}).size(), 1u) << "its neighbour still crosses";
+    Rec().Clear();
+    EXPECT_EQ(SendMessageA(mine, kKept + 1, 0, 0), 9) << "within the process it is an ordinary message";
+}
+
 }  // namespace
 
 namespace {
