@@ -960,12 +960,10 @@ void TcxCustomProgressBar::Construct(TComponent* owner)
     SetControlStyle(ControlStyle() - TControlStyle{csAcceptsControls, csCaptureMouse, csClickEvents, csDoubleClicks});
     SetParentColor(!IsInplace());
     SetBounds(Left(), Top(), 121, 21);
-    ActiveProperties()->OnChangeTransparent = TNotifyEvent::Bind(this, &TcxCustomProgressBar::ChangeTransparentHandler);
-}
-
-void TcxCustomProgressBar::RepositoryItemAssigned()
-{
-    TcxCustomEdit::RepositoryItemAssigned();
+    // Only the bar's own properties carry its handler. A repository item's
+    // are shared: the handler would name one bar only and stay after it is
+    // freed; every bar on an item hears of a change through the item's
+    // listeners instead (PropertiesChanged).
     ActiveProperties()->OnChangeTransparent = TNotifyEvent::Bind(this, &TcxCustomProgressBar::ChangeTransparentHandler);
 }
 
@@ -1017,7 +1015,9 @@ void TcxCustomProgressBar::PropertiesChanged(TObject* sender)
     CheckEditValue();
     ActiveProperties()->CorrectPositionWithMaxMin(GetViewInfo());
     TcxCustomEdit::PropertiesChanged(sender);
-    if (ActiveProperties()->Transparent()) Invalidate();
+    const bool transparent = ActiveProperties()->Transparent();
+    if (transparent || transparent != shownTransparent_) Invalidate();
+    shownTransparent_ = transparent;
 }
 
 void TcxCustomProgressBar::CheckEditValue()

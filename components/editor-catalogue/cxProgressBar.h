@@ -296,7 +296,9 @@ public:
 
 protected:
     void ChangeTransparentHandler(hostlib::TObject* sender);
-    void RepositoryItemAssigned() override;
+
+private:
+    bool shownTransparent_ = false;  // as last painted, to repaint on a change
 };
 
 class TcxProgressBar : public TcxCustomProgressBar {

@@ -7,6 +7,7 @@
 
 #include "components/editor-catalogue/cxProgressBar.h"
 #include "components/editors/cxEditPaintUtils.h"
+#include "components/editors/cxEditRepositoryItems.h"
 #include "components/editors/cxEditStyles.h"
 #include "platform/windows/winuser.h"
 #include "tests/components/editor-catalogue/progress_bar_cells.h"
@@ -15,6 +16,16 @@ using namespace hostlib;
 using namespace visualtest;
 
 namespace {
+
+class TBarItem : public TcxEditRepositoryItem {
+public:
+    static TClass StaticClass() { return DefineClass<TBarItem, TcxEditRepositoryItem>("TBarItem"); }
+    TClass ClassType() const override { return StaticClass(); }
+    TClass GetEditPropertiesClass() const override { return TcxProgressBarProperties::StaticClass(); }
+};
+
+constexpr TColor kEvenStripe = TColor{0xC08020};
+constexpr TColor kOddStripe = TColor{0x2080C0};
 
 struct ProgressBarControlTest : cataloguetest::CatalogueTest {
     void SetUp() override
@@ -38,6 +49,16 @@ struct ProgressBarControlTest : cataloguetest::CatalogueTest {
         bar->SetTop(y);
         bar->SetParent(form);
         return bar;
+    }
+    // Stripes 10 pixels wide, even ones first: a transparent bar shows them.
+    void PaintStripes()
+    {
+        form->OnPaint = TNotifyEvent::FromFunction([this](TObject*) {
+            for (int x = 0; x < form->ClientWidth(); x += 10) {
+                form->Canvas()->Brush()->SetColor((x / 10) % 2 ? kOddStripe : kEvenStripe);
+                form->Canvas()->FillRect(RECT{x, 0, x + 10, form->ClientHeight()});
+            }
+        });
     }
     // The display answers 0xRRGGBB.
     TColor At(TWinControl* c, int x, int y)
@@ -143,13 +164,7 @@ TEST_F(ProgressBarControlTest, TheWindowShowsTheFillAndTheInvertedText)
 TEST_F(ProgressBarControlTest, ATransparentBarShowsItsParentAndFollowsAMove)
 {
     form = NewForm(300, 100);
-    // Stripes 10 pixels wide: the bar shows the ones behind it.
-    form->OnPaint = TNotifyEvent::FromFunction([&](TObject*) {
-        for (int x = 0; x < 300; x += 10) {
-            form->Canvas()->Brush()->SetColor((x / 10) % 2 ? TColor{0x2080C0} : TColor{0xC08020});
-            form->Canvas()->FillRect(RECT{x, 0, x + 10, 100});
-        }
-    });
+    PaintStripes();
     TcxProgressBar* bar = NewBar(20, 20);
     bar->Properties()->SetShowText(false);
     bar->Properties()->SetTransparent(true);
@@ -157,12 +172,44 @@ TEST_F(ProgressBarControlTest, ATransparentBarShowsItsParentAndFollowsAMove)
     form->Show();
     Pump();
     // Column 60 of the bar lies at form column 80 (an even stripe).
-    EXPECT_EQ(At(bar, 60, 10), 0xC08020);
-    EXPECT_EQ(At(bar, 70, 10), 0x2080C0);
+    EXPECT_EQ(At(bar, 60, 10), kEvenStripe);
+    EXPECT_EQ(At(bar, 70, 10), kOddStripe);
     bar->SetLeft(30);
     Pump();
-    EXPECT_EQ(At(bar, 60, 10), 0x2080C0) << "form column 90 after the move";
-    EXPECT_EQ(At(bar, 70, 10), 0xC08020);
+    EXPECT_EQ(At(bar, 60, 10), kOddStripe) << "form column 90 after the move";
+    EXPECT_EQ(At(bar, 70, 10), kEvenStripe);
+}
+
+// Bars on one repository item share its properties: a bar freed first
+// leaves nothing of itself in them, and a change of transparency reaches
+// every bar still there, both ways.
+TEST_F(ProgressBarControlTest, EveryBarOnAnItemFollowsItAndAFreedOneIsForgotten)
+{
+    form = NewForm(300, 100);
+    PaintStripes();
+    auto* item = CreateObject<TBarItem>(form);
+    auto* shared = static_cast<TcxCustomProgressBarProperties*>(item->Properties());
+    shared->SetShowText(false);
+    TcxProgressBar* first = NewBar(20, 20);
+    TcxProgressBar* second = NewBar(160, 20);
+    TcxProgressBar* gone = NewBar(20, 60);
+    for (TcxProgressBar* bar : {first, second, gone}) bar->SetRepositoryItem(item);
+    form->Show();
+    Pump();
+    gone->Free();
+    shared->SetTransparent(true);
+    Pump();
+    // Column 60 of each bar lies on an even stripe (form columns 80, 220).
+    for (TcxProgressBar* bar : {first, second}) {
+        EXPECT_EQ(At(bar, 60, 10), kEvenStripe) << bar->Left();
+        EXPECT_EQ(At(bar, 70, 10), kOddStripe) << bar->Left();
+    }
+    shared->SetTransparent(false);
+    Pump();
+    for (TcxProgressBar* bar : {first, second}) {
+        EXPECT_NE(At(bar, 60, 10), kEvenStripe) << bar->Left();
+        EXPECT_EQ(At(bar, 60, 10), At(bar, 70, 10)) << "an opaque bar hides the stripes";
+    }
 }
 
 }  // namespace
