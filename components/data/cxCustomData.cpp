@@ -2355,6 +2355,11 @@ void TcxCustomDataController::InvalidOperation(const std::string& message)
     throw EcxInvalidDataControllerOperation(message);
 }
 
+void TcxCustomDataController::InvalidOperation(const hostlib::TResourceString& message)
+{
+    InvalidOperation(hostlib::LoadResString(message));
+}
+
 // ---- items and fields --------------------------------------------------------
 
 void TcxCustomDataController::AddItem(hostlib::TObject* item)
@@ -2980,6 +2985,7 @@ void TcxCustomDataController::LockGridModeNotify()
 
 void TcxCustomDataController::UnlockGridModeNotify()
 {
+    if (gridModeNotifyLock_ == 0) return;  // unbalanced: the provider's count stays whole
     provider_->EndLocate();
     --gridModeNotifyLock_;
 }
@@ -3249,7 +3255,7 @@ void MirrorValueDefs(TcxDataStorage& source, TcxDataStorage& mirror)
 
 void ReadError()
 {
-    throw hostlib::EReadError(cxSDataReadError);
+    throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
 }
 } // namespace
 

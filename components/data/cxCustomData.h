@@ -31,6 +31,7 @@
 #include "platform/hostlib/core/event.h"
 #include "platform/hostlib/core/exceptions.h"
 #include "platform/hostlib/core/object.h"
+#include "platform/hostlib/core/resources.h"
 #include "platform/hostlib/core/variant.h"
 
 class TcxCustomDataController;
@@ -1111,6 +1112,7 @@ public:
         CheckItemRange(itemIndex);
     }
     [[noreturn]] static void InvalidOperation(const std::string& message);
+    [[noreturn]] static void InvalidOperation(const hostlib::TResourceString& message);
 
     // Loading and modes.
     virtual void LayoutChanged(TcxDataLayoutChanges changes);
@@ -1173,7 +1175,11 @@ public:
     void BeginUpdateFields() { ++updateFieldsCount_; }
     void EndUpdateFields();
     void LockDataChangedNotify() { ++dataChangedNotifyLock_; }
-    void UnlockDataChangedNotify() { --dataChangedNotifyLock_; }
+    // An unlock without its lock changes nothing: the next lock still locks.
+    void UnlockDataChangedNotify()
+    {
+        if (dataChangedNotifyLock_ > 0) --dataChangedNotifyLock_;
+    }
     bool DataChangedNotifyLocked() const { return dataChangedNotifyLock_ > 0; }
     void LockGridModeNotify();
     void UnlockGridModeNotify();

@@ -1,28 +1,31 @@
 #pragma once
-// Messages raised by the data layer. Each is the text of a string-table
-// entry; callers raise them through the exception classes of the host
-// library or of the data controller.
+// Messages raised by the data layer, as string-table entries (identifier
+// and text) read through hostlib::LoadResString, so that a program can
+// replace them; callers raise them through the exception classes of the
+// host library or of the data controller.
 
 #include <span>
 
-inline constexpr const char* cxSDataReadError = "Stream read error";
-inline constexpr const char* cxSDataWriteError = "Stream write error";
-inline constexpr const char* cxSDataItemExistError = "Item already exists";
-inline constexpr const char* cxSDataRecordIndexError = "RecordIndex out of range";
-inline constexpr const char* cxSDataItemIndexError = "ItemIndex out of range";
-inline constexpr const char* cxSDataProviderModeError = "This operation is not supported in provider mode";
-inline constexpr const char* cxSDataInvalidStreamFormat = "Invalid stream format";
-inline constexpr const char* cxSDataRowIndexError = "RowIndex out of range";
-inline constexpr const char* cxSDataCustomDataSourceInvalidCompare = "GetInfoForCompare not implemented";
-inline constexpr const char* cxSDBDetailFilterControllerNotFound = "DetailFilterController not found";
-inline constexpr const char* cxSDBNotInGridMode = "DataController not in GridMode";
-inline constexpr const char* cxSDBKeyFieldNotFound = "Key Field not found";
+#include "platform/hostlib/core/resources.h"
 
-// The string table of the unit: resource name and default text, in
-// declaration order, for code that registers or replaces resource strings.
+inline constexpr hostlib::TResourceString cxSDataReadError{64600, "Stream read error"};
+inline constexpr hostlib::TResourceString cxSDataWriteError{64601, "Stream write error"};
+inline constexpr hostlib::TResourceString cxSDataItemExistError{64602, "Item already exists"};
+inline constexpr hostlib::TResourceString cxSDataRecordIndexError{64603, "RecordIndex out of range"};
+inline constexpr hostlib::TResourceString cxSDataItemIndexError{64604, "ItemIndex out of range"};
+inline constexpr hostlib::TResourceString cxSDataProviderModeError{64605, "This operation is not supported in provider mode"};
+inline constexpr hostlib::TResourceString cxSDataInvalidStreamFormat{64606, "Invalid stream format"};
+inline constexpr hostlib::TResourceString cxSDataRowIndexError{64607, "RowIndex out of range"};
+inline constexpr hostlib::TResourceString cxSDataCustomDataSourceInvalidCompare{64608, "GetInfoForCompare not implemented"};
+inline constexpr hostlib::TResourceString cxSDBDetailFilterControllerNotFound{64609, "DetailFilterController not found"};
+inline constexpr hostlib::TResourceString cxSDBNotInGridMode{64610, "DataController not in GridMode"};
+inline constexpr hostlib::TResourceString cxSDBKeyFieldNotFound{64611, "Key Field not found"};
+
+// The string table of the unit: resource name and entry, in declaration
+// order, for code that registers or replaces resource strings.
 struct TcxDataResourceString {
     const char* Name = nullptr;
-    const char* Text = nullptr;
+    hostlib::TResourceString Resource;
 };
 
 std::span<const TcxDataResourceString> cxDataResourceStrings();

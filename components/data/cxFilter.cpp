@@ -41,7 +41,7 @@ std::string Trim(const std::string& text)
 
 void ReadError()
 {
-    throw hostlib::EReadError(cxSDataReadError);
+    throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
 }
 
 // The shared ordering (Null first), raising the variant error of values

@@ -44,12 +44,12 @@ constexpr int maxArrayNesting = 64;
 
 [[noreturn]] void ReadError()
 {
-    throw hostlib::EReadError(cxSDataReadError);
+    throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
 }
 
 [[noreturn]] void WriteError()
 {
-    throw hostlib::EWriteError(cxSDataWriteError);
+    throw hostlib::EWriteError(hostlib::LoadResString(cxSDataWriteError));
 }
 
 std::int64_t Remaining(TStream& stream)

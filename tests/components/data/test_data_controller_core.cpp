@@ -55,13 +55,13 @@ TEST_F(ControllerCore, ValuesByRecordAndItemWithTheirErrors)
     const Case cases[] = {
         {0, 0, "t0", ""},
         {2, 1, "20", ""},
-        {3, 0, nullptr, cxSDataRecordIndexError},
-        {-1, 0, nullptr, cxSDataRecordIndexError},
-        {-2147483647, 0, nullptr, cxSDataRecordIndexError},
-        {0, 2, nullptr, cxSDataItemIndexError},
-        {0, -1, nullptr, cxSDataItemIndexError},
+        {3, 0, nullptr, cxSDataRecordIndexError.Text},
+        {-1, 0, nullptr, cxSDataRecordIndexError.Text},
+        {-2147483647, 0, nullptr, cxSDataRecordIndexError.Text},
+        {0, 2, nullptr, cxSDataItemIndexError.Text},
+        {0, -1, nullptr, cxSDataItemIndexError.Text},
         // The record is checked first.
-        {5, 9, nullptr, cxSDataRecordIndexError},
+        {5, 9, nullptr, cxSDataRecordIndexError.Text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.record) + "," + std::to_string(c.item));
@@ -93,8 +93,8 @@ TEST_F(ControllerCore, NewValuesAreNullAndTakeTheFieldType)
 
 TEST_F(ControllerCore, InsertRecordBoundsAndSetRecordCount)
 {
-    EXPECT_EQ(ErrorOf([&] { dc->InsertRecord(-1); }), cxSDataRecordIndexError);
-    EXPECT_EQ(ErrorOf([&] { dc->InsertRecord(4); }), cxSDataRecordIndexError);
+    EXPECT_EQ(ErrorOf([&] { dc->InsertRecord(-1); }), cxSDataRecordIndexError.Text);
+    EXPECT_EQ(ErrorOf([&] { dc->InsertRecord(4); }), cxSDataRecordIndexError.Text);
     dc->InsertRecord(3); // at the end
     EXPECT_EQ(dc->GetRecordCount(), 4);
     dc->InsertRecord(0);
@@ -112,7 +112,7 @@ TEST_F(ControllerCore, InsertRecordBoundsAndSetRecordCount)
 TEST_F(ControllerCore, RecordIdAndRowIdChecks)
 {
     EXPECT_TRUE(dc->GetRecordId(0).IsNull());
-    EXPECT_EQ(ErrorOf([&] { dc->GetRecordId(3); }), cxSDataRecordIndexError);
+    EXPECT_EQ(ErrorOf([&] { dc->GetRecordId(3); }), cxSDataRecordIndexError.Text);
     EXPECT_EQ(dc->GetRowId(7).AsInteger(), 7);
     EXPECT_TRUE(dc->GetInternalRecordId(1, {}).IsNull());
     EXPECT_EQ(dc->GetInternalRecordId(1, {dc->GetField(number)}).AsInteger(), 10);
@@ -127,18 +127,18 @@ TEST_F(ControllerCore, NewItemRecordPassesTheCheckOnlyOnceItExists)
 {
     dc->SetUseNewItemRowForEditing(true);
     // Checking never creates the record.
-    EXPECT_EQ(ErrorOf([&] { dc->GetValue(-1, text); }), cxSDataRecordIndexError);
+    EXPECT_EQ(ErrorOf([&] { dc->GetValue(-1, text); }), cxSDataRecordIndexError.Text);
     const int newItem = dc->GetNewItemRecordIndex();
     EXPECT_LT(newItem, 0);
     EXPECT_TRUE(dc->GetValue(newItem, text).IsNull());
-    EXPECT_EQ(ErrorOf([&] { dc->GetValue(newItem - 1, text); }), cxSDataRecordIndexError);
+    EXPECT_EQ(ErrorOf([&] { dc->GetValue(newItem - 1, text); }), cxSDataRecordIndexError.Text);
     EXPECT_EQ(dc->GetRecordCount(), 3);
 }
 
 TEST_F(ControllerCore, ItemsAndFields)
 {
     hostlib::TObject* first = dc->GetItem(0);
-    EXPECT_EQ(ErrorOf([&] { dc->AddItem(first); }), cxSDataItemExistError);
+    EXPECT_EQ(ErrorOf([&] { dc->AddItem(first); }), cxSDataItemExistError.Text);
     EXPECT_EQ(dc->GetItemCount(), 2);
     // Nil items never collide.
     dc->AddItem(nullptr);
@@ -154,7 +154,7 @@ TEST_F(ControllerCore, ItemsAndFields)
     for (int i = 0; i < dc->GetItemCount(); ++i) EXPECT_EQ(dc->GetField(i)->Index(), i);
 
     EXPECT_EQ(dc->GetItemValueTypeClass(1), TcxIntegerValueType::Class());
-    EXPECT_EQ(ErrorOf([&] { dc->GetItemValueTypeClass(5); }), cxSDataItemIndexError);
+    EXPECT_EQ(ErrorOf([&] { dc->GetItemValueTypeClass(5); }), cxSDataItemIndexError.Text);
     EXPECT_FALSE(dc->GetItemTextStored(0));
     dc->ChangeTextStored(0, true);
     EXPECT_TRUE(dc->GetItemTextStored(0));
@@ -222,6 +222,26 @@ TEST_F(ControllerCore, NestedBracketsDeliverOnceInOrder)
     dc->BeginUpdate();
     dc->EndUpdate();
     EXPECT_TRUE(dc->notices.empty());
+}
+
+// A stray unlock (one more than the locks) is ignored: the counters never
+// go below zero, so the next lock locks again.
+TEST_F(ControllerCore, UnlocksWithoutTheirLocksChangeNothing)
+{
+    dc->UnlockDataChangedNotify();
+    EXPECT_FALSE(dc->DataChangedNotifyLocked());
+    dc->LockDataChangedNotify();
+    EXPECT_TRUE(dc->DataChangedNotifyLocked()) << "one lock after a stray unlock";
+    dc->UnlockDataChangedNotify();
+    EXPECT_FALSE(dc->DataChangedNotifyLocked());
+
+    dc->UnlockGridModeNotify();
+    EXPECT_EQ(dc->Provider().LocateCount(), 0);
+    dc->LockGridModeNotify();
+    EXPECT_EQ(dc->Provider().LocateCount(), 1);
+    dc->UnlockGridModeNotify();
+    dc->UnlockGridModeNotify();
+    EXPECT_EQ(dc->Provider().LocateCount(), 0);
 }
 
 TEST_F(ControllerCore, MergedDataChanges)

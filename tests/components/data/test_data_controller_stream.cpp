@@ -157,13 +157,13 @@ TEST_F(Stream, RefusesOtherStreamsBeforeAnyChange)
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"items in the other order", other.Bytes(), cxSDataInvalidStreamFormat},
-        {"another signature", signature, cxSDataInvalidStreamFormat},
-        {"another definition count", count, cxSDataInvalidStreamFormat},
-        {"another type name", typeName, cxSDataInvalidStreamFormat},
-        {"cut after record 0", Bytes(kExample.begin(), kExample.end() - 1), cxSDataReadError},
-        {"cut inside record 0", Bytes(kExample.begin(), kExample.end() - 4), cxSDataReadError},
-        {"empty", {}, cxSDataReadError},
+        {"items in the other order", other.Bytes(), cxSDataInvalidStreamFormat.Text},
+        {"another signature", signature, cxSDataInvalidStreamFormat.Text},
+        {"another definition count", count, cxSDataInvalidStreamFormat.Text},
+        {"another type name", typeName, cxSDataInvalidStreamFormat.Text},
+        {"cut after record 0", Bytes(kExample.begin(), kExample.end() - 1), cxSDataReadError.Text},
+        {"cut inside record 0", Bytes(kExample.begin(), kExample.end() - 4), cxSDataReadError.Text},
+        {"empty", {}, cxSDataReadError.Text},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,7 +183,7 @@ TEST_F(Stream, AHugeRecordCountFailsBeforeAllocating)
         for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(count) >> (8 * i)));
         bytes.push_back(1);
         bytes.push_back(1);
-        EXPECT_EQ(MessageOf(*dc, bytes), cxSDataReadError);
+        EXPECT_EQ(MessageOf(*dc, bytes), cxSDataReadError.Text);
         ExpectUnchanged();
     }
 }

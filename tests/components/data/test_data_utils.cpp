@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataUtils.h"
+#include "data_controller_fixture.h"
 #include "platform/hostlib/core/component.h"
 #include "platform/hostlib/core/datetime.h"
 #include "platform/hostlib/core/format.h"
@@ -170,9 +172,27 @@ TEST(DataUtils, MessagesOfTheStringTable)
     const auto table = cxDataResourceStrings();
     ASSERT_EQ(table.size(), 12u);
     EXPECT_STREQ(table[0].Name, "cxSDataReadError");
-    EXPECT_STREQ(table[0].Text, "Stream read error");
-    EXPECT_STREQ(cxSDataRecordIndexError, "RecordIndex out of range");
-    EXPECT_STREQ(table[11].Text, "Key Field not found");
+    EXPECT_STREQ(table[0].Resource.Text, "Stream read error");
+    EXPECT_STREQ(cxSDataRecordIndexError.Text, "RecordIndex out of range");
+    EXPECT_STREQ(table[11].Resource.Text, "Key Field not found");
+    std::set<int> identifiers;
+    for (const TcxDataResourceString& entry : table) identifiers.insert(entry.Resource.Identifier);
+    EXPECT_EQ(identifiers.size(), table.size()) << "every message has an identifier of its own";
+}
+
+// A program that replaces a message (a translation) has it raised so.
+TEST(DataUtils, ARegisteredTextReplacesAMessage)
+{
+    auto dc = MakeTestDataController();
+    hostlib::RegisterResourceString(cxSDataRecordIndexError.Identifier, "Datensatz fehlt");
+    std::string raised;
+    try {
+        dc->GetRecordId(5);
+    } catch (const EcxInvalidDataControllerOperation& e) {
+        raised = e.Message();
+    }
+    hostlib::RegisterResourceString(cxSDataRecordIndexError.Identifier, cxSDataRecordIndexError.Text);
+    EXPECT_EQ(raised, "Datensatz fehlt");
 }
 
 namespace {
