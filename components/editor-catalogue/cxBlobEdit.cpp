@@ -10,6 +10,7 @@
 #include "platform/hostlib/core/filer.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/system/scope_guard.h"
+#include "platform/system/text_conversion.h"
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
@@ -28,7 +29,7 @@ const TEnumInfo& EnumTypeInfo(TcxBlobPaintStyle*)
 
 namespace {
 
-constexpr int kBlobTextLimit = 80;
+constexpr std::size_t kBlobTextLimit = 80;  // characters
 
 TcxBlobEditKind KindOfField(TcxBlobKind kind)
 {
@@ -57,7 +58,7 @@ std::string GetBlobText(const Variant& value, TcxCustomBlobEditProperties* prope
     case bpsText: {
         if (!memoText) return {};
         std::string text = TrimLeft(VarToStr(value));
-        if (text.size() > kBlobTextLimit) text.resize(kBlobTextLimit);
+        text.resize(quelvo::sys::Utf8CharactersBytes(text, kBlobTextLimit));
         for (char& c : text)
             if (static_cast<unsigned char>(c) < 32) c = ' ';
         return text;

@@ -64,6 +64,28 @@ std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp)
     return length;
 }
 
+std::size_t Utf8CharacterCount(std::string_view text)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); ++count) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, i, cp);
+        i += length ? length : 1;
+    }
+    return count;
+}
+
+std::size_t Utf8CharactersBytes(std::string_view text, std::size_t characters)
+{
+    std::size_t i = 0;
+    for (std::size_t count = 0; i < text.size() && count < characters; ++count) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, i, cp);
+        i += length ? length : 1;
+    }
+    return i;
+}
+
 void AppendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {

@@ -23,6 +23,12 @@ std::string NarrowText(std::u16string_view text);
 std::size_t DecodeUtf8(std::string_view text, std::size_t i, char32_t& cp);
 // Appends the UTF-8 form of cp, which must be at most U+10FFFF.
 void AppendUtf8(std::string& out, char32_t cp);
+// Characters of a user's text: a well-formed UTF-8 sequence is one, and so
+// is each stray byte (as the conversions take it).
+std::size_t Utf8CharacterCount(std::string_view text);
+// How many bytes the first `characters` characters take (all of the text
+// when it has fewer): where a text cut after them ends.
+std::size_t Utf8CharactersBytes(std::string_view text, std::size_t characters);
 
 // Case mapping and comparison of ASCII letters only; other bytes (UTF-8
 // sequences among them) stay as they are.

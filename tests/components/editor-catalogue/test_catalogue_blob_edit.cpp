@@ -128,6 +128,12 @@ TEST_F(BlobEditTest, CellTextsByKindAndPaintStyle)
 {
     TcxBlobEditProperties* p = edit->Properties();
     const std::string longText = "\t  " + std::string(100, 'a');
+    auto repeat = [](const std::string& letter, int times) {
+        std::string out;
+        for (int i = 0; i < times; ++i) out += letter;
+        return out;
+    };
+    const std::string zhe = "\xD0\x96";  // a two-byte letter: the cut counts letters, not bytes
     struct Case {
         TcxBlobEditKind kind;
         TcxBlobPaintStyle style;
@@ -142,6 +148,9 @@ TEST_F(BlobEditTest, CellTextsByKindAndPaintStyle)
         {bekBlob, bpsDefault, Variant("data"), "", "BLOB"},
         {bekMemo, bpsText, Variant(" \t one\r\ntwo\tthree"), "one  two three", "one  two three"},
         {bekMemo, bpsText, Variant(longText), std::string(80, 'a'), std::string(80, 'a')},
+        {bekMemo, bpsText, Variant(repeat(zhe, 100)), repeat(zhe, 80), repeat(zhe, 80)},
+        {bekMemo, bpsText, Variant(std::string(79, 'a') + zhe + "b"), std::string(79, 'a') + zhe,
+         std::string(79, 'a') + zhe},
         {bekPict, bpsText, Variant("data"), "", "(PICTURE)"},
         {bekMemo, bpsIcon, Variant("x"), "", ""},
     };

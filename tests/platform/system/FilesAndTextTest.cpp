@@ -361,5 +361,31 @@ TEST(FdIo, WholeReadsStopAtTheEndAndReportErrors)
     EXPECT_EQ(WriteFully(-1, "abc", 3), 0u);
 }
 
+// A user's text counts characters, not bytes: a cut never splits one, and a
+// stray byte counts as the one character the conversions make of it.
+TEST(Utf8Characters, CountAndCutAtCharacters)
+{
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t count;
+        std::size_t cut;  // after 2 characters
+    };
+    const Case cases[] = {
+        {"ascii", "abc", 3, 2},
+        {"two-byte letters", "\xD0\x96\xD0\xB8\xD0\xB2", 3, 4},
+        {"three and four bytes", "\xE2\x82\xAC\xF0\x9F\x98\x80x", 3, 7},
+        {"stray bytes", "\xFF\xD0x", 3, 2},
+        {"a sequence cut short at the end", "a\xE2\x82", 3, 2},
+        {"shorter than the cut", "\xD0\x96", 1, 2},
+        {"empty", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8CharacterCount(c.text), c.count) << c.what;
+        EXPECT_EQ(Utf8CharactersBytes(c.text, 2), c.cut) << c.what;
+    }
+    EXPECT_EQ(Utf8CharactersBytes("abc", 0), 0u);
+}
+
 }  // namespace
 }  // namespace quelvo::sys
