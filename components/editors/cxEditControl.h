@@ -332,6 +332,8 @@ private:
     };
     friend class TcxEditChangeEventsCatcher;
     friend struct TcxCustomEditAccess;
+    // Its view data asks whether the inner edit shows (and so paints the text).
+    friend class TcxCustomTextEditViewData;
     // A data-aware binding passes its link's editing state on.
     friend class TcxDBEditDataBinding;
 

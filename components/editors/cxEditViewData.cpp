@@ -377,7 +377,10 @@ void TcxCustomEditViewData::CalculateViewInfoFields(const RECT& bounds, TcxCusto
     viewInfo->Bounds = bounds;
     viewInfo->Enabled = Enabled;
     viewInfo->Focused = Focused;
+    viewInfo->HasBackground = Edit && Edit->HasBackground();
     viewInfo->HasInnerEdit = InnerEdit && InnerEdit->Visible();
+    viewInfo->IsDBEditPaintCopyDrawing = Edit && Edit->IsDBEditPaintCopyDrawing();
+    viewInfo->IsContainerInnerControl = dynamic_cast<IcxContainerInnerControl*>(Edit) != nullptr;
     viewInfo->IsDesigning = IsDesigning;
     viewInfo->IsInplace = IsInplace;
     viewInfo->IsSelected = IsSelected;
@@ -586,7 +589,9 @@ void TcxCustomEditViewData::StretchButtons(TcxCustomEditViewInfo* viewInfo, int 
         TcxEditButtonViewInfo* b = buttons[static_cast<size_t>(i)].get();
         if (!takesPart(b))
             continue;
-        const int e = i == last ? extra - given : static_cast<int>(b->Bounds.right - b->Bounds.left) * extra / total;
+        // In 64 bits: a measuring pass stretches into a width of INT_MAX.
+        const int e = i == last ? extra - given
+                                : static_cast<int>(static_cast<std::int64_t>(b->Bounds.right - b->Bounds.left) * extra / total);
         given += e;
         GrowButton(viewInfo, i, e);
     }

@@ -777,6 +777,9 @@ void RemoveExponentialPart(std::string& text, std::string& exponent);
 // Groups the integer digits by three with the locale's separator, keeping
 // blanks around the number and an exponent part.
 void InsertThousandSeparator(std::string& text);
+// Regroups the digits of a focused numeric editor's text as the user types,
+// keeping the cursor after the same digits; a text that is no number stays.
+void SeparateDigitGroups(TcxCustomTextEdit* edit);
 
 // Unit start-up: the plain text editor joins the registered editor kinds as
 // "TextEdit"; shut-down only counts down.

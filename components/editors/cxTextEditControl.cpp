@@ -521,6 +521,42 @@ void TcxCustomTextEdit::ChangeHandler(TObject* sender)
         lookupData_->TextChanged();
     if (!ViewInfo()->DrawSelectionBar)
         UpdateDrawValue();
+    if (Focused() && ActiveProperties()->IsEditValueNumeric() && ActiveProperties()->HasDigitGrouping(IsSynchronizing()))
+        SeparateDigitGroups(this);
+}
+
+namespace {
+
+// The characters of text before `end` that are not thousand separators.
+int DigitsBefore(const std::string& text, size_t end)
+{
+    const char separator = FormatSettings().ThousandSeparator;
+    return static_cast<int>(std::count_if(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(std::min(end, text.size())),
+                                          [separator](char c) { return c != separator; }));
+}
+
+}  // namespace
+
+void SeparateDigitGroups(TcxCustomTextEdit* edit)
+{
+    const std::string old = edit->Text();
+    std::string grouped = old;
+    InsertThousandSeparator(grouped);
+    std::string bare = grouped;
+    RemoveThousandSeparator(bare);
+    double number = 0;
+    if (grouped == old || bare.empty() || !TryStrToFloat(bare, number))
+        return;
+    const int kept = DigitsBefore(old, TextByteOffset(old, edit->SelStart()));
+    edit->SetInternalDisplayValue(Variant(grouped));
+    if (kept == 0)
+        return;
+    for (size_t at = 0; at <= grouped.size(); ++at)
+        if (DigitsBefore(grouped, at) == kept) {
+            edit->SetSelStart(TextCharCount(grouped.substr(0, at)));
+            edit->SetSelLength(0);
+            return;
+        }
 }
 
 // ---- the unfocused face ------------------------------------------------------------

@@ -251,7 +251,7 @@ unsigned TcxCustomTextEditViewData::GetDrawTextFlags()
 
 RECT TcxCustomTextEditViewData::GetDrawTextOffset() { return GetTextEditDrawTextOffset(this); }
 
-bool TcxCustomTextEditViewData::GetIsEditClass() { return false; }
+bool TcxCustomTextEditViewData::GetIsEditClass() { return Edit && Edit->IsEditClass(); }
 
 RECT TcxCustomTextEditViewData::GetClientExtent(TcxCanvas* canvas, TcxCustomEditViewInfo* viewInfo)
 {

@@ -71,6 +71,9 @@ TEST_F(CurrencyEditTest, TypingKeepsTheTextANumberWithAtMostTheDecimalPlaces)
         {"letters refused", false, false, "a1", "1", 1},
         {"comma types the point", false, false, "1,5", "1.5", 0},
         {"comma is the thousand separator when grouping", false, true, "1,000", "1,000", 0},
+        {"digits regroup while typed", false, true, "1234567.5", "1,234,567.5", 0},
+        {"a negative number groups after its sign", false, true, "-123456", "-123,456", 0},
+        {"the other locale groups with points", true, true, "12345,5", "12.345,5", 0},
         {"comma is the decimal separator", true, false, "2,25", "2,25", 0},
         {"point types the comma there", true, false, "2.5", "2,5", 0},
     };

@@ -40,6 +40,17 @@ public:
     using TcxCustomTextEdit::CanChangeSelText;
 };
 
+// An editor with a background of its own that is also a container's inner
+// control: its view info says both.
+class BackedInnerTextEdit : public StyledTextEdit, public IcxContainerInnerControl {
+public:
+    static TClass StaticClass() { return DefineClass<BackedInnerTextEdit, StyledTextEdit>("TestBackedInnerTextEdit"); }
+    TClass ClassType() const override { return StaticClass(); }
+    bool HasBackground() override { return true; }
+    TWinControl* GetControl() override { return this; }
+    TcxContainer* GetControlContainer() override { return nullptr; }
+};
+
 // A kind whose keys and wheel step through its items, as the list kinds do.
 class SteppingTextEdit : public StyledTextEdit {
 public:
@@ -400,6 +411,50 @@ TEST_F(TextEditTest, TheTextShowsInTheSamePlaceUnfocusedAndFocused)
     EXPECT_LE(selection.left, unfocused.left) << "the selection shows in the highlight colour";
     EXPECT_GE(selection.right, unfocused.right);
     Focus(other);
+}
+
+// While the inner edit shows, it alone paints the text: the container
+// paints neither the text nor a focus rectangle under it.
+TEST_F(TextEditTest, TheContainerLeavesTheTextToAShownInnerEdit)
+{
+    StyledTextEdit* edit = NewEdit("abcdef", taRightJustify);
+    StyledTextEdit* other = NewEdit();
+    auto info = [&] { return static_cast<TcxCustomTextEditViewInfo*>(edit->ViewInfo()); };
+    EXPECT_FALSE(info()->IsEditClass) << "unfocused and right-aligned: the view paints";
+    Focus(edit);
+    ASSERT_TRUE(edit->IsEditClass());
+    EXPECT_TRUE(info()->IsEditClass);
+    // What lies under the inner edit: the container's own painting.
+    ShowWindow(Inner(edit)->Handle(), SW_HIDE);
+    edit->Invalidate();
+    Pump();
+    const std::uint32_t background = Rgb(Distinct(COLOR_WINDOW));
+    const RECT client = info()->ClientRect;
+    int stray = 0;
+    for (int y = client.top; y < client.bottom; ++y)
+        for (int x = client.left; x < client.right; ++x)
+            stray += Screen().ClientPixel(edit->Handle(), x, y) != background;
+    EXPECT_EQ(stray, 0) << "neither text nor a focus rectangle under the inner edit";
+    ShowWindow(Inner(edit)->Handle(), SW_SHOW);
+    Focus(other);
+    EXPECT_FALSE(info()->IsEditClass);
+}
+
+TEST_F(TextEditTest, TheViewInfoCarriesTheEditorsBackgroundAndInnerControlFlags)
+{
+    struct Case {
+        const char* what;
+        TcxCustomTextEdit* edit;
+        bool flags;
+    };
+    const Case cases[] = {{"a plain editor", NewEdit("a"), false},
+                          {"a backed inner control", NewEdit<BackedInnerTextEdit>("a"), true}};
+    for (const Case& c : cases) {
+        TcxCustomEditViewInfo* info = c.edit->ViewInfo();
+        EXPECT_EQ(info->HasBackground, c.flags) << c.what;
+        EXPECT_EQ(info->IsContainerInnerControl, c.flags) << c.what;
+        EXPECT_FALSE(info->IsDBEditPaintCopyDrawing) << c.what;
+    }
 }
 
 TEST_F(TextEditTest, ARightAlignedTextEndsTwoPixelsBeforeTheEdge)

@@ -89,7 +89,13 @@ TEST_F(TextEditOnX11, TypedTextShowsWhereTheEditorDrawsIt)
     const RECT typed = ServerInk(edit, rgb);
     ASSERT_GE(typed.left, 0) << "the server shows the typed text";
 
+    // Painted by the editor itself: unfocused, so that no focus rectangle
+    // (drawn only where the inner edit is hidden) adds to the ink.
+    auto* other = CreateObject<TcxTextEdit>(static_cast<TComponent*>(form));
+    other->SetBounds(20, 60, 180, 24);
+    other->SetParent(form);
     edit->SetHideInnerEdit(true);
+    other->SetFocus();
     Settle();
     const RECT drawn = ServerInk(edit, rgb);
     EXPECT_EQ(typed.left, drawn.left);

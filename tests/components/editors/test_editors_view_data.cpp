@@ -219,6 +219,21 @@ TEST_F(ViewDataTest, SizesWithoutAControl)
     EXPECT_EQ(content.cy, 16 + 4) << "the height of \"Zg\" and the correction";
 }
 
+// A stand-alone editor is measured in a width of INT_MAX; stretching the
+// buttons of one that shows only buttons stays within int there.
+TEST_F(ViewDataTest, MeasuringAButtonsOnlyEditorStaysWithinInt)
+{
+    Layout edit(false);
+    edit.AddButton(bkEllipsis);
+    edit.AddButton(bkDown);
+    edit.properties->SetButtonsViewStyle(bvsButtonsOnly);
+    TcxEditSizeProperties size;
+    SIZE minContent{};
+    const SIZE constant = edit.properties->GetEditConstantPartSize(&canvas, edit.style.get(), false, size, minContent);
+    EXPECT_GE(constant.cx, 0);
+    EXPECT_GE(constant.cy, 0);
+}
+
 // ---- painting ----------------------------------------------------------------------
 
 class ThrowingViewInfo : public TcxCustomEditViewInfo {
