@@ -231,9 +231,21 @@ TcxTreeListNode* TcxCustomTreeListControl::LastNode() const
 
 TcxTreeListNode* TcxCustomTreeListControl::GetNodeByID(int recordIndex) const { return RecordMapNode(recordIndex); }
 
-void TcxCustomTreeListControl::FullExpand() { nodes_->Root()->Expand(true); }
+// Every node below the hidden root: the root itself is never shown, and
+// collapsing it, or telling handlers about it, would be wrong.
+void TcxCustomTreeListControl::FullExpand()
+{
+    BeginUpdate();
+    quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
+    for (TcxTreeListNode* node = nodes_->Root()->getFirstChild(); node; node = node->getNextSibling()) node->Expand(true);
+}
 
-void TcxCustomTreeListControl::FullCollapse() { nodes_->Root()->Collapse(true); }
+void TcxCustomTreeListControl::FullCollapse()
+{
+    BeginUpdate();
+    quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
+    for (TcxTreeListNode* node = nodes_->Root()->getFirstChild(); node; node = node->getNextSibling()) node->Collapse(true);
+}
 
 // ---- deletion ------------------------------------------------------------------------------
 

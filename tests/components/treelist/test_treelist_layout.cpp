@@ -3,6 +3,7 @@
 // requests it makes, the hourglass, the drag image, the vertical partition
 // with indicator, bands and footer, fixed bands and separators, horizontal
 // scrolling and the shared painting colours.
+#include <algorithm>
 #include <array>
 
 #include "components/foundation/cxContainer.h"
@@ -81,6 +82,27 @@ TEST_F(LayoutTest, TheLeftMostIndentEatsIntoTheLeftMostColumnsSlackFirst)
     list->OptionsBehavior()->SetAutomateLeftMostIndent(true);
     list->FullRefresh();
     EXPECT_EQ(list->LeftMostIndentWidth(), 15);
+}
+
+// Full expanding and collapsing reach every node; the hidden root is
+// neither reported to handlers nor collapsed (which would hide every row).
+TEST_F(LayoutTest, FullExpandAndCollapseReachEveryNodeButTheRoot)
+{
+    MakeT();
+    TcxTreeListNode* e0 = AddRow(c0, {"E0", "e0"});
+    AddRow(e0, {"F0", "f0"});
+    std::vector<TcxTreeListNode*> told;
+    auto record = [&](TObject*, TcxTreeListNode* node, bool&) { told.push_back(node); };
+    list->OnExpanding = TcxTreeListNodeChangingEvent::FromFunction(record);
+    list->OnCollapsing = TcxTreeListNodeChangingEvent::FromFunction(record);
+    list->FullExpand();
+    EXPECT_EQ(std::count(told.begin(), told.end(), list->Nodes()->Root()), 0) << "expanding";
+    for (TcxTreeListNode* node : {n0, n1, c0, e0}) EXPECT_TRUE(node->Expanded());
+    told.clear();
+    list->FullCollapse();
+    EXPECT_EQ(std::count(told.begin(), told.end(), list->Nodes()->Root()), 0) << "collapsing";
+    for (TcxTreeListNode* node : {n0, n1, c0, e0}) EXPECT_FALSE(node->Expanded());
+    EXPECT_TRUE(list->Nodes()->Root()->Expanded()) << "the top-level rows still show";
 }
 
 TEST_F(LayoutTest, ImageListsWidenTheLevelIndentAndCountAsLevels)
