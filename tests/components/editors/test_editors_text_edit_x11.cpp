@@ -83,19 +83,23 @@ TEST_F(TextEditOnX11, TypedTextShowsWhereTheEditorDrawsIt)
     TypeKey(XK_a);
     TypeKey(XK_b);
     ASSERT_TRUE(PumpUntil([&] { return edit->Text() == "ab"; })) << "typed: " << edit->Text();
+    // Both faces are measured unfocused: the caret of the inner edit and the
+    // focus rectangle of the editor's own face would add ink of the colour.
+    // A left-aligned editor keeps showing its inner edit without the focus.
+    auto* other = CreateObject<TcxTextEdit>(static_cast<TComponent*>(form));
+    other->SetBounds(20, 60, 180, 24);
+    other->SetParent(form);
+    other->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return !edit->InnerEdit()->GetControl()->Focused(); }));
     Settle();
+    ASSERT_TRUE(edit->InnerEdit()->GetControl()->Visible());
     const TColor ink = ColorToRGB(clWindowText);
     const std::uint32_t rgb = (GetRValue(ink) << 16) | (GetGValue(ink) << 8) | GetBValue(ink);
     const RECT typed = ServerInk(edit, rgb);
     ASSERT_GE(typed.left, 0) << "the server shows the typed text";
 
-    // Painted by the editor itself: unfocused, so that no focus rectangle
-    // (drawn only where the inner edit is hidden) adds to the ink.
-    auto* other = CreateObject<TcxTextEdit>(static_cast<TComponent*>(form));
-    other->SetBounds(20, 60, 180, 24);
-    other->SetParent(form);
+    // Painted by the editor itself.
     edit->SetHideInnerEdit(true);
-    other->SetFocus();
     Settle();
     const RECT drawn = ServerInk(edit, rgb);
     EXPECT_EQ(typed.left, drawn.left);
