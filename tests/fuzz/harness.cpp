@@ -2,15 +2,29 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace quelvo::fuzz {
 
+namespace {
+
+// Readers that save sync the file to disk at every write; in memory that
+// costs nothing, on a busy disk it costs most of each input's time.
+std::string ScratchFolder()
+{
+    struct stat info {};
+    if (::stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) && ::access("/dev/shm", W_OK | X_OK) == 0)
+        return "/dev/shm";
+    const char* tmp = std::getenv("TMPDIR");
+    return tmp && *tmp ? tmp : "/tmp";
+}
+
+}  // namespace
+
 ScratchFile::ScratchFile(std::string_view name)
 {
-    const char* tmp = std::getenv("TMPDIR");
-    path_ = std::string(tmp && *tmp ? tmp : "/tmp") + "/quelvo-fuzz-" + std::to_string(::getpid()) + "-" +
-            std::string(name);
+    path_ = ScratchFolder() + "/quelvo-fuzz-" + std::to_string(::getpid()) + "-" + std::string(name);
 }
 
 ScratchFile::~ScratchFile()

@@ -42,8 +42,8 @@ void Guarded(Body&& body)
     }
 }
 
-// A file of this process for readers that only take a path; removed when
-// the process ends.
+// A file of this process for readers that only take a path, in memory
+// (/dev/shm) where the system has it; removed when the process ends.
 class ScratchFile {
 public:
     explicit ScratchFile(std::string_view name);
