@@ -16,7 +16,7 @@
 
 namespace hostlib {
 
-namespace {
+namespace registry_detail {
 
 struct RegValue {
     std::string name;
@@ -95,22 +95,37 @@ private:
     std::unordered_map<std::string, std::size_t> valueIndex_;
 };
 
+}  // namespace registry_detail
+
+namespace {
+
+using registry_detail::RegKey;
+using registry_detail::RegValue;
+
 // Deeper paths are refused: the real store's limit, and what keeps
 // the recursive writing and freeing of a hostile store off the stack's end.
 constexpr std::size_t kMaxKeyDepth = 512;
 
-std::vector<std::string> SplitPath(std::string_view path)
+// Calls visit(part) for every non-empty part of a backslash path, in
+// order, until it returns false; false then.
+template <class Visit>
+bool ForEachPart(std::string_view path, Visit&& visit)
 {
-    std::vector<std::string> parts;
     std::size_t i = 0;
-    while (i <= path.size()) {
-        const std::size_t j = path.find('\\', i);
-        const std::string_view part = path.substr(i, j == std::string_view::npos ? std::string_view::npos : j - i);
-        if (!part.empty()) parts.emplace_back(part);
-        if (j == std::string_view::npos) break;
+    while (i < path.size()) {
+        std::size_t j = path.find('\\', i);
+        if (j == std::string_view::npos) j = path.size();
+        if (j > i && !visit(path.substr(i, j - i))) return false;
         i = j + 1;
     }
-    return parts;
+    return true;
+}
+
+std::size_t CountParts(std::string_view path)
+{
+    std::size_t count = 0;
+    ForEachPart(path, [&](std::string_view) { return ++count <= kMaxKeyDepth; });
+    return count;
 }
 
 std::string RootName(HKEY root)
@@ -140,35 +155,45 @@ public:
     RegKey* Find(HKEY root, std::string_view path, bool create)
     {
         EnsureLoaded();
-        const auto parts = SplitPath(path);
-        if (parts.size() > kMaxKeyDepth) return nullptr;
+        if (CountParts(path) > kMaxKeyDepth) return nullptr;
         RegKey* k = RootNode(root, create);
-        if (!k) return nullptr;
-        for (const auto& part : parts) {
+        return k ? Descend(k, 0, path, create) : nullptr;
+    }
+
+    // The key at `path` below `from`, a key `depth` parts below its root:
+    // the cost is that of the path's own parts, not of the way to `from`.
+    RegKey* Descend(RegKey* from, std::size_t depth, std::string_view path, bool create)
+    {
+        if (depth + CountParts(path) > kMaxKeyDepth) return nullptr;
+        RegKey* k = from;
+        ForEachPart(path, [&](std::string_view part) {
             RegKey* c = k->Child(part);
-            if (!c) {
-                if (!create) return nullptr;
+            if (!c && create) {
                 c = k->AddChild(part);
                 dirty_ = true;
             }
             k = c;
-        }
+            return c != nullptr;
+        });
         return k;
     }
 
+    // Takes a path without empty parts, as TRegistry resolves it.
     bool Delete(HKEY root, std::string_view path)
     {
-        auto parts = SplitPath(path);
-        if (parts.empty()) return false;
-        const std::string last = parts.back();
-        parts.pop_back();
-        std::string parentPath;
-        for (const auto& p : parts) parentPath += p + "\\";
+        if (path.empty()) return false;
+        const std::size_t slash = path.rfind('\\');
+        const std::string_view parentPath = slash == std::string_view::npos ? std::string_view() : path.substr(0, slash);
         RegKey* parent = Find(root, parentPath, false);
-        if (!parent || !parent->RemoveChild(last)) return false;
+        if (!parent || !parent->RemoveChild(path.substr(slash + 1))) return false;
+        ++generation_;
         dirty_ = true;
         return true;
     }
+
+    // Changes whenever a key may have been freed (a deletion, a reload), so
+    // that a key found before is looked up again.
+    std::uint64_t Generation() const { return generation_; }
 
     void MarkDirty() { dirty_ = true; }
 
@@ -204,18 +229,19 @@ private:
 
     RegKey* RootNode(HKEY root, bool create)
     {
-        const std::string name = RootName(root);
-        if (const auto it = rootIndex_.find(name); it != rootIndex_.end()) return it->second;
+        const auto id = reinterpret_cast<std::intptr_t>(root);
+        if (const auto it = rootIndex_.find(id); it != rootIndex_.end()) return it->second;
         if (!create) return nullptr;
         roots_.push_back(std::make_unique<RegKey>());
-        roots_.back()->name = name;
-        rootIndex_.emplace(name, roots_.back().get());
+        roots_.back()->name = RootName(root);
+        rootIndex_.emplace(id, roots_.back().get());
         dirty_ = true;
         return roots_.back().get();
     }
 
     void Load()
     {
+        ++generation_;
         roots_.clear();
         rootIndex_.clear();
         dirty_ = false;
@@ -322,7 +348,8 @@ private:
 
     std::string file_;
     std::vector<std::unique_ptr<RegKey>> roots_;
-    std::unordered_map<std::string, RegKey*> rootIndex_;
+    std::unordered_map<std::intptr_t, RegKey*> rootIndex_;
+    std::uint64_t generation_ = 0;
     bool loaded_ = false;
     bool dirty_ = false;
 };
@@ -376,6 +403,16 @@ void TRegistry::SetRootKey(HKEY root)
 {
     CloseKey();
     rootKey_ = root;
+    node_ = nullptr;
+}
+
+RegKey* TRegistry::OpenNode()
+{
+    Store& store = Store::Instance();
+    if (node_ && nodeGeneration_ == store.Generation()) return node_;
+    node_ = store.Find(rootKey_, currentPath_, false);
+    nodeGeneration_ = store.Generation();
+    return node_;
 }
 
 HKEY TRegistry::CurrentKey() const
@@ -386,36 +423,44 @@ HKEY TRegistry::CurrentKey() const
 bool TRegistry::ResolvePath(const std::string& key, std::string& path) const
 {
     if (!ValidKeyName(key)) return false;
-    std::string base = (!key.empty() && key[0] == '\\') ? std::string() : currentPath_;
     std::string joined;
-    for (const auto& part : SplitPath(base + "\\" + key)) {
+    const auto add = [&](std::string_view part) {
         if (!joined.empty()) joined += '\\';
         joined += part;
-    }
-    path = joined;
+        return true;
+    };
+    if (key.empty() || key[0] != '\\') ForEachPart(currentPath_, add);
+    ForEachPart(key, add);
+    path = std::move(joined);
+    return true;
+}
+
+bool TRegistry::Open(const std::string& key, bool canCreate, bool readOnly)
+{
+    std::string path;
+    if (!ResolvePath(key, path)) return false;
+    Store& store = Store::Instance();
+    // A key below the open one is found from there.
+    RegKey* from = keyOpen_ && !key.empty() && key[0] != '\\' ? OpenNode() : nullptr;
+    RegKey* node = from ? store.Descend(from, depth_, key, canCreate) : store.Find(rootKey_, path, canCreate);
+    if (!node) return false;
+    currentPath_ = std::move(path);
+    depth_ = CountParts(currentPath_);
+    node_ = node;
+    nodeGeneration_ = store.Generation();
+    keyOpen_ = true;
+    readOnly_ = readOnly;
     return true;
 }
 
 bool TRegistry::OpenKey(const std::string& key, bool canCreate)
 {
-    std::string path;
-    if (!ResolvePath(key, path)) return false;
-    if (!Store::Instance().Find(rootKey_, path, canCreate)) return false;
-    currentPath_ = path;
-    keyOpen_ = true;
-    readOnly_ = false;
-    return true;
+    return Open(key, canCreate, false);
 }
 
 bool TRegistry::OpenKeyReadOnly(const std::string& key)
 {
-    std::string path;
-    if (!ResolvePath(key, path)) return false;
-    if (!Store::Instance().Find(rootKey_, path, false)) return false;
-    currentPath_ = path;
-    keyOpen_ = true;
-    readOnly_ = true;
-    return true;
+    return Open(key, false, true);
 }
 
 bool TRegistry::CreateKey(const std::string& key)
@@ -451,11 +496,13 @@ void TRegistry::CloseKey()
     keyOpen_ = false;
     readOnly_ = false;
     currentPath_.clear();
+    depth_ = 0;
+    node_ = nullptr;
 }
 
 bool TRegistry::HasSubKeys()
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     return k && !k->children.empty();
 }
 
@@ -464,7 +511,7 @@ void TRegistry::GetKeyNames(TStrings* strings)
     if (!strings) return;
     strings->BeginUpdate();
     strings->Clear();
-    if (RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false))
+    if (RegKey* k = OpenNode())
         for (const auto& c : k->children) strings->Add(c->name);
     strings->EndUpdate();
 }
@@ -474,20 +521,20 @@ void TRegistry::GetValueNames(TStrings* strings)
     if (!strings) return;
     strings->BeginUpdate();
     strings->Clear();
-    if (RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false))
+    if (RegKey* k = OpenNode())
         for (const auto& v : k->values) strings->Add(v.name);
     strings->EndUpdate();
 }
 
 bool TRegistry::ValueExists(const std::string& name)
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     return k && k->Value(name);
 }
 
 bool TRegistry::DeleteValue(const std::string& name)
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     if (!k || readOnly_ || !k->RemoveValue(name)) return false;
     Store::Instance().MarkDirty();
     return true;
@@ -495,7 +542,7 @@ bool TRegistry::DeleteValue(const std::string& name)
 
 void TRegistry::RenameValue(const std::string& oldName, const std::string& newName)
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     if (!k || readOnly_ || k->Value(newName)) return;
     if (RegValue* v = k->Value(oldName)) {
         k->RenameValue(*v, newName);
@@ -505,7 +552,7 @@ void TRegistry::RenameValue(const std::string& oldName, const std::string& newNa
 
 bool TRegistry::GetDataInfo(const std::string& name, TRegDataInfo& info)
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     RegValue* v = k ? k->Value(name) : nullptr;
     if (!v) {
         info = TRegDataInfo{};
@@ -531,7 +578,7 @@ int TRegistry::GetDataSize(const std::string& name)
 
 std::vector<std::uint8_t> TRegistry::ReadData(const std::string& name, TRegDataType expected, int expectedSize)
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     RegValue* v = k ? k->Value(name) : nullptr;
     if (!v) throw ERegistryException(Format(messages::SRegGetDataFailed, name));
     const bool typeOk = v->type == expected || (expected == rdString && v->type == rdExpandString);
@@ -543,7 +590,8 @@ std::vector<std::uint8_t> TRegistry::ReadData(const std::string& name, TRegDataT
 void TRegistry::WriteData(const std::string& name, TRegDataType type, const void* data, std::size_t size)
 {
     if (readOnly_) throw ERegistryException(Format(messages::SRegSetDataFailed, name));
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, true);
+    RegKey* k = OpenNode();
+    if (!k) k = Store::Instance().Find(rootKey_, currentPath_, true);
     RegValue v;
     v.name = name;
     v.type = type;
@@ -633,7 +681,7 @@ void TRegistry::WriteDateTime(const std::string& name, TDateTime value)
 
 int TRegistry::ReadBinaryData(const std::string& name, void* buffer, int size)
 {
-    RegKey* k = Store::Instance().Find(rootKey_, currentPath_, false);
+    RegKey* k = OpenNode();
     RegValue* v = k ? k->Value(name) : nullptr;
     if (!v) throw ERegistryException(Format(messages::SRegGetDataFailed, name));
     if (v->type != rdBinary && v->type != rdUnknown) throw ERegistryException(Format(messages::SInvalidRegType, name));

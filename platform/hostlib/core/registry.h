@@ -20,6 +20,10 @@ namespace hostlib {
 
 class TStrings;
 
+namespace registry_detail {
+struct RegKey;
+}
+
 enum TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 struct TRegDataInfo {
@@ -109,11 +113,18 @@ protected:
 
 private:
     bool ResolvePath(const std::string& key, std::string& path) const;
+    bool Open(const std::string& key, bool canCreate, bool readOnly);
+    // The open key (the root while none is), found again only after the
+    // store dropped keys; nullptr when it does not exist.
+    registry_detail::RegKey* OpenNode();
     std::vector<std::uint8_t> ReadData(const std::string& name, TRegDataType expected, int expectedSize);
     void WriteData(const std::string& name, TRegDataType type, const void* data, std::size_t size);
 
     HKEY rootKey_ = reinterpret_cast<HKEY>(static_cast<std::intptr_t>(static_cast<std::int32_t>(0x80000001u)));
     std::string currentPath_;
+    std::size_t depth_ = 0;  // parts of currentPath_
+    registry_detail::RegKey* node_ = nullptr;
+    std::uint64_t nodeGeneration_ = 0;
     bool keyOpen_ = false;
     bool readOnly_ = false;
 };

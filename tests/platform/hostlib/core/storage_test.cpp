@@ -240,6 +240,52 @@ TEST_F(RegistryTest, ReadErrorsAndDeletion)
     EXPECT_FALSE(reg->OpenKey("bad\x01name", true));
 }
 
+// An open key is remembered between calls; what another registry object
+// deletes, recreates or reloads meanwhile must be seen, never the old key.
+TEST_F(RegistryTest, AnOpenKeyFollowsChangesMadeThroughAnotherObject)
+{
+    auto reader = MakeObject<TRegistry>();
+    auto writer = MakeObject<TRegistry>();
+    ASSERT_TRUE(writer->OpenKey("\\A\\B", true));
+    writer->WriteInteger("I", 1);
+    ASSERT_TRUE(reader->OpenKeyReadOnly("\\A\\B"));
+    EXPECT_EQ(reader->ReadInteger("I"), 1);
+
+    EXPECT_TRUE(writer->DeleteKey("\\A"));
+    EXPECT_FALSE(reader->ValueExists("I"));
+    EXPECT_EQ(reader->GetDataSize("I"), -1);
+
+    ASSERT_TRUE(writer->OpenKey("\\a\\b", true));  // the same key again, spelled otherwise
+    writer->WriteInteger("I", 2);
+    EXPECT_EQ(reader->ReadInteger("I"), 2);
+
+    writer->CloseKey();  // saves
+    SetRegistryStoreFile(dir_.File("store/registry"));
+    EXPECT_EQ(reader->ReadInteger("I"), 2);
+    EXPECT_TRUE(writer->DeleteKey("\\A\\B"));
+    EXPECT_THROW(reader->ReadInteger("I"), ERegistryException);
+}
+
+// Keys opened one below the other, as far down as the store goes.
+TEST_F(RegistryTest, RelativeOpensReachTheDepthLimitAndNoFurther)
+{
+    auto reg = MakeObject<TRegistry>();
+    ASSERT_TRUE(reg->OpenKey("\\Top", true));
+    for (int depth = 2; depth <= 512; ++depth) ASSERT_TRUE(reg->OpenKey("k" + std::to_string(depth), true)) << depth;
+    reg->WriteString("Deepest", "yes");
+    EXPECT_FALSE(reg->OpenKey("one-too-many", true));
+    EXPECT_FALSE(reg->OpenKey("a\\b", false));
+    EXPECT_EQ(reg->ReadString("Deepest"), "yes");  // still the deepest key
+
+    std::string path = "\\Top";
+    for (int depth = 2; depth <= 512; ++depth) path += "\\\\k" + std::to_string(depth);  // empty parts count for nothing
+    auto other = MakeObject<TRegistry>();
+    ASSERT_TRUE(other->OpenKeyReadOnly(path));
+    EXPECT_EQ(other->ReadString("Deepest"), "yes");
+    EXPECT_EQ(other->CurrentPath(), reg->CurrentPath());
+    EXPECT_FALSE(other->KeyExists(path + "\\k513"));
+}
+
 TEST_F(RegistryTest, TheDefaultPlaceFollowsXdgConfigHomeThenTheHomeOfTheUser)
 {
     const passwd* entry = getpwuid(geteuid());
