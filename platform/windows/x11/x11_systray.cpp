@@ -22,6 +22,22 @@ std::string TraySelection(const X11Display::Impl& m) { return "_NET_SYSTEM_TRAY_
 
 ::Window TrayOwner(X11Display::Impl& m) { return XGetSelectionOwner(m.dpy, m.A(TraySelection(m).c_str())); }
 
+// Ends what the icon says to the server outside the event dispatch: sends it,
+// and has events that Xlib read meanwhile dispatched.
+class ServerTalk {
+public:
+    explicit ServerTalk(X11Display::Impl& m) : m_(m) {}
+    ~ServerTalk()
+    {
+        if (!m_.lost) m_.FlushAndWake();
+    }
+    ServerTalk(const ServerTalk&) = delete;
+    ServerTalk& operator=(const ServerTalk&) = delete;
+
+private:
+    X11Display::Impl& m_;
+};
+
 // The picture for a side: the smallest at least as large, else the largest.
 const ArgbImage* Fitting(const std::vector<ArgbImage>& pictures, int side)
 {
@@ -86,6 +102,7 @@ std::unique_ptr<SystemTrayIcon> SystemTrayIcon::Dock(X11Display& display, Handle
 {
     X11Display::Impl& m = display.Internal();
     if (m.lost) return nullptr;
+    const ServerTalk talk(m);
     const ::Window tray = TrayOwner(m);
     if (!tray) return nullptr;
     auto state = std::make_unique<State>();
@@ -142,7 +159,6 @@ std::unique_ptr<SystemTrayIcon> SystemTrayIcon::Dock(X11Display& display, Handle
     ev.xclient.data.l[1] = kRequestDock;
     ev.xclient.data.l[2] = static_cast<long>(s.xid);
     XSendEvent(m.dpy, tray, False, NoEventMask, &ev);
-    XFlush(m.dpy);
     return std::unique_ptr<SystemTrayIcon>(new SystemTrayIcon(std::move(state)));
 }
 
@@ -155,10 +171,10 @@ SystemTrayIcon::~SystemTrayIcon()
     m.foreign.erase(s.xid);
     if (s.tray) m.foreign.erase(s.tray);
     if (m.lost) return;
+    const ServerTalk talk(m);
     // The tray lets go of an icon whose window is destroyed.
     XDestroyWindow(m.dpy, s.xid);
     if (s.colormap) XFreeColormap(m.dpy, s.colormap);
-    XFlush(m.dpy);
 }
 
 unsigned long SystemTrayIcon::XWindow() const { return state_->xid; }
@@ -234,13 +250,11 @@ void SystemTrayIcon::State::Button(const XButtonEvent& b, bool down)
 void SystemTrayIcon::State::Draw()
 {
     if (m->lost || !xid) return;
+    const ServerTalk talk(*m);
     const int side = std::min(width, height);
     const ArgbImage* picture = Fitting(pictures, side);
     XClearWindow(m->dpy, xid);
-    if (!picture) {
-        XFlush(m->dpy);
-        return;
-    }
+    if (!picture) return;
     // Nearest-neighbour to the side the tray gives, centred.
     const int ox = (width - side) / 2, oy = (height - side) / 2;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
@@ -279,13 +293,14 @@ void SystemTrayIcon::State::Draw()
         XDestroyImage(image);
     }
     XFreeGC(m->dpy, gc);
-    XFlush(m->dpy);
 }
 
 bool SystemTrayPresent(X11Display& display)
 {
     X11Display::Impl& m = display.Internal();
-    return !m.lost && TrayOwner(m) != 0;
+    if (m.lost) return false;
+    const ServerTalk talk(m);
+    return TrayOwner(m) != 0;
 }
 
 void WatchSystemTray(X11Display& display, std::function<void()> appeared)
@@ -296,6 +311,7 @@ void WatchSystemTray(X11Display& display, std::function<void()> appeared)
         m.rootMessages = nullptr;
         return;
     }
+    const ServerTalk talk(m);
     // A starting tray announces itself to the root window's structure
     // listeners.
     XWindowAttributes wa{};
@@ -306,7 +322,6 @@ void WatchSystemTray(X11Display& display, std::function<void()> appeared)
     m.rootMessages = [manager, selection, appeared = std::move(appeared)](const XClientMessageEvent& ev) {
         if (ev.message_type == manager && static_cast<Atom>(ev.data.l[1]) == selection) appeared();
     };
-    XFlush(m.dpy);
 }
 
 }  // namespace quelvo::win::x11

@@ -480,10 +480,18 @@ void FindEmbedded(Display* dpy, ::Window top, std::vector<::Window>& out)
         XFree(children);
 }
 
-// Once in five runs beside a loaded suite two icons were found docked in the
-// tray: possibly a second docking when the tray appears while the icon is
-// being added. Held back until that race is understood and mended.
-TEST_F(DesktopOnX11, DISABLED_AGtkTrayGivesTheDockedIconItsFullSize)
+// Distinct icon windows on the screen: a walk of the tree can meet an icon
+// twice while the tray moves it into its own window.
+std::vector<::Window> EmbeddedIcons(Display* dpy)
+{
+    std::vector<::Window> icons;
+    FindEmbedded(dpy, DefaultRootWindow(dpy), icons);
+    std::sort(icons.begin(), icons.end());
+    icons.erase(std::unique(icons.begin(), icons.end()), icons.end());
+    return icons;
+}
+
+TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
 {
     if (std::system("command -v trayer >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
@@ -495,8 +503,7 @@ TEST_F(DesktopOnX11, DISABLED_AGtkTrayGivesTheDockedIconItsFullSize)
     Shell_NotifyIconA(NIM_ADD, &record_);
     std::vector<::Window> icons;
     ASSERT_TRUE(PumpUntil([&] {
-        icons.clear();
-        FindEmbedded(other_, DefaultRootWindow(other_), icons);
+        icons = EmbeddedIcons(other_);
         return !icons.empty();
     }, 30000)) << "no icon embedded";
     ASSERT_EQ(icons.size(), 1u);
