@@ -236,13 +236,16 @@ void SystemTrayIcon::State::Button(const XButtonEvent& b, bool down)
     }
     bool doubleClick = false;
     if (down) {
+        // The distance is in the program's pixels, as for its windows; so
+        // is the place, on a scaled screen too.
         const int distance = std::max(1, GetSystemMetrics(SM_CXDOUBLECLK) / 2);
+        const POINT at = m->FromDevice(b.x_root, b.y_root);
         doubleClick = b.button == lastButton && lastPress != 0 && b.time - lastPress <= GetDoubleClickTime() &&
-                      std::abs(b.x_root - lastPressAt.x) <= distance && std::abs(b.y_root - lastPressAt.y) <= distance;
+                      std::abs(at.x - lastPressAt.x) <= distance && std::abs(at.y - lastPressAt.y) <= distance;
         // A third press starts over, as on Windows.
         lastPress = doubleClick ? 0 : b.time;
         lastButton = b.button;
-        lastPressAt = POINT{b.x_root, b.y_root};
+        lastPressAt = at;
     }
     if (handlers.button) handlers.button(which, down, doubleClick);
 }

@@ -431,6 +431,42 @@ TEST_F(DesktopOnX11, OldStyleTrayDocksTheIcon)
     ASSERT_TRUE(PumpUntil([&] { return tray.Held() == 0; }));
 }
 
+// On a screen at 200 % the double-click distance of a docked icon is in the
+// program's pixels, as in its windows: 2 of them are 4 of the screen's.
+TEST_F(DesktopOnScaledX11, ADockedIconMeasuresTheDoubleClickDistanceInTheProgramsPixels)
+{
+    StandInTray tray(other_);
+    ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &record_));
+    ASSERT_TRUE(PumpUntil([&] {
+        tray.Serve();
+        return !tray.docked.empty();
+    }));
+    int x = 0, y = 0;
+    ::Window child = 0;
+    XTranslateCoordinates(other_, tray.docked.front(), DefaultRootWindow(other_), 4, 12, &x, &y, &child);
+    ASSERT_EQ(x % 2, 0) << "on a pixel of the program's own edge";
+    struct Case {
+        int apart;  // screen pixels between the presses
+        std::vector<LPARAM> messages;
+    };
+    const Case cases[] = {
+        {4, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_LBUTTONUP}},
+        {6, {WM_LBUTTONDOWN, WM_LBUTTONUP, WM_LBUTTONDOWN, WM_LBUTTONUP}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.apart);
+        tray_.mouse.clear();
+        for (const int dx : {0, c.apart}) {
+            XTestFakeMotionEvent(other_, DefaultScreen(other_), x + dx, y, CurrentTime);
+            XTestFakeButtonEvent(other_, 1, True, CurrentTime);
+            XTestFakeButtonEvent(other_, 1, False, CurrentTime);
+        }
+        XSync(other_, False);
+        ASSERT_TRUE(PumpUntil([&] { return tray_.mouse.size() >= c.messages.size(); }));
+        EXPECT_EQ(tray_.mouse, c.messages);
+    }
+}
+
 // A real old-style tray of a GTK toolkit (trayer) sizes an embedded icon
 // by its size hints, and one without them as a single pixel: the icon is
 // as large as the tray's icons and shows its picture.
