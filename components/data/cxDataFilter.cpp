@@ -1,6 +1,7 @@
 #include "components/data/cxDataFilter.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "components/data/cxCustomData.h"
 #include "components/data/cxFilterConsts.h"
@@ -10,12 +11,21 @@ using hostlib::Variant;
 
 namespace {
 
-// The data object a condition of the controller's filter reads from.
-class RecordData : public hostlib::TObject {
+// The data object a condition of the controller's filter reads from: the
+// record and the controller of the criteria that asks.
+class RecordData final : public hostlib::TObject {
 public:
-    explicit RecordData(int recordIndex) : RecordIndex(recordIndex) {}
+    RecordData(int recordIndex, TcxCustomDataController* controller) : RecordIndex(recordIndex), Controller(controller) {}
     int RecordIndex = -1;
+    TcxCustomDataController* Controller = nullptr;
 };
+
+// Asked once per condition and record: the exact class is told without a
+// search through the class tree.
+RecordData* AsRecordData(hostlib::TObject* data)
+{
+    return data != nullptr && typeid(*data) == typeid(RecordData) ? static_cast<RecordData*>(data) : nullptr;
+}
 
 } // namespace
 
@@ -129,7 +139,7 @@ bool TcxDataFilterCriteria::IsFiltering() const
 
 bool TcxDataFilterCriteria::DoFilterRecord(int recordIndex)
 {
-    RecordData data(recordIndex);
+    RecordData data(recordIndex, controller_);
     return DoFilterData(&data);
 }
 
@@ -178,15 +188,18 @@ TcxCustomDataController* TcxDataFilterCriteriaItem::GetDataController() const
 
 TcxCustomDataField* TcxDataFilterCriteriaItem::GetField() const
 {
-    return dynamic_cast<TcxCustomDataField*>(ItemLink());
+    hostlib::TObject* link = ItemLink();
+    // The controller's own fields are of the base class exactly: no search.
+    if (link != nullptr && typeid(*link) == typeid(TcxCustomDataField)) return static_cast<TcxCustomDataField*>(link);
+    return dynamic_cast<TcxCustomDataField*>(link);
 }
 
 Variant TcxDataFilterCriteriaItem::GetDataValue(hostlib::TObject* data)
 {
     TcxCustomDataField* field = GetField();
-    auto* record = dynamic_cast<RecordData*>(data);
+    RecordData* record = AsRecordData(data);
     if (!field || !record) return Variant::Null();
-    return GetDataController()->GetFilterDataValue(record->RecordIndex, field);
+    return record->Controller->GetFilterDataValue(record->RecordIndex, field);
 }
 
 std::string TcxDataFilterCriteriaItem::GetFieldCaption()

@@ -32,6 +32,14 @@ std::vector<Variant> Elements(const Variant& value)
     return value.ArrayItems();
 }
 
+// A String or OleStr in place, anything else as its text in holder.
+std::string_view TextOf(const Variant& value, std::string& holder)
+{
+    if (const std::string* text = value.StringValue()) return *text;
+    holder = hostlib::VarToStr(value);
+    return holder;
+}
+
 std::string Trim(const std::string& text)
 {
     const auto first = text.find_first_not_of(' ');
@@ -44,12 +52,27 @@ void ReadError()
     throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
 }
 
+template <class T>
+int Three(T x, T y)
+{
+    return x < y ? -1 : (y < x ? 1 : 0);
+}
+
 // The shared ordering (Null first), raising the variant error of values
 // that cannot be compared, so that soft compare can turn it into a failed
 // condition.
 int Compare(const Variant& a, const Variant& b)
 {
     if (a.IsArray() || b.IsArray()) return VarCompare(a, b);
+    // Two Integers or two Doubles order as their numbers, as the Variant
+    // rules have them, without the rules' conversions.
+    if (a.VarType() == b.VarType() && a.VarType() == hostlib::varInteger) return Three(a.AsInteger(), b.AsInteger());
+    if (a.VarType() == b.VarType() && a.VarType() == hostlib::varDouble) return Three(a.AsDouble(), b.AsDouble());
+    if (!a.IsNull() && !b.IsNull()) {
+        // One comparison where neither is Null, with the same rules.
+        const hostlib::TVariantRelationship r = hostlib::VarCompareValue(a, b);
+        return r == hostlib::vrLessThan ? -1 : (r == hostlib::vrGreaterThan ? 1 : 0);
+    }
     if (a == b) return 0;
     return a < b ? -1 : 1;
 }
@@ -366,7 +389,10 @@ template class TcxFilterOrderingOperatorOf<foGreaterEqual, &cx_filter_names::Gre
 bool TcxFilterLikeOperator::CompareValues(const Variant& recordValue, const Variant& value)
 {
     TcxFilterCriteria* criteria = Criteria();
-    return LikeStr(hostlib::VarToStr(recordValue), hostlib::VarToStr(value), criteria->PercentWildcard(),
+    // Texts are read in place; other values go through their text.
+    std::string textHolder;
+    std::string patternHolder;
+    return LikeStr(TextOf(recordValue, textHolder), TextOf(value, patternHolder), criteria->PercentWildcard(),
                    criteria->UnderscoreWildcard());
 }
 
@@ -404,7 +430,9 @@ std::string TcxFilterNotLikeOperator::DisplayText()
 
 bool TcxFilterBetweenOperator::CompareValues(const Variant& recordValue, const Variant& value)
 {
-    const std::vector<Variant> bounds = Elements(value);
+    // The bounds are read in place: this runs once per record.
+    if (!value.IsArray()) return false;
+    const std::vector<Variant>& bounds = value.ArrayItems();
     if (bounds.size() < 2) return false;
     return Compare(bounds[0], recordValue) <= 0 && Compare(recordValue, bounds[1]) <= 0;
 }
@@ -803,7 +831,19 @@ void TcxFilterCriteriaItem::SetValue(const Variant& value)
     // by element), is a change; comparing never raises.
     if (value_.VarType() == value.VarType() && VarCompare(value_, value) == 0) return;
     value_ = value;
+    prepared_.reset();
     RecreateOperator();
+}
+
+const Variant& TcxFilterCriteriaItem::PreparedValue(TcxFilterCriteria& criteria)
+{
+    if (!prepared_ || preparedBy_ != &criteria || !(preparedOptions_ == criteria.Options())) {
+        prepared_.reset();
+        prepared_ = criteria.PrepareValue(value_);
+        preparedBy_ = &criteria;
+        preparedOptions_ = criteria.Options();
+    }
+    return *prepared_;
 }
 
 // ---- TcxFilterCriteria -------------------------------------------------------
@@ -932,7 +972,10 @@ Variant TcxFilterCriteria::PrepareValue(const Variant& value)
         return Variant::ArrayOf(items);
     }
     if (value.VarType() == hostlib::varCurrency) return Variant(value.AsDouble());
-    if (hostlib::VarIsStr(value) && options_.Contains(fcoCaseInsensitive)) return Variant(hostlib::AnsiUpperCase(value.AsString()));
+    if (hostlib::VarIsStr(value) && options_.Contains(fcoCaseInsensitive)) {
+        const std::string* text = value.StringValue();
+        return Variant(hostlib::AnsiUpperCase(text != nullptr ? *text : value.AsString()));
+    }
     return value;
 }
 
@@ -1031,7 +1074,7 @@ bool TcxFilterCriteria::EvaluateItem(TcxFilterCriteriaItem& item, hostlib::TObje
 {
     try {
         const Variant recordValue = PrepareValue(item.GetDataValue(data));
-        return item.Operator().CompareValues(recordValue, PrepareValue(item.Value()));
+        return item.Operator().CompareValues(recordValue, item.PreparedValue(*this));
     } catch (const hostlib::EVariantError&) {
         if (options_.Contains(fcoSoftCompare)) return false;
         throw;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -384,6 +385,9 @@ public:
     void SetOperatorKind(TcxFilterOperatorKind kind);
     const hostlib::Variant& Value() const { return value_; }
     void SetValue(const hostlib::Variant& value);
+    // The value as the criteria prepares it for comparing, made once per
+    // value and criteria options rather than once per record.
+    const hostlib::Variant& PreparedValue(TcxFilterCriteria& criteria);
 
 protected:
     void Destroy() override;
@@ -394,6 +398,9 @@ private:
     hostlib::ObjectPtr<TcxFilterOperator> operator_;
     TcxFilterOperatorKind kind_ = foEqual;
     hostlib::Variant value_;
+    std::optional<hostlib::Variant> prepared_;
+    TcxFilterCriteria* preparedBy_ = nullptr;
+    TcxFilterCriteriaOptions preparedOptions_;
 };
 
 // ---- the criteria ------------------------------------------------------------

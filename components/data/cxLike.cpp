@@ -1,20 +1,58 @@
 #include "components/data/cxLike.h"
 
+#include <algorithm>
 #include <vector>
 
-bool LikeStr(const std::string& text, const std::string& pattern, char percent, char underscore)
+namespace {
+
+// Two columns of match flags: on the stack for the texts a filter meets
+// record after record, on the heap only for long ones.
+class LikeColumns {
+public:
+    explicit LikeColumns(std::size_t size)
+    {
+        if (size > kInline) {
+            heap_.assign(2 * size, 0);
+            next_ = heap_.data();
+        } else {
+            std::fill_n(inline_, 2 * size, char{0});
+        }
+        match_ = next_ + size;
+    }
+    LikeColumns(const LikeColumns&) = delete;
+    LikeColumns& operator=(const LikeColumns&) = delete;
+
+    char* next_ = inline_;
+    char* match_ = nullptr;
+
+private:
+    static constexpr std::size_t kInline = 256;
+    char inline_[2 * kInline];
+    std::vector<char> heap_;
+};
+
+} // namespace
+
+bool LikeStr(std::string_view text, std::string_view pattern, char percent, char underscore)
 {
+    // A pattern whose only wildcard is a final percent matches the texts
+    // that begin with the rest; one without wildcards, the text itself.
+    const char wildcards[] = {percent, underscore};
+    const std::size_t wildcard = pattern.find_first_of(std::string_view(wildcards, 2));
+    if (wildcard == std::string_view::npos) return text == pattern;
+    if (wildcard + 1 == pattern.size() && pattern[wildcard] == percent) return text.starts_with(pattern.substr(0, wildcard));
     // match[i]: pattern[j..] matches text[i..], for the column j being
     // filled; next holds column j + 1. Filled from the pattern's end.
     const std::size_t textLength = text.size();
-    std::vector<char> next(textLength + 1, 0);
-    std::vector<char> match(textLength + 1, 0);
+    LikeColumns columns(textLength + 1);
+    char* next = columns.next_;
+    char* match = columns.match_;
     next[textLength] = 1; // empty pattern, empty text
     for (std::size_t j = pattern.size(); j-- > 0;) {
         const char p = pattern[j];
         if (p == percent) {
             if (j + 1 == pattern.size()) {
-                match.assign(textLength + 1, 1);
+                std::fill_n(match, textLength + 1, char{1});
             } else {
                 // The rest is tried at every position with a character left.
                 char any = 0;
@@ -29,7 +67,7 @@ bool LikeStr(const std::string& text, const std::string& pattern, char percent, 
             for (std::size_t i = 0; i < textLength; ++i)
                 match[i] = static_cast<char>((p == underscore || p == text[i]) && next[i + 1]);
         }
-        next.swap(match);
+        std::swap(next, match);
     }
     return next[0] != 0;
 }

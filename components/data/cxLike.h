@@ -7,12 +7,13 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // A percent wildcard that is not the last pattern character matches zero
 // or more characters, but what follows it is only tried against a
 // non-empty rest of the text ('a' does not match 'a%%', 'ab' does). Runs in
 // time proportional to text length times pattern length.
-bool LikeStr(const std::string& text, const std::string& pattern, char percent, char underscore);
+bool LikeStr(std::string_view text, std::string_view pattern, char percent, char underscore);
 
 // Collapses runs of percent characters to one, then, when the pattern has
 // at least 2 characters, strips a leading and a trailing percent: 0 plain

@@ -276,6 +276,10 @@ TEST(FilterCriteria, Comparisons)
         {"soft null text", foEqual, Variant::Null(), {fcoSoftNull}, Variant(""), true},
         {"not null", foNotEqual, Variant::Null(), {}, Variant(3), true},
         {"soft compare", foLess, Variant(5), {fcoSoftCompare}, Variant("abc"), false},
+        {"greater, doubles", foGreater, Variant(10.0), {}, Variant(10.5), true},
+        {"greater, equal doubles", foGreater, Variant(10.0), {}, Variant(10.0), false},
+        {"between integers, a double", foBetween, Between(Variant(5), Variant(10)), {}, Variant(10.5), false},
+        {"less, a text of a number", foLess, Variant(5), {}, Variant("4"), true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -287,6 +291,21 @@ TEST(FilterCriteria, Comparisons)
     auto strict = MakeCriteria();
     strict->AddItem(nullptr, strict->F("f"), foLess, Variant(5), "");
     EXPECT_THROW(Passes(*strict, {{"f", Variant("abc")}}), hostlib::EVariantError);
+}
+
+TEST(FilterCriteria, ConditionValueIsPreparedAfreshWhenItOrTheOptionsChange)
+{
+    auto c = MakeCriteria();
+    TcxFilterCriteriaItem* item = c->AddItem(nullptr, c->F("f"), foEqual, Variant("ABC"), "");
+    EXPECT_FALSE(Passes(*c, {{"f", Variant("abc")}}));
+    c->SetOptions({fcoCaseInsensitive});
+    EXPECT_TRUE(Passes(*c, {{"f", Variant("abc")}}));
+    item->SetValue(Variant("xyz"));
+    EXPECT_FALSE(Passes(*c, {{"f", Variant("abc")}}));
+    EXPECT_TRUE(Passes(*c, {{"f", Variant("XYZ")}}));
+    c->SetOptions({});
+    EXPECT_FALSE(Passes(*c, {{"f", Variant("XYZ")}}));
+    EXPECT_TRUE(Passes(*c, {{"f", Variant("xyz")}}));
 }
 
 TEST(FilterCriteria, DateRanges)

@@ -21,6 +21,8 @@ TEST(Like, Matching)
         {"50%", "50%", true},   {"a", "a%%", false},      {"ab", "a%%", true},      {"", "%%", false},
         {"abc", "abc", true},   {"abcd", "abc", false},   {"abc", "%", true},       {"ab", "%_", true},
         {"b", "%_%b", false},   {"xab", "%_%b", true},    {"aaa", "a%a", true},     {"a", "a%a", false},
+        {"ab", "ab%", true},    {"abz", "ab%", true},     {"a", "ab%", false},      {"xab", "ab%", false},
+        {"ab", "ab_", false},   {"abc", "ab_", true},     {"ab", "_b%", true},      {"a", "a_%", false},
     };
     for (const Case& c : cases) EXPECT_EQ(LikeStr(c.text, c.pattern, '%', '_'), c.expected) << c.text << " like " << c.pattern;
     EXPECT_TRUE(LikeStr("abc", "a*", '*', '?'));
