@@ -128,8 +128,10 @@ public:
     // list and keeps the file from then on; the count restored, -1 when no
     // file can be kept. A file that cannot be used (not a regular file,
     // unreadable, too large, lines this program never writes) is moved
-    // aside, not lost, and the problem says so, naming both files. Close
-    // stops keeping it and removes the file.
+    // aside, not lost, and the problem says so, naming both files; so does
+    // a file that is missing although the last run of the program that
+    // took a named mutex here was killed or crashed (its lock says so).
+    // Close stops keeping it and removes the file.
     virtual JournalAdoption AdoptPriorityJournal() = 0;
     virtual void ClosePriorityJournal() = 0;
 

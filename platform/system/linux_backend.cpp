@@ -8,6 +8,8 @@
 #include <cstring>
 #include <ctime>
 #include <mutex>
+#include <string_view>
+#include <utility>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -80,13 +82,40 @@ std::string BaseNameOf(const std::string& path)
     return cut == std::string::npos ? path : path.substr(cut + 1);
 }
 
+// The per-user lock's file says this while a run holds the lock, and is
+// emptied when the run lets go of it the regular way: a run that finds it
+// still there comes after one that was killed or crashed.
+constexpr std::string_view kHeldMark = "held\n";
+
+// Marks the lock held; whether the last holder left it so.
+bool MarkHeld(int fd)
+{
+    char was[kHeldMark.size() + 1] = {};
+    const ssize_t n = pread(fd, was, sizeof was, 0);
+    const bool abandoned = n == static_cast<ssize_t>(kHeldMark.size()) && std::string_view(was, kHeldMark.size()) == kHeldMark;
+    if (pwrite(fd, kHeldMark.data(), kHeldMark.size(), 0) == static_cast<ssize_t>(kHeldMark.size()))
+        (void)ftruncate(fd, static_cast<off_t>(kHeldMark.size()));
+    return abandoned;
+}
+
 class LinuxMutex final : public NamedMutexState {
 public:
-    LinuxMutex(UniqueFd session, UniqueFd user) : session_(std::move(session)), user_(std::move(user)) {}
+    // holdsUser: this run took the per-user lock and marked it held.
+    LinuxMutex(UniqueFd session, UniqueFd user, bool holdsUser)
+        : session_(std::move(session)), user_(std::move(user)), holdsUser_(holdsUser)
+    {
+    }
+    ~LinuxMutex() override
+    {
+        if (holdsUser_ && user_.Valid()) (void)ftruncate(user_.Get(), 0);
+    }
+    LinuxMutex(const LinuxMutex&) = delete;
+    LinuxMutex& operator=(const LinuxMutex&) = delete;
 
 private:
     UniqueFd session_;  // closing them drops the locks
     UniqueFd user_;
+    bool holdsUser_ = false;
 };
 
 // Names may hold any character: keep the harmless ones, escape the rest.
@@ -296,7 +325,9 @@ public:
             if (LockFile(state.path + "/" + userFile, user, userTaken) != ERROR_SUCCESS) user.Reset();
         }
         alreadyExists = sessionTaken || userTaken;
-        mutex = std::make_unique<LinuxMutex>(std::move(session), std::move(user));
+        const bool holdsUser = user.Valid() && !userTaken;
+        if (holdsUser) lastHolderEndedAbruptly_ = MarkHeld(user.Get());
+        mutex = std::make_unique<LinuxMutex>(std::move(session), std::move(user), holdsUser);
         return ERROR_SUCCESS;
     }
 
@@ -305,7 +336,8 @@ public:
         const RuntimeFolderResult state = StateFolder();
         if (!state) return {-1, {}};
         // Process ids belong to this machine, whatever shares the home folder.
-        return AdoptLinuxPriorityJournal(state.path + "/lowered@" + Escaped(HostName()));
+        return AdoptLinuxPriorityJournal(state.path + "/lowered@" + Escaped(HostName()),
+                                         std::exchange(lastHolderEndedAbruptly_, false));
     }
     void ClosePriorityJournal() override { CloseLinuxPriorityJournal(); }
 
@@ -405,6 +437,9 @@ private:
     std::shared_ptr<RegistryStore> registry_;
     std::mutex statMutex_;
     ProcStatReader statReader_;
+    // Found when the per-user lock was taken; told to the adoption of the
+    // record of lowered processes once.
+    bool lastHolderEndedAbruptly_ = false;
 };
 
 }  // namespace

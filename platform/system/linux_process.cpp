@@ -619,7 +619,7 @@ bool ChangedSinceSet(pid_t pid, const ProcStat& stat, const SavedPriority& saved
 
 }  // namespace
 
-JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
+JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd)
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
@@ -648,6 +648,11 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path)
         result.problem = "the record of lowered processes " + path + " cannot be used (" + problem + "); " +
                          (keep ? "it is kept as " + aside : "it is left as it is and nothing is recorded this run") +
                          ": processes it lists may stay lowered";
+    } else if (read.missing && afterAbruptEnd) {
+        // Only the end of a run removes the record; this one was removed by
+        // someone else after the run before this one was killed or crashed.
+        result.problem = "the record of lowered processes " + path +
+                         " is gone, though the last run was killed or crashed: processes it lowered may stay lowered";
     }
     memory.journal = keep ? path : std::string();
     memory.Write();

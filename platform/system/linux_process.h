@@ -11,8 +11,9 @@
 namespace quelvo::sys {
 
 // The record of lowered processes (see SystemBackend::AdoptPriorityJournal)
-// in the file at path.
-JournalAdoption AdoptLinuxPriorityJournal(const std::string& path);
+// in the file at path. afterAbruptEnd: the last run of this program was
+// killed or crashed, so a missing record is one that was removed since.
+JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd);
 void CloseLinuxPriorityJournal();
 // A record's text as a later run reads it: what it holds, written again in
 // the record's own form, and the count of lines it could not read.

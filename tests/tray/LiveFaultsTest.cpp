@@ -285,6 +285,26 @@ TEST_F(LiveFaults, TheNextTrayGivesBackWhatAKilledOneLowered)
     EXPECT_EQ(NiceOf(burner), live::StartingNice());
 }
 
+// A user who removes the record after a tray was killed is told, by the
+// next tray, that what it lowered may stay lowered.
+TEST_F(LiveFaults, TheNextTraySaysWhenAKilledOnesRecordWasRemoved)
+{
+    Installation at(base_, "a");
+    const pid_t first = StartRunningTray(at);
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
+    Forget(first);
+    fs::path record;
+    for (const auto& entry : fs::directory_iterator(at.Folder() / "home/.local/state/quelvo"))
+        if (entry.path().filename().string().rfind("lowered@", 0) == 0) record = entry.path();
+    ASSERT_FALSE(record.empty()) << "a killed tray leaves its record";
+    fs::remove(record);
+    StartRunningTray(at);
+    EXPECT_TRUE(at.WaitLogged(" -> Record unusable | the record of lowered processes " + record.string() +
+                              " is gone, though the last run was killed or crashed"))
+        << at.Log();
+}
+
 TEST_F(LiveFaults, QuitAndUserSignalsRestoreLikeTermination)
 {
     for (const int signal : {SIGQUIT, SIGUSR1, SIGUSR2}) {

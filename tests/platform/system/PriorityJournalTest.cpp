@@ -177,4 +177,50 @@ TEST_F(PriorityJournal, ARecordThatCannotBeUsedIsSetAsideAndSaidWithItsName)
     EXPECT_EQ(Read(aside + ".2"), "second");
 }
 
+// Only the end of a run removes the record. Missing although the last run
+// that held the program's lock was killed, it was removed since: said, with
+// the file's name. After a regular end, or with no run before, a missing
+// record is the normal case.
+TEST_F(PriorityJournal, ARecordRemovedAfterAKilledRunIsSaid)
+{
+    struct Case {
+        const char* what;
+        bool runBefore;
+        bool killed;
+        bool recordLeft;
+        bool said;
+    };
+    const Case cases[] = {
+        {"no run before", false, false, false, false},
+        {"after a regular end", true, false, false, false},
+        {"after a kill, with the record left", true, true, true, false},
+        {"after a kill, with the record removed", true, true, false, true},
+    };
+    int round = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string lock = "QuelvoJournalTest" + std::to_string(++round);  // each case's own
+        if (c.runBefore) {
+            Child before({HelperPath(), "mutex", lock});
+            ASSERT_EQ(before.ReadLine(), "0");
+            if (c.killed) {
+                before.Kill();
+            } else {
+                before.CloseInput();
+                ASSERT_TRUE(before.WaitForExit());
+            }
+        }
+        sys::ClosePriorityJournal();  // no record
+        if (c.recordLeft) std::ofstream(file_, std::ios::binary) << "";
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, lock.c_str());
+        ASSERT_NE(mutex, nullptr);
+        const std::string problem = sys::AdoptPriorityJournal().problem;
+        CloseHandle(mutex);
+        EXPECT_EQ(problem, c.said ? "the record of lowered processes " + file_ +
+                                        " is gone, though the last run was killed or crashed: processes it "
+                                        "lowered may stay lowered"
+                                  : "");
+    }
+}
+
 }  // namespace
