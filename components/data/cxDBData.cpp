@@ -99,7 +99,17 @@ TcxDBAdapterList& cxDetailFilterControllers()
 
 hostlib::TClass TcxDBDataModeController::StaticClass()
 {
-    return hostlib::DefineClass<TcxDBDataModeController, hostlib::TPersistent>("TcxDBDataModeController");
+    return hostlib::DefineClass<TcxDBDataModeController, hostlib::TPersistent>(
+        "TcxDBDataModeController", [](hostlib::ClassBuilder<TcxDBDataModeController>& b) {
+            using M = TcxDBDataModeController;
+            b.Property("DetailInSQLMode", &M::DetailInSQLMode, &M::SetDetailInSQLMode).Default(false);
+            b.Property("GridMode", &M::GridMode, &M::SetGridMode).Default(false);
+            b.Property("GridModeBufferCount", &M::GridModeBufferCount, &M::SetGridModeBufferCount).Default(0);
+            b.Property("SmartRefresh", &M::SmartRefresh, &M::SetSmartRefresh).Default(false);
+            b.Property("SyncMode", &M::SyncMode, &M::SetSyncMode).Default(true);
+            b.EventProperty("OnDetailFirst", &M::OnDetailFirst);
+            b.EventProperty("OnDetailIsCurrentQuery", &M::OnDetailIsCurrentQuery);
+        });
 }
 
 void TcxDBDataModeController::Assign(hostlib::TPersistent* source)
@@ -1476,7 +1486,18 @@ TcxFilterOperatorClass TcxDBDataFilterCriteriaItem::GetFilterOperatorClass()
 
 hostlib::TClass TcxDBDataFilterCriteria::StaticClass()
 {
-    return hostlib::DefineClass<TcxDBDataFilterCriteria, TcxDataFilterCriteria>("TcxDBDataFilterCriteria");
+    return hostlib::DefineClass<TcxDBDataFilterCriteria, TcxDataFilterCriteria>(
+        "TcxDBDataFilterCriteria", [](hostlib::ClassBuilder<TcxDBDataFilterCriteria>& b) {
+            using F = TcxDBDataFilterCriteria;
+            b.Property("AutoDataSetFilter", &F::AutoDataSetFilter, &F::SetAutoDataSetFilter).Default(false);
+            b.Property("DateTimeFormat", &F::DateTimeFormat, &F::SetDateTimeFormat);
+            b.Property("IgnoreOrigin", &F::IgnoreOrigin, &F::SetIgnoreOrigin).Default(true);
+            b.Property("TranslateBetween", &F::TranslateBetween, &F::SetTranslateBetween).Default(false);
+            b.Property("TranslateIn", &F::TranslateIn, &F::SetTranslateIn).Default(false);
+            b.Property("SupportedLike", &F::SupportedLike, &F::SetSupportedLike).Default(true);
+            b.EventProperty("OnBeforeChange", &F::OnBeforeChange);
+            b.EventProperty("OnFormatFilterTextValue", &F::OnFormatFilterTextValue);
+        });
 }
 
 TcxDBDataController* TcxDBDataFilterCriteria::DBController() const
@@ -1595,7 +1616,10 @@ void TcxDBDataFilterCriteria::Update()
 
 hostlib::TClass TcxDBDataSummaryItem::StaticClass()
 {
-    return hostlib::DefineClass<TcxDBDataSummaryItem, TcxDataSummaryItem>("TcxDBDataSummaryItem");
+    return hostlib::DefineClass<TcxDBDataSummaryItem, TcxDataSummaryItem>(
+        "TcxDBDataSummaryItem", [](hostlib::ClassBuilder<TcxDBDataSummaryItem>& b) {
+            b.Property("FieldName", &TcxDBDataSummaryItem::FieldName, &TcxDBDataSummaryItem::SetFieldName);
+        });
 }
 
 void TcxDBDataSummaryItem::Destroy()

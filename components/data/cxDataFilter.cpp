@@ -31,7 +31,11 @@ RecordData* AsRecordData(hostlib::TObject* data)
 
 hostlib::TClass TcxDataFilterCriteria::StaticClass()
 {
-    return hostlib::DefineClass<TcxDataFilterCriteria, TcxFilterCriteria>("TcxDataFilterCriteria");
+    return hostlib::DefineClass<TcxDataFilterCriteria, TcxFilterCriteria>(
+        "TcxDataFilterCriteria", [](hostlib::ClassBuilder<TcxDataFilterCriteria>& b) {
+            b.Property("Active", &TcxDataFilterCriteria::Active, &TcxDataFilterCriteria::SetActive).Default(false);
+            b.EventProperty("OnGetValueList", &TcxDataFilterCriteria::OnGetValueList);
+        });
 }
 hostlib::TClass TcxDataFilterCriteriaItem::StaticClass()
 {

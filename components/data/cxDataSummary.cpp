@@ -122,11 +122,20 @@ hostlib::TClass TcxCustomDataSummaryItem::StaticClass()
 }
 hostlib::TClass TcxDataSummaryItem::StaticClass()
 {
-    return hostlib::DefineClass<TcxDataSummaryItem, TcxCustomDataSummaryItem>("TcxDataSummaryItem");
+    return hostlib::DefineClass<TcxDataSummaryItem, TcxCustomDataSummaryItem>(
+        "TcxDataSummaryItem", [](hostlib::ClassBuilder<TcxDataSummaryItem>& b) {
+            using I = TcxDataSummaryItem;
+            b.Property("Format", &I::Format, &I::SetFormat).Default(std::string());
+            b.Property("Kind", &I::Kind, &I::SetKind).Default(skNone);
+            b.Property("Position", &I::Position, &I::SetPosition).Stored(&I::IsPositionStored);
+            b.EventProperty("OnGetText", &I::OnGetText);
+        });
 }
 hostlib::TClass TcxDataSummaryItems::StaticClass()
 {
-    return hostlib::DefineClass<TcxDataSummaryItems, hostlib::TCollection>("TcxDataSummaryItems");
+    return hostlib::DefineClass<TcxDataSummaryItems, hostlib::TCollection>(
+        "TcxDataSummaryItems",
+        [](hostlib::ClassBuilder<TcxDataSummaryItems>& b) { b.EventProperty("OnSummary", &TcxDataSummaryItems::OnSummary); });
 }
 hostlib::TClass TcxDataFooterSummaryItems::StaticClass()
 {
@@ -134,7 +143,13 @@ hostlib::TClass TcxDataFooterSummaryItems::StaticClass()
 }
 hostlib::TClass TcxDataGroupSummaryItems::StaticClass()
 {
-    return hostlib::DefineClass<TcxDataGroupSummaryItems, TcxDataSummaryItems>("TcxDataGroupSummaryItems");
+    return hostlib::DefineClass<TcxDataGroupSummaryItems, TcxDataSummaryItems>(
+        "TcxDataGroupSummaryItems", [](hostlib::ClassBuilder<TcxDataGroupSummaryItems>& b) {
+            using I = TcxDataGroupSummaryItems;
+            b.Property("BeginText", &I::BeginText, &I::SetBeginText).Default(std::string("("));
+            b.Property("EndText", &I::EndText, &I::SetEndText).Default(std::string(")"));
+            b.Property("Separator", &I::Separator, &I::SetSeparator).Default(std::string(","));
+        });
 }
 hostlib::TClass TcxDataSummaryGroupItemLink::StaticClass()
 {
@@ -146,7 +161,14 @@ hostlib::TClass TcxDataSummaryGroupItemLinks::StaticClass()
 }
 hostlib::TClass TcxDataSummaryGroup::StaticClass()
 {
-    return hostlib::DefineClass<TcxDataSummaryGroup, hostlib::TCollectionItem>("TcxDataSummaryGroup");
+    return hostlib::DefineClass<TcxDataSummaryGroup, hostlib::TCollectionItem>(
+        "TcxDataSummaryGroup", [](hostlib::ClassBuilder<TcxDataSummaryGroup>& b) {
+            using G = TcxDataSummaryGroup;
+            b.Property("Links", [](const G& g) { return &g.Links(); },
+                       [](G& g, TcxDataSummaryGroupItemLinks* v) { g.Links().Assign(v); });
+            b.Property("SummaryItems", [](const G& g) { return &g.SummaryItems(); },
+                       [](G& g, TcxDataGroupSummaryItems* v) { g.SummaryItems().Assign(v); });
+        });
 }
 hostlib::TClass TcxDataSummaryGroups::StaticClass()
 {
@@ -154,7 +176,34 @@ hostlib::TClass TcxDataSummaryGroups::StaticClass()
 }
 hostlib::TClass TcxDataSummary::StaticClass()
 {
-    return hostlib::DefineClass<TcxDataSummary, hostlib::TPersistent>("TcxDataSummary");
+    return hostlib::DefineClass<TcxDataSummary, hostlib::TPersistent>(
+        "TcxDataSummary", [](hostlib::ClassBuilder<TcxDataSummary>& b) {
+            using S = TcxDataSummary;
+            b.Property("DefaultGroupSummaryItems", [](const S& s) { return &s.DefaultGroupSummaryItems(); },
+                       [](S& s, TcxDataGroupSummaryItems* v) { s.DefaultGroupSummaryItems().Assign(v); });
+            b.Property("FooterSummaryItems", [](const S& s) { return &s.FooterSummaryItems(); },
+                       [](S& s, TcxDataFooterSummaryItems* v) { s.FooterSummaryItems().Assign(v); });
+            b.Property("SummaryGroups", [](const S& s) { return &s.SummaryGroups(); },
+                       [](S& s, TcxDataSummaryGroups* v) { s.SummaryGroups().Assign(v); });
+            b.Property("Options", &S::Options, &S::SetOptions).Default(TcxSummaryOptions{});
+            b.EventProperty("OnAfterSummary", &S::OnAfterSummary);
+        });
+}
+
+const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryKind*)
+{
+    static const hostlib::TEnumInfo info{"TcxSummaryKind", {"skNone", "skSum", "skMin", "skMax", "skCount", "skAverage"}};
+    return info;
+}
+const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryPosition*)
+{
+    static const hostlib::TEnumInfo info{"TcxSummaryPosition", {"spGroup", "spFooter"}};
+    return info;
+}
+const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryOption*)
+{
+    static const hostlib::TEnumInfo info{"TcxSummaryOption", {"soNullIgnore", "soSelectedRecords"}};
+    return info;
 }
 
 // ---- TcxCustomDataSummaryItem ------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/hostlib/core/collection.h"
 #include "platform/hostlib/core/event.h"
 #include "platform/hostlib/core/object.h"
+#include "platform/hostlib/core/properties.h"
 #include "platform/hostlib/core/variant.h"
 
 class TcxCustomDataController;
@@ -23,6 +24,9 @@ enum TcxSummaryOption { soNullIgnore, soSelectedRecords };
 using TcxSummaryOptions = hostlib::TSet<TcxSummaryOption>;
 enum TcxSummaryProperty { spFormat, spKind };
 using TcxSummaryProperties = hostlib::TSet<TcxSummaryProperty>;
+const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryKind*);
+const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryPosition*);
+const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryOption*);
 
 class TcxDataSummaryItem;
 class TcxDataSummaryItems;

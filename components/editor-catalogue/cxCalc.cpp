@@ -895,7 +895,12 @@ TClass TcxCalcEdit::StaticClass()
     return DefineClass<TcxCalcEdit, TcxCustomCalcEdit>("TcxCalcEdit", [](ClassBuilder<TcxCalcEdit>& b) {
         using C = TcxCalcEdit;
         b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b);
+        PublishEditValue(b);
+        // Not stored: EditValue carries it.
+        b.Property("Value", [](const C& c) { return static_cast<double>(const_cast<C&>(c).Value()); },
+                   [](C& c, double value) { c.SetValue(value); })
+            .Stored(false);
     });
 }
 

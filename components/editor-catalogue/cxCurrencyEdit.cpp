@@ -41,9 +41,9 @@ TClass TcxCurrencyEditProperties::StaticClass()
                        &P::SetUseDisplayFormatWhenEditing)
                 .Default(false);
             b.Property("UseThousandSeparator", &P::UseThousandSeparator, &P::SetUseThousandSeparator).Default(false);
-            // The stream default is False while a new editor validates on Enter:
-            // True is always written.
-            b.Property("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(false);
+            // A new editor validates on Enter, so False is the value to write: with
+            // a stream default of False it was never written and read back True.
+            b.Property("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(true);
         });
 }
 
@@ -175,7 +175,12 @@ TClass TcxCurrencyEdit::StaticClass()
     return DefineClass<TcxCurrencyEdit, TcxCustomCurrencyEdit>("TcxCurrencyEdit", [](ClassBuilder<TcxCurrencyEdit>& b) {
         using C = TcxCurrencyEdit;
         b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b);
+        PublishEditValue(b);
+        // Not stored: EditValue carries it.
+        b.Property("Value", [](const C& c) { return static_cast<double>(const_cast<C&>(c).Value()); },
+                   [](C& c, double value) { c.SetValue(value); })
+            .Stored(false);
     });
 }
 

@@ -12,9 +12,17 @@ TClass TcxLookupComboBoxProperties::StaticClass()
     return DefineClass<TcxLookupComboBoxProperties, TcxCustomDBLookupEditProperties>(
         "TcxLookupComboBoxProperties", [](ClassBuilder<TcxLookupComboBoxProperties>& b) {
             using P = TcxLookupComboBoxProperties;
+            b.Property("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph).Stored(&P::IsButtonGlyphStored);
+            b.Property("CharCase", &P::CharCase, &P::SetCharCase).Default(ecNormal);
+            b.Property("DropDownAutoSize", &P::DropDownAutoSize, &P::SetDropDownAutoSize).Default(false);
+            b.Property("DropDownHeight", &P::DropDownHeight, &P::SetDropDownHeight).Default(0);
             b.Property("DropDownListStyle", &P::DropDownListStyle, &P::SetDropDownListStyle).Default(lsEditFixedList);
             b.Property("DropDownRows", &P::DropDownRows, &P::SetDropDownRows).Default(8);
+            b.Property("DropDownSizeable", &P::DropDownSizeable, &P::SetDropDownSizeable).Default(false);
+            b.Property("DropDownWidth", &P::DropDownWidth, &P::SetDropDownWidth).Default(0);
             b.Property("GridMode", &P::GridMode, &P::SetGridMode).Default(false);
+            b.Property("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
+            b.Property("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
             b.Property("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);
             b.Property("IncrementalFiltering", &P::IncrementalFiltering, &P::SetIncrementalFiltering).Default(true);
             b.Property("KeyFieldNames", &P::KeyFieldNamesProperty, &P::SetKeyFieldNames);
@@ -24,6 +32,18 @@ TClass TcxLookupComboBoxProperties::StaticClass()
                 .Stored([](const P&) { return false; });
             b.Property("ListOptions", &P::ListOptions, &P::SetListOptions);
             b.Property("ListSource", &P::ListSource, &P::SetListSource);
+            b.Property("MaxLength", &P::MaxLength, &P::SetMaxLength).Stored(&P::IsMaxLengthStored);
+            b.Property("OEMConvert", &P::OEMConvert, &P::SetOEMConvert).Default(false);
+            b.Property("PopupAlignment", &P::PopupAlignment, &P::SetPopupAlignment).Default(taLeftJustify);
+            b.Property("PostPopupValueOnTab", &P::PostPopupValueOnTab, &P::SetPostPopupValueOnTab).Default(false);
+            b.Property("Revertable", &P::Revertable, &P::SetRevertable).Default(false);
+            b.Property("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(true);
+            b.EventProperty("OnCloseUp", &P::OnCloseUp);
+            b.EventProperty("OnInitPopup", &P::OnInitPopup);
+            b.EventProperty("OnNewLookupDisplayText", &P::OnNewLookupDisplayText);
+            b.EventProperty("OnPopup", &P::OnPopup);
+            // The list's own data controller raises it.
+            b.EventProperty("OnSortingChanged", [](P& p) -> TNotifyEvent& { return p.GetDataController()->OnSortingChanged; });
         });
 }
 
@@ -170,7 +190,9 @@ TClass TcxLookupComboBox::StaticClass()
 {
     return DefineClass<TcxLookupComboBox, TcxCustomLookupComboBox>("TcxLookupComboBox", [](ClassBuilder<TcxLookupComboBox>& b) {
         using C = TcxLookupComboBox;
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
+        PublishStandAloneEdit(b);
+        PublishEditValue(b);
     });
 }
 

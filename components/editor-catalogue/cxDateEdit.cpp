@@ -126,6 +126,7 @@ TClass TcxDateEditProperties::StaticClass()
         "TcxDateEditProperties", [](ClassBuilder<TcxDateEditProperties>& b) {
             using P = TcxDateEditProperties;
             b.Property("ArrowsForYear", &P::ArrowsForYear, &P::SetArrowsForYear).Default(true);
+            b.Property("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph).Stored(&P::IsButtonGlyphStored);
             b.Property("DateButtons", &P::DateButtons, &P::SetDateButtons).Stored(&P::IsDateButtonsStored);
             b.Property("DateOnError", &P::DateOnError, &P::SetDateOnError).Default(deNoChange);
             b.Property("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
@@ -139,6 +140,9 @@ TClass TcxDateEditProperties::StaticClass()
             b.Property("ShowTime", &P::ShowTime, &P::SetShowTime).Default(true);
             b.Property("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(true);
             b.Property("YearsInMonthList", &P::YearsInMonthList, &P::SetYearsInMonthList).Default(true);
+            b.EventProperty("OnCloseUp", &P::OnCloseUp);
+            b.EventProperty("OnInitPopup", &P::OnInitPopup);
+            b.EventProperty("OnPopup", &P::OnPopup);
         });
 }
 
@@ -637,7 +641,8 @@ TClass TcxDateEdit::StaticClass()
         using C = TcxDateEdit;
         b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
         b.Property("Date", &C::GetDate, &C::SetDate).Stored(false);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b);
+        PublishEditValue(b);
     });
 }
 

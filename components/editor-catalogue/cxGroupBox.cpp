@@ -10,6 +10,7 @@
 #include "components/foundation/dxUxTheme.h"
 #include "platform/graphics/uxtheme.h"
 #include "platform/graphics/winuserdraw.h"
+#include "platform/hostlib/visual/graphics.h"
 #include "platform/hostlib/visual/messages.h"
 #include "platform/system/scope_guard.h"
 #include "platform/windows/winuser.h"
@@ -551,8 +552,12 @@ TClass TcxGroupBox::StaticClass()
     return DefineClass<TcxGroupBox, TcxCustomGroupBox>("TcxGroupBox", [](ClassBuilder<TcxGroupBox>& b) {
         using C = TcxGroupBox;
         b.Property("Alignment", &C::Alignment, &C::SetAlignment).Default(alTopLeft);
-        b.Property("CaptionBkColor", &C::CaptionBkColor, &C::SetCaptionBkColor).Stored([](const C&) { return false; });
+        b.Property("CaptionBkColor", &C::CaptionBkColor, &C::SetCaptionBkColor).Stored([](const C&) { return false; })
+            .Idents(&ColorIdents());
+        b.Property("LookAndFeel", &C::LookAndFeel, &C::SetLookAndFeel);
         PublishEditStyles(b);
+        // A group takes no focus of its own unless asked to.
+        b.Property("TabStop", &C::TabStop, &C::SetTabStop).Default(false);
     });
 }
 

@@ -210,8 +210,7 @@ TClass TcxHyperLinkEdit::StaticClass()
 {
     return DefineClass<TcxHyperLinkEdit, TcxCustomHyperLinkEdit>("TcxHyperLinkEdit", [](ClassBuilder<TcxHyperLinkEdit>& b) {
         using C = TcxHyperLinkEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishTextEdit(b);
     });
 }
 

@@ -547,7 +547,7 @@ TClass TcxImage::StaticClass()
     return DefineClass<TcxImage, TcxCustomImage>("TcxImage", [](ClassBuilder<TcxImage>& b) {
         using C = TcxImage;
         b.Property("Picture", &C::Picture, &C::SetPicture);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b, false);
         b.EventProperty("OnGetGraphicClass", &C::OnGetGraphicClass);
     });
 }

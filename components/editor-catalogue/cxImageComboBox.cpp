@@ -638,7 +638,8 @@ TClass TcxImageComboBox::StaticClass()
         "TcxImageComboBox", [](ClassBuilder<TcxImageComboBox>& b) {
             using C = TcxImageComboBox;
             b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-            b.Property("Properties", &C::Properties, &C::SetProperties);
+            PublishStandAloneEdit(b);
+            PublishEditValue(b);
         });
 }
 

@@ -415,7 +415,11 @@ TClass TcxLookupGrid::StaticClass()
     return DefineClass<TcxLookupGrid, TcxCustomLookupGrid>("TcxLookupGrid", [](ClassBuilder<TcxLookupGrid>& b) {
         using G = TcxLookupGrid;
         b.Property("Columns", &G::Columns, &G::SetColumns);
+        b.Property("DataController", &G::DataController, &G::SetDataController);
+        b.Property("LookAndFeel", &G::LookAndFeel, &G::SetLookAndFeel);
         b.Property("Options", &G::Options, &G::SetOptions);
+        // The grid takes the focus from its construction on.
+        b.Property("TabStop", &G::TabStop, &G::SetTabStop).Default(true);
     });
 }
 

@@ -438,6 +438,8 @@ public:
     TcxLookupGridColumns* Columns() const { return columns_.get(); }
     void SetColumns(TcxLookupGridColumns* value) { columns_->Assign(value); }
     TcxCustomDataController* DataController() const { return dataController_.get(); }
+    // Setting copies the given controller's settings.
+    void SetDataController(TcxCustomDataController* value) { dataController_->Assign(value); }
     TcxLookupGridColumn* FocusedColumn() const { return focusedColumn_; }
     void SetFocusedColumn(TcxLookupGridColumn* value);
     int FocusedColumnIndex() const { return focusedColumn_ ? focusedColumn_->Index() : -1; }

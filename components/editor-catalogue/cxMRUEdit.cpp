@@ -18,6 +18,7 @@ TClass TcxMRUEditProperties::StaticClass()
     return DefineClass<TcxMRUEditProperties, TcxCustomMRUEditProperties>(
         "TcxMRUEditProperties", [](ClassBuilder<TcxMRUEditProperties>& b) {
             using P = TcxMRUEditProperties;
+            PublishComboBoxProperties(b, false);
             b.Property("LookupItems", &P::LookupItems, &P::SetLookupItems);
             b.Property("MaxItemCount", &P::MaxItemCount, &P::SetMaxItemCount).Default(0);
             b.Property("ShowEllipsis", &P::ShowEllipsis, &P::SetShowEllipsis).Default(true);
@@ -95,8 +96,7 @@ TClass TcxMRUEdit::StaticClass()
 {
     return DefineClass<TcxMRUEdit, TcxCustomMRUEdit>("TcxMRUEdit", [](ClassBuilder<TcxMRUEdit>& b) {
         using C = TcxMRUEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishTextEdit(b);
     });
 }
 

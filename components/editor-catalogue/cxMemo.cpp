@@ -602,7 +602,7 @@ TClass TcxMemo::StaticClass()
     return DefineClass<TcxMemo, TcxCustomMemo>("TcxMemo", [](ClassBuilder<TcxMemo>& b) {
         using C = TcxMemo;
         b.Property("Lines", &C::Lines, &C::SetLines);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishFixedSizeEdit(b);
     });
 }
 

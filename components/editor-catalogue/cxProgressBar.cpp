@@ -1042,7 +1042,7 @@ TClass TcxProgressBar::StaticClass()
     return DefineClass<TcxProgressBar, TcxCustomProgressBar>("TcxProgressBar", [](ClassBuilder<TcxProgressBar>& b) {
         using C = TcxProgressBar;
         b.Property("Position", &C::Position, &C::SetPosition).Stored(&C::GetPositionStored);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b);
     });
 }
 

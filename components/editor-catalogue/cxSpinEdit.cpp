@@ -777,7 +777,7 @@ TClass TcxSpinEdit::StaticClass()
     return DefineClass<TcxSpinEdit, TcxCustomSpinEdit>("TcxSpinEdit", [](ClassBuilder<TcxSpinEdit>& b) {
         using C = TcxSpinEdit;
         b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b);
         b.Property("Value", &C::Value, &C::SetValue).Stored(&C::IsValueStored);
     });
 }

@@ -300,7 +300,8 @@ TClass TcxTimeEdit::StaticClass()
     return DefineClass<TcxTimeEdit, TcxCustomTimeEdit>("TcxTimeEdit", [](ClassBuilder<TcxTimeEdit>& b) {
         using C = TcxTimeEdit;
         b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishStandAloneEdit(b);
+        PublishEditValue(b);
         b.Property("Time", &C::Time, &C::SetTime).Stored(false);
     });
 }

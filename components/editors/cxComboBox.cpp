@@ -192,40 +192,7 @@ TClass TcxComboBoxProperties::StaticClass()
 {
     return DefineClass<TcxComboBoxProperties, TcxCustomComboBoxProperties>(
         "TcxComboBoxProperties", [](ClassBuilder<TcxComboBoxProperties>& b) {
-            using P = TcxComboBoxProperties;
-            b.Property("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph).Stored(&P::IsButtonGlyphStored);
-            b.Property("CaseInsensitive", &P::CaseInsensitive, &P::SetCaseInsensitive).Default(true);
-            b.Property("CharCase", &P::CharCase, &P::SetCharCase).Default(ecNormal);
-            b.Property("DropDownAutoWidth", &P::DropDownAutoWidth, &P::SetDropDownAutoWidth).Default(true);
-            b.Property("DropDownListStyle", &P::DropDownListStyle, &P::SetDropDownListStyle).Default(lsEditList);
-            b.Property("DropDownRows", &P::DropDownRows, &P::SetDropDownRows).Default(8);
-            b.Property("DropDownSizeable", &P::DropDownSizeable, &P::SetDropDownSizeable).Default(false);
-            b.Property("DropDownWidth", &P::DropDownWidth, &P::SetDropDownWidth).Default(0);
-            b.Property("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
-            b.Property("IgnoreMaskBlank", &P::IgnoreMaskBlank, &P::SetIgnoreMaskBlank).Default(false);
-            b.Property("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
-            b.Property("ImeName", &P::ImeName, &P::SetImeName);
-            b.Property("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
-            b.Property("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);
-            b.Property("ImmediateUpdateText", &P::ImmediateUpdateText, &P::SetImmediateUpdateText).Default(false);
-            b.Property("ItemHeight", &P::ItemHeight, &P::SetItemHeight).Default(0);
-            b.Property("Items", &P::Items, &P::SetItems);
-            // The kind first: the mask is compiled as one of its kind.
-            b.Property("MaskKind", &P::MaskKind, &P::SetMaskKind).Default(emkStandard);
-            b.Property("EditMask", &P::EditMask, &P::SetEditMask).Stored(&P::IsEditMaskStored);
-            b.Property("MaxLength", &P::MaxLength, &P::SetMaxLength).Stored(&P::IsMaxLengthStored);
-            b.Property("OEMConvert", &P::OEMConvert, &P::SetOEMConvert).Default(false);
-            b.Property("PopupAlignment", &P::PopupAlignment, &P::SetPopupAlignment).Default(taLeftJustify);
-            b.Property("PostPopupValueOnTab", &P::PostPopupValueOnTab, &P::SetPostPopupValueOnTab).Default(false);
-            b.Property("Revertable", &P::Revertable, &P::SetRevertable).Default(false);
-            b.Property("Sorted", &P::Sorted, &P::SetSorted).Default(false);
-            b.Property("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(true);
-            b.EventProperty("OnCloseUp", &P::OnCloseUp);
-            b.EventProperty("OnDrawItem", &P::OnDrawItem);
-            b.EventProperty("OnInitPopup", &P::OnInitPopup);
-            b.EventProperty("OnMeasureItem", &P::OnMeasureItem);
-            b.EventProperty("OnNewLookupDisplayText", &P::OnNewLookupDisplayText);
-            b.EventProperty("OnPopup", &P::OnPopup);
+            PublishComboBoxProperties(b, true);
         });
 }
 

@@ -125,6 +125,49 @@ public:
     hostlib::TClass ClassType() const override { return StaticClass(); }
 };
 
+// What every combo-box kind's properties publish; the plain combo box adds
+// its items, their sorting and the lookup-text event.
+template <class P>
+void PublishComboBoxProperties(hostlib::ClassBuilder<P>& b, bool withItems)
+{
+    b.Property("ButtonGlyph", &P::ButtonGlyph, &P::SetButtonGlyph).Stored(&P::IsButtonGlyphStored);
+    b.Property("CaseInsensitive", &P::CaseInsensitive, &P::SetCaseInsensitive).Default(true);
+    b.Property("CharCase", &P::CharCase, &P::SetCharCase).Default(hostlib::ecNormal);
+    b.Property("DropDownAutoWidth", &P::DropDownAutoWidth, &P::SetDropDownAutoWidth).Default(true);
+    b.Property("DropDownListStyle", &P::DropDownListStyle, &P::SetDropDownListStyle).Default(lsEditList);
+    b.Property("DropDownRows", &P::DropDownRows, &P::SetDropDownRows).Default(8);
+    b.Property("DropDownSizeable", &P::DropDownSizeable, &P::SetDropDownSizeable).Default(false);
+    b.Property("DropDownWidth", &P::DropDownWidth, &P::SetDropDownWidth).Default(0);
+    b.Property("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
+    b.Property("IgnoreMaskBlank", &P::IgnoreMaskBlank, &P::SetIgnoreMaskBlank).Default(false);
+    b.Property("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+    b.Property("ImeName", &P::ImeName, &P::SetImeName);
+    b.Property("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
+    b.Property("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);
+    b.Property("ImmediateUpdateText", &P::ImmediateUpdateText, &P::SetImmediateUpdateText).Default(false);
+    b.Property("ItemHeight", &P::ItemHeight, &P::SetItemHeight).Default(0);
+    if (withItems)
+        b.Property("Items", &P::Items, &P::SetItems);
+    // The kind first: the mask is compiled as one of its kind.
+    b.Property("MaskKind", &P::MaskKind, &P::SetMaskKind).Default(emkStandard);
+    b.Property("EditMask", &P::EditMask, &P::SetEditMask).Stored(&P::IsEditMaskStored);
+    b.Property("MaxLength", &P::MaxLength, &P::SetMaxLength).Stored(&P::IsMaxLengthStored);
+    b.Property("OEMConvert", &P::OEMConvert, &P::SetOEMConvert).Default(false);
+    b.Property("PopupAlignment", &P::PopupAlignment, &P::SetPopupAlignment).Default(hostlib::taLeftJustify);
+    b.Property("PostPopupValueOnTab", &P::PostPopupValueOnTab, &P::SetPostPopupValueOnTab).Default(false);
+    b.Property("Revertable", &P::Revertable, &P::SetRevertable).Default(false);
+    if (withItems)
+        b.Property("Sorted", &P::Sorted, &P::SetSorted).Default(false);
+    b.Property("ValidateOnEnter", &P::ValidateOnEnter, &P::SetValidateOnEnter).Default(true);
+    b.EventProperty("OnCloseUp", &P::OnCloseUp);
+    b.EventProperty("OnDrawItem", &P::OnDrawItem);
+    b.EventProperty("OnInitPopup", &P::OnInitPopup);
+    b.EventProperty("OnMeasureItem", &P::OnMeasureItem);
+    if (withItems)
+        b.EventProperty("OnNewLookupDisplayText", &P::OnNewLookupDisplayText);
+    b.EventProperty("OnPopup", &P::OnPopup);
+}
+
 // ---- the list and the editor ---------------------------------------------------------
 
 // The rows of the combo box's list: of the fixed item height or measured by

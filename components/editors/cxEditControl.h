@@ -126,6 +126,9 @@ public:
 
     hostlib::Variant EditValue() { return GetEditValue(); }
     void SetEditValueProperty(const hostlib::Variant& value) { SetEditValue(value); }
+    // The published EditValue, stored while the editor holds a value.
+    hostlib::Variant EditValueProperty() const { return const_cast<TcxCustomEdit*>(this)->GetEditValue(); }
+    bool EditValueStored() const { return const_cast<TcxCustomEdit*>(this)->IsEditValueStored(); }
     virtual hostlib::Variant GetEditValue() { return editValue_; }
     virtual void SetEditValue(const hostlib::Variant& value);
     void SetInternalEditValue(const hostlib::Variant& value);
@@ -403,10 +406,26 @@ using TcxCustomEditClass = hostlib::TClass;
 // the order its form resources store them; the data-aware twins publish
 // their binding instead of the value.
 template <class C>
-void PublishStandAloneEdit(hostlib::ClassBuilder<C>& b)
+void PublishStandAloneEdit(hostlib::ClassBuilder<C>& b, bool autoSize = true)
 {
-    b.Property("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
+    b.Property("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(autoSize);
     b.Property("Properties", &C::Properties, &C::SetProperties);
     PublishEditStyles(b);
     b.EventProperty("OnEditing", &C::OnEditing);
+}
+
+// A stand-alone editor that does not size itself: its styles and OnEditing.
+template <class C>
+void PublishFixedSizeEdit(hostlib::ClassBuilder<C>& b)
+{
+    b.Property("Properties", &C::Properties, &C::SetProperties);
+    PublishEditStyles(b);
+    b.EventProperty("OnEditing", &C::OnEditing);
+}
+
+// The value of an editor whose kind publishes it, stored unless Null.
+template <class C>
+void PublishEditValue(hostlib::ClassBuilder<C>& b)
+{
+    b.Property("EditValue", &C::EditValueProperty, &C::SetEditValueProperty).Stored(&C::EditValueStored);
 }

@@ -3,6 +3,7 @@
 #include "components/editors/cxEditControl.h"
 #include "components/foundation/cxContainer.h"
 #include "platform/hostlib/core/update_scope.h"
+#include "platform/hostlib/visual/graphics.h"
 
 using namespace hostlib;
 
@@ -230,12 +231,12 @@ TClass TcxEditStyle::StaticClass()
     using C = TcxCustomContainerStyle;
     return DefineClass<TcxEditStyle, TcxCustomEditStyle>("TcxEditStyle", [](ClassBuilder<TcxEditStyle>& b) {
         b.Property("AssignedValues", &C::AssignedValues, &C::SetAssignedValues).Stored(false);
-        b.Property("BorderColor", &C::BorderColor, &C::SetBorderColor).Stored(&C::IsBorderColorStored);
+        b.Property("BorderColor", &C::BorderColor, &C::SetBorderColor).Stored(&C::IsBorderColorStored).Idents(&ColorIdents());
         b.Property("BorderStyle", &S::BorderStyle, &S::SetBorderStyle).Stored(&S::IsBorderStyleStored);
         b.Property("ButtonStyle", &S::ButtonStyle, &S::SetButtonStyle).Stored(&S::IsButtonStyleStored);
         b.Property("ButtonTransparency", &S::ButtonTransparency, &S::SetButtonTransparency)
             .Stored(&S::IsButtonTransparencyStored);
-        b.Property("Color", &C::Color, &C::SetColor).Stored(&C::IsColorStored);
+        b.Property("Color", &C::Color, &C::SetColor).Stored(&C::IsColorStored).Idents(&ColorIdents());
         b.Property("Edges", &C::Edges, &C::SetEdges).Stored(&C::IsEdgesStored);
         b.Property("Font", &C::Font, &C::SetFont).Stored(&C::IsFontStored);
         b.Property("HotTrack", &C::HotTrack, &C::SetHotTrack).Stored(&C::IsHotTrackStored);
@@ -244,7 +245,7 @@ TClass TcxEditStyle::StaticClass()
             .Stored(&S::IsPopupBorderStyleStored);
         b.Property("Shadow", &C::Shadow, &C::SetShadow).Stored(&C::IsShadowStored);
         b.Property("StyleController", &S::StyleController, &S::SetStyleController).Stored(true);
-        b.Property("TextColor", &C::TextColor, &C::SetTextColor).Stored(&C::IsTextColorStored);
+        b.Property("TextColor", &C::TextColor, &C::SetTextColor).Stored(&C::IsTextColorStored).Idents(&ColorIdents());
         b.Property("TextStyle", &C::TextStyle, &C::SetTextStyle).Stored(&C::IsTextStyleStored);
         b.Property("TransparentBorder", &C::TransparentBorder, &C::SetTransparentBorder)
             .Stored(&C::IsTransparentBorderStored);
@@ -257,11 +258,11 @@ TClass TcxEditStyleEx::StaticClass()
     using C = TcxCustomContainerStyle;
     return DefineClass<TcxEditStyleEx, TcxCustomEditStyle>("TcxEditStyleEx", [](ClassBuilder<TcxEditStyleEx>& b) {
         b.Property("AssignedValues", &C::AssignedValues, &C::SetAssignedValues).Stored(false);
-        b.Property("BorderColor", &C::BorderColor, &C::SetBorderColor).Stored(&C::IsBorderColorStored);
+        b.Property("BorderColor", &C::BorderColor, &C::SetBorderColor).Stored(&C::IsBorderColorStored).Idents(&ColorIdents());
         b.Property("BorderStyle", &S::BorderStyle, &S::SetBorderStyle).Stored(&S::IsBorderStyleStored);
         b.Property("ButtonStyle", &S::ButtonStyle, &S::SetButtonStyle).Stored(&S::IsButtonStyleStored);
-        b.Property("Color", &C::Color, &C::SetColor).Stored(&C::IsColorStored);
-        b.Property("TextColor", &C::TextColor, &C::SetTextColor).Stored(&C::IsTextColorStored);
+        b.Property("Color", &C::Color, &C::SetColor).Stored(&C::IsColorStored).Idents(&ColorIdents());
+        b.Property("TextColor", &C::TextColor, &C::SetTextColor).Stored(&C::IsTextColorStored).Idents(&ColorIdents());
         b.Property("TextStyle", &C::TextStyle, &C::SetTextStyle).Stored(&C::IsTextStyleStored);
     });
 }

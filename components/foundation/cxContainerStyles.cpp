@@ -3,6 +3,7 @@
 #include "components/foundation/cxContainer.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/visual/controls.h"
+#include "platform/hostlib/visual/graphics.h"
 #include "platform/system/scope_guard.h"
 
 #include <algorithm>
@@ -596,16 +597,16 @@ TClass TcxContainerStyle::StaticClass()
     using S = TcxCustomContainerStyle;
     return DefineClass<TcxContainerStyle, TcxCustomContainerStyle>("TcxContainerStyle", [](ClassBuilder<TcxContainerStyle>& b) {
         b.Property("AssignedValues", &S::AssignedValues, &S::SetAssignedValues).Stored(false);
-        b.Property("BorderColor", &S::BorderColor, &S::SetBorderColor).Stored(&S::IsBorderColorStored);
+        b.Property("BorderColor", &S::BorderColor, &S::SetBorderColor).Stored(&S::IsBorderColorStored).Idents(&ColorIdents());
         b.Property("BorderStyle", &S::BorderStyle, &S::SetBorderStyle).Stored(&S::IsBorderStyleStored);
-        b.Property("Color", &S::Color, &S::SetColor).Stored(&S::IsColorStored);
+        b.Property("Color", &S::Color, &S::SetColor).Stored(&S::IsColorStored).Idents(&ColorIdents());
         b.Property("Edges", &S::Edges, &S::SetEdges).Stored(&S::IsEdgesStored);
         b.Property("Font", &S::Font, &S::SetFont).Stored(&S::IsFontStored);
         b.Property("HotTrack", &S::HotTrack, &S::SetHotTrack).Stored(&S::IsHotTrackStored);
         b.Property("LookAndFeel", &S::LookAndFeel, &S::SetLookAndFeel).Stored(true);
         b.Property("Shadow", &S::Shadow, &S::SetShadow).Stored(&S::IsShadowStored);
         b.Property("StyleController", &S::StyleController, &S::SetStyleController).Stored(true);
-        b.Property("TextColor", &S::TextColor, &S::SetTextColor).Stored(&S::IsTextColorStored);
+        b.Property("TextColor", &S::TextColor, &S::SetTextColor).Stored(&S::IsTextColorStored).Idents(&ColorIdents());
         b.Property("TextStyle", &S::TextStyle, &S::SetTextStyle).Stored(&S::IsTextStyleStored);
         b.Property("TransparentBorder", &S::TransparentBorder, &S::SetTransparentBorder).Stored(&S::IsTransparentBorderStored);
     });
@@ -616,10 +617,10 @@ TClass TcxContainerStyleEx::StaticClass()
     using S = TcxCustomContainerStyle;
     return DefineClass<TcxContainerStyleEx, TcxCustomContainerStyle>("TcxContainerStyleEx", [](ClassBuilder<TcxContainerStyleEx>& b) {
         b.Property("AssignedValues", &S::AssignedValues, &S::SetAssignedValues).Stored(false);
-        b.Property("BorderColor", &S::BorderColor, &S::SetBorderColor).Stored(&S::IsBorderColorStored);
+        b.Property("BorderColor", &S::BorderColor, &S::SetBorderColor).Stored(&S::IsBorderColorStored).Idents(&ColorIdents());
         b.Property("BorderStyle", &S::BorderStyle, &S::SetBorderStyle).Stored(&S::IsBorderStyleStored);
-        b.Property("Color", &S::Color, &S::SetColor).Stored(&S::IsColorStored);
-        b.Property("TextColor", &S::TextColor, &S::SetTextColor).Stored(&S::IsTextColorStored);
+        b.Property("Color", &S::Color, &S::SetColor).Stored(&S::IsColorStored).Idents(&ColorIdents());
+        b.Property("TextColor", &S::TextColor, &S::SetTextColor).Stored(&S::IsTextColorStored).Idents(&ColorIdents());
         b.Property("TextStyle", &S::TextStyle, &S::SetTextStyle).Stored(&S::IsTextStyleStored);
     });
 }

@@ -11,6 +11,7 @@
 #include "platform/hostlib/core/lists.h"
 #include "platform/hostlib/core/streams.h"
 #include "platform/hostlib/visual/controls.h"
+#include "platform/hostlib/visual/graphics.h"
 
 using namespace hostlib;
 
@@ -128,10 +129,10 @@ TClass TcxStyle::StaticClass()
             return [value](const TcxStyle& style) { return style.AssignedValues().Contains(value); };
         };
         b.Property("AssignedValues", &TcxStyle::AssignedValues, &TcxStyle::SetAssignedValues).Default(TcxStyleValues{});
-        b.Property("Color", &TcxStyle::Color, &TcxStyle::SetColor).Stored(assigned(svColor));
+        b.Property("Color", &TcxStyle::Color, &TcxStyle::SetColor).Stored(assigned(svColor)).Idents(&ColorIdents());
         b.Property("Bitmap", &TcxStyle::Bitmap, &TcxStyle::SetBitmap).Stored(assigned(svBitmap));
         b.Property("Font", &TcxStyle::Font, &TcxStyle::SetFont).Stored(assigned(svFont));
-        b.Property("TextColor", &TcxStyle::TextColor, &TcxStyle::SetTextColor).Stored(assigned(svTextColor));
+        b.Property("TextColor", &TcxStyle::TextColor, &TcxStyle::SetTextColor).Stored(assigned(svTextColor)).Idents(&ColorIdents());
     });
 }
 

@@ -312,6 +312,7 @@ TClass TcxCustomInplaceEditContainer::StaticClass()
         using C = TcxCustomInplaceEditContainer;
         b.Property("PropertiesClassName", &C::PropertiesClassName, &C::SetPropertiesClassName);
         b.Property("Properties", &C::Properties, &C::SetProperties);
+        b.EventProperty("PropertiesEvents", &C::PropertiesEvents);
         b.Property("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
         b.Property("Styles", &C::Styles, &C::SetStyles);
     });

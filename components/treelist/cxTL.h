@@ -67,7 +67,6 @@ enum TcxTreeListNodeAddMode { tlnaAdd, tlnaAddFirst, tlnaInsert };
 enum TcxTreeListImageIndexType { tlitImageIndex, tlitSelectedIndex, tlitStateIndex };
 const hostlib::TEnumInfo& EnumTypeInfo(TcxTreeListBandFixedKind*);
 const hostlib::TEnumInfo& EnumTypeInfo(TcxDataSortOrder*);
-const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryKind*);
 
 using TcxTreeListBandChangedEvent = hostlib::Event<hostlib::TObject*, TcxTreeListBand*>;
 using TcxTreeListItemChangedEvent = hostlib::Event<hostlib::TObject*, hostlib::TObject*>;
@@ -1604,6 +1603,8 @@ public:
     TcxCustomDrawViewInfoItemEvent OnCustomDrawIndicatorCell;
     TcxCustomDrawViewInfoItemEvent OnCustomDrawPreview;
     TcxTreeListGetNodePreviewHeightEvent OnGetNodePreviewHeight;
+    // Kept for form resources that bind it; never raised.
+    hostlib::TNotifyEvent StylesEvents;
 
     // Form streaming.
     void GetChildren(const std::function<void(hostlib::TComponent*)>& proc, hostlib::TComponent* root) override;

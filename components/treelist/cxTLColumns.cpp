@@ -363,12 +363,6 @@ const TEnumInfo& EnumTypeInfo(TcxDataSortOrder*)
     return info;
 }
 
-const TEnumInfo& EnumTypeInfo(TcxSummaryKind*)
-{
-    static const TEnumInfo info{"TcxSummaryKind", {"skNone", "skSum", "skMin", "skMax", "skCount", "skAverage"}};
-    return info;
-}
-
 TClass TcxTreeListColumn::StaticClass()
 {
     return DefineClass<TcxTreeListColumn, TcxCustomInplaceEditContainer>("TcxTreeListColumn", [](ClassBuilder<TcxTreeListColumn>& b) {

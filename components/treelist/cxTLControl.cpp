@@ -1175,6 +1175,9 @@ TClass TcxTreeList::StaticClass()
         b.Property("OptionsView", &T::OptionsView, [](T& t, TcxTreeListOptionsView* v) { t.OptionsView()->Assign(v); });
         b.Property("Preview", &T::Preview, &T::SetPreview);
         b.Property("Styles", &T::Styles, &T::SetStyles);
+        b.EventProperty("StylesEvents", &T::StylesEvents);
+        // A tree list takes the focus from its construction on.
+        b.Property("TabStop", &T::TabStop, &T::SetTabStop).Default(true);
         b.EventProperty("OnAfterSorting", &T::OnAfterSorting);
         b.EventProperty("OnBandHeaderClick", &T::OnBandHeaderClick);
         b.EventProperty("OnBandSizeChanged", &T::OnBandSizeChanged);
@@ -1199,17 +1202,29 @@ TClass TcxTreeList::StaticClass()
         b.EventProperty("OnCustomizationFormVisibleChanged", &T::OnCustomizationFormVisibleChanged);
         b.EventProperty("OnDataChanged", &T::OnDataChanged);
         b.EventProperty("OnDeletion", &T::OnDeletion);
+        b.EventProperty("OnEdited", &T::OnEdited);
+        b.EventProperty("OnEditing", &T::OnEditing);
+        b.EventProperty("OnEditValueChanged", &T::OnEditValueChanged);
         b.EventProperty("OnExpanded", &T::OnExpanded);
         b.EventProperty("OnExpanding", &T::OnExpanding);
         b.EventProperty("OnFocusedColumnChanged", &T::OnFocusedColumnChanged);
         b.EventProperty("OnFocusedNodeChanged", &T::OnFocusedNodeChanged);
         b.EventProperty("OnGetNodeImageIndex", &T::OnGetNodeImageIndex);
+        b.EventProperty("OnGetNodePreviewHeight", &T::OnGetNodePreviewHeight);
+        b.EventProperty("OnHotTrackNode", &T::OnHotTrackNode);
+        b.EventProperty("OnInitEdit", &T::OnInitEdit);
         b.EventProperty("OnIsGroupNode", &T::OnIsGroupNode);
         b.EventProperty("OnLayoutChanged", &T::OnLayoutChanged);
         b.EventProperty("OnMoveTo", &T::OnMoveTo);
         b.EventProperty("OnNodeChanged", &T::OnNodeChanged);
         b.EventProperty("OnSelectionChanged", &T::OnSelectionChanged);
         b.EventProperty("OnSorting", &T::OnSorting);
+        // The data controller's own summary events.
+        b.EventProperty("OnSummary", [](T& t) -> TcxSummaryEvent& {
+            return t.DataController()->Summary().FooterSummaryItems().OnSummary;
+        });
+        b.EventProperty("OnAfterSummary",
+                        [](T& t) -> TcxAfterSummaryEvent& { return t.DataController()->Summary().OnAfterSummary; });
         b.EventProperty("OnTopRecordIndexChanged", &T::OnTopRecordIndexChanged);
     });
 }

@@ -5,14 +5,36 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "components/data/cxDBData.h"
+#include "components/data/cxDataFilter.h"
+#include "components/data/cxDataSummary.h"
+#include "components/editor-catalogue/cxCalc.h"
+#include "components/editor-catalogue/cxCurrencyEdit.h"
+#include "components/editor-catalogue/cxDBLookupComboBox.h"
+#include "components/editor-catalogue/cxDateEdit.h"
+#include "components/editor-catalogue/cxGroupBox.h"
+#include "components/editor-catalogue/cxHyperLinkEdit.h"
+#include "components/editor-catalogue/cxImage.h"
+#include "components/editor-catalogue/cxImageComboBox.h"
+#include "components/editor-catalogue/cxLookupGrid.h"
+#include "components/editor-catalogue/cxMRUEdit.h"
+#include "components/editor-catalogue/cxMemo.h"
+#include "components/editor-catalogue/cxProgressBar.h"
+#include "components/editor-catalogue/cxSpinEdit.h"
+#include "components/editor-catalogue/cxTimeEdit.h"
 #include "components/editors/cxButtonEdit.h"
+#include "components/editors/cxEditStyles.h"
+#include "components/foundation/cxContainerStyles.h"
+#include "components/foundation/cxStyles.h"
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxMaskEdit.h"
 #include "components/editors/cxPopupEdit.h"
 #include "components/editors/cxTextEdit.h"
+#include "components/treelist/cxTL.h"
 #include "platform/hostlib/core/form_resource.h"
 #include "platform/hostlib/visual/menus.h"
 #include "platform/system/scope_guard.h"
@@ -22,30 +44,239 @@ namespace {
 
 using namespace hostlib;
 
+// One row: a class and the names its Part publishes for it, blank
+// separated. A persistent is reached for the round trip through a component
+// of the host class and the chain of object properties in path.
 struct Vocabulary {
     TClass (*cls)();
-    std::vector<std::string> published;
+    std::string published;
+    TClass (*host)() = nullptr;
+    std::string path;
 };
 
+std::vector<std::string> Words(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// The platform's controls have no input-method settings, reading order, 3D
+// look, help links or docking yet; a disabled test below waits for them.
+bool Waiting(const std::string& name)
+{
+    static const std::vector<std::string> waiting = {"ImeMode",   "ImeName",        "OnEndDock", "OnStartDock",
+                                                     "BiDiMode",  "ParentBiDiMode", "Ctl3D",     "ParentCtl3D",
+                                                     "HelpType",  "HelpKeyword",    "HelpContext"};
+    return std::find(waiting.begin(), waiting.end(), name) != waiting.end();
+}
+
 // What every stand-alone text editor publishes, Properties aside.
-const std::vector<std::string> kTextEditVocabulary = {
-    "Anchors", "AutoSize", "BeepOnEnter", "Constraints", "DragMode", "Enabled", "ParentColor", "ParentFont",
-    "ParentShowHint", "PopupMenu", "Properties", "ShowHint", "Style", "StyleDisabled", "StyleFocused", "StyleHot",
-    "TabOrder", "TabStop", "Text", "Visible", "DragCursor", "DragKind", "OnClick",
-    "OnContextPopup", "OnDblClick", "OnDragDrop", "OnDragOver", "OnEditing", "OnEndDrag", "OnEnter", "OnExit",
-    "OnKeyDown", "OnKeyPress", "OnKeyUp", "OnMouseDown", "OnMouseEnter", "OnMouseLeave", "OnMouseMove", "OnMouseUp",
-    "OnStartDrag",
+const std::string kTextEdit =
+    "Anchors AutoSize BeepOnEnter Constraints DragMode Enabled ParentColor ParentFont ParentShowHint PopupMenu "
+    "Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Text Visible DragCursor DragKind "
+    "ImeMode ImeName OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditing OnEndDrag OnEnter OnExit "
+    "OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnStartDrag OnEndDock "
+    "OnStartDock "
     // Introduced by the edit base.
-    "PropertiesEvents", "RepositoryItem", "OnFocusChanged"};
+    "PropertiesEvents RepositoryItem OnFocusChanged";
+const std::string kEditBase = " PropertiesEvents RepositoryItem OnFocusChanged";
+// The control members most stand-alone editors of the catalogue publish.
+const std::string kEditControl =
+    "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode Enabled ImeMode ImeName ParentColor "
+    "ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder "
+    "TabStop Visible OnClick OnContextPopup OnDblClick OnEditing OnEndDock OnEnter OnExit OnKeyDown OnKeyPress "
+    "OnKeyUp OnMouseDown OnMouseMove OnMouseUp OnStartDock" + kEditBase;
+const std::string kDrag = " OnDragDrop OnDragOver OnEndDrag OnStartDrag";
+const std::string kMouseTrack = " OnMouseEnter OnMouseLeave";
+const std::string kBiDi = " BiDiMode ParentBiDiMode";
 
 const std::vector<Vocabulary>& Table()
 {
     static const std::vector<Vocabulary> table = {
-        {&TcxTextEdit::StaticClass, kTextEditVocabulary},
-        {&TcxMaskEdit::StaticClass, kTextEditVocabulary},
-        {&TcxButtonEdit::StaticClass, kTextEditVocabulary},
-        {&TcxComboBox::StaticClass, kTextEditVocabulary},
-        {&TcxPopupEdit::StaticClass, kTextEditVocabulary},
+        // Parts 5.134, 5.152, 5.112, 5.136, 5.137.
+        {&TcxTextEdit::StaticClass, kTextEdit},
+        {&TcxMaskEdit::StaticClass, kTextEdit},
+        {&TcxButtonEdit::StaticClass, kTextEdit},
+        {&TcxComboBox::StaticClass, kTextEdit},
+        {&TcxPopupEdit::StaticClass, kTextEdit},
+        {&TcxTextEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError CharCase EchoMode HideSelection ImeMode ImeName LookupItems "
+         "LookupItemsSorted MaxLength OEMConvert PasswordChar ReadOnly UseLeftAlignmentOnEditing ValidateOnEnter "
+         "OnChange OnEditValueChanged OnNewLookupDisplayText OnValidate",
+         &TcxTextEdit::StaticClass, "Properties"},
+        {&TcxTextEditPropertiesValues::StaticClass, "DisplayFormat EditFormat MaxLength MaxValue MinValue",
+         &TcxTextEdit::StaticClass, "Properties.AssignedValues"},
+        {&TcxComboBoxProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase DropDownAutoWidth "
+         "DropDownListStyle DropDownRows DropDownSizeable DropDownWidth HideSelection IgnoreMaskBlank ImeMode ImeName "
+         "ImmediateDropDown ImmediatePost ImmediateUpdateText ItemHeight Items MaskKind EditMask MaxLength OEMConvert "
+         "PopupAlignment PostPopupValueOnTab ReadOnly Revertable Sorted UseLeftAlignmentOnEditing ValidateOnEnter "
+         "OnChange OnCloseUp OnDrawItem OnEditValueChanged OnInitPopup OnMeasureItem OnNewLookupDisplayText OnPopup "
+         "OnValidate",
+         &TcxComboBox::StaticClass, "Properties"},
+        {&TcxPopupEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase EchoMode HideSelection "
+         "IgnoreMaskBlank ImeMode ImeName ImmediateDropDown ImmediatePopup LookupItems LookupItemsSorted MaxLength "
+         "MaskKind EditMask OEMConvert PasswordChar PopupAlignment PopupAutoSize PopupClientEdge PopupControl "
+         "PopupHeight PopupMinHeight PopupMinWidth PopupSizeable PopupSysPanelStyle PopupWidth ReadOnly "
+         "UseLeftAlignmentOnEditing ValidateOnEnter OnChange OnCloseQuery OnCloseUp OnEditValueChanged OnInitPopup "
+         "OnPopup OnValidate",
+         &TcxPopupEdit::StaticClass, "Properties"},
+        // Part 6.103.
+        {&TcxProgressBar::StaticClass,
+         "Align Anchors AutoSize Constraints DragCursor PopupMenu ShowHint TabOrder DragKind DragMode Enabled "
+         "ParentColor ParentFont ParentShowHint Position Properties Style StyleDisabled StyleFocused StyleHot TabStop "
+         "Visible OnContextPopup OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress "
+         "OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnStartDock OnStartDrag" + kEditBase},
+        {&TcxProgressBarProperties::StaticClass,
+         "BeginColor BarBevelOuter EndColor ForegroundImage Min Max Orientation ShowText ShowTextStyle "
+         "TextOrientation SolidTextColor BarStyle TransparentImage BorderWidth OverloadValue ShowOverload "
+         "OverloadBeginColor OverloadEndColor PeakValue ShowPeak",
+         &TcxProgressBar::StaticClass, "Properties"},
+        // Part 6.114.
+        {&TcxDateEdit::StaticClass, kEditControl + kBiDi + kDrag + " Date EditValue"},
+        {&TcxDateEditProperties::StaticClass,
+         "Alignment ArrowsForYear AssignedValues ButtonGlyph DateButtons DateOnError ImeMode ImeName ImmediatePost "
+         "InputKind Kind MaxDate MinDate PostPopupValueOnTab ReadOnly SaveTime ShowTime UseLeftAlignmentOnEditing "
+         "ValidateOnEnter YearsInMonthList OnChange OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
+         &TcxDateEdit::StaticClass, "Properties"},
+        {&TcxDateEditPropertiesValues::StaticClass,
+         "ReadOnly DisplayFormat EditFormat MaxLength MaxValue MinValue DateButtons InputKind", &TcxDateEdit::StaticClass,
+         "Properties.AssignedValues"},
+        // Part 6.116.
+        {&TcxCalcEdit::StaticClass, kEditControl + kBiDi + kDrag + " EditValue Value"},
+        {&TcxCalcEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph DisplayFormat ImeMode ImeName ImmediatePost "
+         "Precision QuickClose ReadOnly ScientificFormat UseLeftAlignmentOnEditing UseThousandSeparator "
+         "ValidateOnEnter OnChange OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
+         &TcxCalcEdit::StaticClass, "Properties"},
+        // Part 6.117.
+        {&TcxTimeEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " EditValue Time"},
+        {&TcxTimeEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError Circular HideSelection ImeMode ImeName ImmediatePost "
+         "ReadOnly ShowDate TimeFormat UseCtrlIncrement UseLeftAlignmentOnEditing Use24HourFormat "
+         "UseTimeFormatWhenUnfocused ValidateOnEnter OnChange OnEditValueChanged OnValidate",
+         &TcxTimeEdit::StaticClass, "Properties"},
+        // Part 6.118.
+        {&TcxCurrencyEdit::StaticClass, kEditControl + kBiDi + " EditValue Value"},
+        {&TcxCurrencyEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect DecimalPlaces DisplayFormat EchoMode EditFormat HideSelection ImeMode "
+         "ImeName MaxValue MinValue Nullable NullString PasswordChar ReadOnly UseDisplayFormatWhenEditing "
+         "UseLeftAlignmentOnEditing UseThousandSeparator ValidateOnEnter OnChange OnEditValueChanged OnValidate",
+         &TcxCurrencyEdit::StaticClass, "Properties"},
+        // Part 6.119.
+        {&TcxHyperLinkEdit::StaticClass, kEditControl + kBiDi + " Text"},
+        {&TcxHyperLinkEditProperties::StaticClass,
+         "Alignment AssignedValues AutoComplete AutoSelect ImeMode ImeName LinkColor LookupItems LookupItemsSorted "
+         "Prefix ReadOnly SingleClick StartKey UseLeftAlignmentOnEditing ValidateOnEnter OnChange OnEditValueChanged "
+         "OnStartClick OnValidate",
+         &TcxHyperLinkEdit::StaticClass, "Properties"},
+        // Part 6.120.
+        {&TcxMRUEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " Text"},
+        {&TcxMRUEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase ClickKey "
+         "DropDownAutoWidth DropDownListStyle DropDownRows DropDownSizeable DropDownWidth EditMask HideSelection "
+         "IgnoreMaskBlank ImeMode ImeName ImmediateDropDown ImmediatePost ImmediateUpdateText ItemHeight LookupItems "
+         "MaskKind MaxItemCount MaxLength OEMConvert PopupAlignment PostPopupValueOnTab ReadOnly Revertable "
+         "ShowEllipsis UseLeftAlignmentOnEditing ValidateOnEnter OnButtonClick OnChange OnCloseUp OnDrawItem "
+         "OnEditValueChanged OnInitPopup OnMeasureItem OnPopup OnValidate",
+         &TcxMRUEdit::StaticClass, "Properties"},
+        // Part 6.121.
+        {&TcxSpinEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " Value"},
+        {&TcxSpinEditProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect BeepOnError CanEdit DisplayFormat EchoMode EditFormat "
+         "ExceptionOnInvalidInput HideSelection ImeMode ImeName ImmediatePost Increment LargeIncrement MaxValue "
+         "MinValue PasswordChar ReadOnly SpinButtons UseCtrlIncrement UseDisplayFormatWhenEditing "
+         "UseLeftAlignmentOnEditing ValidateOnEnter ValueType OnChange OnEditValueChanged OnGetValue OnValidate",
+         &TcxSpinEdit::StaticClass, "Properties"},
+        // Part 6.122.
+        {&TcxMemo::StaticClass,
+         "Align Anchors Constraints DragCursor DragKind DragMode Enabled ImeMode ImeName Lines ParentColor ParentFont "
+         "ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop "
+         "Visible OnClick OnContextPopup OnDblClick OnEditing OnEndDock OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp "
+         "OnMouseDown OnMouseMove OnMouseUp OnStartDock" + kDrag + kMouseTrack + kEditBase},
+        {&TcxMemoProperties::StaticClass,
+         "Alignment AssignedValues AutoSelect CharCase HideSelection ImeMode ImeName MaxLength OEMConvert ReadOnly "
+         "ScrollBars WantReturns WantTabs WordWrap OnChange OnEditValueChanged OnValidate",
+         &TcxMemo::StaticClass, "Properties"},
+        // Part 6.124.
+        {&TcxImage::StaticClass,
+         "Align Anchors AutoSize Constraints DragCursor DragKind DragMode Enabled ParentColor ParentShowHint Picture "
+         "PopupMenu Properties Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Visible OnClick "
+         "OnContextPopup OnDblClick OnEditing OnEndDock OnEnter OnExit OnGetGraphicClass OnKeyDown OnKeyPress OnKeyUp "
+         "OnMouseDown OnMouseMove OnMouseUp OnStartDock" + kEditBase},
+        {&TcxImageProperties::StaticClass,
+         "AssignedValues Caption Center CustomFilter GraphicClassName GraphicTransparency ImmediatePost "
+         "PopupMenuLayout ReadOnly ShowFocusRect Stretch OnAssignPicture OnChange OnCustomClick OnEditValueChanged "
+         "OnGetGraphicClass",
+         &TcxImage::StaticClass, "Properties"},
+        // Part 6.127.
+        {&TcxImageComboBox::StaticClass,
+         "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode EditValue Enabled ImeMode ImeName "
+         "ParentColor ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused "
+         "StyleHot TabOrder TabStop Visible OnClick OnContextPopup OnEditing OnEnter OnExit OnKeyDown OnKeyPress "
+         "OnKeyUp OnMouseDown OnMouseMove OnMouseUp" + kEditBase},
+        {&TcxImageComboBoxProperties::StaticClass,
+         "Alignment AssignedValues ButtonGlyph DefaultDescription DefaultImageIndex DropDownRows ImageAlign Images "
+         "ImeMode ImeName ImmediateDropDown ImmediatePost ImmediateUpdateText Items LargeImages MultiLineText "
+         "PostPopupValueOnTab ReadOnly Revertable ShowDescriptions ValidateOnEnter OnButtonClick OnChange "
+         "OnCloseQuery OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
+         &TcxImageComboBox::StaticClass, "Properties"},
+        // Part 6.130.
+        {&TcxLookupComboBox::StaticClass,
+         "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode EditValue Enabled ImeMode ImeName "
+         "ParentColor ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused "
+         "StyleHot TabOrder TabStop Visible OnClick OnContextPopup OnDblClick OnEditing OnEnter OnExit OnKeyDown "
+         "OnKeyPress OnKeyUp OnMouseDown OnMouseMove OnMouseUp" + kEditBase},
+        {&TcxLookupComboBoxProperties::StaticClass,
+         "Alignment AssignedValues ButtonGlyph ImeName MaxLength ReadOnly UseLeftAlignmentOnEditing AutoSelect "
+         "CharCase ClearKey DropDownAutoSize DropDownHeight DropDownListStyle DropDownRows DropDownSizeable "
+         "DropDownWidth GridMode HideSelection ImeMode ImmediateDropDown ImmediatePost IncrementalFiltering "
+         "KeyFieldNames ListColumns ListFieldIndex ListFieldNames ListOptions ListSource OEMConvert PopupAlignment "
+         "PostPopupValueOnTab Revertable ValidateOnEnter OnChange OnCloseUp OnEditValueChanged OnInitPopup "
+         "OnNewLookupDisplayText OnPopup OnSortingChanged OnValidate",
+         &TcxLookupComboBox::StaticClass, "Properties"},
+        // Parts 6.109 and 6.129.
+        {&TcxGroupBox::StaticClass,
+         "Align Alignment Anchors BiDiMode ParentBiDiMode Caption CaptionBkColor Color Constraints Ctl3D ParentCtl3D "
+         "DragCursor DragKind DragMode Enabled Font LookAndFeel ParentBackground ParentColor ParentFont "
+         "ParentShowHint PopupMenu ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Visible "
+         "OnClick OnContextPopup OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnStartDock OnStartDrag" +
+             kEditBase},
+        {&TcxLookupGrid::StaticClass,
+         "Align Anchors Color Columns DataController Font LookAndFeel Options ParentFont Visible"},
+        // Part 7.102.
+        {&TcxTreeList::StaticClass,
+         "Align Anchors Bands BorderStyle BufferedPaint Constraints Cursor DragCursor DefaultLayout DefaultRowHeight "
+         "DragKind DragMode Enabled ParentColor ParentFont TabStop Visible Font HelpContext HelpKeyword Hint HelpType "
+         "Images StateImages LookAndFeel OptionsBehavior OptionsCustomizing OptionsData OptionsSelection OptionsView "
+         "PopupMenu Preview Styles StylesEvents TabOrder "
+         "OnAfterSorting OnChange OnCustomizationFormVisibleChanged OnDataChanged OnLayoutChanged "
+         "OnSelectionChanged OnSorting OnTopRecordIndexChanged OnBandHeaderClick OnBandSizeChanged "
+         "OnColumnSizeChanged OnCanSelectNode OnCollapsing OnExpanding OnCollapsed OnDeletion OnExpanded "
+         "OnColumnHeaderClick OnEdited OnEditValueChanged OnCompare OnEditing OnFocusedColumnChanged "
+         "OnFocusedNodeChanged OnGetNodeImageIndex OnGetNodePreviewHeight OnHotTrackNode OnInitEdit OnIsGroupNode "
+         "OnMoveTo OnNodeChanged OnSummary OnAfterSummary OnCustomDrawBackground OnCustomDrawBandHeader "
+         "OnCustomDrawCell OnCustomDrawCellsGroup OnCustomDrawFooter OnCustomDrawFooterCell OnCustomDrawHeader "
+         "OnCustomDrawHeaderCell OnCustomDrawIndentCell OnCustomDrawIndicatorCell OnCustomDrawPreview"},
+        // Part 7.109: the column's edit item members.
+        {&TcxTreeListColumn::StaticClass, "PropertiesClassName Properties PropertiesEvents RepositoryItem Styles"},
+        // Parts 4.106, 4.108, 4.126, 4.127.
+        {&TcxDBDataModeController::StaticClass,
+         "DetailInSQLMode GridMode GridModeBufferCount SmartRefresh SyncMode OnDetailFirst OnDetailIsCurrentQuery"},
+        {&TcxDataFilterCriteria::StaticClass, "Active OnGetValueList"},
+        {&TcxDBDataFilterCriteria::StaticClass,
+         "Active OnGetValueList AutoDataSetFilter DateTimeFormat IgnoreOrigin TranslateBetween TranslateIn "
+         "SupportedLike OnBeforeChange OnFormatFilterTextValue"},
+        {&TcxDataSummaryItem::StaticClass, "Format Kind Position OnGetText"},
+        {&TcxDBDataSummaryItem::StaticClass, "Format Kind Position OnGetText FieldName"},
+        {&TcxDataSummaryItems::StaticClass, "OnSummary"},
+        {&TcxDataGroupSummaryItems::StaticClass, "OnSummary BeginText EndText Separator"},
+        {&TcxDataSummaryGroup::StaticClass, "Links SummaryItems"},
+        {&TcxDataSummary::StaticClass, "DefaultGroupSummaryItems FooterSummaryItems SummaryGroups Options OnAfterSummary"},
     };
     return table;
 }
@@ -67,21 +298,54 @@ std::string Joined(const std::vector<std::string>& names)
     return text;
 }
 
+// The names of a row, those waiting for the platform kept apart.
+std::vector<std::string> Published(const Vocabulary& row, bool waiting)
+{
+    std::vector<std::string> names;
+    for (const std::string& name : Words(row.published))
+        if (Waiting(name) == waiting)
+            names.push_back(name);
+    return names;
+}
+
 TEST(ComponentVocabularyTest, EveryClassPublishesItsList)
 {
     for (const Vocabulary& row : Table()) {
         const TClass cls = row.cls();
-        EXPECT_EQ(Joined(Missing(cls, row.published)), "") << cls->ClassName();
+        EXPECT_EQ(Joined(Missing(cls, Published(row, false))), "") << cls->ClassName();
     }
 }
 
-// Input-method settings and docking events: the platform's controls have
-// neither yet, so the editors cannot publish them.
-TEST(ComponentVocabularyTest, DISABLED_TextEditorsPublishInputMethodAndDocking)
+// Input-method settings, reading order, 3D look, help links and docking
+// events: the platform's controls have none of them yet, so the classes
+// cannot publish them.
+TEST(ComponentVocabularyTest, DISABLED_ClassesPublishInputMethodReadingOrderAndDocking)
 {
-    const std::vector<std::string> waiting = {"ImeMode", "ImeName", "OnEndDock", "OnStartDock"};
     for (const Vocabulary& row : Table())
-        EXPECT_EQ(Joined(Missing(row.cls(), waiting)), "") << row.cls()->ClassName();
+        EXPECT_EQ(Joined(Missing(row.cls(), Published(row, true))), "") << row.cls()->ClassName();
+}
+
+// Colour properties read and write the names the platform knows, as the
+// host library's own do.
+TEST(ComponentVocabularyTest, ColourPropertiesTakeColourNames)
+{
+    const struct {
+        TClass (*cls)();
+        std::vector<std::string> names;
+    } rows[] = {
+        {&TcxContainerStyle::StaticClass, {"BorderColor", "Color", "TextColor"}},
+        {&TcxContainerStyleEx::StaticClass, {"BorderColor", "Color", "TextColor"}},
+        {&TcxEditStyle::StaticClass, {"BorderColor", "Color", "TextColor"}},
+        {&TcxEditStyleEx::StaticClass, {"BorderColor", "Color", "TextColor"}},
+        {&TcxStyle::StaticClass, {"Color", "TextColor"}},
+        {&TcxGroupBox::StaticClass, {"CaptionBkColor"}},
+    };
+    for (const auto& row : rows)
+        for (const std::string& name : row.names) {
+            const TPropInfo* prop = row.cls()->FindProperty(name);
+            ASSERT_NE(prop, nullptr) << row.cls()->ClassName() << "." << name;
+            EXPECT_EQ(prop->Idents, &ColorIdents()) << row.cls()->ClassName() << "." << name;
+        }
 }
 
 // The form the round trip writes, with handlers for the events to bind.
@@ -107,11 +371,12 @@ bool BindEvent(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
     return false;
 }
 
+// Names the first other component of the form the property takes.
 bool NameComponent(TComponent* root, TObject* object, const TPropInfo& prop)
 {
     for (int i = 0; i < root->ComponentCount(); ++i) {
         TComponent* candidate = root->Components(i);
-        if (candidate != object && candidate->InheritsFrom(prop.ObjectClass)) {
+        if (candidate != object && candidate->Name() != "Edit" && candidate->InheritsFrom(prop.ObjectClass)) {
             prop.SetObject(*object, candidate);
             return true;
         }
@@ -136,6 +401,8 @@ bool ChangeValue(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
     case pkBoolean: SetPropValue(object, prop, Variant(!value.AsBoolean())); return true;
     case pkInteger: SetPropValue(object, prop, Variant(static_cast<std::int32_t>(value.AsInteger() + 3))); return true;
     case pkString: SetPropValue(object, prop, Variant(std::string("Vocabulary"))); return true;
+    case pkFloat: SetPropValue(object, prop, Variant(value.AsDouble() + 3)); return true;
+    case pkVariant: SetPropValue(object, prop, Variant(static_cast<std::int32_t>(3))); return true;
     case pkEnumeration: {
         const int next = value.AsInteger() + 1;
         SetPropValue(object, prop, Variant(static_cast<std::int32_t>(next > prop.EnumType->MaxValue() ? prop.EnumType->MinValue : next)));
@@ -145,13 +412,80 @@ bool ChangeValue(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
     }
 }
 
-class ComponentVocabularyFormTest : public editortest::EditorFormTest {};
+// The text editor's unit registers the editor kind new list columns take.
+class ComponentVocabularyFormTest : public editortest::EditorFormTest {
+protected:
+    void SetUp() override
+    {
+        EditorFormTest::SetUp();
+        cxTextEditInitialize();
+    }
+    void TearDown() override
+    {
+        EditorFormTest::TearDown();
+        cxTextEditFinalize();
+    }
+};
+
+// The object a row's properties are set on: the component itself, or the
+// persistent at the end of the row's path.
+TObject* RowObject(const Vocabulary& row, TControl* control)
+{
+    TObject* object = control;
+    std::istringstream path(row.path);
+    for (std::string step; object && std::getline(path, step, '.');)
+        object = GetObjectProp(object, step);
+    return object;
+}
+
+void ChangeEach(TVocabularyForm* form, TObject* object, const Vocabulary& row)
+{
+    const TClass cls = object->ClassType();
+    for (const std::string& name : Published(row, false)) {
+        const TPropInfo* prop = cls->FindProperty(name);
+        if (!prop || name == "Text" || name == "Enabled" || name == "Visible")
+            continue;
+        try {
+            if (prop->Kind == pkObject && name.starts_with("Style") && name != "Styles")
+                SetPropValue(GetObjectProp(object, name), "Color", Variant(static_cast<std::int32_t>(0x123456)));
+            else
+                ChangeValue(form, object, *prop);
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << name << ": " << e.what();
+        }
+    }
+}
+
+TEST_F(ComponentVocabularyFormTest, AnEditorStyleReadsAndWritesColourNames)
+{
+    RegisterClasses({TVocabularyForm::StaticClass(), TcxTextEdit::StaticClass()});
+    const std::string text = "Vocabulary : TVocabularyForm {\n"
+                             "  Edit : TcxTextEdit {\n"
+                             "    Style.BorderColor = clGreen;\n"
+                             "    Style.Color = clRed;\n"
+                             "    StyleHot.TextColor = clWindowText;\n"
+                             "  }\n"
+                             "}\n";
+    auto* read = CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr));
+    quelvo::sys::ScopeGuard freeRead([read] { read->Free(); });
+    ReadFormResource(read, text, "colours.form");
+    auto* edit = static_cast<TcxTextEdit*>(read->FindComponent("Edit"));
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->Style()->Color(), clRed);
+    EXPECT_EQ(edit->Style()->BorderColor(), clGreen);
+    EXPECT_EQ(edit->StyleHot()->TextColor(), clWindowText);
+    const std::string written = WriteFormResource(read);
+    for (const char* line : {"Style.Color = clRed;", "Style.BorderColor = clGreen;", "StyleHot.TextColor = clWindowText;"})
+        EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
+}
 
 TEST_F(ComponentVocabularyFormTest, AFormResourceSettingEachPropertyReadsBackTheSame)
 {
     for (const Vocabulary& row : Table()) {
-        const TClass cls = row.cls();
-        SCOPED_TRACE(cls->ClassName());
+        const TClass cls = row.host ? row.host() : row.cls();
+        if (!cls->InheritsFrom(TControl::StaticClass()))
+            continue;
+        SCOPED_TRACE(row.cls()->ClassName());
         RegisterClasses({TVocabularyForm::StaticClass(), TPopupMenu::StaticClass(), cls});
         auto* source = CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr));
         quelvo::sys::ScopeGuard freeSource([source] { source->Free(); });
@@ -160,22 +494,12 @@ TEST_F(ComponentVocabularyFormTest, AFormResourceSettingEachPropertyReadsBackThe
         auto* control = CreateInstance<TControl>(cls, static_cast<TComponent*>(source));
         control->SetName("Edit");
         control->SetParent(source);
-        for (const std::string& name : row.published) {
-            const TPropInfo* prop = cls->FindProperty(name);
-            if (!prop || name == "Text" || name == "Enabled" || name == "Visible")
-                continue;
-            try {
-                if (prop->Kind == pkObject && name.starts_with("Style"))
-                    SetPropValue(GetObjectProp(control, name), "Color", Variant(static_cast<std::int32_t>(0x123456)));
-                else
-                    ChangeValue(source, control, *prop);
-            } catch (const std::exception& e) {
-                ADD_FAILURE() << name << ": " << e.what();
-            }
-        }
+        TObject* object = RowObject(row, control);
+        ASSERT_NE(object, nullptr) << row.path;
+        ChangeEach(source, object, row);
         const std::string written = WriteFormResource(source);
         for (const char* name : {"Style", "StyleDisabled", "StyleFocused", "StyleHot"}) {
-            if (cls->FindProperty(name)) {
+            if (!row.host && cls->FindProperty(name)) {
                 EXPECT_NE(written.find(std::string(name) + ".Color"), std::string::npos) << name << "\n" << written;
             }
         }

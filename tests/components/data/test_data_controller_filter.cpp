@@ -233,7 +233,15 @@ TEST(ControllerFilterStream, CriteriaTravelAsAComponentWithTheirBinaryForm)
     filter.Root().SetBoolOperatorKind(fboNotOr);
     filter.AddItem(nullptr, source->GetItem(0), foLike, Variant("a*"), "a*");
     filter.AddItem(nullptr, source->GetItem(1), foGreater, Variant(1), "1");
+    filter.SetActive(true);
+    // The target's records: only the second passes the loaded criteria.
+    for (int v : {0, 5}) {
+        const int r = target->AppendRecord();
+        target->SetValue(r, 0, Variant("b"));
+        target->SetValue(r, 1, Variant(v));
+    }
     const std::string text = Streamed(filter);
+    EXPECT_NE(text.find("Filter.Active = True;"), std::string::npos) << text;
     EXPECT_NE(text.find("Filter.Options = [fcoCaseInsensitive];"), std::string::npos) << text;
     EXPECT_NE(text.find("Filter.PercentWildcard = \"*\";"), std::string::npos) << text;
     EXPECT_NE(text.find("Filter.Criteria = hex{"), std::string::npos) << text;
@@ -247,6 +255,8 @@ TEST(ControllerFilterStream, CriteriaTravelAsAComponentWithTheirBinaryForm)
     EXPECT_EQ(loaded.MaxValueListCount(), 3);
     EXPECT_EQ(loaded.GetFilterText(), filter.GetFilterText());
     EXPECT_EQ(loaded.Root().BoolOperatorKind(), fboNotOr);
+    EXPECT_TRUE(loaded.Active());
+    EXPECT_EQ(target->GetRowCount(), 1);
     EXPECT_EQ(Streamed(loaded), text);
 }
 
