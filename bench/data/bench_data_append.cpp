@@ -70,7 +70,7 @@ quelvo::bench::Pair PairOf(const char* title, bool filtered, hostlib::ObjectPtr<
     return {title,
             {"in-memory data set", [&ds, expected] { Append(*ds, expected); }, [&ds, filtered] { ds = EmptyDataSet(filtered); }},
             {"vector of rows", [filtered] { PlainAppend(filtered); }},
-            0,
+            3.0,
             quelvo::bench::Timing::ThreadProcessor};
 }
 

@@ -3,7 +3,8 @@
 // two bounds, the float greater than a value (loading the records and
 // setting the conditions up is not timed). Beside it the least work giving
 // the same rows: a hand-written loop over a std::vector of structs with
-// the same three tests. Alternating rounds.
+// the same three tests. Alternating rounds, timed by the processor time
+// of the thread.
 
 #include <cstdio>
 #include <cstdlib>
@@ -76,5 +77,6 @@ int main(int argc, char** argv)
                                    {{"filter 100,000 records by three conditions",
                                      {"data controller", filter, [&] { dc = LoadedController(); }},
                                      {"hand-written loop", [&] { PlainFilter(records); }},
-                                     3.0}});
+                                     3.0,
+                                     quelvo::bench::Timing::ThreadProcessor}});
 }

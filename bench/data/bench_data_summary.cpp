@@ -4,7 +4,8 @@
 // when one update bracket closes (loading the records is not timed).
 // Beside it the least work giving the same groups and sums: a std::vector
 // of structs, indexes sorted with std::sort by group text and integer, then
-// one pass for the sums. Alternating rounds.
+// one pass for the sums. Alternating rounds, timed by the processor time
+// of the thread.
 
 #include <algorithm>
 #include <cstdio>
@@ -93,5 +94,6 @@ int main(int argc, char** argv)
                                    {{"group, sort and sum 100,000 records",
                                      {"data controller", [&] { GroupSortAndSum(*dc); }, [&] { dc = LoadedController(); }},
                                      {"plain vector", [&] { PlainGroupSortAndSum(records); }},
-                                     3.0}});
+                                     3.0,
+                                     quelvo::bench::Timing::ThreadProcessor}});
 }

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -194,6 +195,7 @@ void OwnWork(const quelvo::bench::Options& options)
 int main(int argc, char** argv)
 {
     if (argc > 1 && std::strcmp(argv[1], kSleepArgument) == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
         for (;;) pause();
     }
     const quelvo::bench::Options options = quelvo::bench::ParseOptions(argc, argv);

@@ -6,14 +6,15 @@
 // processes, timed by the processor time of the sampling thread (a busy
 // machine's waits for a processor are not the sampler's cost); min and
 // median of each side and of the ratio are printed.
-// Then the real tray's own processor use over 20 s beside 500 sleeping
-// processes (in a private pid namespace when run as root, so those are
-// all it sees).
+// Then the real tray's own processor use over 20 s beside 500, 2,000 and
+// 5,000 sleeping processes (in a private pid namespace when run as root, so
+// those are all it sees), beside the reference loop's once a second.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -31,6 +32,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bench/common/alternating.h"
@@ -46,15 +48,16 @@ using quelvo::bench::Timing;
 
 class Sleepers {
 public:
+    // Spawned afresh, not forked: forked ones would share this program's
+    // pages, and its writes would copy them while it is being measured.
     explicit Sleepers(int count)
     {
+        char self[] = "/proc/self/exe";
+        char argument[] = "--sleep-until-killed";
+        char* const argv[] = {self, argument, nullptr};
         for (int i = 0; i < count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (;;) pause();
-            }
-            if (pid > 0) pids_.push_back(pid);
+            pid_t pid = 0;
+            if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
         }
     }
     ~Sleepers()
@@ -189,52 +192,111 @@ double ProcessSeconds(pid_t pid)
     return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Starts the tray in a fresh folder, lets it settle, then measures it over
-// the given time; the share of one processor in percent, -1 on failure.
-double TrayShare(int seconds)
-{
-    const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
-    char pattern[] = "/tmp/quelvo-bench-tray-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return -1;
-    const fs::path folder = pattern;
-    fs::copy_file(self / "QuelvoTray.exe", folder / "QuelvoTray.exe");
-    std::ofstream(folder / "Quelvo.ini") << "[Settings]\nBalloonTips=0\n";
-    fs::create_directories(folder / "home");
-    fs::create_directories(folder / "runtime");
-    fs::permissions(folder / "runtime", fs::perms::owner_all);
-    const pid_t tray = fork();
-    if (tray == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        const int null = open("/dev/null", O_RDWR);
-        dup2(null, 1);
-        dup2(null, 2);
-        setenv("HOME", (folder / "home").c_str(), 1);
-        setenv("XDG_RUNTIME_DIR", (folder / "runtime").c_str(), 1);
-        unsetenv("DISPLAY");
-        unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        const std::string program = (folder / "QuelvoTray.exe").string();
-        execl(program.c_str(), program.c_str(), nullptr);
-        _exit(127);
+// The tray, started in a fresh folder of its own; killed and the folder
+// removed when this goes.
+class RunningTray {
+public:
+    RunningTray()
+    {
+        const fs::path self = fs::read_symlink("/proc/self/exe").parent_path();
+        char pattern[] = "/tmp/quelvo-bench-tray-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) return;
+        folder_ = pattern;
+        fs::copy_file(self / "QuelvoTray.exe", folder_ / "QuelvoTray.exe");
+        std::ofstream(folder_ / "Quelvo.ini") << "[Settings]\nBalloonTips=0\n";
+        fs::create_directories(folder_ / "home");
+        fs::create_directories(folder_ / "runtime");
+        fs::permissions(folder_ / "runtime", fs::perms::owner_all);
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            setenv("HOME", (folder_ / "home").c_str(), 1);
+            setenv("XDG_RUNTIME_DIR", (folder_ / "runtime").c_str(), 1);
+            unsetenv("DISPLAY");
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+            const std::string program = (folder_ / "QuelvoTray.exe").string();
+            execl(program.c_str(), program.c_str(), nullptr);
+            _exit(127);
+        }
     }
-    usleep(3'000'000);  // start-up and the first samples, not measured
-    const double before = ProcessSeconds(tray);
-    const auto start = Clock::now();
-    usleep(static_cast<useconds_t>(seconds) * 1'000'000);
-    const double after = ProcessSeconds(tray);
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    kill(tray, SIGTERM);
-    waitpid(tray, nullptr, 0);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
-    return before < 0 || after < 0 ? -1 : (after - before) / wall * 100.0;
-}
+    ~RunningTray()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        std::error_code ec;
+        if (!folder_.empty()) fs::remove_all(folder_, ec);
+    }
+    RunningTray(const RunningTray&) = delete;
+    RunningTray& operator=(const RunningTray&) = delete;
+    pid_t Pid() const { return pid_; }
 
-void MeasureTray(int sleepers, int seconds, const quelvo::bench::Options& options)
+private:
+    fs::path folder_;
+    pid_t pid_ = -1;
+};
+
+// The reference loop in a process of its own, one sample a second as the
+// tray's cycle, so that both are measured alike: process time over the
+// same seconds, with whatever a sample once a second costs beyond a loop
+// run back to back (caches gone cold meanwhile, the wake-up).
+class RunningReference {
+public:
+    RunningReference()
+    {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ReferenceSide reference;
+            auto next = Clock::now();
+            for (;;) {
+                reference.Sample();
+                next += std::chrono::seconds(1);
+                std::this_thread::sleep_until(next);
+            }
+        }
+    }
+    ~RunningReference()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningReference(const RunningReference&) = delete;
+    RunningReference& operator=(const RunningReference&) = delete;
+    pid_t Pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+};
+
+// The tray's share beside the sleepers and the reference process's, over
+// the same seconds; the targets are a share (percent of one processor) the
+// tray must stay within, or 0 for none, and a ratio to the reference.
+void MeasureTray(int sleepers, int seconds, double targetShare, double targetRatio,
+                 const quelvo::bench::Options& options)
 {
     Sleepers beside(sleepers);
-    const double share = TrayShare(seconds);
-    // The least work of one sample of the same processes, here and now, at
-    // one sample a second: what the machine's load makes of any sampler.
+    const RunningTray tray;
+    const RunningReference referenceProcess;
+    usleep(3'000'000);  // start-up and the first samples, not measured
+    const double trayBefore = ProcessSeconds(tray.Pid());
+    const double referenceBefore = ProcessSeconds(referenceProcess.Pid());
+    const auto start = Clock::now();
+    usleep(static_cast<useconds_t>(seconds) * 1'000'000);
+    const double trayAfter = ProcessSeconds(tray.Pid());
+    const double referenceAfter = ProcessSeconds(referenceProcess.Pid());
+    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+    const bool read = trayBefore >= 0 && trayAfter >= 0 && referenceBefore >= 0 && referenceAfter >= 0;
+    const double share = read ? (trayAfter - trayBefore) / wall * 100.0 : -1;
+    const double referenceShare = read ? (referenceAfter - referenceBefore) / wall * 100.0 : -1;
+    // The same loop back to back in this process, for comparison: the
+    // least a sample costs with everything in the caches.
     ReferenceSide reference;
     const quelvo::bench::Side side{"reference", [&] { reference.Sample(); }};
     long calls = 1;
@@ -242,10 +304,14 @@ void MeasureTray(int sleepers, int seconds, const quelvo::bench::Options& option
     std::vector<double> rounds;
     for (int round = 0; round < options.rounds; ++round)
         rounds.push_back(quelvo::bench::TimeRound(side, calls, options.roundSeconds, Timing::ThreadProcessor));
-    const double least = quelvo::bench::Min(rounds) * 100.0;
-    std::printf("tray over %d s beside %d sleeping processes: %.3f %% of one processor (target < 0.3 %%); "
-                "the reference loop alone, once a second: %.3f %% (min of rounds)\n",
-                seconds, sleepers, share, least);
+    std::printf("\ntray over %d s beside %d sleeping processes (processor time of each process, in clock ticks)\n"
+                "  %-44s %8.3f %%\n  %-44s %8.3f %%\n  %-44s %8.3f %%\n  %-44s %8.2f",
+                seconds, sleepers, "tray, share of one processor", share, "reference loop, once a second, same seconds",
+                referenceShare, "the loop back to back, per second (min)", quelvo::bench::Min(rounds) * 100.0,
+                "ratio tray / reference loop", referenceShare > 0 ? share / referenceShare : 0.0);
+    if (targetRatio > 0) std::printf("   (target: at most %.2f)", targetRatio);
+    if (targetShare > 0) std::printf("\n  (target: tray at most %.2f %%)", targetShare);
+    std::printf("\n");
     std::fflush(stdout);
 }
 
@@ -274,10 +340,15 @@ bool SealInPidNamespace()
 
 int main(int argc, char** argv)
 {
+    if (argc > 1 && std::strcmp(argv[1], "--sleep-until-killed") == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        for (;;) pause();
+    }
     const quelvo::bench::Options options = quelvo::bench::ParseOptions(argc, argv);
     for (const int extra : {0, 1000, 3000}) CompareAt(extra, options);
     const bool sealed = SealInPidNamespace();
     if (!sealed) std::printf("(not root: the tray sees every process of the machine besides the sleepers)\n");
-    MeasureTray(500, 20, options);
+    MeasureTray(500, 20, 0.25, 0, options);
+    for (const int sleepers : {2000, 5000}) MeasureTray(sleepers, 20, 0, 1.3, options);
     return 0;
 }
