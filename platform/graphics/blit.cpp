@@ -92,7 +92,45 @@ struct BlitSource {
         out = map.Map(surface->At(sx, sy));
         return true;
     }
+    // The raw pixel for device pixel (fx, fy) of the block of destination
+    // pixel that takes source pixel (sx, sy): from the source's own fine
+    // picture when it has one at the destination's factor and the copy is
+    // one to one, else the source pixel itself.
+    bool FetchRaw(const Target& t, bool oneToOne, int sx, int sy, int fx, int fy, Pixel& out) const
+    {
+        if (!surface || !surface->Contains(sx, sy))
+            return false;
+        const Surface* fine = surface->Fine();
+        if (oneToOne && fine && surface->FineMap().quarters == t.map.quarters) {
+            out = fine->At(t.map.Within(sx, fx), t.map.Within(sy, fy));
+            return true;
+        }
+        out = surface->At(sx, sy);
+        return true;
+    }
 };
+
+// The fine picture's side of a transfer: f(x, y, fx, fy, d) for every
+// device pixel d of the blocks of the pixels of r inside the clip, (x, y)
+// the pixel of ours and (fx, fy) the place in its block.
+template <class F>
+void FineEach(const Target& t, const RECT& r, F&& f)
+{
+    if (!t.fine)
+        return;
+    const DeviceMap& m = t.map;
+    const int top = std::max(r.top, t.box.top), bottom = std::min(r.bottom, t.box.bottom);
+    for (int yy = top; yy < bottom; ++yy)
+        t.ForSpan(yy, r.left, r.right, [&](int a, int b) {
+            for (int fy = m.Device(yy); fy < m.Device(yy + 1); ++fy) {
+                Pixel* row = t.fine->Row(fy);
+                for (int fx = m.Device(a); fx < m.Device(b); ++fx) {
+                    const int xx = m.Ours(fx);
+                    f(xx, yy, fx - m.Device(xx), fy - m.Device(yy), row[fx]);
+                }
+            }
+        });
+}
 
 // A same-size transfer with neither pattern nor mask: each destination
 // span meets the source at a fixed offset; `rowOp(source, dest, count)`
@@ -159,48 +197,59 @@ BOOL Transfer(DCObj& dst, int x, int y, int w, int h, const BlitSource* src, std
     bool flipX = w < 0, flipY = h < 0;
     // Same size, same direction: source index = start + offset, no division.
     const bool straight = src && !flipX && !flipY && src->w == dw && src->h == dh;
-    if (straight && code == 0xCC && !mask && src->map.kind == SourceMap::Kind::Same)
-        return CopyStraight(t, r, *src);
     bool needPattern = UsesPattern(code) || (mask && UsesPattern(backCode));
-    if (straight && !mask && !needPattern) {
-        TransferStraight(t, r, *src, code);
-        return TRUE;
-    }
     Paint pat;
     if (needPattern) {
         pat = BrushPaint(dst, dst.st.brush);
         if (pat.kind == Paint::Kind::None)
             pat = SolidPaint(0);
     }
+    // The new value of destination pixel (xx, yy) over d; false where its
+    // source lies outside the source (left alone). `fine` reads the source
+    // for device pixel (fx, fy) of the block.
+    auto combine = [&](int xx, int yy, Pixel d, bool fine, int fx, int fy, Pixel& out) {
+        const int row = flipY ? dh - 1 - (yy - r.top) : yy - r.top;
+        const int col = flipX ? dw - 1 - (xx - r.left) : xx - r.left;
+        Pixel s = 0;
+        if (src) {
+            const int sy = straight ? src->y + row : SourceIndex(row, dh, src->y, src->h);
+            const int sx = straight ? src->x + col : SourceIndex(col, dw, src->x, src->w);
+            if (!(fine ? src->FetchRaw(t, straight, sx, sy, fx, fy, s) : src->Fetch(sx, sy, s)))
+                return false;
+            if (fine)
+                s = src->map.Map(s);
+        }
+        Pixel p = 0;
+        if (needPattern && !pat.At(xx, yy, p))
+            p = d;
+        std::uint8_t c = code;
+        if (mask) {
+            int mxx = mx + col, myy = my + row;
+            bool fore = mask->surface.Contains(mxx, myy) && (mask->surface.At(mxx, myy) & 0xFFFFFFu) == 0xFFFFFFu;
+            c = fore ? code : backCode;
+        }
+        out = ApplyRop3(c, p, s, d);
+        return true;
+    };
+    FineEach(t, r, [&](int xx, int yy, int fx, int fy, Pixel& d) {
+        Pixel out;
+        if (combine(xx, yy, d, true, fx, fy, out))
+            d = out;
+    });
+    if (straight && code == 0xCC && !mask && src->map.kind == SourceMap::Kind::Same)
+        return CopyStraight(t, r, *src);
+    if (straight && !mask && !needPattern) {
+        TransferStraight(t, r, *src, code);
+        return TRUE;
+    }
     int top = std::max(r.top, t.box.top), bottom = std::min(r.bottom, t.box.bottom);
     for (int yy = top; yy < bottom; ++yy) {
-        int row = yy - r.top;
-        if (flipY)
-            row = dh - 1 - row;
-        int sy = !src ? 0 : straight ? src->y + row : SourceIndex(row, dh, src->y, src->h);
         Pixel* drow = t.surface->Row(yy);
         t.ForSpan(yy, r.left, r.right, [&](int a, int b) {
             for (int xx = a; xx < b; ++xx) {
-                int col = xx - r.left;
-                if (flipX)
-                    col = dw - 1 - col;
-                Pixel s = 0;
-                if (src) {
-                    int sx = straight ? src->x + col : SourceIndex(col, dw, src->x, src->w);
-                    if (!src->Fetch(sx, sy, s))
-                        continue; // outside the source: left alone
-                }
-                Pixel p = 0;
-                if (needPattern && !pat.At(xx, yy, p))
-                    p = drow[xx];
-                std::uint8_t c = code;
-                if (mask) {
-                    int mxx = mx + col, myy = my + row;
-                    bool fore = mask->surface.Contains(mxx, myy) &&
-                                (mask->surface.At(mxx, myy) & 0xFFFFFFu) == 0xFFFFFFu;
-                    c = fore ? code : backCode;
-                }
-                drow[xx] = ApplyRop3(c, p, s, drow[xx]);
+                Pixel out;
+                if (combine(xx, yy, drow[xx], false, 0, 0, out))
+                    drow[xx] = out;
             }
         });
     }
@@ -215,9 +264,7 @@ struct Snapshot {
     {
         if (src.surface != dst || !src.surface)
             return false;
-        copy = Surface(src.surface->Width(), src.surface->Height());
-        for (int y = 0; y < copy.Height(); ++y)
-            std::copy(src.surface->Row(y), src.surface->Row(y) + copy.Width(), copy.Row(y));
+        copy = src.surface->Copy();
         src.surface = &copy;
         return true;
     }
@@ -243,18 +290,28 @@ bool OpenSource(HDC handle, DCObj& dst, int x, int y, int w, int h, BlitSource& 
     return true;
 }
 
-// Calls f(destination pixel, source x, source y) for every destination
-// pixel of r inside the clip, with the nearest source pixel of the stretch.
+// Calls f(destination pixel, raw source pixel) for every destination pixel
+// of r inside the clip whose nearest source pixel of the stretch lies in the
+// source, and for the device pixels of their blocks on the fine picture.
 template <class F>
 void StretchEach(const Target& t, const RECT& r, int w, int h, const BlitSource& s, int ws, int hs, F&& f)
 {
+    FineEach(t, r, [&](int xx, int yy, int fx, int fy, Pixel& d) {
+        Pixel raw;
+        if (s.FetchRaw(t, ws == w && hs == h, SourceIndex(xx - r.left, w, s.x, ws), SourceIndex(yy - r.top, h, s.y, hs),
+                       fx, fy, raw))
+            f(d, raw);
+    });
     int top = std::max(r.top, t.box.top), bottom = std::min(r.bottom, t.box.bottom);
     for (int yy = top; yy < bottom; ++yy) {
         int sy = SourceIndex(yy - r.top, h, s.y, hs);
         Pixel* drow = t.surface->Row(yy);
         t.ForSpan(yy, r.left, r.right, [&](int a, int b) {
-            for (int xx = a; xx < b; ++xx)
-                f(drow[xx], SourceIndex(xx - r.left, w, s.x, ws), sy);
+            for (int xx = a; xx < b; ++xx) {
+                const int sx = SourceIndex(xx - r.left, w, s.x, ws);
+                if (s.surface->Contains(sx, sy))
+                    f(drow[xx], s.surface->At(sx, sy));
+            }
         });
     }
 }
@@ -333,10 +390,7 @@ BOOL TransparentBlt(HDC dest, int x, int y, int w, int h, HDC src, int xs, int y
     if (!t.Open(*dc))
         return TRUE;
     Pixel key = PixelFromColorRef(transparent);
-    StretchEach(t, DestRect(*dc, x, y, w, h), w, h, s, ws, hs, [&](Pixel& d, int sx, int sy) {
-        if (!s.surface->Contains(sx, sy))
-            return;
-        Pixel raw = s.surface->At(sx, sy);
+    StretchEach(t, DestRect(*dc, x, y, w, h), w, h, s, ws, hs, [&](Pixel& d, Pixel raw) {
         if ((raw & 0xFFFFFFu) != key)
             d = s.map.Map(raw);
     });
@@ -365,8 +419,7 @@ BOOL AlphaBlend(HDC dest, int x, int y, int w, int h, HDC src, int xs, int ys, i
         return TRUE;
     const unsigned ca = blend.SourceConstantAlpha;
     const bool perPixel = (blend.AlphaFormat & AC_SRC_ALPHA) != 0;
-    StretchEach(t, DestRect(*dc, x, y, w, h), w, h, s, ws, hs, [&](Pixel& d, int sx, int sy) {
-        Pixel sp = s.surface->At(sx, sy);
+    StretchEach(t, DestRect(*dc, x, y, w, h), w, h, s, ws, hs, [&](Pixel& d, Pixel sp) {
         Pixel dp = d;
         Pixel out = 0;
         if (perPixel) {

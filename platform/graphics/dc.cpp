@@ -792,6 +792,12 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF color)
         return CLR_INVALID;
     Pixel px = TargetPixel(*dc, color);
     s->Set(p.x, p.y, px);
+    if (Surface* fine = s->Fine()) {
+        const DeviceMap m = s->FineMap();
+        for (int y = m.Device(p.y); y < m.Device(p.y + 1); ++y)
+            for (int x = m.Device(p.x); x < m.Device(p.x + 1); ++x)
+                fine->Set(x, y, px);
+    }
     return ColorRefFromPixel(px);
 }
 

@@ -345,14 +345,33 @@ const LOGFONTA& LogFontOf(DCObj& dc)
     return f->log;
 }
 
-FontFace& FaceOf(DCObj& dc)
+namespace {
+
+FontObj& SelectedFont(DCObj& dc)
 {
     FontObj* f = LookupFont(dc.st.font);
     if (!f)
         f = LookupFont(GetStockObject(SYSTEM_FONT));
     if (!f->face)
         f->face = FontFace::For(f->log);
-    return *f->face;
+    return *f;
+}
+
+} // namespace
+
+FontFace& FaceOf(DCObj& dc) { return *SelectedFont(dc).face; }
+
+FontFace& FineFaceOf(DCObj& dc, int quarters)
+{
+    FontObj& f = SelectedFont(dc);
+    if (!f.fineFace || f.fineQuarters != quarters) {
+        LOGFONTA log = f.log;
+        log.lfHeight = -std::max(1, (f.face->PixelSize() * quarters + 2) / 4);
+        log.lfWidth = (log.lfWidth * quarters + 2) / 4;
+        f.fineFace = FontFace::For(log);
+        f.fineQuarters = quarters;
+    }
+    return *f.fineFace;
 }
 
 std::vector<int> Utf8Offsets(const char* text, int length)

@@ -79,6 +79,9 @@ std::recursive_mutex& TextLock();
 
 // The face of the font selected into a DC (call with TextLock held).
 FontFace& FaceOf(DCObj& dc);
+// That face's em size times a factor in quarters: what the font's text looks
+// like on a picture of that resolution.
+FontFace& FineFaceOf(DCObj& dc, int quarters);
 const LOGFONTA& LogFontOf(DCObj& dc);
 
 // The code point starting at byte i of s (length bytes) and the number of

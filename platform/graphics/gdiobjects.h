@@ -55,6 +55,9 @@ struct BrushObj : GdiObject {
 struct FontObj : GdiObject {
     LOGFONTA log{};
     std::shared_ptr<FontFace> face; // resolved on first use
+    // The same font at a device resolution (fine pictures), for one factor.
+    std::shared_ptr<FontFace> fineFace;
+    int fineQuarters = 4;
 };
 
 // The next value of the process-wide sequence behind BitmapChangeStamp.

@@ -76,7 +76,31 @@ bool Target::Open(DCObj& d, const RECT* bound)
     surface = TargetSurface(d, BitmapAccess::Draw, &drawn);
     if (!surface)
         return false;
+    fine = surface->Fine();
+    map = surface->FineMap();
     return !clip->Empty();
+}
+
+Target Target::FineOnly() const
+{
+    Target t = *this;
+    t.surface = fine;
+    t.fine = nullptr;
+    auto region = std::make_shared<Region>();
+    if (fine && clip) {
+        int n = 0;
+        const pixman_box32_t* boxes = clip->Rects(n);
+        std::vector<RECT> rects;
+        rects.reserve(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            rects.push_back(map.Device(RECT{boxes[i].x1, boxes[i].y1, boxes[i].x2, boxes[i].y2}));
+        *region = Region::FromRects(rects);
+    }
+    t.owned = region;
+    t.clip = region.get();
+    t.box = region->Bounds();
+    t.simple = region->RectCount() <= 1;
+    return t;
 }
 
 bool Target::Open(HDC handle)
@@ -85,26 +109,54 @@ bool Target::Open(HDC handle)
     return d && Open(*d);
 }
 
+namespace {
+
+// Pixels [a, b) of a row through the paint; `at(x)` is the pixel of ours
+// whose pattern cell a pixel of the row takes.
+template <class PatternX>
+void PaintRow(Pixel* row, int a, int b, int y, const Paint& paint, int rop2, PatternX at)
+{
+    if (paint.kind == Paint::Kind::Solid) {
+        if (rop2 == R2_COPYPEN) {
+            std::fill(row + a, row + b, paint.color);
+        } else {
+            for (int x = a; x < b; ++x)
+                row[x] = ApplyRop2(rop2, paint.color, row[x]);
+        }
+        return;
+    }
+    for (int x = a; x < b; ++x) {
+        Pixel c;
+        if (paint.At(at(x), y, c))
+            row[x] = ApplyRop2(rop2, c, row[x]);
+    }
+}
+
+// The blocks of pixels [a, b) of row y on the fine picture.
+void FineSpan(const Target& t, int y, int a, int b, const Paint& paint, int rop2)
+{
+    const DeviceMap& m = t.map;
+    const int x0 = m.Device(a), x1 = m.Device(b);
+    for (int fy = m.Device(y); fy < m.Device(y + 1); ++fy)
+        PaintRow(t.fine->Row(fy), x0, x1, y, paint, rop2, [&m](int x) { return m.Ours(x); });
+}
+
+} // namespace
+
+void FinePixel(const Target& t, int x, int y, Pixel color, int rop2)
+{
+    FineSpan(t, y, x, x + 1, SolidPaint(color), rop2);
+}
+
 void FillSpan(const Target& t, int y, int x0, int x1, const Paint& paint, int rop2)
 {
     if (paint.kind == Paint::Kind::None)
         return;
     Pixel* row = t.surface->Row(y);
     t.ForSpan(y, x0, x1, [&](int a, int b) {
-        if (paint.kind == Paint::Kind::Solid) {
-            if (rop2 == R2_COPYPEN) {
-                std::fill(row + a, row + b, paint.color);
-            } else {
-                for (int x = a; x < b; ++x)
-                    row[x] = ApplyRop2(rop2, paint.color, row[x]);
-            }
-            return;
-        }
-        for (int x = a; x < b; ++x) {
-            Pixel c;
-            if (paint.At(x, y, c))
-                row[x] = ApplyRop2(rop2, c, row[x]);
-        }
+        PaintRow(row, a, b, y, paint, rop2, [](int x) { return x; });
+        if (t.fine)
+            FineSpan(t, y, a, b, paint, rop2);
     });
 }
 

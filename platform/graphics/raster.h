@@ -6,6 +6,7 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 
 namespace quelvo::gfx {
 
@@ -97,9 +98,26 @@ struct Target {
     const Region* clip = nullptr;
     RECT box{};
     bool simple = true;
+    // The surface's device-resolution picture (Surface::Fine), or null: every
+    // span and pixel drawn through the target goes there too, as the block
+    // of device pixels it covers. Calls that render finer themselves draw
+    // through OursOnly and then FineOnly.
+    Surface* fine = nullptr;
+    DeviceMap map;
+    std::shared_ptr<const Region> owned; // a clip made for this target
     bool Open(HDC handle);
     // `bound` (surface coordinates) holds all the caller will draw, when known.
     bool Open(DCObj& dc, const RECT* bound = nullptr);
+    // The same target without its fine picture.
+    Target OursOnly() const
+    {
+        Target t = *this;
+        t.fine = nullptr;
+        return t;
+    }
+    // A target on the fine picture alone, in device pixels, clipped to the
+    // blocks of this one's clip (empty clip without a fine picture).
+    Target FineOnly() const;
     // Calls f(x0, x1) for the clipped pieces of [x0, x1) on row y.
     template <class F>
     void ForSpan(int y, int x0, int x1, F&& f) const
@@ -133,6 +151,9 @@ struct Target {
 };
 
 void FillSpan(const Target& t, int y, int x0, int x1, const Paint& paint, int rop2);
+// The fine picture's side of a pixel drawn at (x, y): its block, each device
+// pixel combined with the colour as the pixel was.
+void FinePixel(const Target& t, int x, int y, Pixel color, int rop2);
 void FillRectOn(const Target& t, const RECT& r, const Paint& paint, int rop2);
 // Every pixel of the region (surface coordinates) through the paint.
 void FillRegionOn(const Target& t, const Region& region, const Paint& paint, int rop2);
@@ -142,6 +163,8 @@ inline void PlotPixel(const Target& t, int x, int y, Pixel color, int rop2)
         return;
     Pixel& p = t.surface->Row(y)[x];
     p = rop2 == R2_COPYPEN ? color : ApplyRop2(rop2, color, p);
+    if (t.fine)
+        FinePixel(t, x, y, color, rop2);
 }
 
 // One-pixel pen lines. The style pattern (on/off run lengths) continues

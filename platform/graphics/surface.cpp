@@ -33,6 +33,9 @@ Surface& Surface::operator=(Surface&& other) noexcept
     width_ = other.width_;
     height_ = other.height_;
     stride_ = other.stride_;
+    fine_ = std::move(other.fine_);
+    fineQuarters_ = other.fineQuarters_;
+    other.fineQuarters_ = 4;
     other.storage_.clear();
     other.bits_ = nullptr;
     other.width_ = other.height_ = 0;
@@ -48,6 +51,7 @@ void Surface::Resize(int width, int height)
         bits_ = nullptr;
         width_ = height_ = 0;
         stride_ = 0;
+        fine_.reset();
         return;
     }
     storage_.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), 0u);
@@ -55,12 +59,83 @@ void Surface::Resize(int width, int height)
     width_ = width;
     height_ = height;
     stride_ = static_cast<std::ptrdiff_t>(width) * 4;
+    if (fine_)
+        SetFineScale(fineQuarters_);
+}
+
+void Surface::SetFineScale(int quarters)
+{
+    // Device sides stay within what a surface may hold.
+    const DeviceMap map{quarters};
+    if (quarters <= 4 || quarters > 16 || Empty() || map.Device(width_) > 32767 || map.Device(height_) > 32767) {
+        fine_.reset();
+        fineQuarters_ = 4;
+        return;
+    }
+    fineQuarters_ = quarters;
+    if (!fine_)
+        fine_ = std::make_unique<Surface>();
+    fine_->Resize(map.Device(width_), map.Device(height_));
+}
+
+Surface Surface::Copy() const
+{
+    Surface out(width_, height_);
+    for (int y = 0; y < height_; ++y)
+        std::copy(Row(y), Row(y) + width_, out.Row(y));
+    if (fine_) {
+        out.fine_ = std::make_unique<Surface>(fine_->Copy());
+        out.fineQuarters_ = fineQuarters_;
+    }
+    return out;
 }
 
 void Surface::Fill(Pixel p)
 {
     for (int y = 0; y < height_; ++y)
         std::fill(Row(y), Row(y) + width_, p);
+    if (fine_)
+        fine_->Fill(p);
+}
+
+namespace {
+
+// Moves pixels of `area` on one picture: destination pixel (x, y) takes the
+// pixel `from(x, y)` gives, when that lies in the area.
+template <class From>
+void MoveInArea(Surface& s, const RECT& area, From from)
+{
+    const int w = area.right - area.left, h = area.bottom - area.top;
+    if (w <= 0 || h <= 0)
+        return;
+    std::vector<Pixel> copy(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+    for (int y = 0; y < h; ++y)
+        std::copy(s.Row(area.top + y) + area.left, s.Row(area.top + y) + area.right,
+                  copy.begin() + static_cast<std::ptrdiff_t>(y) * w);
+    for (int y = area.top; y < area.bottom; ++y)
+        for (int x = area.left; x < area.right; ++x) {
+            POINT src = from(x, y);
+            if (src.x >= area.left && src.x < area.right && src.y >= area.top && src.y < area.bottom)
+                s.Set(x, y, copy[static_cast<std::size_t>(src.y - area.top) * static_cast<std::size_t>(w) +
+                                 static_cast<std::size_t>(src.x - area.left)]);
+        }
+}
+
+} // namespace
+
+void ScrollSurfaceArea(Surface& surface, const RECT& area, int dx, int dy)
+{
+    MoveInArea(surface, area, [&](int x, int y) { return POINT{x - dx, y - dy}; });
+    Surface* fine = surface.Fine();
+    if (!fine)
+        return;
+    // Each device pixel takes the same place in the block of the pixel its
+    // pixel of ours came from.
+    const DeviceMap m = surface.FineMap();
+    MoveInArea(*fine, m.Device(area), [&](int x, int y) {
+        const int ox = m.Ours(x), oy = m.Ours(y);
+        return POINT{m.Within(ox - dx, x - m.Device(ox)), m.Within(oy - dy, y - m.Device(oy))};
+    });
 }
 
 } // namespace quelvo::gfx

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace quelvo::gfx {
@@ -24,6 +25,26 @@ inline constexpr COLORREF ColorRefFromPixel(Pixel p)
 {
     return ((p >> 16) & 0xFFu) | (p & 0xFF00u) | ((p & 0xFFu) << 16);
 }
+
+// Device pixels per pixel of ours, in quarter steps (4 = 1:1). Pixel x of
+// ours covers device pixels [Device(x), Device(x + 1)): edges round half up,
+// so neighbouring rectangles meet without a gap at every factor.
+struct DeviceMap {
+    int quarters = 4;
+    static int FloorDiv(long long a, long long b) { return static_cast<int>(a >= 0 ? a / b : -((-a + b - 1) / b)); }
+    int Device(int v) const { return FloorDiv(static_cast<long long>(v) * quarters + 2, 4); }
+    // The pixel of ours whose block holds device pixel d.
+    int Ours(int d) const { return FloorDiv(4LL * d + 2 + quarters - 1, quarters) - 1; }
+    RECT Device(const RECT& r) const { return RECT{Device(r.left), Device(r.top), Device(r.right), Device(r.bottom)}; }
+    // Device pixel `offset` into the block of pixel v, kept inside the block
+    // (blocks differ by one at fractional factors).
+    int Within(int v, int offset) const
+    {
+        const int first = Device(v), last = Device(v + 1) - 1;
+        return offset <= 0 ? first : (first + offset > last ? last : first + offset);
+    }
+    bool Identity() const { return quarters == 4; }
+};
 
 class Surface {
 public:
@@ -49,6 +70,17 @@ public:
     // Reallocates an owned surface; contents become 0. Not for wrapped ones.
     void Resize(int width, int height);
 
+    // A window's surface on a scaled display keeps a second picture of its
+    // pixels at device resolution, which drawing calls render into at that
+    // resolution (text, lines, fills) and the display shows. Setting the
+    // factor (re)creates it at the surface's size times the factor, all 0;
+    // 4 quarters drops it. Resize and Fill keep it in step.
+    void SetFineScale(int quarters);
+    Surface* Fine() const { return fine_.get(); }
+    DeviceMap FineMap() const { return DeviceMap{fineQuarters_}; }
+    // An owned copy of the pixels, the fine picture with them.
+    Surface Copy() const;
+
     Pixel* Row(int y) { return reinterpret_cast<Pixel*>(bits_ + stride_ * y); }
     const Pixel* Row(int y) const { return reinterpret_cast<const Pixel*>(bits_ + stride_ * y); }
     Pixel At(int x, int y) const { return Row(y)[x]; }
@@ -62,7 +94,14 @@ private:
     int width_ = 0;
     int height_ = 0;
     std::ptrdiff_t stride_ = 0;
+    std::unique_ptr<Surface> fine_;
+    int fineQuarters_ = 4;
 };
+
+// Moves the pixels of `area` (inside the surface) by (dx, dy) within that
+// area, as scrolling does; what has no source in the area stays. The fine
+// picture moves with them.
+void ScrollSurfaceArea(Surface& surface, const RECT& area, int dx, int dy);
 
 // --- The hook of the window layer -------------------------------------------
 //

@@ -326,12 +326,20 @@ BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCST
     if (whole.right <= clip.box.left || whole.left >= clip.box.right || whole.bottom <= clip.box.top ||
         whole.top >= clip.box.bottom)
         return TRUE;
+    // Each glyph at its pen position; on a fine picture the font's glyphs at
+    // its resolution, placed at the blocks of the same positions, so text
+    // keeps the layout measured in our pixels.
+    const Target ours = clip.OursOnly();
+    const Target fine = clip.fine ? clip.FineOnly() : Target{};
+    FontFace* fineFace = clip.fine ? &FineFaceOf(*dc, clip.map.quarters) : nullptr;
     int pen = startX;
     for (size_t i = 0; i < cps.size(); ++i) {
         int ox, oy;
         Rotate(q, pen, baseline, ox, oy);
-        const Glyph& g = face.Get(cps[i]);
-        DrawGlyph(clip, g, ref.x + ox, ref.y + oy, q, color, mono);
+        DrawGlyph(ours, face.Get(cps[i]), ref.x + ox, ref.y + oy, q, color, mono);
+        if (fineFace)
+            DrawGlyph(fine, fineFace->Get(cps[i]), clip.map.Device(ref.x + ox), clip.map.Device(ref.y + oy), q, color,
+                      mono);
         pen += adv[i];
     }
     auto line = [&](int v0, int thickness) {

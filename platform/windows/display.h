@@ -91,6 +91,10 @@ public:
     // A screen point in the desktop's own pixels (as panels and other
     // programs give it) in the layer's; they differ on a scaled desktop.
     virtual POINT FromDesktopPixels(POINT pt) const { return pt; }
+    // Device pixels per pixel of the layer's, in quarter steps: top-level
+    // surfaces keep a picture at that resolution (Surface::Fine) for the
+    // display to show.
+    virtual int DeviceQuarters() const { return 4; }
 };
 
 class HeadlessDisplay : public DisplayBackend {

@@ -535,24 +535,7 @@ int ScrollWindowEx(HWND hwnd, int dx, int dy, const RECT* scroll, const RECT* cl
         RECT surfaceArea = RectOffset(area, o.x - to.x, o.y - to.y);
         RECT bounds{0, 0, top->surface ? top->surface->Width() : 0, top->surface ? top->surface->Height() : 0};
         surfaceArea = RectIntersect(surfaceArea, bounds);
-        if (top->surface && !RectEmpty(surfaceArea)) {
-            quelvo::gfx::Surface& s = *top->surface;
-            int width = surfaceArea.right - surfaceArea.left;
-            int height = surfaceArea.bottom - surfaceArea.top;
-            std::vector<quelvo::gfx::Pixel> copy(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-            for (int y = 0; y < height; ++y)
-                std::memcpy(&copy[static_cast<std::size_t>(y) * static_cast<std::size_t>(width)], s.Row(surfaceArea.top + y) + surfaceArea.left,
-                            sizeof(quelvo::gfx::Pixel) * static_cast<std::size_t>(width));
-            for (int y = 0; y < height; ++y) {
-                int sy = y - dy;
-                if (sy < 0 || sy >= height) continue;
-                for (int x = 0; x < width; ++x) {
-                    int sx = x - dx;
-                    if (sx < 0 || sx >= width) continue;
-                    s.Set(surfaceArea.left + x, surfaceArea.top + y, copy[static_cast<std::size_t>(sy) * static_cast<std::size_t>(width) + static_cast<std::size_t>(sx)]);
-                }
-            }
-        }
+        if (top->surface && !RectEmpty(surfaceArea)) quelvo::gfx::ScrollSurfaceArea(*top->surface, surfaceArea, dx, dy);
         exposed.Add(area);
         exposed.Subtract(RectIntersect(RectOffset(area, dx, dy), area));
         // Pending invalid parts move with the contents.

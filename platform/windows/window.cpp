@@ -259,8 +259,10 @@ void EnsureSurface(Window* w)
     if (static_cast<long long>(width) * height > kMaxPixels) height = static_cast<int>(kMaxPixels / std::max(width, 1));
     if (!w->surface) w->surface = std::make_unique<gfx::Surface>();
     gfx::Surface& s = *w->surface;
-    if (s.Width() == width && s.Height() == height) return;
+    const int quarters = Display().DeviceQuarters();
+    if (s.Width() == width && s.Height() == height && s.FineMap().quarters == quarters) return;
     s.Resize(width, height);
+    s.SetFineScale(quarters);
     s.Fill(0x00FFFFFF);
 }
 

@@ -288,6 +288,8 @@ SIZE X11Display::ScreenSize() const
 
 double X11Display::Scale() const { return impl_->scale; }
 
+int X11Display::DeviceQuarters() const { return static_cast<int>(std::lround(impl_->scale * 4)); }
+
 POINT X11Display::FromDesktopPixels(POINT pt) const { return impl_->FromDevice(pt.x, pt.y); }
 
 RECT X11Display::WorkArea() const
@@ -1186,13 +1188,19 @@ void X11Display::Impl::Present(TopWindow& t)
     int h = std::min<LONG>(Height(g), screenH - g.top) - vy;
     if (w <= 0 || h <= 0 || !EnsureImage(t, w, h)) return;
     PresentImage& pi = t.image;
+    // A surface drawn at device resolution shows as it is; one that is not
+    // (yet) is stretched.
+    const gfx::Surface* fine = s->Fine();
+    const gfx::DeviceMap map = s->FineMap();
+    const bool sharp = fine && std::lround(scale * 4) == map.quarters;
     const std::vector<Tap> cols = Taps(w, vx, t.insets.left, scale), rows = Taps(h, vy, t.insets.top, scale);
+    const int fx0 = map.Device(t.insets.left) + vx, fy0 = map.Device(t.insets.top) + vy;
     std::uint32_t a = t.alpha;
     for (int y = 0; y < h; ++y) {
         auto* out = reinterpret_cast<std::uint32_t*>(pi.image->data + static_cast<std::ptrdiff_t>(y) * pi.image->bytes_per_line);
         const Tap& row = rows[static_cast<std::size_t>(y)];
         for (int x = 0; x < w; ++x) {
-            std::uint32_t p = Sample(*s, cols[static_cast<std::size_t>(x)], row);
+            std::uint32_t p = sharp ? SurfacePixel(*fine, std::min(fx0 + x, fine->Width() - 1), std::min(fy0 + y, fine->Height() - 1)) : Sample(*s, cols[static_cast<std::size_t>(x)], row);
             if (t.argb) {
                 // Premultiplied, as the compositor expects of 32-bit visuals.
                 std::uint32_t r = ((p >> 16) & 0xFF) * a / 255, g = ((p >> 8) & 0xFF) * a / 255, b = (p & 0xFF) * a / 255;

@@ -49,6 +49,8 @@ public:
     // Device pixels per pixel of the programs' windows (x11_scale.h).
     double Scale() const;
     POINT FromDesktopPixels(POINT pt) const override;
+    // The scale in quarters: windows are drawn at device resolution.
+    int DeviceQuarters() const override;
 
     // The X window showing a top-level window (0 when it has none).
     unsigned long XWindowOf(HWND hwnd) const;
