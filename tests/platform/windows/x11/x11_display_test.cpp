@@ -1485,6 +1485,111 @@ TEST_F(X11DisplayTest, AScaledDesktopShowsOurWindowsAtItsFactorAndMapsInputBack)
     }
 }
 
+// What a window draws on a scaled desktop is drawn at the server's
+// resolution, not stretched from 96-dpi pixels: glyph edges fall inside the
+// device blocks of our pixels (no 2 x 2 stair-steps at 200 %), a one-pixel
+// line is a block of device pixels in its own colour, sharp at 150 % too,
+// and a click on a control lands on it.
+LRESULT SharpProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_PAINT) return RecordingProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    TextOutA(dc, 4, 4, "Hill Configuration", 18);
+    SelectObject(dc, old);
+    DeleteObject(font);
+    MoveToEx(dc, 2, 30, nullptr);
+    LineTo(dc, 150, 30);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(X11DisplayTest, AScaledDesktopGetsTextAndLinesDrawnAtItsResolution)
+{
+    quelvo::ctl::InitControls();
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = SharpProc;
+    wc.lpszClassName = "x11sharp";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    for (const char* scale : {"2", "1.5"}) {
+        SCOPED_TRACE(scale);
+        setenv("QUELVO_SCALE", scale, 1);
+        OpenDisplay();
+        unsetenv("QUELVO_SCALE");
+        ASSERT_NE(x_, nullptr);
+        RegisterClassA(&wc);
+        const double f = std::atof(scale);
+        const quelvo::gfx::DeviceMap map{static_cast<int>(f * 4)};
+        HWND main = CreateWindowExA(0, "x11sharp", "sharp", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 220, 120, nullptr,
+                                    nullptr, nullptr, nullptr);
+        HWND button = CreateWindowExA(0, "BUTTON", "OK", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 120, 50, 75, 23, main,
+                                      reinterpret_cast<HMENU>(7), nullptr, nullptr);
+        ASSERT_TRUE(WaitViewable(main));
+        Settle();
+        const RECT g = XGeometry(XOf(main));
+        RECT client{};
+        GetClientRect(main, &client);
+        EXPECT_NEAR(g.right - g.left, client.right * f, 1.0) << "the window at the desktop's factor";
+        EXPECT_NEAR(g.bottom - g.top, client.bottom * f, 1.0);
+        XImage* img = XGetImage(other_, XOf(main), 0, 0, static_cast<unsigned>(g.right - g.left),
+                                static_cast<unsigned>(g.bottom - g.top), AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        // Device column or row d of the X window belongs to client pixel Ours(d).
+        RECT wr{};
+        GetWindowRect(main, &wr);
+        const POINT origin = ScreenPoint(main, 0, 0);
+        const int fx0 = map.Device(origin.x - wr.left), fy0 = map.Device(origin.y - wr.top);
+        auto ours = [&](int d, int first) { return map.Ours(first + d) - map.Ours(first); };
+        auto at = [&](int x, int y) { return XGetPixel(img, x, y) & 0xFFFFFF; };
+
+        int inside = 0, ink = 0;
+        for (int y = 0; y < map.Device(20); ++y)
+            for (int x = 1; x < map.Device(110); ++x) {
+                ink += at(x, y) != 0xFFFFFF ? 1 : 0;
+                if (ours(x, fx0) == ours(x - 1, fx0) && at(x, y) != at(x - 1, y)) ++inside;
+            }
+        EXPECT_GT(ink, 100) << "the caption's text";
+        EXPECT_GT(inside, 20) << "glyph edges inside the blocks of our pixels";
+
+        // The line: one pixel of ours tall, every device pixel black or white.
+        int black = 0, grey = 0;
+        const int column = map.Device(60);
+        for (int y = map.Device(26); y < map.Device(34); ++y) {
+            const unsigned long p = at(column, y);
+            grey += p != 0 && p != 0xFFFFFF ? 1 : 0;
+            if (p == 0) {
+                ++black;
+                EXPECT_EQ(ours(y, fy0), 30);
+            }
+        }
+        const int lineRow = origin.y - wr.top + 30;
+        EXPECT_EQ(black, map.Device(lineRow + 1) - map.Device(lineRow)) << "a one-pixel line";
+        EXPECT_TRUE(f != 2.0 || black == 2) << "two device pixels at 200 %";
+        EXPECT_EQ(grey, 0) << "no blended pixels along the line";
+        XDestroyImage(img);
+
+        // A click in the button's middle presses it.
+        RECT br{};
+        GetWindowRect(button, &br);
+        XTestFakeMotionEvent(other_, DefaultScreen(other_), static_cast<int>(std::lround((br.left + 30) * f)),
+                             static_cast<int>(std::lround((br.top + 11) * f)), CurrentTime);
+        XTestFakeButtonEvent(other_, 1, True, CurrentTime);
+        XTestFakeButtonEvent(other_, 1, False, CurrentTime);
+        XFlush(other_);
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const Received& m : Messages(WM_COMMAND, main))
+                if (LOWORD(m.wParam) == 7 && HIWORD(m.wParam) == BN_CLICKED) return true;
+            return false;
+        })) << "the button was not clicked";
+        DestroyWindow(main);
+    }
+}
+
 // The focus passing over check boxes and push buttons leaves no dotted
 // focus rectangle behind: each shows on the server as it did before it
 // had the focus.

@@ -1,0 +1,206 @@
+// A window surface on a scaled display keeps a picture at device resolution
+// beside its 96-dpi pixels: fills and lines cover their pixels' device
+// blocks, text is rendered at that resolution (not a stretch of its
+// 96-dpi glyphs), copies and scrolling move the device pixels, and the
+// 96-dpi pixels the program reads back stay as they are without it.
+#include "platform/graphics/surface.h"
+#include "platform/graphics/wingdi.h"
+#include "platform/graphics/winuserdraw.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using quelvo::gfx::DeviceMap;
+using quelvo::gfx::Pixel;
+using quelvo::gfx::Surface;
+
+constexpr Pixel kWhitePixel = 0x00FFFFFF;
+
+// A window-like surface: white, with a fine picture at `quarters`, and a DC on it.
+struct ScaledSurface {
+    Surface surface;
+    HDC dc = nullptr;
+    ScaledSurface(int w, int h, int quarters) : surface(w, h)
+    {
+        surface.SetFineScale(quarters);
+        surface.Fill(kWhitePixel);
+        dc = quelvo::gfx::CreateSurfaceDC(surface, POINT{0, 0}, nullptr);
+    }
+    ~ScaledSurface() { quelvo::gfx::ReleaseSurfaceDC(dc); }
+    ScaledSurface(const ScaledSurface&) = delete;
+    ScaledSurface& operator=(const ScaledSurface&) = delete;
+    const Surface& Fine() const { return *surface.Fine(); }
+    DeviceMap Map() const { return surface.FineMap(); }
+    Pixel FineAt(int x, int y) const { return Fine().At(x, y) & 0xFFFFFF; }
+};
+
+// Device pixels that differ from the block of the pixel of ours they lie in.
+int OffBlock(const ScaledSurface& s)
+{
+    int off = 0;
+    const DeviceMap m = s.Map();
+    for (int y = 0; y < s.Fine().Height(); ++y)
+        for (int x = 0; x < s.Fine().Width(); ++x)
+            if (s.FineAt(x, y) != (s.surface.At(m.Ours(x), m.Ours(y)) & 0xFFFFFF)) ++off;
+    return off;
+}
+
+// Neighbouring device pixels that differ inside one block of ours, across
+// columns: a stretched picture has none.
+int ChangesInsideBlocks(const ScaledSurface& s)
+{
+    int n = 0;
+    const DeviceMap m = s.Map();
+    for (int y = 0; y < s.Fine().Height(); ++y)
+        for (int x = 1; x < s.Fine().Width(); ++x)
+            if (m.Ours(x) == m.Ours(x - 1) && s.FineAt(x, y) != s.FineAt(x - 1, y)) ++n;
+    return n;
+}
+
+// Rows [first, last] holding a pixel of `ink` on a picture.
+std::pair<int, int> InkRows(const Surface& p, const std::function<bool(Pixel)>& ink)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < p.Height(); ++y)
+        for (int x = 0; x < p.Width(); ++x)
+            if (ink(p.At(x, y) & 0xFFFFFF)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    return {first, last};
+}
+
+bool Dark(Pixel p) { return (p & 0xFF) < 0x80; }
+
+TEST(FineSurfaceTest, DevicePixelsOfOurPixelsMeetWithoutGapsAtEveryFactor)
+{
+    for (int q : {5, 6, 8, 10, 16}) {
+        SCOPED_TRACE(q);
+        const DeviceMap m{q};
+        for (int v = -9; v < 40; ++v) {
+            EXPECT_LT(m.Device(v), m.Device(v + 1)) << v;
+            for (int d = m.Device(v); d < m.Device(v + 1); ++d) EXPECT_EQ(m.Ours(d), v) << d;
+        }
+    }
+    EXPECT_EQ(DeviceMap{8}.Device(RECT{1, 2, 3, 4}).right, 6);
+    EXPECT_EQ(DeviceMap{6}.Device(3), 5) << "halves round up";
+}
+
+TEST(FineSurfaceTest, FillsLinesAndPixelsCoverTheBlocksOfTheirPixels)
+{
+    for (int q : {8, 6}) {
+        SCOPED_TRACE(q);
+        ScaledSurface s(24, 14, q);
+        ASSERT_NE(s.surface.Fine(), nullptr);
+        RECT box{2, 3, 7, 6};
+        FillRect(s.dc, &box, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+        MoveToEx(s.dc, 1, 9, nullptr);
+        LineTo(s.dc, 20, 9);  // a one-pixel line
+        MoveToEx(s.dc, 21, 1, nullptr);
+        LineTo(s.dc, 21, 12);
+        SetPixel(s.dc, 15, 12, RGB(0, 0, 255));
+        HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(255, 0, 0));
+        RECT hatched{9, 1, 17, 7};
+        FillRect(s.dc, &hatched, hatch);
+        DeleteObject(hatch);
+        RECT inverted{3, 4, 12, 5};
+        InvertRect(s.dc, &inverted);
+        EXPECT_EQ(OffBlock(s), 0) << "each device pixel shows the pixel of ours it belongs to";
+        // The line is as thick as one pixel's block, all in its colour.
+        const DeviceMap m = s.Map();
+        int rows = 0;
+        for (int y = 0; y < s.Fine().Height(); ++y) rows += s.FineAt(m.Device(19), y) == 0 ? 1 : 0;
+        EXPECT_EQ(rows, m.Device(10) - m.Device(9));
+        if (q == 8) {
+            EXPECT_EQ(rows, 2) << "a one-pixel line is two device pixels at 200 %";
+        }
+    }
+}
+
+TEST(FineSurfaceTest, TextIsRenderedAtDeviceResolutionWhereOurPixelsStayAsTheyWere)
+{
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    for (int q : {8, 6}) {
+        SCOPED_TRACE(q);
+        ScaledSurface s(90, 20, q);
+        Surface plain(90, 20);
+        plain.Fill(kWhitePixel);
+        HDC plainDc = quelvo::gfx::CreateSurfaceDC(plain, POINT{0, 0}, nullptr);
+        for (HDC dc : {s.dc, plainDc}) {
+            SelectObject(dc, font);
+            SetBkMode(dc, TRANSPARENT);
+            TextOutA(dc, 4, 3, "Hill Configuration", 18);
+        }
+        quelvo::gfx::ReleaseSurfaceDC(plainDc);
+        int sameOurs = 0;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 90; ++x) sameOurs += s.surface.At(x, y) == plain.At(x, y) ? 1 : 0;
+        EXPECT_EQ(sameOurs, 90 * 20) << "the 96-dpi picture is the same as without a fine one";
+
+        // Glyph edges fall inside the blocks of our pixels, which no
+        // stretch of the 96-dpi glyphs gives.
+        EXPECT_GT(ChangesInsideBlocks(s), 20);
+        // The glyphs are the font's at the factor: as tall as ours times it,
+        // and standing on the same baseline.
+        const DeviceMap m = s.Map();
+        const auto ours = InkRows(s.surface, Dark);
+        const auto fine = InkRows(s.Fine(), Dark);
+        ASSERT_GE(ours.first, 0);
+        ASSERT_GE(fine.first, 0);
+        const double factor = q / 4.0;
+        EXPECT_NEAR(fine.second - fine.first + 1, (ours.second - ours.first + 1) * factor, 2.0 * factor);
+        EXPECT_NEAR(fine.second + 1, m.Device(ours.second + 1), 2.0);
+    }
+    DeleteObject(font);
+}
+
+TEST(FineSurfaceTest, CopiesAndScrollingMoveTheDevicePixels)
+{
+    ScaledSurface s(60, 30, 8);
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ oldFont = SelectObject(s.dc, font);
+    TextOutA(s.dc, 2, 2, "Wm", 2);
+    SelectObject(s.dc, oldFont);
+    DeleteObject(font);
+    auto deviceBlock = [&](int x, int y, int w, int h) {
+        std::string out;
+        for (int fy = y * 2; fy < (y + h) * 2; ++fy)
+            for (int fx = x * 2; fx < (x + w) * 2; ++fx) out += std::to_string(s.FineAt(fx, fy)) + ",";
+        return out;
+    };
+    const std::string text = deviceBlock(0, 0, 20, 16);
+    ASSERT_GT(ChangesInsideBlocks(s), 0);
+
+    // A copy within the window keeps the text's device pixels.
+    BitBlt(s.dc, 30, 10, 20, 16, s.dc, 0, 0, SRCCOPY);
+    EXPECT_EQ(deviceBlock(30, 10, 20, 16), text);
+
+    // A memory bitmap of ours shows as the blocks of its pixels.
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+    HGDIOBJ old = SelectObject(mem, bitmap);
+    PatBlt(mem, 0, 0, 4, 4, WHITENESS);
+    SetPixel(mem, 1, 2, RGB(0, 128, 0));
+    BitBlt(s.dc, 52, 0, 4, 4, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, old);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+    for (int fy = 0; fy < 8; ++fy)
+        for (int fx = 104; fx < 112; ++fx) {
+            const bool green = fx / 2 == 53 && fy / 2 == 2;
+            EXPECT_EQ(s.FineAt(fx, fy), green ? 0x008000u : 0xFFFFFFu) << fx << ", " << fy;
+        }
+
+    // Scrolling moves the device pixels with ours.
+    quelvo::gfx::ScrollSurfaceArea(s.surface, RECT{0, 0, 30, 30}, 5, 7);
+    EXPECT_EQ(deviceBlock(5, 7, 20, 16), text);
+}
+
+}  // namespace
