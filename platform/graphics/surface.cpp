@@ -65,9 +65,12 @@ void Surface::Resize(int width, int height)
 
 void Surface::SetFineScale(int quarters)
 {
-    // Device sides stay within what a surface may hold.
+    // Device sides stay within what a surface may hold, and the picture
+    // within 128 MB; a larger window is shown stretched instead.
     const DeviceMap map{quarters};
-    if (quarters <= 4 || quarters > 16 || Empty() || map.Device(width_) > 32767 || map.Device(height_) > 32767) {
+    const long long pixels = static_cast<long long>(map.Device(width_)) * map.Device(height_);
+    if (quarters <= 4 || quarters > 16 || Empty() || map.Device(width_) > 32767 || map.Device(height_) > 32767 ||
+        pixels > (1LL << 25)) {
         fine_.reset();
         fineQuarters_ = 4;
         return;
