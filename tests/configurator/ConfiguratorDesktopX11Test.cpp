@@ -187,6 +187,20 @@ TEST_F(ConfiguratorOnADesktop, AScaledDesktopShowsTheWindowAndItsTextScaled)
         const int width = tabs.right - tabs.left;
         EXPECT_NEAR(scaled.left, tabs.left * c.factor, 2.0) << "where the tabs start";
         EXPECT_NEAR(scaled.right - scaled.left, width * c.factor, 2.0) << "the tab row's width";
+        // The captions are drawn at the screen's resolution: at 200 % glyph
+        // edges fall between the two device pixels of a pixel of the
+        // program's, which a 2 x 2 enlargement never shows.
+        const std::vector<unsigned long> row = Pixels(w, scaled);
+        const int rowWidth = scaled.right - scaled.left;
+        int inside = 0;
+        for (int y = 0; y < scaled.bottom - scaled.top; ++y)
+            for (int x = 1; x < rowWidth; ++x) {
+                const unsigned long p = row[static_cast<std::size_t>(y * rowWidth + x)];
+                if ((scaled.left + x) % 2 == 1 && p != row[static_cast<std::size_t>(y * rowWidth + x - 1)]) ++inside;
+            }
+        if (c.factor == 2.0) {
+            EXPECT_GT(inside, 40) << "glyph edges inside the device blocks of the program's pixels";
+        }
         std::cout << c.what << ": window " << g.width << " x " << g.height << " (" << plain.width << " x " << plain.height
                   << " unscaled), tab row " << scaled.right - scaled.left << " (" << width << ")\n";
         Stop();
