@@ -1,17 +1,6 @@
 #include "configurator/ConfiguratorApp.h"
 
-#include "components/editor-catalogue/cxProgressBar.h"
-#include "components/editors/cxComboBox.h"
-#include "components/editors/cxEditPaintUtils.h"
-#include "components/editors/cxTextEdit.h"
-#include "components/foundation/cxControls.h"
-#include "components/foundation/cxLookAndFeels.h"
-#include "components/foundation/cxStandardLookAndFeelPainters.h"
-#include "components/foundation/cxUltraFlatLookAndFeelPainters.h"
-#include "components/foundation/dxThemeManager.h"
-#include "components/foundation/dxUxTheme.h"
-#include "components/treelist/cxInplaceContainer.h"
-#include "components/treelist/cxTL.h"
+#include "components/cxLibrary.h"
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
 #include "platform/desktop/clipboard/desktop_clipboard.h"
@@ -23,38 +12,6 @@
 #include "tray/ProgramIcon.h"
 
 namespace quelvo::configurator {
-
-void StartComponentUnits()
-{
-    dxUxThemeInitialize();
-    dxThemeManagerInitialize();
-    cxLookAndFeelsInitialize();
-    cxStandardLookAndFeelPaintersInitialize();
-    cxUltraFlatLookAndFeelPaintersInitialize();
-    cxControlsInitialize();
-    cxTextEditInitialize();
-    cxDropDownEditInitialize();
-    cxProgressBarInitialize();
-    cxInplaceContainerInitialize();
-    cxTreeListInitialize();
-}
-
-void EndComponentUnits()
-{
-    cxTreeListFinalize();
-    cxInplaceContainerFinalize();
-    cxProgressBarFinalize();
-    cxDropDownEditFinalize();
-    cxTextEditFinalize();
-    FreeDefaultEditStyleController();
-    cxEditPaintUtilsFinalize();
-    cxControlsFinalize();
-    cxUltraFlatLookAndFeelPaintersFinalize();
-    cxStandardLookAndFeelPaintersFinalize();
-    cxLookAndFeelsFinalize();
-    dxThemeManagerFinalize();
-    dxUxThemeFinalize();
-}
 
 int RunConfigurator()
 {
@@ -72,11 +29,11 @@ int RunConfigurator()
     if (quelvo::win::x11::UseDesktopDisplay()) quelvo::desktop::UseDesktopClipboard();
     // The product's icon on every window, dialogs and message boxes too.
     quelvo::tray::UseProgramIcons();
-    StartComponentUnits();
+    cxLibraryInitialize();
     {
         quelvo::sys::ScopeGuard end([] {
             hostlib::DoneVisualLibrary();
-            EndComponentUnits();
+            cxLibraryFinalize();
         });
         hostlib::Application->Initialize();
         hostlib::Application->SetTitle("Quelvo Configuration GUI");

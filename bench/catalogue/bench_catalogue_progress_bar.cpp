@@ -8,6 +8,7 @@
 // what lies beneath. Both pictures are compared pixel for pixel first.
 #include "bench/common/alternating.h"
 #include "bench/common/cell_screen.h"
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxProgressBar.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditStyles.h"
@@ -153,8 +154,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    cxEditPaintUtilsInitialize();
+    cxLibraryInitialize();
     const int result = Run(argc, argv);
-    cxEditPaintUtilsFinalize();
+    cxLibraryFinalize();
     return result;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "configurator/ConfiguratorApp.h"
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
@@ -29,14 +30,14 @@ public:
         hostlib::InitVisualLibrary();
         hostlib::RegisterStandardControls();
         configurator::RegisterConfiguratorClasses();
-        configurator::StartComponentUnits();
+        cxLibraryInitialize();
         watcher = std::make_unique<ProcessWatcher>();
         configurator::SetWatcher(watcher.get());
         configurator::SetSetup(configurator::Setup{folder + "/", false});
     }
     ~WindowBench()
     {
-        configurator::EndComponentUnits();
+        cxLibraryFinalize();
         configurator::SetWatcher(nullptr);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);

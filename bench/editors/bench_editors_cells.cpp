@@ -8,6 +8,7 @@
 // compared pixel for pixel before timing.
 #include "bench/common/alternating.h"
 #include "bench/common/cell_screen.h"
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditTextUtils.h"
 #include "components/editors/cxEditViewData.h"
@@ -159,7 +160,7 @@ long Differences(const CellScreen& a, const CellScreen& b)
 
 int main(int argc, char** argv)
 {
-    cxEditPaintUtilsInitialize();
+    cxLibraryInitialize();
     CellScreen painted, direct, moved, movedDirect;
     Column column(painted.Font()), movedColumn(moved.Font());
     column.Paint(painted.Canvas());
@@ -197,6 +198,6 @@ int main(int argc, char** argv)
     offset.target = 1.2;
     offset.timing = quelvo::bench::Timing::ThreadProcessor;
     quelvo::bench::RunPairs(argc, argv, {layout, offset});
-    cxEditPaintUtilsFinalize();
+    cxLibraryFinalize();
     return 0;
 }

@@ -7,6 +7,7 @@
 // Both pictures are compared pixel for pixel before timing.
 #include "bench/common/cell_screen.h"
 #include "bench/common/ratio_reporter.h"
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxImage.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditStyles.h"
@@ -145,10 +146,8 @@ int Run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    cxEditPaintUtilsInitialize();
-    cxImageInitialize();
+    cxLibraryInitialize();
     const int result = Run(argc, argv);
-    cxImageFinalize();
-    cxEditPaintUtilsFinalize();
+    cxLibraryFinalize();
     return result;
 }

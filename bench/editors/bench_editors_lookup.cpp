@@ -6,6 +6,7 @@
 // of the same texts in a vector, per key. The row counts of both are
 // compared before timing.
 #include "bench/common/ratio_reporter.h"
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
 #include "components/editors/cxDropDownEdit.h"
 #include "components/editors/cxEditPaintUtils.h"
@@ -109,21 +110,12 @@ struct Units {
         quelvo::win::SetRuntimeFolder(mkdtemp(folder));
         quelvo::ctl::InitControls();
         InitVisualLibrary();
-        cxEditPaintUtilsInitialize();
-        cxContainerPopupInitialize();
-        cxTextEditInitialize();
-        cxDropDownEditInitialize();
-        cxDBLookupComboBoxInitialize();
+        cxLibraryInitialize();
     }
     ~Units()
     {
         DoneVisualLibrary();
-        cxDBLookupComboBoxFinalize();
-        cxDropDownEditFinalize();
-        cxTextEditFinalize();
-        cxContainerPopupFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
     }
     Units(const Units&) = delete;
     Units& operator=(const Units&) = delete;

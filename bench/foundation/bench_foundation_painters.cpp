@@ -8,6 +8,7 @@
 // pictures are compared pixel for pixel before timing.
 #include "bench/common/alternating.h"
 #include "bench/common/ratio_reporter.h"
+#include "components/cxLibrary.h"
 #include "components/foundation/cxGraphics.h"
 #include "components/foundation/cxLookAndFeelPainterImages.h"
 #include "components/foundation/cxLookAndFeelPainters.h"
@@ -590,11 +591,7 @@ quelvo::bench::Pair PairOf(const Look& look, Sides& sides)
 
 int main(int argc, char** argv)
 {
-    dxUxThemeInitialize();
-    dxThemeManagerInitialize();
-    cxStandardLookAndFeelPaintersInitialize();
-    cxUltraFlatLookAndFeelPaintersInitialize();
-    cxWinXPLookAndFeelPaintersInitialize();
+    cxLibraryInitialize();
     const std::vector<Look> looks = {
         {"Standard", TcxStandardLookAndFeelPainter::Class(), Direct<SoftBevelRow>(), DirectBarOf<BevelBar>()},
         {"Flat", TcxFlatLookAndFeelPainter::Class(), Direct<SoftBevelRow>(), DirectBarOf<RaisedBar>()},
@@ -622,10 +619,6 @@ int main(int argc, char** argv)
     report.Run(pairs, quelvo::bench::ParseOptions(argc, argv));
     report.Print();
     sides.clear();
-    cxWinXPLookAndFeelPaintersFinalize();
-    cxUltraFlatLookAndFeelPaintersFinalize();
-    cxStandardLookAndFeelPaintersFinalize();
-    dxThemeManagerFinalize();
-    dxUxThemeFinalize();
+    cxLibraryFinalize();
     return failed == 0 ? 0 : 1;
 }

@@ -18,6 +18,7 @@
 // cell, a filled and framed bar with its percentage, a button per combo
 // cell). Also a scroll by one page against drawing the next page.
 #include "bench/common/ratio_reporter.h"
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxProgressBar.h"
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxEditPaintUtils.h"
@@ -534,12 +535,7 @@ int main(int argc, char** argv)
     quelvo::win::SetRuntimeFolder(mkdtemp(folder));
     quelvo::ctl::InitControls();
     InitVisualLibrary();
-    cxEditPaintUtilsInitialize();
-    cxInplaceContainerInitialize();
-    cxTextEditInitialize();
-    cxDropDownEditInitialize();
-    cxProgressBarInitialize();
-    cxTreeListInitialize();
+    cxLibraryInitialize();
     TForm* form = Application->CreateForm<TForm>();
     form->SetBounds(0, 0, 700, 500);
 
@@ -603,15 +599,7 @@ int main(int argc, char** argv)
     lists.clear();
     form->Free();
     failures += RunPaintedTicks(options);
-    cxTreeListFinalize();
-    cxProgressBarFinalize();
-    cxDropDownEditFinalize();
-    cxTextEditFinalize();
-    cxInplaceContainerFinalize();
-    FreeDefaultEditStyleController();
-    cxEditPaintUtilsFinalize();
-    cxControlsFinalize();
-    cxLookAndFeelsFinalize();
+    cxLibraryFinalize();
     DoneVisualLibrary();
     return failures == 0 ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "configurator/ConfiguratorApp.h"
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
@@ -29,7 +30,7 @@ protected:
         setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
         hostlib::RegisterStandardControls();
         cfg::RegisterConfiguratorClasses();
-        cfg::StartComponentUnits();
+        cxLibraryInitialize();
         watcher = std::make_unique<ProcessWatcher>();
         cfg::SetWatcher(watcher.get());
         cfg::SetSetup(cfg::Setup{folder.Path() + "/", false});
@@ -38,7 +39,7 @@ protected:
     {
         if (form) form->Free();
         form = nullptr;
-        cfg::EndComponentUnits();
+        cxLibraryFinalize();
         cfg::SetWatcher(nullptr);
         watcher.reset();
         if (savedConfigHome_.empty())

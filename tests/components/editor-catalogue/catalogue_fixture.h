@@ -2,11 +2,11 @@
 // The catalogue's controls on a form of the headless display, with the
 // look-and-feel units started and the fixed-metrics test face at hand.
 
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <cstdint>
 
-#include "tests/components/control_units.h"
 #include "platform/graphics/wingdi.h"
 #include "platform/hostlib/visual/graphics.h"
 
@@ -17,13 +17,13 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        componenttest::StartControlUnits();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
         if (form) form->Free();
         form = nullptr;
-        componenttest::EndControlUnits();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     // 16 pixels high, every character 8 wide.

@@ -124,9 +124,6 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        cxContainerPopupInitialize();
-        cxTextEditInitialize();
-        cxDropDownEditInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 700});
         form = NewForm(400, 300);
         form->Show();
@@ -138,11 +135,6 @@ protected:
             form->Free();
         form = nullptr;
         Screen().SetWorkArea(RECT{});
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxDropDownEditFinalize();
-        cxTextEditFinalize();
-        cxContainerPopupFinalize();
         CatalogueTest::TearDown();
     }
     TTestLookupEdit* NewEdit(const std::vector<std::string>& texts)

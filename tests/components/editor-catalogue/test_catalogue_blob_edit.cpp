@@ -45,8 +45,6 @@ struct BlobEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
-        cxBlobEditInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         edit = NewEdit(bekMemo);
     }
@@ -54,8 +52,6 @@ struct BlobEditTest : editortest::EditorFormTest {
     {
         form->Free();
         form = nullptr;
-        cxBlobEditFinalize();
-        cxContainerPopupFinalize();
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
     }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxBlobEdit.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/foundation/cxContainer.h"
@@ -26,21 +27,11 @@ class BlobEditOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxContainerInitialize();
-        cxContainerPopupInitialize();
-        cxBlobEditInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxBlobEditFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxContainerPopupFinalize();
-        cxContainerFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     void PressKey(KeySym symbol)
     {

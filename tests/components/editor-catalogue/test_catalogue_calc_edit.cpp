@@ -38,8 +38,6 @@ struct CalcEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
-        cxCalcEditInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         edit = Add<TcxCalcEdit>(form, "Calc", 10, 10, 160, 24);
         edit->Style()->LookAndFeel()->SetKind(lfStandard);
@@ -51,8 +49,6 @@ struct CalcEditTest : editortest::EditorFormTest {
     {
         form->Free();
         form = nullptr;
-        cxCalcEditFinalize();
-        cxContainerPopupFinalize();
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
     }

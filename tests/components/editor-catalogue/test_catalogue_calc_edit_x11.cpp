@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxCalc.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/foundation/cxContainer.h"
@@ -23,19 +24,11 @@ class CalcEditOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxContainerInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxContainerPopupFinalize();
-        cxContainerFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     POINT KeyCentre(TcxPopupCalculator* calc, TcxCalcButtonKind kind)
     {

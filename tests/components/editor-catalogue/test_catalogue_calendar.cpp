@@ -26,10 +26,6 @@ struct CalendarTest : cataloguetest::CatalogueTest {
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        cxTextEditInitialize();
-        cxMaskEditInitialize();
-        cxSpinEditInitialize();
-        cxTimeEditInitialize();
         savedNow = cxDateUtils::NowFunc();
         cxDateUtils::NowFunc() = [] { return kNow; };
         form = NewForm(400, 400);
@@ -43,12 +39,6 @@ struct CalendarTest : cataloguetest::CatalogueTest {
         if (form)
             form->Free();
         form = nullptr;
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxTimeEditFinalize();
-        cxSpinEditFinalize();
-        cxMaskEditFinalize();
-        cxTextEditFinalize();
         CatalogueTest::TearDown();
     }
     TcxCustomCalendar* NewCalendar()

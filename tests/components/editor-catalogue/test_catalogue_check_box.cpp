@@ -33,7 +33,6 @@ protected:
     {
         CatalogueTest::SetUp();
         quelvo::gfx::test::SetDistinctSysColors();
-        cxCheckBoxInitialize();
         form = NewForm(300, 200);
         // Takes the focus when the form shows, so the box starts unfocused.
         other = Add<visualtest::TTraceControl>(form, "other", 10, 100, 50, 20);
@@ -53,9 +52,6 @@ protected:
     {
         if (form) form->Free();
         form = nullptr;
-        cxCheckBoxFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
         CatalogueTest::TearDown();
     }
     void UltraFlat()

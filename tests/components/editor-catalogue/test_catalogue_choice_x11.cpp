@@ -3,6 +3,7 @@
 // the server shows what the form drew.
 #include <gtest/gtest.h>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxCheckBox.h"
 #include "components/editor-catalogue/cxRadioGroup.h"
 #include "components/editors/cxEditPaintUtils.h"
@@ -23,25 +24,11 @@ class ChoiceOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
-        cxControlsInitialize();
-        cxContainerInitialize();
-        cxCheckBoxInitialize();
-        cxRadioGroupInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxRadioGroupFinalize();
-        cxCheckBoxFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxContainerFinalize();
-        cxControlsFinalize();
-        cxUltraFlatLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
 };
 

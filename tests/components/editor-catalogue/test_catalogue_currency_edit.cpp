@@ -23,18 +23,6 @@ TFormatSettings CommaLocale()
 }
 
 struct CurrencyEditTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxTextEditInitialize();
-        cxCurrencyEditInitialize();
-    }
-    void TearDown() override
-    {
-        EditorFormTest::TearDown();
-        cxCurrencyEditFinalize();
-        cxTextEditFinalize();
-    }
     TcxCurrencyEdit* NewEdit()
     {
         ++count;

@@ -41,12 +41,6 @@ struct DateEditTest : editortest::EditorFormTest {
         EditorFormTest::SetUp();
         cxFormatSettingsUpdate().Reload = [] {};
         cxFormatController()->FormatChanged();
-        cxContainerPopupInitialize();
-        cxTextEditInitialize();
-        cxMaskEditInitialize();
-        cxSpinEditInitialize();
-        cxTimeEditInitialize();
-        cxDateEditInitialize();
         savedNow = cxDateUtils::NowFunc();
         cxDateUtils::NowFunc() = [] { return kNow; };
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
@@ -57,12 +51,6 @@ struct DateEditTest : editortest::EditorFormTest {
         form->Free();
         form = nullptr;
         cxDateUtils::NowFunc() = savedNow;
-        cxDateEditFinalize();
-        cxTimeEditFinalize();
-        cxSpinEditFinalize();
-        cxMaskEditFinalize();
-        cxTextEditFinalize();
-        cxContainerPopupFinalize();
         Screen().SetWorkArea(RECT{});
         cxFormatSettingsUpdate() = savedUpdate;
         locale.reset();

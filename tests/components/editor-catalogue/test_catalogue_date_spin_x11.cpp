@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxCurrencyEdit.h"
 #include "components/editor-catalogue/cxDateEdit.h"
 #include "components/editor-catalogue/cxSpinEdit.h"
@@ -37,11 +38,7 @@ class DateAndSpinOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
-        cxContainerInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
         savedNow = cxDateUtils::NowFunc();
         cxDateUtils::NowFunc() = [] { return kNow; };
         cxFormatController()->FormatChanged();
@@ -49,13 +46,7 @@ protected:
     void DoneUnits() override
     {
         cxDateUtils::NowFunc() = savedNow;
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxContainerPopupFinalize();
-        cxContainerFinalize();
-        cxUltraFlatLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     template <class T>
     T* Place(TForm* form, int y)

@@ -33,41 +33,12 @@ F* AddTypedField(TDataSet& ds, const std::string& name, TFieldType type)
 }
 
 struct DBDefaultsTest : LookupTest {
-    void SetUp() override
-    {
-        LookupTest::SetUp();
-        cxEditRepositoryItemsInitialize();
-        cxMaskEditInitialize();
-        cxCurrencyEditInitialize();
-        cxCheckBoxInitialize();
-        cxDateEditInitialize();
-        cxTimeEditInitialize();
-        cxMemoInitialize();
-        cxBlobEditInitialize();
-        cxImageInitialize();
-        cxDBLookupComboBoxInitialize();
-        cxDBEditInitialize();
-        // Last: its items are made of the kinds' registered settings.
-        cxEditDBRegisteredRepositoryItemsInitialize();
-    }
     void TearDown() override
     {
         if (form)
             form->Free();
         form = nullptr;
         values.reset();
-        cxEditDBRegisteredRepositoryItemsFinalize();
-        cxDBEditFinalize();
-        cxDBLookupComboBoxFinalize();
-        cxImageFinalize();
-        cxBlobEditFinalize();
-        cxMemoFinalize();
-        cxTimeEditFinalize();
-        cxDateEditFinalize();
-        cxCheckBoxFinalize();
-        cxCurrencyEditFinalize();
-        cxMaskEditFinalize();
-        cxEditRepositoryItemsFinalize();
         LookupTest::TearDown();
     }
     // A text twin on one field of "values".

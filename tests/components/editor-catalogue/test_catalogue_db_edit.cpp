@@ -28,8 +28,6 @@ struct DBEditTest : LookupTest {
     void SetUp() override
     {
         LookupTest::SetUp();
-        cxDBLookupComboBoxInitialize();
-        cxDBEditInitialize();
         list->FieldDefs().Add("id", ftInteger);
         list->FieldDefs().Add("name", ftString, 20);
         list->Open();
@@ -64,8 +62,6 @@ struct DBEditTest : LookupTest {
         if (form)
             form->Free();
         form = nullptr;
-        cxDBEditFinalize();
-        cxDBLookupComboBoxFinalize();
         LookupTest::TearDown();
     }
     virtual void AddMoreFields() {}
@@ -353,9 +349,6 @@ struct DBKindsTest : DBEditTest {
         cxFormatSettingsUpdate().Reload = [] {};
         cxFormatController()->FormatChanged();
         DBEditTest::SetUp();
-        cxTimeEditInitialize();
-        cxDateEditInitialize();
-        cxBlobEditInitialize();
         SetValues({Variant::FromDate(kFirstDay), Variant::FromDate(EncodeTime(10, 30, 0, 0)), Variant("memo text"),
                    Variant(std::string("\x01\x02", 2)), Variant(SmallBitmap())});
         main->Next();
@@ -375,9 +368,6 @@ struct DBKindsTest : DBEditTest {
         if (form)
             form->Free();
         form = nullptr;
-        cxBlobEditFinalize();
-        cxDateEditFinalize();
-        cxTimeEditFinalize();
         DBEditTest::TearDown();
         cxFormatSettingsUpdate() = savedUpdate;
         locale.reset();

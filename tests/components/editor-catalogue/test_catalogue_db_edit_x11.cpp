@@ -6,6 +6,7 @@
 
 #include <X11/keysym.h>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxDBEdit.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxFormats.h"
@@ -29,28 +30,14 @@ class DBEditOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxContainerInitialize();
-        cxContainerPopupInitialize();
-        cxTextEditInitialize();
-        cxDateEditInitialize();
-        cxDBEditInitialize();
+        cxLibraryInitialize();
         savedUpdate = cxFormatSettingsUpdate();
         cxFormatSettingsUpdate().Reload = [] {};
         cxFormatController()->FormatChanged();
     }
     void DoneUnits() override
     {
-        cxDBEditFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxDateEditFinalize();
-        cxTextEditFinalize();
-        cxContainerPopupFinalize();
-        cxContainerFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
         cxFormatSettingsUpdate() = savedUpdate;
     }
     template <class T>

@@ -37,16 +37,6 @@ using namespace hostlib;
 namespace {
 
 struct FilterHelpersTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxFilterControlUtilsInitialize();
-    }
-    void TearDown() override
-    {
-        EditorFormTest::TearDown();
-        cxFilterControlUtilsFinalize();
-    }
     template <class P>
     static ObjectPtr<P> NewProperties()
     {

@@ -21,9 +21,6 @@ struct FilterLookupTest : LookupTest {
     void SetUp() override
     {
         LookupTest::SetUp();
-        cxDBLookupComboBoxInitialize();
-        cxDBEditInitialize();
-        cxFilterControlUtilsInitialize();
         list->FieldDefs().Add("id", ftInteger);
         list->FieldDefs().Add("grp", ftInteger);
         list->FieldDefs().Add("name", ftString, 20);
@@ -47,9 +44,6 @@ struct FilterLookupTest : LookupTest {
         if (form)
             form->Free();
         form = nullptr;
-        cxFilterControlUtilsFinalize();
-        cxDBEditFinalize();
-        cxDBLookupComboBoxFinalize();
         LookupTest::TearDown();
     }
     // A column's properties on the list source, owned by the test.

@@ -38,8 +38,6 @@ protected:
     {
         if (form) form->Free();
         form = nullptr;
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
         CatalogueTest::TearDown();
     }
     std::uint32_t Background() { return Rgb(box->GetViewInfo()->BackgroundColor()); }

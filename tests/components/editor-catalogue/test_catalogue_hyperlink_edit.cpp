@@ -21,18 +21,6 @@ using quelvo::gfx::test::Distinct;
 namespace {
 
 struct HyperLinkTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxTextEditInitialize();
-        cxHyperLinkEditInitialize();
-    }
-    void TearDown() override
-    {
-        EditorFormTest::TearDown();
-        cxHyperLinkEditFinalize();
-        cxTextEditFinalize();
-    }
     TcxHyperLinkEdit* NewEdit(const std::string& text = {})
     {
         ++count;

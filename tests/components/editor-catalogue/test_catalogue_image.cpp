@@ -44,7 +44,6 @@ struct ImageTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxImageInitialize();
         edit = Add<TcxImage>(form, "Picture", 10, 10, 100, 100);
         edit->Style()->SetBorderStyle(ebsNone);
         edit->Style()->SetColor(clAqua);
@@ -56,7 +55,6 @@ struct ImageTest : editortest::EditorFormTest {
         form->Free();
         form = nullptr;
         Clipboard()->Clear();
-        cxImageFinalize();
         EditorFormTest::TearDown();
     }
     std::uint32_t Pixel(int x, int y) { return Screen().ClientPixel(edit->Handle(), x, y); }

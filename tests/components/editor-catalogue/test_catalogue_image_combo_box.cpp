@@ -29,8 +29,6 @@ struct ImageComboTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
-        cxImageComboBoxInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         images = NewImages(form, 3);
         edit = Add<TcxImageComboBox>(form, "Choice", 10, 10, 200, 24);
@@ -43,8 +41,6 @@ struct ImageComboTest : editortest::EditorFormTest {
     {
         form->Free();
         form = nullptr;
-        cxImageComboBoxFinalize();
-        cxContainerPopupFinalize();
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
     }

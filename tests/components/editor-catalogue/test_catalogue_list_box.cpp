@@ -53,7 +53,6 @@ protected:
     void SetUp() override
     {
         CatalogueTest::SetUp();
-        cxContainerInitialize();
         gate = Gate{};
         form = NewForm(300, 240);
         box = Add<TGatedListBox>(form, "List", 10, 10, 121, 97);
@@ -67,7 +66,6 @@ protected:
     {
         form->Free();
         form = nullptr;
-        cxContainerFinalize();
         CatalogueTest::TearDown();
     }
     void Fill(std::vector<std::string> items)

@@ -19,7 +19,6 @@ struct LookupComboBoxTest : LookupTest {
     void SetUp() override
     {
         LookupTest::SetUp();
-        cxDBLookupComboBoxInitialize();
         list->FieldDefs().Add("id", ftInteger);
         list->FieldDefs().Add("group", ftInteger);
         list->FieldDefs().Add("name", ftString, 20);
@@ -34,7 +33,6 @@ struct LookupComboBoxTest : LookupTest {
         if (form)
             form->Free();
         form = nullptr;
-        cxDBLookupComboBoxFinalize();
         LookupTest::TearDown();
     }
     TcxLookupComboBox* NewCombo(const std::string& keys = "id")

@@ -3,6 +3,7 @@
 // its third row makes that record's key the editor's value.
 #include <gtest/gtest.h>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
 #include "components/editors/cxDropDownEdit.h"
 #include "components/editors/cxEditPaintUtils.h"
@@ -24,25 +25,11 @@ class LookupComboBoxOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxContainerInitialize();
-        cxContainerPopupInitialize();
-        cxTextEditInitialize();
-        cxDropDownEditInitialize();
-        cxDBLookupComboBoxInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxDBLookupComboBoxFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxDropDownEditFinalize();
-        cxTextEditFinalize();
-        cxContainerPopupFinalize();
-        cxContainerFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
 };
 

@@ -20,20 +20,6 @@ using quelvo::gfx::test::Distinct;
 namespace {
 
 struct MemoTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxContainerInitialize();  // the container's own scroll bars
-        cxTextEditInitialize();
-        cxMemoInitialize();
-    }
-    void TearDown() override
-    {
-        EditorFormTest::TearDown();
-        cxMemoFinalize();
-        cxTextEditFinalize();
-        cxContainerFinalize();
-    }
     TcxMemo* NewMemo(const std::string& text = {}, int height = 89)
     {
         ++count;

@@ -21,8 +21,6 @@ struct MRUEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
-        cxMRUEditInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         edit = NewEdit("MRU", 10);
         other = NewEdit("Other", 60);
@@ -31,8 +29,6 @@ struct MRUEditTest : editortest::EditorFormTest {
     {
         form->Free();
         form = nullptr;
-        cxMRUEditFinalize();
-        cxContainerPopupFinalize();
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
     }

@@ -20,17 +20,9 @@ using cataloguetest::ProgressBarCell;
 namespace {
 
 struct ProgressBarTest : cataloguetest::CatalogueTest {
-    void SetUp() override
-    {
-        CatalogueTest::SetUp();
-        cxProgressBarInitialize();
-    }
     void TearDown() override
     {
-        cxProgressBarFinalize();
         quelvo::gfx::SetThemeActive(false);
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
         CatalogueTest::TearDown();
     }
     // Paints one cell of w x h onto a fresh bitmap.

@@ -28,18 +28,10 @@ constexpr TColor kEvenStripe = TColor{0xC08020};
 constexpr TColor kOddStripe = TColor{0x2080C0};
 
 struct ProgressBarControlTest : cataloguetest::CatalogueTest {
-    void SetUp() override
-    {
-        CatalogueTest::SetUp();
-        cxProgressBarInitialize();
-    }
     void TearDown() override
     {
         if (form) form->Free();
         form = nullptr;
-        cxProgressBarFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
         CatalogueTest::TearDown();
     }
     TcxProgressBar* NewBar(int x = 10, int y = 10)

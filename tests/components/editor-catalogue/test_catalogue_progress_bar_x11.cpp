@@ -3,6 +3,7 @@
 // them, and the fill ends where the layout says.
 #include <gtest/gtest.h>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxProgressBar.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditStyles.h"
@@ -24,19 +25,11 @@ class ProgressBarOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
-        cxProgressBarInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxProgressBarFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxUltraFlatLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
 };
 

@@ -33,7 +33,6 @@ protected:
     {
         CatalogueTest::SetUp();
         quelvo::gfx::test::SetDistinctSysColors();
-        cxRadioGroupInitialize();
         form = NewForm(400, 300);
         other = Add<visualtest::TTraceControl>(form, "other", 300, 250, 50, 20);
         other->SetTabStop(true);
@@ -50,9 +49,6 @@ protected:
     {
         if (form) form->Free();
         form = nullptr;
-        cxRadioGroupFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
         CatalogueTest::TearDown();
     }
     void Items(int n)

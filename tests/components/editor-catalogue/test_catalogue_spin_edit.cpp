@@ -19,20 +19,6 @@ using quelvo::gfx::test::Distinct;
 namespace {
 
 struct SpinEditTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxTextEditInitialize();
-        cxMaskEditInitialize();
-        cxSpinEditInitialize();
-    }
-    void TearDown() override
-    {
-        EditorFormTest::TearDown();
-        cxSpinEditFinalize();
-        cxMaskEditFinalize();
-        cxTextEditFinalize();
-    }
     TcxSpinEdit* NewEdit(int width = 120)
     {
         ++count;

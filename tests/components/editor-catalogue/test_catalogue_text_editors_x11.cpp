@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxHyperLinkEdit.h"
 #include "components/editor-catalogue/cxMemo.h"
 #include "components/editors/cxEditPaintUtils.h"
@@ -33,17 +34,11 @@ class TextEditorsOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxContainerInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxContainerFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     // Pixels of the control in the colour, as the server shows them.
     int ServerCount(TWinControl* c, std::uint32_t rgb)

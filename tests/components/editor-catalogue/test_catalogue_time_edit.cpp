@@ -21,10 +21,6 @@ struct TimeEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxTextEditInitialize();
-        cxMaskEditInitialize();
-        cxSpinEditInitialize();
-        cxTimeEditInitialize();
         cxTimeEditUpdateMasks();
         // A locale change keeps the scoped settings instead of the machine's.
         cxFormatSettingsUpdate().Reload = [] {};
@@ -33,10 +29,6 @@ struct TimeEditTest : editortest::EditorFormTest {
     {
         cxFormatSettingsUpdate() = savedUpdate;
         EditorFormTest::TearDown();
-        cxTimeEditFinalize();
-        cxSpinEditFinalize();
-        cxMaskEditFinalize();
-        cxTextEditFinalize();
     }
     TcxTimeEdit* NewEdit(bool use24 = true, TcxTimeEditTimeFormat format = tfHourMinSec)
     {

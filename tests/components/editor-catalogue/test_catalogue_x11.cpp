@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editor-catalogue/cxButtons.h"
 #include "components/editor-catalogue/cxCalc.h"
 #include "components/editor-catalogue/cxListBox.h"
@@ -75,15 +76,11 @@ class CatalogueOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxUltraFlatLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
 };
 
@@ -159,12 +156,6 @@ TEST_F(CatalogueOnX11, ClicksOnTheKeypadComputeAndTheServerShowsTheControls)
 
 TEST_F(CatalogueOnX11, AListBoxShowsItsRowsAndAClickSelectsOne)
 {
-    cxControlsInitialize();
-    cxContainerInitialize();
-    quelvo::sys::ScopeGuard done([] {
-        cxContainerFinalize();
-        cxControlsFinalize();
-    });
     TForm* form = Application->CreateForm<TForm>();
     form->SetBounds(60, 60, 200, 160);
     auto* box = CreateObject<TcxListBox>(form);

@@ -5,11 +5,11 @@
 // own painter rather than the bare base one; the editor units a test starts
 // are ended after it.
 
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditStyles.h"
-#include "tests/components/control_units.h"
 #include "tests/platform/graphics/canvas.h"
 
 namespace editortest {
@@ -18,7 +18,7 @@ struct EditorFormTest : visualtest::VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
-        componenttest::StartControlUnits();
+        cxLibraryInitialize();
         // After the painters' images exist, so they take these colours too.
         quelvo::gfx::test::SetDistinctSysColors();
         form = NewForm(400, 300);
@@ -30,9 +30,7 @@ struct EditorFormTest : visualtest::VisualTest {
         // A test that needs units ended after its form frees it itself.
         if (form)
             form->Free();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        componenttest::EndControlUnits();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     // 0x00RRGGBB of a colour, as the display's pixels are read.

@@ -27,14 +27,8 @@ struct ButtonEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxButtonEditInitialize();
         RegisterClasses({ButtonForm::StaticClass(), TcxButtonEdit::StaticClass(),
                          TcxButtonEditProperties::StaticClass()});
-    }
-    void TearDown() override
-    {
-        cxButtonEditFinalize();
-        EditorFormTest::TearDown();
     }
     TcxButtonEdit* NewEdit(TWinControl* parent, const std::string& name)
     {

@@ -3,11 +3,11 @@
 // the server shows what the editor painted; a click on the popup editor's
 // button opens its popup as a window of its own right below the editor,
 // with the popup control showing inside.
+#include "components/cxLibrary.h"
 #include "components/editors/cxButtonEdit.h"
 #include "components/editors/cxPopupEdit.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/foundation/cxContainerPopup.h"
-#include "tests/components/control_units.h"
 // Last: it brings Xlib, whose macros would clash with the names above.
 #include "tests/components/x11_form_fixture.h"
 
@@ -33,15 +33,11 @@ class EditorsOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        componenttest::StartControlUnits();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxContainerPopupFinalize();
-        componenttest::EndControlUnits();
+        cxLibraryFinalize();
     }
     TForm* ShownForm()
     {

@@ -1,6 +1,7 @@
 // Cells painted as a list control paints them, on a form of the headless
 // display, read back from the window: frame, button rectangles and the
 // first text column sit where the layout says.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include "components/editors/cxEditControl.h"
@@ -18,12 +19,12 @@ struct CellPaintingTest : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         quelvo::gfx::test::SetDistinctSysColors();
     }
     void TearDown() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     // The display answers 0xRRGGBB.

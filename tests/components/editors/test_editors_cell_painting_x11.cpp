@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditStyles.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "platform/controls/control_base.h"
@@ -35,16 +36,12 @@ class CellsOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
         quelvo::gfx::test::SetDistinctSysColors();
     }
     void DoneUnits() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
 };
 

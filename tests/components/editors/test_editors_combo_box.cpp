@@ -65,16 +65,12 @@ struct ComboBoxTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
-        cxDropDownEditInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 700});
     }
     void TearDown() override
     {
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
-        cxDropDownEditFinalize();
-        cxContainerPopupFinalize();
     }
     // The configurator's priority column.
     TcxComboBox* Priority(ComboCell& cell, const std::string& value = "Normal")

@@ -3,6 +3,7 @@
 // its handler gets, the arrow centred in the combo button, and the size of
 // the list's popup. Distinct
 // system colours make every pixel tell which colour painted it.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <string>
@@ -42,6 +43,7 @@ struct ComboView : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         quelvo::gfx::test::SetDistinctSysColors();
         host->SetHandle(cv.dc());
         canvas.SetCanvas(host.get());
@@ -55,8 +57,7 @@ struct ComboView : VisualTest {
         info.reset();
         data.reset();
         style.reset();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     // Fills the face with the window text colour and notes the call.
@@ -240,6 +241,7 @@ struct ComboPopup : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         form = NewForm(400, 300);
         edit = Add<TListOwner>(form, "edit", 20, 20, 120, 24);
@@ -253,6 +255,7 @@ struct ComboPopup : VisualTest {
         popup->Free();
         form->Free();
         Screen().SetWorkArea(RECT{});
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
 };

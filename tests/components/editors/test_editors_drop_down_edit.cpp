@@ -49,14 +49,12 @@ struct DropDownTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 700});
     }
     void TearDown() override
     {
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
-        cxContainerPopupFinalize();
     }
     PanelDropDownEdit* NewEdit(const std::string& value = "start")
     {

@@ -1,6 +1,7 @@
 // The editor base as lists and repositories use it: own and active
 // properties, repository items, held-back change events, validation
 // handlers, the data binding and per-cell data, and the in-place list.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <string>
@@ -82,13 +83,14 @@ struct EditControlTest : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         for (TClass c : {TestEdit::StaticClass(), TestEditProperties::StaticClass(), DerivedEdit::StaticClass(),
                          DerivedEditProperties::StaticClass(), TcxCustomEditProperties::StaticClass()})
             RegisterClass(c);
     }
     void TearDown() override
     {
-        FreeDefaultEditStyleController();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     ObjectPtr<TestEdit> NewEdit() { return MakeObject<TestEdit>(static_cast<TComponent*>(nullptr)); }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditControl.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditStyles.h"
@@ -46,15 +47,11 @@ class EditOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     // The server's pixels of a rectangle of the editor.
     std::vector<unsigned long> ServerPixels(TcxCustomEdit* edit, const RECT& r)

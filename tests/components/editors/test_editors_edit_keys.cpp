@@ -2,6 +2,7 @@
 // and posting, the clear, click, Enter, Escape and navigation keys, edit
 // buttons under the mouse, in-place activation through a stand-in for the
 // list's editing controller, and the delayed validation error.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <string>
@@ -11,7 +12,6 @@
 #include "components/editors/cxEditInplaceList.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditViewData.h"
-#include "tests/components/control_units.h"
 #include "platform/controls/winctl.h"
 #include "platform/hostlib/core/exceptions.h"
 
@@ -111,6 +111,7 @@ struct EditKeysTest : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         RegisterClass(KeyEdit::StaticClass());
         RegisterClass(KeyEditProperties::StaticClass());
         form = NewForm(320, 200);
@@ -120,9 +121,7 @@ struct EditKeysTest : VisualTest {
     void TearDown() override
     {
         form->Free();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        componenttest::EndControlUnits();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     // A stand-alone editor on the form, focused, holding value.

@@ -1,6 +1,7 @@
 // The drop-down editors' popup window on the headless display: border and
 // panel geometry, sizes, placement below or above the editor, resizing with
 // the mouse, the close button, and what the screen shows.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -63,11 +64,7 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxControlsInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         form = NewForm(400, 300);
         edit = Add<TPopupOwner>(form, "edit", 20, 20, 120, 24);
@@ -86,11 +83,7 @@ protected:
     {
         popup->Free();
         form->Free();
-        cxContainerPopupFinalize();
-        cxControlsFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         Screen().SetWorkArea(RECT{});
         VisualTest::TearDown();
     }

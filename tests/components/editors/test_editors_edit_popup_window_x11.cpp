@@ -1,6 +1,7 @@
 // The drop-down editors' popup window in a real X11 session under the
 // test's own Xvfb: it opens as a window of its own right below the editor,
 // the server shows what it drew, and a click on its close button closes it.
+#include "components/cxLibrary.h"
 #include "components/editors/cxDropDownEdit.h"
 #include "components/foundation/cxContainerPopup.h"
 #include "components/foundation/cxLookAndFeels.h"
@@ -40,13 +41,11 @@ class EditPopupOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxContainerPopupFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
 };
 

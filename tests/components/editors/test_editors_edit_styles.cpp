@@ -1,5 +1,6 @@
 // Editor styles: the button and popup values resolved through the state
 // styles and controllers, what is stored, and the default controller.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <cstdint>
@@ -21,9 +22,14 @@ public:
 };
 
 struct EditStylesTest : VisualTest {
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        cxLibraryInitialize();
+    }
     void TearDown() override
     {
-        FreeDefaultEditStyleController();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     template <class T = TcxCustomEdit>

@@ -21,17 +21,6 @@ using namespace visualtest;
 namespace {
 
 struct MaskEditTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxTextEditInitialize();
-        cxMaskEditInitialize();
-    }
-    void TearDown() override
-    {
-        cxMaskEditFinalize();
-        EditorFormTest::TearDown();
-    }
     TcxMaskEdit* NewEdit(TcxEditMaskKind kind, const std::string& mask)
     {
         ++count;

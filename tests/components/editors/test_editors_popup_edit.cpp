@@ -39,7 +39,6 @@ struct PopupEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxContainerPopupInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         panel = Add<TTraceControl>(form, "Panel", 200, 120, 180, 150);
         panel->SetColor(clNavy);
@@ -56,7 +55,6 @@ struct PopupEditTest : editortest::EditorFormTest {
     {
         form->Free();
         form = nullptr;
-        cxContainerPopupFinalize();
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
     }

@@ -3,6 +3,7 @@
 // clipboard and selection editing under the maximum length, the inner
 // edit's handling of keys and clipboard messages, the text messages, and
 // where the text shows unfocused and focused.
+#include "components/cxLibrary.h"
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <string>
@@ -65,7 +66,6 @@ struct TextEditTest : editortest::EditorFormTest {
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        cxTextEditInitialize();
     }
     template <class Edit = StyledTextEdit>
     Edit* NewEdit(const std::string& text = {}, TAlignment horz = taLeftJustify)

@@ -1,6 +1,7 @@
 // Lookup data of text editors: stepping through the items, incremental
 // search and its not-found rule by editing style, the search after a text
 // change, and when choosing an item is reported.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <string>
@@ -41,6 +42,7 @@ struct LookupTest : visualtest::VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         edit = MakeObject<LookupEdit>(static_cast<TComponent*>(nullptr));
         lookup = MakeObject<TcxCustomTextEditLookupData>(static_cast<TPersistent*>(edit.get()));
         lookup->OnSelectItem = TNotifyEvent::FromFunction([this](TObject*) {
@@ -54,7 +56,7 @@ struct LookupTest : visualtest::VisualTest {
     {
         lookup.reset();
         edit.reset();
-        FreeDefaultEditStyleController();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     void Items(const std::vector<std::string>& items)

@@ -3,6 +3,7 @@
 // rows moved with the view, and the hint of a cut text. The fixed-metrics
 // face (8 pixels a character, rows of 16) and distinct system colours make
 // every position and pixel exact.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <climits>
@@ -45,6 +46,7 @@ struct TextView : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         quelvo::gfx::test::SetDistinctSysColors();
         host->SetHandle(cv.dc());
         canvas.SetCanvas(host.get());
@@ -55,8 +57,7 @@ struct TextView : VisualTest {
     {
         data.reset();
         style.reset();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     // A cell's style (in place) or an editor's (not).

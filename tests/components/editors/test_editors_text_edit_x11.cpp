@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxTextEdit.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
@@ -30,15 +31,11 @@ class TextEditOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     // First and last column, first row of the server's pixels of the
     // editor in the colour; left -1 when none.

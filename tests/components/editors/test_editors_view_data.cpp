@@ -3,6 +3,7 @@
 // view info, and minimal repaints. The fixed-metrics face (8 pixels a
 // character) and a palette of distinct system colours make every width and
 // pixel exact.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <climits>
@@ -88,14 +89,14 @@ struct ViewDataTest : VisualTest {
     void SetUp() override
     {
         VisualTest::SetUp();
+        cxLibraryInitialize();
         quelvo::gfx::test::SetDistinctSysColors();
         host->SetHandle(cv.dc());
         canvas.SetCanvas(host.get());
     }
     void TearDown() override
     {
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
 };
@@ -396,8 +397,6 @@ std::vector<COLORREF> ThemePicture(TdxThemedObjectType type, int state, const RE
 
 TEST_F(ViewDataTest, NativeEditorsPaintTheirFrameAndDropDownButtonWithTheTheme)
 {
-    dxUxThemeInitialize();
-    dxThemeManagerInitialize();
     for (bool themed : {true, false}) {
         SCOPED_TRACE(themed);
         quelvo::gfx::SetThemeActive(themed);
@@ -426,8 +425,6 @@ TEST_F(ViewDataTest, NativeEditorsPaintTheirFrameAndDropDownButtonWithTheTheme)
         EXPECT_EQ(cv.At(0, 10), frame[10 * 100]) << "the theme's edit frame on the left";
     }
     quelvo::gfx::SetThemeActive(true);
-    dxThemeManagerFinalize();
-    dxUxThemeFinalize();
 }
 
 } // namespace

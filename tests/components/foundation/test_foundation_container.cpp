@@ -3,6 +3,7 @@
 // border style and state; native painting through a recording theme layer;
 // the inner control's bounds, clipping, colour, focus and keys; Tab; the
 // cursor over the border; hot tracking; mirrored scroll bars.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -101,11 +102,7 @@ protected:
     {
         VisualTest::SetUp();
         quelvo::gfx::test::SetDistinctSysColors();
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxControlsInitialize();
-        cxContainerInitialize();
+        cxLibraryInitialize();
         form = NewForm(400, 300);
         form->SetColor(kFormColor);
         other = Add<TTraceControl>(form, "other", 300, 250, 30, 30);
@@ -118,11 +115,7 @@ protected:
     void TearDown() override
     {
         form->Free();
-        cxContainerFinalize();
-        cxControlsFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         VisualTest::TearDown();
     }
@@ -331,11 +324,7 @@ void Bind(const char* name, F* f)
 TEST_F(Container, NativePaintingThroughTheThemeLayer)
 {
     form->Free();
-    cxContainerFinalize();
-    cxControlsFinalize();
-    cxLookAndFeelsFinalize();
-    dxThemeManagerFinalize();
-    dxUxThemeFinalize();
+    cxLibraryFinalize();
     Bind("OpenThemeData", &FakeOpen);
     Bind("CloseThemeData", &FakeClose);
     Bind("IsThemeActive", &FakeActive);
@@ -348,11 +337,7 @@ TEST_F(Container, NativePaintingThroughTheThemeLayer)
         Bind("GetThemeBackgroundContentRect", &::GetThemeBackgroundContentRect);
         Bind("GetThemeColor", &::GetThemeColor);
     });
-    dxUxThemeInitialize();
-    dxThemeManagerInitialize();
-    cxLookAndFeelsInitialize();
-    cxControlsInitialize();
-    cxContainerInitialize();
+    cxLibraryInitialize();
     form = NewForm(400, 300);
     form->SetColor(kFormColor);
     container = Add<TTestContainer>(form, "container", 20, 20, 100, 40);

@@ -2,6 +2,7 @@
 // distinct system palette: the external bars over the native ones, the grip
 // corner, scrolling from the external bars, keys and dialog codes, the
 // automatic drag of a multi-select list, owner drawing and the menu.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include <vector>
 
 #include "components/foundation/cxContainerListBox.h"
-#include "tests/components/control_units.h"
 #include "platform/graphics/winuserdraw.h"
 #include "platform/windows/winuser.h"
 #include "tests/platform/graphics/canvas.h"
@@ -81,8 +81,7 @@ protected:
     {
         VisualTest::SetUp();
         quelvo::gfx::test::SetDistinctSysColors();
-        componenttest::StartControlUnits();
-        cxContainerInitialize();
+        cxLibraryInitialize();
         form = NewForm(400, 300);
         form->SetColor(kFormColor);
         other = Add<TTraceControl>(form, "other", 300, 250, 30, 30);
@@ -98,8 +97,7 @@ protected:
     {
         TPopupMenu::SetTracker(nullptr);
         form->Free();
-        cxContainerFinalize();
-        componenttest::EndControlUnits();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         VisualTest::TearDown();
     }

@@ -6,8 +6,8 @@
 
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxContainerListBox.h"
-#include "tests/components/control_units.h"
 #include "platform/hostlib/visual/forms.h"
 #include "tests/components/x11_form_fixture.h"
 
@@ -39,13 +39,11 @@ class ContainerListBoxOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        componenttest::StartControlUnits();
-        cxContainerInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxContainerFinalize();
-        componenttest::EndControlUnits();
+        cxLibraryFinalize();
     }
     std::uint32_t ServerPixel(TControl* control, int x, int y)
     {

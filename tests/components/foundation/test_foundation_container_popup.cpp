@@ -1,6 +1,7 @@
 // The editors' drop-down window on the headless display: opening and
 // closing, the modal loop, and the hooks that close it on clicks elsewhere,
 // hidden or closed owners, program switches and keys it does not accept.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -74,11 +75,7 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxControlsInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
         form = NewForm(400, 300);
         edit = Add<TKeyTrace>(form, "edit", 20, 20, 120, 24);
@@ -101,11 +98,7 @@ protected:
         for (TTracedPopup* p : {second, first})
             if (p) p->Free();
         form->Free();
-        cxContainerPopupFinalize();
-        cxControlsFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         Screen().SetWorkArea(RECT{});
         VisualTest::TearDown();
     }

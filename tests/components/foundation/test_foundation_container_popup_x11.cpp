@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxContainerPopup.h"
 #include "platform/controls/control_base.h"
 #include "platform/hostlib/visual/forms.h"
@@ -48,13 +49,11 @@ class PopupOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxContainerPopupFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
     }
     void ClickAt(POINT p) { ClickScreen(p); }
 };

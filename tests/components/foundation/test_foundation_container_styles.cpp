@@ -2,6 +2,7 @@
 // the style, the controller's style of the same state and the defaults;
 // holder mode; the border style table; change signalling; controller links,
 // cycles and freeing; restoring defaults and assigning.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -49,11 +50,7 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxControlsInitialize();
-        cxContainerInitialize();
+        cxLibraryInitialize();
         defaultController = CreateObject<TcxStyleController>(static_cast<TComponent*>(nullptr));
         cxContainerDefaultStyleController = defaultController;
         form = NewForm(400, 300);
@@ -65,11 +62,7 @@ protected:
         for (auto* c : controllers) c->Free();
         if (defaultController) defaultController->Free();
         cxContainerDefaultStyleController = nullptr;
-        cxContainerFinalize();
-        cxControlsFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     TcxStyleController* NewController()

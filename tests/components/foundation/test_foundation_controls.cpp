@@ -2,6 +2,7 @@
 // and focus, context menus, the control's scroll bars and auto-scroll, the
 // library's drag and drop, drag detection, mouse tracking and the desktop
 // helpers.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -108,10 +109,7 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxControlsInitialize();
+        cxLibraryInitialize();
         Mouse->SetDragThreshold(5);
         form = NewForm(400, 300);
         control = Add<TTestControl>(form, "control", 10, 10, 200, 100);
@@ -125,10 +123,7 @@ protected:
         form->Free();
         form = nullptr;
         control = nullptr;
-        cxControlsFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
     TForm* form = nullptr;

@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxControls.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "components/foundation/dxUxTheme.h"
@@ -66,11 +67,7 @@ class ControlsOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxControlsInitialize();
+        cxLibraryInitialize();
         form_ = Application->CreateForm<TForm>();
         form_->SetBounds(60, 60, 320, 260);
         content_ = CreateObject<TBlueContent>(form_);
@@ -84,11 +81,7 @@ protected:
     void DoneUnits() override
     {
         if (form_) form_->Free();
-        cxControlsFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
     }
 
     // Asks the server about a window only while it still exists.

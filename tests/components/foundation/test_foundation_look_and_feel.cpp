@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxLookAndFeels.h"
 #include "components/foundation/dxOffice11.h"
 #include "platform/graphics/uxtheme.h"
@@ -77,17 +78,13 @@ class LookAndFeel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
         for (int s = 0; s < kLookAndFeelStyleCount; ++s) cxRegisterLookAndFeelPainter(TcxLookAndFeelStyle(s), nullptr);
         quelvo::gfx::SetThemeActive(true);
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxGeometry.h"
 #include "components/foundation/cxLookAndFeelPainterImages.h"
 #include "components/foundation/cxLookAndFeelPainters.h"
@@ -388,11 +389,11 @@ protected:
     void SetUp() override
     {
         DistinctPalette::SetUp();
-        cxLookAndFeelPainterImagesInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        cxLookAndFeelPainterImagesFinalize();
+        cxLibraryFinalize();
         DistinctPalette::TearDown();
         quelvo::win::ResetWindowManager();
     }

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/dxOffice11.h"
 #include "components/foundation/dxThemeManager.h"
 #include "platform/system/muldiv.h"
@@ -18,15 +19,13 @@ protected:
     void SetUp() override
     {
         quelvo::gfx::ResetSysColors();
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
         quelvo::gfx::SetThemeActive(true);
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

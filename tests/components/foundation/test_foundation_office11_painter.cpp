@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "components/foundation/cxUltraFlatLookAndFeelPainters.h"
 #include "components/foundation/dxOffice11.h"
@@ -30,18 +31,14 @@ protected:
     {
         quelvo::gfx::ResetSysColors();
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
         RefreshOffice11Colors();
     }
     void TearDown() override
     {
-        cxUltraFlatLookAndFeelPaintersFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
         quelvo::gfx::SetThemeActive(true);
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

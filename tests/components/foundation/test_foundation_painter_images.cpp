@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxLookAndFeelPainterImages.h"
 #include "components/foundation/dxOffice11.h"
 #include "tests/components/foundation/foundation_canvas.h"
@@ -25,11 +26,11 @@ protected:
     void SetUp() override
     {
         quelvo::gfx::test::SetDistinctSysColors();
-        cxLookAndFeelPainterImagesInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        cxLookAndFeelPainterImagesFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

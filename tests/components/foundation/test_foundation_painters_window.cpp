@@ -1,6 +1,7 @@
 // A control painting through each painter on a form of the headless display
 // shows exactly what the painter draws on a bitmap: the window canvas's
 // origin and clipping change nothing.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
@@ -56,15 +57,13 @@ protected:
     {
         VisualTest::SetUp();
         quelvo::gfx::test::SetDistinctSysColors();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
         font_->SetName("Sans");
         font_->SetHeight(-11);
     }
     void TearDown() override
     {
-        cxUltraFlatLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         VisualTest::TearDown();
     }

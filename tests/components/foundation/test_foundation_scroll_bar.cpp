@@ -2,6 +2,7 @@
 // its parts, the repeat timer on the manual clock, thumb dragging and what
 // it paints, through a painter that fills each part in a colour telling
 // the part and its state.
+#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <string>
@@ -52,13 +53,13 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        cxLookAndFeelsInitialize();
+        cxLibraryInitialize();
         UsePainter(kPlain);
         button = GetSystemMetrics(SM_CXVSCROLL);
     }
     void TearDown() override
     {
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
         for (int s = 0; s < kLookAndFeelStyleCount; ++s) cxRegisterLookAndFeelPainter(TcxLookAndFeelStyle(s), nullptr);
     }
@@ -350,19 +351,11 @@ protected:
     {
         ScrollBar::SetUp();
         for (int s = 0; s < kLookAndFeelStyleCount; ++s) cxRegisterLookAndFeelPainter(TcxLookAndFeelStyle(s), nullptr);
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxUltraFlatLookAndFeelPaintersInitialize();
-        cxWinXPLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        cxWinXPLookAndFeelPaintersFinalize();
-        cxUltraFlatLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         ScrollBar::TearDown();
     }
 };

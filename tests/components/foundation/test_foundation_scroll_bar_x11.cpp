@@ -12,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxScrollBar.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "components/foundation/cxWinXPLookAndFeelPainters.h"
@@ -38,19 +39,11 @@ class ScrollBarOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxWinXPLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxWinXPLookAndFeelPaintersFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
     }
 };
 

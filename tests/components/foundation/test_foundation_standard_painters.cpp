@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxLookAndFeelPainterImages.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "tests/components/foundation/foundation_canvas.h"
@@ -28,11 +29,11 @@ protected:
     void SetUp() override
     {
         quelvo::gfx::test::SetDistinctSysColors();
-        cxStandardLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        cxStandardLookAndFeelPaintersFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

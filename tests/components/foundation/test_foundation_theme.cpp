@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/dxThemeManager.h"
 #include "platform/graphics/winuserdraw.h"
 #include "platform/system/libraries.h"
@@ -62,13 +63,11 @@ protected:
         Bind("CloseThemeData", &FakeClose);
         Bind("IsThemeActive", &FakeActive);
         Bind("DrawThemeParentBackground", &FakeParentBackground);
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
+        cxLibraryFinalize();
         Bind("OpenThemeData", &::OpenThemeData);
         Bind("CloseThemeData", &::CloseThemeData);
         Bind("IsThemeActive", &::IsThemeActive);

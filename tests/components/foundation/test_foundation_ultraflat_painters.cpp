@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxUltraFlatLookAndFeelPainters.h"
 #include "tests/components/foundation/foundation_canvas.h"
 #include "platform/windows/loop.h"
@@ -28,11 +29,11 @@ protected:
     void SetUp() override
     {
         quelvo::gfx::test::SetDistinctSysColors();
-        cxUltraFlatLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
     }
     void TearDown() override
     {
-        cxUltraFlatLookAndFeelPaintersFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

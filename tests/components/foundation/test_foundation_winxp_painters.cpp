@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/foundation/cxGeometry.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "components/foundation/cxWinXPLookAndFeelPainters.h"
@@ -143,18 +144,14 @@ protected:
         quelvo::gfx::ResetSysColors();
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
         BindLayer(true);
-        dxUxThemeInitialize();
-        dxThemeManagerInitialize();
-        cxWinXPLookAndFeelPaintersInitialize();
+        cxLibraryInitialize();
         RefreshOffice11Colors();
     }
     void TearDown() override
     {
-        cxWinXPLookAndFeelPaintersFinalize();
+        cxLibraryFinalize();
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
         quelvo::gfx::SetThemeActive(true);
-        dxThemeManagerFinalize();
-        dxUxThemeFinalize();
         BindLayer(false);
         RefreshOffice11Colors();
         quelvo::win::ResetWindowManager();

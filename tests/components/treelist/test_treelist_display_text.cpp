@@ -42,18 +42,12 @@ protected:
     void SetUp() override
     {
         TreeListTest::SetUp();
-        cxTextEditInitialize();
-        cxDropDownEditInitialize();
-        cxProgressBarInitialize();
         MakeTreeList(0);
     }
     void TearDown() override
     {
         FreeList();
         TreeListTest::TearDown();
-        cxProgressBarFinalize();
-        cxDropDownEditFinalize();
-        cxTextEditFinalize();
     }
     // A fresh list of one text column on the form.
     TcxTreeListColumn* FreshList()

@@ -76,8 +76,6 @@ protected:
     void SetUp() override
     {
         TreeListTest::SetUp();
-        cxTextEditInitialize();
-        cxProgressBarInitialize();
         GetRegisteredEditProperties()->Register(TTestComboProperties::StaticClass(), "Test combo|");
         RegisterClasses({TListsForm::StaticClass(), TcxTreeList::StaticClass(), TcxTreeListColumn::StaticClass()});
     }
@@ -85,8 +83,6 @@ protected:
     {
         loaded.reset();
         GetRegisteredEditProperties()->Unregister(TTestComboProperties::StaticClass());
-        cxProgressBarFinalize();
-        cxTextEditFinalize();
         TreeListTest::TearDown();
     }
     TcxTreeList* Load(const std::string& text)

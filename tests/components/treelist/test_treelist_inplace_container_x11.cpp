@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "tests/components/treelist/inplace_test_control.h"
 #include "tests/components/x11_form_fixture.h"
@@ -22,16 +23,14 @@ class InplaceContainerOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxInplaceContainerInitialize();
+        cxLibraryInitialize();
         kind = std::make_unique<DefaultTextKind>();
     }
     void DoneUnits() override
     {
         items.clear();
         kind.reset();
-        cxInplaceContainerFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
     }
 
     std::unique_ptr<DefaultTextKind> kind;

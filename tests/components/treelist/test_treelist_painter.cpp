@@ -384,8 +384,6 @@ TEST_F(PainterTest, ANonOpaqueBandShowsItsBackgroundBelowShorterHeaders)
 
 TEST_F(PainterTest, ProgressBarCellFillsToItsPosition)
 {
-    cxTextEditInitialize();
-    cxProgressBarInitialize();
     MakeColoured();
     b->SetPropertiesClassName("TcxProgressBarProperties");
     static_cast<TcxItemDataBinding*>(b->DataBinding())->SetValueType("Integer");
@@ -407,13 +405,10 @@ TEST_F(PainterTest, ProgressBarCellFillsToItsPosition)
     form->Free();
     form = nullptr;
     list = nullptr;
-    cxProgressBarFinalize();
-    cxTextEditFinalize();
 }
 
 TEST_F(PainterTest, ComboColumnShowsItsButtonsInEveryRow)
 {
-    cxDropDownEditInitialize();
     MakeColoured();
     b->SetPropertiesClassName("TcxComboBoxProperties");
     struct Case {
@@ -438,7 +433,6 @@ TEST_F(PainterTest, ComboColumnShowsItsButtonsInEveryRow)
     form->Free();
     form = nullptr;
     list = nullptr;
-    cxDropDownEditFinalize();
 }
 
 TEST_F(PainterTest, BufferedAndUnbufferedPaintTheSamePixels)

@@ -37,18 +37,12 @@ std::string Note(int node, const ListState& state)
 
 class RelayoutTest : public TreeListTest {
 protected:
-    void SetUp() override
-    {
-        TreeListTest::SetUp();
-        cxTextEditInitialize();
-    }
     void TearDown() override
     {
         for (TForm* f : {built, form})
             if (f) f->Free();
         built = form = nullptr;
         list = nullptr;
-        cxTextEditFinalize();
         TreeListTest::TearDown();
     }
 

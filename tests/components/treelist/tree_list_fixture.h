@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/treelist/cxTL.h"
 #include "tests/components/treelist/inplace_test_control.h"
@@ -18,8 +19,7 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        cxInplaceContainerInitialize();
-        cxTreeListInitialize();
+        cxLibraryInitialize();
         kind = std::make_unique<DefaultTextKind>();
     }
     void TearDown() override
@@ -39,10 +39,7 @@ protected:
         if (form) form->Free();
         form = nullptr;
         kind.reset();
-        cxTreeListFinalize();
-        cxInplaceContainerFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
 

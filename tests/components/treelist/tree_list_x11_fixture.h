@@ -4,6 +4,7 @@
 // default kind.
 #include <memory>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/treelist/cxTL.h"
 #include "tests/components/treelist/inplace_test_control.h"
@@ -15,8 +16,7 @@ class TreeListX11Test : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxInplaceContainerInitialize();
-        cxTreeListInitialize();
+        cxLibraryInitialize();
         kind = std::make_unique<DefaultTextKind>();
     }
     void DoneUnits() override
@@ -25,10 +25,7 @@ protected:
         if (form) form->Free();
         form = nullptr;
         kind.reset();
-        cxTreeListFinalize();
-        cxInplaceContainerFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
     }
     // The server's pixel at a point of a list's client area, read from the
     // form's window, which the list draws into.

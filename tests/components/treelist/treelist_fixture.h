@@ -5,6 +5,7 @@
 #include <memory>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "tests/components/treelist/inplace_test_control.h"
 #include "tests/platform/graphics/canvas.h"
@@ -18,7 +19,7 @@ protected:
     {
         VisualTest::SetUp();
         quelvo::gfx::test::SetDistinctSysColors();
-        cxInplaceContainerInitialize();
+        cxLibraryInitialize();
         kind = std::make_unique<DefaultTextKind>();
     }
     void TearDown() override
@@ -27,9 +28,7 @@ protected:
         if (form) form->Free();
         form = nullptr;
         kind.reset();
-        cxInplaceContainerFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
 

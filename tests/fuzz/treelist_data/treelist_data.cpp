@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 
+#include "components/cxLibrary.h"
 #include "components/treelist/cxTL.h"
 #include "platform/controls/winctl.h"
 #include "platform/hostlib/core/exceptions.h"
@@ -23,8 +24,7 @@ void Setup()
 {
     quelvo::ctl::InitControls();
     InitVisualLibrary();
-    cxInplaceContainerInitialize();
-    cxTreeListInitialize();
+    cxLibraryInitialize();
 }
 
 // The list of the whole run, and, under one owner, its columns. Freed
