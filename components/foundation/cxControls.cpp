@@ -213,6 +213,9 @@ TClass TcxControl::StaticClass()
     return DefineClass<TcxControl, TCustomControl>("TcxControl", [](ClassBuilder<TcxControl>& b) {
         b.Property("Keys", &TcxControl::Keys, &TcxControl::SetKeys);
         b.Property("ParentBackground", &TcxControl::ParentBackground, &TcxControl::SetParentBackground).Default(true);
+        // Ours, not the host control's: a form resource's menu is the one
+        // WM_CONTEXTMENU shows.
+        b.Property("PopupMenu", &TcxControl::PopupMenu, &TcxControl::SetPopupMenu);
         b.EventProperty("OnFocusChanged", &TcxControl::OnFocusChanged);
     });
 }
@@ -313,6 +316,8 @@ void TcxControl::SetPopupMenu(TComponent* value)
     if (popupMenu_) popupMenu_->RemoveFreeNotification(this);
     popupMenu_ = value;
     if (popupMenu_) popupMenu_->FreeNotification(this);
+    // Inner controls ask their container's host menu.
+    TCustomControl::SetPopupMenu(As<TPopupMenu>(value));
 }
 
 void TcxControl::Notification(TComponent* component, TOperation operation)

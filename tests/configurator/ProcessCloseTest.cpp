@@ -1,6 +1,7 @@
 // The process list on real child processes: closing asks a process without
 // a window to end, forced termination kills one that will not, and a class
-// changed by another program shows at the next tick.
+// changed by another program shows at the next tick. Both lists' popup
+// menus open as a user opens them: a right click, Shift+F10, the Menu key.
 #include "tests/configurator/ConfiguratorFixture.h"
 
 #include <sched.h>
@@ -18,6 +19,7 @@
 #include "components/treelist/cxTL.h"
 #include "engine/ProcessOverrideRule.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
+#include "platform/hostlib/visual/menus.h"
 #include "tests/common/live.h"
 
 using namespace configuratortest;
@@ -25,6 +27,27 @@ using namespace std::chrono_literals;
 namespace live = quelvo::test::live;
 
 namespace {
+
+// The popup menu a right click or a menu key opens, caught where it would
+// show; the item of the given caption is the user's pick.
+class MenuCatcher {
+public:
+    MenuCatcher()
+    {
+        hostlib::TPopupMenu::SetTracker([this](hostlib::TPopupMenu* menu, int, int) -> hostlib::TMenuItem* {
+            shown.push_back(menu);
+            for (int i = 0; i < menu->Items()->Count(); ++i)
+                if (menu->Items()->Items(i)->Caption() == pick) return menu->Items()->Items(i);
+            return nullptr;
+        });
+    }
+    ~MenuCatcher() { hostlib::TPopupMenu::SetTracker(nullptr); }
+    MenuCatcher(const MenuCatcher&) = delete;
+    MenuCatcher& operator=(const MenuCatcher&) = delete;
+
+    std::vector<hostlib::TComponent*> shown;
+    std::string pick;
+};
 
 class RealProcessTest : public ConfiguratorTest {
 protected:
@@ -70,6 +93,20 @@ protected:
     {
         const ProcessObject* record = watcher->FindProcess(static_cast<DWORD>(pid));
         return record ? static_cast<TcxTreeListNode*>(record->UserData) : nullptr;
+    }
+    // The screen point in the middle of a row's name cell.
+    POINT NameCellOf(TcxTreeList* list, TcxTreeListNode* row, int column)
+    {
+        auto* controller = static_cast<TcxTreeListController*>(list->Controller());
+        const TcxTreeListEditCellViewInfo* cell = controller->GetCellFromViewInfoEx(list->GetColumn(column), row);
+        if (!cell) return POINT{-1, -1};
+        const RECT& r = cell->EditRect;
+        return list->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    }
+    void RightClick(POINT screen)
+    {
+        Screen().Click(screen, quelvo::win::MouseButton::Right);
+        Pump();
     }
 
 private:
@@ -132,6 +169,74 @@ TEST_F(RealProcessTest, AClassChangedByAnotherProgramShowsAtTheNextTick)
         ASSERT_NE(RowOf(child), nullptr);
         EXPECT_EQ(RowOf(child)->GetText(3), step.shown) << step.value;
     }
+}
+
+TEST_F(RealProcessTest, ARowsMenuOpensByRightClickAndMenuKeysAndItsItemsEndTheProcess)
+{
+    const pid_t sleeping = StartChild(false);
+    const pid_t stubborn = StartChild(true);
+    std::this_thread::sleep_for(50ms);  // its signal disposition is set
+    Open();
+    form->HideLowCheckBox->SetChecked(false);
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    Ticks(1);
+    ASSERT_NE(RowOf(sleeping), nullptr);
+    ASSERT_NE(RowOf(stubborn), nullptr);
+    TcxTreeList* list = form->cxTreeListProcesses;
+    list->MakeNodeVisible(RowOf(sleeping));
+    Pump();
+
+    MenuCatcher menus;
+    menus.pick = "&Close This Process";
+    RightClick(NameCellOf(list, RowOf(sleeping), 2));
+    ASSERT_EQ(menus.shown.size(), 1u) << "a right click on a row";
+    EXPECT_EQ(menus.shown[0], form->FindComponent("ProcessPopupMenu"));
+    EXPECT_EQ(EndedBy(sleeping), SIGTERM) << "the right-clicked row's process";
+
+    menus.pick.clear();
+    list->SetFocus();
+    // In view first: a row that scrolls the list gives up the focus.
+    list->MakeNodeVisible(RowOf(stubborn));
+    Pump();
+    RowOf(stubborn)->SetFocused(true);
+    Pump();
+    KeyWith(VK_SHIFT, VK_F10);
+    Key(VK_APPS);
+    ASSERT_EQ(menus.shown.size(), 3u) << "Shift+F10 and the Menu key";
+    EXPECT_EQ(menus.shown[1], form->FindComponent("ProcessPopupMenu"));
+    EXPECT_EQ(menus.shown[2], form->FindComponent("ProcessPopupMenu"));
+
+    menus.pick = "&Forced Termination of Process";
+    Key(VK_APPS);
+    ASSERT_EQ(menus.shown.size(), 4u);
+    EXPECT_EQ(list->FocusedNode(), RowOf(stubborn));
+    EXPECT_EQ(EndedBy(stubborn), SIGKILL);
+}
+
+TEST_F(RealProcessTest, TheRuleListsMenuOpensOnARowOnItsEmptyPartAndByKeysAndDeletesTheRule)
+{
+    Open();
+    form->PageControl->SetActivePage(form->ConfigTabSheet);
+    form->AddRuleForFile("/opt/a.exe", "Ignore");
+    Pump();
+    TcxTreeList* list = form->cxTreeListRules;
+    ASSERT_EQ(list->Count(), 1);
+
+    MenuCatcher menus;
+    const POINT empty = list->ClientToScreen(POINT{list->ClientWidth() / 2, list->ClientHeight() - 4});
+    RightClick(empty);
+    list->SetFocus();
+    Pump();
+    KeyWith(VK_SHIFT, VK_F10);
+    Key(VK_APPS);
+    ASSERT_EQ(menus.shown.size(), 3u) << "on the empty part, Shift+F10, the Menu key";
+    for (hostlib::TComponent* menu : menus.shown) EXPECT_EQ(menu, form->FindComponent("RulePopupMenu"));
+
+    menus.pick = "&Delete Rule";
+    RightClick(NameCellOf(list, list->Items(0), 0));
+    ASSERT_EQ(menus.shown.size(), 4u) << "on a row";
+    EXPECT_EQ(list->Count(), 0);
+    EXPECT_TRUE(watcher->Rules().empty());
 }
 
 }  // namespace
