@@ -620,6 +620,9 @@ TClass TComboBox::StaticClass()
 void TComboBox::Construct(TComponent* owner)
 {
     TWinControl::Construct(owner);
+    // The window's class tracks the mouse itself: its dropped list takes the
+    // capture on the press, and taking it back would close the list at once.
+    controlStyle_.Exclude(csCaptureMouse);
     items_.reset(CreateObject<TStringList>());
     items_->OnChange() = TNotifyEvent::Bind(this, &TComboBox::ItemsChanged);
     SetBounds(0, 0, 145, 21);
@@ -639,7 +642,8 @@ void TComboBox::CreateParams(TCreateParams& p)
     TWinControl::CreateParams(p);
     quelvo::ctl::InitControls();
     CreateSubClass(p, "COMBOBOX");
-    p.Style |= WS_VSCROLL;
+    // No WS_VSCROLL: the window would take it as a bar of its own beside
+    // the field; the dropped list has its bar anyway.
     p.Style |= style_ == csDropDownList ? CBS_DROPDOWNLIST : style_ == csSimple ? CBS_SIMPLE : CBS_DROPDOWN;
     // The window is as tall as its list when dropped down.
     p.Height = Height() + DropDownCount() * 16;

@@ -276,6 +276,35 @@ TEST_F(ExtCtrlsTest, PageAndComboEvents)
     EXPECT_GT(pages->Pages(0)->Top(), 0);
 }
 
+SIZE CaptionSize(TFont* font, const std::string& text);
+
+// A drop-down list drops by a click on its face and by Alt+Down, and its
+// window has no scroll bar of its own: the list has one, the field none.
+TEST_F(ExtCtrlsTest, TheDropDownListComboDropsByClickAndAltDownAndItsFieldHasNoBar)
+{
+    combo->SetItemIndex(0);
+    const auto dropped = [&] { return SendMessageA(combo->Handle(), CB_GETDROPPEDSTATE, 0, 0) != 0; };
+    EXPECT_EQ(GetWindowLongA(combo->Handle(), GWL_STYLE) & WS_VSCROLL, 0);
+    RECT window{}, client{};
+    GetWindowRect(combo->Handle(), &window);
+    GetClientRect(combo->Handle(), &client);
+    EXPECT_EQ(client.right, window.right - window.left) << "no strip beside the field";
+    // "Configuration" fits between the field's edge and its button.
+    const SIZE text = CaptionSize(combo->Font(), "Configuration");
+    EXPECT_LE(text.cx + 6, client.right - GetSystemMetrics(SM_CXVSCROLL) - 4);
+
+    ClickAt(combo, 10, combo->Height() / 2);
+    EXPECT_TRUE(dropped()) << "a click on the face";
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(dropped());
+    KeyWith(VK_MENU, VK_DOWN);
+    EXPECT_TRUE(dropped()) << "Alt+Down";
+    Key(VK_DOWN);
+    Key(VK_RETURN);
+    EXPECT_FALSE(dropped());
+    EXPECT_EQ(combo->ItemIndex(), 1);
+}
+
 TEST_F(ExtCtrlsTest, StatusBarLabelAndGroupBox)
 {
     status->SetSimpleText("CPU Smoothing at 80   ");
