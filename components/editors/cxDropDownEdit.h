@@ -502,6 +502,8 @@ private:
     hostlib::ObjectPtr<TcxEditPopupControlLookAndFeel> popupLookAndFeel_;
     bool isHotAndPopup_ = false;
     bool activatingByMouse_ = false;
+    // While a press that closed the open list is handled.
+    bool closingPress_ = false;
     bool popupResized_ = false;
     bool resizedByUser_ = false;
 };

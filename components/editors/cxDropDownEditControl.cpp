@@ -627,8 +627,17 @@ void TcxCustomDropDownEdit::RemovePendingShowMessages()
 void TcxCustomDropDownEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     auto alive = AliveToken();
+    // The press that just closed the list on the way here opens nothing;
+    // the flag is read once, whatever the press hit.
+    closingPress_ = popupWindow_ && popupWindow_->JustClosed();
+    if (closingPress_)
+        popupWindow_->SetJustClosed(false);
+    quelvo::sys::ScopeGuard pressed([this, alive] {
+        if (*alive)
+            closingPress_ = false;
+    });
     TcxCustomMaskEdit::MouseDown(button, shift, x, y);
-    if (!*alive || activatingByMouse_ || button != mbLeft || !ActiveProperties()->DropDownOnClick())
+    if (!*alive || activatingByMouse_ || closingPress_ || button != mbLeft || !ActiveProperties()->DropDownOnClick())
         return;
     const POINT p{x, y};
     if (PtInRect(&ViewInfo()->ClientRect, p) && !HasPopupWindow() && !isHotAndPopup_ && Focused())
@@ -638,7 +647,7 @@ void TcxCustomDropDownEdit::MouseDown(TMouseButton button, TShiftState shift, in
 void TcxCustomDropDownEdit::DoButtonDown(int buttonVisibleIndex)
 {
     TcxCustomMaskEdit::DoButtonDown(buttonVisibleIndex);
-    if (buttonVisibleIndex == ActiveProperties()->DropDownButtonVisibleIndex() && !HasPopupWindow())
+    if (buttonVisibleIndex == ActiveProperties()->DropDownButtonVisibleIndex() && !HasPopupWindow() && !closingPress_)
         DropDown();
 }
 

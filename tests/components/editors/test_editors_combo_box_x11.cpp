@@ -1,10 +1,12 @@
 // A combo box in a real X11 window under the test's own Xvfb: its list
-// opens as a window of its own right below the editor, and a click from
-// another client on a row makes that row's item the value.
+// opens as a window of its own right below the editor, a click from
+// another client on a row makes that row's item the value, and a second
+// click on the drop-down button closes the list it opened.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/foundation/cxContainerPopup.h"
@@ -25,36 +27,37 @@ class ComboBoxOnX11 : public x11test::X11FormTest {
 protected:
     void InitUnits() override
     {
-        cxLookAndFeelsInitialize();
-        cxStandardLookAndFeelPaintersInitialize();
-        cxContainerPopupInitialize();
+        cxLibraryInitialize();
     }
     void DoneUnits() override
     {
-        cxContainerPopupFinalize();
-        FreeDefaultEditStyleController();
-        cxEditPaintUtilsFinalize();
-        cxStandardLookAndFeelPaintersFinalize();
-        cxLookAndFeelsFinalize();
+        cxLibraryFinalize();
+    }
+    // The configurator's priority combo, focused on a shown form.
+    TcxComboBox* ShowCombo(TForm*& form)
+    {
+        form = Application->CreateForm<TForm>();
+        form->SetBounds(40, 40, 300, 200);
+        auto* edit = CreateObject<TcxComboBox>(static_cast<TComponent*>(form));
+        edit->SetBounds(20, 20, 180, 22);
+        edit->SetParent(form);
+        for (const char* item : {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime"})
+            edit->Properties()->Items()->Add(item);
+        edit->Properties()->SetDropDownListStyle(lsFixedList);
+        edit->Properties()->SetItemHeight(16);
+        edit->SetEditValue(Variant(std::string("High")));
+        form->Show();
+        EXPECT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+        edit->SetFocus();
+        Settle();
+        return edit;
     }
 };
 
 TEST_F(ComboBoxOnX11, TheListOpensBelowTheEditorAndAClickChoosesARow)
 {
-    TForm* form = Application->CreateForm<TForm>();
-    form->SetBounds(40, 40, 300, 200);
-    auto* edit = CreateObject<TcxComboBox>(static_cast<TComponent*>(form));
-    edit->SetBounds(20, 20, 180, 22);
-    edit->SetParent(form);
-    for (const char* item : {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime"})
-        edit->Properties()->Items()->Add(item);
-    edit->Properties()->SetDropDownListStyle(lsFixedList);
-    edit->Properties()->SetItemHeight(16);
-    edit->SetEditValue(Variant(std::string("High")));
-    form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
-    edit->SetFocus();
-    Settle();
+    TForm* form = nullptr;
+    TcxComboBox* edit = ShowCombo(form);
     edit->DropDown();
     TcxCustomEditPopupWindow* popup = edit->PopupWindow();
     ASSERT_TRUE(PumpUntil([&] { return popup->HandleAllocated() && Viewable(popup->Handle()); }));
@@ -69,6 +72,28 @@ TEST_F(ComboBoxOnX11, TheListOpensBelowTheEditorAndAClickChoosesARow)
     ClickScreen(list->ClientToScreen(POINT{30, 2 * 16 + 8}));
     EXPECT_TRUE(PumpUntil([&] { return !edit->DroppedDown(); }));
     EXPECT_EQ(VarToStr(edit->EditValue()), "Normal");
+    form->Free();
+}
+
+TEST_F(ComboBoxOnX11, ASecondClickOnTheButtonClosesTheListAndOpensNothing)
+{
+    TForm* form = nullptr;
+    TcxComboBox* edit = ShowCombo(form);
+    const POINT button = edit->ClientToScreen(POINT{edit->Width() - 8, edit->Height() / 2});
+    HWND popup = nullptr;
+    DropDownByButton(edit, form->Handle(), popup);
+    Settle();
+
+    ClickScreen(button);
+    EXPECT_TRUE(PumpUntil([&] { return !edit->DroppedDown(); }));
+    Settle();
+    EXPECT_FALSE(edit->DroppedDown()) << "the closing click opened it again";
+    EXPECT_FALSE(Viewable(popup));
+    EXPECT_EQ(VarToStr(edit->EditValue()), "High");
+
+    // The next click opens it as the first did.
+    ClickScreen(button);
+    EXPECT_TRUE(PumpUntil([&] { return edit->DroppedDown() && Viewable(popup); }));
     form->Free();
 }
 
