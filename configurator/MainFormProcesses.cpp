@@ -62,30 +62,10 @@ void Unfocus(TcxTreeListNode* row)
 void TMainForm::RefreshProcessList()
 {
     const bool hideLow = HideLowCheckBox->Checked();
-    TcxTreeListNode* const focused = UnfocusForDeletions();
-    {
-        cxTreeListProcesses->BeginUpdate();
-        ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
-        const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
-        for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
-    }
-    if (focused) focused->SetFocused(true);
-}
-
-// The list brings its focused row into view after deletions from a layout
-// that may still hold a deleted row, so rows go while none is focused: the
-// row focused before, when its process stays, gets the focus back after.
-TcxTreeListNode* TMainForm::UnfocusForDeletions()
-{
-    TcxTreeListNode* focused = cxTreeListProcesses->FocusedNode();
-    if (!focused) return nullptr;
-    const ProcessWatcher& watcher = cfg::Watcher();
-    const bool deletions = std::any_of(watcher.Processes().begin(), watcher.Processes().end(),
-                                       [&](const auto& record) { return record->UserData && watcher.IsStale(record.get()); });
-    if (!deletions) return nullptr;
-    focused->SetFocused(false);
-    const ProcessObject* record = RecordOf(focused);
-    return record && watcher.IsStale(record) ? nullptr : focused;
+    cxTreeListProcesses->BeginUpdate();
+    ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
+    const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
+    for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
 }
 
 void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)

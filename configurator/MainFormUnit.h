@@ -233,7 +233,6 @@ private:
     bool asking_ = false;         // the question is being asked
     void RefreshProcessRow(ProcessObject* record, bool hideLow);
     void RenameRow(TcxTreeListNode* row, const ProcessObject* record);
-    TcxTreeListNode* UnfocusForDeletions();
     void ClosePidOfFocusedRow(bool terminate);
     // The log file followed by the view, and the view's text: its last
     // kLogViewBytes, so a log of any size costs the same to show.

@@ -1102,6 +1102,8 @@ public:
     }
     // Forgets a node that goes away.
     void NodeDeleting(TcxTreeListNode* node);
+    // Reports the focus once deletions have settled it, when it moved.
+    void FocusSettled();
     // Counts a running controller handler; while one runs the stored shift
     // stands for the shift handlers are given.
     struct EventScope {
@@ -1543,6 +1545,7 @@ public:
     virtual void DoFocusedItemChanged(TcxCustomInplaceEditContainer* prevItem, TcxCustomInplaceEditContainer* item);
     void UpdateFocusedRecordPost();
     void PostUpdateFocusedRecord();
+    void SettleFocus(TcxTreeListNode* posted);
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     void CheckFocusedItem();
     virtual void UpdateNode(TcxTreeListNode* node);

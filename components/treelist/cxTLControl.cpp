@@ -259,6 +259,8 @@ void TcxCustomTreeListControl::DoDeleteNode(TcxTreeListNode* node)
 {
     if (IsDestroying()) return;
     UpdateFocusedRecordPost();
+    // The focused node itself goes: it is not kept as the one to refocus.
+    if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
     DoRemoveNode(node);
 }
 
@@ -426,12 +428,24 @@ void TcxCustomTreeListControl::PostUpdateFocusedRecord()
     if (!focusedRecordUpdatePosted_) return;
     focusedRecordUpdatePosted_ = false;
     TcxTreeListNode* const posted = std::exchange(postedFocusedNode_, nullptr);
+    SettleFocus(posted);
+    if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->FocusSettled();
+}
+
+void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)
+{
+    // The focused node outlived the deletions: the focus stays on it, though
+    // its record moved, and so does an editor open on it; the view stays
+    // where the user scrolled it.
+    if (posted) {
+        if (!posted->Focused()) SetFocusedNode(posted);
+        return;
+    }
+    // It went: the node that took its place.
     int index = nodes_->FocusedVisibleIndex();
     if (index < 0 || !nodes_->Root()->getFirstChild()) return;
     TcxTreeListNode* node = nodes_->GetVisibleNode(index);
-    // Nodes gone elsewhere left the same node focused: the view stays where
-    // the user scrolled it.
-    if (!node || (node == posted && node->Focused())) return;
+    if (!node) return;
     node->MakeVisible();
     SetFocusedNode(node);
 }

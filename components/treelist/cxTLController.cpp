@@ -194,6 +194,11 @@ bool TcxTreeListController::IsDestroying() { return destroying_ || TreeList()->I
 
 void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
 {
+    // An editor on the row that goes ends with it, unposted: what it holds
+    // belongs to no other row. Its row is the one last reported focused (a
+    // focus moved inside an update bracket is told when it closes).
+    const bool edited = node == reportedFocusedNode_ || node == TreeList()->FocusedNode();
+    if (edited && IsEditing() && !TreeList()->IsDestroying()) EditingController()->HideEdit(false);
     if (selectionAnchor_ == node) selectionAnchor_ = nullptr;
     if (hotTrackNode_ == node) hotTrackNode_ = nullptr;
     if (incSearchNode_ == node) incSearchNode_ = nullptr;
@@ -227,6 +232,9 @@ void TcxTreeListController::FocusedItemChanged(TcxCustomInplaceEditContainer* pr
 void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int focusedRowIndex)
 {
     TcxCustomTreeListControl* treeList = TreeList();
+    // While deletions settle, the focus rests where they left it for a
+    // moment: nothing is told or hidden until it has settled (FocusSettled).
+    if (treeList->IsFocusedRecordUpdatePosted()) return;
     TcxTreeListNode* previous = reportedFocusedNode_;
     TcxTreeListNode* node = GetNode(focusedRowIndex);
     reportedFocusedNode_ = node;
@@ -236,15 +244,22 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     const bool moved = previous != node;
     if (moved && !searching_ && GetIsIncSearching()) CancelIncSearching();
     if (moved) treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
-    if (treeList->IsFocusedRecordUpdatePosted()) return;
     Navigator()->Refresh();
     if (moved && node && treeList->DragAndDropState() != ddsInProcess) treeList->MakeNodeVisible(node);
     if (node && node->IsGroupNode() && treeList->GetVisibleColumnCount() > 0)
         treeList->SetFocusedColumn(As<TcxTreeListColumn>(treeList->OptionsView()->GetCategorizedColumn()));
     treeList->TreeListViewInfo()->NodesViewInfo()->FocusedRecordChanged(previous, node);
     if (moved) UpdateSelectionOnFocusMove(previous);
-    TcxCustomControlController::FocusedRecordChanged(prevFocusedRowIndex, focusedRowIndex);
+    // The same node: an editor on it keeps what the user typed.
+    if (moved) TcxCustomControlController::FocusedRecordChanged(prevFocusedRowIndex, focusedRowIndex);
+    else CheckEdit();
     if (node) node->Repaint(false);
+}
+
+void TcxTreeListController::FocusSettled()
+{
+    const int record = DataController()->GetFocusedRecordIndex();
+    if (GetNode(record) != reportedFocusedNode_) FocusedRecordChanged(-1, record);
 }
 
 void TcxTreeListController::UpdateSelectionOnFocusMove(TcxTreeListNode* previous)

@@ -83,6 +83,31 @@ TEST_F(CellEditingTest, APriorityPickedInTheCellsListIsSetAndTheEditorCloses)
     EXPECT_EQ(WaitingRequest(), 1);
 }
 
+TEST_F(CellEditingTest, AnOpenListStaysOpenWhileOtherProcessesComeAndGoAndEndsWithItsOwn)
+{
+    OpenWithProcesses();
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    ClickCellButton(Processes(), Row(101), 3);
+    fake.EndProcess(100);
+    fake.AddProcess(103, "/usr/bin/new.exe");
+    Tick();
+    ASSERT_EQ(Row(100), nullptr);
+    ASSERT_NE(Editor(Processes()), nullptr) << "the editor stays";
+    EXPECT_TRUE(Editor(Processes())->DroppedDown()) << "and so does its list";
+    EXPECT_EQ(Processes()->FocusedNode(), Row(101));
+    PickEntry(Processes(), "Below Normal");
+    ASSERT_EQ(fake.priorityChanges.size(), 1u);
+    EXPECT_EQ(fake.priorityChanges[0].pid, 101u) << "the pick reaches the row the list was opened on";
+
+    // The list's own process ends: the list and its editor go, nothing is set.
+    ClickCellButton(Processes(), Row(102), 3);
+    fake.EndProcess(102);
+    Tick();
+    EXPECT_EQ(Editor(Processes()), nullptr);
+    EXPECT_EQ(Processes()->FocusedNode(), nullptr) << "no other row takes the focus";
+    EXPECT_EQ(fake.priorityChanges.size(), 1u);
+}
+
 TEST_F(CellEditingTest, AHeaderClickWithTheListOpenClosesTheEditorAndSetsNothing)
 {
     OpenWithProcesses();

@@ -19,16 +19,7 @@ protected:
     // rows 18 high below a 19-pixel header.
     void MakeList()
     {
-        form = Application->CreateForm<TForm>();
-        form->SetBounds(60, 60, 320, 220);
-        list = CreateObject<TcxTreeList>(form);
-        list->BeginUpdate();
-        list->SetBounds(0, 0, 300, 200);
-        list->SetBorderStyle(cxcbsNone);
-        list->Font()->SetName(quelvo::gfx::kFixedTestFace);
-        list->Font()->SetHeight(-13);
-        list->OptionsView()->SetIndicator(false);
-        list->SetDefaultRowHeight(18);
+        list = NewList(200);
         list->OptionsBehavior()->SetImmediateEditor(false);
         list->OptionsData()->SetEditing(false);
         list->OptionsBehavior()->SetIncSearch(true);

@@ -1,8 +1,14 @@
 // The tree list's cell editor in a real X11 window under the test's own
 // Xvfb: the server shows the editor on its cell, and no longer once the
-// cell has scrolled away.
+// cell has scrolled away; an editor holding a typed value stays with its
+// own row while the program deletes others, and ends when its row goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "components/editors/cxTextEdit.h"
 #include "tests/components/treelist/tree_list_x11_fixture.h"
 
 using namespace hostlib;
@@ -16,16 +22,7 @@ class TreeListEditingOnX11 : public TreeListX11Test {};
 
 TEST_F(TreeListEditingOnX11, TheServerShowsTheEditorOnItsCellUntilTheCellScrollsAway)
 {
-    form = Application->CreateForm<TForm>();
-    form->SetBounds(60, 60, 320, 220);
-    auto* list = CreateObject<TcxTreeList>(form);
-    list->BeginUpdate();
-    list->SetBounds(0, 0, 300, 19 + 36);
-    list->SetBorderStyle(cxcbsNone);
-    list->Font()->SetName(quelvo::gfx::kFixedTestFace);
-    list->Font()->SetHeight(-13);
-    list->OptionsView()->SetIndicator(false);
-    list->SetDefaultRowHeight(18);
+    TcxTreeList* list = NewList(19 + 36);
     list->OptionsBehavior()->SetImmediateEditor(false);
     list->OnInitEdit = TcxecInitEditEvent::FromFunction(
         [](TObject*, TObject*, TcxCustomEdit* edit) { edit->Style()->SetColor(kEditColor); });
@@ -57,6 +54,88 @@ TEST_F(TreeListEditingOnX11, TheServerShowsTheEditorOnItsCellUntilTheCellScrolls
     EXPECT_NE(ListPixel(list, middle), 0x00FF00u) << "the editor left with its cell";
     EXPECT_EQ(Mismatches(form->Handle()), 0);
     list->OnInitEdit = {};
+}
+
+// Five rows "r0" to "r4" of one text column, shown; the editor opens on the
+// row of the given index by a click on its focused cell and takes "zz" from
+// the keyboard in place of the row's text.
+class TreeListRowsOnX11 : public TreeListX11Test {
+protected:
+    void ShowRowsAndType(int edited)
+    {
+        list = NewList(200);
+        TcxTreeListColumn* column = list->CreateColumn();
+        column->SetPropertiesClassName("TcxTextEditProperties");
+        column->SetWidth(150);
+        for (int i = 0; i < 5; ++i) {
+            rows.push_back(list->AddChild(nullptr));
+            rows.back()->SetValue(0, Variant("r" + std::to_string(i)));
+        }
+        list->SetParent(form);
+        list->EndUpdate();
+        form->Show();
+        ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+        list->SetFocus();
+        rows[static_cast<std::size_t>(edited)]->SetFocused(true);
+        list->SetFocusedColumn(column);
+        Settle();
+        ClickScreen(list->ClientToScreen(POINT{60, 19 + 18 * edited + 9}));
+        ASSERT_TRUE(PumpUntil([&] { return Editor() != nullptr && Editor()->Focused(); }));
+        for (int i = 0; i < 2; ++i) TypeKey(XK_z);
+        ASSERT_TRUE(PumpUntil([&] { return Typed().find("zz") != std::string::npos; }));
+    }
+    TcxCustomEdit* Editor() const { return list->Controller()->EditingController()->Edit(); }
+    std::string Typed() const { return static_cast<TcxCustomTextEdit*>(Editor())->EditingText(); }
+    // Every row's text, in order.
+    std::string Texts() const
+    {
+        std::string out;
+        for (int i = 0; i < list->Count(); ++i) out += (i ? "," : "") + list->Items(i)->GetText(0);
+        return out;
+    }
+
+    TcxTreeList* list = nullptr;
+    std::vector<TcxTreeListNode*> rows;
+};
+
+TEST_F(TreeListRowsOnX11, AnEditorFollowsItsRowWhileOthersGoAndEndsWithItsOwn)
+{
+    struct Case {
+        int edited;
+        std::vector<int> deleted;
+        const char* after;  // the rows once Enter is pressed
+    };
+    const Case cases[] = {
+        {3, {1}, "r0,r2,zz,r4"},    // a row above it
+        {1, {3, 4}, "r0,zz,r2"},    // rows below it
+        {3, {0, 1, 4}, "r2,zz"},    // both sides
+        {3, {3}, "r0,r1,r2,r4"},    // its own row: nothing is written
+        {0, {0, 1}, "r2,r3,r4"},    // its own row among others
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.after);
+        ShowRowsAndType(c.edited);
+        if (HasFatalFailure()) return;
+        const bool ownGoes = std::find(c.deleted.begin(), c.deleted.end(), c.edited) != c.deleted.end();
+        // As the owning program deletes rows on a timer: in one bracket.
+        list->BeginUpdate();
+        for (int index : c.deleted) rows[static_cast<std::size_t>(index)]->Delete();
+        list->EndUpdate();
+        Settle();
+        if (ownGoes) {
+            EXPECT_EQ(Editor(), nullptr) << "the editor ended with its row";
+        } else {
+            ASSERT_NE(Editor(), nullptr) << "the editor stays open";
+            EXPECT_EQ(list->FocusedNode(), rows[static_cast<std::size_t>(c.edited)]);
+            EXPECT_NE(Typed().find("zz"), std::string::npos) << "with the typed value";
+        }
+        TypeKey(XK_Return);
+        Settle();
+        EXPECT_EQ(Texts(), c.after);
+        form->Free();
+        form = nullptr;
+        rows.clear();
+    }
 }
 
 } // namespace

@@ -27,6 +27,23 @@ protected:
         kind.reset();
         cxLibraryFinalize();
     }
+    // A list on a new form, in the fixed test face with rows 18 high under a
+    // 19-pixel header, without border or indicator; left in an update
+    // bracket for the test's columns and rows.
+    TcxTreeList* NewList(int height)
+    {
+        form = hostlib::Application->CreateForm<hostlib::TForm>();
+        form->SetBounds(60, 60, 320, 220);
+        auto* list = hostlib::CreateObject<TcxTreeList>(form);
+        list->BeginUpdate();
+        list->SetBounds(0, 0, 300, height);
+        list->SetBorderStyle(cxcbsNone);
+        list->Font()->SetName(quelvo::gfx::kFixedTestFace);
+        list->Font()->SetHeight(-13);
+        list->OptionsView()->SetIndicator(false);
+        list->SetDefaultRowHeight(18);
+        return list;
+    }
     // The server's pixel at a point of a list's client area, read from the
     // form's window, which the list draws into.
     std::uint32_t ListPixel(hostlib::TControl* list, POINT p)
