@@ -90,6 +90,10 @@ void X11Display::Impl::HandleEvent(XEvent& ev)
         if (ev.xdestroywindow.window == settingsOwner) settingsOwner = 0;
         break;
     case FocusIn:
+        // The keyboard grab of a drop-down that takes no activation (a
+        // combo box's list) leaves the activation where it is: taken, it
+        // would take the focus from the combo box, which closes the list.
+        if (t && ev.xfocus.mode == NotifyGrab && (GetWindowLongA(t->hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE)) break;
         if (t && ev.xfocus.detail != NotifyPointer) HandleFocusIn(*t);
         break;
     case FocusOut:

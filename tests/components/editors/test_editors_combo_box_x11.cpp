@@ -1,7 +1,8 @@
 // A combo box in a real X11 window under the test's own Xvfb: its list
 // opens as a window of its own right below the editor, a click from
 // another client on a row makes that row's item the value, and a second
-// click on the drop-down button closes the list it opened.
+// click on the drop-down button closes the list it opened. The host
+// library's drop-down list drops its own list on a click and on Alt+Down.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +13,7 @@
 #include "components/foundation/cxContainerPopup.h"
 #include "components/foundation/cxStandardLookAndFeelPainters.h"
 #include "platform/hostlib/visual/forms.h"
+#include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/windows/x11/x11_display.h"
 #include "tests/components/x11_form_fixture.h"
 
@@ -94,6 +96,45 @@ TEST_F(ComboBoxOnX11, ASecondClickOnTheButtonClosesTheListAndOpensNothing)
     // The next click opens it as the first did.
     ClickScreen(button);
     EXPECT_TRUE(PumpUntil([&] { return edit->DroppedDown() && Viewable(popup); }));
+    form->Free();
+}
+
+// The host library's drop-down list beside them (the configurator's
+// "Double-click Tray"): a click on its face and Alt+Down drop its list,
+// which the server then shows; the list's keyboard grab takes the focus
+// from nothing.
+TEST_F(ComboBoxOnX11, AHostDropDownListDropsOnAClickAndOnAltDown)
+{
+    TForm* form = Application->CreateForm<TForm>();
+    form->SetBounds(40, 40, 300, 200);
+    auto* combo = CreateObject<TComboBox>(static_cast<TComponent*>(form));
+    combo->SetBounds(20, 20, 150, 21);
+    combo->SetParent(form);
+    combo->SetStyle(csDropDownList);
+    for (const char* item : {"Configuration", "3rd Party Tool", "Toggle Enable"}) combo->Items()->Add(item);
+    combo->SetItemIndex(0);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+    Settle();
+    // Dropped, and the server shows the list's own window below the field.
+    const POINT below = combo->ClientToScreen(POINT{20, combo->Height() + 8});
+    const auto dropped = [&] {
+        if (SendMessageA(combo->Handle(), CB_GETDROPPEDSTATE, 0, 0) == 0) return false;
+        const HWND list = WindowFromPoint(below);
+        return list && list != form->Handle() && Viewable(list);
+    };
+    ClickScreen(combo->ClientToScreen(POINT{20, 10}));
+    EXPECT_TRUE(PumpUntil(dropped)) << "a click";
+    Settle();
+    EXPECT_TRUE(dropped()) << "and it stays dropped";
+    TypeKey(XK_Escape);
+    EXPECT_TRUE(PumpUntil([&] { return !dropped(); }));
+    const KeyCode alt = XKeysymToKeycode(other_, XK_Alt_L);
+    XTestFakeKeyEvent(other_, alt, True, CurrentTime);
+    TypeKey(XK_Down);
+    XTestFakeKeyEvent(other_, alt, False, CurrentTime);
+    XFlush(other_);
+    EXPECT_TRUE(PumpUntil(dropped)) << "Alt+Down";
     form->Free();
 }
 
