@@ -2,7 +2,6 @@
 // the style, the controller's style of the same state and the defaults;
 // holder mode; the border style table; change signalling; controller links,
 // cycles and freeing; restoring defaults and assigning.
-#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
@@ -50,7 +49,11 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        cxLibraryInitialize();
+        dxUxThemeInitialize();
+        dxThemeManagerInitialize();
+        cxLookAndFeelsInitialize();
+        cxControlsInitialize();
+        cxContainerInitialize();
         defaultController = CreateObject<TcxStyleController>(static_cast<TComponent*>(nullptr));
         cxContainerDefaultStyleController = defaultController;
         form = NewForm(400, 300);
@@ -62,7 +65,11 @@ protected:
         for (auto* c : controllers) c->Free();
         if (defaultController) defaultController->Free();
         cxContainerDefaultStyleController = nullptr;
-        cxLibraryFinalize();
+        cxContainerFinalize();
+        cxControlsFinalize();
+        cxLookAndFeelsFinalize();
+        dxThemeManagerFinalize();
+        dxUxThemeFinalize();
         VisualTest::TearDown();
     }
     TcxStyleController* NewController()

@@ -4,7 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "components/cxLibrary.h"
 #include "components/foundation/cxLookAndFeels.h"
 #include "components/foundation/dxOffice11.h"
 #include "platform/graphics/uxtheme.h"
@@ -78,13 +77,17 @@ class LookAndFeel : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        cxLibraryInitialize();
+        dxUxThemeInitialize();
+        dxThemeManagerInitialize();
+        cxLookAndFeelsInitialize();
     }
     void TearDown() override
     {
-        cxLibraryFinalize();
+        cxLookAndFeelsFinalize();
         for (int s = 0; s < kLookAndFeelStyleCount; ++s) cxRegisterLookAndFeelPainter(TcxLookAndFeelStyle(s), nullptr);
         quelvo::gfx::SetThemeActive(true);
+        dxThemeManagerFinalize();
+        dxUxThemeFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

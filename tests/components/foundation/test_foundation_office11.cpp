@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "components/cxLibrary.h"
 #include "components/foundation/dxOffice11.h"
 #include "components/foundation/dxThemeManager.h"
 #include "platform/system/muldiv.h"
@@ -19,13 +18,15 @@ protected:
     void SetUp() override
     {
         quelvo::gfx::ResetSysColors();
-        cxLibraryInitialize();
+        dxUxThemeInitialize();
+        dxThemeManagerInitialize();
     }
     void TearDown() override
     {
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
         quelvo::gfx::SetThemeActive(true);
-        cxLibraryFinalize();
+        dxThemeManagerFinalize();
+        dxUxThemeFinalize();
         quelvo::gfx::ResetSysColors();
         quelvo::win::ResetWindowManager();
     }

@@ -2,7 +2,6 @@
 // its parts, the repeat timer on the manual clock, thumb dragging and what
 // it paints, through a painter that fills each part in a colour telling
 // the part and its state.
-#include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <string>
@@ -53,13 +52,13 @@ protected:
     void SetUp() override
     {
         VisualTest::SetUp();
-        cxLibraryInitialize();
+        cxLookAndFeelsInitialize();
         UsePainter(kPlain);
         button = GetSystemMetrics(SM_CXVSCROLL);
     }
     void TearDown() override
     {
-        cxLibraryFinalize();
+        cxLookAndFeelsFinalize();
         VisualTest::TearDown();
         for (int s = 0; s < kLookAndFeelStyleCount; ++s) cxRegisterLookAndFeelPainter(TcxLookAndFeelStyle(s), nullptr);
     }
@@ -351,11 +350,19 @@ protected:
     {
         ScrollBar::SetUp();
         for (int s = 0; s < kLookAndFeelStyleCount; ++s) cxRegisterLookAndFeelPainter(TcxLookAndFeelStyle(s), nullptr);
-        cxLibraryInitialize();
+        dxUxThemeInitialize();
+        dxThemeManagerInitialize();
+        cxStandardLookAndFeelPaintersInitialize();
+        cxUltraFlatLookAndFeelPaintersInitialize();
+        cxWinXPLookAndFeelPaintersInitialize();
     }
     void TearDown() override
     {
-        cxLibraryFinalize();
+        cxWinXPLookAndFeelPaintersFinalize();
+        cxUltraFlatLookAndFeelPaintersFinalize();
+        cxStandardLookAndFeelPaintersFinalize();
+        dxThemeManagerFinalize();
+        dxUxThemeFinalize();
         ScrollBar::TearDown();
     }
 };
