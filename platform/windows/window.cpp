@@ -13,11 +13,7 @@ namespace quelvo::win::detail {
 
 const HWND kDesktop = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(0x10010));
 
-std::vector<std::unique_ptr<Window>>& Graveyard()
-{
-    static std::vector<std::unique_ptr<Window>> graves;
-    return graves;
-}
+std::vector<std::unique_ptr<Window>>& Graveyard() { return S().graveyard; }
 
 void FreeGraveyard()
 {

@@ -119,6 +119,10 @@ struct LoopSource {
 };
 
 struct State {
+    // Destroyed windows kept until no message to them is in flight. Part of
+    // the state, so it lives as long as the windows do: a window destroyed
+    // at exit (an atexit handler, a static's destructor) still has it.
+    std::vector<std::unique_ptr<Window>> graveyard;
     std::unordered_map<std::uintptr_t, std::unique_ptr<Window>> windows;
     std::vector<Window*> topLevels;     // z-order, top first (topmost ones lead)
     std::vector<Window*> messageOnly;

@@ -908,3 +908,34 @@ TEST_F(Tree, TheDisplayMaximizesAndMinimizeWithoutActivationKeepsTheActiveWindow
 }
 
 }  // namespace
+
+namespace {
+
+HWND gExitWindow = nullptr;
+
+HWND MakePlain()
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "exit-plain";
+    RegisterClassA(&wc);
+    return CreateWindowExA(0, "exit-plain", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+// A window freed by an exit handler that was set before any window was
+// destroyed: the window system's state must still be whole then. Run in a
+// fresh process so nothing was destroyed before the handler.
+TEST(TreeAtExit, AWindowDestroyedByAnExitHandlerIsFreedSafely)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            gExitWindow = MakePlain();
+            std::atexit([] { DestroyWindow(gExitWindow); });
+            DestroyWindow(MakePlain());
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
