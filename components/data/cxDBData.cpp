@@ -291,10 +291,12 @@ hostlib::TClass TcxDBDataProvider::StaticClass()
 
 namespace {
 // Every provider, so that those bound to one data set can see each other.
+// Never destroyed: a provider freed at exit, after statics made later than
+// it went, still leaves it.
 std::vector<TcxDBDataProvider*>& Providers()
 {
-    static std::vector<TcxDBDataProvider*> providers;
-    return providers;
+    static auto* providers = new std::vector<TcxDBDataProvider*>;
+    return *providers;
 }
 } // namespace
 

@@ -1028,10 +1028,11 @@ void TcxCustomEdit::GetTabOrderList(std::vector<TWinControl*>& list)
 namespace {
 
 // The editors whose inner edit paints through LockedInnerEditWindowProc.
+// Never destroyed: an editor freed at exit still leaves it.
 std::map<HWND, TcxCustomEdit*>& LockedInnerEdits()
 {
-    static std::map<HWND, TcxCustomEdit*> edits;
-    return edits;
+    static auto* edits = new std::map<HWND, TcxCustomEdit*>;
+    return *edits;
 }
 
 }  // namespace

@@ -184,10 +184,11 @@ bool FormatParser::Parse(const std::string& source, int level)
 
 // --- Broadcast receivers -----------------------------------------------------
 
+// Never destroyed: a controller freed at exit still leaves it.
 std::vector<TcxFormatController*>& Receivers()
 {
-    static std::vector<TcxFormatController*> receivers;
-    return receivers;
+    static auto* receivers = new std::vector<TcxFormatController*>;
+    return *receivers;
 }
 
 bool IsReceiver(TcxFormatController* controller)

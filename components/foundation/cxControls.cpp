@@ -1020,10 +1020,11 @@ private:
     IcxMouseTrackingCaller* caller_ = nullptr;
 };
 
+// Never destroyed: a control freed at exit still ends its tracking here.
 std::vector<TMouseTrackingTimer*>& TrackingTimers()
 {
-    static std::vector<TMouseTrackingTimer*> list;
-    return list;
+    static auto* list = new std::vector<TMouseTrackingTimer*>;
+    return *list;
 }
 
 TMouseTrackingTimer* FindTrackingTimer(IcxMouseTrackingCaller* caller)

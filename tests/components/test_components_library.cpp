@@ -29,6 +29,8 @@ const char* const kKinds[] = {
     "TcxBlobEditProperties",     "TcxLookupComboBoxProperties",
 };
 
+// The library outlives what the test loads: controls hold properties of the
+// library's default repository items.
 class LibraryTest : public visualtest::VisualTest {
 protected:
     // A tree list from a form resource: one column per kind named, then one
@@ -51,18 +53,25 @@ protected:
         TcxCustomEditProperties* properties = column->PropertiesValue();
         return properties ? properties->ClassName() : "<none>";
     }
+    void SetUp() override
+    {
+        VisualTest::SetUp();
+        cxLibraryInitialize();
+    }
     void TearDown() override
     {
         loaded.reset();
+        cxLibraryFinalize();
         VisualTest::TearDown();
     }
 
     ObjectPtr<TComponent> loaded;
 };
 
+class LibraryCountTest : public visualtest::VisualTest {};
+
 TEST_F(LibraryTest, AFormResourceNamesEveryEditorKindAndValueTypesGetTheirOwn)
 {
-    TcxLibraryStart library;
     const std::vector<std::string> kinds(std::begin(kKinds), std::end(kKinds));
     const struct {
         const char* valueType;
@@ -83,13 +92,12 @@ TEST_F(LibraryTest, AFormResourceNamesEveryEditorKindAndValueTypesGetTheirOwn)
 
 TEST_F(LibraryTest, FilterHelpersAndTheVisualStylePainterAreThere)
 {
-    TcxLibraryStart library;
     ASSERT_NE(FilterEditsController(), nullptr);
     EXPECT_NE(FilterEditsController()->FindHelper(TcxProgressBarProperties::StaticClass()), nullptr);
     EXPECT_EQ(cxRegisteredLookAndFeelPainter(lfsNative), TcxWinXPLookAndFeelPainter::Class());
 }
 
-TEST_F(LibraryTest, StartsAndEndsAreCountedAndTheLastEndEnds)
+TEST_F(LibraryCountTest, StartsAndEndsAreCountedAndTheLastEndEnds)
 {
     const auto registered = [] { return GetRegisteredEditProperties()->FindByClassName("TcxCheckBoxProperties") != nullptr; };
     ASSERT_EQ(cxLibraryStarts(), 0);

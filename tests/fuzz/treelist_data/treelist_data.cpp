@@ -29,7 +29,8 @@ void Setup()
 
 // The list of the whole run, and, under one owner, its columns. Freed
 // when the run ends, before the window system's own state (made with the
-// list, so it goes after): the list first, then its columns.
+// list, so it goes after): the list first, then its columns, then the
+// library it stands on.
 TcxTreeList* List()
 {
     static TComponent* owner = nullptr;
@@ -41,6 +42,7 @@ TcxTreeList* List()
         std::atexit([] {
             list->Free();
             owner->Free();
+            cxLibraryFinalize();
         });
     }
     return list;
