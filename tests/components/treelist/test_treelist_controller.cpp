@@ -244,14 +244,16 @@ TEST_F(ControllerTest, CtrlDeleteAsksFirst)
     EXPECT_EQ(list->FocusedNode(), n1) << "the focus stays at the row's place: " << list->FocusedNode()->GetText(0);
 }
 
-TEST_F(ControllerTest, TheFocusKeepsItsPlaceWhenRowsGo)
+TEST_F(ControllerTest, TheFocusKeepsItsRowWhenOtherRowsGo)
 {
     MakeList();
     Click(50, 62);
     ASSERT_EQ(list->FocusedNode(), c1);
     c0->Delete();
     Pump();
-    EXPECT_EQ(list->FocusedNode(), n1) << "a row above went: the focus stays at the third row";
+    EXPECT_EQ(list->FocusedNode(), c1) << "a row above went: the focus stays on its row";
+    Click(50, 62);
+    ASSERT_EQ(list->FocusedNode(), n1);
     n1->Delete();
     Pump();
     EXPECT_EQ(list->FocusedNode(), c1) << "the focused last row went: the new last row";

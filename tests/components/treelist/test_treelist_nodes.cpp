@@ -253,7 +253,9 @@ TEST_F(ControlTest, DeletionsInOneUpdateRenumberTheSurvivingRecords)
     EXPECT_EQ(list->GetNodeByID(3), nullptr);
 }
 
-TEST_F(ControlTest, FocusStaysAtTheVisiblePositionAcrossDeletions)
+// The focus marks the row the user picked: rows going elsewhere leave it
+// there; when the focused row itself goes, the row that takes its place.
+TEST_F(ControlTest, FocusStaysOnItsNodeAcrossDeletionsElsewhere)
 {
     MakeTreeList(1);
     std::vector<TcxTreeListNode*> nodes;
@@ -265,7 +267,7 @@ TEST_F(ControlTest, FocusStaysAtTheVisiblePositionAcrossDeletions)
     EXPECT_EQ(list->FocusedNode(), nodes[3]) << "the node now at the focused position";
     nodes[0]->Delete();
     Pump();
-    EXPECT_EQ(list->FocusedNode(), nodes[4]) << "a deletion above moves the focus down by one node";
+    EXPECT_EQ(list->FocusedNode(), nodes[3]) << "a deletion above leaves the focus on its node";
     nodes[4]->Delete();
     nodes[3]->Delete();
     Pump();
@@ -317,7 +319,7 @@ TEST_F(ControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
          },
          2, {}},
         {"delete below", [](TcxTreeList*, const Nodes& n) { n[3]->Delete(); }, 2, {}},
-        {"delete above: the next node takes the place", [](TcxTreeList*, const Nodes& n) { n[0]->Delete(); }, 3, {{2, 3}}},
+        {"delete above", [](TcxTreeList*, const Nodes& n) { n[0]->Delete(); }, 2, {}},
         {"delete the focused node", [](TcxTreeList*, const Nodes& n) { n[2]->Delete(); }, 3, {{-1, 3}}},
         {"move a node above", [](TcxTreeList*, const Nodes& n) { n[3]->MoveTo(n[0], tlamInsert); }, 2, {}},
         {"sort moves the focused node", [](TcxTreeList* l, const Nodes&) { l->GetColumn(0)->SetSortOrder(soAscending); },

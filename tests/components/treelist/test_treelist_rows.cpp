@@ -359,12 +359,11 @@ TEST_F(RowsTest, TheFocusRectAndIndicatorKinds)
 
 
 // The top row goes, with its children, inside an update bracket while a row
-// below it is focused: closing the bracket brings the focused place into
-// view from a layout that must not reach the freed rows.
+// below it is focused: closing the bracket settles the focus from a layout
+// that must not reach the freed rows.
 TEST_F(RowsTest, RowsDeletedFromTheTopInsideAnUpdateLeaveTheLayoutSound)
 {
     MakeTen(100);
-    TcxTreeListNode* x2 = n1->getNextSibling()->getNextSibling()->getNextSibling();
     n1->SetFocused(true);
     Pump();
     ASSERT_EQ(Rows()->TopNode, n0);
@@ -372,7 +371,7 @@ TEST_F(RowsTest, RowsDeletedFromTheTopInsideAnUpdateLeaveTheLayoutSound)
     n0->Delete();
     list->EndUpdate();
     Pump();
-    EXPECT_EQ(list->FocusedNode(), x2) << "the focus keeps its visible index";
+    EXPECT_EQ(list->FocusedNode(), n1) << "the focus keeps its row";
     EXPECT_EQ(RowIndexes(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(Placed()->GetNodeViewInfo(0)->Node, n1);
 }
