@@ -169,7 +169,7 @@ TEST_F(TheProcessList, DISABLED_ItsMenuClosesOrKillsARealProcess)
         desktop_.Click(list_.Cell(row_, kName).Center(), 3);
         const Window menu = WaitPopup();
         ASSERT_NE(menu, 0u) << "no menu";
-        ASSERT_EQ(PopupLines(menu).size(), 2u) << "\"&Close This Process\" and \"&Forced Termination of Process\"";
+        ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; })) << "\"&Close This Process\" and \"&Forced Termination of Process\"";
         ASSERT_TRUE(ClickPopupLine(menu, item));
         EXPECT_TRUE(WaitFor([&] { return Ended(victim); })) << name << " still runs";
         EXPECT_TRUE(WaitFor([&] { return RowsWithText(List(), kRule).empty(); })) << "the row of " << name << " stays";
@@ -204,7 +204,7 @@ TEST_F(TheProcessList, DISABLED_ShiftF10AndTheMenuKeyOpenTheMenusOfBothLists)
             const Window menu = WaitPopup();
             EXPECT_NE(menu, 0u) << keys << " opens no menu on page " << static_cast<int>(page);
             if (menu) {
-                EXPECT_EQ(PopupLines(menu).size(), 2u);
+                EXPECT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; }));
             }
             desktop_.Keys("Escape");
             ASSERT_TRUE(NoPopup());

@@ -36,7 +36,7 @@ TEST_F(TheRuleList, DISABLED_ARightClickOnARowOpensTheMenuWhoseDeleteRemovesTheR
     desktop_.Click(list.Cell(0, 0).Center(), 3);
     const Window menu = WaitPopup();
     ASSERT_NE(menu, 0u) << "no menu";
-    ASSERT_EQ(PopupLines(menu).size(), 2u) << "\"&Add Rule\" and \"&Delete Rule\"";
+    ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; })) << "\"&Add Rule\" and \"&Delete Rule\"";
     ASSERT_TRUE(ClickPopupLine(menu, 1));
     EXPECT_TRUE(NoPopup());
     EXPECT_TRUE(WaitFor([&] { return List().rows.size() == 1; })) << "the row stays";
@@ -56,12 +56,13 @@ TEST_F(TheRuleList, DISABLED_ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAd
     desktop_.Click(list.Body().Center(), 3);
     const Window menu = WaitPopup();
     ASSERT_NE(menu, 0u) << "no menu";
-    ASSERT_EQ(PopupLines(menu).size(), 2u) << "\"&Add Rule\" and \"&Delete Rule\"";
+    ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; })) << "\"&Add Rule\" and \"&Delete Rule\"";
     ASSERT_TRUE(ClickPopupLine(menu, 0));
     const Window dialog = WaitDialog();
     ASSERT_NE(dialog, 0u) << "no open dialog";
     EXPECT_EQ(desktop_.Title(dialog), "Select Application File");
-    // The file's name typed where the dialog takes it, and Enter.
+    // The file's name typed into the dialog's name field, and Enter.
+    desktop_.Click(desktop_.Geometry(dialog).At(150, 229));
     desktop_.Type(app);
     desktop_.Keys("Return");
     EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(dialog); })) << "the dialog stays";

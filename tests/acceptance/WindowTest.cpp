@@ -61,7 +61,7 @@ TEST_F(TheWindow, ClearLogFromTheLogViewsMenuEmptiesTheLog)
     desktop_.Click(view.Center(), 3);
     const Window menu = WaitPopup();
     ASSERT_NE(menu, 0u) << "no menu";
-    ASSERT_EQ(PopupLines(menu).size(), 1u) << "\"&Clear Log\" alone";
+    ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 1u; })) << "\"&Clear Log\" alone";
     ASSERT_TRUE(ClickPopupLine(menu, 0));
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::file_size(App("Quelvo.log")) == 0; })) << Read("Quelvo.log");
     EXPECT_TRUE(WaitFor([&] { return Shot().Count(Dark, view) == 0; })) << "the view still shows the lines";
