@@ -14,7 +14,11 @@ namespace quelvo::win {
 // onReadable runs from GetMessageA/PeekMessageA/WaitMessage (and so from
 // every modal loop) whenever fd is readable; it may post messages or add
 // and remove sources. Returns an id > 0, or 0 when fd is negative.
-int AddLoopSource(int fd, std::function<void()> onReadable);
+// `buffered`, when given, tells of input the source's client library has
+// already read from fd into a queue of its own (an X connection reads
+// events while it waits for a reply): fd no longer shows it, so the loop
+// asks before it waits and serves the source at once.
+int AddLoopSource(int fd, std::function<void()> onReadable, std::function<bool()> buffered = {});
 void RemoveLoopSource(int id);
 
 // SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 become a posted

@@ -132,14 +132,27 @@ void KillTimersOf(HWND hwnd)
     t.erase(std::remove_if(t.begin(), t.end(), [hwnd](const Timer& x) { return x.hwnd == hwnd; }), t.end());
 }
 
+void ServeSource(int id)
+{
+    auto& sources = S().loopSources;
+    auto it = std::find_if(sources.begin(), sources.end(), [&](const LoopSource& s) { return s.id == id; });
+    if (it == sources.end()) return;
+    auto callback = it->onReadable;  // the callback may remove its own source
+    if (callback) callback();
+}
+
 void ServeLoopSources(int timeoutMs)
 {
     std::vector<pollfd> fds;
     std::vector<int> ids;  // 0 = ipc socket, -1 = signal pipe
+    std::vector<int> buffered;
     for (const LoopSource& s : S().loopSources) {
         fds.push_back({s.fd, POLLIN, 0});
         ids.push_back(s.id);
+        if (s.buffered && s.buffered()) buffered.push_back(s.id);
     }
+    // Input already read waits for no descriptor.
+    if (!buffered.empty()) timeoutMs = 0;
     if (IpcSocketFd() >= 0) {
         fds.push_back({IpcSocketFd(), POLLIN, 0});
         ids.push_back(0);
@@ -152,22 +165,16 @@ void ServeLoopSources(int timeoutMs)
         if (timeoutMs > 0) usleep(static_cast<useconds_t>(timeoutMs) * 1000);
         return;
     }
-    int n = poll(fds.data(), fds.size(), timeoutMs);
-    if (n <= 0) return;
-    for (std::size_t i = 0; i < fds.size(); ++i) {
-        if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-        if (ids[i] == 0) {
-            HandleIpcReadable();
-        } else if (ids[i] == -1) {
-            DrainSignals();
-        } else {
-            auto& sources = S().loopSources;
-            auto it = std::find_if(sources.begin(), sources.end(), [&](const LoopSource& s) { return s.id == ids[i]; });
-            if (it == sources.end()) continue;
-            auto callback = it->onReadable;  // the callback may remove its own source
-            if (callback) callback();
-        }
+    const int n = poll(fds.data(), fds.size(), timeoutMs);
+    for (std::size_t i = 0; n > 0 && i < fds.size(); ++i) {
+        const bool ready = (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        if (ready) std::erase(buffered, ids[i]);
+        if (!ready) continue;
+        if (ids[i] == 0) HandleIpcReadable();
+        else if (ids[i] == -1) DrainSignals();
+        else ServeSource(ids[i]);
     }
+    for (int id : buffered) ServeSource(id);
 }
 
 // Every signal whose default would end the program without its own
@@ -774,13 +781,14 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 namespace quelvo::win {
 
-int AddLoopSource(int fd, std::function<void()> onReadable)
+int AddLoopSource(int fd, std::function<void()> onReadable, std::function<bool()> buffered)
 {
     if (fd < 0) return 0;
     LoopSource s;
     s.id = S().nextLoopSource++;
     s.fd = fd;
     s.onReadable = std::move(onReadable);
+    s.buffered = std::move(buffered);
     S().loopSources.push_back(std::move(s));
     return S().loopSources.back().id;
 }

@@ -116,6 +116,7 @@ struct LoopSource {
     int id = 0;
     int fd = -1;
     std::function<void()> onReadable;
+    std::function<bool()> buffered;
 };
 
 struct State {

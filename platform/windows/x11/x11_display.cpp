@@ -247,10 +247,13 @@ std::unique_ptr<X11Display> X11Display::Open(const std::string& name, std::strin
 
     m.wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     Impl* self = impl.get();
-    m.xSource = AddLoopSource(ConnectionNumber(dpy), [self] {
-        self->DispatchPending();
-        self->Wake();
-    });
+    m.xSource = AddLoopSource(
+        ConnectionNumber(dpy),
+        [self] {
+            self->DispatchPending();
+            self->Wake();
+        },
+        [self] { return !self->lost && !self->inDispatch && XQLength(self->dpy) > 0; });
     m.wakeSource = AddLoopSource(m.wakeFd, [self] { self->OnWake(); });
     gHookOwner = self;
     m.callHook = SetWindowsHookExA(WH_CALLWNDPROC, &WatchSent, nullptr, GetCurrentThreadId());

@@ -236,6 +236,40 @@ TEST_F(Queue, LoopSourcesWakeTheLoopAndMayPost)
     close(fds[1]);
 }
 
+// A client library reads input from its descriptor into a queue of its own
+// while it waits for a reply: the descriptor shows nothing, yet the source
+// has input, and the loop must serve it rather than wait on the descriptor.
+TEST_F(Queue, ALoopSourceWithInputAlreadyReadIsServedWithoutWaiting)
+{
+    HWND w = Make("w", WS_POPUP, 0, 0, 10, 10);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::string queued;
+    const auto readInto = [&] {
+        char c;
+        while (queued.empty() && read(fds[0], &c, 1) == 1) queued += c;
+    };
+    int id = quelvo::win::AddLoopSource(
+        fds[0],
+        [&] {
+            readInto();
+            for (char c : queued) PostMessageA(w, WM_APP + static_cast<UINT>(c - '0'), 0, 0);
+            queued.clear();
+        },
+        [&] { return !queued.empty(); });
+    ASSERT_EQ(write(fds[1], "3", 1), 1);
+    readInto();  // as a round trip of the library does
+    ASSERT_EQ(queued, "3");
+    MSG m;
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.message, WM_APP + 3u);
+    EXPECT_TRUE(queued.empty());
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << "served once";
+    quelvo::win::RemoveLoopSource(id);
+    close(fds[0]);
+    close(fds[1]);
+}
+
 TEST_F(Queue, TerminationSignalsCloseTheWindowsCleanly)
 {
     quelvo::win::InstallCloseOnSignals();
