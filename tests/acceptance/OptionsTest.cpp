@@ -47,8 +47,7 @@ protected:
     }
 };
 
-// Waits for "the drop-down combo" (issue 61, fault 2).
-TEST_F(TheOptions, DISABLED_TheDoubleClickTrayComboOpensWithAClickAndWithAltDownAndTakesAPick)
+TEST_F(TheOptions, TheDoubleClickTrayComboOpensWithAClickAndWithAltDownAndTakesAPick)
 {
     desktop_.Click(OnPage(4 + 188 + 54, 82 + 34 + 10));
     Window list = WaitPopup();

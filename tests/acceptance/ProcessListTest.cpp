@@ -105,8 +105,7 @@ TEST_F(TheProcessList, AProcessThatBecomesAnotherProgramShowsAndTakesRulesUnderI
     EXPECT_TRUE(SettingsShow("RuleStrings=renamed.exe?Ignore")) << Read("Quelvo.ini");
 }
 
-// Waits for "open cell list while rows are deleted" (issue 61, fault 6).
-TEST_F(TheProcessList, DISABLED_AnOpenCellListStaysOpenAndUsableWhileOtherProcessesComeAndGo)
+TEST_F(TheProcessList, AnOpenCellListStaysOpenAndUsableWhileOtherProcessesComeAndGo)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithHog());
     const std::size_t rows = list_.rows.size();
@@ -126,8 +125,7 @@ TEST_F(TheProcessList, DISABLED_AnOpenCellListStaysOpenAndUsableWhileOtherProces
     EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Low"));
 }
 
-// Waits for "one start-up of the whole component library" (issue 61, fault 4).
-TEST_F(TheProcessList, DISABLED_AClickOnTheStatusBarALabelOrAnotherControlClosesAnOpenCellList)
+TEST_F(TheProcessList, AClickOnTheStatusBarALabelOrAnotherControlClosesAnOpenCellList)
 {
     PutOnPath("xdg-open", "#!/bin/sh\nexit 0\n");
     ASSERT_NO_FATAL_FAILURE(OpenWithHog());
@@ -142,8 +140,7 @@ TEST_F(TheProcessList, DISABLED_AClickOnTheStatusBarALabelOrAnotherControlCloses
     EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Ignore"));
 }
 
-// Waits for "second click on drop-down button" (issue 61, fault 5).
-TEST_F(TheProcessList, DISABLED_ASecondClickOnTheDropDownButtonClosesItsList)
+TEST_F(TheProcessList, ASecondClickOnTheDropDownButtonClosesItsList)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithHog());
     for (const std::size_t column : {kPriority, kRule}) {
@@ -156,8 +153,7 @@ TEST_F(TheProcessList, DISABLED_ASecondClickOnTheDropDownButtonClosesItsList)
     }
 }
 
-// Waits for "popup menus on tree lists" (issue 61, fault 1).
-TEST_F(TheProcessList, DISABLED_ItsMenuClosesOrKillsARealProcess)
+TEST_F(TheProcessList, ItsMenuClosesOrKillsARealProcess)
 {
     // One after the other, each with the rule that marks its row.
     Write("Quelvo.ini", Settings("one.exe?Ignore|two.exe?Ignore"));
@@ -190,8 +186,7 @@ TEST_F(TheProcessList, HideLowCpuHidesTheIdleAndShowsThemAgain)
     EXPECT_TRUE(HasLine(Read("Quelvo.ini"), "HideLowCPUs=1")) << Read("Quelvo.ini");
 }
 
-// Waits for "popup menus on tree lists" (issue 61, fault 1).
-TEST_F(TheProcessList, DISABLED_ShiftF10AndTheMenuKeyOpenTheMenusOfBothLists)
+TEST_F(TheProcessList, ShiftF10AndTheMenuKeyOpenTheMenusOfBothLists)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithHog(Settings("hog.exe?Ignore|a.exe?Ignore")));
     for (const Page page : {Page::Processes, Page::Configuration}) {

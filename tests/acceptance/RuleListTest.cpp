@@ -25,8 +25,7 @@ TEST_F(TheRuleList, AFileDroppedOnItBecomesAnIgnoreRule)
     EXPECT_TRUE(SettingsShow("RuleStrings=app.exe?Ignore"));
 }
 
-// Waits for "popup menus on tree lists" (issue 61, fault 1).
-TEST_F(TheRuleList, DISABLED_ARightClickOnARowOpensTheMenuWhoseDeleteRemovesTheRule)
+TEST_F(TheRuleList, ARightClickOnARowOpensTheMenuWhoseDeleteRemovesTheRule)
 {
     Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Force Low\n");
     ASSERT_TRUE(OpenWindow());
@@ -43,8 +42,7 @@ TEST_F(TheRuleList, DISABLED_ARightClickOnARowOpensTheMenuWhoseDeleteRemovesTheR
     EXPECT_TRUE(SettingsShow("RuleStrings=b.exe?Force Low"));
 }
 
-// Waits for "popup menus on tree lists" (issue 61, fault 1).
-TEST_F(TheRuleList, DISABLED_ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAddsAnIgnoreRule)
+TEST_F(TheRuleList, ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAddsAnIgnoreRule)
 {
     std::filesystem::create_directory(folder_.File("x"));
     const std::string app = folder_.Write("x/tool.exe", "");

@@ -115,9 +115,9 @@ TEST_F(TheWindow, ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
     EXPECT_EQ(again.Height(), moved.Height());
 }
 
-// Waits for a fault this suite found (not in issue 61): a press and a release
-// that come at once, as a touchpad's tap sends them, are at times no click.
-TEST_F(TheWindow, DISABLED_EveryTapOnACheckBoxTogglesIt)
+// A press and a release that come at once, as a touchpad's tap sends them,
+// are one click each time.
+TEST_F(TheWindow, EveryTapOnACheckBoxTogglesIt)
 {
     Write("Quelvo.ini", RoomyWindow(Page::Configuration));
     ASSERT_TRUE(OpenWindow());
