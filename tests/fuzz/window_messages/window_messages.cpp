@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "components/cxLibrary.h"
 #include "components/editors/cxComboBox.h"
-#include "configurator/ConfiguratorApp.h"
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
 #include "platform/hostlib/core/hostlib.h"
@@ -118,7 +118,7 @@ public:
         hostlib::RegisterStandardControls();
         cfg::RegisterConfiguratorClasses();
         hostlib::InitVisualLibrary();
-        cfg::StartComponentUnits();
+        cxLibraryInitialize();
         hostlib::Application->Initialize();
         auto* form = hostlib::Application->CreateForm<TMainForm>();
         form->Show();
@@ -133,7 +133,7 @@ public:
     ~Configurator()
     {
         hostlib::DoneVisualLibrary();
-        cfg::EndComponentUnits();
+        cxLibraryFinalize();
         cfg::SetWatcher(nullptr);
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
