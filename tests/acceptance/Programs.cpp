@@ -42,26 +42,9 @@ pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>
     ::_exit(127);
 }
 
-std::vector<pid_t> ProcessesOf(const std::string& program)
-{
-    std::vector<pid_t> pids;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-        const std::string id = entry.path().filename().string();
-        if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::error_code linkError;
-        if (fs::read_symlink(entry.path() / "exe", linkError) == fs::path(program) && Alive(std::stoi(id)))
-            pids.push_back(static_cast<pid_t>(std::stoi(id)));
-    }
-    return pids;
-}
+std::vector<pid_t> ProcessesOf(const std::string& program) { return quelvo::test::live::ProcessesRunning(program); }
 
-bool Alive(pid_t pid)
-{
-    const std::string state =
-        quelvo::test::live::StatField(quelvo::test::live::StatFields("/proc/" + std::to_string(pid) + "/stat"), 3);
-    return !state.empty() && state != "Z" && state != "X";
-}
+bool Alive(pid_t pid) { return quelvo::test::live::Alive(pid); }
 
 int NiceOf(pid_t pid)
 {

@@ -17,9 +17,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/system/priority_map.h"
@@ -188,5 +190,41 @@ inline ShareBounds Bounds(const Reading& beforeStart, const Reading& afterStart,
 // Whether this test runs sealed in a pid namespace of its own (set up by
 // live_main.cpp where the kernel allows it).
 inline bool Sealed() { return std::getenv(kSealedVariable) != nullptr; }
+
+// Checks `condition` every 20 ms until it holds or `limit` has passed, and
+// once more at the end; whether it held.
+inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return condition();
+}
+
+// Whether a process is there and has not ended (a zombie has).
+inline bool Alive(pid_t pid)
+{
+    const std::string state = StatField(StatFields("/proc/" + std::to_string(pid) + "/stat"), 3);
+    return !state.empty() && state != "Z" && state != "X";
+}
+
+// The live processes running the program file at `program`, as their
+// /proc/<pid>/exe links name it.
+inline std::vector<pid_t> ProcessesRunning(const std::filesystem::path& program)
+{
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string id = entry.path().filename().string();
+        if (id.empty() || id.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code linkError;
+        const auto pid = static_cast<pid_t>(std::stol(id));
+        if (std::filesystem::read_symlink(entry.path() / "exe", linkError) == program && Alive(pid))
+            pids.push_back(pid);
+    }
+    return pids;
+}
 
 }  // namespace quelvo::test::live

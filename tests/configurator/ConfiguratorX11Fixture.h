@@ -38,15 +38,7 @@ namespace configuratortest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
+using quelvo::test::live::WaitFor;
 
 // A box in a window and how many pixels of a kind it holds.
 struct Area {
@@ -221,16 +213,7 @@ protected:
     // Processes running a program of the folder.
     std::vector<pid_t> Running(const std::string& name) const
     {
-        std::vector<pid_t> pids;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-            const std::string id = entry.path().filename().string();
-            if (id.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::error_code linkError;
-            if (fs::read_symlink(entry.path() / "exe", linkError) == fs::path(folder_.File(name)))
-                pids.push_back(static_cast<pid_t>(std::stoi(id)));
-        }
-        return pids;
+        return quelvo::test::live::ProcessesRunning(folder_.File(name));
     }
     void Click(Window w, int x, int y)
     {

@@ -38,15 +38,7 @@ constexpr UINT kConfigure = 403;
 
 fs::path OwnFolder() { return fs::read_symlink("/proc/self/exe").parent_path(); }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
+using live::WaitFor;
 
 class LiveConfigurator : public testing::Test {
 protected:
@@ -134,16 +126,7 @@ protected:
     // Processes running this folder's configurator.
     std::vector<pid_t> ConfiguratorsRunning() const
     {
-        std::vector<pid_t> pids;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::error_code linkError;
-            if (fs::read_symlink(entry.path() / "exe", linkError) == folder_ / "QuelvoConfigurator.exe")
-                pids.push_back(static_cast<pid_t>(std::stoi(name)));
-        }
-        return pids;
+        return live::ProcessesRunning(folder_ / "QuelvoConfigurator.exe");
     }
     std::string Settings() const { return TempFolder::Read((folder_ / "Quelvo.ini").string()); }
     ino_t SettingsInode() const

@@ -37,15 +37,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(20ms);
-    }
-    return condition();
-}
+using live::WaitFor;
 
 std::string TraySettings(int high)
 {
@@ -103,19 +95,7 @@ protected:
     }
 
     // The running trays of this folder.
-    std::vector<pid_t> Trays() const
-    {
-        std::vector<pid_t> pids;
-        std::error_code ec;
-        for (const auto& entry : fs::directory_iterator("/proc", ec)) {
-            const std::string name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            std::error_code linkError;
-            if (fs::read_symlink(entry.path() / "exe", linkError) == fs::path(folder.File("QuelvoTray.exe")))
-                pids.push_back(static_cast<pid_t>(std::stoi(name)));
-        }
-        return pids;
-    }
+    std::vector<pid_t> Trays() const { return live::ProcessesRunning(folder.File("QuelvoTray.exe")); }
     std::string Log() const { return TempFolder::Read(folder.File("Quelvo.log")); }
     void DoubleClick(TLabel* label)
     {

@@ -45,15 +45,7 @@ int NiceOf(pid_t pid)
     return errno == 0 ? nice : 99;
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition()) return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
+using live::WaitFor;
 
 // A child's exit status (128 + signal when killed), or -1 on time out.
 int WaitExit(pid_t pid, std::chrono::milliseconds limit)

@@ -61,16 +61,7 @@ int NiceOf(pid_t pid)
     return nice.empty() ? 99 : std::atoi(nice.c_str());
 }
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(50ms);
-    }
-    return condition();
-}
+using live::WaitFor;
 
 // Waits for a child to end; its exit status, or -1 on time out.
 int WaitExit(pid_t pid, std::chrono::milliseconds limit)
