@@ -1257,6 +1257,28 @@ public:
     TcxTreeListNode* DoCreateNode();
     void AddToRecordMap(TcxTreeListNode* node);
 
+    // ---- editing the focused cell
+    // Shows the focused column's editor when the list may be edited.
+    void ShowEdit();
+    // The same, activated by a key or a click at (x, y).
+    void ShowEditByKey(char key);
+    void ShowEditByMouse(int x, int y, hostlib::TShiftState shift);
+    // Hides the editor posting its value, or discarding it.
+    void HideEdit();
+    void CancelEdit();
+    TcxCustomEdit* GetInplaceEditor() const;
+    // The edited column's index; -1 while nothing is edited.
+    int GetInplaceColumnIndex() const;
+    bool IsNodeInserted() const;
+    bool IsNodeEdited() const;
+
+    // ---- where things are: empty rectangles and none outside the view
+    RECT CellRect(TcxTreeListNode* node, TcxTreeListColumn* column);
+    RECT GetEditRect(TcxTreeListNode* node, TcxTreeListColumn* column);
+    TcxTreeListNode* GetNodeAt(int x, int y);
+    // The host library is updating the component.
+    bool IsUpdating() const;
+
     // ---- focus
     TcxTreeListNode* FocusedNode() const;
     void SetFocusedNode(TcxTreeListNode* node);
@@ -1496,6 +1518,8 @@ public:
     bool Sorted() const { return !sortedColumns_.empty(); }
     void SetSorted(bool value);
     void ClearSorting() { SetSorted(false); }
+    // As a click on the column's header with the shift state would.
+    void SetColumnSortOrder(TcxTreeListColumn* column, TcxDataSortOrder order, hostlib::TShiftState shift);
     int GetSortedColumnCount() const { return static_cast<int>(sortedColumns_.size()); }
     TcxTreeListColumn* GetSortedColumn(int index) const { return sortedColumns_.at(static_cast<std::size_t>(index)); }
     void DisableSorting() { ++sortingDisabled_; }

@@ -209,6 +209,8 @@ TcxTreeListNode* TcxCustomTreeListControl::AddNode(TcxTreeListNode* node, TcxTre
 
 void TcxCustomTreeListControl::Clear()
 {
+    // The edited node goes with the others: its value has nowhere to go.
+    CancelEdit();
     BeginUpdate();
     quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
     DoClear();
@@ -368,6 +370,96 @@ void TcxCustomTreeListControl::DoInternalMoveTo(TcxTreeListNode* attachNode, Tcx
         if (copy) InternalCopy(*it, attachNode);
         else (*it)->MoveTo(attachNode, mode);
     }
+}
+
+// ---- editing the focused cell --------------------------------------------------------------
+
+void TcxCustomTreeListControl::ShowEdit()
+{
+    if (!OptionsData()->Editing()) return;
+    DataController()->Edit();
+    Controller()->EditingController()->ShowEdit(Controller()->FocusedItem());
+}
+
+namespace {
+
+// A key or a click shows the editor of the cell focused again, as the
+// controller focuses it.
+void RefocusFocusedCell(TcxCustomTreeListControl* list)
+{
+    TcxCustomControlController* controller = list->Controller();
+    controller->SetFocusedRecordItem(list->DataController()->GetFocusedRecordIndex(), controller->FocusedItem());
+}
+
+}  // namespace
+
+void TcxCustomTreeListControl::ShowEditByKey(char key)
+{
+    RefocusFocusedCell(this);
+    Controller()->EditingController()->ShowEdit(Controller()->FocusedItem(), key);
+}
+
+void TcxCustomTreeListControl::ShowEditByMouse(int x, int y, TShiftState shift)
+{
+    RefocusFocusedCell(this);
+    Controller()->EditingController()->ShowEdit(Controller()->FocusedItem(), shift, x, y);
+}
+
+void TcxCustomTreeListControl::HideEdit() { Controller()->EditingController()->HideEdit(true); }
+
+void TcxCustomTreeListControl::CancelEdit()
+{
+    if (Controller() && Controller()->EditingController()->IsEditing())
+        Controller()->EditingController()->HideEdit(false);
+}
+
+TcxCustomEdit* TcxCustomTreeListControl::GetInplaceEditor() const
+{
+    TcxEditingController* editing = Controller()->EditingController();
+    return editing->IsEditing() ? editing->Edit() : nullptr;
+}
+
+int TcxCustomTreeListControl::GetInplaceColumnIndex() const
+{
+    TcxCustomInplaceEditContainer* item = Controller()->EditingController()->EditingItem();
+    return item ? item->ItemIndex() : -1;
+}
+
+bool TcxCustomTreeListControl::IsNodeInserted() const { return DataController()->GetEditState().Contains(dceInsert); }
+
+bool TcxCustomTreeListControl::IsNodeEdited() const { return DataController()->GetEditState().Contains(dceEdit); }
+
+// ---- where things are ----------------------------------------------------------------------
+
+RECT TcxCustomTreeListControl::CellRect(TcxTreeListNode* node, TcxTreeListColumn* column)
+{
+    const TcxTreeListEditCellViewInfo* cell =
+        static_cast<TcxTreeListController*>(Controller())->GetCellFromViewInfoEx(column, node);
+    return cell ? cell->DisplayRect : RECT{0, 0, 0, 0};
+}
+
+RECT TcxCustomTreeListControl::GetEditRect(TcxTreeListNode* node, TcxTreeListColumn* column)
+{
+    const TcxTreeListEditCellViewInfo* cell =
+        static_cast<TcxTreeListController*>(Controller())->GetCellFromViewInfoEx(column, node);
+    return cell ? cell->EditRect : RECT{0, 0, 0, 0};
+}
+
+TcxTreeListNode* TcxCustomTreeListControl::GetNodeAt(int x, int y)
+{
+    TcxTreeListHitTest* hitTest = static_cast<TcxTreeListController*>(Controller())->HitTest();
+    const POINT before = hitTest->HitPoint();
+    hitTest->SetHitPoint(POINT{x, y});
+    TcxTreeListNode* node = hitTest->GetState(tlhcNode) ? hitTest->HitNode() : nullptr;
+    hitTest->SetHitPoint(before);
+    return node;
+}
+
+bool TcxCustomTreeListControl::IsUpdating() const { return ComponentState().Contains(csUpdating); }
+
+void TcxCustomTreeListControl::SetColumnSortOrder(TcxTreeListColumn* column, TcxDataSortOrder order, TShiftState shift)
+{
+    static_cast<TcxTreeListController*>(Controller())->DoChangeColumnSortOrder(column, order, shift);
 }
 
 // ---- focus ---------------------------------------------------------------------------------

@@ -222,6 +222,107 @@ TEST_F(EditingTest, TheEditorAppearsOnTheCellAndEnterPostsItsValue)
     EXPECT_EQ(Edit(), edit) << "the same properties reuse their editor";
 }
 
+// The list's own editing operations drive the focused cell's editor.
+TEST_F(EditingTest, TheListShowsHidesAndCancelsTheFocusedCellsEditor)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TcxTreeList*)> end;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"HideEdit posts", [](TcxTreeList* l) { l->HideEdit(); }, "zz"},
+        {"CancelEdit discards", [](TcxTreeList* l) { l->CancelEdit(); }, "C0"},
+        {"Clear ends the edit", [](TcxTreeList* l) { l->Clear(); }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        Focus(c0, b);
+        EXPECT_EQ(list->GetInplaceEditor(), nullptr);
+        EXPECT_EQ(list->GetInplaceColumnIndex(), -1);
+        Focus(c0, a);
+        list->ShowEdit();
+        Pump();
+        ExpectOver(c0, a);
+        EXPECT_EQ(list->GetInplaceEditor(), Edit());
+        EXPECT_EQ(list->GetInplaceColumnIndex(), a->ItemIndex());
+        EXPECT_TRUE(list->IsNodeEdited());
+        EXPECT_FALSE(list->IsNodeInserted());
+        Screen().TypeText("zz");
+        Pump();
+        c.end(list);
+        Pump();
+        EXPECT_EQ(list->GetInplaceEditor(), nullptr);
+        EXPECT_EQ(list->GetInplaceColumnIndex(), -1);
+        EXPECT_EQ(Editing()->EditingItem(), nullptr);
+        EXPECT_EQ(LimeInRows(), 0) << "no editor is left on the rows";
+        if (c.value)
+            EXPECT_EQ(Value(c0, a), c.value);
+        else
+            EXPECT_EQ(list->Count(), 0);
+    }
+}
+
+TEST_F(EditingTest, AKeyOrAClickShowsTheEditorOfTheFocusedCell)
+{
+    Prepare();
+    Focus(c1, b);
+    list->ShowEditByKey('q');
+    Pump();
+    ExpectOver(c1, b);
+    list->CancelEdit();
+    Pump();
+    const RECT r = list->GetEditRect(c1, b);
+    list->ShowEditByMouse((r.left + r.right) / 2, (r.top + r.bottom) / 2, TShiftState{ssLeft});
+    Pump();
+    ExpectOver(c1, b);
+
+    list->OptionsData()->SetEditing(false);
+    list->CancelEdit();
+    list->ShowEdit();
+    Pump();
+    EXPECT_EQ(list->GetInplaceEditor(), nullptr) << "a list that may not be edited shows no editor";
+}
+
+TEST_F(EditingTest, CellRectanglesAndTheNodeAtAPointAreThoseOfTheView)
+{
+    MakeT();
+    Place();
+    const RECT cell = list->CellRect(c1, b);
+    EXPECT_EQ(cell.left, 100);
+    EXPECT_EQ(cell.top, 55);
+    EXPECT_EQ(cell.right, 180);
+    EXPECT_EQ(cell.bottom, 73);
+    const RECT edit = list->GetEditRect(c1, b);
+    EXPECT_FALSE(IsRectEmpty(&edit));
+    RECT inside{};
+    EXPECT_TRUE(IntersectRect(&inside, &edit, &cell) && EqualRect(&inside, &edit)) << "the edit area lies in the cell";
+    const RECT hidden = list->CellRect(d0, a);
+    EXPECT_TRUE(IsRectEmpty(&hidden)) << "a collapsed child has no cell";
+    EXPECT_EQ(list->GetNodeAt(120, 64), c1);
+    EXPECT_EQ(list->GetNodeAt(20, 28), n0);
+    EXPECT_EQ(list->GetNodeAt(20, 5), nullptr) << "the header is no node";
+    EXPECT_EQ(list->GetNodeAt(20, 190), nullptr) << "below the last row";
+    EXPECT_FALSE(list->IsUpdating());
+}
+
+TEST_F(EditingTest, SettingAColumnsSortOrderSortsAsAHeaderClickWould)
+{
+    MakeT();
+    list->SetColumnSortOrder(a, soDescending, TShiftState{});
+    EXPECT_EQ(a->SortOrder(), soDescending);
+    EXPECT_EQ(list->Items(0), n1);
+    list->OptionsBehavior()->SetMultiSort(true);
+    list->SetColumnSortOrder(b, soAscending, TShiftState{ssShift});
+    EXPECT_EQ(a->SortOrder(), soDescending) << "Shift adds a column";
+    EXPECT_EQ(b->SortOrder(), soAscending);
+    list->SetColumnSortOrder(a, soAscending, TShiftState{ssCtrl});
+    EXPECT_EQ(a->SortOrder(), soNone) << "Ctrl removes it";
+    list->SetColumnSortOrder(b, soDescending, TShiftState{});
+    EXPECT_EQ(list->GetSortedColumnCount(), 1);
+}
+
 TEST_F(EditingTest, EscapeDiscardsAndOnlyAnUnmodifiedEscapeReachesTheForm)
 {
     struct Case {
