@@ -413,19 +413,8 @@ bool ChangeValue(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
 }
 
 // The text editor's unit registers the editor kind new list columns take.
-class ComponentVocabularyFormTest : public editortest::EditorFormTest {
-protected:
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        cxTextEditInitialize();
-    }
-    void TearDown() override
-    {
-        EditorFormTest::TearDown();
-        cxTextEditFinalize();
-    }
-};
+// The library's one start-up (in the editor form fixture) brings every unit.
+using ComponentVocabularyFormTest = editortest::EditorFormTest;
 
 // The object a row's properties are set on: the component itself, or the
 // persistent at the end of the row's path.
