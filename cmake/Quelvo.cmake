@@ -103,8 +103,12 @@ function(quelvo_live_test name)
   endif()
   if(Q_EACH)
     include(GoogleTest)
+    # Discovery flattens its properties into one list, so a second label would
+    # be read as a property name and the lock lost. The labels go on the
+    # folder instead: such a test keeps a folder of its own.
+    set_property(DIRECTORY APPEND PROPERTY LABELS ${Q_LABELS} live)
     gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-      PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${Q_LABELS};live" RESOURCE_LOCK quelvo_live)
+      PROPERTIES TIMEOUT ${Q_TIMEOUT} RESOURCE_LOCK quelvo_live)
     return()
   endif()
   add_test(NAME ${name} COMMAND ${Q_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
