@@ -51,7 +51,7 @@ struct Vocabulary {
     TClass (*cls)();
     std::string published;
     TClass (*host)() = nullptr;
-    std::string path;
+    std::string path = {};
 };
 
 std::vector<std::string> Words(const std::string& text)
@@ -125,7 +125,6 @@ const std::vector<Vocabulary>& Table()
          "UseLeftAlignmentOnEditing ValidateOnEnter OnChange OnCloseQuery OnCloseUp OnEditValueChanged OnInitPopup "
          "OnPopup OnValidate",
          &TcxPopupEdit::StaticClass, "Properties"},
-        // Part 6.103.
         {&TcxProgressBar::StaticClass,
          "Align Anchors AutoSize Constraints DragCursor PopupMenu ShowHint TabOrder DragKind DragMode Enabled "
          "ParentColor ParentFont ParentShowHint Position Properties Style StyleDisabled StyleFocused StyleHot TabStop "
@@ -136,7 +135,6 @@ const std::vector<Vocabulary>& Table()
          "TextOrientation SolidTextColor BarStyle TransparentImage BorderWidth OverloadValue ShowOverload "
          "OverloadBeginColor OverloadEndColor PeakValue ShowPeak",
          &TcxProgressBar::StaticClass, "Properties"},
-        // Part 6.114.
         {&TcxDateEdit::StaticClass, kEditControl + kBiDi + kDrag + " Date EditValue"},
         {&TcxDateEditProperties::StaticClass,
          "Alignment ArrowsForYear AssignedValues ButtonGlyph DateButtons DateOnError ImeMode ImeName ImmediatePost "
@@ -146,35 +144,30 @@ const std::vector<Vocabulary>& Table()
         {&TcxDateEditPropertiesValues::StaticClass,
          "ReadOnly DisplayFormat EditFormat MaxLength MaxValue MinValue DateButtons InputKind", &TcxDateEdit::StaticClass,
          "Properties.AssignedValues"},
-        // Part 6.116.
         {&TcxCalcEdit::StaticClass, kEditControl + kBiDi + kDrag + " EditValue Value"},
         {&TcxCalcEditProperties::StaticClass,
          "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph DisplayFormat ImeMode ImeName ImmediatePost "
          "Precision QuickClose ReadOnly ScientificFormat UseLeftAlignmentOnEditing UseThousandSeparator "
          "ValidateOnEnter OnChange OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
          &TcxCalcEdit::StaticClass, "Properties"},
-        // Part 6.117.
         {&TcxTimeEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " EditValue Time"},
         {&TcxTimeEditProperties::StaticClass,
          "Alignment AssignedValues AutoSelect BeepOnError Circular HideSelection ImeMode ImeName ImmediatePost "
          "ReadOnly ShowDate TimeFormat UseCtrlIncrement UseLeftAlignmentOnEditing Use24HourFormat "
          "UseTimeFormatWhenUnfocused ValidateOnEnter OnChange OnEditValueChanged OnValidate",
          &TcxTimeEdit::StaticClass, "Properties"},
-        // Part 6.118.
         {&TcxCurrencyEdit::StaticClass, kEditControl + kBiDi + " EditValue Value"},
         {&TcxCurrencyEditProperties::StaticClass,
          "Alignment AssignedValues AutoSelect DecimalPlaces DisplayFormat EchoMode EditFormat HideSelection ImeMode "
          "ImeName MaxValue MinValue Nullable NullString PasswordChar ReadOnly UseDisplayFormatWhenEditing "
          "UseLeftAlignmentOnEditing UseThousandSeparator ValidateOnEnter OnChange OnEditValueChanged OnValidate",
          &TcxCurrencyEdit::StaticClass, "Properties"},
-        // Part 6.119.
         {&TcxHyperLinkEdit::StaticClass, kEditControl + kBiDi + " Text"},
         {&TcxHyperLinkEditProperties::StaticClass,
          "Alignment AssignedValues AutoComplete AutoSelect ImeMode ImeName LinkColor LookupItems LookupItemsSorted "
          "Prefix ReadOnly SingleClick StartKey UseLeftAlignmentOnEditing ValidateOnEnter OnChange OnEditValueChanged "
          "OnStartClick OnValidate",
          &TcxHyperLinkEdit::StaticClass, "Properties"},
-        // Part 6.120.
         {&TcxMRUEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " Text"},
         {&TcxMRUEditProperties::StaticClass,
          "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase ClickKey "
@@ -184,7 +177,6 @@ const std::vector<Vocabulary>& Table()
          "ShowEllipsis UseLeftAlignmentOnEditing ValidateOnEnter OnButtonClick OnChange OnCloseUp OnDrawItem "
          "OnEditValueChanged OnInitPopup OnMeasureItem OnPopup OnValidate",
          &TcxMRUEdit::StaticClass, "Properties"},
-        // Part 6.121.
         {&TcxSpinEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " Value"},
         {&TcxSpinEditProperties::StaticClass,
          "Alignment AssignedValues AutoSelect BeepOnError CanEdit DisplayFormat EchoMode EditFormat "
@@ -192,7 +184,6 @@ const std::vector<Vocabulary>& Table()
          "MinValue PasswordChar ReadOnly SpinButtons UseCtrlIncrement UseDisplayFormatWhenEditing "
          "UseLeftAlignmentOnEditing ValidateOnEnter ValueType OnChange OnEditValueChanged OnGetValue OnValidate",
          &TcxSpinEdit::StaticClass, "Properties"},
-        // Part 6.122.
         {&TcxMemo::StaticClass,
          "Align Anchors Constraints DragCursor DragKind DragMode Enabled ImeMode ImeName Lines ParentColor ParentFont "
          "ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop "
@@ -202,7 +193,6 @@ const std::vector<Vocabulary>& Table()
          "Alignment AssignedValues AutoSelect CharCase HideSelection ImeMode ImeName MaxLength OEMConvert ReadOnly "
          "ScrollBars WantReturns WantTabs WordWrap OnChange OnEditValueChanged OnValidate",
          &TcxMemo::StaticClass, "Properties"},
-        // Part 6.124.
         {&TcxImage::StaticClass,
          "Align Anchors AutoSize Constraints DragCursor DragKind DragMode Enabled ParentColor ParentShowHint Picture "
          "PopupMenu Properties Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Visible OnClick "
@@ -213,7 +203,6 @@ const std::vector<Vocabulary>& Table()
          "PopupMenuLayout ReadOnly ShowFocusRect Stretch OnAssignPicture OnChange OnCustomClick OnEditValueChanged "
          "OnGetGraphicClass",
          &TcxImage::StaticClass, "Properties"},
-        // Part 6.127.
         {&TcxImageComboBox::StaticClass,
          "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode EditValue Enabled ImeMode ImeName "
          "ParentColor ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused "
@@ -225,7 +214,6 @@ const std::vector<Vocabulary>& Table()
          "PostPopupValueOnTab ReadOnly Revertable ShowDescriptions ValidateOnEnter OnButtonClick OnChange "
          "OnCloseQuery OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
          &TcxImageComboBox::StaticClass, "Properties"},
-        // Part 6.130.
         {&TcxLookupComboBox::StaticClass,
          "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode EditValue Enabled ImeMode ImeName "
          "ParentColor ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused "
@@ -248,7 +236,6 @@ const std::vector<Vocabulary>& Table()
              kEditBase},
         {&TcxLookupGrid::StaticClass,
          "Align Anchors Color Columns DataController Font LookAndFeel Options ParentFont Visible"},
-        // Part 7.102.
         {&TcxTreeList::StaticClass,
          "Align Anchors Bands BorderStyle BufferedPaint Constraints Cursor DragCursor DefaultLayout DefaultRowHeight "
          "DragKind DragMode Enabled ParentColor ParentFont TabStop Visible Font HelpContext HelpKeyword Hint HelpType "
@@ -262,7 +249,7 @@ const std::vector<Vocabulary>& Table()
          "OnMoveTo OnNodeChanged OnSummary OnAfterSummary OnCustomDrawBackground OnCustomDrawBandHeader "
          "OnCustomDrawCell OnCustomDrawCellsGroup OnCustomDrawFooter OnCustomDrawFooterCell OnCustomDrawHeader "
          "OnCustomDrawHeaderCell OnCustomDrawIndentCell OnCustomDrawIndicatorCell OnCustomDrawPreview"},
-        // Part 7.109: the column's edit item members.
+        // The column's edit item members.
         {&TcxTreeListColumn::StaticClass, "PropertiesClassName Properties PropertiesEvents RepositoryItem Styles"},
         // Parts 4.106, 4.108, 4.126, 4.127.
         {&TcxDBDataModeController::StaticClass,
