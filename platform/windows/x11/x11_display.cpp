@@ -542,12 +542,6 @@ void X11Display::Impl::Wake()
     if (write(wakeFd, &one, sizeof one) == sizeof one) wakeArmed = true;
 }
 
-void X11Display::Impl::FlushAndWake()
-{
-    XFlush(dpy);
-    if (XQLength(dpy) > 0) Wake();
-}
-
 void X11Display::Impl::OnWake()
 {
     if (lost) {

@@ -156,10 +156,6 @@ struct X11Display::Impl {
     void DispatchPending();
     void Wake();
     void OnWake();
-    // Sends what is buffered. Code that talks to the server outside the
-    // dispatch ends with it: events Xlib read meanwhile no longer make the
-    // connection readable, and would wait for the next one that does.
-    void FlushAndWake();
     void PresentDirty();
     void Present(TopWindow& t);
     bool EnsureImage(TopWindow& t, int width, int height);  // t.image of that size and the window's depth

@@ -22,14 +22,14 @@ std::string TraySelection(const X11Display::Impl& m) { return "_NET_SYSTEM_TRAY_
 
 ::Window TrayOwner(X11Display::Impl& m) { return XGetSelectionOwner(m.dpy, m.A(TraySelection(m).c_str())); }
 
-// Ends what the icon says to the server outside the event dispatch: sends it,
-// and has events that Xlib read meanwhile dispatched.
+// Sends what the icon says to the server outside the event dispatch. Events
+// Xlib read meanwhile are served by the loop, which looks at its queue.
 class ServerTalk {
 public:
     explicit ServerTalk(X11Display::Impl& m) : m_(m) {}
     ~ServerTalk()
     {
-        if (!m_.lost) m_.FlushAndWake();
+        if (!m_.lost) XFlush(m_.dpy);
     }
     ServerTalk(const ServerTalk&) = delete;
     ServerTalk& operator=(const ServerTalk&) = delete;
