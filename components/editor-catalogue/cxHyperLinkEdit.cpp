@@ -209,7 +209,6 @@ TClass TcxCustomHyperLinkEdit::StaticClass()
 TClass TcxHyperLinkEdit::StaticClass()
 {
     return DefineClass<TcxHyperLinkEdit, TcxCustomHyperLinkEdit>("TcxHyperLinkEdit", [](ClassBuilder<TcxHyperLinkEdit>& b) {
-        using C = TcxHyperLinkEdit;
         PublishTextEdit(b);
     });
 }

@@ -95,7 +95,6 @@ TClass TcxCustomMRUEdit::StaticClass()
 TClass TcxMRUEdit::StaticClass()
 {
     return DefineClass<TcxMRUEdit, TcxCustomMRUEdit>("TcxMRUEdit", [](ClassBuilder<TcxMRUEdit>& b) {
-        using C = TcxMRUEdit;
         PublishTextEdit(b);
     });
 }
