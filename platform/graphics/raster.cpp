@@ -1,6 +1,7 @@
 #include "platform/graphics/raster.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace quelvo::gfx {
@@ -86,6 +87,7 @@ Target Target::FineOnly() const
     Target t = *this;
     t.surface = fine;
     t.fine = nullptr;
+    t.onFine = true;
     auto region = std::make_shared<Region>();
     if (fine && clip) {
         int n = 0;
@@ -153,8 +155,12 @@ void FillSpan(const Target& t, int y, int x0, int x1, const Paint& paint, int ro
     if (paint.kind == Paint::Kind::None)
         return;
     Pixel* row = t.surface->Row(y);
+    const DeviceMap& m = t.map;
     t.ForSpan(y, x0, x1, [&](int a, int b) {
-        PaintRow(row, a, b, y, paint, rop2, [](int x) { return x; });
+        if (t.onFine)
+            PaintRow(row, a, b, m.Ours(y), paint, rop2, [&m](int x) { return m.Ours(x); });
+        else
+            PaintRow(row, a, b, y, paint, rop2, [](int x) { return x; });
         if (t.fine)
             FineSpan(t, y, a, b, paint, rop2);
     });
@@ -242,12 +248,90 @@ void StampPen(const Target& t, PenStroke& pen, int x, int y)
         FillSpan(t, yy, x - half, x - half + pen.width, paint, pen.rop2);
 }
 
+using Wide = __int128; // 2 * i * d reaches 2^65 for lines across the whole range
+
+// The fine picture's side of a solid slanted line: stepped at device
+// resolution between the blocks of its end pixels, each step a run across
+// the line as thick as the pen times the factor, so it is as heavy as the
+// blocks would be without their staircase. Travel starts at the near edge
+// of the first block and stops before the last one unless `last`.
+void StrokeDeviceLine(const Target& f, const PenStroke& pen, int x0, int y0, int x1, int y1, bool last)
+{
+    const long long q = f.map.quarters;
+    auto device = [q](long long v) {
+        const long long a = v * q + 2;
+        return a >= 0 ? a / 4 : -((-a + 3) / 4);
+    };
+    const bool alongX = std::llabs(static_cast<long long>(x1) - x0) >= std::llabs(static_cast<long long>(y1) - y0);
+    const long long a0 = alongX ? x0 : y0, a1 = alongX ? x1 : y1;
+    const long long b0 = alongX ? y0 : x0, b1 = alongX ? y1 : x1;
+    const int step = a1 >= a0 ? 1 : -1;
+    auto nearEdge = [&](long long v) { return step > 0 ? device(v) : device(v + 1) - 1; };
+    const long long A0 = nearEdge(a0), A1 = nearEdge(a1);
+    const long long B0 = device(b0), dB = std::llabs(device(b1) - B0);
+    const int sb = b1 >= b0 ? 1 : -1;
+    const long long n = std::llabs(A1 - A0);
+    long long count = last ? n + (device(a1 + 1) - device(a1)) : n;
+    const int thick = std::max(1, static_cast<int>(DeviceLength(f.map, pen.width)));
+    const int lift = (thick - DeviceUnit(f.map)) / 2; // wide pens centred on the blocks
+    // Only the steps that can reach the clip box.
+    const long long lo = (alongX ? f.box.left : f.box.top) - thick, hi = (alongX ? f.box.right : f.box.bottom) + thick;
+    const long long first = std::max(0LL, step > 0 ? lo - A0 : A0 - hi + 1);
+    count = std::min(count, std::max(0LL, step > 0 ? hi - A0 : A0 - lo + 1));
+    const Paint paint = SolidPaint(pen.color);
+    for (long long i = first; i < count; ++i) {
+        const long long k = std::min(i, n);
+        const long long a = A0 + step * i;
+        const long long b = (n == 0 ? B0 : B0 + sb * static_cast<long long>((2 * Wide(k) * dB + n) / (2 * Wide(n)))) - lift;
+        if (b + thick < -(1LL << 30) || b > (1LL << 30))
+            continue;
+        if (alongX) {
+            for (long long y = b; y < b + thick; ++y)
+                PlotPixel(f, static_cast<int>(a), static_cast<int>(y), pen.color, pen.rop2);
+        } else {
+            FillSpan(f, static_cast<int>(a), static_cast<int>(b), static_cast<int>(b + thick), paint, pen.rop2);
+        }
+    }
+}
+
 } // namespace
+
+void FillDevicePolygon(const Target& fine, const std::vector<DevicePoint>& pts, const RECT& bound, const Paint& paint,
+                       int rop2)
+{
+    const int top = std::max(bound.top, fine.box.top), bottom = std::min(bound.bottom, fine.box.bottom);
+    std::vector<double> xs;
+    for (int y = top; y < bottom; ++y) {
+        const double yc = y + 0.5;
+        xs.clear();
+        for (size_t i = 0; i < pts.size(); ++i) {
+            const DevicePoint& a = pts[i];
+            const DevicePoint& b = pts[(i + 1) % pts.size()];
+            if (a.y == b.y || yc < std::min(a.y, b.y) || yc >= std::max(a.y, b.y))
+                continue;
+            xs.push_back(a.x + (yc - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            const int xa = std::max(static_cast<int>(std::ceil(xs[i] - 0.5)), static_cast<int>(bound.left));
+            const int xb = std::min(static_cast<int>(std::ceil(xs[i + 1] - 0.5)), static_cast<int>(bound.right));
+            if (xa < xb)
+                FillSpan(fine, y, xa, xb, paint, rop2);
+        }
+    }
+}
 
 void StrokeLine(const Target& t, PenStroke& pen, int x0, int y0, int x1, int y1, bool last)
 {
     if (pen.null)
         return;
+    // A slanted solid line on a scaled surface: ours as before, the device
+    // picture stepped at its own resolution.
+    if (t.fine && pen.dashes.empty() && x0 != x1 && y0 != y1) {
+        StrokeLine(t.OursOnly(), pen, x0, y0, x1, y1, last);
+        StrokeDeviceLine(t.FineOnly(), pen, x0, y0, x1, y1, last);
+        return;
+    }
     if (pen.dashes.empty() && pen.width <= 1) {
         // Solid one-pixel pens: straight lines as spans, others inline.
         if (y0 == y1) {
@@ -291,7 +375,6 @@ void StrokeLine(const Target& t, PenStroke& pen, int x0, int y0, int x1, int y1,
             return;
         pen.phase += static_cast<int>(first % 1000000);
     }
-    using Wide = __int128; // 2 * i * d reaches 2^65 for lines across the whole range
     for (long long i = first; i < count; ++i) {
         long long x, y;
         if (dx >= dy) {

@@ -4,6 +4,7 @@
 
 #include "platform/graphics/gdiobjects.h"
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -104,6 +105,9 @@ struct Target {
     // through OursOnly and then FineOnly.
     Surface* fine = nullptr;
     DeviceMap map;
+    // This target is the fine picture itself (FineOnly): pattern cells are
+    // those of the pixels of ours the device pixels belong to.
+    bool onFine = false;
     std::shared_ptr<const Region> owned; // a clip made for this target
     bool Open(HDC handle);
     // `bound` (surface coordinates) holds all the caller will draw, when known.
@@ -185,6 +189,33 @@ PenStroke PenOf(DCObj& dc);
 // start + floor((2 * i * d + n) / (2 * n)) (halves round up in the
 // direction of travel).
 void StrokeLine(const Target& t, PenStroke& pen, int x0, int y0, int x1, int y1, bool last);
+
+// Device pixels per pixel of ours, rounded (at least 1): how thick a
+// one-pixel line is drawn on a fine picture.
+inline int DeviceUnit(const DeviceMap& m) { return std::max(1, (m.quarters + 2) / 4); }
+// A length of ours in device pixels, for sizes that are not positions.
+inline long long DeviceLength(const DeviceMap& m, long long v) { return (v * m.quarters + 2) / 4; }
+// True when a rectangle of ours is small enough to be mapped to device
+// pixels without overflow (hostile coordinates fall back to blocks).
+inline bool DeviceMappable(const RECT& r)
+{
+    constexpr LONG kLimit = 1 << 26;
+    return r.left > -kLimit && r.top > -kLimit && r.right < kLimit && r.bottom < kLimit;
+}
+// A point in continuous device coordinates.
+struct DevicePoint {
+    double x = 0;
+    double y = 0;
+};
+// Fills on a fine-only target the device pixels whose centres lie inside
+// the polygon (alternate rule), within `bound` (device pixels).
+void FillDevicePolygon(const Target& fine, const std::vector<DevicePoint>& points, const RECT& bound,
+                       const Paint& paint, int rop2);
+
+// A check mark in the 7 x 7 pixels at (x, y) (surface coordinates), its
+// strokes `thickness` pixels tall; on a scaled surface the device picture
+// takes the same tick drawn at its own resolution.
+void DrawTick(const Target& t, int x, int y, int thickness, const Paint& paint);
 
 // Regions of shapes, by the same pixel-centre rules as the drawing calls.
 Region RoundRegion(const RECT& box, long long cornerWidth, long long cornerHeight);

@@ -326,10 +326,82 @@ void DrawShape(const Target& t, const Shape& sh, const Paint& fill, int rop2, Pe
     }
 }
 
+// A curve on a fine picture: the pixels of `outer` outside `inner` (the
+// shape as far in as the pen is thick) take the pen, those of inner the
+// fill, so a thick outline has no gaps between rings.
+void DrawDeviceRing(const Target& t, const Shape& outer, const Shape& inner, const Paint& fill, const PenStroke& pen,
+                    int rop2, const std::function<bool(int, int)>& keep = nullptr)
+{
+    const Paint ink = pen.null ? Paint{} : SolidPaint(pen.color);
+    const int first = std::max(0, t.box.top - outer.top), last = std::min(outer.Rows(), t.box.bottom - outer.top);
+    for (int i = first; i < last; ++i) {
+        const int y = outer.top + i;
+        const int L = outer.left[static_cast<size_t>(i)], R = outer.right[static_cast<size_t>(i)];
+        if (L >= R)
+            continue;
+        int l = R, r = R;
+        const long long k = static_cast<long long>(y) - inner.top;
+        if (k >= 0 && k < inner.Rows() && inner.left[static_cast<size_t>(k)] < inner.right[static_cast<size_t>(k)]) {
+            l = std::max(L, inner.left[static_cast<size_t>(k)]);
+            r = std::min(R, inner.right[static_cast<size_t>(k)]);
+        }
+        auto span = [&](int a, int b, const Paint& p, int op) {
+            if (!keep) {
+                FillSpan(t, y, a, b, p, op);
+                return;
+            }
+            for (int x = std::max(a, static_cast<int>(t.box.left)); x < std::min(b, static_cast<int>(t.box.right)); ++x)
+                if (keep(x, y))
+                    FillSpan(t, y, x, x + 1, p, op);
+        };
+        span(L, l, ink, pen.rop2);
+        span(l, r, fill, rop2);
+        span(r, R, ink, pen.rop2);
+    }
+}
+
+// The shape `thick` pixels inside a rounded box's (empty when nothing is left).
+Shape InnerShape(const RECT& box, long long cw, long long ch, bool ellipse, int thick, long long rowFrom, long long rowTo)
+{
+    const RECT in{box.left + thick, box.top + thick, box.right - thick, box.bottom - thick};
+    if (in.right <= in.left || in.bottom <= in.top)
+        return Shape{};
+    const long long w = static_cast<long long>(in.right) - in.left, h = static_cast<long long>(in.bottom) - in.top;
+    return RoundShape(in, ellipse ? w : std::max(0LL, cw - 2LL * thick), ellipse ? h : std::max(0LL, ch - 2LL * thick),
+                      rowFrom, rowTo);
+}
+
 RECT NormalBox(const DCObj& dc, int l, int tp, int r, int b)
 {
     POINT a = ToSurface(dc, l, tp), c = ToSurface(dc, r, b);
     return RECT{std::min(a.x, c.x), std::min(a.y, c.y), std::max(a.x, c.x), std::max(a.y, c.y)};
+}
+
+// The bounds of polygons' vertices.
+RECT PointsBounds(const std::vector<std::vector<POINT>>& polys)
+{
+    RECT b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (const auto& p : polys)
+        for (const POINT& q : p)
+            b = RECT{std::min(b.left, q.x), std::min(b.top, q.y), std::max(b.right, q.x), std::max(b.bottom, q.y)};
+    return b;
+}
+
+// A polygon's inside; on a scaled surface the device picture takes the
+// polygon at its own resolution instead of the blocks of ours.
+void FillPolygons(const Target& t, const std::vector<std::vector<POINT>>& polys, int mode, const Paint& paint, int rop2)
+{
+    if (!t.fine || !DeviceMappable(PointsBounds(polys))) {
+        FillRegionOn(t, PolygonRegion(polys, mode, t.box.top, t.box.bottom), paint, rop2);
+        return;
+    }
+    FillRegionOn(t.OursOnly(), PolygonRegion(polys, mode, t.box.top, t.box.bottom), paint, rop2);
+    const Target f = t.FineOnly();
+    std::vector<std::vector<POINT>> device = polys;
+    for (auto& p : device)
+        for (POINT& q : p)
+            q = POINT{t.map.Device(q.x), t.map.Device(q.y)};
+    FillRegionOn(f, PolygonRegion(device, mode, f.box.top, f.box.bottom), paint, rop2);
 }
 
 } // namespace
@@ -497,8 +569,7 @@ BOOL PolyPolygon(HDC handle, const POINT* points, const INT* counts, int polygon
         return TRUE;
     for (auto& poly : polys)
         poly = ToSurfacePoints(*dc, poly.data(), static_cast<int>(poly.size()));
-    FillRegionOn(t, PolygonRegion(polys, dc->st.polyFillMode, t.box.top, t.box.bottom), BrushPaint(*dc, dc->st.brush),
-                 dc->st.rop2);
+    FillPolygons(t, polys, dc->st.polyFillMode, BrushPaint(*dc, dc->st.brush), dc->st.rop2);
     PenStroke pen = PenOf(*dc);
     for (const auto& poly : polys)
         StrokeClosed(t, pen, poly);
@@ -517,6 +588,25 @@ namespace {
 
 // Boxes drawn with the pen's width: each extra pixel of width adds one more
 // ring inside the box (inside-frame behaviour for every wide pen).
+void DrawRoundBox(const Target& t, RECT box, int cw, int ch, bool ellipse, int rings, const Paint& fill, int rop2,
+                  PenStroke pen)
+{
+    pen.width = 1;
+    auto width = [&] { return static_cast<long long>(box.right) - box.left; };
+    auto height = [&] { return static_cast<long long>(box.bottom) - box.top; };
+    for (int ring = 1; ring < rings && width() > 2 && height() > 2; ++ring) {
+        Shape s = RoundShape(box, ellipse ? width() : cw, ellipse ? height() : ch,
+                             t.box.top - 1LL, t.box.bottom + 1LL);
+        Paint none;
+        DrawShape(t, s, none, rop2, pen);
+        box = RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
+        cw = std::max(0, cw - 2);
+        ch = std::max(0, ch - 2);
+    }
+    Shape s = RoundShape(box, ellipse ? width() : cw, ellipse ? height() : ch, t.box.top - 1LL, t.box.bottom + 1LL);
+    DrawShape(t, s, fill, rop2, pen);
+}
+
 BOOL BoxShape(HDC handle, int l, int tp, int r, int b, int cw, int ch, bool ellipse)
 {
     // Corner sizes count by their magnitude.
@@ -565,22 +655,23 @@ BOOL BoxShape(HDC handle, int l, int tp, int r, int b, int cw, int ch, bool elli
     }
     if (box.right <= box.left || box.bottom <= box.top)
         return TRUE;
-    int rings = pen.null ? 0 : pen.width;
-    pen.width = 1;
-    auto width = [&] { return static_cast<long long>(box.right) - box.left; };
-    auto height = [&] { return static_cast<long long>(box.bottom) - box.top; };
-    for (int ring = 1; ring < rings && width() > 2 && height() > 2; ++ring) {
-        Shape s = RoundShape(box, ellipse ? width() : cw, ellipse ? height() : ch,
-                             t.box.top - 1LL, t.box.bottom + 1LL);
-        Paint none;
-        DrawShape(t, s, none, dc->st.rop2, pen);
-        box = RECT{box.left + 1, box.top + 1, box.right - 1, box.bottom - 1};
-        cw = std::max(0, cw - 2);
-        ch = std::max(0, ch - 2);
+    const int rings = pen.null ? 0 : pen.width;
+    // Curves on a scaled surface: the device picture takes the shape at its
+    // own resolution, its outline as thick as the pen's blocks.
+    if (t.fine && (ellipse || (cw > 0 && ch > 0)) && DeviceMappable(box)) {
+        DrawRoundBox(t.OursOnly(), box, cw, ch, ellipse, rings, fill, dc->st.rop2, pen);
+        const DeviceMap& m = t.map;
+        const Target f = t.FineOnly();
+        const RECT fine = m.Device(box);
+        const long long fw = static_cast<long long>(fine.right) - fine.left, fh = static_cast<long long>(fine.bottom) - fine.top;
+        const long long fcw = ellipse ? fw : DeviceLength(m, cw), fch = ellipse ? fh : DeviceLength(m, ch);
+        const Shape outer = RoundShape(fine, fcw, fch, f.box.top - 1LL, f.box.bottom + 1LL);
+        const Shape inner = InnerShape(fine, fcw, fch, ellipse, static_cast<int>(DeviceLength(m, rings)), f.box.top - 1LL,
+                                       f.box.bottom + 1LL);
+        DrawDeviceRing(f, outer, inner, fill, pen, dc->st.rop2);
+        return TRUE;
     }
-    Shape s = RoundShape(box, ellipse ? static_cast<long long>(box.right) - box.left : cw,
-                         ellipse ? static_cast<long long>(box.bottom) - box.top : ch, t.box.top - 1LL, t.box.bottom + 1LL);
-    DrawShape(t, s, fill, dc->st.rop2, pen);
+    DrawRoundBox(t, box, cw, ch, ellipse, rings, fill, dc->st.rop2, pen);
     return TRUE;
 }
 
@@ -596,19 +687,12 @@ namespace {
 
 enum class ArcKind { Arc, Pie, Chord };
 
-BOOL ArcShape(HDC handle, int l, int tp, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind)
+// An arc, pie or chord in `box` on one target, its ends given by the
+// radial points s and e (that target's coordinates). On a fine picture
+// `thick` is the outline's thickness in device pixels; 0 draws as ours.
+void ArcOn(const Target& t, DCObj& dc, const RECT& box, POINT s, POINT e, ArcKind kind, PenStroke pen, int thick)
 {
-    DCObj* dc = LookupDC(handle);
-    if (!dc)
-        return FALSE;
-    Target t;
-    if (!t.Open(*dc))
-        return TRUE;
-    RECT box = NormalBox(*dc, l, tp, r, b);
-    if (box.right <= box.left || box.bottom <= box.top)
-        return TRUE;
     double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
-    POINT s = ToSurface(*dc, xs, ys), e = ToSurface(*dc, xe, ye);
     auto angleOf = [&](double x, double y) {
         double a = std::atan2(-(y - cy), x - cx);
         return a < 0 ? a + 2 * std::numbers::pi : a;
@@ -659,13 +743,15 @@ BOOL ArcShape(HDC handle, int l, int tp, int r, int b, int xs, int ys, int xe, i
         keep = [&](int x, int y) { return chordSide(x, y); };
     else
         keep = inSweep;
-    PenStroke pen = PenOf(*dc);
-    if (kind == ArcKind::Arc) {
-        Paint none;
-        DrawShape(t, shape, none, dc->st.rop2, pen, keep);
-        return TRUE;
+    const Paint fill = kind == ArcKind::Arc ? Paint{} : BrushPaint(dc, dc.st.brush);
+    if (thick > 0) {
+        const Shape inner = InnerShape(box, 0, 0, true, thick, t.box.top - 1LL, t.box.bottom + 1LL);
+        DrawDeviceRing(t, shape, inner, fill, pen, dc.st.rop2, keep);
+    } else {
+        DrawShape(t, shape, fill, dc.st.rop2, pen, keep);
     }
-    DrawShape(t, shape, BrushPaint(*dc, dc->st.brush), dc->st.rop2, pen, keep);
+    if (kind == ArcKind::Arc)
+        return;
     int c0x = static_cast<int>(std::floor(cx)), c0y = static_cast<int>(std::floor(cy));
     if (kind == ArcKind::Pie) {
         StrokeLine(t, pen, c0x, c0y, static_cast<int>(ex0), static_cast<int>(ey0), true);
@@ -674,6 +760,34 @@ BOOL ArcShape(HDC handle, int l, int tp, int r, int b, int xs, int ys, int xe, i
         StrokeLine(t, pen, static_cast<int>(ex0), static_cast<int>(ey0), static_cast<int>(ex1), static_cast<int>(ey1),
                    true);
     }
+}
+
+BOOL ArcShape(HDC handle, int l, int tp, int r, int b, int xs, int ys, int xe, int ye, ArcKind kind)
+{
+    DCObj* dc = LookupDC(handle);
+    if (!dc)
+        return FALSE;
+    Target t;
+    if (!t.Open(*dc))
+        return TRUE;
+    RECT box = NormalBox(*dc, l, tp, r, b);
+    if (box.right <= box.left || box.bottom <= box.top)
+        return TRUE;
+    POINT s = ToSurface(*dc, xs, ys), e = ToSurface(*dc, xe, ye);
+    PenStroke pen = PenOf(*dc);
+    // On a scaled surface the device picture takes the curve at its own
+    // resolution; the pen's thickness becomes rings of device pixels.
+    if (t.fine && DeviceMappable(box) && DeviceMappable(RECT{s.x, s.y, e.x, e.y}) &&
+        DeviceMappable(RECT{e.x, e.y, s.x, s.y})) {
+        ArcOn(t.OursOnly(), *dc, box, s, e, kind, pen, 0);
+        const DeviceMap& m = t.map;
+        PenStroke devicePen = pen;
+        devicePen.width = static_cast<int>(DeviceLength(m, pen.width));
+        ArcOn(t.FineOnly(), *dc, m.Device(box), POINT{m.Device(s.x), m.Device(s.y)}, POINT{m.Device(e.x), m.Device(e.y)},
+              kind, devicePen, pen.null ? 0 : devicePen.width);
+        return TRUE;
+    }
+    ArcOn(t, *dc, box, s, e, kind, pen, 0);
     return TRUE;
 }
 

@@ -320,13 +320,14 @@ struct Painter {
 
 void DrawCheckMark(const Painter& p, const RECT& r, COLORREF c)
 {
-    // A 7 x 7 tick centred in the box.
-    static const char* kTick[7] = {"......#", ".....##", "#...##.", "##.##..", ".###...", "..#....", "......."};
+    // A 7 x 7 tick centred in the box, strokes two pixels tall.
     int x0 = r.left + (r.right - r.left - 7) / 2, y0 = r.top + (r.bottom - r.top - 7) / 2 + 1;
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 7; ++x)
-            if (kTick[y][x] == '#')
-                p.Fill(RECT{x0 + x, y0 + y, x0 + x + 1, y0 + y + 1}, c);
+    DCObj* dc = LookupDC(p.dc);
+    Target t;
+    if (!dc || !t.Open(*dc))
+        return;
+    const POINT at = ToSurface(*dc, x0, y0);
+    DrawTick(t, at.x, at.y, 2, SolidPaint(TargetPixel(*dc, c)));
 }
 
 void DrawX(const Painter& p, const RECT& r, COLORREF c)

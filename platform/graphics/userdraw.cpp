@@ -251,6 +251,28 @@ BrushObj* ResolveBrush(HBRUSH brush)
 
 } // namespace quelvo::gfx
 
+namespace quelvo::gfx {
+
+void DrawTick(const Target& t, int x, int y, int thickness, const Paint& paint)
+{
+    // Column c's stroke starts at row kTop[c]: down three columns, up four.
+    static constexpr int kTop[7] = {2, 3, 4, 3, 2, 1, 0};
+    const Target ours = t.fine ? t.OursOnly() : t;
+    for (int c = 0; c < 7; ++c)
+        FillRectOn(ours, RECT{x + c, y + kTop[c], x + c + 1, y + kTop[c] + thickness}, paint, R2_COPYPEN);
+    if (!t.fine || !DeviceMappable(RECT{x, y, x + 7, y + 7}))
+        return;
+    // The same strokes as a polygon through the columns' centres.
+    const DeviceMap& m = t.map;
+    const double s = m.quarters / 4.0, ox = m.Device(x), oy = m.Device(y), h = thickness;
+    const std::vector<DevicePoint> tick{{ox, oy + 1.5 * s},           {ox + 2.5 * s, oy + 4 * s},
+                                        {ox + 7 * s, oy - 0.5 * s},   {ox + 7 * s, oy + (h - 0.5) * s},
+                                        {ox + 2.5 * s, oy + (4 + h) * s}, {ox, oy + (1.5 + h) * s}};
+    FillDevicePolygon(t.FineOnly(), tick, m.Device(RECT{x, y, x + 7, y + 7}), paint, R2_COPYPEN);
+}
+
+} // namespace quelvo::gfx
+
 // --- Fills -------------------------------------------------------------------
 
 namespace {
@@ -473,18 +495,12 @@ BOOL DrawEdge(HDC handle, LPRECT rect, UINT edge, UINT flags)
 
 namespace {
 
-// The check mark drawn in a 13 x 13 box, 7 x 7 pixels at (3, 3).
-constexpr const char* kCheckMark[7] = {
-    "......#", ".....##", "#...###", "##.###.", "#####..", ".###...", "..#....",
-};
-
-void Glyph(DCObj& dc, const Target& t, int x, int y, const char* const* rows, int count, COLORREF color)
+// The check mark of boxes and menus: strokes three pixels tall in a 7 x 7
+// square, at logical (x, y).
+void CheckMark(DCObj& dc, const Target& t, int x, int y, COLORREF color)
 {
-    Paint p = SolidPaint(TargetPixel(dc, color));
-    for (int i = 0; i < count; ++i)
-        for (int j = 0; rows[i][j]; ++j)
-            if (rows[i][j] == '#')
-                FillLogical(dc, t, RECT{x + j, y + i, x + j + 1, y + i + 1}, p, R2_COPYPEN);
+    const POINT at = ToSurface(dc, x, y);
+    DrawTick(t, at.x, at.y, 3, SolidPaint(TargetPixel(dc, color)));
 }
 
 RECT SquareIn(const RECT& r, int size)
@@ -518,26 +534,22 @@ void CheckBox(DCObj& dc, const Target& t, const RECT& r, UINT state)
     if (state & DFCS_CHECKED) {
         int color = inactive || (state & DFCS_BUTTON3STATE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT;
         int ox = box.left + (box.right - box.left - 7) / 2, oy = box.top + (box.bottom - box.top - 7) / 2;
-        Glyph(dc, t, ox, oy, kCheckMark, 7, GetSysColor(color));
+        CheckMark(dc, t, ox, oy, GetSysColor(color));
     }
 }
 
-void RadioButton(DCObj& dc, const Target& t, const RECT& r, UINT state)
+// A radio button's circle in box s (the target's pixels): rings `unit`
+// pixels thick, a dot `dot` pixels across.
+void RadioOn(DCObj& dc, const Target& t, const RECT& s, int unit, int dot, UINT state)
 {
-    RECT box = SquareIn(r, 12);
-    RECT s = SurfaceRect(dc, box);
-    int size = s.right - s.left;
-    if (size <= 0)
-        return;
+    const int size = s.right - s.left;
     Region outer = RoundRegion(s, size, size);
-    RECT innerBox{s.left + 1, s.top + 1, s.right - 1, s.bottom - 1};
-    Region inner = RoundRegion(innerBox, size - 2, size - 2);
-    RECT coreBox{s.left + 2, s.top + 2, s.right - 2, s.bottom - 2};
-    Region core = RoundRegion(coreBox, size - 4, size - 4);
+    RECT innerBox{s.left + unit, s.top + unit, s.right - unit, s.bottom - unit};
+    Region inner = RoundRegion(innerBox, size - 2 * unit, size - 2 * unit);
+    RECT coreBox{s.left + 2 * unit, s.top + 2 * unit, s.right - 2 * unit, s.bottom - 2 * unit};
+    Region core = RoundRegion(coreBox, size - 4 * unit, size - 4 * unit);
     UINT kind = state & 0xFF;
     if (kind == DFCS_BUTTONRADIOMASK) {
-        // The mask: a black disc, everything else of the rectangle white.
-        FillLogical(dc, t, r, SolidPaint(TargetPixel(dc, RGB(255, 255, 255))), R2_COPYPEN);
         FillRegionOn(t, outer, SolidPaint(0), R2_COPYPEN);
         return;
     }
@@ -551,12 +563,11 @@ void RadioButton(DCObj& dc, const Target& t, const RECT& r, UINT state)
                 for (int x = rr.left; x < rr.right; ++x)
                     FillSpan(t, y, x, x + 1, x + y < diag ? a : c, R2_COPYPEN);
     };
-    auto dot = [&](const Paint& paint) {
-        int d = std::max(2, size / 3);
-        RECT dotBox{s.left + (size - d) / 2, s.top + (size - d) / 2, 0, 0};
-        dotBox.right = dotBox.left + d;
-        dotBox.bottom = dotBox.top + d;
-        FillRegionOn(t, RoundRegion(dotBox, d, d), paint, R2_COPYPEN);
+    auto drawDot = [&](const Paint& paint) {
+        RECT dotBox{s.left + (size - dot) / 2, s.top + (size - dot) / 2, 0, 0};
+        dotBox.right = dotBox.left + dot;
+        dotBox.bottom = dotBox.top + dot;
+        FillRegionOn(t, RoundRegion(dotBox, dot, dot), paint, R2_COPYPEN);
     };
     if (kind == DFCS_BUTTONRADIOIMAGE) {
         // The image is monochrome whatever the palette: callers find the
@@ -565,7 +576,7 @@ void RadioButton(DCObj& dc, const Target& t, const RECT& r, UINT state)
         ring(outer, inner, black, black);
         FillRegionOn(t, inner, white, R2_COPYPEN);
         if (state & DFCS_CHECKED)
-            dot(black);
+            drawDot(black);
         return;
     }
     if (state & (DFCS_FLAT | DFCS_MONO)) {
@@ -580,7 +591,34 @@ void RadioButton(DCObj& dc, const Target& t, const RECT& r, UINT state)
     bool grey = (state & DFCS_INACTIVE) || (state & DFCS_PUSHED);
     FillRegionOn(t, core, SysPaint(dc, grey ? COLOR_BTNFACE : COLOR_WINDOW), R2_COPYPEN);
     if (state & DFCS_CHECKED)
-        dot(SysPaint(dc, (state & DFCS_INACTIVE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+        drawDot(SysPaint(dc, (state & DFCS_INACTIVE) ? COLOR_BTNSHADOW : COLOR_WINDOWTEXT));
+}
+
+void RadioButton(DCObj& dc, const Target& t, const RECT& r, UINT state)
+{
+    RECT box = SquareIn(r, 12);
+    RECT s = SurfaceRect(dc, box);
+    int size = s.right - s.left;
+    if (size <= 0)
+        return;
+    if ((state & 0xFF) == DFCS_BUTTONRADIOMASK) {
+        // The mask: a black disc, everything else of the rectangle white.
+        FillLogical(dc, t, r, SolidPaint(TargetPixel(dc, RGB(255, 255, 255))), R2_COPYPEN);
+    }
+    const int dot = std::max(2, size / 3);
+    if (!t.fine || !DeviceMappable(s)) {
+        RadioOn(dc, t, s, 1, dot, state);
+        return;
+    }
+    // On a scaled surface the device picture gets circles of its own
+    // resolution, not the blocks of ours.
+    const DeviceMap& m = t.map;
+    RadioOn(dc, t.OursOnly(), s, 1, dot, state);
+    const RECT fine = m.Device(s);
+    const int fineSize = std::min(fine.right - fine.left, fine.bottom - fine.top);
+    const int fineDot = static_cast<int>(DeviceLength(m, dot));
+    RadioOn(dc, t.FineOnly(), RECT{fine.left, fine.top, fine.left + fineSize, fine.top + fineSize}, DeviceUnit(m), fineDot,
+            state);
 }
 
 // A filled triangle of rows 1, 3, 5, ... pointing in a direction, centred.
@@ -711,7 +749,7 @@ BOOL DrawFrameControl(HDC handle, LPRECT rect, UINT type, UINT state)
         UINT kind = state & 0xFF;
         FillLogical(*dc, t, r, SolidPaint(TargetPixel(*dc, RGB(255, 255, 255))), R2_COPYPEN);
         if (kind == DFCS_MENUCHECK) {
-            Glyph(*dc, t, r.left + (r.right - r.left - 7) / 2, r.top + (r.bottom - r.top - 7) / 2, kCheckMark, 7, 0);
+            CheckMark(*dc, t, r.left + (r.right - r.left - 7) / 2, r.top + (r.bottom - r.top - 7) / 2, 0);
         } else if (kind == DFCS_MENUBULLET) {
             int d = std::max(2, std::min(r.right - r.left, r.bottom - r.top) / 3);
             RECT b{r.left + (r.right - r.left - d) / 2, r.top + (r.bottom - r.top - d) / 2, 0, 0};

@@ -4,6 +4,7 @@
 // 96-dpi glyphs), copies and scrolling move the device pixels, and the
 // 96-dpi pixels the program reads back stay as they are without it.
 #include "platform/graphics/surface.h"
+#include "platform/graphics/uxtheme.h"
 #include "platform/graphics/wingdi.h"
 #include "platform/graphics/winuserdraw.h"
 
@@ -14,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -201,6 +203,172 @@ TEST(FineSurfaceTest, CopiesAndScrollingMoveTheDevicePixels)
     // Scrolling moves the device pixels with ours.
     quelvo::gfx::ScrollSurfaceArea(s.surface, RECT{0, 0, 30, 30}, 5, 7);
     EXPECT_EQ(deviceBlock(5, 7, 20, 16), text);
+}
+
+// Everything drawn with curves or slants, on a scaled surface: the 96-dpi
+// pixels stay exactly as without a fine picture, and the device picture is
+// not the blocks of them (edges fall inside blocks).
+TEST(FineSurfaceTest, CurvesSlantsAndMarksAreDrawnAtDeviceResolution)
+{
+    const HBRUSH hatch = CreateHatchBrush(HS_BDIAGONAL, RGB(0, 0, 160));
+    struct Case {
+        const char* name;
+        std::function<void(HDC)> draw;
+    };
+    const Case cases[] = {
+        {"slanted line", [](HDC dc) { MoveToEx(dc, 3, 4, nullptr); LineTo(dc, 37, 15); }},
+        {"steep wide line",
+         [](HDC dc) {
+             HPEN pen = CreatePen(PS_SOLID, 3, RGB(200, 0, 0));
+             HGDIOBJ old = SelectObject(dc, pen);
+             MoveToEx(dc, 30, 2, nullptr);
+             LineTo(dc, 12, 21);
+             DeleteObject(SelectObject(dc, old));
+         }},
+        {"ellipse", [](HDC dc) { Ellipse(dc, 4, 3, 31, 20); }},
+        {"hatched round rectangle",
+         [hatch](HDC dc) {
+             HGDIOBJ old = SelectObject(dc, hatch);
+             RoundRect(dc, 2, 2, 36, 21, 12, 9);
+             SelectObject(dc, old);
+         }},
+        {"polygon",
+         [](HDC dc) {
+             const POINT arrow[] = {{2, 20}, {20, 2}, {38, 20}, {20, 12}};
+             Polygon(dc, arrow, 4);
+         }},
+        {"arc", [](HDC dc) { Arc(dc, 3, 2, 35, 22, 35, 2, 3, 22); }},
+        {"pie", [](HDC dc) { Pie(dc, 3, 2, 35, 22, 35, 12, 19, 2); }},
+        {"chord", [](HDC dc) { Chord(dc, 3, 2, 35, 22, 3, 12, 35, 14); }},
+        {"check box",
+         [](HDC dc) {
+             RECT r{4, 4, 17, 17};
+             DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED);
+         }},
+        {"menu check", [](HDC dc) { RECT r{4, 4, 17, 17}; DrawFrameControl(dc, &r, DFC_MENU, DFCS_MENUCHECK); }},
+        {"radio button",
+         [](HDC dc) {
+             RECT r{4, 4, 17, 17};
+             DrawFrameControl(dc, &r, DFC_BUTTON, DFCS_BUTTONRADIO | DFCS_CHECKED);
+         }},
+        {"themed check box",
+         [](HDC dc) {
+             HTHEME theme = OpenThemeData(nullptr, "BUTTON");
+             RECT r{4, 4, 17, 17};
+             DrawThemeBackground(theme, dc, BP_CHECKBOX, CBS_CHECKEDNORMAL, &r, nullptr);
+             CloseThemeData(theme);
+         }},
+        {"themed radio button",
+         [](HDC dc) {
+             HTHEME theme = OpenThemeData(nullptr, "BUTTON");
+             RECT r{4, 4, 17, 17};
+             DrawThemeBackground(theme, dc, BP_RADIOBUTTON, RBS_CHECKEDNORMAL, &r, nullptr);
+             CloseThemeData(theme);
+         }},
+    };
+    for (int q : {8, 6}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(q * 25) + " %");
+            ScaledSurface s(40, 24, q);
+            Surface plain(40, 24);
+            plain.Fill(kWhitePixel);
+            HDC plainDc = quelvo::gfx::CreateSurfaceDC(plain, POINT{0, 0}, nullptr);
+            c.draw(s.dc);
+            c.draw(plainDc);
+            quelvo::gfx::ReleaseSurfaceDC(plainDc);
+            int same = 0;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 40; ++x) same += s.surface.At(x, y) == plain.At(x, y) ? 1 : 0;
+            EXPECT_EQ(same, 40 * 24) << "the 96-dpi pixels are drawn as without a fine picture";
+            EXPECT_GT(ChangesInsideBlocks(s), 4) << "the device picture is not a stretch of ours";
+        }
+    }
+    DeleteObject(hatch);
+}
+
+// Device pixels that are `ink` per device column x: the first row and the count.
+struct Column {
+    int top = -1;
+    int count = 0;
+};
+std::vector<Column> InkColumns(const Surface& p, const std::function<bool(Pixel)>& ink)
+{
+    std::vector<Column> cols(static_cast<size_t>(p.Width()));
+    for (int x = 0; x < p.Width(); ++x)
+        for (int y = 0; y < p.Height(); ++y)
+            if (ink(p.At(x, y) & 0xFFFFFF)) {
+                Column& c = cols[static_cast<size_t>(x)];
+                if (c.top < 0) c.top = y;
+                ++c.count;
+            }
+    return cols;
+}
+
+TEST(FineSurfaceTest, ASlantedLineIsSteppedByDevicePixelsAndAsThickAsItsBlocks)
+{
+    for (int q : {8, 6}) {
+        SCOPED_TRACE(q);
+        ScaledSurface s(64, 24, q);
+        MoveToEx(s.dc, 2, 3, nullptr);
+        LineTo(s.dc, 60, 19);  // shallow: runs of about 3.6 pixels of ours
+        const DeviceMap m = s.Map();
+        const int unit = 2;  // a one-pixel pen is as thick as a block, rounded
+        const auto cols = InkColumns(s.Fine(), Dark);
+        int inked = 0;
+        for (int x = m.Device(2); x < m.Device(60); ++x) {
+            const Column& c = cols[static_cast<size_t>(x)];
+            ASSERT_GE(c.top, 0) << "every device column along the line has ink: " << x;
+            EXPECT_EQ(c.count, unit) << x;
+            if (x > m.Device(2)) {
+                const int rise = c.top - cols[static_cast<size_t>(x - 1)].top;
+                EXPECT_TRUE(rise == 0 || rise == 1) << "steps of one device pixel, not of a block: " << x;
+            }
+            ++inked;
+        }
+        EXPECT_EQ(cols[static_cast<size_t>(m.Device(60))].top, -1) << "the end pixel stays out";
+        EXPECT_EQ(cols[static_cast<size_t>(m.Device(2))].top, m.Device(3));
+        EXPECT_GT(inked, 0);
+    }
+}
+
+TEST(FineSurfaceTest, AnEllipseCoversTheDevicePixelsWhoseCentresLieInside)
+{
+    for (int q : {8, 6}) {
+        SCOPED_TRACE(q);
+        ScaledSurface s(40, 30, q);
+        SelectObject(s.dc, GetStockObject(BLACK_BRUSH));
+        Ellipse(s.dc, 3, 2, 34, 27);
+        const RECT box = s.Map().Device(RECT{3, 2, 34, 27});
+        const double cx = (box.left + box.right) / 2.0, cy = (box.top + box.bottom) / 2.0;
+        const double rx = (box.right - box.left) / 2.0, ry = (box.bottom - box.top) / 2.0;
+        int wrong = 0;
+        for (int y = 0; y < s.Fine().Height(); ++y)
+            for (int x = 0; x < s.Fine().Width(); ++x) {
+                const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+                const bool inside = dx * dx + dy * dy <= 1.0;
+                if (inside != (s.FineAt(x, y) == 0)) ++wrong;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
+TEST(FineSurfaceTest, ACheckMarkIsOneTickAtDeviceResolution)
+{
+    ScaledSurface s(20, 20, 8);
+    RECT r{2, 2, 15, 15};
+    DrawFrameControl(s.dc, &r, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_FLAT);
+    // Inside the box's white interior: the tick's device columns.
+    const auto cols = InkColumns(s.Fine(), [](Pixel p) { return p == 0; });
+    const int left = 2 * 5, right = 2 * 12;  // the 7 columns of the tick at (5, 5)
+    for (int x = left; x < right; ++x) {
+        const Column& c = cols[static_cast<size_t>(x)];
+        ASSERT_GE(c.top, 0) << x;
+        EXPECT_NEAR(c.count, 6, 1) << "strokes three pixels of ours tall: " << x;
+        if (x > left) {
+            const int rise = c.top - cols[static_cast<size_t>(x - 1)].top;
+            EXPECT_LE(std::abs(rise), 1) << "no block staircase: " << x;
+        }
+    }
 }
 
 }  // namespace
