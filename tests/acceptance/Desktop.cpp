@@ -10,6 +10,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -230,22 +233,70 @@ ListView ReadList(const Picture& p, Rect within)
 Desktop::~Desktop()
 {
     if (dpy_) XCloseDisplay(dpy_);
+    Stop(notifierPid_, 5s);
+    Stop(panelPid_, 5s);
     Stop(wmPid_, 5s);
     Stop(busPid_, 5s);
 }
 
-bool Desktop::Start(const std::string& home, std::string* error)
+const char* ShellName(Shell shell)
 {
+    switch (shell) {
+    case Shell::Openbox: return "Openbox";
+    case Shell::Xfce: return "Xfce";
+    case Shell::Lxqt: return "Lxqt";
+    }
+    return "?";
+}
+
+bool Desktop::Start(const std::string& home, std::string* error, Shell shell, int scale)
+{
+    shell_ = shell;
+    scale_ = scale;
     // Windows of other programs go whenever those programs please: asking
     // about one that went is no error of the test's.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    if (!server_.Start(error)) return false;
+    // Room for the scaled window beside a panel.
+    if (!server_.Start(error, 20000, scale == 1 ? "1024x768x24" : "2048x1536x24")) return false;
     dpy_ = XOpenDisplay(server_.Name().c_str());
     if (!dpy_) {
         *error = "cannot open " + server_.Name();
         return false;
     }
-    return StartBus(home, error) && StartWindowManager(home, error);
+    // A bare window manager's desktop tells its scale by the X resources.
+    if (shell == Shell::Openbox && scale > 1) SetDpi(96 * scale);
+    return StartBus(home, error) && StartWindowManager(home, error) && StartPanel(home, error);
+}
+
+void Desktop::SetDpi(int dpi)
+{
+    const std::string resources = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+    XChangeProperty(dpy_, DefaultRootWindow(dpy_), XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(resources.data()), static_cast<int>(resources.size()));
+    XSync(dpy_, False);
+}
+
+std::vector<std::string> Desktop::SessionEnvironment() const
+{
+    if (scale_ == 1) return {};
+    const std::string factor = std::to_string(scale_);
+    switch (shell_) {
+    case Shell::Openbox: return {"GDK_SCALE=" + factor};
+    case Shell::Xfce: return {"GDK_SCALE=" + factor};
+    case Shell::Lxqt: return {"QT_SCALE_FACTOR=" + factor};
+    }
+    return {};
+}
+
+// What the desktop's own programs run with: no accessibility bus, which
+// would outlive the test's session.
+std::vector<std::string> Desktop::BaseEnvironment(const std::string& home) const
+{
+    std::vector<std::string> env = {"DISPLAY=" + server_.Name(), "HOME=" + home, "PATH=/usr/bin:/bin",
+                                    "NO_AT_BRIDGE=1", "LANG=C.UTF-8"};
+    if (!busAddress_.empty()) env.push_back("DBUS_SESSION_BUS_ADDRESS=" + busAddress_);
+    for (const std::string& v : SessionEnvironment()) env.push_back(v);
+    return env;
 }
 
 bool Desktop::StartBus(const std::string& home, std::string* error)
@@ -255,9 +306,11 @@ bool Desktop::StartBus(const std::string& home, std::string* error)
         *error = "no pipe for the session bus";
         return false;
     }
+    // Services the bus starts on demand (a notification daemon) reach the
+    // display, as on a desktop session.
     busPid_ = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                      "--print-address=" + std::to_string(fds[1])},
-                    {"HOME=" + home, "PATH=/usr/bin:/bin"});
+                    BaseEnvironment(home));
     ::close(fds[1]);
     busAddress_ = ReadLine(fds[0], kPatience);
     ::close(fds[0]);
@@ -267,17 +320,144 @@ bool Desktop::StartBus(const std::string& home, std::string* error)
 
 bool Desktop::StartWindowManager(const std::string& home, std::string* error)
 {
-    wmPid_ = Spawn({"/usr/bin/openbox", "--sm-disable"},
-                   {"DISPLAY=" + server_.Name(), "HOME=" + home, "PATH=/usr/bin:/bin",
-                    "DBUS_SESSION_BUS_ADDRESS=" + busAddress_});
+    const char* program = shell_ == Shell::Xfce ? "/usr/bin/xfwm4" : "/usr/bin/openbox";
+    wmPid_ = shell_ == Shell::Xfce ? Spawn({program, "--compositor=off"}, BaseEnvironment(home), "/", home + "/desktop.log")
+                                    : Spawn({program, "--sm-disable"}, BaseEnvironment(home), "/", home + "/desktop.log");
     // Running once it names itself on its check window.
     const bool running = WaitFor([&] {
         const std::vector<unsigned long> check =
             Cardinals(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
         return !check.empty() && !Title(static_cast<Window>(check[0])).empty();
     });
-    if (!running) *error = "openbox did not start (scripts/setup installs it)";
+    if (!running) *error = std::string(program) + " did not start (scripts/setup installs it)";
     return running;
+}
+
+namespace {
+
+void WriteFile(const std::string& path, const std::string& text)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    std::ofstream(path) << text;
+}
+
+// A panel along the top holding nothing but its notification area, as the
+// user's own settings would give it.
+void WriteXfcePanel(const std::string& home)
+{
+    WriteFile(home + "/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
+              R"(<?xml version="1.0" encoding="UTF-8"?>
+<channel name="xfce4-panel" version="1.0">
+  <property name="configver" type="int" value="2"/>
+  <property name="panels" type="array">
+    <value type="int" value="1"/>
+    <property name="panel-1" type="empty">
+      <property name="position" type="string" value="p=6;x=0;y=0"/>
+      <property name="length" type="uint" value="100"/>
+      <property name="position-locked" type="bool" value="true"/>
+      <property name="size" type="uint" value="30"/>
+      <property name="plugin-ids" type="array">
+        <value type="int" value="1"/>
+      </property>
+    </property>
+  </property>
+  <property name="plugins" type="empty">
+    <property name="plugin-1" type="string" value="systray"/>
+  </property>
+</channel>
+)");
+}
+
+void WriteLxqtPanel(const std::string& home)
+{
+    WriteFile(home + "/.config/lxqt/panel.conf", "[General]\npanels=panel1\n\n"
+                                                 "[panel1]\nplugins=statusnotifier\nposition=Top\npanelSize=32\n"
+                                                 "iconSize=22\nalignment=-1\ndesktop=0\n\n"
+                                                 "[statusnotifier]\ntype=statusnotifier\n");
+}
+
+}  // namespace
+
+bool Desktop::StartPanel(const std::string& home, std::string* error)
+{
+    if (shell_ == Shell::Openbox) return true;
+    const bool xfce = shell_ == Shell::Xfce;
+    if (xfce) {
+        WriteXfcePanel(home);
+        // The notification daemon comes when the bus is first asked for one.
+        panelPid_ = Spawn({"/usr/bin/xfce4-panel"}, BaseEnvironment(home), "/", home + "/desktop.log");
+    } else {
+        WriteLxqtPanel(home);
+        panelPid_ = Spawn({"/usr/bin/lxqt-panel"}, BaseEnvironment(home), "/", home + "/desktop.log");
+        notifierPid_ = Spawn({"/usr/bin/lxqt-notificationd"}, BaseEnvironment(home), "/", home + "/desktop.log");
+    }
+    // Ready once it shows and its notification area answers on the bus.
+    const bool ready = WaitFor([&] { return !PanelArea().Empty() && BusNameOwned("org.kde.StatusNotifierWatcher"); });
+    if (!ready)
+        *error = std::string(xfce ? "xfce4-panel" : "lxqt-panel") + " did not start (scripts/setup installs it)";
+    return ready;
+}
+
+bool Desktop::BusNameOwned(const std::string& name) const
+{
+    const std::string answer = server_.Name() + ".owner";
+    const std::string path = "/tmp/quelvo-acceptance-" + std::to_string(::getpid()) + answer;
+    std::filesystem::remove(path);
+    const pid_t ask = Spawn({"/usr/bin/dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/",
+                             "org.freedesktop.DBus.NameHasOwner", "string:" + name},
+                            {"DBUS_SESSION_BUS_ADDRESS=" + busAddress_}, "/", path);
+    int code = -1;
+    WaitFor([&] { return Ended(ask, &code); }, 10s);
+    std::ifstream in(path);
+    const std::string reply((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::filesystem::remove(path);
+    return code == 0 && reply.find("boolean true") != std::string::npos;
+}
+
+Rect Desktop::PanelArea() const
+{
+    Rect widest;
+    for (const Window w : WindowsOfClass(shell_ == Shell::Xfce ? "xfce4-panel" : "lxqt-panel")) {
+        const Rect r = Geometry(w);
+        if (r.Width() > widest.Width() && r.Height() > 1) widest = r;
+    }
+    return shell_ == Shell::Openbox ? Rect{} : widest;
+}
+
+std::vector<Window> Desktop::WindowsOfClass(const std::string& resClass) const
+{
+    std::vector<Window> found;
+    for (const Window w : ShownWindows()) {
+        XClassHint hint{};
+        if (!XGetClassHint(dpy_, w, &hint)) continue;
+        if ((hint.res_name && resClass == hint.res_name) || (hint.res_class && resClass == hint.res_class))
+            found.push_back(w);
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+    }
+    return found;
+}
+
+std::vector<Window> Desktop::ShownWindows() const
+{
+    // Clients sit up to two levels below the root, inside the frames.
+    std::vector<Window> shown;
+    std::vector<std::pair<Window, int>> todo{{DefaultRootWindow(dpy_), 0}};
+    while (!todo.empty()) {
+        const auto [w, depth] = todo.back();
+        todo.pop_back();
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(dpy_, w, &root, &parent, &children, &count)) continue;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes wa{};
+            if (!XGetWindowAttributes(dpy_, children[i], &wa) || wa.map_state != IsViewable) continue;
+            shown.push_back(children[i]);
+            if (depth < 2) todo.push_back({children[i], depth + 1});
+        }
+        if (children) XFree(children);
+    }
+    return shown;
 }
 
 // ---- windows -------------------------------------------------------------------------------

@@ -1,6 +1,8 @@
 #pragma once
 // A desktop of the test's own for the acceptance scenarios: a private X
-// server with a real window manager (openbox) and a private session bus.
+// server with a real window manager and a private session bus; openbox
+// alone, or the panel and notification daemon of Xfce or LXQt, at 100 %
+// or scaled as such a desktop scales its programs.
 // The test reaches it only as a user and other programs do: it finds
 // windows by their properties, moves the pointer, clicks, drags and types
 // through XTest, drops files through XDND, and reads back the pixels the
@@ -105,6 +107,14 @@ struct ListView {
 // Reads the first tree list found from the top of a box of a picture.
 ListView ReadList(const Picture& picture, Rect within = kEverywhere);
 
+// The desktops a scenario can run on.
+enum class Shell {
+    Openbox,  // a bare window manager
+    Xfce,     // xfwm4, xfce4-panel with its notification area, xfce4-notifyd
+    Lxqt,     // openbox, lxqt-panel with its status notifier, lxqt-notificationd
+};
+const char* ShellName(Shell shell);
+
 class Desktop {
 public:
     Desktop() = default;
@@ -112,9 +122,23 @@ public:
     Desktop& operator=(const Desktop&) = delete;
     ~Desktop();
 
-    // Starts the server, the session bus and the window manager, the last
-    // two with the given home folder; false with *error saying why.
-    bool Start(const std::string& home, std::string* error);
+    // Starts the server, the session bus, the window manager and the
+    // shell's panel and notification daemon, all with the given home
+    // folder, at a scale of 1 or 2; false with *error saying why.
+    bool Start(const std::string& home, std::string* error, Shell shell = Shell::Openbox, int scale = 1);
+
+    // What every program of the session is started with besides its own
+    // variables: the scale, told the way the shell's own programs read it.
+    std::vector<std::string> SessionEnvironment() const;
+    int Scale() const { return scale_; }
+    // Where the panel shows (empty on openbox alone).
+    Rect PanelArea() const;
+    // Mapped windows of a class (WM_CLASS), managed or not, at any depth
+    // of the window tree.
+    std::vector<Window> WindowsOfClass(const std::string& resClass) const;
+    // Mapped windows above the root and inside the window manager's frames
+    // that a user sees: panels, menus, tips, notifications, program windows.
+    std::vector<Window> ShownWindows() const;
 
     const std::string& DisplayName() const { return server_.Name(); }
     const std::string& BusAddress() const { return busAddress_; }
@@ -176,12 +200,21 @@ private:
     unsigned KeyCode(const std::string& name) const;
     bool StartBus(const std::string& home, std::string* error);
     bool StartWindowManager(const std::string& home, std::string* error);
+    bool StartPanel(const std::string& home, std::string* error);
+    void SetDpi(int dpi);
+    // Whether a name has an owner on the session bus, as dbus-send tells.
+    bool BusNameOwned(const std::string& name) const;
+    std::vector<std::string> BaseEnvironment(const std::string& home) const;
     bool AwaitXdnd(Atom type, const std::string& uris, XEvent& reply);
 
     x11test::XvfbServer server_;
     Display* dpy_ = nullptr;
     int busPid_ = -1;
     int wmPid_ = -1;
+    int panelPid_ = -1;
+    int notifierPid_ = -1;
+    Shell shell_ = Shell::Openbox;
+    int scale_ = 1;
     std::string busAddress_;
 };
 

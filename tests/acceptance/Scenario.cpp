@@ -59,7 +59,7 @@ void Scenario::SetUp()
     Install(kConfigurator, ProgramFolder() + "/" + kConfigurator);
     Install(kTray, ProgramFolder() + "/" + kTray);
     std::string error;
-    ASSERT_TRUE(desktop_.Start(folder_.File("home"), &error)) << error;
+    ASSERT_TRUE(desktop_.Start(folder_.File("home"), &error, shell_, scale_)) << error;
 }
 
 void Scenario::TearDown()
@@ -124,6 +124,7 @@ std::vector<std::string> Scenario::Environment() const
         "PATH=" + folder_.File("tools") + ":/usr/local/bin:/usr/bin:/bin",
         "LANG=C.UTF-8",
     };
+    for (const std::string& v : desktop_.SessionEnvironment()) env.push_back(v);
     // A sanitizer build's programs report as the test run asks.
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
         if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);

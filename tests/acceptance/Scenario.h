@@ -112,6 +112,10 @@ protected:
     // Closes the window with OK and waits for the program to end; its exit code.
     int CloseWithOk();
 
+    // The desktop the scenario runs on; a fixture of other desktops sets
+    // them before SetUp.
+    Shell shell_ = Shell::Openbox;
+    int scale_ = 1;
     Desktop desktop_;
     TempFolder folder_;
     pid_t configurator_ = -1;

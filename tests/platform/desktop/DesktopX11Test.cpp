@@ -163,6 +163,9 @@ protected:
             pump.Add(&watcher_->Connection());
         return pump;
     }
+    // Docks the icon in a real GTK tray and judges its size and picture.
+    void DockInAGtkTray();
+
     bool PumpUntil(const std::function<bool()>& condition, int limitMs = 5000)
     {
         return LoopPump().Until(condition, std::chrono::milliseconds(limitMs));
@@ -527,7 +530,10 @@ std::vector<::Window> EmbeddedIcons(Display* dpy)
     return icons;
 }
 
-TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
+// The icon docked in trayer, 24 pixels high: as large as the tray's icons
+// on the screen (not halved or doubled by the program's scale), with its
+// picture in the middle.
+void DesktopOnX11::DockInAGtkTray()
 {
     if (std::system("command -v trayer >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
@@ -549,6 +555,7 @@ TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
     ASSERT_TRUE(XGetWMNormalHints(other_, icons[0], &hints, &supplied));
     EXPECT_TRUE((hints.flags & PMinSize) && (hints.flags & PBaseSize));
     EXPECT_GE(hints.min_width, 16);
+    EXPECT_LE(hints.min_width, 24);
     EXPECT_EQ(hints.min_width, hints.min_height);
 
     XWindowAttributes wa{};
@@ -556,6 +563,8 @@ TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
         return XGetWindowAttributes(other_, icons[0], &wa) && wa.map_state == IsViewable && wa.width >= 16;
     }, 30000)) << "the tray made it " << wa.width << " x " << wa.height;
     EXPECT_GE(wa.height, 16);
+    EXPECT_LE(wa.width, 24);
+    EXPECT_LE(wa.height, 24);
     // The picture fills the middle of what the tray gives.
     ASSERT_TRUE(PumpUntil([&] {
         XImage* image = XGetImage(other_, icons[0], wa.width / 2 - 4, wa.height / 2 - 4, 8, 8, AllPlanes, ZPixmap);
@@ -568,6 +577,16 @@ TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
         XDestroyImage(image);
         return shown == 64;
     })) << "the icon's colour does not fill its middle";
+}
+
+TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
+{
+    DockInAGtkTray();
+}
+
+TEST_F(DesktopOnScaledX11, AGtkTrayGivesTheDockedIconItsFullSize)
+{
+    DockInAGtkTray();
 }
 
 }  // namespace
