@@ -1,7 +1,8 @@
 // The real program on a desktop of the test's own: shown at the desktop's
 // scale (twice as large at 200 %, half as large again at 150 %, its text
-// with it), and opening where it closed under a real window manager, at
-// 100 % and 200 %.
+// with it), and at 100 % and 200 %: captions whole, labels and focus cues
+// that leave nothing behind, opening where it closed under a real window
+// manager.
 #include "tests/configurator/ConfiguratorX11Fixture.h"
 
 #include <cmath>
@@ -137,6 +138,20 @@ protected:
         return out;
     }
 
+    static void ExpectSame(const std::vector<unsigned long>& before, const std::vector<unsigned long>& after,
+                           const char* when)
+    {
+        ASSERT_EQ(after.size(), before.size());
+        int changed = 0;
+        for (std::size_t i = 0; i < before.size(); ++i) changed += after[i] != before[i] ? 1 : 0;
+        EXPECT_EQ(changed, 0) << "pixels of the labels that changed " << when;
+    }
+
+    static bool Dark(unsigned long c)
+    {
+        return ((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF) < 0x60 * 10;
+    }
+
     // The inactive-caption grey of the hint labels.
     static bool Greyish(unsigned long c)
     {
@@ -210,33 +225,107 @@ TEST_F(ConfiguratorOnADesktop, AScaledDesktopShowsTheWindowAndItsTextScaled)
 }
 
 // The labels under the Log page are drawn anew at every tick over their
-// background, not over what they drew before (which would darken them),
-// while the page follows a growing log.
+// background, not over what they drew before (which would darken them and
+// make them look bold), while the page follows a growing log and when the
+// user leaves the page and comes back; at 100 % and 200 %.
 TEST_F(ConfiguratorOnADesktop, TheLabelsUnderTheLogPageKeepTheirLookTickAfterTick)
 {
-    Start();
-    const Window w = FindWindow();
-    ASSERT_NE(w, 0u);
-    ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open";
-    // "Double-click on status to toggle." (the status beside "Quelvo Tray:"
-    // follows any tray that runs, another test's too).
-    const Area labels{0, 254, 300, 270, 1};
-    std::vector<unsigned long> first;
-    ASSERT_TRUE(WaitFor([&] { return Find(w, Greyish, labels).count > 20; }, 30s)) << "no label under the page";
-    std::this_thread::sleep_for(1500ms);
-    first = Pixels(w, labels);
-    // The tray writing its log meanwhile: the page reloads and scrolls.
-    for (int line = 0; line < 24; ++line) {
-        std::ofstream(folder_.File("Quelvo.log"), std::ios::app) << "Lowered burner.exe to Idle " << line << "\n";
-        std::this_thread::sleep_for(150ms);
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        Start();
+        const Window w = FindWindow();
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open";
+        // "Double-click on status to toggle." (the status beside "Quelvo Tray:"
+        // follows any tray that runs, another test's too).
+        const Area labels{0, 254 * scale, 300 * scale, 270 * scale, 1};
+        ASSERT_TRUE(WaitFor([&] { return Find(w, Greyish, labels).count > 20 * scale; }, 30s))
+            << "no label under the page";
+        std::this_thread::sleep_for(1500ms);
+        const std::vector<unsigned long> first = Pixels(w, labels);
+        // The tray writing its log meanwhile: the page reloads and scrolls.
+        for (int line = 0; line < 24; ++line) {
+            std::ofstream(folder_.File("Quelvo.log"), std::ios::app) << "Lowered burner.exe to Idle " << line << "\n";
+            std::this_thread::sleep_for(150ms);
+        }
+        std::this_thread::sleep_for(1500ms);
+        ExpectSame(first, Pixels(w, labels), "after three more ticks");
+        for (int round = 0; round < 2; ++round) {
+            ASSERT_TRUE(ClickTab(w, 0)) << "the Processes page did not open";
+            ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open again";
+        }
+        std::this_thread::sleep_for(1500ms);
+        ExpectSame(first, Pixels(w, labels), "after leaving the page and coming back twice");
+        Stop();
     }
-    std::this_thread::sleep_for(1500ms);
-    const std::vector<unsigned long> later = Pixels(w, labels);
-    ASSERT_EQ(later.size(), first.size());
-    int darker = 0;
-    for (std::size_t i = 0; i < first.size(); ++i)
-        if (later[i] != first[i]) ++darker;
-    EXPECT_EQ(darker, 0) << "pixels that changed after three more ticks";
+}
+
+// The check boxes' captions show whole at 100 % and at 200 % (text drawn
+// at the screen's resolution): each ends inside its own box, clear of
+// the box's right edge and so of the next control.
+TEST_F(ConfiguratorOnADesktop, TheCheckBoxCaptionsEndInsideTheirBoxesAtEveryScale)
+{
+    struct Box {
+        const char* caption;
+        int left, right;  // in the form's pixels: the group's 4 plus the box's own place
+    };
+    const Box boxes[] = {{"Start with Windows", 4 + 178, 4 + 178 + 124},
+                         {"Log File", 4 + 304, 4 + 304 + 66},
+                         {"Show Balloon Tips", 4 + 372, 4 + 372 + 120}};
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        Start();
+        const Window w = FindWindow();
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration page did not open";
+        for (const Box& box : boxes) {
+            const Area area{box.left * scale, 41 * scale, box.right * scale, 56 * scale, 1};
+            Area ink;
+            ASSERT_TRUE(WaitFor([&] { return (ink = Find(w, Dark, area)).count > 20 * scale; }, 30s))
+                << box.caption << " shows nothing";
+            EXPECT_LE(ink.right, area.right - 2 * scale)
+                << box.caption << " reaches its box's right edge: ink " << ink.left << ".." << ink.right << " in "
+                << area.left << ".." << area.right;
+        }
+        Stop();
+    }
+}
+
+// Tab passing over the check boxes and the buttons leaves no dotted focus
+// rectangle or default-button frame behind: once the focus has been on
+// both rows and gone on, they look as before it came; at 100 % and 200 %.
+TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehind)
+{
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        Start();
+        const Window w = FindWindow();
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration page did not open";
+        // "Start with Windows", "Log File", "Show Balloon Tips"; "Set
+        // Defaults", "Help", "OK" (the default button), where the form has them.
+        const Area boxes{180 * scale, 40 * scale, 490 * scale, 57 * scale, 1};
+        const Area buttons{287 * scale, 237 * scale, 502 * scale, 264 * scale, 1};
+        std::this_thread::sleep_for(1500ms);
+        const std::vector<unsigned long> boxesBefore = Pixels(w, boxes), buttonsBefore = Pixels(w, buttons);
+        int boxesFocused = 0, buttonsFocused = 0, presses = 0;
+        bool clear = false;
+        for (; !clear && presses < 40; ++presses) {
+            Key(XK_Tab);
+            std::this_thread::sleep_for(400ms);
+            const bool boxesAsBefore = Pixels(w, boxes) == boxesBefore;
+            const bool buttonsAsBefore = Pixels(w, buttons) == buttonsBefore;
+            boxesFocused += boxesAsBefore ? 0 : 1;
+            buttonsFocused += buttonsAsBefore ? 0 : 1;
+            clear = boxesFocused > 0 && buttonsFocused > 0 && boxesAsBefore && buttonsAsBefore;
+        }
+        EXPECT_TRUE(clear) << "after " << presses << " Tabs: the check boxes showed the focus " << boxesFocused
+                           << " times, the buttons " << buttonsFocused << " times, and not both look as before";
+        Stop();
+    }
 }
 
 TEST_F(ConfiguratorOnADesktop, TheWindowOpensWhereItClosedUnderAWindowManager)

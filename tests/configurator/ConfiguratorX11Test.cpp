@@ -153,53 +153,67 @@ std::vector<int> IconSizes(const std::vector<long>& icons)
 // that cannot be opened. The open dialog ("Select Application File", as
 // the rule list opens it too) is a dialog over the main window,
 // centred on it, without minimise or maximise; the help file missing is
-// told in a message box over the window.
-TEST_F(ConfiguratorX11, DialogsAndMessagesAreDialogsOverTheWindowWithTheProgramsIcon)
+// told in a message box over the window. At 100 % and 200 %.
+// Room for the window at 200 % where the form places it.
+class DialogsOnAScreen : public ConfiguratorX11 {
+protected:
+    DialogsOnAScreen() { screen_ = "2048x1536x24"; }
+};
+
+TEST_F(DialogsOnAScreen, DialogsAndMessagesAreDialogsOverTheWindowWithTheProgramsIcon)
 {
     // Windows that go away while looked at are no error here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Start();
-    const Window w = FindWindow();
-    ASSERT_NE(w, 0u) << "no window mapped";
     const std::vector<int> allSizes{16, 22, 24, 32, 48, 64};
-    EXPECT_EQ(IconSizes(Longs(w, "_NET_WM_ICON")), allSizes) << "the main window";
     const long dialogType = static_cast<long>(XInternAtom(dpy_, "_NET_WM_WINDOW_TYPE_DIALOG", False));
+    // At 200 % the form's places and the frames' differences double.
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        Start();
+        const Window w = FindWindow();
+        ASSERT_NE(w, 0u) << "no window mapped";
+        EXPECT_EQ(IconSizes(Longs(w, "_NET_WM_ICON")), allSizes) << "the main window";
 
-    // The open dialog of the tool to launch: the folder button beside its
-    // path on the Configuration page.
-    ASSERT_TRUE(ClickTab(w, 1));
-    Click(w, 323, 86);
-    const Window open = FindWindow("Select Application File", 30s);
-    ASSERT_NE(open, 0u) << "no open dialog";
-    EXPECT_EQ(Longs(open, "_NET_WM_WINDOW_TYPE"), std::vector<long>{dialogType});
-    Window owner = 0;
-    EXPECT_TRUE(XGetTransientForHint(dpy_, open, &owner));
-    EXPECT_EQ(owner, w);
-    const std::vector<long> motif = Longs(open, "_MOTIF_WM_HINTS");
-    ASSERT_EQ(motif.size(), 5u);
-    constexpr long kMinimize = 8, kMaximize = 16;
-    EXPECT_EQ(motif[1] & (kMinimize | kMaximize), 0) << "no minimise or maximise";
-    EXPECT_EQ(motif[2] & ((kMinimize | kMaximize) << 2), 0) << "no such buttons";
-    EXPECT_EQ(IconSizes(Longs(open, "_NET_WM_ICON")), allSizes) << "the open dialog";
-    // Centred on the window (the frames differ by a few pixels at most).
-    const Geometry main = GeometryOf(w), dialog = GeometryOf(open);
-    EXPECT_NEAR(dialog.x + dialog.width / 2, main.x + main.width / 2, 8);
-    EXPECT_NEAR(dialog.y + dialog.height / 2, main.y + main.height / 2, 8);
-    Key(XK_Escape);
-    ASSERT_TRUE(WaitFor([&] { return !Viewable(open); }, 30s)) << "Escape leaves the dialog open";
+        // The open dialog of the tool to launch: the folder button beside its
+        // path on the Configuration page.
+        ASSERT_TRUE(ClickTab(w, 1));
+        Click(w, 323 * scale, 86 * scale);
+        const Window open = FindWindow("Select Application File", 30s);
+        ASSERT_NE(open, 0u) << "no open dialog";
+        EXPECT_EQ(Longs(open, "_NET_WM_WINDOW_TYPE"), std::vector<long>{dialogType});
+        Window owner = 0;
+        EXPECT_TRUE(XGetTransientForHint(dpy_, open, &owner));
+        EXPECT_EQ(owner, w);
+        const std::vector<long> motif = Longs(open, "_MOTIF_WM_HINTS");
+        ASSERT_EQ(motif.size(), 5u);
+        constexpr long kMinimize = 8, kMaximize = 16;
+        EXPECT_EQ(motif[1] & (kMinimize | kMaximize), 0) << "no minimise or maximise";
+        EXPECT_EQ(motif[2] & ((kMinimize | kMaximize) << 2), 0) << "no such buttons";
+        EXPECT_EQ(IconSizes(Longs(open, "_NET_WM_ICON")), allSizes) << "the open dialog";
+        // Centred on the window (the frames differ by a few pixels at most).
+        const Geometry main = GeometryOf(w), dialog = GeometryOf(open);
+        EXPECT_NEAR(dialog.x + dialog.width / 2, main.x + main.width / 2, 8 * scale);
+        EXPECT_NEAR(dialog.y + dialog.height / 2, main.y + main.height / 2, 8 * scale);
+        Key(XK_Escape);
+        ASSERT_TRUE(WaitFor([&] { return !Viewable(open); }, 30s)) << "Escape leaves the dialog open";
 
-    // Help, where the form places it; no help file beside the program.
-    Click(w, 368 + 32, 238 + 12);
-    const Window box = FindWindow("Quelvo Configuration GUI", 30s);
-    ASSERT_NE(box, 0u) << "a missing help file shows nothing";
-    ASSERT_NE(box, w);
-    EXPECT_EQ(Longs(box, "_NET_WM_WINDOW_TYPE"), std::vector<long>{dialogType});
-    owner = 0;
-    EXPECT_TRUE(XGetTransientForHint(dpy_, box, &owner));
-    EXPECT_EQ(owner, w);
-    EXPECT_EQ(IconSizes(Longs(box, "_NET_WM_ICON")), allSizes) << "the message box";
-    Key(XK_Return);
-    EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }, 30s)) << "Return leaves the message box open";
+        // Help, where the form places it; no help file beside the program.
+        Click(w, (368 + 32) * scale, (238 + 12) * scale);
+        const Window box = FindWindow("Quelvo Configuration GUI", 30s);
+        ASSERT_NE(box, 0u) << "a missing help file shows nothing";
+        ASSERT_NE(box, w);
+        EXPECT_EQ(Longs(box, "_NET_WM_WINDOW_TYPE"), std::vector<long>{dialogType});
+        owner = 0;
+        EXPECT_TRUE(XGetTransientForHint(dpy_, box, &owner));
+        EXPECT_EQ(owner, w);
+        EXPECT_EQ(IconSizes(Longs(box, "_NET_WM_ICON")), allSizes) << "the message box";
+        Key(XK_Return);
+        EXPECT_TRUE(WaitFor([&] { return !Viewable(box); }, 30s)) << "Return leaves the message box open";
+        ::kill(pid_, SIGTERM);
+        ASSERT_GE(WaitExit(30s), 0) << "the program did not end";
+        pid_ = -1;
+    }
 }
 
 }  // namespace
