@@ -147,6 +147,22 @@ protected:
         EXPECT_EQ(changed, 0) << "pixels of the labels that changed " << when;
     }
 
+    // A window of the program's shown over its main window: a dropped list.
+    Window Popup(Window main)
+    {
+        Window root = 0, parent = 0, *children = nullptr, found = 0;
+        unsigned count = 0;
+        XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes wa{};
+            if (children[i] != main && Cardinal(children[i], "_NET_WM_PID") == pid_ &&
+                XGetWindowAttributes(dpy_, children[i], &wa) && wa.map_state == IsViewable)
+                found = children[i];
+        }
+        if (children) XFree(children);
+        return found;
+    }
+
     static bool Dark(unsigned long c)
     {
         return ((c >> 16) & 0xFF) * 3 + ((c >> 8) & 0xFF) * 6 + (c & 0xFF) < 0x60 * 10;
@@ -289,6 +305,38 @@ TEST_F(ConfiguratorOnADesktop, TheCheckBoxCaptionsEndInsideTheirBoxesAtEveryScal
                 << box.caption << " reaches its box's right edge: ink " << ink.left << ".." << ink.right << " in "
                 << area.left << ".." << area.right;
         }
+        Stop();
+    }
+}
+
+// A rule cell's in-place editor draws its text in the font of the row it
+// stands in: with its list dropped, the second rule's "Ignore" shows as
+// large as the first one's, at 100 % and 200 %.
+TEST_F(ConfiguratorOnADesktop, ACellsEditorDrawsInItsRowsFont)
+{
+    std::ofstream(folder_.File("Quelvo.ini")) << "[GuiConfig]\nWindow.Left=40\nWindow.Top=40\nWindow.Width=640\n"
+                                                 "Window.Height=560\nActivePage=1\n"
+                                                 "[Rules]\nRuleStrings=abc.exe?Ignore|hog.exe?Ignore\n";
+    for (const int scale : {1, 2}) {
+        SCOPED_TRACE("scale " + std::to_string(scale));
+        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        Start();
+        const Window w = FindWindow();
+        ASSERT_NE(w, 0u);
+        ASSERT_TRUE(WaitFor([&] { return Pressed(w, 1); }, 30s)) << "not on the Configuration page";
+        // The rule column's text, left of its drop-down button, in the
+        // first two rows of the rule list, within their grid lines (form
+        // pixels; the dropped list starts below the second row).
+        const Area first{419 * scale, 216 * scale, 600 * scale, 230 * scale, 1};
+        const Area second{419 * scale, 233 * scale, 600 * scale, 247 * scale, 1};
+        Area plain, edited;
+        ASSERT_TRUE(WaitFor([&] { return (plain = Find(w, Dark, first)).count > 10 * scale; }, 30s)) << "no rule shown";
+        Click(w, 609 * scale, 240 * scale);
+        ASSERT_TRUE(WaitFor([&] { return Popup(w) != 0; }, 30s)) << "the cell's list did not drop";
+        std::this_thread::sleep_for(1s);
+        edited = Find(w, Dark, second);
+        EXPECT_NEAR(edited.bottom - edited.top, plain.bottom - plain.top, scale) << "text height";
+        EXPECT_NEAR(edited.right - edited.left, plain.right - plain.left, scale) << "text width";
         Stop();
     }
 }
