@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 using namespace quelvo::gfx;
 
@@ -102,7 +103,20 @@ struct BlitSource {
             return false;
         const Surface* fine = surface->Fine();
         if (oneToOne && fine && surface->FineMap().quarters == t.map.quarters) {
-            out = fine->At(t.map.Within(sx, fx), t.map.Within(sy, fy));
+            // Blocks differ by one at fractional factors: the place within
+            // the block may reach into the next source block, never past
+            // the copied rectangle.
+            const DeviceMap& m = t.map;
+            auto within = [](long long a, long long b, int size) {
+                return std::pair<int, int>{static_cast<int>(std::clamp<long long>(std::min(a, a + b), 0, size)),
+                                           static_cast<int>(std::clamp<long long>(std::max(a, a + b), 0, size))};
+            };
+            const auto [x0, x1] = within(x, w, surface->Width());
+            const auto [y0, y1] = within(y, h, surface->Height());
+            const int left = m.Device(x0), right = m.Device(x1), top = m.Device(y0), bottom = m.Device(y1);
+            const int dx = std::clamp(m.Device(sx) + fx, left, std::max(left, right - 1));
+            const int dy = std::clamp(m.Device(sy) + fy, top, std::max(top, bottom - 1));
+            out = fine->At(std::min(dx, fine->Width() - 1), std::min(dy, fine->Height() - 1));
             return true;
         }
         out = surface->At(sx, sy);
@@ -286,6 +300,9 @@ bool OpenSource(HDC handle, DCObj& dst, int x, int y, int w, int h, BlitSource& 
     out.map = MapBetween(dst, *srcDc);
     if (!out.surface)
         return false;
+    const long long x1 = static_cast<long long>(p.x) + w, y1 = static_cast<long long>(p.y) + h;
+    PrepareCopySource(*srcDc, RECT{Saturate(std::min<long long>(p.x, x1)), Saturate(std::min<long long>(p.y, y1)),
+                                   Saturate(std::max<long long>(p.x, x1)), Saturate(std::max<long long>(p.y, y1))});
     snap.Take(out, TargetSurface(dst, BitmapAccess::Query));
     return true;
 }

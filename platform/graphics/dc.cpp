@@ -240,8 +240,10 @@ std::uint64_t BitmapChangeStamp(HBITMAP bitmap)
 
 void MarkBitmapChanged(HBITMAP bitmap)
 {
-    if (BitmapObj* b = LookupBitmap(bitmap))
+    if (BitmapObj* b = LookupBitmap(bitmap)) {
+        b->SettleFine();
         b->changeStamp = NextBitmapStamp();
+    }
 }
 
 } // namespace quelvo::gfx

@@ -228,6 +228,8 @@ std::uint64_t NextBitmapStamp()
 
 void BitmapObj::Sync(BitmapAccess access, const RECT* drawn)
 {
+    if (access != BitmapAccess::Query)
+        SettleFine();
     if (access == BitmapAccess::Draw)
         changeStamp = NextBitmapStamp();
     if (access == BitmapAccess::Query || !dib || bitsPixel == 32 || dibBits.empty() || surface.Empty())
@@ -245,6 +247,94 @@ void BitmapObj::Sync(BitmapAccess access, const RECT* drawn)
     }
     if (changed)
         changeStamp = NextBitmapStamp();
+}
+
+namespace {
+
+std::atomic<int> offscreenQuarters{4};
+
+// Device pixels a bitmap's picture may hold (64 MiB).
+constexpr long long kMaxFinePixels = 1LL << 24;
+
+} // namespace
+
+void SetOffscreenQuarters(int quarters) { offscreenQuarters = std::clamp(quarters, 4, 16); }
+int OffscreenQuarters() { return offscreenQuarters; }
+
+bool BitmapObj::EnsureFine()
+{
+    const DeviceMap m{OffscreenQuarters()};
+    const bool eligible = !stock && !m.Identity() && (bitsPixel == 32 || (bitsPixel == 1 && !dib)) &&
+                          static_cast<long long>(m.Device(width)) * m.Device(height) <= kMaxFinePixels;
+    if (!eligible || surface.Empty()) {
+        if (surface.Fine())
+            surface.SetFineScale(4);
+        fineSeen_.clear();
+        return false;
+    }
+    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    if (surface.Fine() && surface.FineMap().quarters == m.quarters && fineSeen_.size() == count)
+        return true;
+    // A new picture starts as the blocks of the pixels.
+    surface.SetFineScale(m.quarters);
+    if (!surface.Fine())
+        return false;
+    fineSeen_.assign(count, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            fineSeen_[static_cast<std::size_t>(y) * width + x] = ~surface.At(x, y);
+    finePending_ = RECT{};
+    ReconcileFine(RECT{0, 0, width, height});
+    return true;
+}
+
+void BitmapObj::SettleFine()
+{
+    if (IsEmpty(finePending_))
+        return;
+    const RECT a = finePending_;
+    finePending_ = RECT{};
+    if (!surface.Fine() || fineSeen_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        return;
+    for (int y = a.top; y < a.bottom; ++y)
+        std::copy(surface.Row(y) + a.left, surface.Row(y) + a.right,
+                  fineSeen_.begin() + static_cast<std::ptrdiff_t>(y) * width + a.left);
+}
+
+void BitmapObj::ReconcileFine(const RECT& area)
+{
+    Surface* fine = surface.Fine();
+    const RECT a = Intersection(area, RECT{0, 0, width, height});
+    if (!fine || IsEmpty(a))
+        return;
+    const DeviceMap m = surface.FineMap();
+    for (int y = a.top; y < a.bottom; ++y) {
+        const Pixel* row = surface.Row(y);
+        Pixel* seen = fineSeen_.data() + static_cast<std::ptrdiff_t>(y) * width;
+        for (int x = a.left; x < a.right; ++x) {
+            if (row[x] == seen[x])
+                continue;
+            seen[x] = row[x];
+            for (int fy = m.Device(y); fy < m.Device(y + 1); ++fy)
+                std::fill(fine->Row(fy) + m.Device(x), fine->Row(fy) + m.Device(x + 1), row[x]);
+        }
+    }
+}
+
+void BitmapObj::FineBeforeDraw(const RECT* drawn)
+{
+    if (!EnsureFine())
+        return;
+    const RECT all{0, 0, width, height};
+    const RECT area = drawn ? Intersection(*drawn, all) : all;
+    ReconcileFine(area);
+    finePending_ = Union(finePending_, area);
+}
+
+void BitmapObj::FineBeforeRead(const RECT& area)
+{
+    if (surface.Fine())
+        ReconcileFine(area);
 }
 
 bool BitmapObj::TakeWrites()
@@ -397,7 +487,15 @@ Surface* TargetSurface(DCObj& dc, BitmapAccess access, const RECT* drawn)
     if (!b)
         return nullptr;
     b->Sync(access, drawn);
+    if (access == BitmapAccess::Draw)
+        b->FineBeforeDraw(drawn);
     return &b->surface;
+}
+
+void PrepareCopySource(DCObj& dc, const RECT& area)
+{
+    if (BitmapObj* b = dc.external ? nullptr : LookupBitmap(dc.st.bitmap))
+        b->FineBeforeRead(area);
 }
 
 bool IsMonoTarget(DCObj& dc)

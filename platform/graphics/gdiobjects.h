@@ -100,7 +100,22 @@ struct BitmapObj : GdiObject {
     // anywhere), so a Read packs only that part.
     void Sync(BitmapAccess access, const RECT* drawn = nullptr);
 
+    // On a scaled display a bitmap drawn into keeps a device-resolution
+    // picture beside its pixels (Surface::Fine). Pixels may also change
+    // behind the drawing calls (a section's memory, SetDIBits): those show
+    // as blocks. Before a drawing call that may change `drawn` (null for
+    // all); before a copy reads `area`.
+    void FineBeforeDraw(const RECT* drawn);
+    void FineBeforeRead(const RECT& area);
+    // What drawing calls changed since the last Sync is taken as shown (the
+    // program may write the pixels next).
+    void SettleFine();
+
 private:
+    bool EnsureFine();
+    // Pixels of `area` changed otherwise take their blocks on the picture.
+    void ReconcileFine(const RECT& area);
+
     // Program writes since the last Sync go to the surface; true when any.
     bool TakeWrites();
     void Pack(const RECT& area);
@@ -108,6 +123,8 @@ private:
     void RememberBits(int rowFrom, int rowTo);
 
     std::vector<std::uint8_t> dibBitsSeen_; // dibBits as of the last Sync
+    std::vector<Pixel> fineSeen_;           // the pixels as the fine picture shows them
+    RECT finePending_{};                    // drawn on since the last Sync
     RECT ahead_{};                          // drawn on since the last Read
 };
 
@@ -207,6 +224,8 @@ HBITMAP DefaultDCBitmap();
 Surface* TargetSurface(DCObj& dc, BitmapAccess access = BitmapAccess::Draw, const RECT* drawn = nullptr);
 // Syncs every bitmap for reading (GdiFlush).
 void SyncAllBitmaps();
+// Before a copy reads `area` (surface coordinates) of a DC's bitmap.
+void PrepareCopySource(DCObj& dc, const RECT& area);
 // True when the DC draws into a 1-bit bitmap (colours become black or white).
 bool IsMonoTarget(DCObj& dc);
 // Effective clip in surface coordinates (surface bounds, visible region and

@@ -122,6 +122,11 @@ BOOL SetSurfaceDCVisibleRegion(HDC dc, HRGN visible);
 Surface* SurfaceOfDC(HDC dc);
 // The pixels of a bitmap object (any depth is kept as 32-bit pixels).
 Surface* SurfaceOfBitmap(HBITMAP bitmap);
+// Device pixels per pixel of ours on the display, in quarters (4 when it is
+// not scaled). Bitmaps drawn into then keep a picture at that resolution
+// too (Surface::Fine), which copies to a window carry. Set by the display.
+void SetOffscreenQuarters(int quarters);
+int OffscreenQuarters();
 // A number that changes whenever a bitmap's pixels may have changed:
 // drawing into it, SetDIBits, SetBitmapBits, SurfaceOfBitmap, and writes to
 // a DIB section below 32 bits (seen here). It is unique in the process, so

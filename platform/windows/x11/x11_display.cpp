@@ -242,6 +242,8 @@ std::unique_ptr<X11Display> X11Display::Open(const std::string& name, std::strin
     m.ReadDesktopSettings();
     const char* resources = XResourceManagerString(dpy);
     m.scale = ChooseScale(ScaleSourcesFromEnvironment(m.xsettingsScale, resources ? resources : ""));
+    // Off-screen bitmaps copied to our windows are drawn at the same resolution.
+    gfx::SetOffscreenQuarters(static_cast<int>(std::lround(m.scale * 4)));
     XSetIOErrorHandler(&QuietIoError);
     XSetIOErrorExitHandler(dpy, &OnIoError, impl.get());
 
@@ -264,6 +266,7 @@ std::unique_ptr<X11Display> X11Display::Open(const std::string& name, std::strin
 X11Display::~X11Display()
 {
     Impl& m = *impl_;
+    gfx::SetOffscreenQuarters(4);
     RemoveLoopSource(m.xSource);
     RemoveLoopSource(m.wakeSource);
     UnhookWindowsHookEx(m.callHook);

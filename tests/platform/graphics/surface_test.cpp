@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -369,6 +370,139 @@ TEST(FineSurfaceTest, ACheckMarkIsOneTickAtDeviceResolution)
             EXPECT_LE(std::abs(rise), 1) << "no block staircase: " << x;
         }
     }
+}
+
+// The display's factor for off-screen bitmaps, back to 1 at the end.
+struct OffscreenScale {
+    explicit OffscreenScale(int quarters) { quelvo::gfx::SetOffscreenQuarters(quarters); }
+    ~OffscreenScale() { quelvo::gfx::SetOffscreenQuarters(4); }
+    OffscreenScale(const OffscreenScale&) = delete;
+    OffscreenScale& operator=(const OffscreenScale&) = delete;
+};
+
+// A memory DC with a bitmap selected, released at the end.
+struct MemoryBitmap {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP bitmap = nullptr;
+    HGDIOBJ old = nullptr;
+    void* bits = nullptr;
+    MemoryBitmap(int w, int h, bool section)
+    {
+        if (section) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = w;
+            info.bmiHeader.biHeight = -h;
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        } else {
+            HDC screen = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+            bitmap = CreateCompatibleBitmap(screen, w, h);
+            DeleteDC(screen);
+        }
+        old = SelectObject(dc, bitmap);
+        PatBlt(dc, 0, 0, w, h, WHITENESS);
+    }
+    ~MemoryBitmap()
+    {
+        SelectObject(dc, old);
+        DeleteObject(bitmap);
+        DeleteDC(dc);
+    }
+    MemoryBitmap(const MemoryBitmap&) = delete;
+    MemoryBitmap& operator=(const MemoryBitmap&) = delete;
+};
+
+// A bar as the configurator's CPU column paints one: a fill, a percentage
+// in the middle, inverted over the filled part through a one-bit mask.
+void PaintBar(HDC dc)
+{
+    RECT bar{0, 0, 30, 16};
+    FillRect(dc, &bar, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT filled{0, 0, 14, 16};
+    FillRect(dc, &filled, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ oldFont = SelectObject(dc, font);
+    SetBkMode(dc, TRANSPARENT);
+    HDC mask = CreateCompatibleDC(nullptr);
+    HBITMAP maskBitmap = CreateBitmap(30, 16, 1, 1, nullptr);
+    HGDIOBJ oldMask = SelectObject(mask, maskBitmap);
+    PatBlt(mask, 0, 0, 30, 16, BLACKNESS);
+    HGDIOBJ oldMaskFont = SelectObject(mask, font);
+    SetBkMode(mask, TRANSPARENT);
+    SetTextColor(mask, RGB(255, 255, 255));
+    TextOutA(mask, 4, 2, "42%", 3);
+    SelectObject(mask, oldMaskFont);
+    BitBlt(dc, 0, 0, 30, 16, mask, 0, 0, SRCINVERT);
+    SelectObject(mask, oldMask);
+    DeleteObject(maskBitmap);
+    DeleteDC(mask);
+    SelectObject(dc, oldFont);
+    DeleteObject(font);
+}
+
+TEST(FineSurfaceTest, OffScreenBitmapsCarryTheirDeviceResolutionToTheWindow)
+{
+    const struct {
+        const char* name;
+        bool section;
+    } kinds[] = {{"compatible bitmap", false}, {"32-bit section", true}};
+    for (int q : {8, 6}) {
+        OffscreenScale scale(q);
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + " at " + std::to_string(q * 25) + " %");
+            ScaledSurface s(40, 20, q);
+            Surface plain(40, 20);
+            plain.Fill(kWhitePixel);
+            HDC plainDc = quelvo::gfx::CreateSurfaceDC(plain, POINT{0, 0}, nullptr);
+            {
+                MemoryBitmap work(30, 16, kind.section);
+                PaintBar(work.dc);
+                BitBlt(s.dc, 5, 2, 30, 16, work.dc, 0, 0, SRCCOPY);
+            }
+            {
+                OffscreenScale none(4);
+                MemoryBitmap work(30, 16, kind.section);
+                PaintBar(work.dc);
+                BitBlt(plainDc, 5, 2, 30, 16, work.dc, 0, 0, SRCCOPY);
+            }
+            quelvo::gfx::ReleaseSurfaceDC(plainDc);
+            quelvo::gfx::SetOffscreenQuarters(q);
+            int same = 0;
+            for (int y = 0; y < 20; ++y)
+                for (int x = 0; x < 40; ++x) same += s.surface.At(x, y) == plain.At(x, y) ? 1 : 0;
+            EXPECT_EQ(same, 40 * 20) << "the 96-dpi pixels are as at 100 %";
+            EXPECT_GT(ChangesInsideBlocks(s), 20) << "the text's edges are the device's, black and white parts alike";
+        }
+    }
+}
+
+TEST(FineSurfaceTest, PixelsWrittenBehindTheDrawingCallsShowInsteadOfWhatWasDrawnBefore)
+{
+    OffscreenScale scale(8);
+    ScaledSurface s(40, 20, 8);
+    MemoryBitmap work(30, 16, true);
+    PaintBar(work.dc);
+    GdiFlush();
+    // The program paints the left half red through the section's memory.
+    auto* pixels = static_cast<std::uint32_t*>(work.bits);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 15; ++x) pixels[y * 30 + x] = 0x00FF0000;
+    BitBlt(s.dc, 0, 0, 30, 16, work.dc, 0, 0, SRCCOPY);
+    int stale = 0;
+    for (int fy = 0; fy < 32; ++fy)
+        for (int fx = 0; fx < 30; ++fx) stale += s.FineAt(fx, fy) != 0xFF0000 ? 1 : 0;
+    EXPECT_EQ(stale, 0) << "what the program wrote shows, not the text drawn there before";
+    EXPECT_GT(ChangesInsideBlocks(s), 4) << "the rest keeps its device pixels";
+
+    // Drawing again over part of what the program wrote keeps the rest of it.
+    RECT top{0, 0, 30, 4};
+    FillRect(work.dc, &top, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    BitBlt(s.dc, 0, 0, 30, 16, work.dc, 0, 0, SRCCOPY);
+    for (int fy : {0, 7, 8, 31})
+        EXPECT_EQ(s.FineAt(10, fy), fy < 8 ? 0u : 0xFF0000u) << fy;
 }
 
 }  // namespace

@@ -1590,6 +1590,125 @@ TEST_F(X11DisplayTest, AScaledDesktopGetsTextAndLinesDrawnAtItsResolution)
     }
 }
 
+// Slants, curves, marks and off-screen drawing on a scaled desktop, read
+// from the server: a slanted line steps by device pixels (not by blocks), a
+// check mark is one tick, a bar painted in a memory bitmap keeps its text's
+// device edges when copied to the window.
+void PaintOffscreenBar(HDC target, int x, int y)
+{
+    HDC mem = CreateCompatibleDC(target);
+    HBITMAP bitmap = CreateCompatibleBitmap(target, 40, 16);
+    HGDIOBJ oldBitmap = SelectObject(mem, bitmap);
+    RECT all{0, 0, 40, 16};
+    FillRect(mem, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    RECT filled{0, 0, 18, 16};
+    FillRect(mem, &filled, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
+    HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ oldFont = SelectObject(mem, font);
+    SetBkMode(mem, TRANSPARENT);
+    TextOutA(mem, 8, 2, "42%", 3);
+    SelectObject(mem, oldFont);
+    DeleteObject(font);
+    BitBlt(target, x, y, 40, 16, mem, 0, 0, SRCCOPY);
+    SelectObject(mem, oldBitmap);
+    DeleteObject(bitmap);
+    DeleteDC(mem);
+}
+
+LRESULT ShapesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg != WM_PAINT) return RecordingProc(hwnd, msg, wParam, lParam);
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(hwnd, &ps);
+    RECT r{};
+    GetClientRect(hwnd, &r);
+    FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    MoveToEx(dc, 4, 4, nullptr);
+    LineTo(dc, 100, 30);
+    RECT box{110, 4, 123, 17};
+    DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_FLAT);
+    PaintOffscreenBar(dc, 4, 40);
+    EndPaint(hwnd, &ps);
+    return 0;
+}
+
+TEST_F(X11DisplayTest, AScaledDesktopGetsSlantsMarksAndOffScreenBarsAtItsResolution)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = ShapesProc;
+    wc.lpszClassName = "x11shapes";
+    for (const char* scale : {"2", "1.5"}) {
+        SCOPED_TRACE(scale);
+        setenv("QUELVO_SCALE", scale, 1);
+        OpenDisplay();
+        unsetenv("QUELVO_SCALE");
+        ASSERT_NE(x_, nullptr);
+        RegisterClassA(&wc);
+        const double f = std::atof(scale);
+        const quelvo::gfx::DeviceMap map{static_cast<int>(f * 4)};
+        HWND main = CreateWindowExA(0, "x11shapes", "shapes", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 40, 40, 200, 100,
+                                    nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(WaitViewable(main));
+        Settle();
+        const RECT g = XGeometry(XOf(main));
+        XImage* img = XGetImage(other_, XOf(main), 0, 0, static_cast<unsigned>(g.right - g.left),
+                                static_cast<unsigned>(g.bottom - g.top), AllPlanes, ZPixmap);
+        ASSERT_NE(img, nullptr);
+        RECT wr{};
+        GetWindowRect(main, &wr);
+        const POINT origin = ScreenPoint(main, 0, 0);
+        const int ox = origin.x - wr.left, oy = origin.y - wr.top;
+        // Device pixels of client pixels on the X window, which shows the
+        // window's surface from the client's corner: [dx(x), dx(x + 1)).
+        auto dx = [&](int x) { return map.Device(ox + x) - map.Device(ox); };
+        auto dy = [&](int y) { return map.Device(oy + y) - map.Device(oy); };
+        ASSERT_GE(img->width, dx(130));
+        ASSERT_GE(img->height, dy(60));
+        auto at = [&](int x, int y) { return XGetPixel(img, x, y) & 0xFFFFFF; };
+        // Per device column of [x0, x1) in client rows [y0, y1): first dark row and count.
+        auto columns = [&](int x0, int x1, int y0, int y1) {
+            std::vector<std::pair<int, int>> out;
+            for (int x = dx(x0); x < dx(x1); ++x) {
+                int top = -1, n = 0;
+                for (int y = dy(y0); y < dy(y1); ++y)
+                    if ((at(x, y) & 0xFF) < 0x80) {
+                        if (top < 0) top = y;
+                        ++n;
+                    }
+                out.emplace_back(top, n);
+            }
+            return out;
+        };
+        auto stairs = [](const std::vector<std::pair<int, int>>& cols) {
+            int worst = 0;
+            for (size_t i = 1; i < cols.size(); ++i)
+                if (cols[i].first >= 0 && cols[i - 1].first >= 0)
+                    worst = std::max(worst, std::abs(cols[i].first - cols[i - 1].first));
+            return worst;
+        };
+
+        const auto line = columns(5, 99, 0, 36);
+        int thin = 0;
+        for (const auto& [top, n] : line) thin += n >= 1 && n <= 2 ? 1 : 0;
+        EXPECT_EQ(thin, static_cast<int>(line.size())) << "a line one or two device pixels thick in every column";
+        EXPECT_EQ(stairs(line), 1) << "the slant steps one device pixel at a time, not a block";
+
+        const auto tick = columns(113, 120, 5, 16);
+        EXPECT_EQ(stairs(tick), 1) << "the check mark steps one device pixel at a time";
+
+        int inside = 0, ink = 0;
+        for (int y = dy(40); y < dy(56); ++y)
+            for (int x = dx(4) + 1; x < dx(44); ++x) {
+                ink += at(x, y) == 0 ? 1 : 0;
+                if (map.Ours(x + map.Device(ox)) == map.Ours(x - 1 + map.Device(ox)) && at(x, y) != at(x - 1, y)) ++inside;
+            }
+        EXPECT_GT(ink, 20) << "the bar's text";
+        EXPECT_GT(inside, 20) << "its glyph edges inside the blocks of our pixels";
+        XDestroyImage(img);
+        DestroyWindow(main);
+    }
+}
+
 // The focus passing over check boxes and push buttons leaves no dotted
 // focus rectangle behind: each shows on the server as it did before it
 // had the focus.
