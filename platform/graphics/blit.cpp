@@ -122,6 +122,37 @@ struct BlitSource {
         out = surface->At(sx, sy);
         return true;
     }
+    // The raw pixel for device pixel (fx, fy) of the block of destination
+    // pixel (xx, yy) when the source rectangle (ws x hs, not mirrored) is
+    // stretched over destination r: taken at device resolution, from the
+    // source's fine picture when it has one, else from its pixels, so a
+    // picture larger than its place keeps its detail on a scaled display.
+    bool FetchStretched(const Target& t, const RECT& r, int xx, int yy, int fx, int fy, int ws, int hs, Pixel& out) const
+    {
+        const DeviceMap& m = t.map;
+        const long long dl = m.Device(r.left), dt = m.Device(r.top);
+        const long long dw = m.Device(r.right) - dl, dh = m.Device(r.bottom) - dt;
+        if (!surface || dw <= 0 || dh <= 0)
+            return false;
+        const long long X = m.Device(xx) + fx - dl, Y = m.Device(yy) + fy - dt;
+        const Surface* fine = surface->Fine();
+        if (fine && surface->FineMap().quarters == m.quarters &&
+            DeviceMappable(RECT{x, y, static_cast<LONG>(std::min<long long>(static_cast<long long>(x) + ws, INT32_MAX)),
+                                static_cast<LONG>(std::min<long long>(static_cast<long long>(y) + hs, INT32_MAX))})) {
+            const long long x0 = m.Device(x), y0 = m.Device(y);
+            const long long sw = m.Device(x + ws) - x0, sh = m.Device(y + hs) - y0;
+            const long long fxs = x0 + (2 * X + 1) * sw / (2 * dw), fys = y0 + (2 * Y + 1) * sh / (2 * dh);
+            if (fxs < 0 || fys < 0 || fxs >= fine->Width() || fys >= fine->Height())
+                return false;
+            out = fine->At(static_cast<int>(fxs), static_cast<int>(fys));
+            return true;
+        }
+        const long long sx = x + (2 * X + 1) * ws / (2 * dw), sy = y + (2 * Y + 1) * hs / (2 * dh);
+        if (sx < 0 || sy < 0 || sx >= surface->Width() || sy >= surface->Height())
+            return false;
+        out = surface->At(static_cast<int>(sx), static_cast<int>(sy));
+        return true;
+    }
 };
 
 // The fine picture's side of a transfer: f(x, y, fx, fy, d) for every
@@ -228,7 +259,11 @@ BOOL Transfer(DCObj& dst, int x, int y, int w, int h, const BlitSource* src, std
         if (src) {
             const int sy = straight ? src->y + row : SourceIndex(row, dh, src->y, src->h);
             const int sx = straight ? src->x + col : SourceIndex(col, dw, src->x, src->w);
-            if (!(fine ? src->FetchRaw(t, straight, sx, sy, fx, fy, s) : src->Fetch(sx, sy, s)))
+            const bool stretched = fine && !straight && !flipX && !flipY && src->w > 0 && src->h > 0;
+            const bool got = stretched ? src->FetchStretched(t, r, xx, yy, fx, fy, src->w, src->h, s)
+                             : fine    ? src->FetchRaw(t, straight, sx, sy, fx, fy, s)
+                                       : src->Fetch(sx, sy, s);
+            if (!got)
                 return false;
             if (fine)
                 s = src->map.Map(s);
@@ -313,10 +348,15 @@ bool OpenSource(HDC handle, DCObj& dst, int x, int y, int w, int h, BlitSource& 
 template <class F>
 void StretchEach(const Target& t, const RECT& r, int w, int h, const BlitSource& s, int ws, int hs, F&& f)
 {
+    const bool oneToOne = ws == w && hs == h;
+    const bool forward = w > 0 && h > 0 && ws > 0 && hs > 0;
     FineEach(t, r, [&](int xx, int yy, int fx, int fy, Pixel& d) {
         Pixel raw;
-        if (s.FetchRaw(t, ws == w && hs == h, SourceIndex(xx - r.left, w, s.x, ws), SourceIndex(yy - r.top, h, s.y, hs),
-                       fx, fy, raw))
+        const bool got = !oneToOne && forward
+                             ? s.FetchStretched(t, r, xx, yy, fx, fy, ws, hs, raw)
+                             : s.FetchRaw(t, oneToOne, SourceIndex(xx - r.left, w, s.x, ws),
+                                          SourceIndex(yy - r.top, h, s.y, hs), fx, fy, raw);
+        if (got)
             f(d, raw);
     });
     int top = std::max(r.top, t.box.top), bottom = std::min(r.bottom, t.box.bottom);

@@ -136,6 +136,14 @@ struct IconObj : GdiObject {
     ICONINFO info{};      // the bitmaps are owned by the icon
     int width = 0;
     int height = 0;
+    // The same icon at other sizes (bitmaps owned too): on a scaled display
+    // the device picture takes the one that fits its size.
+    struct Size {
+        ICONINFO info{};
+        int width = 0;
+        int height = 0;
+    };
+    std::vector<Size> sizes;
 };
 
 struct DCState {

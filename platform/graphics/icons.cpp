@@ -1,4 +1,5 @@
 // Icons and cursors: a mask bitmap and an optional colour bitmap.
+#include "platform/graphics/bitmaps.h"
 #include "platform/graphics/raster.h"
 
 #include <algorithm>
@@ -24,7 +25,99 @@ HBITMAP CopyBitmap(HBITMAP source)
 
 IconObj* LookupIcon(HICON icon) { return LookupAs<IconObj>(icon, ObjKind::Icon); }
 
+void DeleteImages(const ICONINFO& info)
+{
+    DeleteObject(info.hbmMask);
+    if (info.hbmColor)
+        DeleteObject(info.hbmColor);
+}
+
+// The size of an icon to show on `device` pixels: the smallest that covers
+// them, else the largest; null when none is larger than the icon itself.
+const IconObj::Size* SizeFor(const IconObj& icon, const RECT& device)
+{
+    const int w = device.right - device.left, h = device.bottom - device.top;
+    const IconObj::Size* best = nullptr;
+    for (const IconObj::Size& s : icon.sizes) {
+        if (s.width <= icon.width || s.height <= icon.height)
+            continue;
+        const bool covers = s.width >= w && s.height >= h;
+        const bool bestCovers = best && best->width >= w && best->height >= h;
+        if (!best || (covers && (!bestCovers || s.width < best->width)) || (!covers && !bestCovers && s.width > best->width))
+            best = &s;
+    }
+    return best;
+}
+
+// Draws an icon size over the device pixels of `device` on a fine-only
+// target: per-pixel alpha blended, else the mask ANDed and the image XORed.
+void DrawSizeOnFine(const Target& f, const IconObj::Size& size, const RECT& device)
+{
+    BitmapObj* mask = LookupBitmap(size.info.hbmMask);
+    BitmapObj* color = size.info.hbmColor ? LookupBitmap(size.info.hbmColor) : nullptr;
+    if (!mask)
+        return;
+    mask->Sync(BitmapAccess::Read);
+    if (color)
+        color->Sync(BitmapAccess::Read);
+    bool alpha = false;
+    if (color && color->bitsPixel == 32)
+        for (int y = 0; y < color->height && !alpha; ++y)
+            for (int x = 0; x < color->width && !alpha; ++x)
+                alpha = (color->surface.At(x, y) >> 24) != 0;
+    const int w = device.right - device.left, h = device.bottom - device.top;
+    const int top = std::max(device.top, f.box.top), bottom = std::min(device.bottom, f.box.bottom);
+    for (int y = top; y < bottom; ++y) {
+        const int sy = static_cast<int>((2LL * (y - device.top) + 1) * size.height / (2LL * h));
+        Pixel* row = f.surface->Row(y);
+        f.ForSpan(y, device.left, device.right, [&](int a, int b) {
+            for (int x = a; x < b; ++x) {
+                const int sx = static_cast<int>((2LL * (x - device.left) + 1) * size.width / (2LL * w));
+                const Pixel d = row[x];
+                if (alpha) {
+                    const Pixel p = color->surface.At(sx, sy);
+                    const unsigned keep = 255 - (p >> 24);
+                    Pixel out = 0;
+                    for (int shift = 0; shift < 24; shift += 8) {
+                        const unsigned v = ((p >> shift) & 0xFF) + ((d >> shift) & 0xFF) * keep / 255;
+                        out |= static_cast<Pixel>(std::min(255u, v)) << shift;
+                    }
+                    row[x] = out;
+                    continue;
+                }
+                const Pixel m = mask->surface.At(sx, sy) & 0xFFFFFFu;
+                const Pixel c = color ? color->surface.At(sx, sy) & 0xFFFFFFu : mask->surface.At(sx, sy + size.height) & 0xFFFFFFu;
+                row[x] = ((d & m) ^ c) & 0xFFFFFFu;
+            }
+        });
+    }
+}
+
 } // namespace
+
+namespace quelvo::gfx {
+
+bool AddIconSize(HICON handle, HICON otherHandle)
+{
+    IconObj* icon = LookupIcon(handle);
+    IconObj* other = LookupIcon(otherHandle);
+    if (!icon || !other)
+        return false;
+    IconObj::Size size;
+    size.info = other->info;
+    size.info.hbmMask = CopyBitmap(other->info.hbmMask);
+    size.info.hbmColor = other->info.hbmColor ? CopyBitmap(other->info.hbmColor) : nullptr;
+    size.width = other->width;
+    size.height = other->height;
+    if (!size.info.hbmMask || (other->info.hbmColor && !size.info.hbmColor)) {
+        DeleteImages(size.info);
+        return false;
+    }
+    icon->sizes.push_back(size);
+    return true;
+}
+
+} // namespace quelvo::gfx
 
 HICON CreateIconIndirect(const ICONINFO* info)
 {
@@ -65,7 +158,16 @@ HICON CopyIcon(HICON handle)
     IconObj* icon = LookupIcon(handle);
     if (!icon)
         return nullptr;
-    return CreateIconIndirect(&icon->info);
+    HICON copy = CreateIconIndirect(&icon->info);
+    IconObj* made = LookupIcon(copy);
+    for (const IconObj::Size& size : icon->sizes) {
+        IconObj::Size c = size;
+        c.info.hbmMask = CopyBitmap(size.info.hbmMask);
+        c.info.hbmColor = size.info.hbmColor ? CopyBitmap(size.info.hbmColor) : nullptr;
+        if (made)
+            made->sizes.push_back(c);
+    }
+    return copy;
 }
 
 BOOL DestroyIcon(HICON handle)
@@ -73,12 +175,33 @@ BOOL DestroyIcon(HICON handle)
     IconObj* icon = LookupIcon(handle);
     if (!icon)
         return FALSE;
-    DeleteObject(icon->info.hbmMask);
-    if (icon->info.hbmColor)
-        DeleteObject(icon->info.hbmColor);
+    DeleteImages(icon->info);
+    for (const IconObj::Size& size : icon->sizes)
+        DeleteImages(size.info);
     Unregister(reinterpret_cast<HGDIOBJ>(handle));
     return TRUE;
 }
+
+namespace {
+
+// On a scaled surface, a larger size of the icon replaces the enlarged
+// pixels of its own on the device picture.
+void ShowLargerSize(HDC handle, int x, int y, const IconObj& icon, int cx, int cy, UINT flags)
+{
+    DCObj* dc = LookupDC(handle);
+    Target t;
+    if (icon.sizes.empty() || (flags & DI_NORMAL) != DI_NORMAL || !dc || IsMonoTarget(*dc) || !t.Open(*dc) || !t.fine)
+        return;
+    const POINT at = ToSurface(*dc, x, y);
+    const RECT ours{at.x, at.y, Saturate(static_cast<long long>(at.x) + cx), Saturate(static_cast<long long>(at.y) + cy)};
+    if (cx <= 0 || cy <= 0 || !DeviceMappable(ours))
+        return;
+    const RECT device = t.map.Device(ours);
+    if (const IconObj::Size* size = SizeFor(icon, device))
+        DrawSizeOnFine(t.FineOnly(), *size, device);
+}
+
+} // namespace
 
 BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, int cy, UINT, HBRUSH flickerFree, UINT flags)
 {
@@ -131,6 +254,7 @@ BOOL DrawIconEx(HDC dc, int x, int y, HICON handle, int cx, int cy, UINT, HBRUSH
     DeleteDC(mem);
     SetTextColor(dc, oldText);
     SetBkColor(dc, oldBk);
+    ShowLargerSize(dc, x, y, *icon, cx, cy, flags);
     return TRUE;
 }
 

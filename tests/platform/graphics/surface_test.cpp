@@ -3,6 +3,7 @@
 // blocks, text is rendered at that resolution (not a stretch of its
 // 96-dpi glyphs), copies and scrolling move the device pixels, and the
 // 96-dpi pixels the program reads back stay as they are without it.
+#include "platform/graphics/bitmaps.h"
 #include "platform/graphics/surface.h"
 #include "platform/graphics/uxtheme.h"
 #include "platform/graphics/wingdi.h"
@@ -503,6 +504,71 @@ TEST(FineSurfaceTest, PixelsWrittenBehindTheDrawingCallsShowInsteadOfWhatWasDraw
     BitBlt(s.dc, 0, 0, 30, 16, work.dc, 0, 0, SRCCOPY);
     for (int fy : {0, 7, 8, 31})
         EXPECT_EQ(s.FineAt(10, fy), fy < 8 ? 0u : 0xFF0000u) << fy;
+}
+
+// A square icon of one colour with a one-pixel frame of another.
+HICON FramedIcon(int size, COLORREF frame, COLORREF inside)
+{
+    std::vector<std::uint32_t> pixels(static_cast<size_t>(size) * size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool edge = x == 0 || y == 0 || x == size - 1 || y == size - 1;
+            const COLORREF c = edge ? frame : inside;
+            pixels[static_cast<size_t>(y) * size + x] = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+        }
+    HBITMAP color = CreateBitmap(size, size, 1, 32, pixels.data());
+    HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);  // all 0: opaque
+    ICONINFO info{};
+    info.fIcon = TRUE;
+    info.hbmColor = color;
+    info.hbmMask = mask;
+    HICON icon = CreateIconIndirect(&info);
+    DeleteObject(color);
+    DeleteObject(mask);
+    return icon;
+}
+
+TEST(FineSurfaceTest, AnIconShowsTheSizeThatFitsTheDevicePixels)
+{
+    HICON icon = FramedIcon(16, RGB(255, 0, 0), RGB(255, 255, 255));
+    HICON big = FramedIcon(32, RGB(0, 0, 255), RGB(0, 255, 0));
+    HICON huge = FramedIcon(64, RGB(0, 0, 0), RGB(0, 0, 0));
+    ASSERT_TRUE(quelvo::gfx::AddIconSize(icon, huge));
+    ASSERT_TRUE(quelvo::gfx::AddIconSize(icon, big));
+    HICON copy = CopyIcon(icon);
+    for (HICON drawn : {icon, copy}) {
+        ScaledSurface s(24, 24, 8);
+        Surface plain(24, 24);
+        plain.Fill(kWhitePixel);
+        HDC plainDc = quelvo::gfx::CreateSurfaceDC(plain, POINT{0, 0}, nullptr);
+        ASSERT_TRUE(DrawIconEx(s.dc, 4, 4, drawn, 0, 0, 0, nullptr, DI_NORMAL));
+        DrawIconEx(plainDc, 4, 4, drawn, 0, 0, 0, nullptr, DI_NORMAL);
+        quelvo::gfx::ReleaseSurfaceDC(plainDc);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24; ++x) ASSERT_EQ(s.surface.At(x, y), plain.At(x, y)) << "ours keep the 16-pixel image";
+        // The device picture is the 32-pixel image one to one: its frame one
+        // device pixel wide, not the 16-pixel frame's two.
+        EXPECT_EQ(s.FineAt(8, 8), 0x0000FFu);
+        EXPECT_EQ(s.FineAt(9, 9), 0x00FF00u);
+        EXPECT_EQ(s.FineAt(39, 20), 0x0000FFu);
+        EXPECT_EQ(s.FineAt(38, 20), 0x00FF00u);
+        EXPECT_EQ(s.FineAt(7, 8), 0xFFFFFFu) << "nothing outside the icon";
+    }
+    // One image drawn smaller than it is keeps its detail on the device picture.
+    {
+        ScaledSurface s(24, 24, 8);
+        DrawIconEx(s.dc, 4, 4, big, 16, 16, 0, nullptr, DI_NORMAL);
+        EXPECT_EQ(s.FineAt(8, 8), 0x0000FFu);
+        EXPECT_EQ(s.FineAt(9, 9), 0x00FF00u);
+        EXPECT_EQ(s.FineAt(39, 39), 0x0000FFu);
+    }
+    // Without a larger size, the blocks of the icon's own pixels.
+    HICON single = FramedIcon(16, RGB(255, 0, 0), RGB(255, 255, 255));
+    ScaledSurface s(24, 24, 8);
+    DrawIconEx(s.dc, 4, 4, single, 0, 0, 0, nullptr, DI_NORMAL);
+    EXPECT_EQ(s.FineAt(9, 9), 0xFF0000u);
+    EXPECT_EQ(OffBlock(s), 0);
+    for (HICON h : {icon, big, huge, copy, single}) DestroyIcon(h);
 }
 
 }  // namespace
