@@ -19,6 +19,7 @@
 #include <chrono>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -27,6 +28,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/graphics/bitmaps.h"
 #include "platform/graphics/picture.h"
 #include "platform/graphics/wingdi.h"
 #include "platform/graphics/winuserdraw.h"
@@ -1593,7 +1595,7 @@ TEST_F(X11DisplayTest, AScaledDesktopGetsTextAndLinesDrawnAtItsResolution)
 // Slants, curves, marks and off-screen drawing on a scaled desktop, read
 // from the server: a slanted line steps by device pixels (not by blocks), a
 // check mark is one tick, a bar painted in a memory bitmap keeps its text's
-// device edges when copied to the window.
+// device edges when copied to the window, an icon shows its larger size.
 void PaintOffscreenBar(HDC target, int x, int y)
 {
     HDC mem = CreateCompatibleDC(target);
@@ -1615,6 +1617,34 @@ void PaintOffscreenBar(HDC target, int x, int y)
     DeleteDC(mem);
 }
 
+// A 16-pixel icon (red frame, white inside) carrying a 32-pixel size (blue
+// frame, green inside).
+HICON TwoSizeIcon()
+{
+    auto make = [](int size, std::uint32_t frame, std::uint32_t inside) {
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(size) * size);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                pixels[static_cast<std::size_t>(y) * size + x] =
+                    x == 0 || y == 0 || x == size - 1 || y == size - 1 ? frame : inside;
+        HBITMAP color = CreateBitmap(size, size, 1, 32, pixels.data());
+        HBITMAP mask = CreateBitmap(size, size, 1, 1, nullptr);
+        ICONINFO info{};
+        info.fIcon = TRUE;
+        info.hbmColor = color;
+        info.hbmMask = mask;
+        HICON icon = CreateIconIndirect(&info);
+        DeleteObject(color);
+        DeleteObject(mask);
+        return icon;
+    };
+    HICON icon = make(16, 0xFF0000, 0xFFFFFF);
+    HICON big = make(32, 0x0000FF, 0x00FF00);
+    quelvo::gfx::AddIconSize(icon, big);
+    DestroyIcon(big);
+    return icon;
+}
+
 LRESULT ShapesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg != WM_PAINT) return RecordingProc(hwnd, msg, wParam, lParam);
@@ -1628,6 +1658,9 @@ LRESULT ShapesProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     RECT box{110, 4, 123, 17};
     DrawFrameControl(dc, &box, DFC_BUTTON, DFCS_BUTTONCHECK | DFCS_CHECKED | DFCS_FLAT);
     PaintOffscreenBar(dc, 4, 40);
+    HICON icon = TwoSizeIcon();
+    DrawIconEx(dc, 150, 10, icon, 0, 0, 0, nullptr, DI_NORMAL);
+    DestroyIcon(icon);
     EndPaint(hwnd, &ps);
     return 0;
 }
@@ -1662,7 +1695,7 @@ TEST_F(X11DisplayTest, AScaledDesktopGetsSlantsMarksAndOffScreenBarsAtItsResolut
         // window's surface from the client's corner: [dx(x), dx(x + 1)).
         auto dx = [&](int x) { return map.Device(ox + x) - map.Device(ox); };
         auto dy = [&](int y) { return map.Device(oy + y) - map.Device(oy); };
-        ASSERT_GE(img->width, dx(130));
+        ASSERT_GE(img->width, dx(170));
         ASSERT_GE(img->height, dy(60));
         auto at = [&](int x, int y) { return XGetPixel(img, x, y) & 0xFFFFFF; };
         // Per device column of [x0, x1) in client rows [y0, y1): first dark row and count.
@@ -1704,6 +1737,13 @@ TEST_F(X11DisplayTest, AScaledDesktopGetsSlantsMarksAndOffScreenBarsAtItsResolut
             }
         EXPECT_GT(ink, 20) << "the bar's text";
         EXPECT_GT(inside, 20) << "its glyph edges inside the blocks of our pixels";
+
+        // The icon shows its 32-pixel size, its frame one device pixel wide at 200 %.
+        EXPECT_EQ(at(dx(158), dy(18)), 0x00FF00u) << "the larger size's inside";
+        EXPECT_EQ(at(dx(150), dy(18)), 0x0000FFu) << "the larger size's frame";
+        if (f == 2.0) {
+            EXPECT_EQ(at(dx(150) + 1, dy(18)), 0x00FF00u) << "a frame of one device pixel";
+        }
         XDestroyImage(img);
         DestroyWindow(main);
     }
