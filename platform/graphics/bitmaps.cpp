@@ -358,6 +358,7 @@ int SetDIBits(HDC, HBITMAP bitmap, UINT start, UINT lines, const void* bits, con
     // Pending drawing and direct writes first; the scans below then go on
     // top of them as drawing would.
     b->Sync(BitmapAccess::Draw);
+    b->FineExternal();
     for (UINT i = 0; i < count; ++i) {
         UINT scan = start + i;
         int y = topDown ? static_cast<int>(scan) : height - 1 - static_cast<int>(scan);

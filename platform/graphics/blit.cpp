@@ -335,9 +335,7 @@ bool OpenSource(HDC handle, DCObj& dst, int x, int y, int w, int h, BlitSource& 
     out.map = MapBetween(dst, *srcDc);
     if (!out.surface)
         return false;
-    const long long x1 = static_cast<long long>(p.x) + w, y1 = static_cast<long long>(p.y) + h;
-    PrepareCopySource(*srcDc, RECT{Saturate(std::min<long long>(p.x, x1)), Saturate(std::min<long long>(p.y, y1)),
-                                   Saturate(std::max<long long>(p.x, x1)), Saturate(std::max<long long>(p.y, y1))});
+    PrepareCopySource(*srcDc);
     snap.Take(out, TargetSurface(dst, BitmapAccess::Query));
     return true;
 }

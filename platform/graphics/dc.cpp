@@ -226,6 +226,7 @@ Surface* SurfaceOfBitmap(HBITMAP bitmap)
     if (!b)
         return nullptr;
     b->Sync(BitmapAccess::Draw); // the caller may read or write it
+    b->FineExternal();
     return &b->surface;
 }
 
@@ -241,7 +242,7 @@ std::uint64_t BitmapChangeStamp(HBITMAP bitmap)
 void MarkBitmapChanged(HBITMAP bitmap)
 {
     if (BitmapObj* b = LookupBitmap(bitmap)) {
-        b->SettleFine();
+        b->FineExternal();
         b->changeStamp = NextBitmapStamp();
     }
 }

@@ -228,8 +228,8 @@ std::uint64_t NextBitmapStamp()
 
 void BitmapObj::Sync(BitmapAccess access, const RECT* drawn)
 {
-    if (access != BitmapAccess::Query)
-        SettleFine();
+    if (access == BitmapAccess::Read)
+        FineExternal();
     if (access == BitmapAccess::Draw)
         changeStamp = NextBitmapStamp();
     if (access == BitmapAccess::Query || !dib || bitsPixel == 32 || dibBits.empty() || surface.Empty())
@@ -284,17 +284,19 @@ bool BitmapObj::EnsureFine()
         for (int x = 0; x < width; ++x)
             fineSeen_[static_cast<std::size_t>(y) * width + x] = ~surface.At(x, y);
     finePending_ = RECT{};
+    fineUnchecked_ = false;
     ReconcileFine(RECT{0, 0, width, height});
     return true;
 }
 
-void BitmapObj::SettleFine()
+void BitmapObj::FineExternal()
 {
-    if (IsEmpty(finePending_))
+    if (!surface.Fine())
         return;
-    const RECT a = finePending_;
+    fineUnchecked_ = true;
+    const RECT a = Intersection(finePending_, RECT{0, 0, width, height});
     finePending_ = RECT{};
-    if (!surface.Fine() || fineSeen_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+    if (IsEmpty(a) || fineSeen_.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return;
     for (int y = a.top; y < a.bottom; ++y)
         std::copy(surface.Row(y) + a.left, surface.Row(y) + a.right,
@@ -325,16 +327,17 @@ void BitmapObj::FineBeforeDraw(const RECT* drawn)
 {
     if (!EnsureFine())
         return;
+    FineBeforeRead();
     const RECT all{0, 0, width, height};
-    const RECT area = drawn ? Intersection(*drawn, all) : all;
-    ReconcileFine(area);
-    finePending_ = Union(finePending_, area);
+    finePending_ = Union(finePending_, drawn ? Intersection(*drawn, all) : all);
 }
 
-void BitmapObj::FineBeforeRead(const RECT& area)
+void BitmapObj::FineBeforeRead()
 {
-    if (surface.Fine())
-        ReconcileFine(area);
+    if (!surface.Fine() || !fineUnchecked_)
+        return;
+    fineUnchecked_ = false;
+    ReconcileFine(RECT{0, 0, width, height});
 }
 
 bool BitmapObj::TakeWrites()
@@ -492,10 +495,10 @@ Surface* TargetSurface(DCObj& dc, BitmapAccess access, const RECT* drawn)
     return &b->surface;
 }
 
-void PrepareCopySource(DCObj& dc, const RECT& area)
+void PrepareCopySource(DCObj& dc)
 {
     if (BitmapObj* b = dc.external ? nullptr : LookupBitmap(dc.st.bitmap))
-        b->FineBeforeRead(area);
+        b->FineBeforeRead();
 }
 
 bool IsMonoTarget(DCObj& dc)

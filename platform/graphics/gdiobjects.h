@@ -102,14 +102,15 @@ struct BitmapObj : GdiObject {
 
     // On a scaled display a bitmap drawn into keeps a device-resolution
     // picture beside its pixels (Surface::Fine). Pixels may also change
-    // behind the drawing calls (a section's memory, SetDIBits): those show
-    // as blocks. Before a drawing call that may change `drawn` (null for
-    // all); before a copy reads `area`.
+    // behind the drawing calls (a section's memory after GdiFlush,
+    // SetDIBits, SurfaceOfBitmap): those show as blocks. Called before a
+    // drawing call that may change `drawn` (null for all), and before a copy
+    // reads the bitmap.
     void FineBeforeDraw(const RECT* drawn);
-    void FineBeforeRead(const RECT& area);
-    // What drawing calls changed since the last Sync is taken as shown (the
-    // program may write the pixels next).
-    void SettleFine();
+    void FineBeforeRead();
+    // The program may change the pixels next: what drawing calls changed is
+    // taken as shown, and the next use compares.
+    void FineExternal();
 
 private:
     bool EnsureFine();
@@ -124,7 +125,8 @@ private:
 
     std::vector<std::uint8_t> dibBitsSeen_; // dibBits as of the last Sync
     std::vector<Pixel> fineSeen_;           // the pixels as the fine picture shows them
-    RECT finePending_{};                    // drawn on since the last Sync
+    RECT finePending_{};                    // drawn on since the program last could write
+    bool fineUnchecked_ = false;            // the program may have written since
     RECT ahead_{};                          // drawn on since the last Read
 };
 
@@ -232,8 +234,8 @@ HBITMAP DefaultDCBitmap();
 Surface* TargetSurface(DCObj& dc, BitmapAccess access = BitmapAccess::Draw, const RECT* drawn = nullptr);
 // Syncs every bitmap for reading (GdiFlush).
 void SyncAllBitmaps();
-// Before a copy reads `area` (surface coordinates) of a DC's bitmap.
-void PrepareCopySource(DCObj& dc, const RECT& area);
+// Before a copy reads a DC's bitmap.
+void PrepareCopySource(DCObj& dc);
 // True when the DC draws into a 1-bit bitmap (colours become black or white).
 bool IsMonoTarget(DCObj& dc);
 // Effective clip in surface coordinates (surface bounds, visible region and
