@@ -49,6 +49,18 @@ const IconObj::Size* SizeFor(const IconObj& icon, const RECT& device)
     return best;
 }
 
+// A premultiplied pixel over another, as AlphaBlend puts it.
+Pixel Over(Pixel p, Pixel d)
+{
+    const unsigned keep = 255 - (p >> 24);
+    Pixel out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const unsigned v = ((p >> shift) & 0xFF) + ((d >> shift) & 0xFF) * keep / 255;
+        out |= static_cast<Pixel>(std::min(255u, v)) << shift;
+    }
+    return out;
+}
+
 // Draws an icon size over the device pixels of `device` on a fine-only
 // target: per-pixel alpha blended, else the mask ANDed and the image XORed.
 void DrawSizeOnFine(const Target& f, const IconObj::Size& size, const RECT& device)
@@ -75,14 +87,7 @@ void DrawSizeOnFine(const Target& f, const IconObj::Size& size, const RECT& devi
                 const int sx = static_cast<int>((2LL * (x - device.left) + 1) * size.width / (2LL * w));
                 const Pixel d = row[x];
                 if (alpha) {
-                    const Pixel p = color->surface.At(sx, sy);
-                    const unsigned keep = 255 - (p >> 24);
-                    Pixel out = 0;
-                    for (int shift = 0; shift < 24; shift += 8) {
-                        const unsigned v = ((p >> shift) & 0xFF) + ((d >> shift) & 0xFF) * keep / 255;
-                        out |= static_cast<Pixel>(std::min(255u, v)) << shift;
-                    }
-                    row[x] = out;
+                    row[x] = Over(color->surface.At(sx, sy), d);
                     continue;
                 }
                 const Pixel m = mask->surface.At(sx, sy) & 0xFFFFFFu;
@@ -159,13 +164,13 @@ HICON CopyIcon(HICON handle)
     if (!icon)
         return nullptr;
     HICON copy = CreateIconIndirect(&icon->info);
-    IconObj* made = LookupIcon(copy);
+    if (!LookupIcon(copy))
+        return nullptr;
     for (const IconObj::Size& size : icon->sizes) {
         IconObj::Size c = size;
         c.info.hbmMask = CopyBitmap(size.info.hbmMask);
         c.info.hbmColor = size.info.hbmColor ? CopyBitmap(size.info.hbmColor) : nullptr;
-        if (made)
-            made->sizes.push_back(c);
+        LookupIcon(copy)->sizes.push_back(c);
     }
     return copy;
 }
