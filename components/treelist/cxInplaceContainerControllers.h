@@ -336,6 +336,7 @@ public:
     virtual void DragOver(hostlib::TObject* source, int x, int y, hostlib::TDragState state, bool& accept);
     virtual void EndDrag(hostlib::TObject* target, int x, int y);
     virtual TcxDragAndDropObjectClass GetDragAndDropObjectClass() { return nullptr; }
+    virtual bool GetIsDragging() { return false; }
     virtual TcxDragSizingDirection GetResizeDirection() { return dsdHorz; }
     virtual hostlib::TClass GetNavigatorClass();
     virtual void StartDrag(hostlib::TDragObject*&) {}
@@ -346,6 +347,7 @@ public:
     virtual void DoExit();
     virtual bool MayFocus();
     virtual void FocusChanged();
+    virtual void RemoveFocus() {}
     virtual void SetFocus();
     virtual void CancelIncSearching();
     virtual TcxCustomInplaceEditContainer* GetIncSearchingItem();
@@ -397,6 +399,7 @@ public:
     TcxCustomInplaceEditContainer* EditingItem() const;
     void SetEditingItem(TcxCustomInplaceEditContainer* item);
     bool IsEditing() const;
+    bool IsDragging() { return GetIsDragging(); }
     bool Focused() const { return focused_; }
     bool EscapePressed() const { return escapePressed_; }
     void SetEscapePressed(bool value) { escapePressed_ = value; }

@@ -209,7 +209,7 @@ public:
     // The effective default properties (never owned).
     TcxCustomEditProperties* PropertiesValue() const { return propertiesValue_; }
     void InternalPropertiesChanged();
-    TcxCustomEditProperties* DoGetEditProperties(void* data);
+    virtual TcxCustomEditProperties* DoGetEditProperties(void* data);
     // Whether a cell's display value is its raw value without asking: no
     // handler picks the properties, handing them the provider changes
     // nothing, and they are of a kind whose value source only a display
@@ -222,7 +222,7 @@ public:
         return rawValues_ == RawValues::Yes &&
                propertiesValue_->HoldsIDefaultValuesProvider(dataBinding_->DefaultValuesProvider());
     }
-    void DoGetEditingProperties(void* data, TcxCustomEditProperties*& properties);
+    virtual void DoGetEditingProperties(void* data, TcxCustomEditProperties*& properties);
 
     // ---- owned parts
     TcxCustomItemDataBinding* DataBinding() const { return dataBinding_.get(); }

@@ -1287,12 +1287,12 @@ public:
     virtual void DoSetNodeFocused(TcxTreeListNode* node, bool focused);
 
     // ---- selection
-    void Select(TcxTreeListNode* node, hostlib::TShiftState shift);
-    void Select(const std::vector<TcxTreeListNode*>& nodes);
-    void Select(hostlib::TList* list);
-    void Subselect(TcxTreeListNode* node);
-    void Deselect(TcxTreeListNode* node);
-    void ClearSelection();
+    virtual void Select(TcxTreeListNode* node, hostlib::TShiftState shift);
+    virtual void Select(const std::vector<TcxTreeListNode*>& nodes);
+    virtual void Select(hostlib::TList* list);
+    virtual void Subselect(TcxTreeListNode* node);
+    virtual void Deselect(TcxTreeListNode* node);
+    virtual void ClearSelection();
     void SelectAll();
     TcxTreeListNode* GetSelections(hostlib::TList* list);
     std::vector<TcxTreeListNode*> GetSelectionsEx();
@@ -1309,8 +1309,8 @@ public:
     bool IsMultiSelect() { return CanMultiSelect(); }
 
     // ---- columns and bands
-    TcxTreeListColumn* CreateColumn(TcxTreeListBand* band = nullptr);
-    void DeleteAllColumns();
+    virtual TcxTreeListColumn* CreateColumn(TcxTreeListBand* band = nullptr);
+    virtual void DeleteAllColumns();
     TcxTreeListColumn* ColumnByName(const std::string& name) const;
     TcxTreeListColumn* GetColumn(int index) const;
     int GetColumnCount() const { return ItemCount(); }
@@ -1322,7 +1322,7 @@ public:
     std::vector<TcxTreeListBand*>& VisibleBandList() { return visibleBands_; }
     TcxTreeListBands* Bands() const { return bands_.get(); }
     void SetBands(TcxTreeListBands* value) { bands_->Assign(value); }
-    void MakeDefaultLayout();
+    virtual void MakeDefaultLayout();
     void RestoreColumnsDefaults();
     void RestoreColumnsWidths();
     virtual bool CanColumnVisible(TcxTreeListColumn*) { return true; }
@@ -1372,7 +1372,7 @@ public:
     // ---- clipboard text: tab-separated captions and display texts
     void CopyAllToClipboard() { DoWriteToClipboard(false); }
     void CopySelectedToClipboard() { DoWriteToClipboard(true); }
-    bool DoWriteToClipboard(bool selectedOnly);
+    virtual bool DoWriteToClipboard(bool selectedOnly);
     bool DoWriteToText(bool selectedOnly, std::string& text);
     virtual void DoWriteHeaderToText(std::string& text);
     virtual void DoWriteNodeToText(TcxTreeListNode* node, std::string& text);
@@ -1380,8 +1380,8 @@ public:
     // ---- searching: the first node from start (the first node when none)
     // for which filter answers true
     using TcxTreeListFindFunc = bool (*)(TcxTreeListNode* node, void* data);
-    TcxTreeListNode* Find(void* data, TcxTreeListNode* start, bool expandedOnly, bool forward,
-                          TcxTreeListFindFunc filter);
+    virtual TcxTreeListNode* Find(void* data, TcxTreeListNode* start, bool expandedOnly, bool forward,
+                                  TcxTreeListFindFunc filter);
     // A node whose display text in the column contains the text (case-sensitive).
     TcxTreeListNode* FindNodeByText(const std::string& text, TcxTreeListColumn* column, TcxTreeListNode* start = nullptr,
                                     bool expandedOnly = false, bool forward = true);
@@ -1510,7 +1510,7 @@ public:
     void UnFreeze();
     bool IsFreeze() const { return freezeCount_ > 0; }
     bool IsLocked() override;
-        void FullRefresh() { LayoutChanged(); }
+    virtual void FullRefresh() { LayoutChanged(); }
     void StoreTopPos();
     void RestoreTopPos();
 
@@ -1559,6 +1559,10 @@ public:
     virtual void DoDeleteNode(TcxTreeListNode* node);
     virtual void DoRemoveNode(TcxTreeListNode* node);
     virtual void DoValidateDeletedNodes();
+    // A deleted node's record waits here for the batch removal.
+    virtual void AddToDelitionList(int recordIndex) { deletionQueue_.push_back(recordIndex); }
+    // Removes the records of deleted nodes, in ascending order, in one call.
+    virtual void DoDeleteRecords(std::vector<int>& records);
     virtual void DoRecordChanged(int recordIndex, int itemIndex);
     virtual void DoDataChangedEvent();
     virtual void DoLayoutChangedEvent();
@@ -1566,6 +1570,32 @@ public:
     virtual void DoColumnHeaderClick(TcxTreeListColumn* column);
     virtual void DoOnHotTrackNode(TcxTreeListNode* node, hostlib::TShiftState shift, hostlib::TCursor& cursor);
     virtual void DoOnTopRecordIndexChanged() { OnTopRecordIndexChanged(this); }
+    virtual void DoOnBandSizeChanged(TcxTreeListBand* band) { OnBandSizeChanged(this, band); }
+    virtual void DoOnColumnSizeChanged(TcxTreeListColumn* column) { OnColumnSizeChanged(this, column); }
+    virtual void DoOnCollapsing(TcxTreeListNode* node, bool& allow) { OnCollapsing(this, node, allow); }
+    virtual void DoOnExpanding(TcxTreeListNode* node, bool& allow) { OnExpanding(this, node, allow); }
+    virtual void DoOnIsGroupNode(TcxTreeListNode* node, bool& group) { OnIsGroupNode(this, node, group); }
+    virtual void DoOnMoveTo(TcxTreeListNode* attachNode, TcxTreeListNodeAttachMode mode, hostlib::TList* nodes,
+                            bool& copy, bool& done)
+    {
+        OnMoveTo(this, attachNode, mode, nodes, copy, done);
+    }
+    // Moves or copies the listed nodes, the last one first.
+    virtual void DoMoveTo(TcxTreeListNode* attachNode, TcxTreeListNodeAttachMode mode, hostlib::TList* nodes,
+                          bool copy);
+    // Whether the data behind the list is there (a bound source is open).
+    virtual bool GetIsActive();
+    // Asked before a node expands or collapses; never while
+    // SkipCancelOperation answers true. Otherwise an open editor posts first
+    // and the operation is cancelled when the editor keeps a value it refuses.
+    virtual bool IsCancelOperation();
+    virtual bool SkipCancelOperation() { return true; }
+    // What a design environment may offer for the list.
+    virtual bool SupportsBandColumnEditor() { return false; }
+    virtual bool SupportsItemsEditor() { return false; }
+    virtual bool SupportsCreateAllItems() { return false; }
+    // A column for every field of a bound source; an unbound list has none.
+    virtual void CreateAllItems() {}
     virtual void DoFocusedItemChanged(TcxCustomInplaceEditContainer* prevItem, TcxCustomInplaceEditContainer* item);
     void UpdateFocusedRecordPost();
     void PostUpdateFocusedRecord();
@@ -1573,19 +1603,21 @@ public:
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     void CheckFocusedItem();
     virtual void UpdateNode(TcxTreeListNode* node);
+    // One value of a node changed.
+    virtual void UpdateColumn(TcxTreeListNode* node, TcxTreeListColumn*) { UpdateNode(node); }
     virtual void InternalMove(TcxTreeListNode* node, TcxTreeListNode* destination, TcxTreeListNodeAttachMode mode);
     virtual TcxTreeListNode* InternalCopy(TcxTreeListNode* node, TcxTreeListNode* destination);
     void DoInternalMoveTo(TcxTreeListNode* attachNode, TcxTreeListNodeAttachMode mode, bool copy,
                           std::vector<TcxTreeListNode*> nodes);
-    int GetVersion() const { return kVersion; }
+    virtual int GetVersion() { return kVersion; }
     // The drag cursor of a controller drag kind (0..3).
     static hostlib::TCursor DragCursorOfKind(int kind);
     void CMDrag(hostlib::TMessage& message);
     // The customization form's owner; none before the sub-objects exist.
     TcxTreeListCustomizing* Customizing() const { return customizing_; }
     void SetCustomizing(TcxTreeListCustomizing* value);
-    virtual hostlib::TClass GetCustomizingClass();
-    void DoOnCustomizationVisibleChanged() { OnCustomizationFormVisibleChanged(this); }
+    virtual hostlib::TClass GetTreeListCustomizingClass();
+    virtual void DoOnCustomizationVisibleChanged() { OnCustomizationFormVisibleChanged(this); }
     // The node focused when a node drag entered the list.
     TcxTreeListNode* DragFocusedNode() const { return dragFocusedNode_; }
     void SetDragFocusedNode(TcxTreeListNode* node) { dragFocusedNode_ = node; }
@@ -1639,8 +1671,8 @@ public:
     void ReadState(hostlib::TReader& reader) override;
     void Updating() override;
     void Updated() override;
-    void SaveColumnsParams();
-    void AssignColumnsParams();
+    virtual void SaveColumnsParams();
+    virtual void AssignColumnsParams();
 
 protected:
     void Destroy() override;
@@ -1669,6 +1701,9 @@ protected:
     virtual hostlib::TClass GetBandItemClass() { return TcxTreeListBand::StaticClass(); }
     virtual hostlib::TClass GetNodesClass() { return TcxTreeListNodes::StaticClass(); }
     virtual hostlib::TClass GetTreeListColumnClass() { return TcxTreeListColumn::StaticClass(); }
+    virtual hostlib::TClass GetOptionsCustomizingClass() { return TcxTreeListOptionsCustomizing::StaticClass(); }
+    virtual hostlib::TClass GetOptionsSelectionClass() { return TcxTreeListOptionsSelection::StaticClass(); }
+    virtual hostlib::TClass GetPreviewClass() { return TcxTreeListPreview::StaticClass(); }
     virtual void DoClear();
     virtual void DoSelectAll();
     virtual std::string GetStoredObjectName() { return Name(); }
@@ -1770,6 +1805,8 @@ public:
     TcxTreeListNode* InsertEx(TcxTreeListNode* node, TcxTreeListNode* before, void* data = nullptr);
 
     void DoSetNodeImageIndex(TcxTreeListNode* node, TcxTreeListImageIndexType type, int value) override;
+    bool SupportsBandColumnEditor() override { return true; }
+    bool SupportsItemsEditor() override { return true; }
 
     // The data stream: a block of version, length, the record stream and
     // the nodes in pre-order, written at the stream's position.

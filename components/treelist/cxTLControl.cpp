@@ -10,6 +10,7 @@
 #include "components/treelist/cxTL.h"
 #include "components/treelist/cxTLCustomizationForm.h"
 #include "components/treelist/cxTLPainter.h"
+#include "platform/hostlib/core/exceptions.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/visual/forms.h"
 
@@ -91,13 +92,13 @@ void TcxCustomTreeListControl::CreateSubClasses()
     TcxExtEditingControl::CreateSubClasses();
     TPersistent* self = this;
     navigatorNotifier_.reset(CreateObject<TcxNavigatorControlNotifier>());
-    optionsCustomizing_.reset(CreateObject<TcxTreeListOptionsCustomizing>(self));
-    optionsSelection_.reset(CreateObject<TcxTreeListOptionsSelection>(self));
+    optionsCustomizing_.reset(CreateInstance<TcxTreeListOptionsCustomizing>(GetOptionsCustomizingClass(), self));
+    optionsSelection_.reset(CreateInstance<TcxTreeListOptionsSelection>(GetOptionsSelectionClass(), self));
     nodes_.reset(CreateInstance<TcxTreeListNodes>(GetNodesClass(), this));
-    preview_.reset(CreateObject<TcxTreeListPreview>(self));
+    preview_.reset(CreateInstance<TcxTreeListPreview>(GetPreviewClass(), self));
     bands_.reset(CreateObject<TcxTreeListBands>(this));
     bands_->SetPropName("Bands");
-    customizing_ = CreateInstance<TcxTreeListCustomizing>(GetCustomizingClass(), self);
+    customizing_ = CreateInstance<TcxTreeListCustomizing>(GetTreeListCustomizingClass(), self);
     DataController()->OnRecordChanged = TcxDataRecordChangedEvent::FromFunction(
         [this](TcxCustomDataController*, int record, int item) { DoRecordChanged(record, item); }, this);
     DataController()->OnDataChanged =
@@ -271,7 +272,7 @@ void TcxCustomTreeListControl::DoRemoveNode(TcxTreeListNode* node)
     const int record = node->RecordIndex();
     if (record >= 0 && record < RecordMapCount()) {
         recordMap_[static_cast<std::size_t>(record)] = nullptr;
-        deletionQueue_.push_back(record);
+        AddToDelitionList(record);
     }
     RemoveFromSelection(node);
     if (selectionBeingDeleted_)
@@ -291,8 +292,10 @@ void TcxCustomTreeListControl::DoValidateDeletedNodes()
     recordMap_.erase(std::remove(recordMap_.begin(), recordMap_.end(), nullptr), recordMap_.end());
     for (std::size_t i = static_cast<std::size_t>(queue.front()); i < recordMap_.size(); ++i)
         recordMap_[i]->SetRecordIndex(static_cast<int>(i));
-    DataController()->DeleteRecords(queue);
+    DoDeleteRecords(queue);
 }
+
+void TcxCustomTreeListControl::DoDeleteRecords(std::vector<int>& records) { DataController()->DeleteRecords(records); }
 
 void TcxCustomTreeListControl::EndNodeDeletion(bool raise)
 {
@@ -357,18 +360,23 @@ void TcxCustomTreeListControl::DoInternalMoveTo(TcxTreeListNode* attachNode, Tcx
                                [&](TcxTreeListNode* n) { return !n->CanMove(attachNode, mode); }),
                 nodes.end());
     if (nodes.empty()) return;
+    auto list = MakeObject<TList>();
+    for (TcxTreeListNode* n : nodes) list->Add(n);
     bool done = false;
-    if (OnMoveTo) {
-        auto list = MakeObject<TList>();
-        for (TcxTreeListNode* n : nodes) list->Add(n);
-        OnMoveTo(this, attachNode, mode, list.get(), copy, done);
-    }
+    DoOnMoveTo(attachNode, mode, list.get(), copy, done);
     if (done) return;
     Freeze();
     quelvo::sys::ScopeGuard thaw([this] { UnFreeze(); });
-    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
-        if (copy) InternalCopy(*it, attachNode);
-        else (*it)->MoveTo(attachNode, mode);
+    DoMoveTo(attachNode, mode, list.get(), copy);
+}
+
+void TcxCustomTreeListControl::DoMoveTo(TcxTreeListNode* attachNode, TcxTreeListNodeAttachMode mode, TList* nodes,
+                                        bool copy)
+{
+    for (int i = nodes->Count() - 1; i >= 0; --i) {
+        auto* node = static_cast<TcxTreeListNode*>(nodes->Items(i));
+        if (copy) InternalCopy(node, attachNode);
+        else node->MoveTo(attachNode, mode);
     }
 }
 
@@ -554,7 +562,7 @@ void TcxCustomTreeListControl::CheckFocusedItem()
         auto* focused = As<TcxTreeListColumn>(column);
         if (!focused || !focused->Visibility() || node->IsGroupNode()) column = GetVisibleColumn(0);
     }
-    if (Dragging()) return;
+    if (Dragging() || Controller()->IsDragging()) return;
     if (node->RecordIndex() != DataController()->GetFocusedRecordIndex())
         return Controller()->SetFocusedRecordItem(node->RecordIndex(), column);
     // Only the column is mended: refocusing the same record would scroll a
@@ -696,19 +704,20 @@ int TcxCustomTreeListControl::SelectionCount() const
 bool TcxCustomTreeListControl::DoCanNodeExpand(TcxTreeListNode* node)
 {
     bool allow = node->HasChildren();
-    if (allow) OnExpanding(this, node, allow);
+    if (allow) DoOnExpanding(node, allow);
     return allow;
 }
 
 bool TcxCustomTreeListControl::DoCanNodeCollapse(TcxTreeListNode* node)
 {
     bool allow = node->HasChildren();
-    if (allow) OnCollapsing(this, node, allow);
+    if (allow) DoOnCollapsing(node, allow);
     return allow;
 }
 
 void TcxCustomTreeListControl::DoSetNodeExpanded(TcxTreeListNode* node, bool expand)
 {
+    if (IsCancelOperation()) return;
     const bool expanded = !(node->State() & TcxTreeListNode::nsCollapsed) && node->HasChildren();
     if (expanded == expand || !node->HasChildren()) return;
     if (expand ? !DoCanNodeExpand(node) : !DoCanNodeCollapse(node)) return;
@@ -721,6 +730,16 @@ void TcxCustomTreeListControl::DoSetNodeExpanded(TcxTreeListNode* node, bool exp
     else DoOnCollapsed(node);
     nodes_->MarkDirty();
     LayoutChanged();
+}
+
+bool TcxCustomTreeListControl::IsCancelOperation()
+{
+    if (SkipCancelOperation()) return false;
+    try {
+        Controller()->EditingController()->HideEdit(true);
+    } catch (const EAbort&) {
+    }
+    return Controller()->EditingController()->IsEditing();
 }
 
 bool TcxCustomTreeListControl::DoCanSelectNode(TcxTreeListNode* node)
@@ -760,7 +779,7 @@ bool TcxCustomTreeListControl::DoIsGroupNode(TcxTreeListNode* node)
 {
     if (!OptionsView()->IsCategorizedPaint()) return false;
     bool group = node->HasChildren();
-    OnIsGroupNode(this, node, group);
+    DoOnIsGroupNode(node, group);
     return group;
 }
 
@@ -946,7 +965,7 @@ void TcxCustomTreeListControl::Modified()
     if (customizing_) customizing_->Modified();
 }
 
-TClass TcxCustomTreeListControl::GetCustomizingClass() { return TcxTreeListCustomizing::StaticClass(); }
+TClass TcxCustomTreeListControl::GetTreeListCustomizingClass() { return TcxTreeListCustomizing::StaticClass(); }
 
 void TcxCustomTreeListControl::SetCustomizing(TcxTreeListCustomizing* value)
 {
@@ -1055,7 +1074,9 @@ void TcxCustomTreeListControl::ControlUpdateData(TcxUpdateControlInfo* info)
     const bool oneRecord = changed && (changed->Kind == dcRecord || changed->Kind == dcField) &&
                            changed->RecordIndex >= 0 && !Controller()->EditingController()->Edit();
     if (oneRecord) {
-        if (TcxTreeListNode* node = GetNodeByID(changed->RecordIndex)) UpdateNode(node);
+        TcxTreeListNode* node = GetNodeByID(changed->RecordIndex);
+        if (node && changed->Kind == dcField) UpdateColumn(node, GetColumn(changed->ItemIndex));
+        else if (node) UpdateNode(node);
     } else {
         TcxExtEditingControl::ControlUpdateData(info);
     }
@@ -1118,14 +1139,14 @@ void TcxCustomTreeListControl::DoSorting() { OnSorting(this); }
 
 void TcxCustomTreeListControl::DoBandSizeChanged(TcxTreeListBand* band)
 {
-    OnBandSizeChanged(this, band);
+    DoOnBandSizeChanged(band);
     Modified();
     LayoutChanged();
 }
 
 void TcxCustomTreeListControl::DoColumnSizeChanged(TcxTreeListColumn* column)
 {
-    OnColumnSizeChanged(this, column);
+    DoOnColumnSizeChanged(column);
     Modified();
 }
 

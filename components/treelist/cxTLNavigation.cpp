@@ -171,11 +171,10 @@ bool TcxCustomTreeListControl::CanDelete() { return OptionsData()->Deleting() &&
 
 bool TcxCustomTreeListControl::CanInsert() { return OptionsData()->Inserting() && (FocusedNode() || !HasData()); }
 
+bool TcxCustomTreeListControl::GetNavigatorIsActive() { return GetIsActive(); }
+
 // Unbound records are always there; bound ones while their source is open.
-bool TcxCustomTreeListControl::GetNavigatorIsActive()
-{
-    return !DataController()->IsProviderMode() || DataController()->Active();
-}
+bool TcxCustomTreeListControl::GetIsActive() { return !DataController()->IsProviderMode() || DataController()->Active(); }
 
 bool TcxCustomTreeListControl::IsBookmarkAvailable() { return DataController()->IsBookmarkAvailable() && HasData(); }
 

@@ -44,6 +44,28 @@ public:
     TClass GetControllerClass() override { return TRecordingController::StaticClass(); }
 };
 
+// A column whose cells take the properties the test names instead of
+// their own.
+class TSwappedColumn : public TcxTreeListColumn {
+public:
+    static TClass StaticClass() { return DefineClass<TSwappedColumn, TcxTreeListColumn>("TSwappedColumn"); }
+    TClass ClassType() const override { return StaticClass(); }
+    TcxCustomEditProperties* DoGetEditProperties(void* data) override
+    {
+        return swapped ? swapped : TcxTreeListColumn::DoGetEditProperties(data);
+    }
+    static inline TcxCustomEditProperties* swapped = nullptr;
+};
+
+// Expanding or collapsing posts an open editor first and waits for it.
+class TPostingTreeList : public TcxTreeList {
+public:
+    static TClass StaticClass() { return DefineClass<TPostingTreeList, TcxTreeList>("TPostingTreeList"); }
+    TClass ClassType() const override { return StaticClass(); }
+    bool SkipCancelOperation() override { return false; }
+    TClass GetTreeListColumnClass() override { return TSwappedColumn::StaticClass(); }
+};
+
 class EditingTest : public TreeListLayoutTest {
 protected:
     void TearDown() override
@@ -55,6 +77,7 @@ protected:
         }
         TTestTextProperties::rejected.clear();
         TRecordingController::keys.clear();
+        TSwappedColumn::swapped = nullptr;
         TreeListLayoutTest::TearDown();
     }
     TcxTreeListController* Controller() const { return static_cast<TcxTreeListController*>(list->Controller()); }
@@ -401,6 +424,48 @@ TEST_F(EditingTest, ARefusedValueKeepsTheEditorOnItsCell)
     Pump();
     EXPECT_EQ(Edit(), nullptr);
     EXPECT_EQ(Value(c0, a), "bad");
+}
+
+TEST_F(EditingTest, ADerivedListCancelsAnExpansionWhileTheEditorRefusesItsValue)
+{
+    listClass = TPostingTreeList::StaticClass();
+    Prepare();
+    Focus(c0, a);
+    TTestTextProperties::rejected = "bad";
+    Editing()->ShowEdit(a);
+    Pump();
+    Screen().TypeText("bad");
+    Pump();
+    n1->SetExpanded(true);
+    Pump();
+    EXPECT_FALSE(n1->Expanded()) << "the refused value keeps the rows as they are";
+    ASSERT_NE(Edit(), nullptr);
+    EXPECT_EQ(Editing()->EditingItem(), a);
+
+    TTestTextProperties::rejected.clear();
+    n1->SetExpanded(true);
+    Pump();
+    EXPECT_TRUE(n1->Expanded());
+    EXPECT_EQ(Edit(), nullptr);
+    EXPECT_EQ(Value(c0, a), "bad") << "the editor posted before the rows moved";
+}
+
+TEST_F(EditingTest, TheEditorIsOfThePropertiesACellsSlotGives)
+{
+    listClass = TPostingTreeList::StaticClass();
+    Prepare();
+    b->SetPropertiesClass(TcxComboBoxProperties::StaticClass());
+    for (TcxCustomEditProperties* swapped : {static_cast<TcxCustomEditProperties*>(nullptr), b->Properties()}) {
+        SCOPED_TRACE(swapped ? "combo-box properties" : "the column's own");
+        TSwappedColumn::swapped = swapped;
+        Focus(c0, a);
+        Editing()->ShowEdit(a);
+        Pump();
+        ASSERT_NE(Edit(), nullptr);
+        EXPECT_EQ(As<TcxComboBox>(Edit()) != nullptr, swapped != nullptr);
+        list->CancelEdit();
+        Pump();
+    }
 }
 
 TEST_F(EditingTest, ShowingIntoAnUnfocusedListDoesNothing)
