@@ -413,12 +413,19 @@ void TcxCustomTreeListControl::ShowEditByMouse(int x, int y, TShiftState shift)
     Controller()->EditingController()->ShowEdit(Controller()->FocusedItem(), shift, x, y);
 }
 
-void TcxCustomTreeListControl::HideEdit() { Controller()->EditingController()->HideEdit(true); }
+// The editor only hands its value to the record; the node stays edited
+// until the record is posted or cancelled, which these two do as well.
+void TcxCustomTreeListControl::HideEdit()
+{
+    Controller()->EditingController()->HideEdit(true);
+    if (IsNodeEdited() || IsNodeInserted()) DataController()->Post();
+}
 
 void TcxCustomTreeListControl::CancelEdit()
 {
-    if (Controller() && Controller()->EditingController()->IsEditing())
-        Controller()->EditingController()->HideEdit(false);
+    if (!Controller()) return;
+    if (Controller()->EditingController()->IsEditing()) Controller()->EditingController()->HideEdit(false);
+    if (IsNodeEdited() || IsNodeInserted()) DataController()->Cancel();
 }
 
 TcxCustomEdit* TcxCustomTreeListControl::GetInplaceEditor() const

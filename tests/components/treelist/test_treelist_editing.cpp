@@ -276,6 +276,7 @@ TEST_F(EditingTest, TheListShowsHidesAndCancelsTheFocusedCellsEditor)
         Pump();
         c.end(list);
         Pump();
+        EXPECT_FALSE(list->IsNodeEdited()) << "the node's record is posted or cancelled with its editor";
         EXPECT_EQ(list->GetInplaceEditor(), nullptr);
         EXPECT_EQ(list->GetInplaceColumnIndex(), -1);
         EXPECT_EQ(Editing()->EditingItem(), nullptr);
