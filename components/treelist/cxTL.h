@@ -333,6 +333,8 @@ public:
     bool IsRightMost() const;
     bool IsHidden() const { return !Visibility() || IsPreview(); }
     bool IsPreview() const;
+    // Makes the column the list's preview column, or stops it being one.
+    void SetIsPreview(bool value);
     bool Visibility() const;
     int VisibleIndex() const;
     int IndentWidth() const;
@@ -569,11 +571,14 @@ public:
     TcxCustomTreeListControl* TreeList() const;
     int ColumnCount() const { return static_cast<int>(columns_.size()); }
     TcxTreeListColumn* GetColumn(int index) const { return columns_.at(static_cast<std::size_t>(index)); }
+    // The column at the index takes the given column's settings.
+    void SetColumn(int index, TcxTreeListColumn* column);
     int VisibleColumnCount() const { return static_cast<int>(visibleColumns_.size()); }
     TcxTreeListColumn* GetVisibleColumn(int index) const
     {
         return visibleColumns_.at(static_cast<std::size_t>(index));
     }
+    void SetVisibleColumn(int index, TcxTreeListColumn* column);
     int DisplayWidth() const { return IndentWidth() + currentWidth_; }
     int IndentWidth() const;
     bool IsLeftMost() const;
@@ -888,6 +893,9 @@ public:
     void SetTopVisibleIndex(int index);
     TcxTreeListNode* GetAbsoluteItem(int index) const;
     TcxTreeListNode* GetItem(int index) const;
+    // The node at the index takes the given node's values, state and data.
+    void SetAbsoluteItem(int index, TcxTreeListNode* node);
+    void SetItem(int index, TcxTreeListNode* node);
     int GetCount() const;
     int GetMaxLevel();
     int GetVisibleCount();

@@ -573,6 +573,10 @@ void TcxTreeListBand::SetMinWidth(int value)
     Changed(true);
 }
 
+void TcxTreeListBand::SetColumn(int index, TcxTreeListColumn* column) { GetColumn(index)->Assign(column); }
+
+void TcxTreeListBand::SetVisibleColumn(int index, TcxTreeListColumn* column) { GetVisibleColumn(index)->Assign(column); }
+
 void TcxTreeListBand::SetWidth(int value)
 {
     if (value != 0) {

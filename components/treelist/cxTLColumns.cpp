@@ -499,6 +499,13 @@ bool TcxTreeListColumn::IsPreview() const
     return treeList && treeList->Preview()->Column() == this;
 }
 
+void TcxTreeListColumn::SetIsPreview(bool value)
+{
+    TcxCustomTreeListControl* treeList = TreeList();
+    if (!treeList || value == IsPreview()) return;
+    treeList->Preview()->SetColumn(value ? this : nullptr);
+}
+
 TcxTreeListBandRow* TcxTreeListColumn::OwnerBandRow() const
 {
     return ownerBand_ ? ownerBand_->Rows()->GetItemEx(position_->RowIndex()) : nullptr;

@@ -64,7 +64,7 @@ int TcxCustomTreeListControl::GetLevelIndentCount(int level, bool withImages, Tc
 {
     int count = level + (OptionsView()->ShowRoot() ? 1 : 0);
     if (withImages && Images()) ++count;
-    if (StateImages() && node && DoGetNodeImageIndex(node, tlitStateIndex) >= 0) ++count;
+    if (node && OptionsView()->HasStateImages(node)) ++count;
     return count;
 }
 

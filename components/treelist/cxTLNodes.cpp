@@ -650,6 +650,20 @@ TcxTreeListNode* TcxTreeListNodes::GetAbsoluteItem(int index) const
 
 TcxTreeListNode* TcxTreeListNodes::GetItem(int index) const { return owner_->RecordMapNode(index); }
 
+namespace {
+
+void AssignAt(TcxTreeListNode* target, int index, TcxTreeListNode* source)
+{
+    if (!target) throw EListError(Format(messages::SListIndexError, index));
+    target->Assign(source);
+}
+
+} // namespace
+
+void TcxTreeListNodes::SetAbsoluteItem(int index, TcxTreeListNode* node) { AssignAt(GetAbsoluteItem(index), index, node); }
+
+void TcxTreeListNodes::SetItem(int index, TcxTreeListNode* node) { AssignAt(GetItem(index), index, node); }
+
 int TcxTreeListNodes::GetCount() const { return owner_->RecordMapCount(); }
 
 int TcxTreeListNodes::GetMaxLevel()

@@ -118,6 +118,19 @@ void TcxTreeListOptionsView::SetGridLineColor(TColor value)
     if (gridLines_ != tlglNone) Changed();
 }
 
+bool TcxTreeListOptionsView::HasImages() const
+{
+    auto* treeList = As<TcxCustomTreeListControl>(EditingControl());
+    return treeList && treeList->Images();
+}
+
+bool TcxTreeListOptionsView::HasStateImages(TcxTreeListNode* node) const
+{
+    auto* treeList = As<TcxCustomTreeListControl>(EditingControl());
+    if (!treeList || !treeList->StateImages()) return false;
+    return !node || treeList->DoGetNodeImageIndex(node, tlitStateIndex) >= 0;
+}
+
 TcxCustomInplaceEditContainer* TcxTreeListOptionsView::GetCategorizedColumn() const
 {
     if (categorizedColumn_) return categorizedColumn_;

@@ -10,6 +10,8 @@
 #include "components/data/cxDataSummary.h"
 #include "components/treelist/cxInplaceContainerItems.h"
 
+class TcxTreeListNode;
+
 enum TcxTreeListGridLines { tlglNone, tlglHorz, tlglVert, tlglBoth };
 enum TcxTreeListPaintStyle { tlpsStandard, tlpsCategorized };
 enum TcxTreeListTreeLineStyle { tllsNone, tllsDot, tllsSolid };
@@ -133,6 +135,9 @@ public:
     int HorzIncrement() const { return gridLines_ == tlglVert || gridLines_ == tlglBoth ? 1 : 0; }
     int VertIncrement() const { return gridLines_ == tlglHorz || gridLines_ == tlglBoth ? 1 : 0; }
     bool IsCategorizedPaint() const { return paintStyle_ == tlpsCategorized; }
+    bool HasImages() const;
+    // The list has state images, and the node (when given) a state image.
+    bool HasStateImages(TcxTreeListNode* node = nullptr) const;
 
 private:
     template <class T>

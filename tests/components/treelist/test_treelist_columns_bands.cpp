@@ -52,6 +52,34 @@ TEST(TreeListAutoWidth, SharesInProportionHoldingMinimumsAndFixedItems)
 
 using ColumnsTest = TreeListTest;
 
+TEST_F(ColumnsTest, AColumnMakesItselfThePreviewColumnAndStops)
+{
+    MakeTreeList(2);
+    Column(1)->SetIsPreview(true);
+    EXPECT_EQ(list->Preview()->Column(), Column(1));
+    EXPECT_TRUE(Column(1)->IsPreview());
+    Column(0)->SetIsPreview(false);
+    EXPECT_EQ(list->Preview()->Column(), Column(1)) << "another column stopping changes nothing";
+    Column(1)->SetIsPreview(false);
+    EXPECT_EQ(list->Preview()->Column(), nullptr);
+}
+
+TEST_F(ColumnsTest, ABandsColumnAtAnIndexTakesTheGivenColumnsSettings)
+{
+    MakeTreeList(3);
+    TcxTreeListBand* band = list->Bands()->Items(0);
+    Column(2)->SetWidth(140);
+    Column(2)->Caption()->SetText("Source");
+    band->SetColumn(0, Column(2));
+    EXPECT_EQ(Column(0)->Width(), 140);
+    EXPECT_EQ(Column(0)->Caption()->Text(), "Source");
+    Column(2)->SetWidth(60);
+    TcxTreeListColumn* second = band->GetVisibleColumn(1);
+    ASSERT_NE(second, Column(2));
+    band->SetVisibleColumn(1, Column(2));
+    EXPECT_EQ(second->Width(), 60);
+}
+
 TEST_F(ColumnsTest, MinWidthAndWidthClampEachOther)
 {
     MakeTreeList(1);

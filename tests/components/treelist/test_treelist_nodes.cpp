@@ -98,6 +98,61 @@ TEST_F(NodesTest, GetItemOutOfRangeRaisesWithTheIndex)
     }
 }
 
+// The collection's setters assign into the node at an index: pre-order
+// over all nodes, or the record map.
+TEST_F(NodesTest, TheCollectionAssignsIntoTheNodeAtAnIndex)
+{
+    struct Case {
+        const char* what;
+        void (TcxTreeListNodes::*set)(int, TcxTreeListNode*);
+        int index;
+        int target;  // position in nodes of the node that changes
+    };
+    const Case cases[] = {
+        {"pre-order: the child of the first node", &TcxTreeListNodes::SetAbsoluteItem, 1, 1},
+        {"record map: the third record", &TcxTreeListNodes::SetItem, 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(2, false);
+        std::vector<TcxTreeListNode*> nodes;
+        nodes.push_back(AddRow(nullptr, {"p", "0"}));
+        nodes.push_back(AddRow(nodes[0], {"c", "1"}));
+        nodes.push_back(AddRow(nullptr, {"q", "2"}));
+        int data = 7;
+        TcxTreeListNode* source = AddRow(nullptr, {"s", "9"});
+        source->SetData(&data);
+        (list->Nodes()->*c.set)(c.index, source);
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            const bool target = static_cast<int>(i) == c.target;
+            EXPECT_EQ(VarToStr(nodes[i]->GetValue(0)), target ? "s" : std::string(i == 0 ? "p" : i == 1 ? "c" : "q"));
+            EXPECT_EQ(nodes[i]->Data(), target ? &data : nullptr);
+        }
+        EXPECT_THROW((list->Nodes()->*c.set)(9, source), EListError) << "no node there";
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
+TEST_F(NodesTest, ImagesAndANodesStateImageAreTheListsAndTheNodes)
+{
+    MakeTreeList(1);
+    TcxTreeListNode* marked = list->Add();
+    TcxTreeListNode* plain = list->Add();
+    marked->SetNodeImageIndex(tlitStateIndex, 0);
+    TcxTreeListOptionsView* view = list->OptionsView();
+    EXPECT_FALSE(view->HasImages());
+    EXPECT_FALSE(view->HasStateImages(marked));
+    auto* images = CreateObject<TImageList>(form);
+    list->SetImages(images);
+    list->SetStateImages(images);
+    EXPECT_TRUE(view->HasImages());
+    EXPECT_TRUE(view->HasStateImages());
+    EXPECT_TRUE(view->HasStateImages(marked));
+    EXPECT_FALSE(view->HasStateImages(plain)) << "a node without a state image";
+}
+
 TEST_F(NodesTest, MovingUnderAnOwnDescendantDoesNothing)
 {
     MakeTreeList(1);
