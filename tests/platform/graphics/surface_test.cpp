@@ -562,6 +562,19 @@ TEST(FineSurfaceTest, AnIconShowsTheSizeThatFitsTheDevicePixels)
         EXPECT_EQ(s.FineAt(9, 9), 0x00FF00u);
         EXPECT_EQ(s.FineAt(39, 39), 0x0000FFu);
     }
+    // A premultiplied picture blended into half its size: the same.
+    {
+        ScaledSurface s(24, 24, 8);
+        MemoryBitmap picture(32, 32, true);
+        auto* pixels = static_cast<std::uint32_t*>(picture.bits);
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 32; ++x) pixels[y * 32 + x] = x == 0 || y == 0 ? 0xFF0000FFu : 0xFF00FF00u;
+        BLENDFUNCTION blend;
+        blend.AlphaFormat = AC_SRC_ALPHA;
+        AlphaBlend(s.dc, 4, 4, 16, 16, picture.dc, 0, 0, 32, 32, blend);
+        EXPECT_EQ(s.FineAt(8, 8), 0x0000FFu);
+        EXPECT_EQ(s.FineAt(9, 9), 0x00FF00u) << "the picture's own pixels, not the blocks of every other one";
+    }
     // Without a larger size, the blocks of the icon's own pixels.
     HICON single = FramedIcon(16, RGB(255, 0, 0), RGB(255, 255, 255));
     ScaledSurface s(24, 24, 8);
