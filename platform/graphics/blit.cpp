@@ -95,17 +95,19 @@ struct BlitSource {
     }
     // The raw pixel for device pixel (fx, fy) of the block of destination
     // pixel that takes source pixel (sx, sy): from the source's own fine
-    // picture when it has one at the destination's factor and the copy is
-    // one to one, else the source pixel itself.
-    bool FetchRaw(const Target& t, bool oneToOne, int sx, int sy, int fx, int fy, Pixel& out) const
+    // picture when it has one at the destination's factor and the copy to
+    // destination rectangle `r` is one to one (null otherwise), else the
+    // source pixel itself.
+    bool FetchRaw(const Target& t, const RECT* r, int sx, int sy, int fx, int fy, Pixel& out) const
     {
         if (!surface || !surface->Contains(sx, sy))
             return false;
         const Surface* fine = surface->Fine();
-        if (oneToOne && fine && surface->FineMap().quarters == t.map.quarters) {
-            // Blocks differ by one at fractional factors: the place within
-            // the block may reach into the next source block, never past
-            // the copied rectangle.
+        if (r && fine && surface->FineMap().quarters == t.map.quarters) {
+            // The device picture moves by one offset, the distance between
+            // the two rectangles' corners: blocks differ by one at
+            // fractional factors, and matching them block by block would
+            // double or drop device columns. Never past the copied part.
             const DeviceMap& m = t.map;
             auto within = [](long long a, long long b, int size) {
                 return std::pair<int, int>{static_cast<int>(std::clamp<long long>(std::min(a, a + b), 0, size)),
@@ -114,8 +116,12 @@ struct BlitSource {
             const auto [x0, x1] = within(x, w, surface->Width());
             const auto [y0, y1] = within(y, h, surface->Height());
             const int left = m.Device(x0), right = m.Device(x1), top = m.Device(y0), bottom = m.Device(y1);
-            const int dx = std::clamp(m.Device(sx) + fx, left, std::max(left, right - 1));
-            const int dy = std::clamp(m.Device(sy) + fy, top, std::max(top, bottom - 1));
+            const long long shiftX = static_cast<long long>(m.Device(r->left)) - m.Device(x);
+            const long long shiftY = static_cast<long long>(m.Device(r->top)) - m.Device(y);
+            const long long fromX = m.Device(r->left + (sx - x)) + fx - shiftX;
+            const long long fromY = m.Device(r->top + (sy - y)) + fy - shiftY;
+            const int dx = static_cast<int>(std::clamp<long long>(fromX, left, std::max(left, right - 1)));
+            const int dy = static_cast<int>(std::clamp<long long>(fromY, top, std::max(top, bottom - 1)));
             out = fine->At(std::min(dx, fine->Width() - 1), std::min(dy, fine->Height() - 1));
             return true;
         }
@@ -261,7 +267,7 @@ BOOL Transfer(DCObj& dst, int x, int y, int w, int h, const BlitSource* src, std
             const int sx = straight ? src->x + col : SourceIndex(col, dw, src->x, src->w);
             const bool stretched = fine && !straight && !flipX && !flipY && src->w > 0 && src->h > 0;
             const bool got = stretched ? src->FetchStretched(t, r, xx, yy, fx, fy, src->w, src->h, s)
-                             : fine    ? src->FetchRaw(t, straight, sx, sy, fx, fy, s)
+                             : fine    ? src->FetchRaw(t, straight ? &r : nullptr, sx, sy, fx, fy, s)
                                        : src->Fetch(sx, sy, s);
             if (!got)
                 return false;
@@ -352,7 +358,7 @@ void StretchEach(const Target& t, const RECT& r, int w, int h, const BlitSource&
         Pixel raw;
         const bool got = !oneToOne && forward
                              ? s.FetchStretched(t, r, xx, yy, fx, fy, ws, hs, raw)
-                             : s.FetchRaw(t, oneToOne, SourceIndex(xx - r.left, w, s.x, ws),
+                             : s.FetchRaw(t, oneToOne && forward ? &r : nullptr, SourceIndex(xx - r.left, w, s.x, ws),
                                           SourceIndex(yy - r.top, h, s.y, hs), fx, fy, raw);
         if (got)
             f(d, raw);

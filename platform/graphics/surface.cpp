@@ -132,13 +132,13 @@ void ScrollSurfaceArea(Surface& surface, const RECT& area, int dx, int dy)
     Surface* fine = surface.Fine();
     if (!fine)
         return;
-    // Each device pixel takes the same place in the block of the pixel its
-    // pixel of ours came from.
+    // The device picture moves by one offset (blocks differ by one at
+    // fractional factors; matching them block by block would double or drop
+    // device columns).
     const DeviceMap m = surface.FineMap();
-    MoveInArea(*fine, m.Device(area), [&](int x, int y) {
-        const int ox = m.Ours(x), oy = m.Ours(y);
-        return POINT{m.Within(ox - dx, x - m.Device(ox)), m.Within(oy - dy, y - m.Device(oy))};
-    });
+    const int shiftX = m.Device(area.left + dx) - m.Device(area.left);
+    const int shiftY = m.Device(area.top + dy) - m.Device(area.top);
+    MoveInArea(*fine, m.Device(area), [&](int x, int y) { return POINT{x - shiftX, y - shiftY}; });
 }
 
 } // namespace quelvo::gfx

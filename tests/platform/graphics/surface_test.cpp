@@ -480,6 +480,39 @@ TEST(FineSurfaceTest, OffScreenBitmapsCarryTheirDeviceResolutionToTheWindow)
     }
 }
 
+// At 150 % blocks are one or two device pixels: a copy to a place an odd
+// number of pixels away moves the device picture as a whole, without
+// doubling or dropping device columns of its text.
+TEST(FineSurfaceTest, CopiesAtFractionalFactorsMoveTheDevicePictureAsAWhole)
+{
+    OffscreenScale scale(6);
+    ScaledSurface s(50, 20, 6);
+    MemoryBitmap work(30, 16, false);
+    PaintBar(work.dc);
+    BitBlt(s.dc, 5, 3, 30, 16, work.dc, 0, 0, SRCCOPY);
+    const DeviceMap m = s.Map();
+    const Surface* bar = quelvo::gfx::SurfaceOfBitmap(work.bitmap);
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(bar->Fine(), nullptr);
+    int moved = 0, other = 0;
+    for (int y = m.Device(3); y < m.Device(3 + 16) - 1; ++y)
+        for (int x = m.Device(5); x < m.Device(5 + 30) - 1; ++x) {
+            const Pixel from = bar->Fine()->At(x - m.Device(5), y - m.Device(3)) & 0xFFFFFF;
+            (s.FineAt(x, y) == from ? moved : other) += 1;
+        }
+    EXPECT_EQ(other, 0) << moved << " device pixels in their places";
+
+    // Scrolling by an odd number of pixels, the same.
+    const Surface before = s.Fine().Copy();
+    quelvo::gfx::ScrollSurfaceArea(s.surface, RECT{0, 0, 50, 20}, 3, 1);
+    const int shiftX = m.Device(3), shiftY = m.Device(1);
+    other = 0;
+    for (int y = shiftY; y < s.Fine().Height(); ++y)
+        for (int x = shiftX; x < s.Fine().Width(); ++x)
+            other += s.FineAt(x, y) != (before.At(x - shiftX, y - shiftY) & 0xFFFFFF) ? 1 : 0;
+    EXPECT_EQ(other, 0);
+}
+
 TEST(FineSurfaceTest, PixelsWrittenBehindTheDrawingCallsShowInsteadOfWhatWasDrawnBefore)
 {
     OffscreenScale scale(8);
