@@ -341,8 +341,8 @@ void WriteFile(const std::string& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-// A panel along the top holding nothing but its notification area, as the
-// user's own settings would give it.
+// A panel along the top holding its notification area and, apart at the
+// right, a task bar, as the user's own settings would give it.
 void WriteXfcePanel(const std::string& home)
 {
     WriteFile(home + "/.config/xfce4/xfconf/xfce-perchannel-xml/xfce4-panel.xml",
@@ -358,11 +358,18 @@ void WriteXfcePanel(const std::string& home)
       <property name="size" type="uint" value="30"/>
       <property name="plugin-ids" type="array">
         <value type="int" value="1"/>
+        <value type="int" value="2"/>
+        <value type="int" value="3"/>
       </property>
     </property>
   </property>
   <property name="plugins" type="empty">
     <property name="plugin-1" type="string" value="systray"/>
+    <property name="plugin-2" type="string" value="separator">
+      <property name="expand" type="bool" value="true"/>
+      <property name="style" type="uint" value="0"/>
+    </property>
+    <property name="plugin-3" type="string" value="tasklist"/>
   </property>
 </channel>
 )");
@@ -371,9 +378,10 @@ void WriteXfcePanel(const std::string& home)
 void WriteLxqtPanel(const std::string& home)
 {
     WriteFile(home + "/.config/lxqt/panel.conf", "[General]\npanels=panel1\n\n"
-                                                 "[panel1]\nplugins=statusnotifier\nposition=Top\npanelSize=32\n"
+                                                 "[panel1]\nplugins=statusnotifier,taskbar\nposition=Top\npanelSize=32\n"
                                                  "iconSize=22\nalignment=-1\ndesktop=0\n\n"
-                                                 "[statusnotifier]\ntype=statusnotifier\n");
+                                                 "[statusnotifier]\ntype=statusnotifier\n\n"
+                                                 "[taskbar]\ntype=taskbar\n");
 }
 
 }  // namespace

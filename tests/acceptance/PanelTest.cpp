@@ -1,9 +1,11 @@
-// The tray program in the notification areas of real panels (Xfce's and
-// LXQt's), at 100 % and 200 %, as a user meets it: its icon shows in the
-// panel, resting the pointer on it shows the tray's status, a right click
-// opens the panel's menu of the tray, "Enabled" switches the icon, a Help
-// that cannot open comes back as a balloon of the desktop's notification
-// daemon, and "Exit" ends the tray and takes the icon away.
+// The programs on real desktops (the panels of Xfce and LXQt with their
+// window managers), at 100 % and 200 %, as a user meets them: the tray's
+// icon shows in the panel, resting the pointer on it shows the tray's
+// status, a right click opens the panel's menu of the tray, "Enabled"
+// switches the icon, a Help that cannot open comes back as a balloon of the
+// desktop's notification daemon, and "Exit" ends the tray and takes the
+// icon away; the configuration window shows its icon in the task bar and
+// reopens where it was.
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
@@ -185,6 +187,50 @@ TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
     ClickItem(menu, lines, kExitItem);
     EXPECT_TRUE(WaitFor([&] { return Running(kTray).empty(); })) << "the tray still runs";
     EXPECT_TRUE(WaitFor([&] { return Differing(empty, Panel(), icon) == 0; })) << "the icon stays in the panel";
+}
+
+// The program's icon in gold, as no generic icon is.
+bool Gold(Colour c)
+{
+    const int r = static_cast<int>((c >> 16) & 0xFF), g = static_cast<int>((c >> 8) & 0xFF), b = static_cast<int>(c & 0xFF);
+    return r >= 0x80 && r >= b + 0x50 && g >= b + 0x20;
+}
+
+// The configuration window in the panel's task bar shows the program's own
+// icon; its open dialog is a dialog centred over it; closed with OK and
+// opened again it comes back where it was, under the desktop's own window
+// manager.
+TEST_P(OnAPanel, TheConfiguratorShowsItsIconAndDialogAndReopensWhereItWas)
+{
+    Write("Quelvo.ini", "[GuiConfig]\nActivePage=1\n");
+    const Picture empty = Panel();
+    ASSERT_FALSE(empty.Area().Empty()) << "no panel";
+    ASSERT_TRUE(OpenWindow());
+    // A 16-pixel icon in the task bar holds a dozen gold pixels or so.
+    EXPECT_TRUE(WaitFor([&] { return Panel().Count(Gold) >= 8 * scale_ + empty.Count(Gold); }))
+        << "no icon of the program's in the task bar: " << Panel().Count(Gold) << " gold pixels";
+
+    // The folder button beside the tool's path: the open dialog, a dialog
+    // centred over the window.
+    desktop_.Click(At(323, 86));
+    const Window dialog = WaitDialog();
+    ASSERT_NE(dialog, 0u) << "no open dialog";
+    EXPECT_EQ(desktop_.Type(dialog), "DIALOG");
+    EXPECT_NEAR(desktop_.Geometry(dialog).Center().x, Inside().Center().x, 8 * scale_);
+    EXPECT_NEAR(desktop_.Geometry(dialog).Center().y, Inside().Center().y, 8 * scale_);
+    desktop_.Keys("Escape");
+    ASSERT_TRUE(WaitFor([&] { return !desktop_.Mapped(dialog); })) << "Escape leaves the dialog open";
+
+    const Rect first = Inside();
+    for (int reopened = 1; reopened <= 2; ++reopened) {
+        ASSERT_EQ(CloseWithOk(), 0);
+        ASSERT_TRUE(OpenWindow());
+        const Rect again = Inside();
+        EXPECT_EQ(again.left, first.left) << "reopened " << reopened << " times";
+        EXPECT_EQ(again.top, first.top) << "reopened " << reopened << " times";
+        EXPECT_EQ(again.Width(), first.Width());
+        EXPECT_EQ(again.Height(), first.Height());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnAPanel,

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,7 +81,10 @@ void Scenario::Report() const
     std::error_code ec;
     fs::create_directories(folder, ec);
     const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string shot = (folder / (std::string(test->test_suite_name()) + "." + test->name() + ".png")).string();
+    // Parameterised tests have slashes in their names.
+    std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".png";
+    std::replace(name.begin(), name.end(), '/', '-');
+    const std::string shot = (folder / name).string();
     if (desktop_.Connection() && desktop_.GrabScreen().SavePng(shot)) std::cout << "screen: " << shot << "\n";
     std::cout << "programs' output:\n" << Tail(folder_.File("output.log"), 4000) << "\nQuelvo.ini:\n"
               << Read("Quelvo.ini") << "\n";
@@ -212,11 +216,12 @@ Rect Scenario::StatusLabel(const ColourTest& colour) const
     // the bottom left below the pages.
     const Picture shot = Shot();
     const Rect inside = Inside();
-    const Rect top{inside.left, inside.top + 24, inside.left + 200, inside.top + 60};
-    const Rect bottom{inside.left, inside.bottom - 60, inside.left + 200, inside.bottom - 19};
+    const int s = scale_;
+    const Rect top{inside.left, inside.top + 24 * s, inside.left + 200 * s, inside.top + 60 * s};
+    const Rect bottom{inside.left, inside.bottom - 60 * s, inside.left + 200 * s, inside.bottom - 19 * s};
     for (const Rect& where : {top, bottom}) {
         const Rect box = shot.Bounds(colour, where);
-        if (shot.Count(colour, box) > 20) return box;
+        if (shot.Count(colour, box) > 20 * s) return box;
     }
     return {};
 }

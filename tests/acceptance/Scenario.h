@@ -69,7 +69,8 @@ protected:
     // The window's inside on the screen, and a point of it in the window's
     // own coordinates (those of its form).
     Rect Inside() const { return desktop_.Geometry(window_); }
-    Point At(int x, int y) const { return Inside().At(x, y); }
+    // On a scaled desktop the form's pixels are the scale's screen pixels.
+    Point At(int x, int y) const { return Inside().At(x * scale_, y * scale_); }
     Picture Shot() const { return desktop_.Grab(Inside()); }
     // The tabs where the server shows them; clicks one and waits until it
     // shows pressed.
@@ -83,8 +84,11 @@ protected:
     // pixels of the tab row; those below the pages keep their distance
     // to the bottom, or to the bottom and the right.
     Point OnPage(int x, int y) const { return At(x, 24 + y); }
-    Point FromBottom(int x, int y) const { return {Inside().left + x, Inside().bottom - (293 - y)}; }
-    Point FromBottomRight(int x, int y) const { return {Inside().right - (512 - x), Inside().bottom - (293 - y)}; }
+    Point FromBottom(int x, int y) const { return {Inside().left + x * scale_, Inside().bottom - (293 - y) * scale_}; }
+    Point FromBottomRight(int x, int y) const
+    {
+        return {Inside().right - (512 - x) * scale_, Inside().bottom - (293 - y) * scale_};
+    }
     // The status bar along the bottom.
     Point StatusBar() const { return {Inside().Center().x, Inside().bottom - 9}; }
 
