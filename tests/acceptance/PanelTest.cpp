@@ -105,10 +105,13 @@ protected:
         return lines;
     }
 
+    // The pointer off the icon, which a panel shows hovered.
+    void AwayFrom(const Rect& icon) { desktop_.MoveTo({icon.Center().x, icon.bottom + 40 * scale_}); }
+
     // Right-clicks the icon and waits for the panel's menu with every item.
     Window OpenMenu(const Rect& icon, std::vector<Rect>& lines)
     {
-        desktop_.MoveTo({icon.Center().x, icon.bottom + 40 * scale_});
+        AwayFrom(icon);
         const std::vector<Window> before = desktop_.ShownWindows();
         desktop_.Click(icon.Center(), 3);
         Window menu = 0;
@@ -162,13 +165,16 @@ TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
     EXPECT_GE(widest->Width(), 10 * widest->Height()) << "the tip is not the status line";
 
     // The panel's menu lists the tray's items; "Enabled" switches the icon.
+    AwayFrom(icon);
+    std::this_thread::sleep_for(500ms);
+    const Picture enabled = desktop_.Grab(icon);
     std::vector<Rect> lines;
     Window menu = OpenMenu(icon, lines);
     ASSERT_NE(menu, 0u) << "no menu of " << kMenuItems << " items: " << lines.size();
     std::cout << "menu " << desktop_.Geometry(menu).Width() << " x " << desktop_.Geometry(menu).Height() << ", item line "
               << lines[kEnabledItem].Height() << " px high\n";
-    const Picture enabled = desktop_.Grab(icon);
     ClickItem(menu, lines, kEnabledItem);
+    AwayFrom(icon);
     EXPECT_TRUE(WaitFor([&] { return Differing(enabled, desktop_.Grab(icon), icon) > icon.Width() * icon.Height() / 10; }))
         << "the icon does not change when the tray is disabled";
 
