@@ -1391,16 +1391,44 @@ void TcxCustomDataControllerInfo::DoSort()
         return;
     }
     BuildSortKeys();
-    QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
-              [this](int r1, int r2) { return CompareRecords(r1, r2); });
+    if (AllRecordsKeyed())
+        QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
+                  [this](int r1, int r2) { return CompareKeyedRecords(r1, r2); });
+    else
+        QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
+                  [this](int r1, int r2) { return CompareRecords(r1, r2); });
     RebuildPositions();
+}
+
+// Without an edited record's anchors, records with keys at every level
+// compare by their keys alone.
+bool TcxCustomDataControllerInfo::AllRecordsKeyed()
+{
+    if (controller_->Provider().HasAnchor()) return false;
+    descendingLevels_.clear();
+    for (int level = 0; level < totalSortingList_.Count(); ++level) {
+        if (!sortKeys_.Complete(level)) return false;
+        descendingLevels_.push_back(totalSortingList_.Items(level).SortOrder == soDescending);
+    }
+    return true;
+}
+
+int TcxCustomDataControllerInfo::CompareKeyedRecords(int r1, int r2)
+{
+    if (r1 == r2) return 0;
+    if (const int result = sortKeys_.CompareLevels(r1, r2, descendingLevels_); result != 0) return result;
+    return controller_->CompareEqualRecords(r1, r2);
 }
 
 void TcxCustomDataControllerInfo::BuildSortKeys()
 {
     sortKeys_.Clear();
     for (int level = 0; level < totalSortingList_.Count(); ++level) {
+        // What a key is made of is settled once per level, not per record.
         TcxCustomDataField* field = totalSortingList_.Items(level).Field;
+        const TcxFieldSortKeyWriter writer(*controller_, field);
+        controller_->SetSortKeyWriter(&writer);
+        ScopeGuard dropWriter([this] { controller_->SetSortKeyWriter(nullptr); });
         sortKeys_.AddLevel(recordList_, controller_->GetRecordCount(),
                            [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); });
     }
@@ -4254,11 +4282,13 @@ bool TcxFieldSortKeyWriter::AppendKey(int recordIndex, std::string& key) const
 {
     if (kind_ == skNone) return false;
     if (kind_ == skText) return AppendTextKey(recordIndex, key);
-    return !valueDef_ || storage_->AppendSortKey(recordIndex, valueDef_, key);
+    if (head_) TcxDataStorage::AppendNumberSortKey(NumberKey(recordIndex), key);
+    return true;
 }
 
 bool TcxCustomDataController::GetSortKey(int recordIndex, TcxCustomDataField* field, std::string& key)
 {
+    if (sortKeyWriter_ && sortKeyWriter_->Field() == field) return sortKeyWriter_->AppendKey(recordIndex, key);
     return TcxFieldSortKeyWriter(*this, field).AppendKey(recordIndex, key);
 }
 

@@ -682,6 +682,8 @@ private:
     void DoFilter();
     void DoSort();
     void BuildSortKeys();
+    bool AllRecordsKeyed();
+    int CompareKeyedRecords(int r1, int r2);
     void DoGrouping();
     void ResetFocusing();
     void SaveInfo();
@@ -707,6 +709,7 @@ private:
     TcxSortingFieldList totalSortingList_;
     // Built by a sort for it and the grouping after it; empty otherwise.
     RecordSortKeys sortKeys_;
+    std::vector<bool> descendingLevels_;  // of the keyed sort running
     TcxDataGroups groups_;
     std::vector<hostlib::Variant> groupValues_;
     TcxDataExpandingInfos expandingInfos_;
@@ -966,6 +969,7 @@ public:
 
     TcxFieldSortKeyWriter(TcxCustomDataController& controller, TcxCustomDataField* field);
 
+    TcxCustomDataField* Field() const { return field_; }
     // skNone: the records are to be compared one pair at a time.
     TKind Kind() const { return kind_; }
     // skNumber: the whole key.
@@ -1334,6 +1338,10 @@ public:
     // order: a compare event, provider mode, values of other types. A
     // descendant that compares otherwise answers false or keys its order.
     virtual bool GetSortKey(int recordIndex, TcxCustomDataField* field, std::string& key);
+    // A writer settled for one field while a sort builds that field's keys,
+    // which GetSortKey uses instead of settling one per record; nullptr
+    // after the level.
+    void SetSortKeyWriter(const TcxFieldSortKeyWriter* writer) { sortKeyWriter_ = writer; }
     // Compares two texts by dcoAnsiSort and dcoCaseInsensitive.
     int CompareTexts(const std::string& text1, const std::string& text2) const;
     // Appends a key whose byte order is CompareTexts' order.
@@ -1585,6 +1593,7 @@ private:
     TcxCustomDataField* incrementalFilterField_ = nullptr;
     std::string incrementalFilterText_;
     std::optional<TcxDataFieldTextReader> incrementalFilterReader_;
+    const TcxFieldSortKeyWriter* sortKeyWriter_ = nullptr;
     hostlib::ObjectPtr<TcxDataControllerSearch> search_;
     TcxCustomDataField* searchField_ = nullptr;
     std::string searchText_;

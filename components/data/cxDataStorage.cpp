@@ -1225,9 +1225,7 @@ int TcxDataStorage::CompareRecords(int index1, int index2, TcxValueDef* valueDef
 bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string& key)
 {
     if (const TcxNumberSortKeyFunc head = valueDef ? NumberSortKeyFunc(valueDef) : nullptr) {
-        const TcxSortKeyHead number = NumberSortKey(index, valueDef, head);
-        AppendBigEndian(key, number.High);
-        AppendBigEndian(key, number.Low);
+        AppendNumberSortKey(NumberSortKey(index, valueDef, head), key);
         return true;
     }
     // Three tiers as CompareRecords has them: no buffer, Null, a value.
@@ -1245,6 +1243,12 @@ bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string
     if (const auto* s = static_cast<const std::string*>(prepared))
         key.append(1, '\1').append(*s);
     return true;
+}
+
+void TcxDataStorage::AppendNumberSortKey(const TcxSortKeyHead& head, std::string& key)
+{
+    AppendBigEndian(key, head.High);
+    AppendBigEndian(key, head.Low);
 }
 
 bool TcxDataStorage::HasTextSortKey(const TcxValueDef* valueDef)

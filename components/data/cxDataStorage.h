@@ -609,6 +609,8 @@ public:
     // CompareRecords does, and are the whole key. Nullptr for other types
     // and for descendants of the number types, which may compare otherwise.
     static TcxNumberSortKeyFunc NumberSortKeyFunc(const TcxValueDef* valueDef);
+    // A number's key as AppendSortKey writes it.
+    static void AppendNumberSortKey(const TcxSortKeyHead& head, std::string& key);
     // Whether AppendSortKey keys valueDef's values as texts.
     static bool HasTextSortKey(const TcxValueDef* valueDef);
     TcxSortKeyHead NumberSortKey(int index, TcxValueDef* valueDef, TcxNumberSortKeyFunc head)

@@ -880,6 +880,9 @@ void TcxDataSummary::CalculateSummary(TcxDataSummaryItems& items, int first, int
                                       TcxDataSummaryCountValues& counts)
 {
     if (items.Count() == 0) return;  // no need to walk every record
+    TcxDataSummaryItems* const outer = calculating_;
+    calculating_ = &items;
+    quelvo::sys::ScopeGuard restore([this, outer] { calculating_ = outer; });
     for (int position = first; position <= last; ++position) {
         const int record = GetRecordIndex(position);
         if (record == -1) continue;
@@ -903,7 +906,9 @@ void TcxDataSummary::DoSummaryValue(TcxDataSummaryItem& item, int recordIndex, V
     TcxCustomDataField* field = item.DataField();
     Variant v = field ? controller_->GetInternalValue(recordIndex, field) : Variant::Null();
     bool done = false;
-    if (TcxDataSummaryItems* items = item.SummaryItems(); items && items->OnSummary) {
+    TcxDataSummaryItems* items =
+        calculating_ && item.Collection() == calculating_ ? calculating_ : item.SummaryItems();
+    if (items && items->OnSummary) {
         TcxSummaryEventArguments arguments{recordIndex, &item};
         TcxSummaryEventOutArguments out{v, value, count, false};
         items->OnSummary(items, arguments, out);
@@ -929,7 +934,10 @@ void TcxDataSummary::DoSummaryValue(TcxDataSummaryItem& item, int recordIndex, V
             }
         } else if (!v.IsNull() && !value.IsNull()) {
             Variant number;
-            if (adds) value = ToSummand(v, number) && ToSummand(value, value) ? AddSummands(value, number) : Variant::Null();
+            // Floats, the common sum, add as AddSummands adds them.
+            if (adds && v.VarType() == hostlib::varDouble && value.VarType() == hostlib::varDouble)
+                value = Variant(value.AsDouble() + v.AsDouble());
+            else if (adds) value = ToSummand(v, number) && ToSummand(value, value) ? AddSummands(value, number) : Variant::Null();
             else if (kind == skMin && v < value) value = v;
             else if (kind == skMax && v > value) value = v;
         }

@@ -344,4 +344,7 @@ private:
     bool inAfterSummary_ = false;
     bool customValue_ = false;
     bool destroying_ = false;
+    // The collection CalculateSummary walks, so that its items' values need
+    // not look their collection up record after record.
+    TcxDataSummaryItems* calculating_ = nullptr;
 };

@@ -29,15 +29,49 @@ public:
         const Level& l = levels_[static_cast<std::size_t>(level)];
         return Present(l, recordIndex1) && Present(l, recordIndex2);
     }
+    // Whether every record given to AddLevel has a key at level.
+    bool Complete(int level) const
+    {
+        return level >= 0 && static_cast<std::size_t>(level) < levels_.size() && levels_[static_cast<std::size_t>(level)].Complete;
+    }
     // <0, 0 or >0 as the two records' keys at level order; both must exist.
     int Compare(int level, int recordIndex1, int recordIndex2) const
     {
-        const Level& l = levels_[static_cast<std::size_t>(level)];
-        return KeyOfRecord(l, recordIndex1).compare(KeyOfRecord(l, recordIndex2));
+        return CompareIn(levels_[static_cast<std::size_t>(level)], recordIndex1, recordIndex2);
+    }
+    // The first level where the keys differ decides, its order reversed
+    // where descending says so; 0 when they agree at every level. Every
+    // level must be complete and descending hold one entry per level.
+    int CompareLevels(int recordIndex1, int recordIndex2, const std::vector<bool>& descending) const
+    {
+        for (std::size_t level = 0; level < levels_.size(); ++level)
+            if (const int result = CompareIn(levels_[level], recordIndex1, recordIndex2); result != 0)
+                return descending[level] ? -result : result;
+        return 0;
     }
 
 private:
+    struct Level;
+    static int CompareIn(const Level& l, int recordIndex1, int recordIndex2)
+    {
+        const Span& a = l.Spans[static_cast<std::size_t>(recordIndex1)];
+        const Span& b = l.Spans[static_cast<std::size_t>(recordIndex2)];
+        // Most pairs differ within the first bytes: one integer comparison.
+        if (a.Head != b.Head) return a.Head < b.Head ? -1 : 1;
+        if (a.Next != b.Next) return a.Next < b.Next ? -1 : 1;
+        if (a.Length <= kHeadBytes && b.Length <= kHeadBytes) return Three(a.Length, b.Length);
+        if (const int rest = Rest(l, a).compare(Rest(l, b)); rest != 0) return rest;
+        return Three(a.Length, b.Length);
+    }
+
+    static constexpr std::uint32_t kHeadBytes = 16;
+    // Head and Next: the key's first 16 bytes as two big-endian numbers,
+    // zeros past its end, so they order as those bytes do and equal ones
+    // leave the rest (and the lengths) to decide; a number's whole key
+    // and short texts' fit.
     struct Span {
+        std::uint64_t Head = 0;
+        std::uint64_t Next = 0;
         std::uint32_t Begin = 0;
         std::uint32_t Length = kMissing;
     };
@@ -46,18 +80,22 @@ private:
     struct Level {
         std::string Bytes;
         std::vector<Span> Spans;
+        bool Complete = false;
     };
 
+    static int Three(std::uint32_t x, std::uint32_t y) { return x < y ? -1 : (y < x ? 1 : 0); }
     static bool Present(const Level& level, int recordIndex)
     {
         return recordIndex >= 0 && static_cast<std::size_t>(recordIndex) < level.Spans.size() &&
                level.Spans[static_cast<std::size_t>(recordIndex)].Length != kMissing;
     }
-    static std::string_view KeyOfRecord(const Level& level, int recordIndex)
+    static std::string_view Rest(const Level& level, const Span& span)
     {
-        const Span span = level.Spans[static_cast<std::size_t>(recordIndex)];
-        return std::string_view(level.Bytes).substr(span.Begin, span.Length);
+        if (span.Length <= kHeadBytes) return {};
+        return std::string_view(level.Bytes).substr(span.Begin + kHeadBytes, span.Length - kHeadBytes);
     }
+    static std::uint64_t BigEndian(const unsigned char* bytes);
+    static void SetHeads(Level& level);
 
     std::vector<Level> levels_;
 };

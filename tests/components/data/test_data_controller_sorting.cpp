@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
+#include "components/data/record_sort_keys.h"
 #include "data_controller_fixture.h"
 
 using hostlib::Variant;
@@ -328,3 +329,59 @@ TEST(ControllerSortKeys, OrderAsTheComparisonPerComparison)
 }
 
 } // namespace
+
+// Sort keys compare first by their leading bytes held as numbers, then by
+// the rest: every pair must still order as the whole byte strings do,
+// where keys share their first 8 or 16 bytes, hold zero bytes, or one is
+// the beginning of the other.
+TEST(RecordSortKeys, PairsOrderAsTheirBytes)
+{
+    using namespace std::string_literals;
+    const std::vector<std::string> keys = {
+        ""s,
+        "a"s,
+        "a\0"s,
+        "ab"s,
+        "abcdefgh"s,
+        "abcdefgh\0"s,
+        "abcdefghi"s,
+        "abcdefghijklmnop"s,
+        "abcdefghijklmnop\0"s,
+        "abcdefghijklmnopq"s,
+        "abcdefghijklmnopr"s,
+        "abcdefghijklmnopqrstuvwxyz"s,
+        "\xFF"s,
+        "\x80\x01"s,
+        "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0"s,
+    };
+    std::vector<int> records(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) records[i] = static_cast<int>(i);
+    RecordSortKeys sortKeys;
+    sortKeys.AddLevel(records, static_cast<int>(keys.size()), [&keys](int record, std::string& key) {
+        key += keys[static_cast<std::size_t>(record)];
+        return true;
+    });
+    ASSERT_TRUE(sortKeys.Complete(0));
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int a = 0; a < static_cast<int>(keys.size()); ++a)
+        for (int b = 0; b < static_cast<int>(keys.size()); ++b) {
+            const int expected = sign(keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)]));
+            EXPECT_EQ(sign(sortKeys.Compare(0, a, b)), expected) << a << " against " << b;
+            EXPECT_EQ(sign(sortKeys.CompareLevels(a, b, {true})), -expected) << a << " against " << b;
+        }
+}
+
+TEST(RecordSortKeys, ALevelWithoutKeysOrWithRecordsOutOfRangeIsNotComplete)
+{
+    RecordSortKeys sortKeys;
+    sortKeys.AddLevel({0, 1}, 2, [](int, std::string&) { return false; });
+    sortKeys.AddLevel({0, 5}, 2, [](int, std::string& key) {
+        key += "x";
+        return true;
+    });
+    EXPECT_FALSE(sortKeys.Complete(0));
+    EXPECT_FALSE(sortKeys.Has(0, 0, 1));
+    EXPECT_FALSE(sortKeys.Complete(1));
+    EXPECT_FALSE(sortKeys.Has(1, 0, 1));
+    EXPECT_FALSE(sortKeys.Complete(2));
+}
