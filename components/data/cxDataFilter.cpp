@@ -143,6 +143,8 @@ bool TcxDataFilterCriteria::IsFiltering() const
 
 bool TcxDataFilterCriteria::DoFilterRecord(int recordIndex)
 {
+    // A descendant may prepare values its own way.
+    likeInPlace_ = typeid(*this) == typeid(TcxDataFilterCriteria);
     RecordData data(recordIndex, controller_);
     return DoFilterData(&data);
 }

@@ -1,5 +1,6 @@
 #include "components/data/cxFilter.h"
 
+#include <typeinfo>
 #include <algorithm>
 
 #include "components/data/cxDataConsts.h"
@@ -1073,8 +1074,17 @@ bool TcxFilterCriteria::DoFilterData(hostlib::TObject* data)
 bool TcxFilterCriteria::EvaluateItem(TcxFilterCriteriaItem& item, hostlib::TObject* data)
 {
     try {
-        const Variant recordValue = PrepareValue(item.GetDataValue(data));
-        return item.Operator().CompareValues(recordValue, item.PreparedValue(*this));
+        const Variant value = item.GetDataValue(data);
+        TcxFilterOperator& op = item.Operator();
+        if (const std::string* text = value.StringValue();
+            text && likeInPlace_ && options_.Contains(fcoCaseInsensitive) &&
+            (typeid(op) == typeid(TcxFilterLikeOperator) || typeid(op) == typeid(TcxFilterNotLikeOperator))) {
+            std::string patternHolder;
+            const bool like = LikeStrUpperCase(*text, TextOf(item.PreparedValue(*this), patternHolder), percentWildcard_,
+                                               underscoreWildcard_);
+            return typeid(op) == typeid(TcxFilterNotLikeOperator) ? !like : like;
+        }
+        return op.CompareValues(PrepareValue(value), item.PreparedValue(*this));
     } catch (const hostlib::EVariantError&) {
         if (options_.Contains(fcoSoftCompare)) return false;
         throw;

@@ -484,6 +484,9 @@ public:
 protected:
     void Destroy() override;
     void ReadItem(hostlib::TStream& stream, TcxFilterCriteriaItemList& list, int depth);
+    // Set by a class whose PrepareValue is this class's: LIKE ignoring case
+    // then matches a record's text without making its upper case.
+    bool likeInPlace_ = false;
 
 private:
     std::string ListExpression(TcxFilterCriteriaItemList& list, bool display);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/hostlib/core/format.h"
+
 namespace {
 
 // Two columns of match flags: on the stack for the texts a filter meets
@@ -87,4 +89,16 @@ std::uint8_t LikeOperatorByPattern(std::string& pattern, char percent)
     if (leading && trailing) return 3;
     if (leading) return 2;
     return trailing ? 1 : 0;
+}
+
+bool LikeStrUpperCase(std::string_view text, std::string_view upperPattern, char percent, char underscore)
+{
+    // The upper case of an upper-case pattern is itself, so these compare
+    // as LikeStr compares the made upper case.
+    const char wildcards[] = {percent, underscore};
+    const std::size_t wildcard = upperPattern.find_first_of(std::string_view(wildcards, 2));
+    if (wildcard == std::string_view::npos) return hostlib::AnsiUpperCaseEquals(text, upperPattern);
+    if (wildcard + 1 == upperPattern.size() && upperPattern[wildcard] == percent)
+        return hostlib::AnsiUpperCaseStartsWith(text, upperPattern.substr(0, wildcard));
+    return LikeStr(hostlib::AnsiUpperCase(text), upperPattern, percent, underscore);
 }

@@ -20,3 +20,8 @@ bool LikeStr(std::string_view text, std::string_view pattern, char percent, char
 // (nothing stripped), 1 begins with (trailing), 2 ends with (leading),
 // 3 contains (both).
 std::uint8_t LikeOperatorByPattern(std::string& pattern, char percent);
+
+// LikeStr(AnsiUpperCase(text), pattern, ...) for a pattern already in upper
+// case: a pattern without wildcards or with one final percent is matched
+// against the text's upper case as it is made, without building it.
+bool LikeStrUpperCase(std::string_view text, std::string_view upperPattern, char percent, char underscore);

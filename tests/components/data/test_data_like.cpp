@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "components/data/cxLike.h"
+#include "platform/hostlib/core/format.h"
 
 TEST(Like, Matching)
 {
@@ -52,4 +53,22 @@ TEST(Like, PatternKinds)
         EXPECT_EQ(LikeOperatorByPattern(pattern, '%'), c.kind) << c.pattern;
         EXPECT_EQ(pattern, c.left) << c.pattern;
     }
+}
+
+// Matching a text against an upper-case pattern without making the text's
+// upper case gives what matching the made upper case gives, for patterns of
+// every shape, texts beyond ASCII and malformed bytes.
+TEST(Like, UpperCasePatternMatchesAsTheMadeUpperCase)
+{
+    const std::vector<std::string> texts = {"",     "ab",        "AB",        "aB1",      "xab",      "a",
+                                            "abc",  "\xC3\xA4" "b", "\xC3\x84" "B", "\xC3\xA4", "ab\xFF", "\xFF" "ab",
+                                            "stra\xC3\x9F" "e", "\xD0\xB4\xD0\xB0", "a%b",  "a_"};
+    const std::vector<std::string> patterns = {"",   "AB",   "AB%",  "%B",        "A_",         "\xC3\x84%",
+                                               "A",  "%",    "A%B",  "\xC3\x84" "B", "\xD0\x94%", "AB\xFF%", "A%%"};
+    for (const char percent : {'%', '*'})
+        for (const std::string& text : texts)
+            for (const std::string& pattern : patterns)
+                EXPECT_EQ(LikeStrUpperCase(text, pattern, percent, '_'),
+                          LikeStr(hostlib::AnsiUpperCase(text), pattern, percent, '_'))
+                    << text << " like " << pattern << " with " << percent;
 }
