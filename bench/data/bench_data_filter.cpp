@@ -3,8 +3,9 @@
 // two bounds, the float greater than a value (loading the records and
 // setting the conditions up is not timed). Beside it the least work giving
 // the same rows: a hand-written loop over a std::vector of structs with
-// the same three tests. Alternating rounds, timed by the processor time
-// of the thread.
+// the same three tests, the text's upper case compared with the prefix as
+// it is made rather than built whole. Alternating rounds, timed by the
+// processor time of the thread.
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,8 +51,7 @@ int PlainFilter(const std::vector<PlainRecord>& records)
     std::vector<int> rows;
     for (int r = 0; r < kRecords; ++r) {
         const PlainRecord& record = records[static_cast<std::size_t>(r)];
-        const std::string upper = hostlib::AnsiUpperCase(record.Name);
-        const bool like = upper.size() >= 2 && upper.compare(0, 2, "AB") == 0;
+        const bool like = hostlib::AnsiUpperCaseStartsWith(record.Name, "AB");
         const bool between = record.Number >= 100 && record.Number <= 800;
         if (like && between && record.Value > 10.0) rows.push_back(r);
     }
