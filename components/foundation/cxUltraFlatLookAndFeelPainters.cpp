@@ -12,10 +12,18 @@ namespace {
 
 RECT Inset(const RECT& r, int n = 1) { return cxRectInflate(r, -n, -n); }
 
+// The canvas's brush takes the colour as before, but a solid fill goes
+// through the device context's own brush: a header paints five colours a
+// cell, and each would otherwise make and free a brush.
 void FillIn(TcxCanvas* canvas, const RECT& r, TColor color)
 {
     canvas->SetBrushColor(color);
-    canvas->FillRect(r);
+    const TBrush* brush = canvas->Brush();
+    const HDC dc = canvas->Handle();
+    if (dc && brush->Style() == bsSolid && !brush->Bitmap())
+        FillRectByColor(dc, r, color);
+    else
+        canvas->FillRect(r);
 }
 
 }  // namespace

@@ -270,7 +270,8 @@ void DestroyBrushesAndBitmaps()
 
 int Component(COLORREF c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
 
-COLORREF Compose(const std::function<int(int shift)>& component)
+template <class Component>
+COLORREF Compose(const Component& component)
 {
     COLORREF result = 0;
     for (int shift : {0, 8, 16}) result |= static_cast<COLORREF>(std::clamp(component(shift), 0, 255)) << shift;
