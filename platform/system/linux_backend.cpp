@@ -270,10 +270,16 @@ public:
     {
         // A new process's stat was just read by the sample that reported
         // it: its descriptor is kept, and reads again without a lookup.
-        return OpenLinuxProcess(pid, access, handle, [this](pid_t id, ProcStat& stat, bool& held) {
-            const std::lock_guard lock(statMutex_);
-            return statReader_.Read(id, stat, held);
-        });
+        return OpenLinuxProcess(
+            pid, access, handle,
+            [this](pid_t id, ProcStat& stat, bool& held) {
+                const std::lock_guard lock(statMutex_);
+                return statReader_.Read(id, stat, held);
+            },
+            [this](pid_t id, std::uint64_t& startTicks, char& state) {
+                const std::lock_guard lock(statMutex_);
+                return statReader_.Sampled(id, startTicks, state);
+            });
     }
 
     DWORD ReadPriorityClass(DWORD pid, DWORD& priorityClass) override

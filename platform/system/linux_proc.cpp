@@ -97,6 +97,21 @@ bool ParseProcStat(std::string_view text, ProcStat& stat, int lastField)
     return haveStart;
 }
 
+long ParseNewestId(std::string_view loadavg)
+{
+    while (!loadavg.empty() && (loadavg.back() == '\n' || loadavg.back() == ' ')) loadavg.remove_suffix(1);
+    const std::size_t blank = loadavg.rfind(' ');
+    if (blank == std::string_view::npos) return -1;
+    const std::string_view digits = loadavg.substr(blank + 1);
+    if (digits.empty() || digits.size() > 10) return -1;
+    long id = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return -1;
+        id = id * 10 + (c - '0');
+    }
+    return id;
+}
+
 bool ReadProcStat(pid_t pid, ProcStat& stat)
 {
     char path[64];

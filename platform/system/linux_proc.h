@@ -39,6 +39,11 @@ bool ReadTaskStat(pid_t pid, pid_t tid, ProcStat& stat);
 inline bool IsKernelThread(const ProcStat& stat) { return (stat.flags & kKernelThreadFlag) != 0; }
 inline bool IsZombie(const ProcStat& stat) { return stat.state == 'Z' || stat.state == 'X' || stat.state == 'x'; }
 
+// The last field of /proc/loadavg ("0.52 0.58 0.59 3/512 12345"): the
+// newest process or thread id given out in the reader's pid namespace; -1
+// for a text not of that form.
+long ParseNewestId(std::string_view loadavg);
+
 // Clock ticks per second of the times in stat.
 long TicksPerSecond();
 std::int64_t TicksTo100ns(std::uint64_t ticks);

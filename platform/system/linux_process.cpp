@@ -380,10 +380,14 @@ DWORD DeniedRights(pid_t pid, const ProcStat& stat, DWORD access);
 class LinuxProcessHandle final : public ProcessHandleState {
 public:
     // undecided: every right was asked for, and those that need a check are
-    // checked when first wanted (a name look-up never wants them).
-    LinuxProcessHandle(pid_t pid, DWORD access, std::uint64_t startTicks, UniqueFd pidfd, bool undecided)
+    // checked when first wanted (a name look-up never wants them). Without
+    // a process descriptor, one is made when a signal or a wait wants it;
+    // readStat, when given, reads the stat file (through the sampler's kept
+    // descriptor where it has one).
+    LinuxProcessHandle(pid_t pid, DWORD access, std::uint64_t startTicks, UniqueFd pidfd, bool undecided,
+                       StatRead readStat = {})
         : ProcessHandleState(static_cast<DWORD>(pid), access), startTicks_(startTicks), pidfd_(std::move(pidfd)),
-          undecided_(undecided)
+          undecided_(undecided), readStat_(std::move(readStat))
     {
     }
 
@@ -463,6 +467,7 @@ public:
     DWORD Wait(DWORD milliseconds, bool& ended) override
     {
         ProcStat stat;
+        MakePidfd();
         if (pidfd_.Valid()) {
             pollfd entry{pidfd_.Get(), POLLIN, 0};
             const int timeout = milliseconds == INFINITE ? -1 : static_cast<int>(std::min<DWORD>(milliseconds, INT_MAX));
@@ -515,6 +520,7 @@ private:
     DWORD Signal(int signal)
     {
         ProcStat stat;
+        MakePidfd();
         if (!Running(stat)) return ERROR_ACCESS_DENIED;  // it has ended already
         const int result = pidfd_.Valid() ? PidfdSendSignal(pidfd_.Get(), signal) : kill(Id(), signal);
         return result == 0 ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
@@ -525,7 +531,21 @@ private:
     // The process opened is still there and has not ended.
     bool Running(ProcStat& stat) const
     {
-        return ReadProcStat(Id(), stat) && stat.startTicks == startTicks_ && !IsZombie(stat);
+        bool held = false;
+        const bool read = readStat_ ? readStat_(Id(), stat, held) : ReadProcStat(Id(), stat);
+        return read && stat.startTicks == startTicks_ && !IsZombie(stat);
+    }
+
+    // A handle opened without a process descriptor gets one, once: made for
+    // whatever has the id now, it is kept only when the process opened is
+    // still running after it was made, and so is the one it names.
+    void MakePidfd()
+    {
+        if (pidfd_.Valid() || !readStat_ || pidfdTried_) return;
+        pidfdTried_ = true;
+        UniqueFd pidfd(PidfdOpen(Id()));
+        ProcStat stat;
+        if (pidfd.Valid() && Running(stat)) pidfd_ = std::move(pidfd);
     }
 
     // The same without reading the stat file where the process descriptor
@@ -556,6 +576,8 @@ private:
     std::uint64_t startTicks_ = 0;
     UniqueFd pidfd_;
     bool undecided_ = false;
+    StatRead readStat_;
+    bool pidfdTried_ = false;
     std::optional<DWORD> terminatedWith_;
 };
 
@@ -690,10 +712,23 @@ DWORD ReadLinuxPriorityClass(DWORD pidValue, DWORD& priorityClass)
 }
 
 DWORD OpenLinuxProcess(DWORD pidValue, DWORD access, std::unique_ptr<ProcessHandleState>& handle,
-                       const StatRead& readStat)
+                       const StatRead& readStat, const SampledStat& sampled)
 {
     if (pidValue == 0 || pidValue > static_cast<DWORD>(INT_MAX)) return ERROR_INVALID_PARAMETER;
     const auto pid = static_cast<pid_t>(pidValue);
+    // A name look-up asks for every right on each new process the sample
+    // found: the sample's own reading stands for the process, which the
+    // handle checks is still there whenever it is used.
+    const bool everything = (access & PROCESS_ALL_ACCESS) == PROCESS_ALL_ACCESS;
+    std::uint64_t sampledStart = 0;
+    char sampledState = '?';
+    if (everything && readStat && sampled && sampled(pid, sampledStart, sampledState)) {
+        ProcStat state;
+        state.state = sampledState;
+        if (IsZombie(state)) return ERROR_INVALID_PARAMETER;
+        handle = std::make_unique<LinuxProcessHandle>(pid, access, sampledStart, UniqueFd(), true, readStat);
+        return ERROR_SUCCESS;
+    }
     // The descriptor names whatever process has the id now, and is only
     // given for a process id (/proc answers for thread ids too).
     UniqueFd pidfd(PidfdOpen(pid));
@@ -712,7 +747,6 @@ DWORD OpenLinuxProcess(DWORD pidValue, DWORD access, std::unique_ptr<ProcessHand
     // A request for every right asks for what may be had: the rights that
     // cannot be granted are left out of the handle instead of failing it,
     // when they are first wanted.
-    const bool everything = (access & PROCESS_ALL_ACCESS) == PROCESS_ALL_ACCESS;
     if (!everything && DeniedRights(pid, stat, access) != 0) return ERROR_ACCESS_DENIED;
 
     if (!pidfd.Valid()) {
@@ -721,7 +755,8 @@ DWORD OpenLinuxProcess(DWORD pidValue, DWORD access, std::unique_ptr<ProcessHand
         ProcStat again;
         if (!ReadProcStat(pid, again) || again.startTicks != stat.startTicks) return ERROR_INVALID_PARAMETER;
     }
-    handle = std::make_unique<LinuxProcessHandle>(pid, access, stat.startTicks, std::move(pidfd), everything);
+    handle =
+        std::make_unique<LinuxProcessHandle>(pid, access, stat.startTicks, std::move(pidfd), everything, readStat);
     return ERROR_SUCCESS;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Process handles of the Linux backend (internal to the system layer).
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -24,10 +25,18 @@ struct ProcStat;
 // held: the process read has had the id since before the call.
 using StatRead = std::function<bool(pid_t pid, ProcStat& stat, bool& held)>;
 
+// The start time and state the latest sample read for the process that has
+// had the id since (when it is still there at all); false when the sampler
+// holds no such process.
+using SampledStat = std::function<bool(pid_t pid, std::uint64_t& startTicks, char& state)>;
+
 // Opens a process by id with the rights asked for (see OpenProcess);
-// readStat, when given, stands for reading its stat file.
+// readStat, when given, stands for reading its stat file. A request for
+// every right on a process the sampler holds opens nothing and reads
+// nothing: the handle stands for the process sampled, and every use of it
+// finds out whether that one is still there.
 DWORD OpenLinuxProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHandleState>& handle,
-                       const StatRead& readStat = {});
+                       const StatRead& readStat = {}, const SampledStat& sampled = {});
 // The class a handle of that process would read (see ReadPriorityClass).
 DWORD ReadLinuxPriorityClass(DWORD pid, DWORD& priorityClass);
 

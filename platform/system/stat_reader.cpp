@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/resource.h>
@@ -16,6 +17,10 @@ constexpr rlim_t kReserve = 512;
 constexpr rlim_t kMostKept = 1u << 16;
 constexpr rlim_t kHighestLimit = 1u << 20;
 constexpr std::size_t kBuffer = 1024;
+// However quiet the machine, /proc is listed at least this often: only ids
+// wrapping around to the same newest one within a sample could hide a new
+// process from the check, and this bounds how long.
+constexpr int kMostSamplesWithoutListing = 30;
 
 std::size_t RaiseFileLimit()
 {
@@ -45,9 +50,31 @@ bool ReadKept(int fd, pid_t pid, ProcStat& stat)
     return ParseProcStat(std::string_view(buffer, static_cast<std::size_t>(n)), stat, kSampleFields);
 }
 
+// /proc/loadavg kept open, when /proc is the one of this process's pid
+// namespace: its last field is the newest id given out in the namespace of
+// the reader, which would tell nothing about the processes of another one.
+UniqueFd OpenNewestIdSource()
+{
+    char self[32] = {};
+    const ssize_t n = readlink("/proc/self", self, sizeof(self) - 1);
+    if (n <= 0 || std::atol(self) != static_cast<long>(getpid())) return {};
+    return UniqueFd(open("/proc/loadavg", O_RDONLY | O_CLOEXEC));
+}
+
+// The newest id of /proc/loadavg; -1 when it cannot be read.
+long ReadNewestId(int fd)
+{
+    char text[128];
+    ssize_t n = 0;
+    do {
+        n = pread(fd, text, sizeof(text), 0);
+    } while (n < 0 && errno == EINTR);
+    return n > 0 ? ParseNewestId(std::string_view(text, static_cast<std::size_t>(n))) : -1;
+}
+
 }  // namespace
 
-ProcStatReader::ProcStatReader() : budget_(RaiseFileLimit()) {}
+ProcStatReader::ProcStatReader() : budget_(RaiseFileLimit()), loadavg_(OpenNewestIdSource()) {}
 
 UniqueFd ProcStatReader::Open(pid_t pid)
 {
@@ -65,40 +92,83 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
 {
     UniqueFd fd = Open(pid);
     if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat)) return false;
-    if (next_.size() < budget_) next_.push_back({pid, std::move(fd)});
+    if (next_.size() < budget_) next_.push_back({pid, std::move(fd), stat.startTicks, stat.state});
     return true;
+}
+
+const ProcStatReader::Entry* ProcStatReader::Find(pid_t pid) const
+{
+    const auto entry = std::lower_bound(kept_.begin(), kept_.end(), pid,
+                                        [](const Entry& e, pid_t id) { return e.pid < id; });
+    return entry != kept_.end() && entry->pid == pid ? &*entry : nullptr;
 }
 
 bool ProcStatReader::Read(pid_t pid, ProcStat& stat, bool& kept) const
 {
-    const auto entry = std::lower_bound(kept_.begin(), kept_.end(), pid,
-                                        [](const Entry& e, pid_t id) { return e.pid < id; });
-    kept = entry != kept_.end() && entry->pid == pid && ReadKept(entry->fd.Get(), pid, stat);
+    const Entry* entry = Find(pid);
+    kept = entry != nullptr && ReadKept(entry->fd.Get(), pid, stat);
     return kept || ReadProcStat(pid, stat);
+}
+
+bool ProcStatReader::Sampled(pid_t pid, std::uint64_t& startTicks, char& state) const
+{
+    const Entry* entry = Find(pid);
+    if (entry == nullptr) return false;
+    startTicks = entry->startTicks;
+    state = entry->state;
+    return true;
+}
+
+bool ProcStatReader::ListingHolds()
+{
+    // Read before the listing: whatever is created after it changes the
+    // newest id for the next sample.
+    const long newest = loadavg_.Valid() ? ReadNewestId(loadavg_.Get()) : -1;
+    const bool holds = newest >= 0 && newest == newest_ && listings_ > 0 &&
+                       ++samplesSinceListing_ < kMostSamplesWithoutListing;
+    newest_ = newest;
+    return holds;
 }
 
 void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& f)
 {
-    listed_.clear();
-    ForEachProcEntry([this](pid_t pid) { listed_.push_back(pid); });
-    std::sort(listed_.begin(), listed_.end());
+    // No id given out since the last listing: no process has come, and one
+    // that has gone fails its read below and leaves the list.
+    if (!ListingHolds()) {
+        listed_.clear();
+        ForEachProcEntry([this](pid_t pid) { listed_.push_back(pid); });
+        std::sort(listed_.begin(), listed_.end());
+        samplesSinceListing_ = 0;
+        ++listings_;
+    }
     next_.clear();
     auto old = kept_.begin();
     ProcStat stat;
+    std::size_t stillListed = 0;
     for (const pid_t pid : listed_) {
         // Kept descriptors of ids no longer listed close here.
         while (old != kept_.end() && old->pid < pid) ++old;
         bool read = false;
         if (old != kept_.end() && old->pid == pid) {
             if (ReadKept(old->fd.Get(), pid, stat)) {
+                old->startTicks = stat.startTicks;
+                old->state = stat.state;
                 next_.push_back(std::move(*old));
                 read = true;
             }
             ++old;
         }
-        if (!read) read = ReadFresh(pid, stat);
+        if (!read) {
+            errno = 0;
+            read = ReadFresh(pid, stat);
+        }
+        // Only a process that is gone leaves the list: one that could not
+        // be read for want of a descriptor is tried again next time.
+        const bool gone = !read && (errno == ENOENT || errno == ESRCH);
+        if (!gone) listed_[stillListed++] = pid;
         if (read) f(pid, stat);
     }
+    listed_.resize(stillListed);
     kept_.swap(next_);
     next_.clear();
 }

@@ -4,9 +4,11 @@
 // is read again with pread at offset 0, in one read: a descriptor of a
 // process that has gone fails (it never reads a new process that took the
 // id over) and is closed. Whatever does not fit under the descriptor limit
-// is opened, read and closed each time.
+// is opened, read and closed each time. The listing of /proc itself is
+// skipped while no process or thread was created since the last one.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <sys/types.h>
 #include <vector>
@@ -33,23 +35,42 @@ public:
     // the descriptor was opened, and it has had the id ever since.
     bool Read(pid_t pid, ProcStat& stat, bool& kept) const;
 
+    // The start time and state the latest sample read for a process whose
+    // descriptor is still kept: the process that has had the id since, if
+    // it is still there at all. False for one not kept.
+    bool Sampled(pid_t pid, std::uint64_t& startTicks, char& state) const;
+
     std::size_t Kept() const { return kept_.size(); }
     std::size_t Budget() const { return budget_; }
+    // How many samples listed /proc.
+    int Listings() const { return listings_; }
 
 private:
     struct Entry {
         pid_t pid = 0;
         UniqueFd fd;
+        std::uint64_t startTicks = 0;  // as the latest sample read them
+        char state = '?';
     };
     // Reads one process that has no kept descriptor; keeps it when there
     // is room.
     bool ReadFresh(pid_t pid, ProcStat& stat);
+    const Entry* Find(pid_t pid) const;
     UniqueFd Open(pid_t pid);
+    // Whether the listing of the last sample still holds but for the
+    // processes that have gone since.
+    bool ListingHolds();
 
     std::vector<Entry> kept_;  // by increasing id
     std::vector<Entry> next_;  // the kept descriptors of the sample under way
-    std::vector<pid_t> listed_;
+    std::vector<pid_t> listed_;  // by increasing id
     std::size_t budget_ = 0;
+    // The newest id the kernel gave out, as it stood before the last listing;
+    // -1 when unknown.
+    long newest_ = -1;
+    UniqueFd loadavg_;         // where the newest id is read; none when it is not ours
+    int samplesSinceListing_ = 0;
+    int listings_ = 0;
 };
 
 }  // namespace quelvo::sys

@@ -295,6 +295,25 @@ TEST(ProcStat, ParsesTheFieldsItNeeds)
     EXPECT_EQ(stat.exitCode, -1);
 }
 
+TEST(LinuxProc, ReadsTheNewestIdOfLoadavg)
+{
+    const struct {
+        const char* text;
+        long id;
+    } cases[] = {
+        {"0.52 0.58 0.59 3/512 12345\n", 12345},
+        {"0.00 0.00 0.00 1/1 1", 1},
+        {"0.00 0.00 0.00 1/1 0\n", 0},
+        {"", -1},
+        {"\n", -1},
+        {"12345", -1},
+        {"0.52 0.58 0.59 3/512 -5\n", -1},
+        {"0.52 0.58 0.59 3/512 12a45\n", -1},
+        {"0.52 0.58 0.59 3/512 99999999999\n", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ParseNewestId(c.text), c.id) << c.text;
+}
+
 TEST(FileReplace, ReplacesWholeFilesKeepingTheirMode)
 {
     TempFolder folder;

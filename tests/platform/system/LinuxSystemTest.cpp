@@ -569,6 +569,43 @@ TEST_F(UnprivilegedTest, SetInformationOnlyWhereARestoreIsPossible)
     EXPECT_EQ(roundTrip.ReadLine(), roundTripped);
 }
 
+// What a handle of an ended process whose id passed to a new one must do:
+// refuse everything, and leave the new process alone.
+void ExpectRefusedAfterReuse(HANDLE old, pid_t pid)
+{
+    EXPECT_FALSE(SetPriorityClass(old, IDLE_PRIORITY_CLASS));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(NiceOf(pid), test::live::StartingNice());
+    EXPECT_EQ(GetPriorityClass(old), 0u);
+    EXPECT_FALSE(TerminateProcess(old, 1));
+    char name[MAX_PATH] = {};
+    EXPECT_EQ(GetModuleBaseNameA(old, nullptr, name, sizeof(name)), 0u);
+    EXPECT_EQ(WaitForSingleObject(old, 0), WAIT_OBJECT_0);
+    DWORD code = STILL_ACTIVE;
+    EXPECT_TRUE(GetExitCodeProcess(old, &code));
+    EXPECT_NE(code, STILL_ACTIVE);
+    EXPECT_EQ(kill(pid, 0), 0);  // the new process lives on
+    Handle fresh(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid)));
+    EXPECT_EQ(GetPriorityClass(fresh.Get()), ClassOfNice(test::live::StartingNice()));
+}
+
+// Ends the process and starts another under its id; false when the kernel
+// gave the new one another id.
+bool ReuseId(std::unique_ptr<Child>& first, std::unique_ptr<Child>& second)
+{
+    const pid_t pid = first->Pid();
+    first->Kill();
+    {
+        std::ofstream lastPid("/proc/sys/kernel/ns_last_pid");
+        if (!lastPid) return false;
+        lastPid << (pid - 1);
+    }
+    second = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
+    if (second->Pid() != pid) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return true;
+}
+
 TEST(LinuxSystem, OldHandleRefusesAReusedPid)
 {
     if (!IsRoot()) GTEST_SKIP() << "steering pid allocation needs root";
@@ -578,33 +615,51 @@ TEST(LinuxSystem, OldHandleRefusesAReusedPid)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         Handle old(OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(pid)));
         ASSERT_NE(old.Get(), nullptr);
-        first->Kill();
-        {
-            std::ofstream lastPid("/proc/sys/kernel/ns_last_pid");
-            if (!lastPid) GTEST_SKIP() << "ns_last_pid is not writable";
-            lastPid << (pid - 1);
-        }
-        Child second({HelperPath(), "sleep"});
-        if (second.Pid() != pid) continue;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-
-        EXPECT_FALSE(SetPriorityClass(old.Get(), IDLE_PRIORITY_CLASS));
-        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
-        EXPECT_EQ(NiceOf(pid), test::live::StartingNice());
-        EXPECT_EQ(GetPriorityClass(old.Get()), 0u);
-        EXPECT_FALSE(TerminateProcess(old.Get(), 1));
-        char name[MAX_PATH] = {};
-        EXPECT_EQ(GetModuleBaseNameA(old.Get(), nullptr, name, sizeof(name)), 0u);
-        EXPECT_EQ(WaitForSingleObject(old.Get(), 0), WAIT_OBJECT_0);
-        DWORD code = STILL_ACTIVE;
-        EXPECT_TRUE(GetExitCodeProcess(old.Get(), &code));
-        EXPECT_NE(code, STILL_ACTIVE);
-        EXPECT_EQ(kill(pid, 0), 0);  // the new process lives on
-        Handle fresh(OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, static_cast<DWORD>(pid)));
-        EXPECT_EQ(GetPriorityClass(fresh.Get()), ClassOfNice(test::live::StartingNice()));
+        std::unique_ptr<Child> second;
+        if (!ReuseId(first, second)) continue;
+        ExpectRefusedAfterReuse(old.Get(), pid);
         return;
     }
     GTEST_SKIP() << "the pid was not handed out again";
+}
+
+// A name look-up opens a process the latest sample read on the strength of
+// that reading: opened before the process ends, or after it ended and its
+// id passed on but before the next sample, the handle still stands for the
+// process sampled and refuses everything once that one is gone.
+TEST(LinuxSystem, HandleOfASampledProcessRefusesAReusedPid)
+{
+    if (!IsRoot()) GTEST_SKIP() << "steering pid allocation needs root";
+    for (const bool openedBeforeTheEnd : {true, false}) {
+        SCOPED_TRACE(openedBeforeTheEnd ? "opened before the end" : "opened after the id passed on");
+        bool reused = false;
+        for (int attempt = 0; attempt < 30 && !reused; ++attempt) {
+            auto first = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
+            const pid_t pid = first->Pid();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::vector<ProcessSample> samples;
+            std::int64_t perfTime = 0;
+            std::int64_t now = 0;
+            ASSERT_EQ(Backend().SampleProcesses(samples, perfTime, now), ERROR_SUCCESS);
+            ASSERT_TRUE(std::any_of(samples.begin(), samples.end(),
+                                    [pid](const ProcessSample& s) { return s.pid == static_cast<DWORD>(pid); }));
+            std::unique_ptr<Handle> old;
+            if (openedBeforeTheEnd) {
+                old = std::make_unique<Handle>(OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(pid)));
+                ASSERT_NE(old->Get(), nullptr);
+                char name[MAX_PATH] = {};
+                EXPECT_EQ(GetModuleBaseNameA(old->Get(), nullptr, name, sizeof(name)),
+                          std::string("quelvo_system_test_child").size());
+            }
+            std::unique_ptr<Child> second;
+            if (!ReuseId(first, second)) continue;
+            reused = true;
+            if (!openedBeforeTheEnd)
+                old = std::make_unique<Handle>(OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(pid)));
+            if (old->Get() != nullptr) ExpectRefusedAfterReuse(old->Get(), pid);
+        }
+        if (!reused) GTEST_SKIP() << "the pid was not handed out again";
+    }
 }
 
 TEST(LinuxSystem, TerminateAndWaitThroughAHandle)

@@ -5,11 +5,14 @@
 
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <thread>
 
 #include "platform/system/stat_reader.h"
+#include "tests/common/live.h"
 #include "tests/platform/system/child_process.h"
 
 namespace {
@@ -67,6 +70,48 @@ TEST(ProcStatReader, KeepsOneDescriptorPerProcessAndLetsGoneOnesGo)
     const auto third = Sample(reader);
     EXPECT_EQ(third.count(ended), 0u);
     EXPECT_EQ(DescriptorsOn(ended), 0) << "closed once the process is gone";
+}
+
+// /proc is listed again only when a process or thread may have come since
+// the last listing; whatever came is seen by the next sample all the same,
+// and whatever went leaves it.
+TEST(ProcStatReader, ListsProcAgainOnlyOnceAnIdWasGivenOut)
+{
+    // Sealed, nothing but this test and its children runs in the namespace,
+    // so a sample with nothing started in between must not list again.
+    const bool sealed = std::getenv(quelvo::test::live::kSealedVariable) != nullptr;
+    ProcStatReader reader;
+    Sample(reader);
+    const int first = reader.Listings();
+    EXPECT_EQ(first, 1);
+    Sample(reader);
+    if (sealed) {
+        EXPECT_EQ(reader.Listings(), first) << "nothing was started";
+    }
+
+    Child child({HelperPath(), "sleep"});
+    const auto withChild = Sample(reader);
+    EXPECT_EQ(withChild.count(child.Pid()), 1u) << "a new process is seen at once";
+    EXPECT_GT(reader.Listings(), first);
+
+    const int beforeThread = reader.Listings();
+    Sample(reader);
+    std::thread([] {}).join();
+    Sample(reader);
+    EXPECT_GT(reader.Listings(), beforeThread) << "a thread takes an id too";
+
+    const pid_t ended = child.Pid();
+    const int beforeEnd = reader.Listings();
+    child.Kill();
+    const auto afterEnd = Sample(reader);
+    EXPECT_EQ(afterEnd.count(ended), 0u);
+    EXPECT_EQ(DescriptorsOn(ended), 0);
+    if (sealed) {
+        EXPECT_EQ(reader.Listings(), beforeEnd) << "an end gives out no id";
+    }
+    const auto again = Sample(reader);
+    EXPECT_EQ(again.count(ended), 0u) << "gone for good, not read again";
+    EXPECT_EQ(again.count(getpid()), 1u);
 }
 
 }  // namespace
