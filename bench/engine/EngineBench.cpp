@@ -6,60 +6,25 @@
 // too. Then the engine's own work alone (walking a block already read).
 // Alternating rounds, timed by the processor time of the benchmark's thread.
 
-#include <dirent.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/common/alternating.h"
+#include "bench/common/pid_namespace.h"
+#include "bench/common/sleepers.h"
 #include "engine/ProcessWatcher.h"
 
 namespace {
 
+using quelvo::bench::Churn;
+using quelvo::bench::SleepingChildren;
 using quelvo::bench::Timing;
 
 constexpr int kChurn = 300;
-constexpr const char* kSleepArgument = "--sleep-until-killed";
-
-// Sleeping children that run this program afresh (spawned, not forked:
-// forked ones would share the benchmark's pages, and its every write would
-// then copy one and flush the other processors' caches of it, on both
-// sides alike but as no real process next to the tray does). Killed and
-// reaped when the owner goes.
-class Children {
-public:
-    Children() = default;
-    ~Children()
-    {
-        for (const pid_t pid : pids_) kill(pid, SIGKILL);
-        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
-    }
-    Children(const Children&) = delete;
-    Children& operator=(const Children&) = delete;
-
-    void StartSleeping()
-    {
-        char self[] = "/proc/self/exe";
-        char argument[64];
-        std::strncpy(argument, kSleepArgument, sizeof(argument) - 1);
-        argument[sizeof(argument) - 1] = '\0';
-        char* const argv[] = {self, argument, nullptr};
-        pid_t pid = 0;
-        if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
-    }
-
-private:
-    std::vector<pid_t> pids_;
-};
 
 // A watcher that has seen every process once.
 std::unique_ptr<ProcessWatcher> ReadyWatcher()
@@ -71,38 +36,6 @@ std::unique_ptr<ProcessWatcher> ReadyWatcher()
     watcher->PurgeVanished();
     return watcher;
 }
-
-int RunningProcesses()
-{
-    int count = 0;
-    DIR* dir = opendir("/proc");
-    if (dir == nullptr) return 0;
-    while (const dirent* entry = readdir(dir))
-        if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9') ++count;
-    closedir(dir);
-    return count;
-}
-
-// Sleeping children that bring the machine to about the given total.
-void FillTo(Children& children, int total)
-{
-    for (int i = RunningProcesses(); i < total; ++i) children.StartSleeping();
-}
-
-// The processes that came and went since the last call: the previous batch
-// ends (killed and reaped), a new one starts. Untimed.
-class Churn {
-public:
-    void Next()
-    {
-        batch_.reset();
-        batch_.emplace();
-        for (int i = 0; i < kChurn; ++i) batch_->StartSleeping();
-    }
-
-private:
-    std::optional<Children> batch_;
-};
 
 struct Sides {
     quelvo::bench::Side cycle;
@@ -122,8 +55,8 @@ Sides CycleAndBlock(ProcessWatcher& watcher, CPerfCounters& perf, const std::fun
 
 void Quiet(int total, const quelvo::bench::Options& options)
 {
-    Children children;
-    FillTo(children, total);
+    SleepingChildren children;
+    quelvo::bench::FillTo(children, total);
     CPerfCounters perf;
     const auto watcher = ReadyWatcher();
     const Sides sides = CycleAndBlock(*watcher, perf);
@@ -135,9 +68,9 @@ void Quiet(int total, const quelvo::bench::Options& options)
 
 void WithChurn(const quelvo::bench::Options& options)
 {
-    Children children;
-    FillTo(children, 1000 - kChurn);
-    Churn churn;
+    SleepingChildren children;
+    quelvo::bench::FillTo(children, 1000 - kChurn);
+    Churn churn(kChurn);
     churn.Next();
     CPerfCounters perf;
     const auto watcher = ReadyWatcher();
@@ -148,7 +81,7 @@ void WithChurn(const quelvo::bench::Options& options)
                                    sides.cycle, sides.block, 1.5, Timing::ThreadProcessor};
     // Each call stands on its own churn: a few calls a round are enough.
     quelvo::bench::Options few = options;
-    few.roundSeconds = std::min(options.roundSeconds, 0.02);
+    few.roundSeconds = std::min(options.roundSeconds, 0.05);
     const quelvo::bench::PairResult result = quelvo::bench::RunPair(pair, few);
     quelvo::bench::PrintPair(pair, result);
     if (result.subject.empty()) return;
@@ -163,8 +96,8 @@ void WithChurn(const quelvo::bench::Options& options)
 
 void OwnWork(const quelvo::bench::Options& options)
 {
-    Children children;
-    FillTo(children, 1000);
+    SleepingChildren children;
+    quelvo::bench::FillTo(children, 1000);
     CPerfCounters perf;
     // Walking a block already read and updating the records, without the
     // system query.
@@ -194,12 +127,11 @@ void OwnWork(const quelvo::bench::Options& options)
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], kSleepArgument) == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        for (;;) pause();
-    }
+    quelvo::bench::ServeChildRole(argc, argv);
     const quelvo::bench::Options options = quelvo::bench::ParseOptions(argc, argv);
-    std::printf("(%d processes running before the benchmark's own)\n", RunningProcesses());
+    if (!quelvo::bench::SealInPidNamespace())
+        std::printf("(not root: the machine's other processes are counted in, and may come and go)\n");
+    std::printf("(%d processes running before the benchmark's own)\n", quelvo::bench::RunningProcesses());
     Quiet(1000, options);
     Quiet(5000, options);
     WithChurn(options);

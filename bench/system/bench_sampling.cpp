@@ -6,7 +6,7 @@
 // processes, timed by the processor time of the sampling thread (a busy
 // machine's waits for a processor are not the sampler's cost); min and
 // median of each side and of the ratio are printed.
-// Then the real tray's own processor use over 20 s beside 500, 2,000 and
+// Then the real tray's own processor use over 24 s beside 500, 2,000 and
 // 5,000 sleeping processes (in a private pid namespace when run as root, so
 // those are all it sees), beside the reference loop's once a second.
 
@@ -36,6 +36,8 @@
 #include <vector>
 
 #include "bench/common/alternating.h"
+#include "bench/common/pid_namespace.h"
+#include "bench/common/sleepers.h"
 #include "platform/system/registry.h"
 
 namespace {
@@ -48,28 +50,10 @@ using quelvo::bench::Timing;
 
 class Sleepers {
 public:
-    // Spawned afresh, not forked: forked ones would share this program's
-    // pages, and its writes would copy them while it is being measured.
-    explicit Sleepers(int count)
-    {
-        char self[] = "/proc/self/exe";
-        char argument[] = "--sleep-until-killed";
-        char* const argv[] = {self, argument, nullptr};
-        for (int i = 0; i < count; ++i) {
-            pid_t pid = 0;
-            if (posix_spawn(&pid, self, nullptr, nullptr, argv, environ) == 0) pids_.push_back(pid);
-        }
-    }
-    ~Sleepers()
-    {
-        for (const pid_t pid : pids_) kill(pid, SIGKILL);
-        for (const pid_t pid : pids_) waitpid(pid, nullptr, 0);
-    }
-    Sleepers(const Sleepers&) = delete;
-    Sleepers& operator=(const Sleepers&) = delete;
+    explicit Sleepers(int count) { children_.Start(count); }
 
 private:
-    std::vector<pid_t> pids_;
+    quelvo::bench::SleepingChildren children_;
 };
 
 // ---- The two sides -------------------------------------------------------------
@@ -96,33 +80,43 @@ private:
 
 // The reference: the directory listing, one kept descriptor per process
 // re-read with pread, and the fields the block carries (id, name, state,
-// flags, processor times, start time).
+// flags, processor times, start time). The listing is skipped while the
+// newest id of /proc/loadavg stays as it was: no process came meanwhile,
+// and one that went fails its read.
 class ReferenceSide {
 public:
+    ReferenceSide() : loadavg_(open("/proc/loadavg", O_RDONLY | O_CLOEXEC)) {}
     ~ReferenceSide()
     {
         for (const auto& [pid, fd] : fds_) close(fd);
+        if (loadavg_ >= 0) close(loadavg_);
     }
+    ReferenceSide(const ReferenceSide&) = delete;
+    ReferenceSide& operator=(const ReferenceSide&) = delete;
+
     std::size_t Sample()
     {
+        const long newest = NewestId();
+        if (newest < 0 || newest != newest_) List();
+        newest_ = newest;
         std::size_t processes = 0;
-        DIR* dir = opendir("/proc");
-        while (const dirent* entry = readdir(dir)) {
-            const char* name = entry->d_name;
-            if (name[0] < '1' || name[0] > '9') continue;
-            const int pid = std::atoi(name);
-            int& fd = fds_[pid];
-            if (fd <= 0) {
-                char path[40];
-                std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
-                fd = open(path, O_RDONLY | O_CLOEXEC);
-            }
+        for (auto it = fds_.begin(); it != fds_.end();) {
             char buffer[1024];
-            const ssize_t n = fd > 0 ? pread(fd, buffer, sizeof(buffer), 0) : -1;
-            if (n <= 0) continue;
+            ssize_t n = pread(it->second, buffer, sizeof(buffer), 0);
+            if (n <= 0) {
+                // Gone; its id may have passed to a new process listed now.
+                close(it->second);
+                it->second = OpenStat(it->first);
+                n = it->second >= 0 ? pread(it->second, buffer, sizeof(buffer), 0) : -1;
+            }
+            if (n <= 0) {
+                if (it->second >= 0) close(it->second);
+                it = fds_.erase(it);
+                continue;
+            }
             processes += Parse(buffer, static_cast<std::size_t>(n));
+            ++it;
         }
-        closedir(dir);
         return processes;
     }
 
@@ -151,7 +145,41 @@ private:
         return state != 'Z' ? 1 : 0;
     }
 
+    long NewestId() const
+    {
+        char text[128];
+        const ssize_t n = loadavg_ >= 0 ? pread(loadavg_, text, sizeof(text) - 1, 0) : -1;
+        if (n <= 0) return -1;
+        text[n] = '\0';
+        const char* last = std::strrchr(text, ' ');
+        return last != nullptr ? std::atol(last + 1) : -1;
+    }
+
+    static int OpenStat(int pid)
+    {
+        char path[40];
+        std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
+        return open(path, O_RDONLY | O_CLOEXEC);
+    }
+
+    void List()
+    {
+        DIR* dir = opendir("/proc");
+        if (dir == nullptr) return;
+        while (const dirent* entry = readdir(dir)) {
+            const char* name = entry->d_name;
+            if (name[0] < '1' || name[0] > '9') continue;
+            const int pid = std::atoi(name);
+            if (fds_.contains(pid)) continue;
+            const int fd = OpenStat(pid);
+            if (fd >= 0) fds_.emplace(pid, fd);
+        }
+        closedir(dir);
+    }
+
     std::map<int, int> fds_;
+    int loadavg_ = -1;
+    long newest_ = -1;
     static inline unsigned long long sink_ = 0;
 };
 
@@ -172,24 +200,24 @@ void CompareAt(int extra, const quelvo::bench::Options& options)
 
 // ---- The tray's own use ----------------------------------------------------------
 
+// A process's processor time in seconds to the nanosecond: the sum of its
+// threads' run time as the scheduler counts it (the clock ticks of
+// /proc/N/stat are 10 ms, too coarse for a process that runs about 1 ms a
+// second). -1 when it cannot be read.
 double ProcessSeconds(pid_t pid)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string stat((std::istreambuf_iterator<char>(in)), {});
-    const auto close = stat.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::vector<std::string> fields;
-    std::string field;
-    for (std::size_t i = close + 2; i <= stat.size(); ++i) {
-        if (i == stat.size() || stat[i] == ' ') {
-            fields.push_back(field);
-            field.clear();
-        } else {
-            field += stat[i];
-        }
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code ec;
+    double seconds = 0;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator(tasks, ec)) {
+        std::ifstream in(task.path() / "schedstat");
+        unsigned long long ns = 0;
+        if (!(in >> ns)) continue;
+        seconds += static_cast<double>(ns) / 1e9;
+        any = true;
     }
-    if (fields.size() < 13) return -1;
-    return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return any ? seconds : -1;
 }
 
 // The tray, started in a fresh folder of its own; killed and the folder
@@ -276,25 +304,31 @@ private:
 };
 
 // The tray's share beside the sleepers and the reference process's, over
-// the same seconds; the targets are a share (percent of one processor) the
-// tray must stay within, or 0 for none, and a ratio to the reference.
-void MeasureTray(int sleepers, int seconds, double targetShare, double targetRatio,
+// the same seconds, in windows of a few seconds each (min and median over
+// the windows); the targets are a share (percent of one processor) the
+// tray's median must stay within, or 0 for none, and a ratio to the
+// reference.
+void MeasureTray(int sleepers, int windows, int windowSeconds, double targetShare, double targetRatio,
                  const quelvo::bench::Options& options)
 {
     Sleepers beside(sleepers);
     const RunningTray tray;
     const RunningReference referenceProcess;
     usleep(3'000'000);  // start-up and the first samples, not measured
-    const double trayBefore = ProcessSeconds(tray.Pid());
-    const double referenceBefore = ProcessSeconds(referenceProcess.Pid());
-    const auto start = Clock::now();
-    usleep(static_cast<useconds_t>(seconds) * 1'000'000);
-    const double trayAfter = ProcessSeconds(tray.Pid());
-    const double referenceAfter = ProcessSeconds(referenceProcess.Pid());
-    const double wall = std::chrono::duration<double>(Clock::now() - start).count();
-    const bool read = trayBefore >= 0 && trayAfter >= 0 && referenceBefore >= 0 && referenceAfter >= 0;
-    const double share = read ? (trayAfter - trayBefore) / wall * 100.0 : -1;
-    const double referenceShare = read ? (referenceAfter - referenceBefore) / wall * 100.0 : -1;
+    std::vector<double> shares, referenceShares, ratios;
+    for (int window = 0; window < windows; ++window) {
+        const double trayBefore = ProcessSeconds(tray.Pid());
+        const double referenceBefore = ProcessSeconds(referenceProcess.Pid());
+        const auto start = Clock::now();
+        usleep(static_cast<useconds_t>(windowSeconds) * 1'000'000);
+        const double trayAfter = ProcessSeconds(tray.Pid());
+        const double referenceAfter = ProcessSeconds(referenceProcess.Pid());
+        const double wall = std::chrono::duration<double>(Clock::now() - start).count();
+        if (trayBefore < 0 || trayAfter < 0 || referenceBefore < 0 || referenceAfter < 0) continue;
+        shares.push_back((trayAfter - trayBefore) / wall * 100.0);
+        referenceShares.push_back((referenceAfter - referenceBefore) / wall * 100.0);
+        ratios.push_back(referenceShares.back() > 0 ? shares.back() / referenceShares.back() : 0.0);
+    }
     // The same loop back to back in this process, for comparison: the
     // least a sample costs with everything in the caches.
     ReferenceSide reference;
@@ -304,51 +338,31 @@ void MeasureTray(int sleepers, int seconds, double targetShare, double targetRat
     std::vector<double> rounds;
     for (int round = 0; round < options.rounds; ++round)
         rounds.push_back(quelvo::bench::TimeRound(side, calls, options.roundSeconds, Timing::ThreadProcessor));
-    std::printf("\ntray over %d s beside %d sleeping processes (processor time of each process, in clock ticks)\n"
-                "  %-44s %8.3f %%\n  %-44s %8.3f %%\n  %-44s %8.3f %%\n  %-44s %8.2f",
-                seconds, sleepers, "tray, share of one processor", share, "reference loop, once a second, same seconds",
-                referenceShare, "the loop back to back, per second (min)", quelvo::bench::Min(rounds) * 100.0,
-                "ratio tray / reference loop", referenceShare > 0 ? share / referenceShare : 0.0);
-    if (targetRatio > 0) std::printf("   (target: at most %.2f)", targetRatio);
-    if (targetShare > 0) std::printf("\n  (target: tray at most %.2f %%)", targetShare);
+    using quelvo::bench::Median;
+    using quelvo::bench::Min;
+    std::printf("\ntray beside %d sleeping processes, %zu windows of %d s (processor time of each process's threads)\n"
+                "  %-44s %10s %10s\n"
+                "  %-44s %8.3f %% %8.3f %%\n  %-44s %8.3f %% %8.3f %%\n  %-44s %8.3f %%\n  %-44s %10.2f %10.2f",
+                sleepers, shares.size(), windowSeconds, "", "min", "median", "tray, share of one processor",
+                Min(shares), Median(shares), "reference loop, once a second, same seconds", Min(referenceShares),
+                Median(referenceShares), "the loop back to back, per second (min)", Min(rounds) * 100.0,
+                "ratio tray / reference loop", Min(ratios), Median(ratios));
+    if (targetRatio > 0) std::printf("   (target: median at most %.2f)", targetRatio);
+    if (targetShare > 0) std::printf("\n  (target: tray's median at most %.2f %%)", targetShare);
     std::printf("\n");
     std::fflush(stdout);
-}
-
-// As root, runs what follows in a private pid namespace with its own /proc:
-// the sleepers and the tray are then all there is to see. Returns in the
-// process that is to do the work; the others wait and leave.
-bool SealInPidNamespace()
-{
-    if (geteuid() != 0 || unshare(CLONE_NEWPID | CLONE_NEWNS) != 0) return false;
-    std::fflush(nullptr);
-    const pid_t init = fork();
-    if (init < 0) return false;
-    if (init > 0) {
-        int status = 0;
-        waitpid(init, &status, 0);
-        std::exit(WIFEXITED(status) ? WEXITSTATUS(status) : 1);
-    }
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
-        std::exit(1);
-    return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--sleep-until-killed") == 0) {
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        for (;;) pause();
-    }
+    quelvo::bench::ServeChildRole(argc, argv);
     const quelvo::bench::Options options = quelvo::bench::ParseOptions(argc, argv);
     for (const int extra : {0, 1000, 3000}) CompareAt(extra, options);
-    const bool sealed = SealInPidNamespace();
+    const bool sealed = quelvo::bench::SealInPidNamespace();
     if (!sealed) std::printf("(not root: the tray sees every process of the machine besides the sleepers)\n");
-    MeasureTray(500, 20, 0.25, 0, options);
-    for (const int sleepers : {2000, 5000}) MeasureTray(sleepers, 20, 0, 1.3, options);
+    MeasureTray(500, 6, 4, 0.25, 0, options);
+    for (const int sleepers : {2000, 5000}) MeasureTray(sleepers, 6, 4, 0, 1.3, options);
     return 0;
 }
