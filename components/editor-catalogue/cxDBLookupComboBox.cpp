@@ -22,6 +22,8 @@ TClass TcxLookupComboBoxProperties::StaticClass()
             b.Property("DropDownWidth", &P::DropDownWidth, &P::SetDropDownWidth).Default(0);
             b.Property("GridMode", &P::GridMode, &P::SetGridMode).Default(false);
             b.Property("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
+            b.Property("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+            b.Property("ImeName", &P::ImeName, &P::SetImeName);
             b.Property("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
             b.Property("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);
             b.Property("IncrementalFiltering", &P::IncrementalFiltering, &P::SetIncrementalFiltering).Default(true);

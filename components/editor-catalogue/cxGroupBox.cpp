@@ -283,6 +283,11 @@ void TcxGroupBoxViewInfo::PaintClassicFrame(TcxCanvas* canvas)
     case cbsThick: frame(BorderColor); frame(BorderColor); break;
     case cbsFlat: frame(clBtnShadow); frame(clBtnHighlight); break;
     case cbs3D:
+        if (!GroupBox->Ctl3D()) {
+            frame(clWindowFrame);
+            frame(bg);
+            break;
+        }
         // An etched line: a light frame one pixel in, under a dark one.
         sides(RECT{r.left + 1, r.top + 1, r.right, r.bottom}, clBtnHighlight);
         sides(RECT{r.left, r.top, r.right - 1, r.bottom - 1}, clBtnShadow);

@@ -130,8 +130,8 @@ public:
     TcxEditEchoMode GetEchoMode() override { return eemNormal; }
     bool GetHideSelection() override { return HideSelection(); }
     char GetImeLastChar() override { return '\0'; }
-    TImeMode GetImeMode() override { return imeMode_; }
-    std::string GetImeName() override { return imeName_; }
+    hostlib::TImeMode GetImeMode() override { return ImeMode(); }
+    std::string GetImeName() override { return ImeName(); }
     bool GetInternalUpdating() override { return internalUpdating_; }
     int GetMaxLength() override { return MaxLength(); }
     bool GetMultiLine() override { return true; }
@@ -147,8 +147,8 @@ public:
     void SetEchoMode(TcxEditEchoMode) override {}
     void SetHideSelection(bool value) override { TMemo::SetHideSelection(value); }
     void SetInternalUpdating(bool value) override { internalUpdating_ = value; }
-    void SetImeMode(TImeMode value) override { imeMode_ = value; }
-    void SetImeName(const std::string& value) override { imeName_ = value; }
+    void SetImeMode(hostlib::TImeMode value) override { hostlib::TWinControl::SetImeMode(value); }
+    void SetImeName(const std::string& value) override { hostlib::TWinControl::SetImeName(value); }
     void SetMaxLength(int value) override { TMemo::SetMaxLength(value); }
     void SetOEMConvert(bool value) override { oemConvert_ = value; }
     void SetPasswordChar(char) override {}
@@ -195,8 +195,6 @@ private:
 
     hostlib::ObjectPtr<TcxCustomInnerMemoHelper> helper_;
     hostlib::TAlignment alignment_ = hostlib::taLeftJustify;
-    TImeMode imeMode_ = imDontCare;
-    std::string imeName_;
     bool oemConvert_ = false;
     bool internalUpdating_ = false;
     bool internalTextSetting_ = false;

@@ -140,7 +140,7 @@ void PublishComboBoxProperties(hostlib::ClassBuilder<P>& b, bool withItems)
     b.Property("DropDownWidth", &P::DropDownWidth, &P::SetDropDownWidth).Default(0);
     b.Property("HideSelection", &P::HideSelection, &P::SetHideSelection).Default(true);
     b.Property("IgnoreMaskBlank", &P::IgnoreMaskBlank, &P::SetIgnoreMaskBlank).Default(false);
-    b.Property("ImeMode", &P::ImeMode, &P::SetImeMode).Default(imDontCare);
+    b.Property("ImeMode", &P::ImeMode, &P::SetImeMode).Default(hostlib::imDontCare);
     b.Property("ImeName", &P::ImeName, &P::SetImeName);
     b.Property("ImmediateDropDown", &P::ImmediateDropDown, &P::SetImmediateDropDown).Default(true);
     b.Property("ImmediatePost", &P::ImmediatePost, &P::SetImmediatePost).Default(false);

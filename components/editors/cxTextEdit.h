@@ -19,12 +19,8 @@
 
 enum TcxEditEchoMode { eemNormal, eemPassword };
 enum TcxTextEditViewStyle { vsNormal, vsHideCursor, vsButtonsOnly, vsButtonsAutoWidth };
-// Kept with the settings only: no input method reaches the editors here.
-enum TImeMode { imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese,
-                imSHanguel, imHanguel };
 const hostlib::TEnumInfo& EnumTypeInfo(TcxEditEchoMode*);
 const hostlib::TEnumInfo& EnumTypeInfo(TcxTextEditViewStyle*);
-const hostlib::TEnumInfo& EnumTypeInfo(TImeMode*);
 
 using TcxNewLookupDisplayTextEvent = hostlib::Event<hostlib::TObject*, const std::string&>;
 // Characters an editor accepts whatever else it checks.
@@ -187,8 +183,8 @@ public:
     void SetHideCursor(bool value) { Set(hideCursor_, value); }
     bool HideSelection() const { return hideSelection_; }
     void SetHideSelection(bool value) { Set(hideSelection_, value); }
-    TImeMode ImeMode() const { return imeMode_; }
-    void SetImeMode(TImeMode value) { Set(imeMode_, value); }
+    hostlib::TImeMode ImeMode() const { return imeMode_; }
+    void SetImeMode(hostlib::TImeMode value) { Set(imeMode_, value); }
     const std::string& ImeName() const { return imeName_; }
     void SetImeName(const std::string& value) { Set(imeName_, value); }
     bool ImmediateUpdateText() const { return immediateUpdateText_; }
@@ -241,7 +237,7 @@ private:
     bool fixedListSelection_ = true;
     bool hideCursor_ = false;
     bool hideSelection_ = true;
-    TImeMode imeMode_ = imDontCare;
+    hostlib::TImeMode imeMode_ = hostlib::imDontCare;
     std::string imeName_;
     bool immediateUpdateText_ = false;
     bool mruMode_ = false;
@@ -376,7 +372,7 @@ public:
     virtual TcxEditEchoMode GetEchoMode() = 0;
     virtual bool GetHideSelection() = 0;
     virtual char GetImeLastChar() = 0;
-    virtual TImeMode GetImeMode() = 0;
+    virtual hostlib::TImeMode GetImeMode() = 0;
     virtual std::string GetImeName() = 0;
     virtual bool GetInternalUpdating() = 0;
     virtual int GetMaxLength() = 0;
@@ -393,7 +389,7 @@ public:
     virtual void SetEchoMode(TcxEditEchoMode value) = 0;
     virtual void SetHideSelection(bool value) = 0;
     virtual void SetInternalUpdating(bool value) = 0;
-    virtual void SetImeMode(TImeMode value) = 0;
+    virtual void SetImeMode(hostlib::TImeMode value) = 0;
     virtual void SetImeName(const std::string& value) = 0;
     virtual void SetMaxLength(int value) = 0;
     virtual void SetOEMConvert(bool value) = 0;
@@ -481,8 +477,8 @@ public:
     TcxEditEchoMode GetEchoMode() override { return echoMode_; }
     bool GetHideSelection() override { return HideSelection(); }
     char GetImeLastChar() override { return helper_->GetImeLastChar(); }
-    TImeMode GetImeMode() override { return imeMode_; }
-    std::string GetImeName() override { return imeName_; }
+    hostlib::TImeMode GetImeMode() override { return ImeMode(); }
+    std::string GetImeName() override { return ImeName(); }
     bool GetInternalUpdating() override { return internalUpdating_; }
     int GetMaxLength() override { return MaxLength(); }
     bool GetMultiLine() override { return false; }
@@ -498,8 +494,8 @@ public:
     void SetEchoMode(TcxEditEchoMode value) override { helper_->SetEchoMode(value); }
     void SetHideSelection(bool value) override { TCustomEdit::SetHideSelection(value); }
     void SetInternalUpdating(bool value) override { internalUpdating_ = value; }
-    void SetImeMode(TImeMode value) override { imeMode_ = value; }
-    void SetImeName(const std::string& value) override { imeName_ = value; }
+    void SetImeMode(hostlib::TImeMode value) override { TCustomEdit::SetImeMode(value); }
+    void SetImeName(const std::string& value) override { TCustomEdit::SetImeName(value); }
     void SetMaxLength(int value) override { TCustomEdit::SetMaxLength(value); }
     void SetOEMConvert(bool value) override { oemConvert_ = value; }
     void SetPasswordChar(char value) override { helper_->SetPasswordChar(value); }
@@ -549,8 +545,6 @@ private:
     hostlib::TAlignment alignment_ = cxEditDefaultHorzAlignment;
     TcxEditEchoMode echoMode_ = eemNormal;
     char passwordChar_ = '\0';
-    TImeMode imeMode_ = imDontCare;
-    std::string imeName_;
     bool oemConvert_ = false;
     bool internalUpdating_ = false;
     bool creating_ = true;

@@ -24,14 +24,6 @@ const TEnumInfo& EnumTypeInfo(TcxTextEditViewStyle*)
     static const TEnumInfo info{"TcxTextEditViewStyle", {"vsNormal", "vsHideCursor", "vsButtonsOnly", "vsButtonsAutoWidth"}, 0};
     return info;
 }
-const TEnumInfo& EnumTypeInfo(TImeMode*)
-{
-    static const TEnumInfo info{"TImeMode",
-                                {"imDisable", "imClose", "imOpen", "imDontCare", "imSAlpha", "imAlpha", "imHira",
-                                 "imSKata", "imKata", "imChinese", "imSHanguel", "imHanguel"},
-                                0};
-    return info;
-}
 
 namespace {
 

@@ -63,16 +63,6 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-// The platform's controls have no input-method settings, reading order, 3D
-// look, help links or docking yet; a disabled test below waits for them.
-bool Waiting(const std::string& name)
-{
-    static const std::vector<std::string> waiting = {"ImeMode",   "ImeName",        "OnEndDock", "OnStartDock",
-                                                     "BiDiMode",  "ParentBiDiMode", "Ctl3D",     "ParentCtl3D",
-                                                     "HelpType",  "HelpKeyword",    "HelpContext"};
-    return std::find(waiting.begin(), waiting.end(), name) != waiting.end();
-}
-
 // What every stand-alone text editor publishes, Properties aside.
 const std::string kTextEdit =
     "Anchors AutoSize BeepOnEnter Constraints DragMode Enabled ParentColor ParentFont ParentShowHint PopupMenu "
@@ -285,31 +275,14 @@ std::string Joined(const std::vector<std::string>& names)
     return text;
 }
 
-// The names of a row, those waiting for the platform kept apart.
-std::vector<std::string> Published(const Vocabulary& row, bool waiting)
-{
-    std::vector<std::string> names;
-    for (const std::string& name : Words(row.published))
-        if (Waiting(name) == waiting)
-            names.push_back(name);
-    return names;
-}
+std::vector<std::string> Published(const Vocabulary& row) { return Words(row.published); }
 
 TEST(ComponentVocabularyTest, EveryClassPublishesItsList)
 {
     for (const Vocabulary& row : Table()) {
         const TClass cls = row.cls();
-        EXPECT_EQ(Joined(Missing(cls, Published(row, false))), "") << cls->ClassName();
+        EXPECT_EQ(Joined(Missing(cls, Published(row))), "") << cls->ClassName();
     }
-}
-
-// Input-method settings, reading order, 3D look, help links and docking
-// events: the platform's controls have none of them yet, so the classes
-// cannot publish them.
-TEST(ComponentVocabularyTest, DISABLED_ClassesPublishInputMethodReadingOrderAndDocking)
-{
-    for (const Vocabulary& row : Table())
-        EXPECT_EQ(Joined(Missing(row.cls(), Published(row, true))), "") << row.cls()->ClassName();
 }
 
 // Colour properties read and write the names the platform knows, as the
@@ -417,7 +390,7 @@ TObject* RowObject(const Vocabulary& row, TControl* control)
 void ChangeEach(TVocabularyForm* form, TObject* object, const Vocabulary& row)
 {
     const TClass cls = object->ClassType();
-    for (const std::string& name : Published(row, false)) {
+    for (const std::string& name : Published(row)) {
         const TPropInfo* prop = cls->FindProperty(name);
         if (!prop || name == "Text" || name == "Enabled" || name == "Visible")
             continue;

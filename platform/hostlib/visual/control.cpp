@@ -35,6 +35,19 @@ const TEnumInfo& EnumTypeInfo(TDragKind*)
     return info;
 }
 
+const TEnumInfo& EnumTypeInfo(TBiDiMode*)
+{
+    static const TEnumInfo info{
+        "TBiDiMode", {"bdLeftToRight", "bdRightToLeft", "bdRightToLeftNoAlign", "bdRightToLeftReadingOnly"}, 0};
+    return info;
+}
+
+const TEnumInfo& EnumTypeInfo(THelpType*)
+{
+    static const TEnumInfo info{"THelpType", {"htKeyword", "htContext"}, 0};
+    return info;
+}
+
 // ---- helpers ------------------------------------------------------------------
 
 TShiftState KeysToShiftState(WPARAM keys)
@@ -242,6 +255,15 @@ TClass TControl::StaticClass()
         b.EventProperty("OnDragDrop", &TControl::OnDragDrop);
         b.EventProperty("OnStartDrag", &TControl::OnStartDrag);
         b.EventProperty("OnEndDrag", &TControl::OnEndDrag);
+        b.Property("BiDiMode", &TControl::BiDiMode, &TControl::SetBiDiMode)
+            .Default(bdLeftToRight)
+            .Stored([](const TControl& c) { return !c.ParentBiDiMode(); });
+        b.Property("ParentBiDiMode", &TControl::ParentBiDiMode, &TControl::SetParentBiDiMode).Default(true);
+        b.Property("HelpType", &TControl::HelpType, &TControl::SetHelpType).Default(htContext);
+        b.Property("HelpKeyword", &TControl::HelpKeyword, &TControl::SetHelpKeyword);
+        b.Property("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext).Default(0LL);
+        b.EventProperty("OnStartDock", &TControl::OnStartDock);
+        b.EventProperty("OnEndDock", &TControl::OnEndDock);
     });
 }
 
@@ -355,6 +377,7 @@ void TControl::Dispatch(TMessage& m)
     case CM_PARENTCOLORCHANGED: return CMParentColorChanged();
     case CM_PARENTFONTCHANGED: return CMParentFontChanged();
     case CM_PARENTSHOWHINTCHANGED: return CMParentShowHintChanged();
+    case CM_PARENTBIDIMODECHANGED: return CMParentBiDiModeChanged();
     case CM_DRAG: return DragMessage(this, m);
     case WM_CANCELMODE:
     case CM_CANCELMODE: return WMCancelMode(m);
@@ -499,6 +522,13 @@ void TControl::CMParentShowHintChanged()
     if (!parentShowHint_ || !parent_) return;
     SetShowHint(parent_->ShowHint());
     parentShowHint_ = true;
+}
+
+void TControl::CMParentBiDiModeChanged()
+{
+    if (!parentBiDiMode_ || !parent_) return;
+    SetBiDiMode(parent_->BiDiMode());
+    parentBiDiMode_ = true;
 }
 
 void TControl::WMCancelMode(TMessage& m)
@@ -835,6 +865,34 @@ void TControl::SetParentShowHint(bool value)
     if (parentShowHint_ == value) return;
     parentShowHint_ = value;
     if (value && parent_) Perform(CM_PARENTSHOWHINTCHANGED);
+}
+
+void TControl::SetBiDiMode(TBiDiMode value)
+{
+    parentBiDiMode_ = false;
+    if (biDiMode_ == value) return;
+    biDiMode_ = value;
+    Perform(CM_BIDIMODECHANGED);
+}
+
+void TControl::SetParentBiDiMode(bool value)
+{
+    if (parentBiDiMode_ == value) return;
+    parentBiDiMode_ = value;
+    if (value && parent_) Perform(CM_PARENTBIDIMODECHANGED);
+}
+
+// A form resource sets the type itself; its order must not decide it.
+void TControl::SetHelpContext(THelpContext value)
+{
+    if (!IsLoading()) helpType_ = htContext;
+    helpContext_ = value;
+}
+
+void TControl::SetHelpKeyword(const std::string& value)
+{
+    if (!IsLoading()) helpType_ = htKeyword;
+    helpKeyword_ = value;
 }
 
 void TControl::SetText(const std::string& value)

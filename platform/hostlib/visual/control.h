@@ -23,6 +23,7 @@ class TDragObject;
 class TDragImageList;
 class TBasicAction;
 class TControlActionLink;
+class TDragDockObject;
 
 enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient, alCustom };
 enum TAnchorKind { akLeft, akTop, akRight, akBottom };
@@ -70,11 +71,19 @@ using TShiftState = TSet<TShiftStateFlag>;
 enum TDragMode { dmManual, dmAutomatic };
 enum TDragKind { dkDrag, dkDock };
 enum TDragState { dsDragEnter, dsDragLeave, dsDragMove };
+// Reading order. Texts are laid out left to right whatever the setting; it
+// is kept, passed on to children and streamed.
+enum TBiDiMode { bdLeftToRight, bdRightToLeft, bdRightToLeftNoAlign, bdRightToLeftReadingOnly };
+// Which help link a control's help request names.
+enum THelpType { htKeyword, htContext };
+using THelpContext = int;
 
 const TEnumInfo& EnumTypeInfo(TAlign*);
 const TEnumInfo& EnumTypeInfo(TAnchorKind*);
 const TEnumInfo& EnumTypeInfo(TDragMode*);
 const TEnumInfo& EnumTypeInfo(TDragKind*);
+const TEnumInfo& EnumTypeInfo(TBiDiMode*);
+const TEnumInfo& EnumTypeInfo(THelpType*);
 
 using TCursor = int;
 inline constexpr TCursor crDefault = 0;
@@ -109,6 +118,7 @@ using TDragOverEvent = Event<TObject*, TObject*, int, int, TDragState, bool&>;
 using TDragDropEvent = Event<TObject*, TObject*, int, int>;
 using TStartDragEvent = Event<TObject*, TDragObject*&>;
 using TEndDragEvent = Event<TObject*, TObject*, int, int>;
+using TStartDockEvent = Event<TObject*, TDragDockObject*&>;
 using TWndMethod = std::function<void(TMessage&)>;
 
 TShiftState KeysToShiftState(WPARAM keys);
@@ -217,6 +227,18 @@ public:
     void SetShowHint(bool value);
     bool ParentShowHint() const { return parentShowHint_; }
     void SetParentShowHint(bool value);
+    TBiDiMode BiDiMode() const { return biDiMode_; }
+    void SetBiDiMode(TBiDiMode value);
+    bool ParentBiDiMode() const { return parentBiDiMode_; }
+    void SetParentBiDiMode(bool value);
+    // Help links: setting a context or a keyword outside loading makes it
+    // the one the control's help request names.
+    THelpType HelpType() const { return helpType_; }
+    void SetHelpType(THelpType value) { helpType_ = value; }
+    THelpContext HelpContext() const { return helpContext_; }
+    void SetHelpContext(THelpContext value);
+    const std::string& HelpKeyword() const { return helpKeyword_; }
+    void SetHelpKeyword(const std::string& value);
     const std::string& Caption() const { return text_; }
     void SetCaption(const std::string& value) { SetText(value); }
     virtual std::string Text() const { return text_; }
@@ -281,6 +303,9 @@ public:
     TDragDropEvent OnDragDrop;
     TStartDragEvent OnStartDrag;
     TEndDragEvent OnEndDrag;
+    // Kept and streamed; nothing docks on this platform, so they never fire.
+    TStartDockEvent OnStartDock;
+    TEndDragEvent OnEndDock;
 
     bool HasParent() const override { return true; }
     void Notification(TComponent* component, TOperation operation) override;
@@ -360,6 +385,7 @@ private:
     void CMParentColorChanged();
     void CMParentFontChanged();
     void CMParentShowHintChanged();
+    void CMParentBiDiModeChanged();
     void WMCancelMode(TMessage& m);
 
     TWinControl* parent_ = nullptr;
@@ -379,6 +405,11 @@ private:
     std::string hint_;
     bool showHint_ = false;
     bool parentShowHint_ = true;
+    TBiDiMode biDiMode_ = bdLeftToRight;
+    bool parentBiDiMode_ = true;
+    THelpType helpType_ = htContext;
+    THelpContext helpContext_ = 0;
+    std::string helpKeyword_;
     TCursor cursor_ = crDefault;
     TPopupMenu* popupMenu_ = nullptr;
     TDragMode dragMode_ = dmManual;

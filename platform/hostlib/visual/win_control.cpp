@@ -65,6 +65,15 @@ LRESULT HostWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 // ---- TWinControl -----------------------------------------------------------------------
 
+const TEnumInfo& EnumTypeInfo(TImeMode*)
+{
+    static const TEnumInfo info{"TImeMode",
+                                {"imDisable", "imClose", "imOpen", "imDontCare", "imSAlpha", "imAlpha", "imHira",
+                                 "imSKata", "imKata", "imChinese", "imSHanguel", "imHanguel"},
+                                0};
+    return info;
+}
+
 TClass TWinControl::StaticClass()
 {
     return DefineClass<TWinControl, TControl>("TWinControl", [](ClassBuilder<TWinControl>& b) {
@@ -76,6 +85,12 @@ TClass TWinControl::StaticClass()
         b.EventProperty("OnKeyDown", &TWinControl::OnKeyDown);
         b.EventProperty("OnKeyPress", &TWinControl::OnKeyPress);
         b.EventProperty("OnKeyUp", &TWinControl::OnKeyUp);
+        b.Property("ImeMode", &TWinControl::ImeMode, &TWinControl::SetImeMode).Default(imDontCare);
+        b.Property("ImeName", &TWinControl::ImeName, &TWinControl::SetImeName);
+        b.Property("Ctl3D", &TWinControl::Ctl3D, &TWinControl::SetCtl3D)
+            .Default(true)
+            .Stored([](const TWinControl& c) { return !c.ParentCtl3D(); });
+        b.Property("ParentCtl3D", &TWinControl::ParentCtl3D, &TWinControl::SetParentCtl3D).Default(true);
     });
 }
 
@@ -372,6 +387,15 @@ void TWinControl::Dispatch(TMessage& m)
     case CM_SHOWHINTCHANGED:
         NotifyControls(CM_PARENTSHOWHINTCHANGED);
         return;
+    case CM_BIDIMODECHANGED:
+        NotifyControls(CM_PARENTBIDIMODECHANGED);
+        return;
+    case CM_CTL3DCHANGED:
+        NotifyControls(CM_PARENTCTL3DCHANGED);
+        return;
+    case CM_PARENTCTL3DCHANGED:
+        CMParentCtl3DChanged();
+        return;
     case CM_ENTER:
         DoEnter();
         return;
@@ -536,6 +560,8 @@ void TWinControl::InsertControl(TControl* control)
     if (control->ParentColor()) control->Perform(CM_PARENTCOLORCHANGED);
     if (control->ParentFont()) control->Perform(CM_PARENTFONTCHANGED);
     if (control->ParentShowHint()) control->Perform(CM_PARENTSHOWHINTCHANGED);
+    if (control->ParentBiDiMode()) control->Perform(CM_PARENTBIDIMODECHANGED);
+    control->Perform(CM_PARENTCTL3DCHANGED);
     control->UpdateAnchorRules();
     if (control->Align() != alNone) Realign();
     control->InvalidateControl(control->Visible(), false);
@@ -718,6 +744,28 @@ void TWinControl::AlignControls(TControl*, RECT& rect)
 }
 
 // ---- focus ------------------------------------------------------------------
+
+void TWinControl::SetCtl3D(bool value)
+{
+    parentCtl3D_ = false;
+    if (ctl3D_ == value) return;
+    ctl3D_ = value;
+    Perform(CM_CTL3DCHANGED);
+}
+
+void TWinControl::SetParentCtl3D(bool value)
+{
+    if (parentCtl3D_ == value) return;
+    parentCtl3D_ = value;
+    if (value && Parent()) Perform(CM_PARENTCTL3DCHANGED);
+}
+
+void TWinControl::CMParentCtl3DChanged()
+{
+    if (!parentCtl3D_ || !Parent()) return;
+    SetCtl3D(Parent()->Ctl3D());
+    parentCtl3D_ = true;
+}
 
 void TWinControl::SetTabStop(bool value)
 {

@@ -17,6 +17,14 @@
 
 namespace hostlib {
 
+// The input method's state a control asks for; the platform has no input
+// method switching, so the setting is kept and streamed only.
+enum TImeMode {
+    imDisable, imClose, imOpen, imDontCare, imSAlpha, imAlpha, imHira, imSKata, imKata, imChinese, imSHanguel,
+    imHanguel
+};
+const TEnumInfo& EnumTypeInfo(TImeMode*);
+
 struct TCreateParams {
     std::string Caption;
     DWORD Style = 0;
@@ -77,6 +85,16 @@ public:
     bool AlignDisabled() const { return alignDisabled_ > 0; }
     void SetBounds(int left, int top, int width, int height) override;
     RECT ClientRect() override;
+
+    TImeMode ImeMode() const { return imeMode_; }
+    void SetImeMode(TImeMode value) { imeMode_ = value; }
+    const std::string& ImeName() const { return imeName_; }
+    void SetImeName(const std::string& value) { imeName_ = value; }
+    // The sunken look; children that follow their parent's take it over.
+    bool Ctl3D() const { return ctl3D_; }
+    void SetCtl3D(bool value);
+    bool ParentCtl3D() const { return parentCtl3D_; }
+    void SetParentCtl3D(bool value);
 
     // ---- focus and tab order
     bool TabStop() const { return tabStop_; }
@@ -165,6 +183,7 @@ private:
     void CNChar(TMessage& m);
     void CNSysChar(TMessage& m);
     void CMDialogKey(TMessage& m);
+    void CMParentCtl3DChanged();
     void WMSetCursor(TMessage& m);
     void WMSize(TMessage& m);
     void DoControlMsg(HWND child, TMessage& m);
@@ -177,6 +196,10 @@ private:
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_;
     bool tabStop_ = false;
+    TImeMode imeMode_ = imDontCare;
+    std::string imeName_;
+    bool ctl3D_ = true;
+    bool parentCtl3D_ = true;
     int alignDisabled_ = 0;
     bool aligning_ = false;
     bool alignPending_ = false;

@@ -141,6 +141,24 @@ TEST_F(GroupBoxTest, TheEtchedLineLeavesItsCrossingPixelsInTheBackground)
     EXPECT_EQ(Pixel(box, right, top), Background()) << "top-right crossing";
 }
 
+// Without the 3D look the frame is a plain line, and the box follows its
+// parent's setting until it has its own.
+TEST_F(GroupBoxTest, WithoutThe3DLookTheFrameIsAPlainLine)
+{
+    form->SetCtl3D(false);
+    Pump();
+    EXPECT_FALSE(box->Ctl3D()) << "taken from the parent";
+    const int top = FirstLineDown(150);
+    const int left = FirstLineRight(100);
+    EXPECT_EQ(Pixel(box, left, top), Rgb(clWindowFrame));
+    EXPECT_EQ(Pixel(box, left + 1, top + 1), Background()) << "no etched light line";
+    EXPECT_EQ(Pixel(box, left, 100), Rgb(clWindowFrame));
+    box->SetCtl3D(true);
+    Pump();
+    EXPECT_EQ(Pixel(box, left, top), Rgb(clBtnShadow)) << "etched again";
+    EXPECT_EQ(Pixel(box, left + 1, top + 1), Rgb(clBtnHighlight));
+}
+
 TEST_F(GroupBoxTest, TurnedCaptionsDropTheAccelerator)
 {
     box->SetCaption("&File");

@@ -3,8 +3,10 @@
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/controls/winctl.h"
+#include "platform/hostlib/core/form_resource.h"
 #include "platform/hostlib/visual/menus.h"
 #include "platform/hostlib/visual/timer.h"
 #include "platform/windows/winuser.h"
@@ -700,6 +702,66 @@ TEST_F(Controls, ParentColourAndFontReachChildrenWithTheFlag)
     EXPECT_EQ(own->Font()->Name(), "Sans");
     own->SetParentColor(true);
     EXPECT_EQ(own->Color(), clYellow);
+}
+
+// Reading order and the 3D look follow the parent like colour and font:
+// a child's own value clears its flag, setting the flag takes the parent's.
+TEST_F(Controls, ReadingOrderAnd3DLookReachChildrenWithTheFlag)
+{
+    struct Setting {
+        const char* name;
+        std::function<void(TWinControl*, bool)> set;
+        std::function<bool(TWinControl*)> changed;
+        std::function<bool(TWinControl*)> parentFlag;
+        std::function<void(TWinControl*)> takeParent;
+    };
+    const Setting settings[] = {
+        {"BiDiMode", [](TWinControl* c, bool on) { c->SetBiDiMode(on ? bdRightToLeft : bdLeftToRight); },
+         [](TWinControl* c) { return c->BiDiMode() == bdRightToLeft; },
+         [](TWinControl* c) { return c->ParentBiDiMode(); }, [](TWinControl* c) { c->SetParentBiDiMode(true); }},
+        {"Ctl3D", [](TWinControl* c, bool on) { c->SetCtl3D(!on); }, [](TWinControl* c) { return !c->Ctl3D(); },
+         [](TWinControl* c) { return c->ParentCtl3D(); }, [](TWinControl* c) { c->SetParentCtl3D(true); }},
+    };
+    for (const Setting& k : settings) {
+        TForm* form = NewForm();
+        auto* inherits = Add<TTraceControl>(form, "inherits", 0, 0, 10, 10);
+        auto* nested = Add<TTraceControl>(inherits, "nested", 0, 0, 5, 5);
+        auto* own = Add<TTraceControl>(form, "own", 20, 0, 10, 10);
+        k.set(own, false);
+        EXPECT_FALSE(k.parentFlag(own)) << k.name << ": a child's own value clears the flag";
+        k.set(form, true);
+        EXPECT_TRUE(k.changed(inherits)) << k.name;
+        EXPECT_TRUE(k.changed(nested)) << k.name << ": through two levels";
+        EXPECT_TRUE(k.parentFlag(inherits)) << k.name;
+        EXPECT_FALSE(k.changed(own)) << k.name;
+        k.takeParent(own);
+        EXPECT_TRUE(k.changed(own)) << k.name << ": the flag takes the parent's value";
+        auto* late = Add<TTraceControl>(form, "late", 40, 0, 10, 10);
+        EXPECT_TRUE(k.changed(late)) << k.name << ": a child added later takes it too";
+        form->Free();
+    }
+}
+
+// Outside loading, the link set last is the one help names; a form
+// resource keeps the type it states whatever the order of its lines.
+TEST_F(Controls, SettingAHelpLinkPicksItsTypeExceptWhileLoading)
+{
+    TForm* form = NewForm();
+    auto* control = Add<TTraceControl>(form, "control", 0, 0, 10, 10);
+    EXPECT_EQ(control->HelpType(), htContext);
+    control->SetHelpKeyword("rules");
+    EXPECT_EQ(control->HelpType(), htKeyword);
+    control->SetHelpContext(12);
+    EXPECT_EQ(control->HelpType(), htContext);
+    EXPECT_EQ(control->HelpKeyword(), "rules") << "the other link is kept";
+    RegisterClasses({TTraceControl::StaticClass()});
+    TForm* read = NewForm();
+    ReadFormResource(read, "Form2 : TForm {\n  Item : TTraceControl {\n    HelpType = htKeyword;\n"
+                           "    HelpKeyword = \"rules\";\n    HelpContext = 12;\n  }\n}\n", "help.form");
+    auto* item = As<TTraceControl>(FindControlByName(read, "Item"));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->HelpType(), htKeyword);
+    EXPECT_EQ(item->HelpContext(), 12);
 }
 
 TEST_F(Controls, ACanvasTakenOutsidePaintingIsReleasedWhenTheMessageReturns)
