@@ -836,8 +836,9 @@ void TcxButtonGroupViewData::CalculateButtonPositions(TcxCustomEditViewInfo* vie
 }
 
 void TcxButtonGroupViewData::CalculateButtonStates(TcxCustomEditViewInfo* viewInfo, const POINT& p,
-                                                   TcxMouseButton, TShiftState shift, bool)
+                                                   TcxMouseButton button, TShiftState shift, bool isMouseEvent)
 {
+    const int previousPressed = isMouseEvent ? viewInfo->PressedButton : -1;
     viewInfo->IsButtonReallyPressed = false;
     viewInfo->PressedButton = viewInfo->SelectedButton = -1;
     const bool native = IsButtonNativeStyle(Style()->LookAndFeel());
@@ -850,16 +851,10 @@ void TcxButtonGroupViewData::CalculateButtonStates(TcxCustomEditViewInfo* viewIn
         b->Data.BackgroundColor = viewInfo->BackgroundColor();
         if (!Enabled) {
             b->Data.State = ebsDisabled;
-        } else if (!IsDesigning && PtInRect(&b->Bounds, p) && shift.Empty()) {
-            b->Data.State = ebsSelected;
-            viewInfo->SelectedButton = i;
-        } else if (!IsDesigning && PtInRect(&b->Bounds, p) && shift.Contains(ssLeft)) {
-            b->Data.State = ebsPressed;
-            viewInfo->PressedButton = i;
-            viewInfo->IsButtonReallyPressed = true;
-        } else {
-            b->Data.State = ebsNormal;
+            continue;
         }
+        CalculateEnabledButtonState(b, i, IsButtonPressed(viewInfo, i), p, button, shift, viewInfo, isMouseEvent,
+                                    previousPressed);
     }
 }
 

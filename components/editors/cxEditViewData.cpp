@@ -636,11 +636,19 @@ void TcxCustomEditViewData::CalculateButtonState(TcxEditButtonViewInfo* info, in
                                                  TcxCustomEditViewInfo* viewInfo, bool isMouseEvent,
                                                  int previousPressed)
 {
-    const TcxEditButtonState was = info->Data.State;
     if (!Enabled || !properties_->Buttons()->Items(info->ButtonIndex)->Enabled()) {
         info->Data.State = ebsDisabled;
         return;
     }
+    CalculateEnabledButtonState(info, i, pressed, p, mouseButton, shift, viewInfo, isMouseEvent, previousPressed);
+}
+
+void TcxCustomEditViewData::CalculateEnabledButtonState(TcxEditButtonViewInfo* info, int i, bool pressed,
+                                                        const POINT& p, TcxMouseButton mouseButton, TShiftState shift,
+                                                        TcxCustomEditViewInfo* viewInfo, bool isMouseEvent,
+                                                        int previousPressed)
+{
+    const TcxEditButtonState was = info->Data.State;
     if (!pressed && (IsDesigning || !Contains(info->VisibleBounds, p))) {
         info->Data.State = ebsNormal;
         return;

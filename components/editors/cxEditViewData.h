@@ -244,6 +244,15 @@ public:
     RECT VisibleBounds{};
     bool IsMouseCaptured = false;
 
+protected:
+    // The state of an enabled button from the mouse: hot under a free
+    // pointer, pressed by a left press (Shift or Ctrl held make none), held
+    // down, or pressed again when the held pointer comes back to the button
+    // it was pressed on; else normal.
+    void CalculateEnabledButtonState(TcxEditButtonViewInfo* button, int visibleIndex, bool pressed, const POINT& p,
+                                     TcxMouseButton mouseButton, hostlib::TShiftState shift,
+                                     TcxCustomEditViewInfo* viewInfo, bool isMouseEvent, int previousPressed);
+
 private:
     void CalculateState(const RECT& bounds, const POINT& p, bool isMouseEvent, TcxCustomEditViewInfo* viewInfo);
     void CalculateViewInfoFields(const RECT& bounds, TcxCustomEditViewInfo* viewInfo);
