@@ -5,30 +5,12 @@
 #include "components/editors/cxTextEdit.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/system/scope_guard.h"
+#include "platform/system/text_conversion.h"
 
 using namespace hostlib;
 
 namespace {
 
-bool IsLeadByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
-
-int CharLength(const std::string& text)
-{
-    int count = 0;
-    for (char c : text)
-        count += IsLeadByte(c) ? 1 : 0;
-    return count;
-}
-
-// Bytes of the first count characters.
-std::size_t PrefixBytes(const std::string& text, int count)
-{
-    std::size_t end = 0;
-    for (int seen = 0; end < text.size(); ++end)
-        if (IsLeadByte(text[end]) && seen++ == count)
-            break;
-    return end;
-}
 
 bool SameText(const std::string& a, const std::string& b) { return AnsiUpperCase(a) == AnsiUpperCase(b); }
 
@@ -232,12 +214,12 @@ bool TcxCustomTextEditLookupData::InternalLocate(std::string& text, std::string&
         InternalSetCurrentKey(index);
         return true;
     }
-    const int length = CharLength(text);
+    const std::size_t length = quelvo::sys::Utf8CharacterCount(text);
     const std::string wanted = AnsiUpperCase(text);
     for (int i = (next ? itemIndex_ : -1) + 1; length > 0 && i < count; ++i) {
         const std::string item = GetItem(i);
-        const std::size_t prefix = PrefixBytes(item, length);
-        if (CharLength(item.substr(0, prefix)) != length || AnsiUpperCase(item.substr(0, prefix)) != wanted)
+        const std::size_t prefix = quelvo::sys::Utf8CharactersBytes(item, length);
+        if (quelvo::sys::Utf8CharacterCount(item.substr(0, prefix)) != length || AnsiUpperCase(item.substr(0, prefix)) != wanted)
             continue;
         text = item.substr(0, prefix);  // the item's letter case replaces the typed one
         tail = item.substr(prefix);

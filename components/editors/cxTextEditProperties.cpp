@@ -11,6 +11,7 @@
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/format_settings.h"
 #include "platform/system/scope_guard.h"
+#include "platform/system/text_conversion.h"
 
 using namespace hostlib;
 
@@ -27,13 +28,6 @@ const TEnumInfo& EnumTypeInfo(TcxTextEditViewStyle*)
 
 namespace {
 
-// Characters, not bytes, of a UTF-8 text.
-int Utf8CharCount(const std::string& text)
-{
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
 
 bool TryTextToDouble(const Variant& value, double& result)
 {
@@ -496,7 +490,7 @@ bool TcxCustomTextEditProperties::FindLookupText(const std::string& text)
 void TcxCustomTextEditProperties::DisplayValueToDisplayText(std::string& text)
 {
     if (echoMode_ == eemPassword)
-        text.assign(static_cast<size_t>(Utf8CharCount(text)), passwordChar_ ? passwordChar_ : '*');
+        text.assign(quelvo::sys::Utf8CharacterCount(text), passwordChar_ ? passwordChar_ : '*');
     else
         CheckCharsRegister(text, charCase_);
 }

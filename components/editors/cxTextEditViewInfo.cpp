@@ -7,6 +7,7 @@
 #include "components/editors/cxEditPaintUtils.h"
 #include "components/editors/cxEditUtils.h"
 #include "components/editors/cxTextEdit.h"
+#include "platform/system/text_conversion.h"
 
 using namespace hostlib;
 
@@ -20,23 +21,11 @@ bool IsFixedListOrNoEdit(TcxEditEditingStyle style) { return style == esFixedLis
 
 } // namespace
 
-int TextCharCount(const std::string& text)
-{
-    return static_cast<int>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-}
+int TextCharCount(const std::string& text) { return static_cast<int>(quelvo::sys::Utf8CharacterCount(text)); }
 
 size_t TextByteOffset(const std::string& text, int charIndex)
 {
-    int n = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80)
-            continue;
-        if (n++ == charIndex)
-            return i;
-    }
-    return text.size();
+    return quelvo::sys::Utf8CharactersBytes(text, static_cast<std::size_t>(std::max(charIndex, 0)));
 }
 
 // ---- offsets -----------------------------------------------------------------------

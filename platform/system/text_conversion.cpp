@@ -86,6 +86,82 @@ std::size_t Utf8CharactersBytes(std::string_view text, std::size_t characters)
     return i;
 }
 
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t i)
+{
+    if (i >= text.size()) return 0;
+    char32_t cp = 0;
+    const std::size_t length = DecodeUtf8(text, i, cp);
+    return length ? length : 1;
+}
+
+std::size_t Utf8CharacterIndex(std::string_view text, std::size_t byte)
+{
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < byte && i < text.size(); ++count) i += Utf8CharacterLength(text, i);
+    return count;
+}
+
+namespace {
+
+constexpr char32_t kStrayByteBase = 0xDC00;
+
+bool IsStrayByte(char32_t character) { return character >= kStrayByteBase + 0x80 && character <= kStrayByteBase + 0xFF; }
+
+}  // namespace
+
+std::u32string Utf8Characters(std::string_view text)
+{
+    std::u32string characters;
+    characters.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t cp = 0;
+        const std::size_t length = DecodeUtf8(text, i, cp);
+        characters += length ? cp : kStrayByteBase + static_cast<unsigned char>(text[i]);
+        i += length ? length : 1;
+    }
+    return characters;
+}
+
+void AppendCharacter(std::string& out, char32_t character)
+{
+    if (IsStrayByte(character)) {
+        out += static_cast<char>(character - kStrayByteBase);
+    } else if (character <= 0x10FFFF && (character < 0xD800 || character > 0xDFFF)) {
+        AppendUtf8(out, character);
+    }
+}
+
+std::string Utf8FromCharacters(std::u32string_view characters)
+{
+    std::string text;
+    text.reserve(characters.size());
+    for (const char32_t character : characters) AppendCharacter(text, character);
+    return text;
+}
+
+bool Utf8KeyBytes::Add(char byte)
+{
+    const auto b = static_cast<unsigned char>(byte);
+    if (b < 0x80) {
+        pending_.clear();
+        character_.assign(1, byte);
+        return true;
+    }
+    if (b >= 0xC0) {
+        pending_.assign(1, byte);
+        expected_ = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+        return false;
+    }
+    if (pending_.empty()) return false;
+    pending_ += byte;
+    if (pending_.size() < expected_) return false;
+    char32_t cp = 0;
+    const bool whole = DecodeUtf8(pending_, 0, cp) == pending_.size();
+    if (whole) character_ = pending_;
+    pending_.clear();
+    return whole;
+}
+
 void AppendUtf8(std::string& out, char32_t cp)
 {
     if (cp < 0x80) {

@@ -29,6 +29,33 @@ std::size_t Utf8CharacterCount(std::string_view text);
 // How many bytes the first `characters` characters take (all of the text
 // when it has fewer): where a text cut after them ends.
 std::size_t Utf8CharactersBytes(std::string_view text, std::size_t characters);
+// Bytes of the character at text[i]: its UTF-8 sequence, or 1 for a stray
+// byte; 0 at the end.
+std::size_t Utf8CharacterLength(std::string_view text, std::size_t i);
+// How many characters start before the byte position: a character position
+// (one inside a character counts that character).
+std::size_t Utf8CharacterIndex(std::string_view text, std::size_t byte);
+// A user's text as one code point per character, for code that edits by
+// character. A stray byte b stands as U+DC00 + b (a code point no UTF-8
+// text decodes to), so Utf8FromCharacters gives back the same bytes.
+std::u32string Utf8Characters(std::string_view text);
+std::string Utf8FromCharacters(std::u32string_view characters);
+void AppendCharacter(std::string& out, char32_t character);
+
+// Typed text arrives as UTF-8 bytes, one key message each. Add takes the
+// next byte and answers true once it completes a character, which
+// Character() then holds; a stray continuation byte, or a sequence another
+// character cuts short or that is not UTF-8, is dropped.
+class Utf8KeyBytes {
+public:
+    bool Add(char byte);
+    const std::string& Character() const { return character_; }
+
+private:
+    std::string pending_;
+    std::size_t expected_ = 0;
+    std::string character_;
+};
 
 // Case mapping and comparison of ASCII letters only; other bytes (UTF-8
 // sequences among them) stay as they are.

@@ -389,21 +389,60 @@ TEST(Utf8Characters, CountAndCutAtCharacters)
         std::string text;
         std::size_t count;
         std::size_t cut;  // after 2 characters
+        std::size_t second; // bytes of the second character
     };
     const Case cases[] = {
-        {"ascii", "abc", 3, 2},
-        {"two-byte letters", "\xD0\x96\xD0\xB8\xD0\xB2", 3, 4},
-        {"three and four bytes", "\xE2\x82\xAC\xF0\x9F\x98\x80x", 3, 7},
-        {"stray bytes", "\xFF\xD0x", 3, 2},
-        {"a sequence cut short at the end", "a\xE2\x82", 3, 2},
-        {"shorter than the cut", "\xD0\x96", 1, 2},
-        {"empty", "", 0, 0},
+        {"ascii", "abc", 3, 2, 1},
+        {"two-byte letters", "\xD0\x96\xD0\xB8\xD0\xB2", 3, 4, 2},
+        {"three and four bytes", "\xE2\x82\xAC\xF0\x9F\x98\x80x", 3, 7, 4},
+        {"stray bytes", "\xFF\xD0x", 3, 2, 1},
+        {"a sequence cut short at the end", "a\xE2\x82", 3, 2, 1},
+        {"shorter than the cut", "\xD0\x96", 1, 2, 0},
+        {"empty", "", 0, 0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Utf8CharacterCount(c.text), c.count) << c.what;
         EXPECT_EQ(Utf8CharactersBytes(c.text, 2), c.cut) << c.what;
+        const std::size_t first = Utf8CharacterLength(c.text, 0);
+        EXPECT_EQ(Utf8CharacterLength(c.text, first), c.second) << c.what;
+        EXPECT_EQ(Utf8CharacterIndex(c.text, c.text.size()), c.count) << c.what;
+        if (c.count > 1) {
+            EXPECT_EQ(Utf8CharacterIndex(c.text, first), 1u) << c.what;
+        }
+        const std::u32string characters = Utf8Characters(c.text);
+        EXPECT_EQ(characters.size(), c.count) << c.what;
+        EXPECT_EQ(Utf8FromCharacters(characters), c.text) << c.what << ": the same bytes come back";
     }
     EXPECT_EQ(Utf8CharactersBytes("abc", 0), 0u);
+    EXPECT_EQ(Utf8Characters("\xD0\x96\xF0\x9F\x98\x80"), std::u32string(U"\u0416\U0001F600"));
+    EXPECT_EQ(Utf8Characters("\xFF"), std::u32string(1, U'\xDCFF')) << "a stray byte stands apart";
+    EXPECT_EQ(Utf8CharacterIndex("\xD0\x96x", 1), 1u) << "a position inside a character counts it";
+}
+
+// Key messages bring a character's bytes one at a time: each whole
+// character comes out once, broken sequences never.
+TEST(Utf8Characters, KeyBytesMakeWholeCharacters)
+{
+    const struct {
+        const char* what;
+        std::string bytes;
+        std::string characters;  // those completed, in order, separated by '|'
+    } cases[] = {
+        {"ascii", "ab", "a|b|"},
+        {"two, three and four bytes", "\xD0\x96\xE2\x82\xAC\xF0\x9F\x98\x80", "\xD0\x96|\xE2\x82\xAC|\xF0\x9F\x98\x80|"},
+        {"a stray continuation byte", "\x96" "a", "a|"},
+        {"a sequence cut short by another", "\xE2\x82\xD0\x96", "\xD0\x96|"},
+        {"a sequence cut short by ascii", "\xE2x", "x|"},
+        {"an overlong form", "\xC0\x80", ""},
+        {"a surrogate", "\xED\xA0\x80z", "z|"},
+    };
+    for (const auto& c : cases) {
+        Utf8KeyBytes keys;
+        std::string out;
+        for (const char byte : c.bytes)
+            if (keys.Add(byte)) out += keys.Character() + "|";
+        EXPECT_EQ(out, c.characters) << c.what;
+    }
 }
 
 }  // namespace
