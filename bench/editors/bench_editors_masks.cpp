@@ -10,6 +10,7 @@
 #include "components/editors/cxFormats.h"
 #include "components/editors/cxRegExpr.h"
 #include "platform/hostlib/mask/cxStandardMask.h"
+#include "platform/system/text_conversion.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ void BM_TypeDateTimeText(benchmark::State& state)
     const std::string text = "12/31/2004 11:59:59 PM";
     for (auto _ : state) {
         expr.Reset();
-        for (char ch : text) {
-            char typed = ch;
+        for (const char32_t ch : quelvo::sys::Utf8Characters(text)) {
+            char32_t typed = ch;
             benchmark::DoNotOptimize(expr.Next(typed));
         }
     }

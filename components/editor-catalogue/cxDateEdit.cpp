@@ -297,7 +297,7 @@ char TcxCustomDateEditProperties::GetStandardMaskBlank(int position)
     return '0';
 }
 
-char TcxDateEditMaskStandardMode::GetBlank(int position) const
+char32_t TcxDateEditMaskStandardMode::GetBlank(int position) const
 {
     auto* properties = dynamic_cast<TcxCustomDateEditProperties*>(GetProperties());
     return properties ? properties->GetStandardMaskBlank(position + 1) : TcxMaskEditStandardMode::GetBlank(position);
@@ -880,14 +880,20 @@ void TcxCustomDateEdit::PopupWindowClosed(TObject* sender)
 // ---- typing into the time part ------------------------------------------------------------------
 
 // The position is the 0-based index of the character in the text.
-bool TcxCustomDateEdit::IsCharValidForPos(char& ch, int position)
+// The time parts read digits and the designators' ASCII letters: any other
+// character is left to the mask in a number and fits no designator.
+bool TcxCustomDateEdit::IsCharValidForPos(char32_t& ch, int position)
 {
     TcxTimeZoneInfo zone;
     if (!ActiveProperties()->GetTimeZoneInfo(position + 1, zone))
         return true;
-    if (zone.Kind == tzTimeSuffix)
-        return TypeInDesignator(ch, position, zone);
-    return TypeInTimeNumber(ch, position, zone);
+    if (ch >= 0x80)
+        return zone.Kind != tzTimeSuffix;
+    char typed = static_cast<char>(ch);
+    const bool valid =
+        zone.Kind == tzTimeSuffix ? TypeInDesignator(typed, position, zone) : TypeInTimeNumber(typed, position, zone);
+    ch = static_cast<unsigned char>(typed);
+    return valid;
 }
 
 // Replaces characters from a 0-based index and puts the caret there.

@@ -156,7 +156,7 @@ public:
 class TcxDateEditMaskStandardMode : public TcxMaskEditStandardMode {
 public:
     using TcxMaskEditStandardMode::TcxMaskEditStandardMode;
-    char GetBlank(int position) const override;
+    char32_t GetBlank(int position) const override;
 };
 
 // The calendar of the drop-down.
@@ -239,7 +239,7 @@ protected:
     void CheckEditorValueBounds() override;
     std::string InternalGetText() override { return TcxCustomTextEdit::InternalGetText(); }
     bool InternalSetText(const std::string& value) override { return SetDisplayText(value); }
-    bool IsCharValidForPos(char& ch, int position) override;
+    bool IsCharValidForPos(char32_t& ch, int position) override;
     void CreatePopupWindow() override;
     void DoInitPopup() override;
     void InitializePopupWindow() override;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "components/editors/cxMaskEditModes.h"
+#include "platform/system/text_conversion.h"
 #include "components/editors/cxTextEdit.h"
 
 const hostlib::TEnumInfo& EnumTypeInfo(TcxEditMaskKind*);
@@ -148,7 +149,7 @@ public:
     void ModeSetShiftFlag(bool value) override { shiftFlag_ = value; }
     void SendMyKeyDown(WORD key, hostlib::TShiftState shift) override;
     void SendMyKeyPress(char key) override;
-    bool IsCharValidForPos(char& ch, int position) override { return (void)ch, (void)position, true; }
+    bool IsCharValidForPos(char32_t& ch, int position) override { return (void)ch, (void)position, true; }
 
 protected:
     void Destroy() override;
@@ -181,6 +182,9 @@ private:
     void ReplaceMode(bool kindChanged);
     void SetSelectionDirectly(int start, int length);
     void SendToInner(UINT message, WPARAM wParam);
+    // The mode's answer for a typed character: the inner edit types it
+    // (key is then its last byte) or the key is dropped.
+    void PressCharacter(char& key, char32_t ch);
 
     std::unique_ptr<TcxMaskEditCustomMode> mode_;
     std::string valueText_;
@@ -188,6 +192,8 @@ private:
     int propertiesLock_ = 0;
     bool shiftFlag_ = false;
     bool sendingKeys_ = false;
+    // The bytes of a character typed so far.
+    quelvo::sys::Utf8KeyBytes typed_;
 };
 
 // The published masked editor.

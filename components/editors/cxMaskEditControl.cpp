@@ -275,8 +275,30 @@ void TcxCustomMaskEdit::DoEditKeyPress(char& key)
     const bool userChange = IsUserChange();
     SetUserChange(true);
     quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
-    if (!(key == '\b' ? mode_->PressBackSpace() : mode_->PressSymbol(key)))
+    if (key == '\b') {
+        if (!mode_->PressBackSpace())
+            key = 0;
+        return;
+    }
+    // A character reaches the mode whole, once its last byte came.
+    if (!typed_.Add(key)) {
         key = 0;
+        return;
+    }
+    PressCharacter(key, quelvo::sys::Utf8Characters(typed_.Character()).front());
+}
+
+void TcxCustomMaskEdit::PressCharacter(char& key, char32_t ch)
+{
+    if (!mode_->PressSymbol(ch)) {
+        key = 0;
+        return;
+    }
+    std::string bytes;
+    quelvo::sys::AppendCharacter(bytes, ch);
+    for (std::size_t i = 0; i + 1 < bytes.size(); ++i)
+        SendMyKeyPress(bytes[i]);
+    key = bytes.back();
 }
 
 void TcxCustomMaskEdit::DoEditKeyUp(WORD& key, TShiftState shift)
@@ -340,7 +362,7 @@ void TcxCustomMaskEdit::SetSelText(const std::string& value)
 {
     if (!IsMasked())
         return TcxCustomTextEdit::SetSelText(value);
-    mode_->SetClipboardTextLength(static_cast<int>(value.size()));
+    mode_->SetClipboardTextLength(static_cast<int>(quelvo::sys::Utf8CharacterCount(value)));
     mode_->PrePasteFromClipboard();
     TcxCustomTextEdit::SetSelText(value);
     mode_->AfterPasteFromClipboard();

@@ -4,9 +4,13 @@
 #include <cctype>
 
 #include "components/editors/cxEditConsts.h"
+#include "platform/system/text_conversion.h"
 #include "platform/windows/winuser.h"
 
 namespace {
+
+using quelvo::sys::Utf8Characters;
+using quelvo::sys::Utf8FromCharacters;
 
 std::string RegExprErrorsText(const EcxRegExprError& error)
 {
@@ -65,6 +69,17 @@ void TcxMaskEditCustomMode::BeepOnError() const
     if (properties && properties->ModeBeepOnError()) MessageBeep(0);
 }
 
+std::u32string TcxMaskEditCustomMode::TextChars() const { return Utf8Characters(Text()); }
+
+int TcxMaskEditCustomMode::TextLength() const { return static_cast<int>(quelvo::sys::Utf8CharacterCount(Text())); }
+
+void TcxMaskEditCustomMode::SendChar(char32_t ch)
+{
+    std::string bytes;
+    quelvo::sys::AppendCharacter(bytes, ch);
+    for (const char byte : bytes) edit_->SendMyKeyPress(byte);
+}
+
 void TcxMaskEditCustomMode::SynchronizeEditValue()
 {
     if (!HasEdit()) return;
@@ -86,13 +101,13 @@ void TcxMaskEditStandardMode::Compile(const TcxEditMask& mask)
     if (!Edit()) SetNeedUpdateEditValue(true);
 }
 
-char TcxMaskEditStandardMode::BlankAt(int position) const
+char32_t TcxMaskEditStandardMode::BlankAt(int position) const
 {
-    const char blank = GetBlank(position);
+    const char32_t blank = GetBlank(position);
     return blank ? blank : mask_.Blank();
 }
 
-void TcxMaskEditStandardMode::ApplyBlanks(std::string& text) const
+void TcxMaskEditStandardMode::ApplyBlanks(std::u32string& text) const
 {
     const int count = std::min(Length(text), static_cast<int>(mask_.Count()));
     for (int i = 0; i < count; ++i) {
@@ -103,10 +118,11 @@ void TcxMaskEditStandardMode::ApplyBlanks(std::string& text) const
 std::string TcxMaskEditStandardMode::GetFormattedText(const std::string& text)
 {
     if (mask_.Count() == 0) return text;
-    std::string result = text;
-    mask_.Format(result, true);
+    std::string formatted = text;
+    mask_.Format(formatted, true);
+    std::u32string result = Utf8Characters(formatted);
     ApplyBlanks(result);
-    return result;
+    return Utf8FromCharacters(result);
 }
 
 std::string TcxMaskEditStandardMode::GetUpdatedText(const std::string& text)
@@ -141,7 +157,7 @@ int TcxMaskEditStandardMode::FirstEditable() const
 
 void TcxMaskEditStandardMode::SetCaret(int position)
 {
-    const int length = Length(Text());
+    const int length = TextLength();
     position = std::clamp(position, 0, length);
     DirectSetSelStart(position);
     DirectSetSelLength(position < length ? 1 : 0);
@@ -150,7 +166,7 @@ void TcxMaskEditStandardMode::SetCaret(int position)
 void TcxMaskEditStandardMode::LMouseDown()
 {
     if (!Edit() || !Edit()->ModeHandleAllocated() || !Edit()->ModeIsMasked()) return;
-    if (SelLength() == 0 && SelStart() < Length(Text())) DirectSetSelLength(1);
+    if (SelLength() == 0 && SelStart() < TextLength()) DirectSetSelLength(1);
 }
 
 void TcxMaskEditStandardMode::SynchronizeEditValue()
@@ -159,20 +175,21 @@ void TcxMaskEditStandardMode::SynchronizeEditValue()
     if (HasEdit()) LMouseDown();
 }
 
-bool TcxMaskEditStandardMode::ReplaceAt(int position, char ch)
+bool TcxMaskEditStandardMode::ReplaceAt(int position, char32_t& ch)
 {
-    char accepted = ch;
+    char32_t accepted = ch;
     if (!mask_.Items(position).Check(accepted) || !Edit()->IsCharValidForPos(accepted, position)) return false;
-    std::string text = Text();
+    std::u32string text = TextChars();
     text[position] = accepted;
-    Edit()->ModeSetDisplayText(text);
+    Edit()->ModeSetDisplayText(Utf8FromCharacters(text));
     SetCaret(position);
+    ch = accepted;
     return true;
 }
 
-bool TcxMaskEditStandardMode::PressSymbol(char& ch)
+bool TcxMaskEditStandardMode::PressSymbol(char32_t& ch)
 {
-    const int length = Length(Text());
+    const int length = TextLength();
     const int position = SelStart();
     if (length == 0 || position >= length || position >= static_cast<int>(mask_.Count())) return false;
     if (IsLiteral(position)) {
@@ -182,22 +199,19 @@ bool TcxMaskEditStandardMode::PressSymbol(char& ch)
         if (SelStart() != position) PressSymbol(ch);
         return false;
     }
-    if (ReplaceAt(position, ch)) {
-        ch = Text()[position];
-        PressRight();
-    }
+    if (ReplaceAt(position, ch)) PressRight();
     return false;
 }
 
 bool TcxMaskEditStandardMode::PressDelete()
 {
-    std::string text = Text();
+    std::u32string text = TextChars();
     const int start = SelStart();
     const int end = std::min({start + SelLength(), Length(text), static_cast<int>(mask_.Count())});
     for (int i = start; i < end; ++i) {
         if (!IsLiteral(i)) text[i] = BlankAt(i);
     }
-    Edit()->ModeSetDisplayText(text);
+    Edit()->ModeSetDisplayText(Utf8FromCharacters(text));
     SetCaret(start);
     return false;
 }
@@ -210,7 +224,7 @@ bool TcxMaskEditStandardMode::PressBackSpace()
 
 void TcxMaskEditStandardMode::CollapseLeft()
 {
-    const int length = Length(Text());
+    const int length = TextLength();
     const int start = SelStart();
     int position = start;
     bool literalsToEnd = true;
@@ -248,7 +262,7 @@ bool TcxMaskEditStandardMode::PressLeft()
 
 void TcxMaskEditStandardMode::StepRight()
 {
-    const int length = Length(Text());
+    const int length = TextLength();
     int position = SelStart() + 1;
     while (position < length && IsLiteral(position)) ++position;
     SetCaret(std::min(position, length));
@@ -261,7 +275,7 @@ bool TcxMaskEditStandardMode::PressRight()
         return true;
     }
     if (SelLength() <= 1) {
-        if (SelStart() < Length(Text())) StepRight();
+        if (SelStart() < TextLength()) StepRight();
         return false;
     }
     int position = SelStart() + SelLength();
@@ -281,7 +295,7 @@ bool TcxMaskEditStandardMode::PressHome()
 bool TcxMaskEditStandardMode::PressEnd()
 {
     if (Edit()->ModeShiftFlag()) return true;
-    SetCaret(Length(Text()));
+    SetCaret(TextLength());
     return false;
 }
 
@@ -290,7 +304,7 @@ bool TcxMaskEditStandardMode::IsCursorBegin()
     return SelStart() <= FirstEditable() && SelLength() <= 1;
 }
 
-bool TcxMaskEditStandardMode::IsCursorEnd() { return SelStart() >= Length(Text()); }
+bool TcxMaskEditStandardMode::IsCursorEnd() { return SelStart() >= TextLength(); }
 
 void TcxMaskEditStandardMode::PrePasteFromClipboard()
 {
@@ -300,7 +314,7 @@ void TcxMaskEditStandardMode::PrePasteFromClipboard()
 
 void TcxMaskEditStandardMode::AfterPasteFromClipboard()
 {
-    const int length = Length(Text());
+    const int length = TextLength();
     const int position = std::clamp(pasteSelStart_ + ClipboardTextLength(), 0, std::max(length - 1, 0));
     SetCaret(position);
     if (IsLiteral(position)) PressRight();
@@ -337,9 +351,13 @@ void TcxMaskEditRegExprMode::CompileExpression(const TcxEditMask& mask)
 
 void TcxMaskEditRegExprMode::Compile(const TcxEditMask& mask) { CompileExpression(mask); }
 
-bool TcxMaskEditRegExprMode::Feed(char ch)
+std::string TcxMaskEditRegExprMode::Head() const { return Utf8FromCharacters(head_); }
+
+std::string TcxMaskEditRegExprMode::Tail() const { return Utf8FromCharacters(tail_); }
+
+bool TcxMaskEditRegExprMode::Feed(char32_t ch)
 {
-    char probe = ch;
+    char32_t probe = ch;
     return regExpr_->IsCompiled() && regExpr_->Next(probe);
 }
 
@@ -354,7 +372,7 @@ void TcxMaskEditRegExprMode::CursorCorrection()
     mouseAction_ = false;
     ResetState();
     head_.clear();
-    tail_ = Text();
+    tail_ = TextChars();
     MoveCaretTo(SelStart());
 }
 
@@ -384,11 +402,11 @@ bool TcxMaskEditRegExprMode::NextTail()
 
 void TcxMaskEditRegExprMode::ClearTail()
 {
-    const std::string text = Text();
+    const std::u32string text = TextChars();
     const int start = SelStart();
     const int selLength = SelLength();
     const int keep = std::max(Length(text) - Length(tail_), 0);
-    Edit()->ModeSetDisplayText(text.substr(0, keep));
+    Edit()->ModeSetDisplayText(Utf8FromCharacters(text.substr(0, keep)));
     DirectSetSelStart(std::min(start, keep));
     DirectSetSelLength(std::max(std::min(start + selLength, keep) - std::min(start, keep), 0));
     tail_.clear();
@@ -416,17 +434,17 @@ void TcxMaskEditRegExprMode::RestoreSelection()
     if (beginCursor_) {
         tail_ = select_ + tail_;
     } else {
-        for (char ch : select_) Feed(ch);
+        for (const char32_t ch : select_) Feed(ch);
         head_ += select_;
     }
     select_.clear();
 }
 
-bool TcxMaskEditRegExprMode::PressSymbol(char& ch)
+bool TcxMaskEditRegExprMode::PressSymbol(char32_t& ch)
 {
     CursorCorrection();
     DeleteSelection();
-    char accepted = ch;
+    char32_t accepted = ch;
     if (!regExpr_->IsCompiled() || !regExpr_->Next(accepted)) {
         RestoreSelection();
         BeepOnError();
@@ -440,7 +458,7 @@ bool TcxMaskEditRegExprMode::PressSymbol(char& ch)
     select_.clear();
     if (!hadSelection) return true;
     Edit()->SendMyKeyDown(VK_DELETE, {});
-    Edit()->SendMyKeyPress(accepted);
+    SendChar(accepted);
     return false;
 }
 
@@ -480,9 +498,9 @@ bool TcxMaskEditRegExprMode::PressDelete()
     if (NextTail()) return true;
     // The tail no longer fits: only the character at the caret stays to be
     // deleted by the inner edit.
-    const std::string text = Text();
+    const std::u32string text = TextChars();
     const int caret = SelStart();
-    Edit()->ModeSetDisplayText(text.substr(0, std::min<std::size_t>(text.size(), head_.size() + 1)));
+    Edit()->ModeSetDisplayText(Utf8FromCharacters(text.substr(0, std::min(text.size(), head_.size() + 1))));
     DirectSetSelStart(caret);
     tail_.clear();
     return true;
@@ -522,7 +540,7 @@ bool TcxMaskEditRegExprMode::PressEnd()
 
 void TcxMaskEditRegExprMode::GotoEnd() { PressEnd(); }
 
-bool TcxMaskEditRegExprMode::IsCursorEnd() { return SelStart() >= Length(Text()); }
+bool TcxMaskEditRegExprMode::IsCursorEnd() { return SelStart() >= TextLength(); }
 
 std::string TcxMaskEditRegExprMode::GetFormattedText(const std::string& text)
 {
@@ -547,7 +565,7 @@ bool TcxMaskEditRegExprMode::IsFullValidText(const std::string& text)
     } catch (const EcxRegExprError&) {
         return false;
     }
-    for (char ch : text) {
+    for (char32_t ch : Utf8Characters(text)) {
         if (!expression.Next(ch)) return false;
     }
     return (properties && properties->ModeIgnoreMaskBlank()) || expression.IsFinal();
@@ -557,7 +575,7 @@ void TcxMaskEditRegExprMode::SetText(const std::string& text)
 {
     ResetState();
     head_.clear();
-    tail_ = text;
+    tail_ = Utf8Characters(text);
     if (ClipboardTextLength() > 0 && Edit()) {
         MoveCaretTo(SelStart() + ClipboardTextLength());
         SetClipboardTextLength(0);
@@ -568,7 +586,7 @@ void TcxMaskEditRegExprMode::SynchronizeEditValue()
 {
     TcxMaskEditCustomMode::SynchronizeEditValue();
     if (!HasEdit()) return;
-    const std::string text = Text();
+    const std::u32string text = TextChars();
     DirectSetSelStart(Length(text));
     ResetState();
     head_.clear();
@@ -597,7 +615,7 @@ TcxMaskEditRegExprExMode::TcxMaskEditRegExprExMode(IcxMaskEditModeEdit* edit, Ic
     : TcxMaskEditRegExprMode(edit, properties)
 {
     regExpr_->SetUpdateOn(true);
-    regExpr_->OnSymbolUpdate = hostlib::Event<char>::Bind(this, &TcxMaskEditRegExprExMode::SymbolUpdate);
+    regExpr_->OnSymbolUpdate = hostlib::Event<char32_t>::Bind(this, &TcxMaskEditRegExprExMode::SymbolUpdate);
     regExpr_->OnSymbolDelete = hostlib::Event<>::Bind(this, &TcxMaskEditRegExprExMode::SymbolDelete);
 }
 
@@ -616,12 +634,14 @@ void TcxMaskEditRegExprExMode::Compile(const TcxEditMask& mask)
     if (!Edit()) SetNeedUpdateEditValue(true);
 }
 
-std::string TcxMaskEditRegExprExMode::GetEmptyString() { return start_; }
+std::string TcxMaskEditRegExprExMode::Update() const { return Utf8FromCharacters(update_); }
+
+std::string TcxMaskEditRegExprExMode::GetEmptyString() { return Utf8FromCharacters(start_); }
 
 void TcxMaskEditRegExprExMode::UpdateEditValue()
 {
     if (!NeedUpdateEditValue() || !Edit()) return;
-    Edit()->ModeSetEditValueText(start_);
+    Edit()->ModeSetEditValueText(Utf8FromCharacters(start_));
     SetNeedUpdateEditValue(false);
 }
 
@@ -638,25 +658,27 @@ std::string TcxMaskEditRegExprExMode::GetFormattedText(const std::string& text)
 {
     if (!regExpr_->IsCompiled()) return {};
     ResetWithStart();
-    std::string result = update_;
-    for (char ch : text) {
+    std::u32string result = update_;
+    for (const char32_t ch : Utf8Characters(text)) {
         Clear();
-        char probe = ch;
-        if (regExpr_->Next(probe)) result += probe + update_;
+        char32_t probe = ch;
+        if (!regExpr_->Next(probe)) continue;
+        result += probe;
+        result += update_;
     }
     ResetState();
     Clear();
     head_.clear();
     tail_.clear();
-    return result;
+    return Utf8FromCharacters(result);
 }
 
 bool TcxMaskEditRegExprExMode::IsFullValidText(const std::string& text)
 {
-    return text == start_ || TcxMaskEditRegExprMode::IsFullValidText(text);
+    return Utf8Characters(text) == start_ || TcxMaskEditRegExprMode::IsFullValidText(text);
 }
 
-std::vector<bool> TcxMaskEditRegExprExMode::ForcedPositions(const std::string& text)
+std::vector<bool> TcxMaskEditRegExprExMode::ForcedPositions(const std::u32string& text)
 {
     std::vector<bool> forced(text.size(), false);
     TcxRegExpr expression;
@@ -668,9 +690,9 @@ std::vector<bool> TcxMaskEditRegExprExMode::ForcedPositions(const std::string& t
     }
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto* automat = expression.Automat();
-        char next = '\0';
+        char32_t next = 0;
         forced[i] = !automat->IsFinal() && automat->GetAllNextStates().Equ(next) && next == text[i];
-        char probe = text[i];
+        char32_t probe = text[i];
         if (!expression.Next(probe)) break;
     }
     return forced;
@@ -709,20 +731,20 @@ void TcxMaskEditRegExprExMode::RefeedTail()
     if (!NextTail()) ClearTail();
 }
 
-bool TcxMaskEditRegExprExMode::PressSymbol(char& ch)
+bool TcxMaskEditRegExprExMode::PressSymbol(char32_t& ch)
 {
     CursorCorrection();
     {
         UpdateOff off(*regExpr_);
         DeleteSelection();
     }
-    std::string typed;
+    std::u32string typed;
     if (head_.empty() && !start_.empty()) {
         ResetWithStart();
         typed = update_;
     }
     Clear();
-    char accepted = ch;
+    char32_t accepted = ch;
     if (!regExpr_->IsCompiled() || !regExpr_->Next(accepted)) {
         UpdateOff off(*regExpr_);
         if (!typed.empty()) ResetState();
@@ -730,10 +752,11 @@ bool TcxMaskEditRegExprExMode::PressSymbol(char& ch)
         BeepOnError();
         return false;
     }
-    typed += accepted + update_;
+    typed += accepted;
+    typed += update_;
     head_ += typed;
     select_.clear();
-    for (char key : typed) Edit()->SendMyKeyPress(key);
+    for (const char32_t key : typed) SendChar(key);
     RefeedTail();
     return false;
 }

@@ -9,6 +9,9 @@
 //
 // Every key operation answers whether the inner edit control should still
 // process the key (True) or the mode has done everything (False).
+//
+// Texts are UTF-8; positions, lengths and selections count characters, as
+// the editor's selection does.
 
 #include <memory>
 #include <string>
@@ -72,9 +75,11 @@ public:
     virtual void ModeSetShiftFlag(bool value) = 0;
     // Keys the editor sends itself go to the inner edit, not to the mode.
     virtual void SendMyKeyDown(WORD key, hostlib::TShiftState shift) = 0;
+    // One byte of a character's UTF-8 form (the inner edit puts a character
+    // together from its bytes).
     virtual void SendMyKeyPress(char key) = 0;
     // Derived editors restrict characters per position.
-    virtual bool IsCharValidForPos(char& ch, int position) = 0;
+    virtual bool IsCharValidForPos(char32_t& ch, int position) = 0;
 };
 
 class TcxMaskEditCustomMode {
@@ -107,7 +112,7 @@ public:
     virtual bool PressLeft() = 0;
     virtual bool PressRight() = 0;
     // The character may come back with its case converted.
-    virtual bool PressSymbol(char& ch) = 0;
+    virtual bool PressSymbol(char32_t& ch) = 0;
     virtual void SetText(const std::string& text) = 0;
     virtual void SynchronizeEditValue();
     virtual void UpdateEditValue() = 0;
@@ -126,6 +131,10 @@ protected:
     void DirectSetSelStart(int value) { edit_->ModeSetSelStart(value); }
     void DirectSetSelLength(int value) { edit_->ModeSetSelLength(value); }
     std::string Text() const { return edit_->ModeText(); }
+    std::u32string TextChars() const;
+    int TextLength() const;
+    // Types a character into the inner edit, byte by byte.
+    void SendChar(char32_t ch);
     int SelStart() const { return edit_->ModeSelStart(); }
     int SelLength() const { return edit_->ModeSelLength(); }
     void SetEditMaskText(const TcxEditMask& mask) { editMask_ = mask; }
@@ -162,21 +171,21 @@ public:
     bool PressHome() override;
     bool PressLeft() override;
     bool PressRight() override;
-    bool PressSymbol(char& ch) override;
+    bool PressSymbol(char32_t& ch) override;
     void SetText(const std::string&) override { LMouseDown(); }
     void SynchronizeEditValue() override;
     void UpdateEditValue() override;
     std::string GetUpdatedText(const std::string& text) override;
 
-    // The character an empty position shows; '\0' leaves it to the mask's
+    // The character an empty position shows; 0 leaves it to the mask's
     // blank. Derived modes give single positions a blank of their own.
-    virtual char GetBlank(int) const { return mask_.Blank(); }
+    virtual char32_t GetBlank(int) const { return mask_.Blank(); }
     const TcxStandardMask& Mask() const { return mask_; }
 
 private:
-    char BlankAt(int position) const;
+    char32_t BlankAt(int position) const;
     // Empty positions of a full edit text take their own blank.
-    void ApplyBlanks(std::string& text) const;
+    void ApplyBlanks(std::u32string& text) const;
     bool IsLiteral(int position) const;
     int FirstEditable() const;
     // The caret at a position, shown as a one-character selection.
@@ -184,7 +193,7 @@ private:
     void CollapseLeft();
     void StepLeft();
     void StepRight();
-    bool ReplaceAt(int position, char ch);
+    bool ReplaceAt(int position, char32_t& ch);
 
     TcxStandardMask mask_;
     int pasteSelStart_ = 0;
@@ -213,7 +222,7 @@ public:
     bool PressHome() override;
     bool PressLeft() override;
     bool PressRight() override;
-    bool PressSymbol(char& ch) override;
+    bool PressSymbol(char32_t& ch) override;
     void SetText(const std::string& text) override;
     void SynchronizeEditValue() override;
     void UpdateEditValue() override {}
@@ -222,8 +231,8 @@ public:
     virtual void DeleteSelection();
     virtual void RestoreSelection();
 
-    const std::string& Head() const { return head_; }
-    const std::string& Tail() const { return tail_; }
+    std::string Head() const;
+    std::string Tail() const;
     TcxRegExpr& RegExpr() { return *regExpr_; }
 
 protected:
@@ -235,14 +244,14 @@ protected:
     void ClearTail();
     // Moves the boundary of Head and Tail to a position of the text.
     void MoveCaretTo(int position);
-    bool Feed(char ch);
+    bool Feed(char32_t ch);
     bool DeleteSelectedRange(WORD key);
     void CompileExpression(const TcxEditMask& mask);
     void ResetState();
 
-    std::string head_;
-    std::string tail_;
-    std::string select_;
+    std::u32string head_;
+    std::u32string tail_;
+    std::u32string select_;
     bool beginCursor_ = false;
     bool mouseAction_ = false;
     std::unique_ptr<TcxRegExpr> regExpr_ = std::make_unique<TcxRegExpr>();
@@ -266,12 +275,12 @@ public:
     bool PressHome() override;
     bool PressLeft() override;
     bool PressRight() override;
-    bool PressSymbol(char& ch) override;
+    bool PressSymbol(char32_t& ch) override;
     void SynchronizeEditValue() override;
     void UpdateEditValue() override;
 
     void Clear();
-    const std::string& Update() const { return update_; }
+    std::string Update() const;
     int DeleteNumber() const { return deleteNumber_; }
 
 protected:
@@ -280,18 +289,18 @@ protected:
 private:
     // Switches the insertion of forced characters off for the scope.
     class UpdateOff;
-    void SymbolUpdate(char ch) { update_ += ch; }
+    void SymbolUpdate(char32_t ch) { update_ += ch; }
     void SymbolDelete() { ++deleteNumber_; }
     // The expression back at its start with the forced start characters read.
     void ResetWithStart();
-    std::vector<bool> ForcedPositions(const std::string& text);
+    std::vector<bool> ForcedPositions(const std::u32string& text);
     int ForcedRunAfter(int position);
     bool StartOnlyBeforeCaret() const { return !start_.empty() && head_ == start_; }
     void SendKeys(WORD key, int count);
     void RefeedTail();
 
-    std::string update_;
-    std::string start_;
+    std::u32string update_;
+    std::u32string start_;
     int deleteNumber_ = 0;
     int newCursorPos_ = -1;
 };

@@ -12,20 +12,48 @@
 
 namespace {
 
-bool IsBlankByte(char ch)
+using quelvo::sys::Utf8Characters;
+
+bool IsBlankChar(char32_t ch)
 {
-    switch (static_cast<unsigned char>(ch)) {
+    switch (ch) {
     case 0: case 9: case 10: case 12: case 13: case 32: return true;
     default: return false;
     }
 }
 
-bool IsDigitByte(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsDigitChar(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
 
-// Texts are single bytes here; a byte above 127 is not a character of its
-// own in the locale's text, so only ASCII letters change case.
-char LocaleUpper(char ch) { return hostlib::UpperCase(std::string_view(&ch, 1))[0]; }
-char LocaleLower(char ch) { return hostlib::LowerCase(std::string_view(&ch, 1))[0]; }
+std::string CharText(char32_t ch)
+{
+    std::string text;
+    quelvo::sys::AppendCharacter(text, ch);
+    return text;
+}
+
+// The first character of a lexem's UTF-8 value.
+char32_t FirstChar(const std::string& text)
+{
+    const std::u32string characters = Utf8Characters(text);
+    return characters.empty() ? 0 : characters.front();
+}
+
+// The locale's separators are single bytes; one above 0x7F stands as the
+// text conversions keep it.
+char32_t LocaleChar(char byte) { return FirstChar(std::string(1, byte)); }
+
+// The other case of a letter: ASCII letters plainly, others as the user's
+// locale maps them; a character whose mapping is not one character keeps its
+// case.
+char32_t MappedCase(char32_t ch, std::string (*ascii)(std::string_view), std::string (*locale)(std::string_view))
+{
+    if (ch < 0x80) return static_cast<unsigned char>(ascii(CharText(ch))[0]);
+    const std::u32string mapped = Utf8Characters(locale(CharText(ch)));
+    return mapped.size() == 1 ? mapped.front() : ch;
+}
+
+char32_t LocaleUpper(char32_t ch) { return MappedCase(ch, &hostlib::UpperCase, &hostlib::AnsiUpperCase); }
+char32_t LocaleLower(char32_t ch) { return MappedCase(ch, &hostlib::LowerCase, &hostlib::AnsiLowerCase); }
 
 std::string Res(const TcxResourceString& res) { return cxGetResourceString(res); }
 
@@ -45,7 +73,7 @@ const std::string kQuoteArg = " ' ";
 // ---------------------------------------------------------------------------
 // Character tests.
 
-bool TcxRegExprSymbol::Check(char& ch, bool caseInsensitive) const
+bool TcxRegExprSymbol::Check(char32_t& ch, bool caseInsensitive) const
 {
     if (ch == FValue) return true;
     if (caseInsensitive && LocaleUpper(ch) == LocaleUpper(FValue)) {
@@ -57,31 +85,27 @@ bool TcxRegExprSymbol::Check(char& ch, bool caseInsensitive) const
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprSymbol::Clone() const { return std::make_unique<TcxRegExprSymbol>(FValue); }
 
-char TcxRegExprTimeSeparator::Value() const { return hostlib::FormatSettings().TimeSeparator; }
+char32_t TcxRegExprTimeSeparator::Value() const { return LocaleChar(hostlib::FormatSettings().TimeSeparator); }
 
-bool TcxRegExprTimeSeparator::Check(char& ch, bool) const { return ch == Value(); }
+bool TcxRegExprTimeSeparator::Check(char32_t& ch, bool) const { return ch == Value(); }
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprTimeSeparator::Clone() const
 {
     return std::make_unique<TcxRegExprTimeSeparator>();
 }
 
-char TcxRegExprDateSeparator::Value() const { return hostlib::FormatSettings().DateSeparator; }
+char32_t TcxRegExprDateSeparator::Value() const { return LocaleChar(hostlib::FormatSettings().DateSeparator); }
 
-bool TcxRegExprDateSeparator::Check(char& ch, bool) const { return ch == Value(); }
+bool TcxRegExprDateSeparator::Check(char32_t& ch, bool) const { return ch == Value(); }
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprDateSeparator::Clone() const
 {
     return std::make_unique<TcxRegExprDateSeparator>();
 }
 
-bool TcxRegExprSubrange::Contains(char ch) const
-{
-    const auto code = static_cast<unsigned char>(ch);
-    return static_cast<unsigned char>(FStartValue) <= code && code <= static_cast<unsigned char>(FFinishValue);
-}
+bool TcxRegExprSubrange::Contains(char32_t ch) const { return FStartValue <= ch && ch <= FFinishValue; }
 
-bool TcxRegExprSubrange::Check(char& ch, bool caseInsensitive) const
+bool TcxRegExprSubrange::Check(char32_t& ch, bool caseInsensitive) const
 {
     if (Contains(ch))
         return true;
@@ -89,7 +113,7 @@ bool TcxRegExprSubrange::Check(char& ch, bool caseInsensitive) const
         return false;
     // The other case of a letter may lie in the range; as with a symbol, the
     // character then takes the case the expression names.
-    for (const char other : {LocaleUpper(ch), LocaleLower(ch)}) {
+    for (const char32_t other : {LocaleUpper(ch), LocaleLower(ch)}) {
         if (other != ch && Contains(other)) {
             ch = other;
             return true;
@@ -103,17 +127,17 @@ std::unique_ptr<TcxRegExprItem> TcxRegExprSubrange::Clone() const
     return std::make_unique<TcxRegExprSubrange>(FStartValue, FFinishValue);
 }
 
-bool TcxRegExprUserEnumeration::ItemsCheck(char& ch, bool caseInsensitive) const
+bool TcxRegExprUserEnumeration::ItemsCheck(char32_t& ch, bool caseInsensitive) const
 {
     return std::any_of(FItems.begin(), FItems.end(), [&](const auto& item) { return item->Check(ch, caseInsensitive); });
 }
 
-bool TcxRegExprUserEnumeration::Check(char& ch, bool caseInsensitive) const
+bool TcxRegExprUserEnumeration::Check(char32_t& ch, bool caseInsensitive) const
 {
     // An inverse class accepts only characters none of its items knows, so a
     // symbol item must not rewrite the character it then rejects. A character
     // the class names as typed keeps its case, whatever item comes first.
-    char probe = ch;
+    char32_t probe = ch;
     const bool found = ItemsCheck(probe, false) || (caseInsensitive && ItemsCheck(probe, true));
     if (Inverse()) return !found;
     if (found) ch = probe;
@@ -127,13 +151,13 @@ std::unique_ptr<TcxRegExprItem> TcxRegExprUserEnumeration::Clone() const
     return copy;
 }
 
-bool TcxRegExprDigit::Check(char& ch, bool) const { return IsDigitByte(ch) != Inverse(); }
+bool TcxRegExprDigit::Check(char32_t& ch, bool) const { return IsDigitChar(ch) != Inverse(); }
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprDigit::Clone() const { return std::make_unique<TcxRegExprDigit>(Inverse()); }
 
-bool TcxRegExprIdLetter::Check(char& ch, bool) const
+bool TcxRegExprIdLetter::Check(char32_t& ch, bool) const
 {
-    const bool id = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || IsDigitByte(ch) || ch == '_';
+    const bool id = (ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z') || IsDigitChar(ch) || ch == U'_';
     return id != Inverse();
 }
 
@@ -142,11 +166,11 @@ std::unique_ptr<TcxRegExprItem> TcxRegExprIdLetter::Clone() const
     return std::make_unique<TcxRegExprIdLetter>(Inverse());
 }
 
-bool TcxRegExprSpace::Check(char& ch, bool) const { return IsBlankByte(ch) != Inverse(); }
+bool TcxRegExprSpace::Check(char32_t& ch, bool) const { return IsBlankChar(ch) != Inverse(); }
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprSpace::Clone() const { return std::make_unique<TcxRegExprSpace>(Inverse()); }
 
-bool TcxRegExprAll::Check(char&, bool) const { return true; }
+bool TcxRegExprAll::Check(char32_t&, bool) const { return true; }
 
 std::unique_ptr<TcxRegExprItem> TcxRegExprAll::Clone() const { return std::make_unique<TcxRegExprAll>(); }
 
@@ -207,7 +231,7 @@ void WalkSimpleStates(const std::vector<TcxRegExprState*>& from, Visit visit)
 
 }  // namespace
 
-TcxRegExprStates TcxRegExprStates::Next(char& ch, bool caseInsensitive) const
+TcxRegExprStates TcxRegExprStates::Next(char32_t& ch, bool caseInsensitive) const
 {
     TcxRegExprStates result;
     WalkSimpleStates(FStates, [&](TcxRegExprSimpleState& state) { result.Add(state.Check(ch, caseInsensitive)); });
@@ -259,15 +283,15 @@ bool TcxRegExprStates::IsFinal() const
     });
 }
 
-bool TcxRegExprStates::Equ(char& ch) const
+bool TcxRegExprStates::Equ(char32_t& ch) const
 {
     if (FStates.empty()) return false;
     bool first = true;
-    char common = '\0';
+    char32_t common = 0;
     for (const auto* state : FStates) {
         const auto* simple = dynamic_cast<const TcxRegExprSimpleState*>(state);
         if (!simple || !simple->Value()) return false;
-        char value = '\0';
+        char32_t value = 0;
         if (const auto* symbol = dynamic_cast<const TcxRegExprSymbol*>(simple->Value())) {
             value = symbol->Value();
         } else if (const auto* time = dynamic_cast<const TcxRegExprTimeSeparator*>(simple->Value())) {
@@ -291,7 +315,7 @@ bool TcxRegExprStates::Equ(char& ch) const
 // ---------------------------------------------------------------------------
 // States.
 
-TcxRegExprStates TcxRegExprState::Check(char&, bool) { return {}; }
+TcxRegExprStates TcxRegExprState::Check(char32_t&, bool) { return {}; }
 
 TcxRegExprStates TcxRegExprState::GetSelf() { return {}; }
 
@@ -302,7 +326,7 @@ void TcxRegExprState::Add(TcxRegExprStates&& states)
 }
 
 
-TcxRegExprStates TcxRegExprState::Next(char& ch, bool caseInsensitive)
+TcxRegExprStates TcxRegExprState::Next(char32_t& ch, bool caseInsensitive)
 {
     TcxRegExprStates self;
     self.FStates.push_back(this);
@@ -316,7 +340,7 @@ TcxRegExprStates TcxRegExprState::GetAllNextStates()
     return self.GetAllNextStates();
 }
 
-TcxRegExprStates TcxRegExprSimpleState::Check(char& ch, bool caseInsensitive)
+TcxRegExprStates TcxRegExprSimpleState::Check(char32_t& ch, bool caseInsensitive)
 {
     TcxRegExprStates result;
     if (FValue && FValue->Check(ch, caseInsensitive)) result.Add(this);
@@ -335,7 +359,7 @@ TcxRegExprStates TcxRegExprSimpleState::GetSelf()
     return result;
 }
 
-TcxRegExprStates TcxRegExprBlockState::Check(char& ch, bool caseInsensitive) { return Next(ch, caseInsensitive); }
+TcxRegExprStates TcxRegExprBlockState::Check(char32_t& ch, bool caseInsensitive) { return Next(ch, caseInsensitive); }
 
 std::unique_ptr<TcxRegExprState> TcxRegExprBlockState::Clone() const { return std::make_unique<TcxRegExprBlockState>(); }
 
@@ -578,7 +602,7 @@ TcxRegExprAutomat::TcxRegExprAutomat(std::unique_ptr<TcxRegExprParserAlts> expr,
     FCurrentStates.Add(FStartState.get());
 }
 
-bool TcxRegExprAutomat::Next(char& ch, bool caseInsensitive)
+bool TcxRegExprAutomat::Next(char32_t& ch, bool caseInsensitive)
 {
     auto next = FCurrentStates.Next(ch, caseInsensitive);
     if (next.Count() == 0) return false;
@@ -613,7 +637,7 @@ void TcxRegExprAutomat::Update()
     // cannot end reaches a final state, so this stops; the bound is a guard.
     for (std::size_t guard = 0; guard <= TcxRegExpr::MaxStateCount && !FCurrentStates.IsFinal(); ++guard) {
         auto next = FCurrentStates.GetAllNextStates();
-        char ch = '\0';
+        char32_t ch = 0;
         if (!next.Equ(ch)) return;
         if (FOwner) FOwner->SymbolUpdate(ch);
         FHistory.push_back(std::move(FCurrentStates));
@@ -623,11 +647,11 @@ void TcxRegExprAutomat::Update()
 
 void TcxRegExprAutomat::ReUpdate()
 {
-    char ch = '\0';
+    char32_t ch = 0;
     while (FCurrentStates.Equ(ch) && !FHistory.empty()) {
         auto previous = std::move(FHistory.back());
         FHistory.pop_back();
-        char forced = '\0';
+        char32_t forced = 0;
         if (!previous.GetAllNextStates().Equ(forced) || previous.IsFinal()) {
             FHistory.push_back(std::move(previous));
             return;
@@ -718,7 +742,7 @@ void TcxRegExpr::Compile(hostlib::TStream* stream)
     FStream = std::move(copy);
     FStream->SetPosition(0);
     const auto& bytes = FStream->Bytes();
-    FText.assign(bytes.begin(), bytes.end());
+    FText = Utf8Characters(std::string(bytes.begin(), bytes.end()));
     CompileText();
 }
 
@@ -730,7 +754,7 @@ void TcxRegExpr::Compile(const std::string& text)
 
 void TcxRegExpr::CompileText()
 {
-    if (std::all_of(FText.begin(), FText.end(), IsBlankByte)) {
+    if (std::all_of(FText.begin(), FText.end(), IsBlankChar)) {
         AddError(0, 0, Res(scxRegExprEmptySourceStream));
         throw EcxRegExprError(FErrors);
     }
@@ -749,7 +773,7 @@ void TcxRegExpr::CheckCompiled() const
     if (!FCompiled) throw hostlib::Exception(Res(scxRegExprNotCompiled));
 }
 
-bool TcxRegExpr::Next(char& ch)
+bool TcxRegExpr::Next(char32_t& ch)
 {
     CheckCompiled();
     const bool accepted = FAutomat->Next(ch, FCaseInsensitive);
@@ -761,9 +785,9 @@ std::string TcxRegExpr::NextEx(const std::string& text)
 {
     CheckCompiled();
     std::string result;
-    for (char ch : text) {
-        char probe = ch;
-        if (FAutomat->Next(probe, FCaseInsensitive)) result += ch;
+    for (const char32_t ch : Utf8Characters(text)) {
+        char32_t probe = ch;
+        if (FAutomat->Next(probe, FCaseInsensitive)) quelvo::sys::AppendCharacter(result, ch);
     }
     return result;
 }
@@ -803,7 +827,7 @@ void TcxRegExpr::SetUpdateOn(bool value)
 
 void TcxRegExpr::SymbolDelete() { OnSymbolDelete(); }
 
-void TcxRegExpr::SymbolUpdate(char ch) { OnSymbolUpdate(ch); }
+void TcxRegExpr::SymbolUpdate(char32_t ch) { OnSymbolUpdate(ch); }
 
 void TcxRegExpr::AddError(int line, int ch, const std::string& message)
 {
@@ -817,7 +841,7 @@ void TcxRegExpr::AddLexemError(const TcxLexem& lexem, const std::string& message
 
 // --- Scanning --------------------------------------------------------------
 
-bool TcxRegExpr::ReadByte(char& ch)
+bool TcxRegExpr::ReadChar(char32_t& ch)
 {
     if (FScanPos >= FText.size()) return false;
     ch = FText[FScanPos++];
@@ -830,10 +854,10 @@ bool TcxRegExpr::ReadByte(char& ch)
     return true;
 }
 
-bool TcxRegExpr::PeekNonBlank(char& ch) const
+bool TcxRegExpr::PeekNonBlank(char32_t& ch) const
 {
     for (std::size_t pos = FScanPos; pos < FText.size(); ++pos) {
-        if (!IsBlankByte(FText[pos])) {
+        if (!IsBlankChar(FText[pos])) {
             ch = FText[pos];
             return true;
         }
@@ -851,13 +875,13 @@ void TcxRegExpr::ScanExpr()
     using enum TcxRegExprLexemCode;
     int opened = 0;
     int closed = 0;
-    char ch = '\0';
-    while (ReadByte(ch)) {
-        if (IsBlankByte(ch)) continue;
+    char32_t ch = 0;
+    while (ReadChar(ch)) {
+        if (IsBlankChar(ch)) continue;
         switch (ch) {
         case '(': ++opened; AddLexem(relcSpecial, "("); break;
         case ')': ++closed; AddLexem(relcSpecial, ")"); break;
-        case '*': case '+': case '?': case '|': AddLexem(relcSpecial, std::string(1, ch)); break;
+        case '*': case '+': case '?': case '|': AddLexem(relcSpecial, CharText(ch)); break;
         case '.': AddLexem(relcAll, "."); break;
         case '/': AddLexem(relcDateSeparator, "/"); break;
         case ':': AddLexem(relcTimeSeparator, ":"); break;
@@ -865,7 +889,7 @@ void TcxRegExpr::ScanExpr()
         case '{': AddLexem(relcSpecial, "{"); ScanQuantifier(); break;
         case '\'': ScanString(); break;
         case '\\': ScanEscape(false); break;
-        default: AddLexem(relcSymbol, std::string(1, ch)); break;
+        default: AddLexem(relcSymbol, CharText(ch)); break;
         }
     }
     if (opened > closed) AddError(0, 0, ResFmt(scxRegExprMissing, ")"));
@@ -874,17 +898,17 @@ void TcxRegExpr::ScanExpr()
 
 void TcxRegExpr::ScanString()
 {
-    char ch = '\0';
-    while (ReadByte(ch)) {
+    char32_t ch = 0;
+    while (ReadChar(ch)) {
         if (ch == '\'') {
             if (FScanPos < FText.size() && FText[FScanPos] == '\'') {
-                ReadByte(ch);
+                ReadChar(ch);
                 AddLexem(TcxRegExprLexemCode::relcSymbol, "'");
                 continue;
             }
             return;
         }
-        AddLexem(TcxRegExprLexemCode::relcSymbol, std::string(1, ch));
+        AddLexem(TcxRegExprLexemCode::relcSymbol, CharText(ch));
     }
     AddError(FLine, FChar, ResFmt(scxRegExprMissing, kQuoteArg));
 }
@@ -892,14 +916,14 @@ void TcxRegExpr::ScanString()
 void TcxRegExpr::ScanEscape(bool inClass)
 {
     using enum TcxRegExprLexemCode;
-    char ch = '\0';
-    if (!ReadByte(ch)) return;
+    char32_t ch = 0;
+    if (!ReadChar(ch)) return;
     if (ch >= '1' && ch <= '9') {
         // A class has no groups: the digit stands for itself there.
-        AddLexem(inClass ? relcSymbol : relcReference, std::string(1, ch));
+        AddLexem(inClass ? relcSymbol : relcReference, CharText(ch));
         return;
     }
-    if (IsBlankByte(ch)) {
+    if (IsBlankChar(ch)) {
         AddError(FLine, FChar, Res(scxRegExprIncorrectSpace));
         return;
     }
@@ -910,40 +934,40 @@ void TcxRegExpr::ScanEscape(bool inClass)
     case 'W': AddLexem(relcNotId, "W"); return;
     case 's': AddLexem(relcSpace, "s"); return;
     case 'S': AddLexem(relcNotSpace, "S"); return;
-    case 'a': AddLexem(relcSymbol, std::string(1, '\x07')); return;
-    case 'e': AddLexem(relcSymbol, std::string(1, '\x1B')); return;
-    case 'f': AddLexem(relcSymbol, std::string(1, '\x0C')); return;
-    case 'n': AddLexem(relcSymbol, std::string(1, '\n')); return;
-    case 'r': AddLexem(relcSymbol, std::string(1, '\r')); return;
-    case 't': AddLexem(relcSymbol, std::string(1, '\t')); return;
-    case 'p': AddLexem(relcSymbol, std::string(1, hostlib::FormatSettings().DecimalSeparator)); return;
+    case 'a': AddLexem(relcSymbol, CharText(U'\x07')); return;
+    case 'e': AddLexem(relcSymbol, CharText(U'\x1B')); return;
+    case 'f': AddLexem(relcSymbol, CharText(U'\x0C')); return;
+    case 'n': AddLexem(relcSymbol, CharText(U'\n')); return;
+    case 'r': AddLexem(relcSymbol, CharText(U'\r')); return;
+    case 't': AddLexem(relcSymbol, CharText(U'\t')); return;
+    case 'p': AddLexem(relcSymbol, CharText(LocaleChar(hostlib::FormatSettings().DecimalSeparator))); return;
     case 'x': {
         int code = 0;
         for (int digit = 0; digit < 2; ++digit) {
-            char hex = '\0';
-            if (!ReadByte(hex)) {
+            char32_t hex = 0;
+            if (!ReadChar(hex)) {
                 AddError(FLine, FChar, Res(scxRegExprHexNumberExpected0));
                 return;
             }
-            const int value = quelvo::sys::HexDigitValue(hex);
+            const int value = hex < 0x80 ? quelvo::sys::HexDigitValue(static_cast<char>(hex)) : -1;
             if (value < 0) {
-                AddError(FLine, FChar, ResFmt(scxRegExprHexNumberExpected, std::string(1, hex)));
+                AddError(FLine, FChar, ResFmt(scxRegExprHexNumberExpected, CharText(hex)));
                 return;
             }
             code = code * 16 + value;
         }
-        AddLexem(relcSymbol, std::string(1, static_cast<char>(code)));
+        AddLexem(relcSymbol, CharText(static_cast<char32_t>(code)));
         return;
     }
-    default: AddLexem(relcSymbol, std::string(1, ch)); return;
+    default: AddLexem(relcSymbol, CharText(ch)); return;
     }
 }
 
 void TcxRegExpr::ScanClass()
 {
     using enum TcxRegExprLexemCode;
-    char ch = '\0';
-    if (!ReadByte(ch)) {
+    char32_t ch = 0;
+    if (!ReadChar(ch)) {
         AddError(FLine, FChar, ResFmt(scxRegExprMissing, "]"));
         return;
     }
@@ -954,10 +978,10 @@ void TcxRegExpr::ScanClass()
     case '\\': ScanEscape(true); break;
     case '/': AddLexem(relcDateSeparator, "/"); break;
     case ':': AddLexem(relcTimeSeparator, ":"); break;
-    default: AddLexem(relcSymbol, std::string(1, ch)); break;
+    default: AddLexem(relcSymbol, CharText(ch)); break;
     }
-    while (ReadByte(ch)) {
-        if (IsBlankByte(ch)) continue;
+    while (ReadChar(ch)) {
+        if (IsBlankChar(ch)) continue;
         switch (ch) {
         case '\'': ScanString(); break;
         case '\\': ScanEscape(true); break;
@@ -965,7 +989,7 @@ void TcxRegExpr::ScanClass()
         case ':': AddLexem(relcTimeSeparator, ":"); break;
         case ']': AddLexem(relcSpecial, "]"); return;
         case '-': {
-            char next = '\0';
+            char32_t next = 0;
             const bool more = PeekNonBlank(next);
             if (more && next == ']') {
                 AddLexem(relcSymbol, "-");
@@ -978,7 +1002,7 @@ void TcxRegExpr::ScanClass()
             }
             break;
         }
-        default: AddLexem(relcSymbol, std::string(1, ch)); break;
+        default: AddLexem(relcSymbol, CharText(ch)); break;
         }
     }
     AddError(FLine, FChar, ResFmt(scxRegExprMissing, "]"));
@@ -987,14 +1011,14 @@ void TcxRegExpr::ScanClass()
 void TcxRegExpr::ScanQuantifier()
 {
     using enum TcxRegExprLexemCode;
-    char ch = '\0';
-    while (ReadByte(ch)) {
-        if (IsBlankByte(ch)) continue;
-        if (IsDigitByte(ch)) {
-            std::string digits(1, ch);
-            while (FScanPos < FText.size() && IsDigitByte(FText[FScanPos])) {
-                ReadByte(ch);
-                digits += ch;
+    char32_t ch = 0;
+    while (ReadChar(ch)) {
+        if (IsBlankChar(ch)) continue;
+        if (IsDigitChar(ch)) {
+            std::string digits = CharText(ch);
+            while (FScanPos < FText.size() && IsDigitChar(FText[FScanPos])) {
+                ReadChar(ch);
+                digits += CharText(ch);
             }
             AddLexem(relcInteger, digits);
             continue;
@@ -1003,7 +1027,7 @@ void TcxRegExpr::ScanQuantifier()
         case ',': AddLexem(relcSpecial, ","); break;
         case '}': AddLexem(relcSpecial, "}"); return;
         case '\'': AddError(FLine, FChar, ResFmt(scxRegExprIllegalSymbol, kQuoteArg)); break;
-        default: AddError(FLine, FChar, ResFmt(scxRegExprIllegalSymbol, std::string(1, ch))); break;
+        default: AddError(FLine, FChar, ResFmt(scxRegExprIllegalSymbol, CharText(ch))); break;
         }
     }
     AddError(FLine, FChar, ResFmt(scxRegExprMissing, "}"));
@@ -1023,7 +1047,7 @@ std::unique_ptr<TcxRegExprItem> CreateTest(const TcxLexem& lexem)
     using enum TcxRegExprLexemCode;
     switch (lexem.Code) {
     case relcSymbol:
-    case relcReference: return std::make_unique<TcxRegExprSymbol>(lexem.Value.empty() ? '\0' : lexem.Value[0]);
+    case relcReference: return std::make_unique<TcxRegExprSymbol>(FirstChar(lexem.Value));
     case relcAll: return std::make_unique<TcxRegExprAll>();
     case relcId: return std::make_unique<TcxRegExprIdLetter>(false);
     case relcNotId: return std::make_unique<TcxRegExprIdLetter>(true);
@@ -1243,10 +1267,10 @@ void TcxRegExpr::ParseEnumeration(TcxRegExprParserAlt& alt)
             isSymbol(&FLexems.Items(FLexemPos + 1))) {
             NextLexem();
             const TcxLexem* finish = NextLexem();
-            const auto from = static_cast<unsigned char>(lexem->Value[0]);
-            const auto to = static_cast<unsigned char>(finish->Value[0]);
+            const char32_t from = FirstChar(lexem->Value);
+            const char32_t to = FirstChar(finish->Value);
             if (from < to) {
-                enumeration->Add(std::make_unique<TcxRegExprSubrange>(lexem->Value[0], finish->Value[0]));
+                enumeration->Add(std::make_unique<TcxRegExprSubrange>(from, to));
             } else {
                 AddLexemError(*finish, Res(scxRegExprSubrangeOrder));
             }
@@ -1371,7 +1395,7 @@ std::pair<bool, bool> Feed(const std::string& text, const std::string& expr)
     } catch (const EcxRegExprError& error) {
         throw EcxRegExprError(error.Errors().Clone());
     }
-    for (char ch : text) {
+    for (char32_t ch : Utf8Characters(text)) {
         if (!regExpr.Next(ch)) return {false, false};
     }
     return {true, regExpr.IsFinal()};

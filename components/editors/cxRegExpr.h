@@ -14,56 +14,57 @@
 #include "platform/hostlib/core/streams.h"
 
 // ---------------------------------------------------------------------------
-// Character tests. All characters are single bytes.
+// Character tests. A character is one code point of a UTF-8 text (a stray
+// byte stands as the text conversions keep it).
 
 class TcxRegExprItem {
 public:
     virtual ~TcxRegExprItem() = default;
     // Whether the character fits; a case-insensitive symbol test may rewrite it.
-    virtual bool Check(char& ch, bool caseInsensitive) const = 0;
+    virtual bool Check(char32_t& ch, bool caseInsensitive) const = 0;
     virtual std::unique_ptr<TcxRegExprItem> Clone() const = 0;
 };
 
 class TcxRegExprSymbol : public TcxRegExprItem {
 public:
-    explicit TcxRegExprSymbol(char value) : FValue(value) {}
-    bool Check(char& ch, bool caseInsensitive) const override;
+    explicit TcxRegExprSymbol(char32_t value) : FValue(value) {}
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
-    char Value() const { return FValue; }
+    char32_t Value() const { return FValue; }
 
 private:
-    char FValue = '\0';
+    char32_t FValue = 0;
 };
 
 // Compares with the locale's separator at the moment of the test.
 class TcxRegExprTimeSeparator : public TcxRegExprItem {
 public:
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
-    char Value() const;
+    char32_t Value() const;
 };
 
 class TcxRegExprDateSeparator : public TcxRegExprItem {
 public:
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
-    char Value() const;
+    char32_t Value() const;
 };
 
-// A range of byte codes; case never matters here.
+// A range of code points; case never matters here.
 class TcxRegExprSubrange : public TcxRegExprItem {
 public:
-    TcxRegExprSubrange(char startValue, char finishValue) : FStartValue(startValue), FFinishValue(finishValue) {}
-    bool Check(char& ch, bool caseInsensitive) const override;
+    TcxRegExprSubrange(char32_t startValue, char32_t finishValue) : FStartValue(startValue), FFinishValue(finishValue) {}
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
-    char StartValue() const { return FStartValue; }
-    char FinishValue() const { return FFinishValue; }
+    char32_t StartValue() const { return FStartValue; }
+    char32_t FinishValue() const { return FFinishValue; }
 
 private:
-    bool Contains(char ch) const;
+    bool Contains(char32_t ch) const;
 
-    char FStartValue = '\0';
-    char FFinishValue = '\0';
+    char32_t FStartValue = 0;
+    char32_t FFinishValue = 0;
 };
 
 class TcxRegExprEnumeration : public TcxRegExprItem {
@@ -81,14 +82,14 @@ private:
 class TcxRegExprUserEnumeration : public TcxRegExprEnumeration {
 public:
     explicit TcxRegExprUserEnumeration(bool inverse = false) : TcxRegExprEnumeration(inverse) {}
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
     void Add(std::unique_ptr<TcxRegExprItem> item) { FItems.push_back(std::move(item)); }
     std::size_t Count() const { return FItems.size(); }
     const TcxRegExprItem& Items(std::size_t index) const { return *FItems.at(index); }
 
 private:
-    bool ItemsCheck(char& ch, bool caseInsensitive) const;
+    bool ItemsCheck(char32_t& ch, bool caseInsensitive) const;
 
     std::vector<std::unique_ptr<TcxRegExprItem>> FItems;
 };
@@ -96,27 +97,27 @@ private:
 class TcxRegExprDigit : public TcxRegExprEnumeration {
 public:
     explicit TcxRegExprDigit(bool inverse = false) : TcxRegExprEnumeration(inverse) {}
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
 };
 
 class TcxRegExprIdLetter : public TcxRegExprEnumeration {
 public:
     explicit TcxRegExprIdLetter(bool inverse = false) : TcxRegExprEnumeration(inverse) {}
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
 };
 
 class TcxRegExprSpace : public TcxRegExprEnumeration {
 public:
     explicit TcxRegExprSpace(bool inverse = false) : TcxRegExprEnumeration(inverse) {}
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
 };
 
 class TcxRegExprAll : public TcxRegExprItem {
 public:
-    bool Check(char& ch, bool caseInsensitive) const override;
+    bool Check(char32_t& ch, bool caseInsensitive) const override;
     std::unique_ptr<TcxRegExprItem> Clone() const override;
 };
 
@@ -182,12 +183,12 @@ public:
     TcxRegExprState* State(std::size_t index) const { return FStates.at(index); }
     bool Contains(const TcxRegExprState* state) const;
 
-    TcxRegExprStates Next(char& ch, bool caseInsensitive) const;
+    TcxRegExprStates Next(char32_t& ch, bool caseInsensitive) const;
     TcxRegExprStates GetAllNextStates() const;
     bool IsFinal() const;
     // True when every member is a simple state testing one fixed character
     // (a symbol or a separator) and all denote the same one, returned in ch.
-    bool Equ(char& ch) const;
+    bool Equ(char32_t& ch) const;
 
 private:
     friend class TcxRegExprState;
@@ -205,14 +206,14 @@ public:
     TcxRegExprState& operator=(const TcxRegExprState&) = delete;
 
     // The states that stand for this one in a set once it has accepted ch.
-    virtual TcxRegExprStates Check(char& ch, bool caseInsensitive);
+    virtual TcxRegExprStates Check(char32_t& ch, bool caseInsensitive);
     // A fresh state with the same test and no successors.
     virtual std::unique_ptr<TcxRegExprState> Clone() const = 0;
     virtual TcxRegExprStates GetSelf();
 
     void Add(TcxRegExprState* state) { FStates.push_back(state); }
     void Add(TcxRegExprStates&& states);
-    TcxRegExprStates Next(char& ch, bool caseInsensitive);
+    TcxRegExprStates Next(char32_t& ch, bool caseInsensitive);
     TcxRegExprStates GetAllNextStates();
     const std::vector<TcxRegExprState*>& States() const { return FStates; }
 
@@ -224,7 +225,7 @@ class TcxRegExprSimpleState : public TcxRegExprState {
 public:
     // A state without a test is the automaton's start state.
     explicit TcxRegExprSimpleState(std::unique_ptr<TcxRegExprItem> value = nullptr) : FValue(std::move(value)) {}
-    TcxRegExprStates Check(char& ch, bool caseInsensitive) override;
+    TcxRegExprStates Check(char32_t& ch, bool caseInsensitive) override;
     std::unique_ptr<TcxRegExprState> Clone() const override;
     TcxRegExprStates GetSelf() override;
 
@@ -240,7 +241,7 @@ private:
 // A pass-through node at the ends of a group; it never stands in a set.
 class TcxRegExprBlockState : public TcxRegExprState {
 public:
-    TcxRegExprStates Check(char& ch, bool caseInsensitive) override;
+    TcxRegExprStates Check(char32_t& ch, bool caseInsensitive) override;
     std::unique_ptr<TcxRegExprState> Clone() const override;
     TcxRegExprStates GetSelf() override;
 };
@@ -384,7 +385,7 @@ public:
     TcxRegExprAutomat(const TcxRegExprAutomat&) = delete;
     TcxRegExprAutomat& operator=(const TcxRegExprAutomat&) = delete;
 
-    bool Next(char& ch, bool caseInsensitive);
+    bool Next(char32_t& ch, bool caseInsensitive);
     bool Prev();
     void Reset();
     bool IsFinal() const { return FCurrentStates.IsFinal(); }
@@ -511,7 +512,9 @@ public:
     // The source text of a compiled expression, else null.
     hostlib::TMemoryStream* GetStream() const;
 
-    bool Next(char& ch);
+    // One character; a case-insensitive match may rewrite it.
+    bool Next(char32_t& ch);
+    // The characters of a UTF-8 text the expression accepts, in order.
     std::string NextEx(const std::string& text);
     bool Prev();
     void Reset();
@@ -526,9 +529,9 @@ public:
 
     // Told by the automaton while it removes or inserts forced characters.
     void SymbolDelete();
-    void SymbolUpdate(char ch);
+    void SymbolUpdate(char32_t ch);
     hostlib::Event<> OnSymbolDelete;
-    hostlib::Event<char> OnSymbolUpdate;
+    hostlib::Event<char32_t> OnSymbolUpdate;
 
     const TcxRegExprErrors& Errors() const { return FErrors; }
     const TcxLexems& Lexems() const { return FLexems; }
@@ -551,8 +554,8 @@ private:
     void AddLexemError(const TcxLexem& lexem, const std::string& message);
 
     // Scanning.
-    bool ReadByte(char& ch);
-    bool PeekNonBlank(char& ch) const;
+    bool ReadChar(char32_t& ch);
+    bool PeekNonBlank(char32_t& ch) const;
     void AddLexem(TcxRegExprLexemCode code, std::string value);
     void ScanExpr();
     void ScanString();
@@ -573,7 +576,7 @@ private:
     void StopParsing();
     void Discard(std::unique_ptr<TcxRegExprParserItem> item);
 
-    std::string FText;
+    std::u32string FText;
     std::unique_ptr<hostlib::TMemoryStream> FStream;
     TcxRegExprErrors FErrors;
     TcxLexems FLexems;

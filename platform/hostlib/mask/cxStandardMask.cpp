@@ -5,14 +5,26 @@
 #include <typeinfo>
 
 #include "platform/hostlib/core/format_settings.h"
+#include "platform/system/text_conversion.h"
 
 namespace {
 
-bool IsAsciiLetter(char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z'); }
+using quelvo::sys::Utf8Characters;
+using quelvo::sys::Utf8FromCharacters;
 
-bool IsAsciiDigit(char ch) { return ch >= '0' && ch <= '9'; }
+bool IsAsciiLetter(char32_t ch) { return (ch >= U'a' && ch <= U'z') || (ch >= U'A' && ch <= U'Z'); }
 
-bool IsSaveFlag(char ch) { return ch == '0' || ch == '1'; }
+bool IsAsciiDigit(char32_t ch) { return ch >= U'0' && ch <= U'9'; }
+
+bool IsSaveFlag(char32_t ch) { return ch == U'0' || ch == U'1'; }
+
+// The locale's separators are single bytes; one above 0x7F is the character
+// the text conversions make of it.
+char32_t SeparatorCharacter(char separator)
+{
+    const std::u32string characters = Utf8Characters(std::string(1, separator));
+    return characters.empty() ? U' ' : characters.front();
+}
 
 // Positions that take the same characters in the same way, and the first of
 // them still open.
@@ -30,7 +42,8 @@ std::vector<PositionGroup> GroupPositions(const std::vector<std::unique_ptr<TcxS
         const auto* item = items[pos].get();
         std::string kind;
         if (const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(item)) {
-            kind = std::string(1, literal->Literal());
+            kind = "literal";
+            quelvo::sys::AppendCharacter(kind, literal->Literal());
         } else {
             const TcxStandardMaskCustomItem& editable = *item;
             kind = typeid(editable).name();
@@ -45,33 +58,33 @@ std::vector<PositionGroup> GroupPositions(const std::vector<std::unique_ptr<TcxS
 
 }  // namespace
 
-void TcxStandardMaskManyItem::DoCaseControl(char& ch) const
+void TcxStandardMaskManyItem::DoCaseControl(char32_t& ch) const
 {
     switch (FCaseControl) {
     case TcxCaseControl::ccUpperCase:
-        if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        if (ch >= U'a' && ch <= U'z') ch = ch - U'a' + U'A';
         break;
     case TcxCaseControl::ccLowerCase:
-        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+        if (ch >= U'A' && ch <= U'Z') ch = ch - U'A' + U'a';
         break;
     case TcxCaseControl::ccUserCase: break;
     }
 }
 
-bool TcxStandardMaskManyItem::Check(char& ch) const
+bool TcxStandardMaskManyItem::Check(char32_t& ch) const
 {
-    const char typed = ch;
+    const char32_t typed = ch;
     DoCaseControl(ch);
     return Accepts(typed);
 }
 
-bool TcxStandardMaskAlphaItem::Accepts(char ch) const { return IsAsciiLetter(ch); }
+bool TcxStandardMaskAlphaItem::Accepts(char32_t ch) const { return IsAsciiLetter(ch); }
 
-bool TcxStandardMaskAlphaNumericItem::Accepts(char ch) const { return IsAsciiLetter(ch) || IsAsciiDigit(ch); }
+bool TcxStandardMaskAlphaNumericItem::Accepts(char32_t ch) const { return IsAsciiLetter(ch) || IsAsciiDigit(ch); }
 
-bool TcxStandardMaskNumericItem::Accepts(char ch) const { return IsAsciiDigit(ch); }
+bool TcxStandardMaskNumericItem::Accepts(char32_t ch) const { return IsAsciiDigit(ch); }
 
-bool TcxStandardMaskNumericSymbolItem::Accepts(char ch) const { return IsAsciiDigit(ch) || ch == '+' || ch == '-'; }
+bool TcxStandardMaskNumericSymbolItem::Accepts(char32_t ch) const { return IsAsciiDigit(ch) || ch == U'+' || ch == U'-'; }
 
 void TcxStandardMask::Clear()
 {
@@ -90,21 +103,22 @@ void TcxStandardMask::AddEditable(std::unique_ptr<TcxStandardMaskManyItem> item,
     FItems.push_back(std::move(item));
 }
 
-void TcxStandardMask::AddLiteral(char literal) { FItems.push_back(std::make_unique<TcxStandardMaskLiteralItem>(literal)); }
+void TcxStandardMask::AddLiteral(char32_t literal) { FItems.push_back(std::make_unique<TcxStandardMaskLiteralItem>(literal)); }
 
-void TcxStandardMask::Compile(const std::string& mask)
+void TcxStandardMask::Compile(const std::string& maskText)
 {
     Clear();
-    FMask = mask;
+    FMask = maskText;
+    const std::u32string mask = Utf8Characters(maskText);
     std::size_t pos = 0;
-    if (!mask.empty() && mask[0] == '!') {
+    if (!mask.empty() && mask[0] == U'!') {
         FLeadingMark = true;
         pos = 1;
     }
     const auto& settings = hostlib::FormatSettings();
     TcxCaseControl caseControl = TcxCaseControl::ccUserCase;
     for (; pos < mask.size(); ++pos) {
-        const char ch = mask[pos];
+        const char32_t ch = mask[pos];
         const std::size_t rest = mask.size() - pos - 1;
         switch (ch) {
         case 'L': AddEditable(std::make_unique<TcxStandardMaskAlphaItem>(), false, caseControl); break;
@@ -128,8 +142,8 @@ void TcxStandardMask::Compile(const std::string& mask)
         case '\\':
             if (rest > 0) AddLiteral(mask[++pos]);
             break;
-        case '/': AddLiteral(settings.DateSeparator); break;
-        case ':': AddLiteral(settings.TimeSeparator); break;
+        case '/': AddLiteral(SeparatorCharacter(settings.DateSeparator)); break;
+        case ':': AddLiteral(SeparatorCharacter(settings.TimeSeparator)); break;
         case ';':
             if (rest == 3 && IsSaveFlag(mask[pos + 1]) && mask[pos + 2] == ';') {
                 FSaveLiteralChars = mask[pos + 1] == '1';
@@ -152,14 +166,14 @@ bool TcxStandardMask::IsEditable(std::size_t index) const
     return dynamic_cast<const TcxStandardMaskManyItem*>(FItems.at(index).get()) != nullptr;
 }
 
-bool TcxStandardMask::BlankAtEditable(char ch, std::size_t index) const
+bool TcxStandardMask::BlankAtEditable(char32_t ch, std::size_t index) const
 {
-    return (ch == FBlank || ch == ' ') && IsEditable(index);
+    return (ch == FBlank || ch == U' ') && IsEditable(index);
 }
 
-std::string TcxStandardMask::GetFullEmptyString() const
+std::u32string TcxStandardMask::FullEmptyCharacters() const
 {
-    std::string text;
+    std::u32string text;
     text.reserve(FItems.size());
     for (const auto& item : FItems) {
         const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(item.get());
@@ -168,17 +182,19 @@ std::string TcxStandardMask::GetFullEmptyString() const
     return text;
 }
 
+std::string TcxStandardMask::GetFullEmptyString() const { return Utf8FromCharacters(FullEmptyCharacters()); }
+
 std::string TcxStandardMask::GetEmptyString() const
 {
-    std::string text;
+    std::u32string text;
     for (const auto& item : FItems) {
         if (const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(item.get())) {
             if (FSaveLiteralChars) text += literal->Literal();
         } else {
-            text += ' ';
+            text += U' ';
         }
     }
-    return text;
+    return Utf8FromCharacters(text);
 }
 
 void TcxStandardMask::Format(std::string& text, bool convertCase) const
@@ -186,17 +202,17 @@ void TcxStandardMask::Format(std::string& text, bool convertCase) const
     // Every typed character fills the first open position that takes it (or
     // that it leaves blank). Positions are grouped by what they take, so a
     // character costs one test per group rather than one per position.
-    std::string result = GetFullEmptyString();
+    std::u32string result = FullEmptyCharacters();
     std::vector<PositionGroup> groups = GroupPositions(FItems);
-    for (const char typed : text) {
+    for (const char32_t typed : Utf8Characters(text)) {
         PositionGroup* first = nullptr;
         bool takes = false;
-        char taken = typed;
+        char32_t taken = typed;
         for (auto& group : groups) {
             if (group.next == group.positions.size()) continue;
             const std::size_t pos = group.positions[group.next];
             if (first && pos > first->positions[first->next]) continue;
-            char ch = typed;
+            char32_t ch = typed;
             if (group.sample->Check(ch)) {
                 first = &group;
                 takes = true;
@@ -210,41 +226,46 @@ void TcxStandardMask::Format(std::string& text, bool convertCase) const
         const std::size_t pos = first->positions[first->next++];
         if (takes) result[pos] = convertCase ? taken : typed;
     }
-    text = std::move(result);
+    text = Utf8FromCharacters(result);
 }
 
 void TcxStandardMask::Format2(std::string& text) const
 {
-    const std::size_t count = std::min(text.size(), FItems.size());
-    std::string result;
+    const std::u32string characters = Utf8Characters(text);
+    const std::size_t count = std::min(characters.size(), FItems.size());
+    std::u32string result;
     result.reserve(count);
     for (std::size_t pos = 0; pos < count; ++pos) {
         if (IsEditable(pos)) {
-            result += text[pos] == FBlank ? ' ' : text[pos];
+            result += characters[pos] == FBlank ? U' ' : characters[pos];
         } else if (FSaveLiteralChars) {
-            result += text[pos];
+            result += characters[pos];
         }
     }
-    text = std::move(result);
+    text = Utf8FromCharacters(result);
 }
 
 bool TcxStandardMask::IsValid(std::string& text) const
 {
-    if (text.size() > FItems.size()) return false;
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        if (!FItems[pos]->Check(text[pos]) && !BlankAtEditable(text[pos], pos)) return false;
+    std::u32string characters = Utf8Characters(text);
+    if (characters.size() > FItems.size()) return false;
+    for (std::size_t pos = 0; pos < characters.size(); ++pos) {
+        if (!FItems[pos]->Check(characters[pos]) && !BlankAtEditable(characters[pos], pos)) return false;
     }
+    text = Utf8FromCharacters(characters);
     return true;
 }
 
 bool TcxStandardMask::IsFullValid(std::string& text) const
 {
-    if (text.size() != FItems.size()) return false;
-    for (std::size_t pos = 0; pos < text.size(); ++pos) {
-        if (FItems[pos]->Check(text[pos])) continue;
-        if (!BlankAtEditable(text[pos], pos)) return false;
+    std::u32string characters = Utf8Characters(text);
+    if (characters.size() != FItems.size()) return false;
+    for (std::size_t pos = 0; pos < characters.size(); ++pos) {
+        if (FItems[pos]->Check(characters[pos])) continue;
+        if (!BlankAtEditable(characters[pos], pos)) return false;
         if (!static_cast<const TcxStandardMaskManyItem&>(*FItems[pos]).Optional()) return false;
     }
+    text = Utf8FromCharacters(characters);
     return true;
 }
 
@@ -252,19 +273,19 @@ namespace cxStandardMask {
 
 namespace {
 
-TcxStandardMask Compiled(const std::string& mask, char blank = '\0')
+TcxStandardMask Compiled(const std::string& mask, char32_t blank = 0)
 {
     TcxStandardMask result;
     result.Compile(mask);
-    if (blank != '\0') result.SetBlank(blank);
+    if (blank != 0) result.SetBlank(blank);
     return result;
 }
 
 }  // namespace
 
-std::string EmptyString(const std::string& mask, char blank) { return Compiled(mask, blank).GetEmptyString(); }
+std::string EmptyString(const std::string& mask, char32_t blank) { return Compiled(mask, blank).GetEmptyString(); }
 
-std::string FormatText(const std::string& text, const std::string& mask, char blank)
+std::string FormatText(const std::string& text, const std::string& mask, char32_t blank)
 {
     std::string result = text;
     Compiled(mask, blank).Format(result, true);
@@ -283,7 +304,7 @@ bool IsTextFullValid(const std::string& text, const std::string& mask)
     return Compiled(mask).IsFullValid(copy);
 }
 
-char MaskBlank(const std::string& mask) { return Compiled(mask).Blank(); }
+char32_t MaskBlank(const std::string& mask) { return Compiled(mask).Blank(); }
 
 bool SaveLiteralChars(const std::string& mask) { return Compiled(mask).SaveLiteralChars(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 // Classic fixed-position edit masks: a mask compiles into one item per
 // character position of the edited text, and texts are checked and spread
-// over the positions. Masks and texts are single-byte texts.
+// over the positions. Masks and texts are UTF-8; a position is one
+// character (a code point, or a stray byte as the text conversions keep it),
+// so a literal or a typed character may be any character.
 
 #include <cstddef>
 #include <memory>
@@ -15,33 +17,33 @@ class TcxStandardMaskCustomItem {
 public:
     virtual ~TcxStandardMaskCustomItem() = default;
     // Whether the character fits the position; it may come back rewritten.
-    virtual bool Check(char& ch) const = 0;
+    virtual bool Check(char32_t& ch) const = 0;
 };
 
 class TcxStandardMaskLiteralItem : public TcxStandardMaskCustomItem {
 public:
-    explicit TcxStandardMaskLiteralItem(char literal) : FLiteral(literal) {}
-    bool Check(char& ch) const override { return ch == FLiteral; }
-    char Literal() const { return FLiteral; }
+    explicit TcxStandardMaskLiteralItem(char32_t literal) : FLiteral(literal) {}
+    bool Check(char32_t& ch) const override { return ch == FLiteral; }
+    char32_t Literal() const { return FLiteral; }
 
 private:
-    char FLiteral = '\0';
+    char32_t FLiteral = 0;
 };
 
 // Base of the editable positions. Check converts the case of the character
 // and tests it as it was typed.
 class TcxStandardMaskManyItem : public TcxStandardMaskCustomItem {
 public:
-    bool Check(char& ch) const override;
+    bool Check(char32_t& ch) const override;
     TcxCaseControl CaseControl() const { return FCaseControl; }
     void SetCaseControl(TcxCaseControl value) { FCaseControl = value; }
     // The position may stay blank in a complete text.
     bool Optional() const { return FOptional; }
     void SetOptional(bool value) { FOptional = value; }
-    void DoCaseControl(char& ch) const;
+    void DoCaseControl(char32_t& ch) const;
 
 protected:
-    virtual bool Accepts(char ch) const = 0;
+    virtual bool Accepts(char32_t ch) const = 0;
 
 private:
     TcxCaseControl FCaseControl = TcxCaseControl::ccUserCase;
@@ -51,32 +53,32 @@ private:
 // ASCII letters only.
 class TcxStandardMaskAlphaItem : public TcxStandardMaskManyItem {
 protected:
-    bool Accepts(char ch) const override;
+    bool Accepts(char32_t ch) const override;
 };
 
 class TcxStandardMaskAlphaNumericItem : public TcxStandardMaskManyItem {
 protected:
-    bool Accepts(char ch) const override;
+    bool Accepts(char32_t ch) const override;
 };
 
 class TcxStandardMaskASCIIItem : public TcxStandardMaskManyItem {
 protected:
-    bool Accepts(char) const override { return true; }
+    bool Accepts(char32_t) const override { return true; }
 };
 
 class TcxStandardMaskNumericItem : public TcxStandardMaskManyItem {
 protected:
-    bool Accepts(char ch) const override;
+    bool Accepts(char32_t ch) const override;
 };
 
 class TcxStandardMaskNumericSymbolItem : public TcxStandardMaskManyItem {
 protected:
-    bool Accepts(char ch) const override;
+    bool Accepts(char32_t ch) const override;
 };
 
 class TcxStandardMask {
 public:
-    static constexpr char DefaultBlank = '_';
+    static constexpr char32_t DefaultBlank = U'_';
 
     // Reads the mask: an optional leading "!", the positions, and an optional
     // trailer ";0" / ";1" with an optional ";<blank>".
@@ -85,6 +87,7 @@ public:
     void Clear();
 
     // Spreads a text over the positions; the result has Count() characters.
+    // Texts are UTF-8 here and in the checks below.
     void Format(std::string& text, bool convertCase = true) const;
     // Turns a full edit text into the value text: blanks become spaces,
     // literals stay only when they are saved.
@@ -104,8 +107,8 @@ public:
     std::size_t Count() const { return FItems.size(); }
     const TcxStandardMaskCustomItem& Items(std::size_t index) const { return *FItems.at(index); }
     bool IsEditable(std::size_t index) const;
-    char Blank() const { return FBlank; }
-    void SetBlank(char value) { FBlank = value; }
+    char32_t Blank() const { return FBlank; }
+    void SetBlank(char32_t value) { FBlank = value; }
     bool SaveLiteralChars() const { return FSaveLiteralChars; }
     void SetSaveLiteralChars(bool value) { FSaveLiteralChars = value; }
     // The mask began with "!"; it has no other effect.
@@ -113,23 +116,24 @@ public:
 
 private:
     void AddEditable(std::unique_ptr<TcxStandardMaskManyItem> item, bool optional, TcxCaseControl caseControl);
-    void AddLiteral(char literal);
-    bool BlankAtEditable(char ch, std::size_t index) const;
+    void AddLiteral(char32_t literal);
+    bool BlankAtEditable(char32_t ch, std::size_t index) const;
+    std::u32string FullEmptyCharacters() const;
 
     std::string FMask;
     std::vector<std::unique_ptr<TcxStandardMaskCustomItem>> FItems;
-    char FBlank = DefaultBlank;
+    char32_t FBlank = DefaultBlank;
     bool FSaveLiteralChars = true;
     bool FLeadingMark = false;
 };
 
 // Unit functions; each compiles the mask into a temporary TcxStandardMask.
-// A blank of '\0' keeps the mask's own blank.
+// A blank of 0 keeps the mask's own blank.
 namespace cxStandardMask {
-std::string EmptyString(const std::string& mask, char blank = '\0');
-std::string FormatText(const std::string& text, const std::string& mask, char blank = '\0');
+std::string EmptyString(const std::string& mask, char32_t blank = 0);
+std::string FormatText(const std::string& text, const std::string& mask, char32_t blank = 0);
 bool IsTextValid(const std::string& text, const std::string& mask);
 bool IsTextFullValid(const std::string& text, const std::string& mask);
-char MaskBlank(const std::string& mask);
+char32_t MaskBlank(const std::string& mask);
 bool SaveLiteralChars(const std::string& mask);
 }  // namespace cxStandardMask

@@ -3,8 +3,12 @@
 #include <algorithm>
 
 #include "platform/hostlib/mask/cxStandardMask.h"
+#include "platform/system/text_conversion.h"
 
 namespace hostlib {
+
+using quelvo::sys::Utf8Characters;
+using quelvo::sys::Utf8FromCharacters;
 
 TMaskedText::TMaskedText() : compiled_(std::make_unique<TcxStandardMask>()) {}
 TMaskedText::~TMaskedText() = default;
@@ -27,7 +31,7 @@ int TMaskedText::Offset(std::size_t length) const
     return fromRight_ ? static_cast<int>(editable_.size() - std::min(length, editable_.size())) : 0;
 }
 
-bool TMaskedText::Validate(std::string& content) const
+bool TMaskedText::Validate(std::u32string& content) const
 {
     if (!IsMasked()) return true;
     if (content.size() > editable_.size()) return false;
@@ -46,43 +50,45 @@ bool TMaskedText::Validate(std::string& content) const
     return true;
 }
 
+std::string TMaskedText::Content() const { return Utf8FromCharacters(content_); }
+
 std::string TMaskedText::Text() const
 {
-    if (!IsMasked()) return content_;
-    std::string text = compiled_->GetFullEmptyString();
+    if (!IsMasked()) return Content();
+    std::u32string text = Utf8Characters(compiled_->GetFullEmptyString());
     const int offset = Offset(content_.size());
     for (std::size_t i = 0; i < content_.size(); ++i) text[editable_[static_cast<std::size_t>(offset) + i]] = content_[i];
-    return text;
+    return Utf8FromCharacters(text);
 }
 
 bool TMaskedText::SetText(const std::string& text)
 {
     const std::string before = Text();
     if (!IsMasked()) {
-        content_ = text;
+        content_ = Utf8Characters(text);
         return Text() != before;
     }
     // Spread like typing from the first position: each character takes the
     // first free position that accepts it; a literal matches its own
     // position and a blank or space leaves an editable position empty.
-    std::vector<char> filled(compiled_->Count(), 0);
+    std::vector<char32_t> filled(compiled_->Count(), 0);
     std::vector<bool> taken(compiled_->Count(), false);
-    for (char ch : text) {
+    for (const char32_t ch : Utf8Characters(text)) {
         for (std::size_t p = 0; p < compiled_->Count(); ++p) {
             if (taken[p]) continue;
-            char c = ch;
+            char32_t c = ch;
             if (compiled_->Items(p).Check(c)) {
                 taken[p] = true;
                 if (compiled_->IsEditable(p)) filled[p] = c;
                 break;
             }
-            if ((ch == compiled_->Blank() || ch == ' ') && compiled_->IsEditable(p)) {
+            if ((ch == compiled_->Blank() || ch == U' ') && compiled_->IsEditable(p)) {
                 taken[p] = true;
                 break;
             }
         }
     }
-    std::string content;
+    std::u32string content;
     for (std::size_t p : editable_)
         if (filled[p]) content += filled[p];
     // Keep the longest beginning the layout accepts.
@@ -123,9 +129,9 @@ int TMaskedText::CaretFor(int contentIndex, std::size_t length) const
     return fromRight_ ? static_cast<int>(editable_.back()) + 1 : static_cast<int>(editable_.front());
 }
 
-bool TMaskedText::Replace(int from, int to, const std::string& insert, int& selStart, int& selLength)
+bool TMaskedText::Replace(int from, int to, const std::u32string& insert, int& selStart, int& selLength)
 {
-    std::string next = content_.substr(0, static_cast<std::size_t>(from)) + insert + content_.substr(static_cast<std::size_t>(to));
+    std::u32string next = content_.substr(0, static_cast<std::size_t>(from)) + insert + content_.substr(static_cast<std::size_t>(to));
     if (!Validate(next)) return false;
     content_ = next;
     selStart = CaretFor(from + static_cast<int>(insert.size()), content_.size());
@@ -133,11 +139,11 @@ bool TMaskedText::Replace(int from, int to, const std::string& insert, int& selS
     return true;
 }
 
-bool TMaskedText::TypeChar(char ch, int& selStart, int& selLength)
+bool TMaskedText::TypeChar(char32_t ch, int& selStart, int& selLength)
 {
     const int from = ContentIndexAt(selStart, content_.size());
     const int to = std::max(from, ContentIndexAt(selStart + std::max(0, selLength), content_.size()));
-    return Replace(from, to, std::string(1, ch), selStart, selLength);
+    return Replace(from, to, std::u32string(1, ch), selStart, selLength);
 }
 
 bool TMaskedText::Backspace(int& selStart, int& selLength)
@@ -148,7 +154,7 @@ bool TMaskedText::Backspace(int& selStart, int& selLength)
         if (from == 0) return false;
         --from;
     }
-    return Replace(from, to, std::string(), selStart, selLength);
+    return Replace(from, to, std::u32string(), selStart, selLength);
 }
 
 bool TMaskedText::DeleteForward(int& selStart, int& selLength)
@@ -159,7 +165,7 @@ bool TMaskedText::DeleteForward(int& selStart, int& selLength)
         if (to >= static_cast<int>(content_.size())) return false;
         ++to;
     }
-    return Replace(from, to, std::string(), selStart, selLength);
+    return Replace(from, to, std::u32string(), selStart, selLength);
 }
 
 }  // namespace hostlib

@@ -5,7 +5,8 @@
 // first ("!99;1;0" shows "8" as "08"). Editing works on the entered
 // characters like a plain edit limited to the editable positions and to
 // what each accepts; positions and selections are given in characters of
-// the displayed text. Without a mask the text is plain.
+// the displayed text. Without a mask the text is plain. Texts are UTF-8 and
+// every position is a character.
 
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ public:
     // no position are dropped. Returns whether the displayed text changed.
     bool SetText(const std::string& text);
     // The entered characters, in order.
-    const std::string& Content() const { return content_; }
+    std::string Content() const;
     // Every required position holds a character.
     bool IsComplete() const;
     int EditableCount() const { return static_cast<int>(editable_.size()); }
@@ -43,24 +44,24 @@ public:
     // Editing over the displayed text. selStart and selLength describe the
     // selection and come back as the new caret (length 0). A refused key
     // returns false and changes nothing.
-    bool TypeChar(char ch, int& selStart, int& selLength);
+    bool TypeChar(char32_t ch, int& selStart, int& selLength);
     bool Backspace(int& selStart, int& selLength);
     bool DeleteForward(int& selStart, int& selLength);
 
 private:
     // The content laid out: false when a character does not fit its
     // position. Characters come back case-converted.
-    bool Validate(std::string& content) const;
+    bool Validate(std::u32string& content) const;
     int Offset(std::size_t length) const;
     int ContentIndexAt(int displayPos, std::size_t length) const;
     int CaretFor(int contentIndex, std::size_t length) const;
-    bool Replace(int from, int to, const std::string& insert, int& selStart, int& selLength);
+    bool Replace(int from, int to, const std::u32string& insert, int& selStart, int& selLength);
 
     std::string mask_;
     std::unique_ptr<TcxStandardMask> compiled_;
     std::vector<std::size_t> editable_;
     bool fromRight_ = false;
-    std::string content_;
+    std::u32string content_;
 };
 
 }  // namespace hostlib

@@ -5,6 +5,7 @@
 #include "platform/controls/winctl.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/system/scope_guard.h"
+#include "platform/system/text_conversion.h"
 
 namespace hostlib {
 
@@ -109,22 +110,12 @@ namespace {
 // The window counts bytes of its UTF-8 text; the control counts characters.
 int ByteToChar(const std::string& text, int byte)
 {
-    int ch = 0;
-    for (int i = 0; i < byte && i < static_cast<int>(text.size()); ++i)
-        if ((static_cast<unsigned char>(text[static_cast<std::size_t>(i)]) & 0xC0) != 0x80) ++ch;
-    return ch;
+    return static_cast<int>(quelvo::sys::Utf8CharacterIndex(text, static_cast<std::size_t>(std::max(byte, 0))));
 }
 
 int CharToByte(const std::string& text, int ch)
 {
-    if (ch <= 0) return 0;
-    int seen = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-        if (seen == ch) return static_cast<int>(i);
-        ++seen;
-    }
-    return static_cast<int>(text.size());
+    return static_cast<int>(quelvo::sys::Utf8CharactersBytes(text, static_cast<std::size_t>(std::max(ch, 0))));
 }
 
 }  // namespace
@@ -270,9 +261,15 @@ void TCustomMaskEdit::KeyPress(char& key)
         key = 0;
         return;
     }
+    // A character reaches the mask whole, once its last byte came.
+    if (key != '\b' && !typed_.Add(key)) {
+        key = 0;
+        return;
+    }
     int start = SelStart();
     int length = SelLength();
-    const bool done = key == '\b' ? masked_.Backspace(start, length) : masked_.TypeChar(key, start, length);
+    const bool done = key == '\b' ? masked_.Backspace(start, length)
+                                  : masked_.TypeChar(quelvo::sys::Utf8Characters(typed_.Character()).front(), start, length);
     if (done) ShowMasked(start);
     key = 0;
 }

@@ -11,6 +11,7 @@
 #include "platform/hostlib/core/lists.h"
 #include "platform/hostlib/data/dbcommon.h"
 #include "platform/hostlib/mask/masktext.h"
+#include "platform/system/text_conversion.h"
 
 namespace hostlib {
 
@@ -120,6 +121,7 @@ private:
     void ShowMasked(int caret);
 
     TMaskedText masked_;
+    quelvo::sys::Utf8KeyBytes typed_;
 };
 
 class TMaskEdit : public TCustomMaskEdit {

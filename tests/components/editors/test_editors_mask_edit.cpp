@@ -13,6 +13,7 @@
 #include "components/editors/cxMaskEdit.h"
 #include "platform/hostlib/core/exceptions.h"
 #include "platform/hostlib/visual/clipboard.h"
+#include "platform/system/text_conversion.h"
 #include "tests/components/editors/fixed_locale.h"
 
 using namespace hostlib;
@@ -36,16 +37,24 @@ struct MaskEditTest : editortest::EditorFormTest {
         edit->SetFocus();
         Pump();
     }
-    // Printable characters are typed; '<' is Left, '\b' Backspace.
+    // Printable characters are typed; '<' is Left, '\b' Backspace. A
+    // character the simulated keyboard lacks arrives as the X11 layer
+    // delivers text: its UTF-8 bytes, one character message each.
     void Play(const std::string& keys)
     {
-        for (char key : keys) {
-            if (key == '<')
+        for (std::size_t i = 0; i < keys.size();) {
+            const std::size_t length = quelvo::sys::Utf8CharacterLength(keys, i);
+            const std::string key = keys.substr(i, length);
+            i += length;
+            if (key == "<")
                 Key(VK_LEFT);
-            else if (key == '\b')
+            else if (key == "\b")
                 Key(VK_BACK);
+            else if (length == 1)
+                Screen().TypeText(key);
             else
-                Screen().TypeText(std::string(1, key));
+                for (const char byte : key)
+                    PostMessageA(GetFocus(), WM_CHAR, static_cast<unsigned char>(byte), 0);
             Pump();
         }
     }
@@ -79,6 +88,14 @@ TEST_F(MaskEditTest, KeysGoThroughTheModeOfTheMask)
         {emkRegExprEx, "[a-c]x\\d", "B", "bx", 2, 0},
         {emkRegExprEx, "\\d\\d/\\d\\d", "12", "12/", 3, 0},
         {emkRegExprEx, "\\d\\d/\\d\\d", "12\b", "1", 1, 0},
+        // A typed character is one position whatever its size.
+        {emkStandard, "(CCC)", "\u0416\u65E5\U0001F600", "(\u0416\u65E5\U0001F600)", 5, 0},
+        {emkStandard, "(CCC)", "\u0416\u65E5\b", "(\u0416__)", 2, 0},
+        {emkStandard, "(000)", "\u0416", "(___)", 1, 0},
+        {emkRegExpr, "[\u0430-\u044F]+", "\u0436\u0416x", "\u0436\u0436", 2, 1},
+        {emkRegExpr, ".+", "\u65E5\U0001F600<\u672C", "\u65E5\u672C\U0001F600", 2, 0},
+        {emkRegExprEx, "\\d\\d'\u20AC'", "12", "12\u20AC", 3, 0},
+        {emkRegExprEx, "'\u2116 '\\d+", "5", "\u2116 5", 3, 0},
     };
     for (const TypedCase& c : cases) {
         TcxMaskEdit* edit = NewEdit(c.Kind, c.Mask);
@@ -160,6 +177,24 @@ TEST_F(MaskEditTest, PastingPlacesTheTextInTheMaskPositions)
     EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), 3) << "the caret after what was pasted";
     Play("6");
     EXPECT_EQ(Shown(edit), "(456)");
+}
+
+TEST_F(MaskEditTest, PastedTextAndTheValueCountCharacters)
+{
+    TcxMaskEdit* edit = NewEdit(emkStandard, "(CCC);0;_");
+    Focus(edit);
+    Clipboard()->SetAsText("\u0416\u0451");
+    Key(VK_HOME);
+    KeyWith(VK_CONTROL, 'V');
+    Pump();
+    EXPECT_EQ(Shown(edit), "(\u0416\u0451_)");
+    EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), 3) << "the caret after the two pasted characters";
+    EXPECT_EQ(edit->Text(), "\u0416\u0451 ");
+    Play("\U0001F600");
+    EXPECT_EQ(edit->Text(), "\u0416\u0451\U0001F600");
+    edit->SetEditText("\u65E5\u672C");
+    EXPECT_EQ(Shown(edit), "(\u65E5\u672C_)");
+    EXPECT_EQ(edit->EditText(), "(\u65E5\u672C_)");
 }
 
 TEST_F(MaskEditTest, CuttingCopiesAndBlanksTheSelection)

@@ -7,6 +7,7 @@
 
 #include "components/editors/cxEditConsts.h"
 #include "components/editors/cxMaskEditModes.h"
+#include "platform/system/text_conversion.h"
 #include "platform/windows/winuser.h"
 
 namespace {
@@ -23,7 +24,11 @@ struct Settings : IcxMaskEditModeProperties {
 
 // A masked editor in miniature: keys are routed through the mode the way
 // the editor routes them, and what the mode lets through is done by a plain
-// edit control with an anchor and a caret.
+// edit control with an anchor and a caret. Like the real edit control it
+// counts characters and puts the bytes of a character sent to it together.
+
+using quelvo::sys::Utf8Characters;
+using quelvo::sys::Utf8FromCharacters;
 class Editor : public IcxMaskEditModeEdit {
 public:
     Editor(TcxEditMaskKind kind, const std::string& mask) : mode(TcxMaskEditCustomMode::Create(kind, this, &settings))
@@ -39,11 +44,11 @@ public:
 
     void Type(const std::string& keys)
     {
-        for (char ch : keys) KeyPress(ch);
+        for (const char32_t ch : Utf8Characters(keys)) KeyPress(ch);
     }
-    void KeyPress(char ch)
+    void KeyPress(char32_t ch)
     {
-        const bool pass = ch == '\b' ? mode->PressBackSpace() : mode->PressSymbol(ch);
+        const bool pass = ch == U'\b' ? mode->PressBackSpace() : mode->PressSymbol(ch);
         if (pass) InnerChar(ch);
     }
     void KeyDown(WORD key, bool shift = false)
@@ -62,13 +67,14 @@ public:
     }
     void Paste(const std::string& clip)
     {
-        mode->SetClipboardTextLength(static_cast<int>(clip.size()));
+        const std::u32string characters = Utf8Characters(clip);
+        mode->SetClipboardTextLength(static_cast<int>(characters.size()));
         mode->PrePasteFromClipboard();
-        ReplaceSelection(clip);
+        ReplaceSelection(characters);
         const int caret = caret_;
-        text_ = mode->GetFormattedText(text_);
+        text_ = Utf8Characters(mode->GetFormattedText(Text()));
         anchor_ = caret_ = std::min(caret, static_cast<int>(text_.size()));
-        mode->SetText(text_);
+        mode->SetText(Text());
         mode->AfterPasteFromClipboard();
     }
     void Click(int position)
@@ -77,7 +83,8 @@ public:
         mode->LMouseDown();
     }
 
-    const std::string& Text() const { return text_; }
+    std::string Text() const { return Utf8FromCharacters(text_); }
+    int Length() const { return static_cast<int>(text_.size()); }
     // The start of the selection: the fixed-position mode shows its caret
     // as a one-character selection.
     int Caret() { return ModeSelStart(); }
@@ -88,10 +95,10 @@ public:
     bool ModeHandleAllocated() override { return true; }
     bool ModeIsMasked() override { return true; }
     bool ModeIsEditing() override { return true; }
-    std::string ModeText() override { return text_; }
+    std::string ModeText() override { return Text(); }
     void ModeSetDisplayText(const std::string& text) override
     {
-        text_ = text;
+        text_ = Utf8Characters(text);
         anchor_ = caret_ = 0;
     }
     int ModeSelStart() override { return std::min(anchor_, caret_); }
@@ -102,7 +109,7 @@ public:
         anchor_ = ModeSelStart();
         caret_ = Clamp(anchor_ + value);
     }
-    std::string ModePreparedDisplayText() override { return text_; }
+    std::string ModePreparedDisplayText() override { return Text(); }
     void ModeSetEditValueText(const std::string& text) override { editValue = text; }
     bool ModeShiftFlag() override { return shift_; }
     void ModeSetShiftFlag(bool value) override { shift_ = value; }
@@ -110,8 +117,11 @@ public:
     {
         InnerKeyDown(key, shift.Contains(hostlib::ssShift));
     }
-    void SendMyKeyPress(char key) override { InnerChar(key); }
-    bool IsCharValidForPos(char&, int) override { return true; }
+    void SendMyKeyPress(char key) override
+    {
+        if (innerBytes_.Add(key)) InnerChar(Utf8Characters(innerBytes_.Character()).front());
+    }
+    bool IsCharValidForPos(char32_t&, int) override { return true; }
 
     Settings settings;
     std::unique_ptr<TcxMaskEditCustomMode> mode;
@@ -121,20 +131,20 @@ private:
     void Start(const std::string& mask)
     {
         mode->Compile(mask);
-        text_ = mode->GetFormattedText(std::string());
-        mode->SetText(text_);
+        text_ = Utf8Characters(mode->GetFormattedText(std::string()));
+        mode->SetText(Text());
         KeyDown(VK_HOME);
     }
     int Clamp(int value) const { return std::clamp(value, 0, static_cast<int>(text_.size())); }
-    void ReplaceSelection(const std::string& with)
+    void ReplaceSelection(const std::u32string& with)
     {
         const int start = ModeSelStart();
         text_.replace(start, ModeSelLength(), with);
         anchor_ = caret_ = start + static_cast<int>(with.size());
     }
-    void InnerChar(char ch)
+    void InnerChar(char32_t ch)
     {
-        if (ch != '\b') return ReplaceSelection(std::string(1, ch));
+        if (ch != U'\b') return ReplaceSelection(std::u32string(1, ch));
         if (ModeSelLength() == 0 && caret_ > 0) anchor_ = caret_ - 1;
         ReplaceSelection({});
     }
@@ -154,17 +164,18 @@ private:
         if (!shift) anchor_ = caret_;
     }
 
-    std::string text_;
+    std::u32string text_;
     int anchor_ = 0;
     int caret_ = 0;
     bool shift_ = false;
+    quelvo::sys::Utf8KeyBytes innerBytes_;
 };
 
 // Keys of a case: printable characters are typed; '<' '>' are Left and
 // Right, '#' is Delete, '\b' Backspace, '^' Home, '$' End.
 void Play(Editor& editor, const std::string& keys)
 {
-    for (char key : keys) {
+    for (const char32_t key : Utf8Characters(keys)) {
         switch (key) {
         case '<': editor.KeyDown(VK_LEFT); break;
         case '>': editor.KeyDown(VK_RIGHT); break;
@@ -236,7 +247,20 @@ INSTANTIATE_TEST_SUITE_P(
         // Forced start characters are typed at once and never deleted.
         KeyCase{emkRegExprEx, "'+7 '\\d+", "", "+7 ", 0, true, 0},
         KeyCase{emkRegExprEx, "'+7 '\\d+", "5\b\b", "+7 ", 3, true, 1},
-        KeyCase{emkRegExprEx, "'+7 '\\d+", "56", "+7 56", 5, true, 0}));
+        KeyCase{emkRegExprEx, "'+7 '\\d+", "56", "+7 56", 5, true, 0},
+        // Every kind takes any character where its mask does; positions and
+        // the caret count characters.
+        KeyCase{emkStandard, "(CCC)", "\u0416\u65E5\U0001F600", "(\u0416\u65E5\U0001F600)", 5, true, 0},
+        KeyCase{emkStandard, "(CCC)", "\u0416\u65E5\b", "(\u0416__)", 2, true, 0},
+        KeyCase{emkStandard, "(000)", "\u0416", "(___)", 1, true, 0},
+        KeyCase{emkStandard, "\u2116 00-C", "12\u00E9", "\u2116 12-\u00E9", 6, false, 0},
+        KeyCase{emkRegExpr, "[\u0430-\u044F]+", "\u0436\u0443\u043A", "\u0436\u0443\u043A", 3, true, 0},
+        KeyCase{emkRegExpr, "[\u0430-\u044F]+", "\u0436\u0416", "\u0436\u0436", 2, true, 0},
+        KeyCase{emkRegExpr, "[\u0430-\u044F]+", "x", "", 0, true, 1},
+        KeyCase{emkRegExpr, ".+", "\u65E5\u672C\U0001F600<<\b", "\u672C\U0001F600", 0, true, 0},
+        KeyCase{emkRegExprEx, "'\u2116 '\\d+", "5", "\u2116 5", 3, true, 0},
+        KeyCase{emkRegExprEx, "\\d\\d'\u20AC'", "12", "12\u20AC", 3, true, 0},
+        KeyCase{emkRegExprEx, "\\d\\d'\u20AC'", "12\b", "1", 1, true, 0}));
 
 // Positions with a blank of their own; '\0' leaves a position to the
 // mask's blank.
@@ -246,9 +270,9 @@ public:
         : TcxMaskEditStandardMode(edit, properties), blanks_(std::move(blanks))
     {
     }
-    char GetBlank(int position) const override
+    char32_t GetBlank(int position) const override
     {
-        return position < static_cast<int>(blanks_.size()) ? blanks_[position] : '\0';
+        return position < static_cast<int>(blanks_.size()) ? static_cast<unsigned char>(blanks_[position]) : 0;
     }
 
 private:
@@ -400,22 +424,23 @@ TEST(MaskModes, EmptyMasks)
 
 TEST(MaskModes, ClickAndKeysInAnyOrderKeepTextAndCaretSound)
 {
-    const char keys[] = "0123456789abz/-<>#\b^$!";
+    const std::u32string keys = U"0123456789abz/-<>#\b^$!\u042F\u00E9\u20AC\U0001F600";
     std::mt19937 random(7);
     for (auto kind : {emkStandard, emkRegExpr, emkRegExprEx}) {
-        for (const char* mask : {"(000)-00", "\\d{2,3}(/\\d\\d)?", "'ab'\\d+c?"}) {
+        for (const char* mask : {"(000)-00", "(CC)\u2116cc", "\\d{2,3}(/\\d\\d)?", "'ab'\\d+c?", "[\u0430-\u044F]+\u20AC?"}) {
             if (kind == emkStandard && mask[0] != '(') continue;
             Editor editor(kind, mask);
+            const int length = editor.Length();
             for (int step = 0; step < 400; ++step) {
-                const char key = keys[random() % (sizeof(keys) - 1)];
-                if (key == '!') {
-                    editor.Click(static_cast<int>(random() % (editor.Text().size() + 1)));
+                const char32_t key = keys[random() % keys.size()];
+                if (key == U'!') {
+                    editor.Click(static_cast<int>(random() % static_cast<unsigned>(editor.Length() + 1)));
                 } else {
-                    Play(editor, std::string(1, key));
+                    Play(editor, Utf8FromCharacters(std::u32string(1, key)));
                 }
-                ASSERT_LE(editor.Caret(), static_cast<int>(editor.Text().size()));
+                ASSERT_LE(editor.Caret(), editor.Length());
                 if (kind == emkStandard) {
-                    ASSERT_EQ(editor.Text().size(), 8u);
+                    ASSERT_EQ(editor.Length(), length) << mask;
                 }
             }
         }

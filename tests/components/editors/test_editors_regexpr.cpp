@@ -5,6 +5,7 @@
 
 #include "components/editors/cxEditConsts.h"
 #include "components/editors/cxRegExpr.h"
+#include "platform/system/text_conversion.h"
 #include "components/foundation/cxClasses.h"
 #include "platform/hostlib/core/format_settings.h"
 
@@ -93,7 +94,7 @@ TEST(RegExprLocale, SeparatorTestReadsTheLocaleWhenMatching)
     hostlib::TFormatSettings settings = hostlib::EnglishFormatSettings();
     settings.DateSeparator = '-';
     hostlib::ScopedFormatSettings scope(settings);
-    char ch = '-';
+    char32_t ch = U'-';
     EXPECT_TRUE(expr.Next(ch));
 }
 
@@ -237,7 +238,7 @@ TEST(RegExprUnitFunctions, ErrorsSurviveTheTemporaryExpression)
 TEST(RegExprCompiler, UncompiledExpressionRefusesMatching)
 {
     TcxRegExpr expr;
-    char ch = 'a';
+    char32_t ch = U'a';
     const auto expectRefused = [](auto&& call) {
         try {
             call();
@@ -271,12 +272,12 @@ TEST(RegExprCompiler, StepsForwardAndBack)
     expr.Compile("ab");
     EXPECT_TRUE(expr.IsStart());
     EXPECT_FALSE(expr.Prev());
-    char ch = 'a';
+    char32_t ch = U'a';
     EXPECT_TRUE(expr.Next(ch));
     EXPECT_FALSE(expr.IsStart());
-    ch = 'x';
+    ch = U'x';
     EXPECT_FALSE(expr.Next(ch));  // a rejected character changes nothing
-    ch = 'b';
+    ch = U'b';
     EXPECT_TRUE(expr.Next(ch));
     EXPECT_TRUE(expr.IsFinal());
     EXPECT_TRUE(expr.Prev());
@@ -292,24 +293,24 @@ TEST(RegExprCompiler, CaseInsensitiveSymbolTakesTheExpressionsCase)
 {
     TcxRegExpr expr;
     expr.Compile("X[a-c]");
-    char ch = 'x';
+    char32_t ch = U'x';
     EXPECT_FALSE(expr.Next(ch));
     expr.SetCaseInsensitive(true);
     EXPECT_TRUE(expr.Next(ch));
-    EXPECT_EQ(ch, 'X');
-    ch = 'B';
+    EXPECT_EQ(ch, U'X');
+    ch = U'B';
     EXPECT_TRUE(expr.Next(ch));
-    EXPECT_EQ(ch, 'b');
+    EXPECT_EQ(ch, U'b');
 }
 
 // One character against a class, with and without the case flag: what is
 // accepted and which character comes back.
 struct ClassCaseCase {
     const char* Expr;
-    char Typed;
+    char32_t Typed;
     bool CaseInsensitive;
     bool Accepted;
-    char Result;
+    char32_t Result;
 };
 
 TEST(RegExprCompiler, ClassesIgnoreCaseOnlyWhenAsked)
@@ -340,14 +341,23 @@ TEST(RegExprCompiler, ClassesIgnoreCaseOnlyWhenAsked)
         {"[Z-a]", 'b', true, false, 'b'},
         {"[^Z-a]", 'A', true, false, 'A'},
         {"[!-+]", '#', true, true, '#'},
+        // Characters beyond ASCII: a range of code points, the other case as
+        // the locale maps it.
+        {"[\u0430-\u044F]", U'\u0436', false, true, U'\u0436'},
+        {"[\u0430-\u044F]", U'\u0416', false, false, U'\u0416'},
+        {"[\u0430-\u044F]", U'\u0416', true, true, U'\u0436'},
+        {"[^\u0430-\u044F]", U'\u0416', true, false, U'\u0416'},
+        {"[\u65E5]", U'\u65E5', true, true, U'\u65E5'},
+        {"[\u2600-\U0001F64F]", U'\U0001F600', false, true, U'\U0001F600'},
+        {"[a-z]", U'\u00E9', true, false, U'\u00E9'},
     };
     for (const ClassCaseCase& c : cases) {
         TcxRegExpr expr;
         expr.SetCaseInsensitive(c.CaseInsensitive);
         expr.Compile(c.Expr);
-        char ch = c.Typed;
-        EXPECT_EQ(expr.Next(ch), c.Accepted) << c.Expr << " / " << c.Typed << " / " << c.CaseInsensitive;
-        EXPECT_EQ(ch, c.Result) << c.Expr << " / " << c.Typed << " / " << c.CaseInsensitive;
+        char32_t ch = c.Typed;
+        EXPECT_EQ(expr.Next(ch), c.Accepted) << c.Expr << " / " << static_cast<unsigned>(c.Typed) << " / " << c.CaseInsensitive;
+        EXPECT_EQ(ch, c.Result) << c.Expr << " / " << static_cast<unsigned>(c.Typed) << " / " << c.CaseInsensitive;
     }
 }
 
@@ -365,17 +375,17 @@ TEST(RegExprAutomaton, GraphShape)
     star.Compile("a*");
     EXPECT_TRUE(star.IsFinal());
     for (int i = 0; i < 5; ++i) {
-        char ch = 'a';
+        char32_t ch = U'a';
         ASSERT_TRUE(star.Next(ch));
         EXPECT_TRUE(star.IsFinal());
     }
 
     TcxRegExpr optional;
     optional.Compile("ab?");
-    char ch = 'a';
+    char32_t ch = U'a';
     ASSERT_TRUE(optional.Next(ch));
     EXPECT_TRUE(optional.IsFinal());
-    ch = 'b';
+    ch = U'b';
     ASSERT_TRUE(optional.Next(ch));
     EXPECT_TRUE(optional.IsFinal());
 }
@@ -385,7 +395,7 @@ TEST(RegExprAutomaton, StateSetsHoldEachStateOnce)
     TcxRegExpr expr;
     expr.Compile("(\\d|[0-9])+");
     for (int i = 0; i < 40; ++i) {
-        char ch = '7';
+        char32_t ch = U'7';
         ASSERT_TRUE(expr.Next(ch));
     }
     EXPECT_LE(expr.Automat()->CurrentStates().Count(), 2u);
@@ -396,10 +406,11 @@ class ForcedCharacters : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        expr.OnSymbolUpdate = hostlib::Event<char>::FromFunction([this](char ch) { inserted += ch; });
+        expr.OnSymbolUpdate =
+            hostlib::Event<char32_t>::FromFunction([this](char32_t ch) { quelvo::sys::AppendCharacter(inserted, ch); });
         expr.OnSymbolDelete = hostlib::Event<>::FromFunction([this] { ++deleted; });
     }
-    bool Type(char ch) { return expr.Next(ch); }
+    bool Type(char32_t ch) { return expr.Next(ch); }
 
     TcxRegExpr expr;
     std::string inserted;

@@ -4,6 +4,7 @@
 
 #include "platform/hostlib/mask/cxStandardMask.h"
 #include "platform/hostlib/core/format_settings.h"
+#include "platform/system/text_conversion.h"
 
 namespace {
 
@@ -13,7 +14,8 @@ std::string Shape(const TcxStandardMask& mask)
     std::string shape;
     for (std::size_t i = 0; i < mask.Count(); ++i) {
         if (const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(&mask.Items(i))) {
-            shape += std::string("=") + literal->Literal();
+            shape += "=";
+            quelvo::sys::AppendCharacter(shape, literal->Literal());
             continue;
         }
         const auto& item = static_cast<const TcxStandardMaskManyItem&>(mask.Items(i));
@@ -31,7 +33,7 @@ struct CompileCase {
     const char* Mask;
     const char* Shape;
     bool SaveLiterals;
-    char Blank;
+    char32_t Blank;
 };
 
 class StandardMaskCompile : public ::testing::TestWithParam<CompileCase> {};
@@ -55,7 +57,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CompileCase{"a;x", "e=;=x", true, '_'}, CompileCase{"a;0;**", "e=;E=;=*=*", true, '_'},
                       CompileCase{"AaCc#", "EeEee", true, '_'}, CompileCase{"\\0\\\\x\\", "=0=\\=x", true, '_'},
                       CompileCase{"99/99", "ee=/ee", true, '_'}, CompileCase{"00:00", "EE=:EE", true, '_'},
-                      CompileCase{"", "", true, '_'}, CompileCase{"!", "", true, '_'}));
+                      CompileCase{"", "", true, '_'}, CompileCase{"!", "", true, '_'},
+                      // Literals and the blank are characters of any size.
+                      CompileCase{"\u2116C;0;\u00B7", "=\u2116E", false, U'\u00B7'},
+                      CompileCase{"\\\u00E9\u20ACc", "=\u00E9=\u20ACe", true, '_'}));
 
 TEST(StandardMask, SeparatorsAreReadWhenCompiled)
 {
@@ -126,7 +131,12 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidCase{"L", "z", true, true}, ValidCase{"A", "7", true, true}, ValidCase{"A", "-", false, false},
                       ValidCase{"C", "-", true, true}, ValidCase{"#", "+", true, true}, ValidCase{"#", " ", true, true},
                       ValidCase{"#", "x", false, false}, ValidCase{"0;0;*", "*", true, false},
-                      ValidCase{"9;0;*", "*", true, true}, ValidCase{"9;0;*", "_", false, false}));
+                      ValidCase{"9;0;*", "*", true, true}, ValidCase{"9;0;*", "_", false, false},
+                      // A position is a character: Cyrillic, CJK and emoji fill one each.
+                      ValidCase{"CCC", "\u0416\u0451", true, false}, ValidCase{"CC", "\u65E5\u672C", true, true},
+                      ValidCase{"C", "\U0001F600", true, true}, ValidCase{"C", "\u0416\u0416", false, false},
+                      ValidCase{"L", "\u0416", false, false}, ValidCase{"\u2116 00", "\u2116 12", true, true},
+                      ValidCase{"\u2116 00", "N 12", false, false}));
 
 TEST(StandardMask, CheckingAppliesTheCaseConversion)
 {
@@ -168,7 +178,13 @@ INSTANTIATE_TEST_SUITE_P(
                       // A blank or a space fills the next editable position.
                       FormatCase{"(000)", "1 3", "(1_3)", "(1 3)"}, FormatCase{"(000)", "_23", "(_23)", "( 23)"},
                       FormatCase{"(000)", "12345", "(123)", "(123)"}, FormatCase{">LL", "ab", "AB", "AB"},
-                      FormatCase{"!000;1;*", "", "***", "   "}));
+                      FormatCase{"!000;1;*", "", "***", "   "},
+                      FormatCase{"CCC", "\u0416\u0451", "\u0416\u0451_", "\u0416\u0451 "},
+                      FormatCase{"(CCC)", "\u65E5\u672C\u8A9E", "(\u65E5\u672C\u8A9E)", "(\u65E5\u672C\u8A9E)"},
+                      FormatCase{"\u2116 000", "5", "\u2116 5__", "\u2116 5  "},
+                      FormatCase{"cc;1;\u00B7", "\U0001F600", "\U0001F600\u00B7", "\U0001F600 "},
+                      // Only ASCII letters change case.
+                      FormatCase{">CC", "\u0436a", "\u0436A", "\u0436A"}));
 
 TEST(StandardMask, FormatKeepsTypedCaseWhenAsked)
 {

@@ -4,6 +4,7 @@
 
 #include "components/editors/cxRegExpr.h"
 #include "platform/hostlib/core/exceptions.h"
+#include "platform/system/text_conversion.h"
 #include "tests/fuzz/harness.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -15,12 +16,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quelvo::fuzz::Guarded<hostlib::Exception>([&] {
         regexpr.SetCaseInsensitive(!typed.empty() && (typed[0] & 1));
         regexpr.Compile(std::string(expr));
-        for (char ch : typed) {
-            if (ch == '\b') {
+        for (const char32_t ch : quelvo::sys::Utf8Characters(typed)) {
+            if (ch == U'\b') {
                 regexpr.Prev();
                 continue;
             }
-            char next = ch;
+            char32_t next = ch;
             regexpr.Next(next);
             regexpr.IsFinal();
         }

@@ -8,6 +8,7 @@
 
 #include "platform/hostlib/core/format_settings.h"
 #include "platform/hostlib/mask/masktext.h"
+#include "platform/system/text_conversion.h"
 
 using namespace hostlib;
 
@@ -26,19 +27,23 @@ Keys Press(TMaskedText& m, const std::string& keys, int caret)
 {
     Keys k;
     k.selStart = caret;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        const char c = keys[i];
+    const std::u32string chars = quelvo::sys::Utf8Characters(keys);
+    const auto number = [&](std::size_t from, std::size_t to) {
+        return std::stoi(quelvo::sys::Utf8FromCharacters(chars.substr(from, to - from)));
+    };
+    for (std::size_t i = 0; i < chars.size(); ++i) {
+        const char32_t c = chars[i];
         bool ok = true;
-        if (c == '[') {
-            const std::size_t comma = keys.find(',', i);
-            const std::size_t close = keys.find(']', i);
-            k.selStart = std::stoi(keys.substr(i + 1, comma - i - 1));
-            k.selLength = std::stoi(keys.substr(comma + 1, close - comma - 1)) - k.selStart;
+        if (c == U'[') {
+            const std::size_t comma = chars.find(U',', i);
+            const std::size_t close = chars.find(U']', i);
+            k.selStart = number(i + 1, comma);
+            k.selLength = number(comma + 1, close) - k.selStart;
             i = close;
             continue;
         }
-        if (c == '<') ok = m.Backspace(k.selStart, k.selLength);
-        else if (c == '>') ok = m.DeleteForward(k.selStart, k.selLength);
+        if (c == U'<') ok = m.Backspace(k.selStart, k.selLength);
+        else if (c == U'>') ok = m.DeleteForward(k.selStart, k.selLength);
         else ok = m.TypeChar(c, k.selStart, k.selLength);
         if (!ok) ++k.refused;
     }
@@ -95,6 +100,11 @@ TEST(MaskedTextTest, EditingKeys)
         {">LL", "", 0, "ab", "AB", 2, 0},            // case converted on entry
         {">LL", "", 0, "a1", "A_", 1, 1},
         {"", "", 0, "ab<c", "ac", 2, 0},              // no mask: a plain edit
+        // Positions are characters, whatever their size.
+        {"(CCC)", "", 1, "\u0416\u0451", "(\u0416\u0451_)", 3, 0},
+        {"CC", "", 0, "\u65E5\u672C\u8A9E", "\u65E5\u672C", 2, 1},
+        {"L", "", 0, "\u0416", "_", 0, 1},           // letters are ASCII letters
+        {"", "", 0, "\u0436\U0001F600<\u044F", "\u0436\u044F", 2, 0},
     };
     for (const Case& c : cases) {
         TMaskedText m;

@@ -149,6 +149,16 @@ TEST_F(StdCtrlsTest, MaskEditKeys)
     mask->SetSelStart(0);
     Key(VK_DELETE);
     EXPECT_EQ(mask->Text(), "05");
+    // Text arrives as UTF-8 bytes, one character message each: a character
+    // fills one position whatever its size.
+    mask->SetMaxLength(0);
+    mask->SetEditMask("CC-C");
+    mask->SetText("");
+    mask->SetSelStart(0);
+    for (const char byte : std::string("\u0416\U0001F600x"))
+        PostMessageA(mask->Handle(), WM_CHAR, static_cast<unsigned char>(byte), 0);
+    Pump();
+    EXPECT_EQ(mask->Text(), "\u0416\U0001F600-x");
 }
 
 TEST_F(StdCtrlsTest, TrackBarKeysAndMouse)
