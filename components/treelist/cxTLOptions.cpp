@@ -118,6 +118,11 @@ void TcxTreeListOptionsView::SetGridLineColor(TColor value)
     if (gridLines_ != tlglNone) Changed();
 }
 
+TcxCustomTreeListControl* TcxTreeListOptionsView::GetControl()
+{
+    return As<TcxCustomTreeListControl>(EditingControl());
+}
+
 bool TcxTreeListOptionsView::HasImages() const
 {
     auto* treeList = As<TcxCustomTreeListControl>(EditingControl());
@@ -380,6 +385,8 @@ void TcxTreeListPreview::Changed(bool needsActivePreview)
     if (needsActivePreview && !Active()) return;
     if (auto* control = As<TcxEditingControl>(GetOwner())) control->UpdateViewStyles();
 }
+
+TcxCustomTreeListControl* TcxTreeListPreview::GetControl() { return As<TcxCustomTreeListControl>(GetOwner()); }
 
 void TcxTreeListPreview::Assign(TPersistent* source)
 {

@@ -11,6 +11,16 @@
 #include "components/treelist/cxInplaceContainerItems.h"
 
 class TcxTreeListNode;
+class TcxCustomTreeListControl;
+
+// An object of a tree list that answers which list it belongs to.
+class IcxTreeListSubClass {
+public:
+    virtual TcxCustomTreeListControl* GetControl() = 0;
+
+protected:
+    ~IcxTreeListSubClass() = default;
+};
 
 enum TcxTreeListGridLines { tlglNone, tlglHorz, tlglVert, tlglBoth };
 enum TcxTreeListPaintStyle { tlpsStandard, tlpsCategorized };
@@ -65,7 +75,7 @@ inline constexpr int Deleting = 0, Inserting = 1;
 // The item of the owner control at the same ItemIndex as the given one.
 TcxCustomInplaceEditContainer* cxSameIndexItem(TcxEditingControl* control, TcxCustomInplaceEditContainer* item);
 
-class TcxTreeListOptionsView : public TcxControlOptionsView {
+class TcxTreeListOptionsView : public TcxControlOptionsView, public IcxTreeListSubClass {
 public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
@@ -73,6 +83,7 @@ public:
     void Construct(hostlib::TPersistent* owner) override;
     void Changed() override;
     void Assign(hostlib::TPersistent* source) override;
+    TcxCustomTreeListControl* GetControl() override;
     // Only Headers stays set and IndicatorWidth becomes 15.
     virtual void RestoreDefaults();
 
@@ -317,12 +328,13 @@ private:
     TcxOptionBits state_;
 };
 
-class TcxTreeListPreview : public TcxOwnedInterfacedPersistent {
+class TcxTreeListPreview : public TcxOwnedInterfacedPersistent, public IcxTreeListSubClass {
 public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
     void Assign(hostlib::TPersistent* source) override;
+    TcxCustomTreeListControl* GetControl() override;
     // Changes that only matter to an active preview repaint nothing else.
     virtual void Changed(bool needsActivePreview);
 

@@ -64,6 +64,16 @@ TEST_F(ColumnsTest, AColumnMakesItselfThePreviewColumnAndStops)
     EXPECT_EQ(list->Preview()->Column(), nullptr);
 }
 
+TEST_F(ColumnsTest, TheViewOptionsAndThePreviewNameTheirList)
+{
+    MakeTreeList(1);
+    IcxTreeListSubClass* parts[] = {list->OptionsView(), list->Preview()};
+    for (IcxTreeListSubClass* part : parts) EXPECT_EQ(part->GetControl(), list);
+    auto* loose = CreateObject<TcxTreeListPreview>(static_cast<TPersistent*>(nullptr));
+    EXPECT_EQ(static_cast<IcxTreeListSubClass*>(loose)->GetControl(), nullptr) << "a preview of no list";
+    loose->Free();
+}
+
 TEST_F(ColumnsTest, ABandsColumnAtAnIndexTakesTheGivenColumnsSettings)
 {
     MakeTreeList(3);
