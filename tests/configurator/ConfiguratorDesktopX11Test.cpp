@@ -125,19 +125,6 @@ protected:
         return tabs.size() == 3 ? Area{tabs.front().left, 0, tabs.back().right, rowHeight, 3} : Area{};
     }
 
-    // The pixels of a part of a window, row by row.
-    std::vector<unsigned long> Pixels(Window w, const Area& part)
-    {
-        std::vector<unsigned long> out;
-        XImage* image = XGetImage(dpy_, w, part.left, part.top, static_cast<unsigned>(part.right - part.left),
-                                  static_cast<unsigned>(part.bottom - part.top), AllPlanes, ZPixmap);
-        if (!image) return out;
-        for (int y = 0; y < part.bottom - part.top; ++y)
-            for (int x = 0; x < part.right - part.left; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return out;
-    }
-
     static void ExpectSame(const std::vector<unsigned long>& before, const std::vector<unsigned long>& after,
                            const char* when)
     {

@@ -35,18 +35,6 @@ protected:
         volatile unsigned long n = 0;
         for (;;) n = n + 1;
     }
-    // The pixels of a part of a window, row by row.
-    std::vector<unsigned long> Pixels(Window w, const Area& part)
-    {
-        std::vector<unsigned long> out;
-        XImage* image = XGetImage(dpy_, w, part.left, part.top, static_cast<unsigned>(part.right - part.left),
-                                  static_cast<unsigned>(part.bottom - part.top), AllPlanes, ZPixmap);
-        if (!image) return out;
-        for (int y = 0; y < part.bottom - part.top; ++y)
-            for (int x = 0; x < part.right - part.left; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-        XDestroyImage(image);
-        return out;
-    }
     // Colour changes between the two screen columns of one pixel of the
     // program's: none where its pixels are only enlarged.
     int EdgesInsideBlocks(Window w, const Area& part)

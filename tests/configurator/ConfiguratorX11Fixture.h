@@ -170,6 +170,18 @@ protected:
         XDestroyImage(image);
         return p;
     }
+    // The pixels of a part of a window, row by row.
+    std::vector<unsigned long> Pixels(Window w, const Area& part)
+    {
+        std::vector<unsigned long> out;
+        XImage* image = XGetImage(dpy_, w, part.left, part.top, static_cast<unsigned>(part.right - part.left),
+                                  static_cast<unsigned>(part.bottom - part.top), AllPlanes, ZPixmap);
+        if (!image) return out;
+        for (int y = 0; y < part.bottom - part.top; ++y)
+            for (int x = 0; x < part.right - part.left; ++x) out.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+        XDestroyImage(image);
+        return out;
+    }
     // Where a window shows a colour: the box around its pixels of it, within
     // a part of the window (all of it when empty). Text is drawn smoothed on
     // a real server, so a colour is told by its hue.
