@@ -17,6 +17,12 @@ function(quelvo_library name)
   if(Q_DEPS)
     target_link_libraries(${name} PUBLIC ${Q_DEPS})
   endif()
+  if(QUELVO_SANITIZE)
+    # The product code the tests drive is optimised, as users run it: the
+    # optimiser keeps fewer dead stores and reorders more, so faults that
+    # show only in the shipped build show here under the sanitizers too.
+    target_compile_options(${name} PRIVATE -O1)
+  endif()
 endfunction()
 
 # quelvo_test_support(source [DEPS ...])
