@@ -18,6 +18,14 @@ class ConfiguratorOnADesktop : public ConfiguratorX11 {
 protected:
     // Room for the window at 200 % where the form places it.
     ConfiguratorOnADesktop() { screen_ = "2048x1536x24"; }
+
+    // The program on a desktop scaled by the given factor, and its window.
+    Window StartAt(int scale)
+    {
+        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        Start();
+        return FindWindow();
+    }
     void TearDown() override
     {
         Stop();
@@ -235,9 +243,7 @@ TEST_F(ConfiguratorOnADesktop, TheLabelsUnderTheLogPageKeepTheirLookTickAfterTic
 {
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
-        Start();
-        const Window w = FindWindow();
+        const Window w = StartAt(scale);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open";
         // "Double-click on status to toggle." (the status beside "Quelvo Tray:"
@@ -278,9 +284,7 @@ TEST_F(ConfiguratorOnADesktop, TheCheckBoxCaptionsEndInsideTheirBoxesAtEveryScal
                          {"Show Balloon Tips", 4 + 372, 4 + 372 + 120}};
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
-        Start();
-        const Window w = FindWindow();
+        const Window w = StartAt(scale);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration page did not open";
         for (const Box& box : boxes) {
@@ -306,9 +310,7 @@ TEST_F(ConfiguratorOnADesktop, ACellsEditorDrawsInItsRowsFont)
                                                  "[Rules]\nRuleStrings=abc.exe?Ignore|hog.exe?Ignore\n";
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
-        Start();
-        const Window w = FindWindow();
+        const Window w = StartAt(scale);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(WaitFor([&] { return Pressed(w, 1); }, 30s)) << "not on the Configuration page";
         // The rule column's text, left of its drop-down button, in the
@@ -335,9 +337,7 @@ TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehin
 {
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
-        environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
-        Start();
-        const Window w = FindWindow();
+        const Window w = StartAt(scale);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration page did not open";
         // "Start with Windows", "Log File", "Show Balloon Tips"; "Set
