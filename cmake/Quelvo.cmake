@@ -1,5 +1,69 @@
 # Helpers shared by every folder's CMakeLists.txt.
 
+# Product sources are compiled a few at a time as one translation unit: the
+# standard library's and the layers' headers are then parsed once per batch
+# instead of once per file. Small batches keep an edit's rebuild small.
+set(QUELVO_UNITY_BATCH 8 CACHE STRING "Product sources compiled together as one translation unit (1: none)")
+
+# quelvo_unity_sources(target batch sources...)
+# Adds the sources to the target, the C++ ones of the source tree in
+# batches of `batch` files (0: all in one), each batch a generated file that
+# includes its members by their path from the repository root. CMake's own
+# unity build names them by absolute path, which would make every checkout's
+# batches differ and the shared compiler cache miss them all. Other sources
+# (generated ones, C, headers) are added as they are.
+function(quelvo_unity_sources target batch)
+  set(members)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    if(path MATCHES "\\.(cpp|cc|cxx)$" AND NOT rel MATCHES "^\\.\\." AND NOT path IN_LIST members
+       AND NOT path MATCHES "^${PROJECT_BINARY_DIR}/")
+      list(APPEND members ${path})
+    else()
+      target_sources(${target} PRIVATE ${src})
+    endif()
+  endforeach()
+  list(LENGTH members count)
+  if(count EQUAL 0)
+    return()
+  endif()
+  if(batch LESS_EQUAL 0)
+    set(batch ${count})
+  endif()
+  if(count EQUAL 1 OR batch EQUAL 1)
+    target_sources(${target} PRIVATE ${members})
+    return()
+  endif()
+  # A class of one file holding a type of that file's anonymous namespace
+  # is no fault, but gcc warns about it once the file is included.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
+  set(index 0)
+  set(body "")
+  set(taken 0)
+  foreach(path IN LISTS members)
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${path})
+    string(APPEND body "#include \"${rel}\"\n")
+    math(EXPR taken "${taken} + 1")
+    if(taken EQUAL batch)
+      _quelvo_unity_file(${target} ${index} "${body}")
+      math(EXPR index "${index} + 1")
+      set(body "")
+      set(taken 0)
+    endif()
+  endforeach()
+  if(taken GREATER 0)
+    _quelvo_unity_file(${target} ${index} "${body}")
+  endif()
+endfunction()
+
+function(_quelvo_unity_file target index body)
+  set(out ${CMAKE_CURRENT_BINARY_DIR}/unity/${target}_${index}.cpp)
+  # Rewritten only when its list changes, so a reconfigure recompiles nothing.
+  file(CONFIGURE OUTPUT ${out} CONTENT "// Generated: one translation unit of ${target}.\n${body}" @ONLY)
+  target_sources(${target} PRIVATE ${out})
+endfunction()
+
 # quelvo_library(name SOURCES ... [DEPS ...] [PUBLIC_LIBS ...])
 # One library per layer or subsystem; the include root is the repository
 # root, so headers are named by their path ("engine/CIniFile.h"). Static,
@@ -9,10 +73,11 @@
 function(quelvo_library name)
   cmake_parse_arguments(Q "" "" "SOURCES;DEPS" ${ARGN})
   if(QUELVO_SANITIZE)
-    add_library(${name} SHARED ${Q_SOURCES})
+    add_library(${name} SHARED)
   else()
-    add_library(${name} STATIC ${Q_SOURCES})
+    add_library(${name} STATIC)
   endif()
+  quelvo_unity_sources(${name} ${QUELVO_UNITY_BATCH} ${Q_SOURCES})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   if(Q_DEPS)
     target_link_libraries(${name} PUBLIC ${Q_DEPS})

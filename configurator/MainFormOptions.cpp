@@ -19,7 +19,7 @@ namespace cfg = quelvo::configurator;
 
 namespace {
 
-constexpr int kMostInTwoDigits = 99;
+constexpr int kMostInTwoDigitField = 99;
 constexpr int kMostSmoothing = 99;
 
 // The number a two-digit field shows; its mask fills empty places with 0,
@@ -30,7 +30,7 @@ int FieldValue(const TCustomEdit* field)
     for (const char c : field->Text()) {
         if (c < '0' || c > '9') continue;
         value = value * 10 + (c - '0');
-        if (value > kMostInTwoDigits) return kMostInTwoDigits;
+        if (value > kMostInTwoDigitField) return kMostInTwoDigitField;
     }
     return value;
 }
@@ -42,11 +42,11 @@ void OrderThresholds(int& low, int& high)
     if (high > low) return;
     if (high >= 50) {
         low = high - 1;
-    } else if (low < kMostInTwoDigits) {
+    } else if (low < kMostInTwoDigitField) {
         high = low + 1;
     } else {
-        low = kMostInTwoDigits - 1;
-        high = kMostInTwoDigits;
+        low = kMostInTwoDigitField - 1;
+        high = kMostInTwoDigitField;
     }
 }
 

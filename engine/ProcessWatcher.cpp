@@ -19,7 +19,7 @@
 namespace {
 
 constexpr DWORD kCloseAccess = SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_TERMINATE;
-constexpr UINT kWmClose = 0x0010;
+constexpr UINT kCloseMessage = 0x0010;
 constexpr const char* kCounterKeys[2] = {
     "SYSTEM\\CurrentControlSet\\Services\\PerfOS\\Performance",
     "SYSTEM\\CurrentControlSet\\Services\\PerfProc\\Performance",
@@ -337,7 +337,7 @@ void ProcessWatcher::AskToClose(HANDLE process, DWORD processId)
     // when asked, as a windowed program is.
     const HWND window = FindWindowOfPid(processId);
     if (window != nullptr)
-        quelvo::sys::Windows().PostMessageTo(window, kWmClose, 0, 0);
+        quelvo::sys::Windows().PostMessageTo(window, kCloseMessage, 0, 0);
     else
         RequestProcessClose(process);
 }

@@ -15,7 +15,7 @@ constexpr const char* kSettings = "Settings";
 constexpr const char* kRules = "Rules";
 constexpr const char* kRuleStrings = "RuleStrings";
 constexpr const char* kProductName = "Quelvo";
-constexpr DWORD kLongestPath = 65536;
+constexpr DWORD kLongestOwnPath = 65536;
 
 // Releases a COM-style object when it goes out of scope.
 template <typename T>
@@ -53,7 +53,7 @@ std::string OwnFileName()
     for (;;) {
         const DWORD size = static_cast<DWORD>(buffer.size());
         const DWORD length = GetModuleFileNameA(nullptr, buffer.data(), size);
-        if (length < size || size >= kLongestPath)
+        if (length < size || size >= kLongestOwnPath)
             return std::string(buffer.data(), std::min(length, size - 1));
         buffer.assign(buffer.size() * 2, '\0');
     }

@@ -834,7 +834,7 @@ void Register_catalogue();
 }
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gBlobEditStarts;
 }  // namespace
 
 TCustomImageList* cxBlobEditIcons()
@@ -858,10 +858,10 @@ TCustomImageList* cxBlobEditIcons()
 
 void cxBlobEditInitialize()
 {
-    if (!gUnitStarts.Start()) return;
+    if (!gBlobEditStarts.Start()) return;
     cxBlobEditIcons();
     GetRegisteredEditProperties()->Register(TcxBlobEditProperties::StaticClass(),
                                             cxGetResourceString(scxSEditRepositoryBlobItem));
 }
 
-void cxBlobEditFinalize() { gUnitStarts.End(); }
+void cxBlobEditFinalize() { gBlobEditStarts.End(); }

@@ -283,14 +283,14 @@ void TcxCustomCurrencyEdit::PasteFromClipboard()
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gCurrencyEditStarts;
 }  // namespace
 
 void cxCurrencyEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gCurrencyEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxCurrencyEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryCurrencyItem));
 }
 
-void cxCurrencyEditFinalize() { gUnitStarts.End(); }
+void cxCurrencyEditFinalize() { gCurrencyEditStarts.End(); }

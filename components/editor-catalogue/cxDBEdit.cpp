@@ -766,9 +766,9 @@ void TcxDBListBox::WndProc(TMessage& message)
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gDBEditStarts;
 }  // namespace
 
-void cxDBEditInitialize() { gUnitStarts.Start(); }
+void cxDBEditInitialize() { gDBEditStarts.Start(); }
 
-void cxDBEditFinalize() { gUnitStarts.End(); }
+void cxDBEditFinalize() { gDBEditStarts.End(); }

@@ -207,14 +207,14 @@ TClass TcxDBLookupComboBox::StaticClass()
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gDBLookupComboBoxStarts;
 }  // namespace
 
 void cxDBLookupComboBoxInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gDBLookupComboBoxStarts.Start())
         GetRegisteredEditProperties()->Register(TcxLookupComboBoxProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryLookupComboBoxItem));
 }
 
-void cxDBLookupComboBoxFinalize() { gUnitStarts.End(); }
+void cxDBLookupComboBoxFinalize() { gDBLookupComboBoxStarts.End(); }

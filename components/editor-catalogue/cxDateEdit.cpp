@@ -988,14 +988,14 @@ bool TcxCustomDateEdit::TypeInTimeNumber(char& ch, int position, const TcxTimeZo
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gDateEditStarts;
 }  // namespace
 
 void cxDateEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gDateEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxDateEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryDateItem));
 }
 
-void cxDateEditFinalize() { gUnitStarts.End(); }
+void cxDateEditFinalize() { gDateEditStarts.End(); }

@@ -318,17 +318,17 @@ void TcxCustomHyperLinkEdit::PropertiesChanged(TObject* sender)
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gHyperLinkEditStarts;
 }  // namespace
 
 void cxHyperLinkEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gHyperLinkEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxHyperLinkEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryHyperLinkItem));
 }
 
 void cxHyperLinkEditFinalize()
 {
-    gUnitStarts.End();
+    gHyperLinkEditStarts.End();
 }

@@ -912,7 +912,7 @@ void Register_catalogue();
 }
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gImageStarts;
 }  // namespace
 
 TCustomImageList* cxImageMenuImages()
@@ -936,7 +936,7 @@ TCustomImageList* cxImageMenuImages()
 
 void cxImageInitialize()
 {
-    if (!gUnitStarts.Start()) return;
+    if (!gImageStarts.Start()) return;
     cxImageMenuImages();
     GetRegisteredEditProperties()->Register(TcxImageProperties::StaticClass(),
                                             cxGetResourceString(scxSEditRepositoryImageItem));
@@ -944,5 +944,5 @@ void cxImageInitialize()
 
 void cxImageFinalize()
 {
-    gUnitStarts.End();
+    gImageStarts.End();
 }

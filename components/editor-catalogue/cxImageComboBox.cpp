@@ -705,14 +705,14 @@ SIZE TcxCustomImageComboBox::GetPopupWindowClientPreferredSize()
 // ---- unit start-up --------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gImageComboBoxStarts;
 }  // namespace
 
 void cxImageComboBoxInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gImageComboBoxStarts.Start())
         GetRegisteredEditProperties()->Register(TcxImageComboBoxProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryImageComboBoxItem));
 }
 
-void cxImageComboBoxFinalize() { gUnitStarts.End(); }
+void cxImageComboBoxFinalize() { gImageComboBoxStarts.End(); }

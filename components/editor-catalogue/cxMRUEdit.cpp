@@ -179,14 +179,14 @@ void TcxCustomMRUEdit::PropertiesChanged(TObject* sender)
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gMRUEditStarts;
 }  // namespace
 
 void cxMRUEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gMRUEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxMRUEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryMRUItem));
 }
 
-void cxMRUEditFinalize() { gUnitStarts.End(); }
+void cxMRUEditFinalize() { gMRUEditStarts.End(); }

@@ -864,17 +864,17 @@ void TcxCustomMemo::Dispatch(TMessage& m)
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gMemoStarts;
 }  // namespace
 
 void cxMemoInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gMemoStarts.Start())
         GetRegisteredEditProperties()->Register(TcxMemoProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryMemoItem));
 }
 
 void cxMemoFinalize()
 {
-    gUnitStarts.End();
+    gMemoStarts.End();
 }

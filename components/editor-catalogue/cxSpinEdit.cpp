@@ -21,8 +21,8 @@ using namespace hostlib;
 
 namespace {
 
-constexpr unsigned kFirstRepeatDelay = 400;
-constexpr unsigned kRepeatInterval = 100;
+constexpr unsigned kSpinFirstRepeatDelay = 400;
+constexpr unsigned kSpinRepeatInterval = 100;
 
 // Round half to even, whatever rounding mode the caller left behind.
 long double RoundHalfEven(long double value)
@@ -1194,15 +1194,15 @@ void TcxCustomSpinEdit::DoButtonDown(int buttonVisibleIndex)
     if (pressedState_ != epsNone || ActiveProperties()->ReadOnly() || !DataBinding()->GetIsDataAvailable())
         return;
     timer_ = MakeObject<TTimer>(static_cast<TComponent*>(nullptr));
-    timer_->SetInterval(kFirstRepeatDelay);
+    timer_->SetInterval(kSpinFirstRepeatDelay);
     timer_->OnTimer = TNotifyEvent::Bind(this, &TcxCustomSpinEdit::HandleTimer);
     timer_->SetEnabled(true);
 }
 
 void TcxCustomSpinEdit::HandleTimer(TObject*)
 {
-    if (timer_ && timer_->Interval() == kFirstRepeatDelay)
-        timer_->SetInterval(kRepeatInterval);
+    if (timer_ && timer_->Interval() == kSpinFirstRepeatDelay)
+        timer_->SetInterval(kSpinRepeatInterval);
     const int pressed = ViewInfo()->PressedButton;
     if (pressed != -1)
         Increment(static_cast<TcxSpinEditButton>(ViewInfo()->ButtonsInfo[static_cast<size_t>(pressed)]->ButtonIndex));
@@ -1267,14 +1267,14 @@ void TcxCustomSpinEdit::PasteFromClipboard()
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gSpinEditStarts;
 }  // namespace
 
 void cxSpinEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gSpinEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxSpinEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositorySpinItem));
 }
 
-void cxSpinEditFinalize() { gUnitStarts.End(); }
+void cxSpinEditFinalize() { gSpinEditStarts.End(); }

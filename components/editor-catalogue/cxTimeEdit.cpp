@@ -559,14 +559,14 @@ void TcxCustomTimeEdit::DoEditKeyPress(char& key)
 // ---- unit start-up ------------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gTimeEditStarts;
 // Lives for the program: the format controller keeps it among its listeners.
 TcxTimeEditFormatListener* gFormatListener = nullptr;
 }  // namespace
 
 void cxTimeEditInitialize()
 {
-    if (!gUnitStarts.Start())
+    if (!gTimeEditStarts.Start())
         return;
     cxTimeEditUpdateMasks();
     if (!gFormatListener)
@@ -575,4 +575,4 @@ void cxTimeEditInitialize()
                                             cxGetResourceString(scxSEditRepositoryTimeItem));
 }
 
-void cxTimeEditFinalize() { gUnitStarts.End(); }
+void cxTimeEditFinalize() { gTimeEditStarts.End(); }

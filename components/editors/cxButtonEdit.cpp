@@ -80,17 +80,17 @@ TClass TcxButtonEdit::StaticClass()
 }
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gButtonEditStarts;
 }  // namespace
 
 void cxButtonEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gButtonEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxButtonEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryButtonItem));
 }
 
 void cxButtonEditFinalize()
 {
-    gUnitStarts.End();
+    gButtonEditStarts.End();
 }

@@ -199,12 +199,12 @@ TClass TcxComboBoxProperties::StaticClass()
 // ---- unit start-up ---------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gComboBoxStarts;
 }  // namespace
 
 void cxDropDownEditInitialize()
 {
-    if (!gUnitStarts.Start())
+    if (!gComboBoxStarts.Start())
         return;
     GetRegisteredEditProperties()->Register(TcxComboBoxProperties::StaticClass(),
                                             cxGetResourceString(scxSEditRepositoryComboBoxItem));
@@ -214,5 +214,5 @@ void cxDropDownEditInitialize()
 
 void cxDropDownEditFinalize()
 {
-    gUnitStarts.End();
+    gComboBoxStarts.End();
 }

@@ -207,17 +207,17 @@ TClass TcxMaskEditProperties::StaticClass()
 // ---- unit start-up --------------------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gMaskEditStarts;
 }  // namespace
 
 void cxMaskEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gMaskEditStarts.Start())
         GetRegisteredEditProperties()->Register(TcxMaskEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryMaskItem));
 }
 
 void cxMaskEditFinalize()
 {
-    gUnitStarts.End();
+    gMaskEditStarts.End();
 }

@@ -8,7 +8,7 @@ using namespace hostlib;
 
 namespace {
 
-bool IsListStyle(TcxEditEditingStyle style) { return style == esEditList || style == esFixedList; }
+bool IsListEditingStyle(TcxEditEditingStyle style) { return style == esEditList || style == esFixedList; }
 
 TcxEditLookupDataGoDirection DirectionOf(WORD key, TShiftState shift)
 {
@@ -270,7 +270,7 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
         if (key == '\b' && lookupData_)
             LookupBackspace(key);
         else if (static_cast<unsigned char>(key) >= 32 && lookupData_ && LookupTypedChar(key, found) && !found &&
-                 IsListStyle(style)) {
+                 IsListEditingStyle(style)) {
             key = 0;
             if (style == esEditList && !Text().empty())
                 SetFindSelection(true);

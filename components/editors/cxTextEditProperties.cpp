@@ -684,17 +684,17 @@ void InsertThousandSeparator(std::string& text)
 // ---- unit start-up -----------------------------------------------------------------
 
 namespace {
-constinit TcxEditUnitStarts gUnitStarts;
+constinit TcxEditUnitStarts gTextEditPropertiesStarts;
 }  // namespace
 
 void cxTextEditInitialize()
 {
-    if (gUnitStarts.Start())
+    if (gTextEditPropertiesStarts.Start())
         GetRegisteredEditProperties()->Register(TcxTextEditProperties::StaticClass(),
                                                 cxGetResourceString(scxSEditRepositoryTextItem));
 }
 
 void cxTextEditFinalize()
 {
-    gUnitStarts.End();
+    gTextEditPropertiesStarts.End();
 }

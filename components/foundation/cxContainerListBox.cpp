@@ -8,8 +8,8 @@ using namespace hostlib;
 namespace {
 
 // STATE_SYSTEM_INVISIBLE and STATE_SYSTEM_OFFSCREEN.
-constexpr DWORD kHiddenScrollBarStates = 0x18000;
-constexpr UINT kScrollInfoMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
+constexpr DWORD kListBoxHiddenScrollBarStates = 0x18000;
+constexpr UINT kListBoxScrollInfoMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_TRACKPOS;
 
 bool IsCtrlDown() { return GetKeyState(VK_CONTROL) < 0; }
 
@@ -143,7 +143,7 @@ void TcxCustomInnerListBox::PlaceScrollBar(TcxScrollBar* bar, LONG objectId)
     SCROLLBARINFO info{};
     info.cbSize = sizeof(SCROLLBARINFO);
     if (Parent() && HandleAllocated() && GetScrollBarInfoProc(handle_, objectId, &info) &&
-        (info.rgstate[0] & kHiddenScrollBarStates) == 0) {
+        (info.rgstate[0] & kListBoxHiddenScrollBarStates) == 0) {
         visible = true;
         bar->SetEnabled((info.rgstate[0] & STATE_SYSTEM_UNAVAILABLE) == 0 && bar->Parent() && bar->Parent()->HandleAllocated() &&
                         IsWindowEnabled(bar->Parent()->Handle()));
@@ -168,7 +168,7 @@ void TcxCustomInnerListBox::SetScrollBarParams(TcxScrollBar* bar, int nativeBar)
 {
     SCROLLINFO info{};
     info.cbSize = sizeof(SCROLLINFO);
-    info.fMask = kScrollInfoMask;
+    info.fMask = kListBoxScrollInfoMask;
     if (!GetScrollInfo(handle_, nativeBar, &info)) return;
     int page = static_cast<int>(info.nPage);
     if (info.nMax < page) page = info.nMax;

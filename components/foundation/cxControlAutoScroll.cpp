@@ -67,7 +67,7 @@ const char* AnchorBitmapName(bool hBar, bool vBar)
 
 bool IsMouseMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
-bool IsEscape(const MSG& msg)
+bool IsEscapeKey(const MSG& msg)
 {
     return (msg.message == WM_KEYDOWN || msg.message == WM_KEYUP) && msg.wParam == VK_ESCAPE;
 }
@@ -239,7 +239,7 @@ bool AutoScrollMode::Handle(MSG& msg, UINT& release)
         release = ReleaseOf(msg.message);
         return false;
     }
-    if (IsEscape(msg)) {
+    if (IsEscapeKey(msg)) {
         Dispatch(msg);
         return false;
     }

@@ -15,7 +15,7 @@ namespace {
 
 using Bitmap = ObjectPtr<TBitmap>;
 
-struct Unit {
+struct ImagesUnit {
     int starts = 0;
     ObjectPtr<TImageList> indicators;
     Bitmap autoHideOn;
@@ -29,9 +29,9 @@ struct Unit {
 // Deliberately not freed at exit: a program that skips the shut-down step
 // would otherwise free the palette notifier after the Office 2003 colours it
 // releases are gone. The shut-down step frees what it holds.
-Unit& U()
+ImagesUnit& Images()
 {
-    static auto* unit = new Unit();
+    static auto* unit = new ImagesUnit();
     return *unit;
 }
 
@@ -161,14 +161,14 @@ void SetRow(TBitmap* bitmap, int y, const std::vector<COLORREF>& colors)
 
 // ---- shared glyphs and track patterns -------------------------------------------
 
-TImageList* cxIndicatorImages() { return U().indicators.get(); }
-TBitmap* cxAutoHideOnGlyph() { return U().autoHideOn.get(); }
-TBitmap* cxAutoHideOffGlyph() { return U().autoHideOff.get(); }
-TBitmap* cxScrollBarTrackBitmap(bool pressed) { return (pressed ? U().trackPressed : U().track).get(); }
+TImageList* cxIndicatorImages() { return Images().indicators.get(); }
+TBitmap* cxAutoHideOnGlyph() { return Images().autoHideOn.get(); }
+TBitmap* cxAutoHideOffGlyph() { return Images().autoHideOff.get(); }
+TBitmap* cxScrollBarTrackBitmap(bool pressed) { return (pressed ? Images().trackPressed : Images().track).get(); }
 
 void UpdateScrollBarBitmaps()
 {
-    auto& unit = U();
+    auto& unit = Images();
     if (!unit.track) unit.track = NewBitmap(8, 8);
     if (!unit.trackPressed) unit.trackPressed = NewBitmap(8, 8);
     const COLORREF face = ColorToRGB(clBtnFace), light = ColorToRGB(clBtnHighlight), dark = ColorToRGB(cl3DDkShadow);
@@ -393,7 +393,7 @@ void TcxRadioButtonImageList::Draw(TcxCanvas* canvas, int x, int y, TColor brush
 
 TcxRadioButtonImageList* cxRadioButtonImageList()
 {
-    auto& unit = U();
+    auto& unit = Images();
     if (unit.starts == 0) return nullptr;
     if (!unit.radios) unit.radios.reset(CreateObject<TcxRadioButtonImageList>());
     return unit.radios.get();
@@ -403,7 +403,7 @@ TcxRadioButtonImageList* cxRadioButtonImageList()
 
 void cxLookAndFeelPainterImagesInitialize()
 {
-    auto& unit = U();
+    auto& unit = Images();
     if (unit.starts++ > 0) return;
     quelvo_resources::Register_foundation();
     unit.indicators = LoadIndicators();
@@ -414,13 +414,13 @@ void cxLookAndFeelPainterImagesInitialize()
     unit.autoHideOff->SetTransparent(true);
     unit.paletteNotifier.reset(CreateObject<TcxSystemPaletteChangedNotifier>(true));
     unit.paletteNotifier->OnSystemPaletteChanged = TcxSystemPaletteChangedEvent::FromFunction([] {
-        if (U().radios) U().radios->Clear();
+        if (Images().radios) Images().radios->Clear();
     });
 }
 
 void cxLookAndFeelPainterImagesFinalize()
 {
-    auto& unit = U();
+    auto& unit = Images();
     if (unit.starts == 0 || --unit.starts > 0) return;
     unit.paletteNotifier.reset();
     unit.autoHideOn.reset();

@@ -33,7 +33,7 @@ RECT DrawFrames(TcxCanvas* canvas, RECT r, std::initializer_list<Frame> frames, 
     return r;
 }
 
-void FillIn(TcxCanvas* canvas, const RECT& r, TColor color)
+void FillInStandard(TcxCanvas* canvas, const RECT& r, TColor color)
 {
     canvas->SetBrushColor(color);
     canvas->FillRect(r);
@@ -57,7 +57,7 @@ void DrawSoftHeaderBorder(TcxCanvas* canvas, const RECT& r, TcxNeighbors neighbo
 void DrawFilterDropDown(const Painter& painter, TcxCanvas* canvas, const RECT& r, TcxButtonState state, bool active)
 {
     const RECT inner = DrawFrames(canvas, r, {state == cxbsPressed ? kSunken : kRaised});
-    FillIn(canvas, inner, clBtnFace);
+    FillInStandard(canvas, inner, clBtnFace);
     painter.DrawButtonArrow(canvas, inner, active ? TColor(0xFF0000) : clBtnText);
 }
 
@@ -88,7 +88,7 @@ void DrawTabSide(TcxCanvas* canvas, RECT r, TcxBorder side, TcxBorders borders, 
         ++r.left;
     }
     const bool dark = (!vertical && side == bRight) || (vertical && side == bBottom);
-    FillIn(canvas, r, dark ? clBtnShadow : clBtnHighlight);
+    FillInStandard(canvas, r, dark ? clBtnShadow : clBtnHighlight);
 }
 
 // Whether a scroll-bar part is drawn at all; hot parts look normal.
@@ -132,12 +132,12 @@ void cxFillScrollBarTrack(TcxCanvas* canvas, const RECT& r, bool pressed)
 RECT cxDrawSplitterLines(TcxCanvas* canvas, const RECT& r, bool horizontal, TColor first, TColor second)
 {
     if (horizontal) {
-        FillIn(canvas, RECT{r.left, r.top, r.right, r.top + 1}, first);
-        FillIn(canvas, RECT{r.left, r.bottom - 1, r.right, r.bottom}, second);
+        FillInStandard(canvas, RECT{r.left, r.top, r.right, r.top + 1}, first);
+        FillInStandard(canvas, RECT{r.left, r.bottom - 1, r.right, r.bottom}, second);
         return cxRectInflate(r, 1, -1);
     }
-    FillIn(canvas, RECT{r.left, r.top, r.left + 1, r.bottom}, first);
-    FillIn(canvas, RECT{r.right - 1, r.top, r.right, r.bottom}, second);
+    FillInStandard(canvas, RECT{r.left, r.top, r.left + 1, r.bottom}, first);
+    FillInStandard(canvas, RECT{r.right - 1, r.top, r.right, r.bottom}, second);
     return cxRectInflate(r, -1, 1);
 }
 
@@ -167,7 +167,7 @@ void TcxStandardLookAndFeelPainter::DrawExpandButton(TcxCanvas* canvas, const RE
 {
     canvas->DrawComplexFrame(r, clBtnHighlight, cl3DDkShadow);
     canvas->DrawComplexFrame(Inset(r), clBtnHighlight, clBtnShadow, TcxBorders{bRight, bBottom});
-    FillIn(canvas, RECT{r.left + 1, r.top + 1, r.right - 2, r.bottom - 2}, color == clDefault ? clBtnFace : color);
+    FillInStandard(canvas, RECT{r.left + 1, r.top + 1, r.right - 2, r.bottom - 2}, color == clDefault ? clBtnFace : color);
     DrawExpandButtonCross(canvas, Inset(r), expanded, clBtnText);
     // Tree lines drawn afterwards must not cross the button.
     canvas->ExcludeClipRect(r);
@@ -245,7 +245,7 @@ void TcxStandardLookAndFeelPainter::DrawScrollBarPart(TcxCanvas* canvas, bool ho
     case sbpPageDown: cxFillScrollBarTrack(canvas, r, state == cxbsPressed); break;
     case sbpThumbnail:
         DrawFrames(canvas, r, {kScrollButtonOuter, kScrollButtonInner});
-        FillIn(canvas, Inset(r, ButtonBorderSize(cxbsNormal)), clBtnFace);
+        FillInStandard(canvas, Inset(r, ButtonBorderSize(cxbsNormal)), clBtnFace);
         break;
     default: DrawStandardLineButton(canvas, horizontal, r, part, state); break;
     }
@@ -376,12 +376,12 @@ void TcxFlatLookAndFeelPainter::DrawSchedulerSplitterBorder(TcxCanvas* canvas, c
 // ---- unit ----------------------------------------------------------------------------------
 
 namespace {
-int starts = 0;
+int standardStarts = 0;
 }  // namespace
 
 void cxStandardLookAndFeelPaintersInitialize()
 {
-    if (starts++ > 0) return;
+    if (standardStarts++ > 0) return;
     cxLookAndFeelPainterImagesInitialize();
     cxRegisterLookAndFeelPainter(lfsStandard, TcxStandardLookAndFeelPainter::Class());
     cxRegisterLookAndFeelPainter(lfsFlat, TcxFlatLookAndFeelPainter::Class());
@@ -389,7 +389,7 @@ void cxStandardLookAndFeelPaintersInitialize()
 
 void cxStandardLookAndFeelPaintersFinalize()
 {
-    if (starts == 0 || --starts > 0) return;
+    if (standardStarts == 0 || --standardStarts > 0) return;
     cxRegisterLookAndFeelPainter(lfsStandard, nullptr);
     cxRegisterLookAndFeelPainter(lfsFlat, nullptr);
     cxLookAndFeelPainterImagesFinalize();

@@ -10,12 +10,12 @@ using namespace hostlib;
 
 namespace {
 
-RECT Inset(const RECT& r, int n = 1) { return cxRectInflate(r, -n, -n); }
+RECT InsetUltraFlat(const RECT& r, int n = 1) { return cxRectInflate(r, -n, -n); }
 
 // The canvas's brush takes the colour as before, but a solid fill goes
 // through the device context's own brush: a header paints five colours a
 // cell, and each would otherwise make and free a brush.
-void FillIn(TcxCanvas* canvas, const RECT& r, TColor color)
+void FillInUltraFlat(TcxCanvas* canvas, const RECT& r, TColor color)
 {
     canvas->SetBrushColor(color);
     const TBrush* brush = canvas->Brush();
@@ -57,7 +57,7 @@ TColor TcxUltraFlatLookAndFeelPainter::ButtonColor(TcxButtonState state) const
 
 RECT TcxUltraFlatLookAndFeelPainter::ButtonFocusRect(TcxCanvas*, const RECT& r) const
 {
-    const RECT inner = Inset(r, 3);
+    const RECT inner = InsetUltraFlat(r, 3);
     return cxRectIsEmpty(inner) ? r : inner;
 }
 
@@ -87,15 +87,15 @@ void TcxUltraFlatLookAndFeelPainter::DrawButtonInGroup(TcxCanvas* canvas, const 
     if (last) --face.right;
     if (state == cxbsNormal || state == cxbsDisabled) {
         canvas->FrameRect(face, backgroundColor);
-        face = Inset(face);
+        face = InsetUltraFlat(face);
     } else {
         // The highlight columns mark the edges shared with the neighbours.
-        if (!first) FillIn(canvas, RECT{face.left, face.top, face.left + 1, face.bottom}, BorderHighlightColor());
+        if (!first) FillInUltraFlat(canvas, RECT{face.left, face.top, face.left + 1, face.bottom}, BorderHighlightColor());
         if (!first) ++face.left;
-        if (!last) FillIn(canvas, RECT{face.right - 1, face.top, face.right, face.bottom}, BorderHighlightColor());
+        if (!last) FillInUltraFlat(canvas, RECT{face.right - 1, face.top, face.right, face.bottom}, BorderHighlightColor());
         if (!last) --face.right;
     }
-    FillIn(canvas, face, ButtonColor(state));
+    FillInUltraFlat(canvas, face, ButtonColor(state));
 }
 
 void TcxUltraFlatLookAndFeelPainter::DrawButtonBorder(TcxCanvas* canvas, const RECT& r, TcxButtonState state) const
@@ -103,7 +103,7 @@ void TcxUltraFlatLookAndFeelPainter::DrawButtonBorder(TcxCanvas* canvas, const R
     switch (state) {
     case cxbsDefault:
         canvas->FrameRect(r, clWindowFrame);
-        canvas->FrameRect(Inset(r), clWindowFrame);
+        canvas->FrameRect(InsetUltraFlat(r), clWindowFrame);
         break;
     case cxbsNormal: canvas->FrameRect(r, clBtnText); break;
     case cxbsDisabled: canvas->FrameRect(r, clBtnShadow); break;
@@ -121,7 +121,7 @@ void TcxUltraFlatLookAndFeelPainter::DrawExpandButton(TcxCanvas* canvas, const R
                                                       TColor color) const
 {
     canvas->FrameRect(r, clBtnShadow);
-    FillIn(canvas, Inset(r), color == clDefault ? clBtnFace : color);
+    FillInUltraFlat(canvas, InsetUltraFlat(r), color == clDefault ? clBtnFace : color);
     DrawExpandButtonCross(canvas, r, expanded, clBtnText);
     // Tree lines drawn afterwards must not cross the button.
     canvas->ExcludeClipRect(r);
@@ -130,7 +130,7 @@ void TcxUltraFlatLookAndFeelPainter::DrawExpandButton(TcxCanvas* canvas, const R
 void TcxUltraFlatLookAndFeelPainter::DrawCheckBorder(TcxCanvas* canvas, const RECT& r, TcxButtonState state) const
 {
     canvas->FrameRect(r, clBtnText);
-    canvas->FrameRect(Inset(r), CheckButtonColor(state));
+    canvas->FrameRect(InsetUltraFlat(r), CheckButtonColor(state));
 }
 
 // ---- headers and footers -------------------------------------------------------------------
@@ -151,9 +151,9 @@ void TcxUltraFlatLookAndFeelPainter::DrawHeaderEx(TcxCanvas* canvas, const RECT&
                                                   TFont* font, TColor textColor, TColor bkColor,
                                                   const TcxDrawBackgroundEvent& onDrawBackground, bool) const
 {
-    DrawContent(canvas, bounds, Inset(textAreaBounds), state, alignmentHorz, alignmentVert, multiLine,
+    DrawContent(canvas, bounds, InsetUltraFlat(textAreaBounds), state, alignmentHorz, alignmentVert, multiLine,
                 showEndEllipsis, text, font, textColor, bkColor, onDrawBackground);
-    DrawHeaderBorder(canvas, Inset(bounds), neighbors, borders);
+    DrawHeaderBorder(canvas, InsetUltraFlat(bounds), neighbors, borders);
 }
 
 void TcxUltraFlatLookAndFeelPainter::DrawHeaderControlSectionBorder(TcxCanvas* canvas, const RECT& r,
@@ -168,7 +168,7 @@ void TcxUltraFlatLookAndFeelPainter::DrawHeaderControlSectionContent(
     TColor textColor, TColor bkColor) const
 {
     const bool tinted = state == cxbsHot || state == cxbsPressed || state == cxbsDisabled;
-    FillIn(canvas, bounds, tinted ? ButtonColor(state) : bkColor);
+    FillInUltraFlat(canvas, bounds, tinted ? ButtonColor(state) : bkColor);
     DrawHeaderControlSectionText(canvas, textAreaBounds, state, alignmentHorz, alignmentVert, multiLine,
                                  showEndEllipsis, text, font, textColor);
 }
@@ -202,8 +202,8 @@ void TcxUltraFlatLookAndFeelPainter::DrawFilterDropDownButton(TcxCanvas* canvas,
                                                               bool isFilterActive) const
 {
     canvas->FrameRect(r, FilterDropDownButtonBorderColor(state));
-    FillIn(canvas, Inset(r), ButtonColor(state));
-    DrawButtonArrow(canvas, Inset(r), isFilterActive ? TColor(0xFF0000) : ButtonSymbolColor(state));
+    FillInUltraFlat(canvas, InsetUltraFlat(r), ButtonColor(state));
+    DrawButtonArrow(canvas, InsetUltraFlat(r), isFilterActive ? TColor(0xFF0000) : ButtonSymbolColor(state));
 }
 
 void TcxUltraFlatLookAndFeelPainter::DrawTabBorder(TcxCanvas* canvas, const RECT& r, TcxBorder side, TcxBorders,
@@ -212,7 +212,7 @@ void TcxUltraFlatLookAndFeelPainter::DrawTabBorder(TcxCanvas* canvas, const RECT
     RECT strip = r;
     const bool dark = (!vertical && side == bRight) || (vertical && side == bBottom);
     if (!vertical && side == bRight) strip.bottom -= TabBorderSize(vertical);
-    FillIn(canvas, strip, dark ? TabBorderDarkColor() : TabBorderHighlightColor());
+    FillInUltraFlat(canvas, strip, dark ? TabBorderDarkColor() : TabBorderHighlightColor());
 }
 
 void TcxUltraFlatLookAndFeelPainter::DrawTabsRoot(TcxCanvas* canvas, const RECT& r, TcxBorders borders,
@@ -294,9 +294,9 @@ void TcxOffice11LookAndFeelPainter::DrawContent(TcxCanvas* canvas, const RECT& b
         const TColor top = hot ? dxOffice11ToolbarsColor1 : HeaderTopColor();
         const TColor bottom = hot ? dxOffice11ToolbarsColor1 : HeaderBottomColor();
         if (isFooter) {
-            FillIn(canvas, bounds, top);
+            FillInUltraFlat(canvas, bounds, top);
         } else {
-            FillIn(canvas, RECT{bounds.left, bounds.top, bounds.right, bounds.bottom - 3}, top);
+            FillInUltraFlat(canvas, RECT{bounds.left, bounds.top, bounds.right, bounds.bottom - 3}, top);
             FillGradientRect(canvas->Handle(), RECT{bounds.left, bounds.bottom - 4, bounds.right, bounds.bottom}, top,
                              bottom, false);
         }
@@ -379,11 +379,11 @@ void TcxOffice11LookAndFeelPainter::DrawHeaderLeftEdge(TcxCanvas* canvas, const 
 {
     const TColor top = HeaderTopColor(), bottom = HeaderBottomColor();
     if (neighbor) {
-        FillIn(canvas, RECT{r.left, r.top + 2, r.left + 1, r.bottom - 3}, HeaderHighlightEdgeColor());
+        FillInUltraFlat(canvas, RECT{r.left, r.top + 2, r.left + 1, r.bottom - 3}, HeaderHighlightEdgeColor());
         canvas->SetPixel(r.left, r.top + 1, top);
         canvas->SetPixel(r.left, r.bottom - 3, GetMiddleRGB(top, bottom, 25));
     } else {
-        FillIn(canvas, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 2}, HeaderHighlightEdgeColor());
+        FillInUltraFlat(canvas, RECT{r.left, r.top + 1, r.left + 1, r.bottom - 2}, HeaderHighlightEdgeColor());
         canvas->SetPixel(r.left, r.bottom - 2, bottom);
     }
 }
@@ -393,12 +393,12 @@ void TcxOffice11LookAndFeelPainter::DrawHeaderRightEdge(TcxCanvas* canvas, const
     const TColor top = HeaderTopColor(), bottom = HeaderBottomColor(), dark = HeaderDarkEdgeColor();
     const int x = r.right - 1;
     if (neighbor) {
-        FillIn(canvas, RECT{x, r.top + 2, x + 1, r.bottom - 3}, dark);
+        FillInUltraFlat(canvas, RECT{x, r.top + 2, x + 1, r.bottom - 3}, dark);
         canvas->SetPixel(x, r.top + 1, top);
         canvas->SetPixel(x, r.bottom - 3, GetMiddleRGB(top, bottom, 25));
         canvas->SetPixel(x, r.bottom - 2, bottom);
     } else {
-        FillIn(canvas, RECT{x, r.top + 1, x + 1, r.bottom - 2}, dark);
+        FillInUltraFlat(canvas, RECT{x, r.top + 1, x + 1, r.bottom - 2}, dark);
         canvas->SetPixel(x, r.top, GetMiddleRGB(top, dark, 50));
         canvas->SetPixel(x, r.bottom - 2, GetMiddleRGB(bottom, dark, 50));
     }
@@ -407,8 +407,8 @@ void TcxOffice11LookAndFeelPainter::DrawHeaderRightEdge(TcxCanvas* canvas, const
 void TcxOffice11LookAndFeelPainter::DrawHeaderBorder(TcxCanvas* canvas, const RECT& r, TcxNeighbors neighbors,
                                                      TcxBorders borders) const
 {
-    if (borders.Contains(bTop)) FillIn(canvas, RECT{r.left, r.top, r.right, r.top + 1}, HeaderTopColor());
-    if (borders.Contains(bBottom)) FillIn(canvas, RECT{r.left, r.bottom - 1, r.right, r.bottom}, HeaderDarkEdgeColor());
+    if (borders.Contains(bTop)) FillInUltraFlat(canvas, RECT{r.left, r.top, r.right, r.top + 1}, HeaderTopColor());
+    if (borders.Contains(bBottom)) FillInUltraFlat(canvas, RECT{r.left, r.bottom - 1, r.right, r.bottom}, HeaderDarkEdgeColor());
     if (borders.Contains(bLeft)) DrawHeaderLeftEdge(canvas, r, neighbors.Contains(nLeft));
     if (borders.Contains(bRight)) DrawHeaderRightEdge(canvas, r, neighbors.Contains(nRight));
 }
@@ -445,7 +445,7 @@ void TcxOffice11LookAndFeelPainter::DrawMonthHeader(TcxCanvas* canvas, const REC
                                                     TcxHeaderArrows arrows, int sideWidth,
                                                     const TcxDrawBackgroundEvent& onDrawBackground) const
 {
-    const RECT inner = Inset(bounds);
+    const RECT inner = InsetUltraFlat(bounds);
     bool done = false;
     if (onDrawBackground) onDrawBackground(canvas, inner, done);
     if (!done) canvas->FillRect(inner, viewParams);
@@ -467,12 +467,12 @@ void TcxOffice11LookAndFeelPainter::DrawSchedulerBorder(TcxCanvas* canvas, const
 // ---- unit ----------------------------------------------------------------------------------
 
 namespace {
-int starts = 0;
+int ultraFlatStarts = 0;
 }  // namespace
 
 void cxUltraFlatLookAndFeelPaintersInitialize()
 {
-    if (starts++ > 0) return;
+    if (ultraFlatStarts++ > 0) return;
     cxLookAndFeelPainterImagesInitialize();
     cxRegisterLookAndFeelPainter(lfsUltraFlat, TcxUltraFlatLookAndFeelPainter::Class());
     cxRegisterLookAndFeelPainter(lfsOffice11, TcxOffice11LookAndFeelPainter::Class());
@@ -480,7 +480,7 @@ void cxUltraFlatLookAndFeelPaintersInitialize()
 
 void cxUltraFlatLookAndFeelPaintersFinalize()
 {
-    if (starts == 0 || --starts > 0) return;
+    if (ultraFlatStarts == 0 || --ultraFlatStarts > 0) return;
     cxRegisterLookAndFeelPainter(lfsUltraFlat, nullptr);
     cxRegisterLookAndFeelPainter(lfsOffice11, nullptr);
     cxLookAndFeelPainterImagesFinalize();

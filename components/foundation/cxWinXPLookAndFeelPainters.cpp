@@ -115,7 +115,7 @@ private:
 };
 
 // A 32-bit bitmap of a size with a canvas over it.
-ObjectPtr<TBitmap> NewBitmap(int width, int height)
+ObjectPtr<TBitmap> NewXPBitmap(int width, int height)
 {
     ObjectPtr<TBitmap> bitmap = MakeObject<TBitmap>();
     bitmap->SetPixelFormat(pf32bit);
@@ -491,7 +491,7 @@ void TcxWinXPLookAndFeelPainter::DrawChartViewNavigatorAutoHideButton(TcxCanvas*
     if (!theme) return Standard::DrawChartViewNavigatorAutoHideButton(canvas, r, state, pinned, color);
     const int width = cxRectWidth(r), height = cxRectHeight(r);
     if (width <= 0 || height <= 0) return;
-    ObjectPtr<TBitmap> bitmap = NewBitmap(width, height);
+    ObjectPtr<TBitmap> bitmap = NewXPBitmap(width, height);
     bitmap->Canvas()->Brush()->SetColor(color);
     bitmap->Canvas()->FillRect(RECT{0, 0, width, height});
     dxUxTheme::DrawThemeBackground(theme, bitmap->Canvas()->Handle(), EBP_HEADERPIN, kPinStates[state],
@@ -529,7 +529,7 @@ void TcxWinXPLookAndFeelPainter::DrawVerticalTabPart(TcxCanvas* canvas, HTHEME t
     if (width <= 0 || height <= 0) return;
     // What the theme leaves clear keeps what was under the tab: the bitmap
     // starts as a copy of r, laid down.
-    ObjectPtr<TBitmap> bitmap = NewBitmap(width, height);
+    ObjectPtr<TBitmap> bitmap = NewXPBitmap(width, height);
     bitmap->Canvas()->CopyRect(RECT{0, 0, width, height}, canvas->Canvas(), r);
     canvas->RotateBitmap(bitmap.get(), raMinus90);
     TcxCanvas lying(bitmap->Canvas());
@@ -629,19 +629,19 @@ void TcxWinXPLookAndFeelPainter::DrawSchedulerSplitterBorder(TcxCanvas* canvas, 
 // ---- unit -------------------------------------------------------------------------------------------
 
 namespace {
-int starts = 0;
+int winXPStarts = 0;
 }  // namespace
 
 void cxWinXPLookAndFeelPaintersInitialize()
 {
-    if (starts++ > 0) return;
+    if (winXPStarts++ > 0) return;
     cxStandardLookAndFeelPaintersInitialize();
     cxRegisterLookAndFeelPainter(lfsNative, TcxWinXPLookAndFeelPainter::Class());
 }
 
 void cxWinXPLookAndFeelPaintersFinalize()
 {
-    if (starts == 0 || --starts > 0) return;
+    if (winXPStarts == 0 || --winXPStarts > 0) return;
     cxRegisterLookAndFeelPainter(lfsNative, nullptr);
     cxStandardLookAndFeelPaintersFinalize();
 }

@@ -11,7 +11,7 @@ namespace hostlib {
 namespace gfx = quelvo::gfx;
 
 namespace {
-constexpr int kMaxSide = 16384;
+constexpr int kMaxImageSide = 16384;
 
 gfx::Pixel Opaque(COLORREF c)
 {
@@ -57,7 +57,7 @@ void TCustomImageList::Destroy()
 
 void TCustomImageList::SetSize(int width, int height)
 {
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) throw EInvalidOperation("Invalid image size");
+    if (width < 1 || height < 1 || width > kMaxImageSide || height > kMaxImageSide) throw EInvalidOperation("Invalid image size");
     if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;

@@ -16,7 +16,7 @@ namespace gfx = quelvo::gfx;
 
 namespace {
 
-constexpr int kMaxSide = 16384;
+constexpr int kMaxPictureSide = 16384;
 
 std::vector<std::uint8_t> ReadRest(TStream& stream)
 {
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> ReadRest(TStream& stream)
 
 bool ValidPicture(const gfx::Picture& p)
 {
-    return p.width >= 0 && p.height >= 0 && p.width <= kMaxSide && p.height <= kMaxSide &&
+    return p.width >= 0 && p.height >= 0 && p.width <= kMaxPictureSide && p.height <= kMaxPictureSide &&
            p.pixels.size() == static_cast<std::size_t>(p.width) * static_cast<std::size_t>(p.height);
 }
 
@@ -59,7 +59,7 @@ bool DecodeIconDib(const std::vector<std::uint8_t>& b, std::size_t at, std::size
     const std::uint32_t bpp = Read16(b, at + 14);
     const std::uint32_t compression = Read32(b, at + 16);
     std::uint32_t colours = Read32(b, at + 32);
-    if (width <= 0 || width > kMaxSide || doubled <= 1 || doubled / 2 > kMaxSide) return error = "icon size invalid", false;
+    if (width <= 0 || width > kMaxPictureSide || doubled <= 1 || doubled / 2 > kMaxPictureSide) return error = "icon size invalid", false;
     if (compression != 0) return error = "compressed icon images are not supported", false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) return error = "icon bit count invalid", false;
     const int height = doubled / 2;
@@ -248,7 +248,7 @@ TClass TPixelGraphic::StaticClass() { return DefineClass<TPixelGraphic, TGraphic
 
 void TPixelGraphic::SetSize(int width, int height)
 {
-    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide) throw EInvalidGraphic("Invalid picture size");
+    if (width < 0 || height < 0 || width > kMaxPictureSide || height > kMaxPictureSide) throw EInvalidGraphic("Invalid picture size");
     gfx::Picture resized;
     resized.width = width;
     resized.height = height;
@@ -388,7 +388,7 @@ bool TPngImage::Decode(const std::vector<std::uint8_t>& bytes, gfx::Picture& pic
         auto be32 = [&](std::size_t at) {
             return (std::uint32_t{bytes[at]} << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3];
         };
-        if (be32(16) > kMaxSide || be32(20) > kMaxSide) return error = "PNG image too large", false;
+        if (be32(16) > kMaxPictureSide || be32(20) > kMaxPictureSide) return error = "PNG image too large", false;
     }
     return gfx::DetectPictureFormat(bytes) == gfx::PictureFormat::Png ? gfx::ReadPng(bytes, picture, error)
                                                                       : (error = "not a PNG image", false);
