@@ -60,6 +60,13 @@ inline Options ParseOptions(int argc, char** argv)
     return options;
 }
 
+// Whether "--only" leaves in a pair whose title holds this text, so that
+// a pair left out need not even set up what it stands on.
+inline bool Selected(const Options& options, const std::string& text)
+{
+    return options.only.empty() || text.find(options.only) != std::string::npos;
+}
+
 inline double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -126,6 +133,22 @@ inline std::string Readable(double seconds)
     return text;
 }
 
+// A ratio with two decimals, or three significant digits when it is small.
+inline std::string RatioText(double ratio)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, ratio < 0.1 ? "%.3g" : "%.2f", ratio);
+    return text;
+}
+
+// The target a median is held to, and whether it holds: "met" or "missed",
+// so that a whole run's output shows every goal's state.
+inline void PrintTarget(double median, double target, const char* unit = "")
+{
+    if (target > 0)
+        std::printf("   (target: median at most %.2f%s, %s)", target, unit, median <= target ? "met" : "missed");
+}
+
 struct PairResult {
     std::vector<double> subject, reference, ratio;
 };
@@ -157,9 +180,9 @@ inline void PrintPair(const Pair& pair, const PairResult& result)
     for (const auto& [side, times] : {std::pair{&pair.subject, &result.subject}, {&pair.reference, &result.reference}})
         std::printf("  %-40s %14s %14s\n", side->name.c_str(), Readable(Min(*times)).c_str(),
                     Readable(Median(*times)).c_str());
-    std::printf("  %-40s %14.2f %14.2f", ("ratio " + pair.subject.name + " / " + pair.reference.name).c_str(),
-                Min(result.ratio), Median(result.ratio));
-    if (pair.target > 0) std::printf("   (target: median at most %.2f)", pair.target);
+    std::printf("  %-40s %14s %14s", ("ratio " + pair.subject.name + " / " + pair.reference.name).c_str(),
+                RatioText(Min(result.ratio)).c_str(), RatioText(Median(result.ratio)).c_str());
+    PrintTarget(Median(result.ratio), pair.target);
     std::printf("\n");
     std::fflush(stdout);
 }

@@ -2,23 +2,29 @@
 // Sleeping child processes for the benchmarks that sample every process:
 // a set that stays, and batches that come and go between two samples (as a
 // build or a shell script makes them). A small spawner process of their
-// own forks them: a fork of a small process costs far less than starting
-// a program thousands of times, and the children share the spawner's
-// pages, not the benchmark's (its every write would otherwise copy one and
-// flush the other processors' caches of it, as no real process next to the
-// watcher does). The benchmark's main hands the spawner to ServeChildRole
-// first. The children die with the spawner, and it with the benchmark.
+// own starts them as clones that share its memory: each is a process of
+// its own with a /proc entry like any other, but starting and ending one
+// copies no page tables and faults in no pages, so a churn of hundreds a
+// round costs the machine little, and none of it the benchmark (its every
+// write would otherwise copy a page shared with a child, as no real
+// process next to the watcher does). The benchmark's main hands the
+// spawner to ServeChildRole first. The children die with the spawner, and
+// it with the benchmark.
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace quelvo::bench {
@@ -32,24 +38,58 @@ struct SpawnRequest {
     std::int32_t count = 0;
 };
 
+// The stacks of one batch of clones, freed once they are reaped.
+class CloneStacks {
+public:
+    static constexpr std::size_t kEach = 16 * 1024;
+    explicit CloneStacks(int count) : size_(static_cast<std::size_t>(count) * kEach)
+    {
+        void* memory = size_ > 0 ? mmap(nullptr, size_, PROT_READ | PROT_WRITE,
+                                        MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0)
+                                 : MAP_FAILED;
+        base_ = memory == MAP_FAILED ? nullptr : static_cast<char*>(memory);
+    }
+    ~CloneStacks()
+    {
+        if (base_ != nullptr) munmap(base_, size_);
+    }
+    CloneStacks(const CloneStacks&) = delete;
+    CloneStacks& operator=(const CloneStacks&) = delete;
+    // The top of the i-th stack; null when there is none.
+    char* Top(int i) const { return base_ == nullptr ? nullptr : base_ + (static_cast<std::size_t>(i) + 1) * kEach; }
+
+private:
+    std::size_t size_ = 0;
+    char* base_ = nullptr;
+};
+
+// A clone's whole life: it sleeps until killed, or until the spawner goes.
+inline int SleepUntilKilled(void*)
+{
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    for (;;) pause();
+}
+
 // In the spawner: serves requests until the benchmark goes; never returns.
 [[noreturn]] inline void ServeSpawner()
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     std::vector<pid_t> children;
+    std::vector<std::unique_ptr<CloneStacks>> stacks;
+    const auto endChildren = [&] {
+        for (const pid_t pid : children) kill(pid, SIGKILL);
+        for (const pid_t pid : children) waitpid(pid, nullptr, __WALL);
+        children.clear();
+        stacks.clear();
+    };
     SpawnRequest request;
     while (read(0, &request, sizeof(request)) == static_cast<ssize_t>(sizeof(request))) {
-        if (request.kind == 'r') {
-            for (const pid_t pid : children) kill(pid, SIGKILL);
-            for (const pid_t pid : children) waitpid(pid, nullptr, 0);
-            children.clear();
-        }
+        if (request.kind == 'r') endChildren();
+        stacks.push_back(std::make_unique<CloneStacks>(std::max(request.count, 0)));
         for (int i = 0; i < request.count; ++i) {
-            const pid_t pid = fork();
-            if (pid == 0) {
-                prctl(PR_SET_PDEATHSIG, SIGKILL);
-                for (;;) pause();
-            }
+            char* const top = stacks.back()->Top(i);
+            if (top == nullptr) break;
+            const pid_t pid = clone(SleepUntilKilled, top, CLONE_VM | SIGCHLD, nullptr);
             if (pid > 0) children.push_back(pid);
         }
         const char done = 'd';
@@ -57,8 +97,7 @@ struct SpawnRequest {
     }
     // Reaped here: orphans would be left to the pid namespace's first
     // process, the benchmark, as zombies it lists.
-    for (const pid_t pid : children) kill(pid, SIGKILL);
-    for (const pid_t pid : children) waitpid(pid, nullptr, 0);
+    endChildren();
     _exit(0);
 }
 
@@ -81,7 +120,11 @@ public:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, requests[0], 0);
         posix_spawn_file_actions_adddup2(&actions, answers[1], 1);
-        char self[] = "/proc/self/exe";
+        // The program's own path rather than /proc/self/exe, which a
+        // profiler running the benchmark would take for its own.
+        char self[4096] = "/proc/self/exe";
+        const ssize_t length = readlink("/proc/self/exe", self, sizeof(self) - 1);
+        if (length > 0) self[length] = '\0';
         char role[64];
         std::strncpy(role, kSpawnerArgument, sizeof(role) - 1);
         role[sizeof(role) - 1] = '\0';

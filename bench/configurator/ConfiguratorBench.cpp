@@ -141,8 +141,10 @@ void WithChurn(TMainForm* form, ProcessWatcher& watcher, const bench::Options& o
                                       {"RefreshProcessList", &refreshes}})
         std::printf("  %-40s %14s %14s\n", name, bench::Readable(bench::Min(*times)).c_str(),
                     bench::Readable(bench::Median(*times)).c_str());
-    std::printf("  %-40s %14.2f %14.2f   (target: median at most 1.50)\n",
-                "ratio whole tick / (block + refresh)", bench::Min(ratios), bench::Median(ratios));
+    std::printf("  %-40s %14.2f %14.2f", "ratio whole tick / (block + refresh)", bench::Min(ratios),
+                bench::Median(ratios));
+    bench::PrintTarget(bench::Median(ratios), 1.5);
+    std::printf("\n");
     std::fflush(stdout);
 }
 

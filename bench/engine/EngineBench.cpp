@@ -37,6 +37,12 @@ std::unique_ptr<ProcessWatcher> ReadyWatcher()
     return watcher;
 }
 
+// How many records the watcher holds, for the title.
+std::string InTable(const ProcessWatcher& watcher)
+{
+    return " (" + std::to_string(watcher.Processes().size()) + " in the table)";
+}
+
 struct Sides {
     quelvo::bench::Side cycle;
     quelvo::bench::Side block;
@@ -55,19 +61,23 @@ Sides CycleAndBlock(ProcessWatcher& watcher, CPerfCounters& perf, const std::fun
 
 void Quiet(int total, const quelvo::bench::Options& options)
 {
+    // Left out before the processes are started: the title tells the set.
+    const std::string title = "engine cycle, quiet, " + std::to_string(total) + " processes";
+    if (!quelvo::bench::Selected(options, title)) return;
     SleepingChildren children;
     quelvo::bench::FillTo(children, total);
     CPerfCounters perf;
     const auto watcher = ReadyWatcher();
     const Sides sides = CycleAndBlock(*watcher, perf);
-    const quelvo::bench::Pair pair{"engine cycle, quiet, " + std::to_string(watcher->Processes().size()) +
-                                       " processes",
-                                   sides.cycle, sides.block, 1.15, Timing::ThreadProcessor};
+    const quelvo::bench::Pair pair{title + InTable(*watcher), sides.cycle, sides.block, 1.15, Timing::ThreadProcessor};
     quelvo::bench::PrintPair(pair, quelvo::bench::RunPair(pair, options));
 }
 
 void WithChurn(const quelvo::bench::Options& options)
 {
+    const std::string title = "engine cycle, 1000 processes, " + std::to_string(kChurn) + " of them new and " +
+                              std::to_string(kChurn) + " gone since the last cycle";
+    if (!quelvo::bench::Selected(options, title)) return;
     SleepingChildren children;
     quelvo::bench::FillTo(children, 1000 - kChurn);
     Churn churn(kChurn);
@@ -75,10 +85,7 @@ void WithChurn(const quelvo::bench::Options& options)
     CPerfCounters perf;
     const auto watcher = ReadyWatcher();
     const Sides sides = CycleAndBlock(*watcher, perf, [&churn] { churn.Next(); });
-    const quelvo::bench::Pair pair{"engine cycle, " + std::to_string(watcher->Processes().size()) + " processes, " +
-                                       std::to_string(kChurn) + " of them new and " + std::to_string(kChurn) +
-                                       " gone since the last cycle",
-                                   sides.cycle, sides.block, 1.5, Timing::ThreadProcessor};
+    const quelvo::bench::Pair pair{title + InTable(*watcher), sides.cycle, sides.block, 1.5, Timing::ThreadProcessor};
     // Each call stands on its own churn: a few calls a round are enough.
     quelvo::bench::Options few = options;
     few.roundSeconds = std::min(options.roundSeconds, 0.05);
@@ -96,6 +103,8 @@ void WithChurn(const quelvo::bench::Options& options)
 
 void OwnWork(const quelvo::bench::Options& options)
 {
+    const std::string title = "engine's own work, 1000 processes";
+    if (!quelvo::bench::Selected(options, title)) return;
     SleepingChildren children;
     quelvo::bench::FillTo(children, 1000);
     CPerfCounters perf;
@@ -105,7 +114,7 @@ void OwnWork(const quelvo::bench::Options& options)
     const auto& block = walking->PerfCounters().Block();
     std::int64_t tick = 0;
     const quelvo::bench::Pair pair{
-        "engine's own work, " + std::to_string(walking->Processes().size()) + " processes",
+        title + InTable(*walking),
         {"walk and update records",
          [&] {
              ++walking->SampleTime;

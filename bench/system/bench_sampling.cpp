@@ -347,8 +347,10 @@ void MeasureTray(int sleepers, int windows, int windowSeconds, double targetShar
                 Min(shares), Median(shares), "reference loop, once a second, same seconds", Min(referenceShares),
                 Median(referenceShares), "the loop back to back, per second (min)", Min(rounds) * 100.0,
                 "ratio tray / reference loop", Min(ratios), Median(ratios));
-    if (targetRatio > 0) std::printf("   (target: median at most %.2f)", targetRatio);
-    if (targetShare > 0) std::printf("\n  (target: tray's median at most %.2f %%)", targetShare);
+    quelvo::bench::PrintTarget(Median(ratios), targetRatio);
+    if (targetShare > 0)
+        std::printf("\n  (target: tray's median at most %.2f %%, %s)", targetShare,
+                    Median(shares) <= targetShare ? "met" : "missed");
     std::printf("\n");
     std::fflush(stdout);
 }
