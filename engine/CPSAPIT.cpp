@@ -1,6 +1,7 @@
 #include "engine/CPSAPIT.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +26,8 @@ using EnumProcessModulesFn = BOOL (*)(HANDLE, HMODULE*, DWORD, DWORD*);
 using ModuleTextFn = DWORD (*)(HANDLE, HMODULE, LPSTR, DWORD);
 using SnapshotFn = HANDLE (*)(DWORD, DWORD);
 using ProcessWalkFn = BOOL (*)(HANDLE, LPPROCESSENTRY32);
+// As many modules as the list of 4096 bytes the functions were made for.
+using ModuleList = std::array<HMODULE, 1024>;
 
 template <typename Fn>
 Fn Bind(HMODULE module, const char* name)
@@ -66,28 +69,34 @@ struct ProcessStatusFunctions {
         }
     }
 
-    std::vector<HMODULE> Modules(HANDLE process) const
+    // The modules of a process, at most the list's size; 0 when none can
+    // be read.
+    std::size_t Modules(HANDLE process, ModuleList& modules) const
     {
-        std::vector<HMODULE> modules(1024, nullptr);
         DWORD needed = 0;
-        const DWORD size = static_cast<DWORD>(modules.size() * sizeof(HMODULE));
-        if (!enumModules(process, modules.data(), size, &needed))
-            return {};
-        modules.resize(std::min<std::size_t>(needed / sizeof(HMODULE), modules.size()));
-        return modules;
+        if (!enumModules(process, modules.data(), static_cast<DWORD>(sizeof(modules)), &needed))
+            return 0;
+        return std::min<std::size_t>(needed / sizeof(HMODULE), modules.size());
     }
 
-    // A module text, the buffer grown until the text fits.
+    // A module text, the buffer grown until the text fits. The first try
+    // is on the stack: a name is read for every process that starts.
     static std::string Text(ModuleTextFn fn, HANDLE process, HMODULE module)
     {
-        std::vector<char> buffer(kFirstPathSize, '\0');
+        char first[kFirstPathSize];
+        const DWORD length = fn(process, module, first, kFirstPathSize);
+        if (length == 0)
+            return {};
+        if (length < kFirstPathSize - 1)
+            return std::string(first, length);
+        std::vector<char> buffer(kFirstPathSize * 2, '\0');
         for (;;) {
             const DWORD size = static_cast<DWORD>(buffer.size());
-            const DWORD length = fn(process, module, buffer.data(), size);
-            if (length == 0)
+            const DWORD grown = fn(process, module, buffer.data(), size);
+            if (grown == 0)
                 return {};
-            if (length < size - 1 || size >= kLongestPath)
-                return std::string(buffer.data(), std::min<DWORD>(length, size - 1));
+            if (grown < size - 1 || size >= kLongestPath)
+                return std::string(buffer.data(), std::min<DWORD>(grown, size - 1));
             buffer.assign(buffer.size() * 2, '\0');
         }
     }
@@ -127,6 +136,8 @@ struct ToolhelpFunctions {
 };
 
 } // namespace
+
+struct CPSAPIT::StatusFunctions : ProcessStatusFunctions {};
 
 CPSAPIT::CPSAPIT()
 {
@@ -187,12 +198,12 @@ bool CPSAPIT::EnumerateProcessStatus()
     std::vector<DWORD> ids;
     if (!ps.ProcessIds(ids))
         return false;
+    ModuleList modules;
     for (const DWORD id : ids) {
         const ScopedProcessHandle process(OpenProcess(kScanAccess, FALSE, id));
         if (!process)
             continue;
-        const auto modules = ps.Modules(process.get());
-        if (modules.empty())
+        if (ps.Modules(process.get(), modules) == 0)
             continue;
         const std::string path = ProcessStatusFunctions::Text(ps.fileName, process.get(), modules.front());
         if (path.empty())
@@ -246,11 +257,17 @@ bool CPSAPIT::GetProcessName(DWORD processId, std::string& name)
         name = "failed0";
         return false;
     }
-    ProcessStatusFunctions ps;
-    if (!ps.Bind(psapi_, vdmdbg_)) {
-        name = "failed1";
-        return false;
+    // Bound once and kept: the functions do not move while the libraries
+    // stay loaded, and a name is read for every process that starts.
+    if (!status_) {
+        auto bound = std::make_unique<StatusFunctions>();
+        if (!bound->Bind(psapi_, vdmdbg_)) {
+            name = "failed1";
+            return false;
+        }
+        status_ = std::move(bound);
     }
+    const ProcessStatusFunctions& ps = *status_;
     if (!batchOpen_ || !batchValid_) {
         const bool given = batchOpen_ && batchLister_ && batchLister_(listed_);
         if (!given && !ps.ProcessIds(listed_)) {
@@ -268,7 +285,10 @@ bool CPSAPIT::GetProcessName(DWORD processId, std::string& name)
     ScopedProcessHandle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, processId));
     if (!process)
         return false;
-    for (const HMODULE module : ps.Modules(process.get())) {
+    ModuleList modules;
+    const std::size_t count = ps.Modules(process.get(), modules);
+    for (std::size_t i = 0; i < count; ++i) {
+        const HMODULE module = modules[i];
         name = ProcessStatusFunctions::Text(ps.baseName, process.get(), module);
         if (name.empty())
             name = ProcessStatusFunctions::Text(ps.fileName, process.get(), module);

@@ -7,6 +7,7 @@
 // through a virtual callback.
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ public:
     virtual int OnWindow_wPid(HWND window, LPARAM value, DWORD processId);
 
 private:
+    struct StatusFunctions;
+
     bool EnumerateToolhelp();
     bool EnumerateProcessStatus();
     bool NameFromToolhelp(DWORD processId, std::string& name);
@@ -63,6 +66,7 @@ private:
     bool processStatusMode_ = true;
     HMODULE psapi_ = nullptr;
     HMODULE vdmdbg_ = nullptr;
+    std::unique_ptr<StatusFunctions> status_;  // bound on the first name look-up
     bool batchOpen_ = false;
     bool batchValid_ = false;
     ProcessLister batchLister_;

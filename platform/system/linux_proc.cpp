@@ -1,5 +1,6 @@
 #include "platform/system/linux_proc.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -30,67 +31,70 @@ bool ReadStatFile(const char* path, ProcStat& stat)
     return n > 0 && ParseProcStat(std::string_view(buffer, static_cast<std::size_t>(n)), stat);
 }
 
-// Parses one unsigned or signed decimal field; advances past it.
-bool NextField(std::string_view& rest, std::string_view& field)
-{
-    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
-    if (rest.empty()) return false;
-    const std::size_t end = rest.find(' ');
-    field = rest.substr(0, end);
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end);
-    return true;
-}
-
+// One decimal field: an optional '-' and digits, a line end and whatever
+// follows it ignored; false (value left as it was) for anything else.
 template <class T>
-bool ToNumber(std::string_view text, T& value)
+bool ToNumber(const char* p, const char* end, T& value)
 {
-    bool negative = false;
-    if (!text.empty() && text.front() == '-') {
-        negative = true;
-        text.remove_prefix(1);
-    }
-    if (text.empty()) return false;
+    const bool negative = p < end && *p == '-';
+    if (negative) ++p;
+    if (p == end) return false;
     unsigned long long result = 0;
-    for (const char c : text) {
-        if (c < '0' || c > '9') {
-            if (c == '\n') break;
+    for (; p < end; ++p) {
+        const unsigned digit = static_cast<unsigned char>(*p) - static_cast<unsigned>('0');
+        if (digit > 9) {
+            if (*p == '\n') break;
             return false;
         }
-        result = result * 10 + static_cast<unsigned long long>(c - '0');
+        result = result * 10 + digit;
     }
     value = negative ? static_cast<T>(-static_cast<long long>(result)) : static_cast<T>(result);
     return true;
 }
 
+// The end of the field that starts at p: the next blank, or the end.
+const char* FieldEnd(const char* p, const char* end)
+{
+    while (p < end && *p != ' ') ++p;
+    return p;
+}
+
 }  // namespace
 
+// Read for every process once a second: one pass over the text, with no
+// call per field.
 bool ParseProcStat(std::string_view text, ProcStat& stat, int lastField)
 {
     // "pid (comm) state ppid ...": the name may hold blanks and parentheses,
     // so it ends at the last ')'.
-    const std::size_t open = text.find('(');
-    const std::size_t close = text.rfind(')');
-    if (open == std::string_view::npos || close == std::string_view::npos || close < open) return false;
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const auto* open = static_cast<const char*>(text.empty() ? nullptr : std::memchr(begin, '(', text.size()));
+    const auto* close = static_cast<const char*>(text.empty() ? nullptr : memrchr(begin, ')', text.size()));
+    if (open == nullptr || close == nullptr || close < open) return false;
     stat = ProcStat{};
-    if (!ToNumber(text.substr(0, open > 0 ? open - 1 : 0), stat.pid)) return false;
-    const std::string_view comm = text.substr(open + 1, close - open - 1);
-    std::memcpy(stat.comm, comm.data(), std::min(comm.size(), sizeof(stat.comm) - 1));
+    if (!ToNumber(begin, open > begin ? open - 1 : begin, stat.pid)) return false;
+    std::memcpy(stat.comm, open + 1,
+                std::min<std::size_t>(static_cast<std::size_t>(close - open - 1), sizeof(stat.comm) - 1));
 
-    std::string_view rest = text.substr(close + 1);
-    std::string_view field;
     bool haveStart = false;
+    const char* p = close + 1;
     // Field numbers as proc(5) counts them; the state is field 3.
-    for (int number = 3; number <= lastField && NextField(rest, field); ++number) {
+    for (int number = 3; number <= lastField; ++number) {
+        while (p < end && *p == ' ') ++p;
+        if (p == end) break;
+        const char* field = p;
+        p = FieldEnd(p, end);
         switch (number) {
-        case 3: stat.state = field.front(); break;
-        case 4: ToNumber(field, stat.parentPid); break;
-        case 9: ToNumber(field, stat.flags); break;
-        case 14: ToNumber(field, stat.userTicks); break;
-        case 15: ToNumber(field, stat.systemTicks); break;
-        case 19: ToNumber(field, stat.nice); break;
-        case 20: ToNumber(field, stat.threads); break;
-        case 22: haveStart = ToNumber(field, stat.startTicks); break;
-        case 52: ToNumber(field, stat.exitCode); break;
+        case 3: stat.state = *field; break;
+        case 4: ToNumber(field, p, stat.parentPid); break;
+        case 9: ToNumber(field, p, stat.flags); break;
+        case 14: ToNumber(field, p, stat.userTicks); break;
+        case 15: ToNumber(field, p, stat.systemTicks); break;
+        case 19: ToNumber(field, p, stat.nice); break;
+        case 20: ToNumber(field, p, stat.threads); break;
+        case 22: haveStart = ToNumber(field, p, stat.startTicks); break;
+        case 52: ToNumber(field, p, stat.exitCode); break;
         default: break;
         }
     }
@@ -114,8 +118,8 @@ long ParseNewestId(std::string_view loadavg)
 
 bool ReadProcStat(pid_t pid, ProcStat& stat)
 {
-    char path[64];
-    std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+    char path[kProcPathSize];
+    ProcPath(pid, "stat", path);
     return ReadStatFile(path, stat);
 }
 
@@ -142,10 +146,31 @@ std::int64_t TicksTo100ns(std::uint64_t ticks)
     return static_cast<std::int64_t>((ticks / perSecond) * 10'000'000 + (ticks % perSecond) * 10'000'000 / perSecond);
 }
 
+void ProcPath(pid_t pid, const char* leaf, char (&path)[kProcPathSize])
+{
+    // Formatted by hand: it is made for every process that starts.
+    char digits[12];
+    int count = 0;
+    unsigned value = pid < 0 ? 0u - static_cast<unsigned>(pid) : static_cast<unsigned>(pid);
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0 && count < 11);
+    if (pid < 0) digits[count++] = '-';
+    char* out = path;
+    for (const char c : std::string_view("/proc/")) *out++ = c;
+    while (count > 0) *out++ = digits[--count];
+    *out++ = '/';
+    const std::size_t room = static_cast<std::size_t>(path + kProcPathSize - 1 - out);
+    const std::size_t length = strnlen(leaf, room);
+    std::memcpy(out, leaf, length);
+    out[length] = '\0';
+}
+
 std::string ReadExecutablePath(pid_t pid)
 {
-    char link[64];
-    std::snprintf(link, sizeof(link), "/proc/%d/exe", static_cast<int>(pid));
+    char link[kProcPathSize];
+    ProcPath(pid, "exe", link);
     char buffer[PATH_MAX + 1];
     const ssize_t n = readlink(link, buffer, sizeof(buffer));
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(buffer)) return {};

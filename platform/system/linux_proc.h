@@ -2,6 +2,7 @@
 // Reading /proc (internal to the system layer). One read per file, into a
 // stack buffer; nothing here allocates except the path texts returned.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -47,6 +48,10 @@ long ParseNewestId(std::string_view loadavg);
 // Clock ticks per second of the times in stat.
 long TicksPerSecond();
 std::int64_t TicksTo100ns(std::uint64_t ticks);
+
+// "/proc/<pid>/<leaf>", the leaf cut to fit.
+inline constexpr std::size_t kProcPathSize = 64;
+void ProcPath(pid_t pid, const char* leaf, char (&path)[kProcPathSize]);
 
 // The target of /proc/<pid>/exe without a trailing " (deleted)"; empty when
 // it cannot be read.

@@ -78,8 +78,8 @@ ProcStatReader::ProcStatReader() : budget_(RaiseFileLimit()), loadavg_(OpenNewes
 
 UniqueFd ProcStatReader::Open(pid_t pid)
 {
-    char path[32];
-    std::snprintf(path, sizeof(path), "/proc/%d/stat", static_cast<int>(pid));
+    char path[kProcPathSize];
+    ProcPath(pid, "stat", path);
     UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
     if (fd.Valid() || (errno != EMFILE && errno != ENFILE) || next_.empty()) return fd;
     // Out of descriptors after all: keep half as many from now on.

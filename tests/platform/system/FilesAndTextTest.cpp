@@ -295,6 +295,70 @@ TEST(ProcStat, ParsesTheFieldsItNeeds)
     EXPECT_EQ(stat.exitCode, -1);
 }
 
+TEST(ProcStat, ReadsFieldsByBlanksAndStopsAtTheLastField)
+{
+    const struct {
+        const char* text;
+        int lastField;
+        bool parsed;
+        const char* comm;
+        long nice;
+        std::uint64_t startTicks;
+    } cases[] = {
+        // Blanks repeated between fields count as one.
+        {"7 (a)  S  1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20  -2 1 0  55", 22, true, "a", -2, 55},
+        // A line end ends a number; what follows it on the field is ignored.
+        {"7 (a) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 55\n", 22, true, "a", 0, 55},
+        {"7 (a) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 55\nx", 22, true, "a", 0, 55},
+        // A name longer than the field keeps its first 15 bytes.
+        {"7 (a name of twenty b) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 22, true, "a name of twent", 0, 9},
+        // ')' and '(' inside the name; an empty name.
+        {"7 () S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 22, true, "", 0, 9},
+        {"7 ()) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 22, true, ")", 0, 9},
+        // The start time read only up to the last field asked for.
+        {"7 (a) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 21, false, "a", 0, 0},
+        // A start time that is not a number, or a negative id.
+        {"7 (a) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9x", 22, false, "a", 0, 0},
+        {"-7 (a) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 22, true, "a", 0, 9},
+        {"7x (a) S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 22, false, "", 0, 0},
+        {") 7 (a S 1 7 7 0 -1 0 0 0 0 0 3 4 0 0 20 0 1 0 9", 22, false, "", 0, 0},
+    };
+    for (const auto& c : cases) {
+        ProcStat stat;
+        EXPECT_EQ(ParseProcStat(c.text, stat, c.lastField), c.parsed) << c.text;
+        if (!c.parsed) continue;
+        EXPECT_STREQ(stat.comm, c.comm) << c.text;
+        EXPECT_EQ(stat.nice, c.nice) << c.text;
+        EXPECT_EQ(stat.startTicks, c.startTicks) << c.text;
+        EXPECT_EQ(stat.userTicks, 3u) << c.text;
+        EXPECT_EQ(stat.systemTicks, 4u) << c.text;
+    }
+}
+
+TEST(LinuxProc, NamesTheFilesOfAProcess)
+{
+    const struct {
+        pid_t pid;
+        const char* leaf;
+        const char* path;
+    } cases[] = {
+        {1, "stat", "/proc/1/stat"},
+        {0, "exe", "/proc/0/exe"},
+        {4194304, "stat", "/proc/4194304/stat"},
+        {2147483647, "exe", "/proc/2147483647/exe"},
+        {-12, "stat", "/proc/-12/stat"},
+        {7, "", "/proc/7/"},
+        // A leaf too long for the path is cut, never written past it.
+        {2147483647, "a-leaf-far-longer-than-any-file-of-proc-is-ever-named-by-the-kernel",
+         "/proc/2147483647/a-leaf-far-longer-than-any-file-of-proc-is-eve"},
+    };
+    for (const auto& c : cases) {
+        char path[kProcPathSize];
+        ProcPath(c.pid, c.leaf, path);
+        EXPECT_STREQ(path, c.path);
+    }
+}
+
 TEST(LinuxProc, ReadsTheNewestIdOfLoadavg)
 {
     const struct {
