@@ -83,7 +83,9 @@ void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
         return;
     }
     if (row) {
-        record->PriorityClass = ProcessWatcher::GetPidPriority(record->Pid);
+        // The tick's own sample read it a moment ago, with the processor
+        // time shown beside it: no system call per row.
+        record->PriorityClass = ProcessWatcher::GetSampledPidPriority(record->Pid);
         if (row->GetText(kAppName) != record->Name) RenameRow(row, record);
     } else {
         if (hideLow && record->SmoothedCpuUse < 1.0) return;

@@ -13,6 +13,7 @@
 #include "platform/system/clock.h"
 #include "platform/system/registry.h"
 #include "platform/system/regular_file.h"
+#include "platform/system/scope_guard.h"
 #include "platform/system/winbase.h"
 #include "platform/system/window_directory.h"
 
@@ -167,7 +168,7 @@ ProcessObject* ProcessWatcher::AddProcess(DWORD processId, const std::string& na
         record->NameRetries = (!ok || IsUnnamed(record->Name)) ? kNameRetries : 0;
     }
     record->LastSeen = SampleTime;
-    record->PriorityClass = GetPidPriority(processId);
+    record->PriorityClass = CurrentClass(processId);
     ProcessObject* added = record.get();
     processes_.push_back(std::move(record));
     HashInsert(added);
@@ -269,7 +270,7 @@ void ProcessWatcher::RenameAfterExec(ProcessObject* record)
         record->RuleState = 0;
         record->SavedClass = 0;
         record->LastChange = 0;
-        record->PriorityClass = GetPidPriority(record->Pid);
+        record->PriorityClass = CurrentClass(record->Pid);
     }
     ApplyRules(record);
     if (tamed)
@@ -421,8 +422,12 @@ int ProcessWatcher::SampleProcesses()
     // New processes of one sample are named against one reading of the
     // process list, not one reading each: the sample's own.
     enumerator_->BeginNameBatch(SampledList());
+    sampling_ = true;
+    const quelvo::sys::ScopeGuard walkedAll([this] {
+        sampling_ = false;
+        enumerator_->EndNameBatch();
+    });
     const int walked = perf_.ForEachProcess(kPerfObjectProcess, kPerfCounterProcessorTime, *this);
-    enumerator_->EndNameBatch();
     // A sample that saw nothing must not make every record look vanished:
     // the next purge would drop lowered processes with their saved class.
     if (walked == 0)
@@ -479,6 +484,16 @@ void ProcessWatcher::UpdateProcessCpu(DWORD processId, std::int64_t value, std::
 DWORD ProcessWatcher::GetPidPriority(DWORD processId)
 {
     return quelvo::sys::ReadPriorityClass(processId);
+}
+
+DWORD ProcessWatcher::GetSampledPidPriority(DWORD processId)
+{
+    return quelvo::sys::SampledPriorityClass(processId);
+}
+
+DWORD ProcessWatcher::CurrentClass(DWORD processId) const
+{
+    return sampling_ ? GetSampledPidPriority(processId) : GetPidPriority(processId);
 }
 
 bool ProcessWatcher::SetPidPriority(DWORD processId, DWORD priorityClass)

@@ -150,6 +150,11 @@ public:
 
     // ---- Priority classes ----
     static DWORD GetPidPriority(DWORD processId);
+    // The class the latest sample read along with the process's processor
+    // time (GetPidPriority's for a process that sample does not hold):
+    // for the steps of the same cycle, which look at every new process or
+    // every shown one, without a system call each.
+    static DWORD GetSampledPidPriority(DWORD processId);
     static bool SetPidPriority(DWORD processId, DWORD priorityClass);
     static std::string PriorityName(DWORD priorityClass) { return PriorityDisplayName(priorityClass); }
     static DWORD PriorityClassOf(const std::string& name) { return PriorityClassFromDisplayName(name); }
@@ -188,6 +193,9 @@ private:
     ProcessList::iterator Position(const ProcessObject* record);
     // The process list of the latest sample, for naming new processes.
     CPSAPIT::ProcessLister SampledList() const;
+    // The class of a process for a record: the sample's own reading while
+    // a sample is walked, else read now.
+    DWORD CurrentClass(DWORD processId) const;
     // Drops one record from list and hash; true when it was tamed.
     bool DropRecord(ProcessObject* record);
 
@@ -208,5 +216,6 @@ private:
     int osClass_ = 3;
     int processors_ = 1;
     int countersEnabled_ = 0;
+    bool sampling_ = false;  // a sample is being walked: its own classes are current
     DWORD savedDisable_[2] = {0, 0};
 };

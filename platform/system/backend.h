@@ -111,6 +111,15 @@ public:
     // without opening one: cheap enough to ask for every process at every
     // sample. The errors are OpenProcess's.
     virtual DWORD ReadPriorityClass(DWORD pid, DWORD& priorityClass) = 0;
+    // The class the latest sample read for a process it holds (the one that
+    // has had the id since), read along with its processor time; for any
+    // other process, read now as ReadPriorityClass does. Meant for the
+    // steps of a sample's own cycle, which would otherwise make one more
+    // system call for every process they look at.
+    virtual DWORD SampledPriorityClass(DWORD pid, DWORD& priorityClass)
+    {
+        return ReadPriorityClass(pid, priorityClass);
+    }
     // perfTime100ns: the monotonic clock; now100ns: now on the base of the
     // samples' start times.
     virtual DWORD SampleProcesses(std::vector<ProcessSample>& samples, std::int64_t& perfTime100ns,
@@ -159,6 +168,13 @@ inline DWORD ReadPriorityClass(DWORD pid)
 {
     DWORD priorityClass = 0;
     return Backend().ReadPriorityClass(pid, priorityClass) == ERROR_SUCCESS ? priorityClass : 0;
+}
+// The class the latest sample read for a process it holds (see
+// SystemBackend::SampledPriorityClass); 0 when it cannot be read.
+inline DWORD SampledPriorityClass(DWORD pid)
+{
+    DWORD priorityClass = 0;
+    return Backend().SampledPriorityClass(pid, priorityClass) == ERROR_SUCCESS ? priorityClass : 0;
 }
 // Installs a backend (null = the Linux backend); returns the previous one.
 SystemBackend* InstallBackend(SystemBackend* backend);

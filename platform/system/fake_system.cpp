@@ -234,6 +234,7 @@ DWORD FakeSystem::OpenProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHa
 // As a handle opened for queries reads it, refusals included.
 DWORD FakeSystem::ReadPriorityClass(DWORD pid, DWORD& priorityClass)
 {
+    ++priorityReads;
     std::unique_ptr<ProcessHandleState> handle;
     if (const DWORD error = OpenProcess(pid, PROCESS_QUERY_INFORMATION, handle); error != ERROR_SUCCESS) return error;
     return handle->PriorityClass(priorityClass);
@@ -246,7 +247,10 @@ DWORD FakeSystem::SampleProcesses(std::vector<ProcessSample>& samples, std::int6
     perfTime100ns = clock_.Now100ns();
     now100ns = perfTime100ns;
     samples.clear();
+    sampledClasses_.clear();
     for (const auto& [pid, process] : processes_) {
+        sampledClasses_[pid] = {process.startTime100ns, process.priorityClass,
+                                (process.deniedAccess & PROCESS_QUERY_INFORMATION) != 0};
         ProcessSample sample;
         sample.pid = pid;
         sample.cpuTime100ns = process.cpuTime100ns;
@@ -254,6 +258,18 @@ DWORD FakeSystem::SampleProcesses(std::vector<ProcessSample>& samples, std::int6
         std::strncpy(sample.name, process.shortName.c_str(), sizeof(sample.name) - 1);
         samples.push_back(sample);
     }
+    return ERROR_SUCCESS;
+}
+
+DWORD FakeSystem::SampledPriorityClass(DWORD pid, DWORD& priorityClass)
+{
+    const auto sampled = sampledClasses_.find(pid);
+    const FakeProcess* process = Process(pid);
+    if (sampled == sampledClasses_.end() || process == nullptr ||
+        process->startTime100ns != sampled->second.startTime100ns)
+        return ReadPriorityClass(pid, priorityClass);
+    if (sampled->second.refused) return ERROR_ACCESS_DENIED;
+    priorityClass = sampled->second.priorityClass;
     return ERROR_SUCCESS;
 }
 

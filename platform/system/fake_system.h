@@ -116,6 +116,7 @@ public:
     std::vector<std::string> directoryChanges;
     std::vector<std::string> openedLibraries;  // every LibraryPresent question
     int processListings = 0;  // ListProcesses calls
+    int priorityReads = 0;    // ReadPriorityClass calls
     int journalAdoptions = 0;
     int journalClosings = 0;
     JournalAdoption journalAdoption;  // what AdoptPriorityJournal answers
@@ -129,6 +130,9 @@ public:
     DWORD SnapshotProcesses(std::vector<ProcessEntry>& entries) override;
     DWORD OpenProcess(DWORD pid, DWORD access, std::unique_ptr<ProcessHandleState>& handle) override;
     DWORD ReadPriorityClass(DWORD pid, DWORD& priorityClass) override;
+    // The class each process had at the latest sample, for the same process,
+    // refused where a read would have been refused then.
+    DWORD SampledPriorityClass(DWORD pid, DWORD& priorityClass) override;
     DWORD SampleProcesses(std::vector<ProcessSample>& samples, std::int64_t& perfTime100ns,
                           std::int64_t& now100ns) override;
     std::shared_ptr<RegistryStore> Registry() override { return registry_; }
@@ -161,6 +165,12 @@ private:
 
     ManualClock clock_{1000};
     std::map<DWORD, FakeProcess> processes_;  // live ones
+    struct SampledClass {
+        std::int64_t startTime100ns = 0;
+        DWORD priorityClass = 0;
+        bool refused = false;
+    };
+    std::map<DWORD, SampledClass> sampledClasses_;  // by the latest sample
     std::vector<FakeProcess> ended_;
     std::vector<TopLevelWindow> windows_;
     std::uintptr_t nextWindow_ = 0x10010;

@@ -23,6 +23,7 @@
 #include "platform/system/linux_proc.h"
 #include "platform/system/linux_process.h"
 #include "platform/system/paths.h"
+#include "platform/system/priority_map.h"
 #include "platform/system/registry_store.h"
 #include "platform/system/runtime_folder.h"
 #include "platform/system/shell.h"
@@ -285,6 +286,20 @@ public:
     DWORD ReadPriorityClass(DWORD pid, DWORD& priorityClass) override
     {
         return ReadLinuxPriorityClass(pid, priorityClass);
+    }
+
+    DWORD SampledPriorityClass(DWORD pid, DWORD& priorityClass) override
+    {
+        int policy = 0;
+        long nice = 0;
+        bool held = false;
+        if (pid != 0 && pid <= static_cast<DWORD>(INT_MAX)) {
+            const std::lock_guard lock(statMutex_);
+            held = statReader_.SampledScheduling(static_cast<pid_t>(pid), policy, nice);
+        }
+        if (!held) return ReadLinuxPriorityClass(pid, priorityClass);
+        priorityClass = ClassOfScheduling(policy, nice);
+        return ERROR_SUCCESS;
     }
 
     DWORD SampleProcesses(std::vector<ProcessSample>& samples, std::int64_t& perfTime100ns,

@@ -94,6 +94,7 @@ bool ParseProcStat(std::string_view text, ProcStat& stat, int lastField)
         case 19: ToNumber(field, p, stat.nice); break;
         case 20: ToNumber(field, p, stat.threads); break;
         case 22: haveStart = ToNumber(field, p, stat.startTicks); break;
+        case 41: ToNumber(field, p, stat.policy); break;
         case 52: ToNumber(field, p, stat.exitCode); break;
         default: break;
         }

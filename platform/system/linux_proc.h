@@ -23,12 +23,15 @@ struct ProcStat {
     long nice = 0;
     long threads = 0;
     std::uint64_t startTicks = 0;  // since boot
+    int policy = 0;                // scheduling policy (SCHED_*) of the main thread
     int exitCode = -1;             // wait status of a zombie; -1 when not readable
 };
 
-// The last field a sample needs (the start time); the exit code of a
-// zombie comes later.
-inline constexpr int kSampleFields = 22;
+// The field of the start time, the last one that tells which process was read.
+inline constexpr int kStartTimeField = 22;
+// The last field a sample needs (the scheduling policy, which with the nice
+// value gives the class); the exit code of a zombie comes later.
+inline constexpr int kSampleFields = 41;
 
 // Parses the text of /proc/N/stat (or /proc/N/task/T/stat), up to the
 // field of that number (as proc(5) counts them).

@@ -312,16 +312,6 @@ DWORD SetAllThreads(pid_t pid, NiceOf&& niceOf)
     return error;
 }
 
-// The class of a scheduling policy (as sched_getscheduler gives it, with
-// the reset-on-fork flag that may be set on it) and a nice value.
-DWORD ClassOfScheduling(int policy, long nice)
-{
-    policy &= ~SCHED_RESET_ON_FORK;
-    if (policy == SCHED_FIFO || policy == SCHED_RR) return REALTIME_PRIORITY_CLASS;
-    if (policy == SCHED_IDLE) return IDLE_PRIORITY_CLASS;
-    return ClassOfNice(nice);
-}
-
 // One thread's scheduling attributes as sched_getattr fills them, in the
 // first layout, which every kernel that has the call knows.
 struct SchedulingAttributes {
@@ -407,6 +397,8 @@ public:
         path = ReadExecutablePath(Id());
         // Checked after the link was read: the process opened was there all
         // along only if it still is (an id is not reused while it runs).
+        // The kernel's newest id cannot tell instead: a privileged program
+        // may hand out an id below it (as checkpoint-restore tools do).
         if (!path.empty()) return Alive() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
         ProcStat stat;
         if (!Running(stat)) return ERROR_INVALID_HANDLE;

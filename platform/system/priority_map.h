@@ -1,6 +1,8 @@
 #pragma once
 // How priority classes map to nice values on this platform.
 
+#include <sched.h>
+
 #include "platform/system/winbase.h"
 
 namespace quelvo::sys {
@@ -29,6 +31,16 @@ constexpr DWORD ClassOfNice(long nice)
     if (nice >= -7) return ABOVE_NORMAL_PRIORITY_CLASS;
     if (nice >= -15) return HIGH_PRIORITY_CLASS;
     return REALTIME_PRIORITY_CLASS;
+}
+
+// The class of a scheduling policy (as sched_getscheduler gives it, with
+// the reset-on-fork flag that may be set on it) and a nice value.
+constexpr DWORD ClassOfScheduling(int policy, long nice)
+{
+    policy &= ~SCHED_RESET_ON_FORK;
+    if (policy == SCHED_FIFO || policy == SCHED_RR) return REALTIME_PRIORITY_CLASS;
+    if (policy == SCHED_IDLE) return IDLE_PRIORITY_CLASS;
+    return ClassOfNice(nice);
 }
 
 }  // namespace quelvo::sys

@@ -36,9 +36,9 @@ std::size_t RaiseFileLimit()
     return limit.rlim_cur > kReserve ? static_cast<std::size_t>(std::min(limit.rlim_cur - kReserve, kMostKept)) : 0;
 }
 
-// One read from the start; a line that fills the buffer is read whole the
-// slow way.
-bool ReadKept(int fd, pid_t pid, ProcStat& stat)
+// One read from the start, parsed up to the last field asked for; a line
+// that fills the buffer is read whole the slow way.
+bool ReadKept(int fd, pid_t pid, ProcStat& stat, int lastField = kSampleFields)
 {
     char buffer[kBuffer];
     ssize_t n = 0;
@@ -47,7 +47,7 @@ bool ReadKept(int fd, pid_t pid, ProcStat& stat)
     } while (n < 0 && errno == EINTR);
     if (n <= 0) return false;
     if (static_cast<std::size_t>(n) == sizeof(buffer)) return ReadProcStat(pid, stat);
-    return ParseProcStat(std::string_view(buffer, static_cast<std::size_t>(n)), stat, kSampleFields);
+    return ParseProcStat(std::string_view(buffer, static_cast<std::size_t>(n)), stat, lastField);
 }
 
 // /proc/loadavg kept open, when /proc is the one of this process's pid
@@ -92,7 +92,7 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
 {
     UniqueFd fd = Open(pid);
     if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat)) return false;
-    if (next_.size() < budget_) next_.push_back({pid, std::move(fd), stat.startTicks, stat.state});
+    if (next_.size() < budget_) next_.push_back({pid, std::move(fd), stat.startTicks, stat.state, stat.policy, stat.nice});
     return true;
 }
 
@@ -106,7 +106,8 @@ const ProcStatReader::Entry* ProcStatReader::Find(pid_t pid) const
 bool ProcStatReader::Read(pid_t pid, ProcStat& stat, bool& kept) const
 {
     const Entry* entry = Find(pid);
-    kept = entry != nullptr && ReadKept(entry->fd.Get(), pid, stat);
+    // A handle's checks want the fields up to the start time, not the policy.
+    kept = entry != nullptr && ReadKept(entry->fd.Get(), pid, stat, kStartTimeField);
     return kept || ReadProcStat(pid, stat);
 }
 
@@ -116,6 +117,15 @@ bool ProcStatReader::Sampled(pid_t pid, std::uint64_t& startTicks, char& state) 
     if (entry == nullptr) return false;
     startTicks = entry->startTicks;
     state = entry->state;
+    return true;
+}
+
+bool ProcStatReader::SampledScheduling(pid_t pid, int& policy, long& nice) const
+{
+    const Entry* entry = Find(pid);
+    if (entry == nullptr) return false;
+    policy = entry->policy;
+    nice = entry->nice;
     return true;
 }
 
@@ -153,6 +163,8 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
             if (ReadKept(old->fd.Get(), pid, stat)) {
                 old->startTicks = stat.startTicks;
                 old->state = stat.state;
+                old->policy = stat.policy;
+                old->nice = stat.nice;
                 next_.push_back(std::move(*old));
                 read = true;
             }

@@ -39,6 +39,9 @@ public:
     // descriptor is still kept: the process that has had the id since, if
     // it is still there at all. False for one not kept.
     bool Sampled(pid_t pid, std::uint64_t& startTicks, char& state) const;
+    // The main thread's scheduling policy and nice value as the latest
+    // sample read them, for a process whose descriptor is still kept.
+    bool SampledScheduling(pid_t pid, int& policy, long& nice) const;
 
     std::size_t Kept() const { return kept_.size(); }
     std::size_t Budget() const { return budget_; }
@@ -51,6 +54,8 @@ private:
         UniqueFd fd;
         std::uint64_t startTicks = 0;  // as the latest sample read them
         char state = '?';
+        int policy = 0;
+        long nice = 0;
     };
     // Reads one process that has no kept descriptor; keeps it when there
     // is room.

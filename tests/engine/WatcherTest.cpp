@@ -421,6 +421,38 @@ TEST_F(Table, NamesComeFromTheSamplesOwnProcessList)
     EXPECT_EQ(W().FindProcess(10)->NameRetries, 7);
 }
 
+// A process that is new in a sample takes the class that sample read along
+// with its processor time; one added outside a sample reads its own.
+TEST_F(Table, NewProcessesOfASampleTakeTheClassItRead)
+{
+    Add(10, "scanned").priorityClass = HIGH_PRIORITY_CLASS;
+    const int scanReads = fake.priorityReads;
+    W().ScanProcesses();
+    EXPECT_EQ(fake.priorityReads, scanReads + 1);
+    EXPECT_EQ(W().FindProcess(10)->PriorityClass, HIGH_PRIORITY_CLASS);
+
+    Tick();
+    Add(11, "new").priorityClass = BELOW_NORMAL_PRIORITY_CLASS;
+    Add(12, "other").priorityClass = IDLE_PRIORITY_CLASS;
+    const int reads = fake.priorityReads;
+    Tick();
+    EXPECT_EQ(fake.priorityReads, reads) << "no read per new process";
+    EXPECT_EQ(W().FindProcess(11)->PriorityClass, BELOW_NORMAL_PRIORITY_CLASS);
+    EXPECT_EQ(W().FindProcess(12)->PriorityClass, IDLE_PRIORITY_CLASS);
+
+    // Outside a sample the class is read now, not the sample's.
+    fake.Process(11)->priorityClass = NORMAL_PRIORITY_CLASS;
+    EXPECT_EQ(ProcessWatcher::GetPidPriority(11), NORMAL_PRIORITY_CLASS);
+    EXPECT_EQ(ProcessWatcher::GetSampledPidPriority(11), BELOW_NORMAL_PRIORITY_CLASS);
+    // A process the sample did not see is read now.
+    Add(13, "unsampled").priorityClass = HIGH_PRIORITY_CLASS;
+    EXPECT_EQ(ProcessWatcher::GetSampledPidPriority(13), HIGH_PRIORITY_CLASS);
+    // As is one whose id passed to another process since.
+    fake.EndProcess(12);
+    Add(12, "successor").priorityClass = ABOVE_NORMAL_PRIORITY_CLASS;
+    EXPECT_EQ(ProcessWatcher::GetSampledPidPriority(12), ABOVE_NORMAL_PRIORITY_CLASS);
+}
+
 TEST_F(Table, TamedListNamesInCreationOrder)
 {
     for (DWORD pid : {10u, 11u, 12u, 13u})

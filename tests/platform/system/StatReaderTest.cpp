@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -112,6 +114,38 @@ TEST(ProcStatReader, ListsProcAgainOnlyOnceAnIdWasGivenOut)
     const auto again = Sample(reader);
     EXPECT_EQ(again.count(ended), 0u) << "gone for good, not read again";
     EXPECT_EQ(again.count(getpid()), 1u);
+}
+
+// A sample reads each process's policy and nice value with its processor
+// time, and holds them until the next one.
+TEST(ProcStatReader, HoldsTheSchedulingEachSampleRead)
+{
+    ProcStatReader reader;
+    Child child({HelperPath(), "sleep"});
+    Sample(reader);
+    int policy = -1;
+    long nice = 99;
+    ASSERT_TRUE(reader.SampledScheduling(child.Pid(), policy, nice));
+    EXPECT_EQ(policy, SCHED_OTHER);
+    const long before = nice;
+    const long after = std::min(before + 3, 19L);
+
+    sched_param param{};
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(child.Pid()), static_cast<int>(after)), 0);
+    ASSERT_EQ(sched_setscheduler(child.Pid(), SCHED_IDLE, &param), 0);
+    ASSERT_TRUE(reader.SampledScheduling(child.Pid(), policy, nice));
+    EXPECT_EQ(policy, SCHED_OTHER) << "as the latest sample read it";
+    EXPECT_EQ(nice, before);
+
+    Sample(reader);
+    ASSERT_TRUE(reader.SampledScheduling(child.Pid(), policy, nice));
+    EXPECT_EQ(policy, SCHED_IDLE);
+    EXPECT_EQ(nice, after);
+
+    const pid_t ended = child.Pid();
+    child.Kill();
+    Sample(reader);
+    EXPECT_FALSE(reader.SampledScheduling(ended, policy, nice)) << "gone with its descriptor";
 }
 
 }  // namespace
