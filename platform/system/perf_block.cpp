@@ -22,11 +22,18 @@ constexpr std::size_t kDefinitionLength =
 
 constexpr std::size_t kNameCapacity = sizeof(ProcessSample::name);
 
-// The short name in UTF-16, without its terminating zero.
+// The short name in UTF-16, without its terminating zero. Made twice for
+// every process of every sample: an ASCII name (nearly all are) is copied
+// unit for unit without decoding.
 std::size_t WideName(const ProcessSample& sample, char16_t (&wide)[kNameCapacity])
 {
     const std::string_view name(sample.name, strnlen(sample.name, kNameCapacity - 1));
-    return WidenTextInto(name, wide, kNameCapacity);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x80) return WidenTextInto(name, wide, kNameCapacity);
+        wide[i] = byte;
+    }
+    return name.size();
 }
 
 std::size_t InstanceLength(std::size_t nameUnits)
