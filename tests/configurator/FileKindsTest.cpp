@@ -27,7 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool FileKindsHas(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class FileKindsTest : public ConfiguratorTest {
 protected:
@@ -92,7 +92,7 @@ TEST_F(FileKindsTest, ASettingsFileThatCannotBeUsedIsKeptAndTheUserToldWhy)
         EXPECT_TRUE(file.Kept());
         const std::string told = kind == FileKind::LinkToFile ? path + " is a symbolic link: " : path + " could not be read: ";
         EXPECT_EQ(status.rfind(told, 0), 0u) << status;
-        EXPECT_TRUE(Has(Log(), " -> Settings not read | " + told)) << Log();
+        EXPECT_TRUE(FileKindsHas(Log(), " -> Settings not read | " + told)) << Log();
     }
 }
 
@@ -121,7 +121,7 @@ TEST_F(FileKindsTest, AChangeReplacesAnUnusableSettingsFileOnlyWhenTheUserAgrees
         Ticks(1);
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_EQ(boxes[0].flags & MB_TYPEMASK, static_cast<UINT>(MB_YESNO));
-        EXPECT_TRUE(Has(boxes[0].text, path)) << boxes[0].text;
+        EXPECT_TRUE(FileKindsHas(boxes[0].text, path)) << boxes[0].text;
         Ticks(2);
         EXPECT_EQ(boxes.size(), 1u) << "asked once per change";
         EXPECT_TRUE(file.Kept()) << "declined";
@@ -131,8 +131,8 @@ TEST_F(FileKindsTest, AChangeReplacesAnUnusableSettingsFileOnlyWhenTheUserAgrees
         Ticks(1);
         EXPECT_EQ(boxes.size(), 2u);
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
-        EXPECT_TRUE(Has(Settings(), "Logging=1\r\r\nBalloonTips=0\r\r\n")) << Settings();
-        EXPECT_FALSE(Has(form->StatusBar->SimpleText(), path)) << "no longer said";
+        EXPECT_TRUE(FileKindsHas(Settings(), "Logging=1\r\r\nBalloonTips=0\r\r\n")) << Settings();
+        EXPECT_FALSE(FileKindsHas(form->StatusBar->SimpleText(), path)) << "no longer said";
         EXPECT_TRUE(file.OutsideKept()) << "the link itself is replaced, not what it points to";
         CloseWindow();
         EXPECT_EQ(boxes.size(), 2u) << "saved as any other file from then on";
@@ -161,7 +161,7 @@ TEST_F(FileKindsTest, ALegacyRulesFileIsReadOnlyWhenRegularAndNeverWaitedOn)
         OpenTickAndClose(name, [&] { rules = form->cxTreeListRules->Count(); });
         const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
         EXPECT_EQ(rules, read ? 1 : 0);
-        EXPECT_EQ(Has(Settings(), "RuleStrings=legacy.exe?Force Low\r"), read) << Settings();
+        EXPECT_EQ(FileKindsHas(Settings(), "RuleStrings=legacy.exe?Force Low\r"), read) << Settings();
         EXPECT_TRUE(file.Kept());
         EXPECT_TRUE(file.OutsideKept());
     }

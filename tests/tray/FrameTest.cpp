@@ -23,9 +23,9 @@ using namespace quelvo::tray;
 using traytest::RecordingServices;
 using traytest::TrayFixture;
 
-constexpr DWORD kLow = IDLE_PRIORITY_CLASS;
-constexpr DWORD kNormal = NORMAL_PRIORITY_CLASS;
-constexpr DWORD kHigh = HIGH_PRIORITY_CLASS;
+constexpr DWORD kFrameLow = IDLE_PRIORITY_CLASS;
+constexpr DWORD kFrameNormal = NORMAL_PRIORITY_CLASS;
+constexpr DWORD kFrameHigh = HIGH_PRIORITY_CLASS;
 
 using Frame = TrayFixture;
 
@@ -61,7 +61,7 @@ TEST_F(Frame, StartReadsSettingsScansAndLogs)
     fake.AddProcess(10, "/usr/bin/game");
     Start();
     EXPECT_EQ(watcher->CpuTriggerHigh, 50);
-    EXPECT_EQ(ClassOf(10), kLow) << "rules are applied by the first scan";
+    EXPECT_EQ(ClassOf(10), kFrameLow) << "rules are applied by the first scan";
     EXPECT_NE(ReadLog().find(" -> Starting Up | hello world!\n"), std::string::npos);
 }
 
@@ -73,7 +73,7 @@ TEST_F(Frame, TimerLowersAndRaisesAndUpdatesTheTip)
     Tick();  // first reading
     fake.AddCpuTime(10, 1000);
     Tick();
-    EXPECT_EQ(ClassOf(10), kLow);
+    EXPECT_EQ(ClassOf(10), kFrameLow);
     EXPECT_EQ(LastTip().message, NIM_MODIFY);
     EXPECT_EQ(LastTip().tip, "Quelvo - Taming 1 process (burner).");
     EXPECT_EQ(RecordingServices::IconId(LastTip().icon), 106);
@@ -84,9 +84,9 @@ TEST_F(Frame, TimerLowersAndRaisesAndUpdatesTheTip)
     EXPECT_EQ(balloons[0].flags, 0x17u);
     EXPECT_NE(ReadLog().find(" -> Lowering Process Priority  | burner\n"), std::string::npos);
     // Idle from now on: raised after more than the interval.
-    for (int i = 0; i < 4 && ClassOf(10) == kLow; ++i)
+    for (int i = 0; i < 4 && ClassOf(10) == kFrameLow; ++i)
         Tick();
-    EXPECT_EQ(ClassOf(10), kNormal);
+    EXPECT_EQ(ClassOf(10), kFrameNormal);
     EXPECT_EQ(LastTip().tip, "Quelvo - Watching for processes to tame.");
     EXPECT_EQ(RecordingServices::IconId(LastTip().icon), 103);
     EXPECT_NE(ReadLog().find(" -> Increasing Process Priority | burner\n"), std::string::npos);
@@ -95,16 +95,16 @@ TEST_F(Frame, TimerLowersAndRaisesAndUpdatesTheTip)
 TEST_F(Frame, DisablingRestoresAndStopsTheCycle)
 {
     WriteSettings("[Settings]\nCpuTriggerHigh=50\nCpuSmoothing=0\n");
-    fake.AddProcess(10, "/usr/bin/burner").priorityClass = kHigh;
+    fake.AddProcess(10, "/usr/bin/burner").priorityClass = kFrameHigh;
     Start();
     Tick();
     fake.AddCpuTime(10, 1000);
     Tick();
-    ASSERT_EQ(ClassOf(10), kNormal);
+    ASSERT_EQ(ClassOf(10), kFrameNormal);
     services.calls.clear();
     EXPECT_EQ(Command(ID_TRAY_TOGGLE_ENABLED), 1);
     EXPECT_FALSE(App().Enabled());
-    EXPECT_EQ(ClassOf(10), kHigh);
+    EXPECT_EQ(ClassOf(10), kFrameHigh);
     ASSERT_FALSE(services.calls.empty());
     EXPECT_EQ(services.calls[0].tip, "Quelvo - Currently disabled.");
     EXPECT_EQ(RecordingServices::IconId(services.calls[0].icon), 104);
@@ -116,7 +116,7 @@ TEST_F(Frame, DisablingRestoresAndStopsTheCycle)
     Tick();
     fake.AddCpuTime(10, 1000);
     Tick();
-    EXPECT_EQ(ClassOf(10), kHigh);
+    EXPECT_EQ(ClassOf(10), kFrameHigh);
     // Enabled again: the timer runs without a new scan.
     fake.AddProcess(11, "/usr/bin/late");
     Command(ID_TRAY_TOGGLE_ENABLED);
@@ -158,7 +158,7 @@ TEST_F(Frame, EveryCommandIdentifier)
         {ID_TRAY_REREAD_SETTINGS, 1, [&] { EXPECT_EQ(watcher->CpuTriggerHigh, 61); },
          [&] { WriteSettings("[Settings]\nLeftClickLaunch=/usr/bin/tool --x\nCpuTriggerHigh=61\n"); }},
         // With the flag set, a changed rule reaches the running processes.
-        {ID_TRAY_SETTINGS_CHANGED, 1, [&] { EXPECT_EQ(ClassOf(77), kLow); },
+        {ID_TRAY_SETTINGS_CHANGED, 1, [&] { EXPECT_EQ(ClassOf(77), kFrameLow); },
          [&] { WriteSettings("[Settings]\nLeftClickLaunch=/usr/bin/tool --x\n[Rules]\nRuleStrings=newcomer?Force Low\n"); },
          1},
         {ID_TRAY_APP_LAUNCH, 1, [&] { EXPECT_EQ(fake.createdProcesses.size(), 1u); }},
@@ -261,7 +261,7 @@ TEST_F(Frame, NoCycleWhileTheMenuIsOpen)
     SendMessageA(App().Window(), WM_TRAY_NOTIFY, 255, WM_RBUTTONUP);
     EXPECT_GE(timers, 1);
     EXPECT_EQ(watcher->FindProcess(10)->SampleCount, samples);
-    EXPECT_EQ(ClassOf(10), kNormal);
+    EXPECT_EQ(ClassOf(10), kFrameNormal);
     fake.AddCpuTime(10, 1000);
     Tick();
     EXPECT_EQ(watcher->FindProcess(10)->SampleCount, samples + 1);
@@ -276,7 +276,7 @@ TEST_F(Frame, ReloadRequests)
     Tick();
     fake.AddCpuTime(10, 1000);
     Tick();
-    ASSERT_EQ(ClassOf(10), kLow);
+    ASSERT_EQ(ClassOf(10), kFrameLow);
     const std::string rules = "[Settings]\nCpuTriggerHigh=60\nCpuTriggerLow=5\n[Rules]\nRuleStrings=game?Force Low\n";
 
     // 305 and 777/0: settings change in memory, nothing is touched.
@@ -288,8 +288,8 @@ TEST_F(Frame, ReloadRequests)
         EXPECT_EQ(watcher->CpuTriggerHigh, 60);
         EXPECT_EQ(watcher->CpuTriggerLow, 5);
         ASSERT_EQ(watcher->Rules().size(), 1u);
-        EXPECT_EQ(ClassOf(11), kNormal);
-        EXPECT_EQ(ClassOf(10), kLow);
+        EXPECT_EQ(ClassOf(11), kFrameNormal);
+        EXPECT_EQ(ClassOf(10), kFrameLow);
         EXPECT_TRUE(watcher->FindProcess(10)->IsTamed());
         WriteSettings("[Settings]\nCpuTriggerHigh=50\n");
         Command(ID_TRAY_REREAD_SETTINGS);
@@ -298,10 +298,10 @@ TEST_F(Frame, ReloadRequests)
 
     // 777/1 after a class was changed by hand: reset and rules applied.
     WriteSettings(rules);
-    fake.Process(10)->priorityClass = kHigh;
+    fake.Process(10)->priorityClass = kFrameHigh;
     services.calls.clear();
     EXPECT_EQ(Command(ID_TRAY_SETTINGS_CHANGED, 1), 1);
-    EXPECT_EQ(ClassOf(11), kLow);
+    EXPECT_EQ(ClassOf(11), kFrameLow);
     const ProcessObject* burner = watcher->FindProcess(10);
     EXPECT_FALSE(burner->IsTamed());
     EXPECT_EQ(burner->SmoothedCpuUse, 0.0);
@@ -509,18 +509,18 @@ TEST_F(Frame, ClosingFromOutsideRestoresLikeExit)
         fake.ClearRecords();
         if (!fake.Process(10))
             fake.AddProcess(10, "/usr/bin/burner");
-        fake.Process(10)->priorityClass = kHigh;
+        fake.Process(10)->priorityClass = kFrameHigh;
         WriteSettings("[Settings]\nLogging=1\nCpuTriggerHigh=50\nCpuSmoothing=0\n");
         std::filesystem::remove(folder + "/Quelvo.log");
         Start();
         Tick();
         fake.AddCpuTime(10, 1000);
         Tick();
-        ASSERT_EQ(ClassOf(10), kNormal);
+        ASSERT_EQ(ClassOf(10), kFrameNormal);
         PostMessageA(App().Window(), closer, TRUE, 0);
         EXPECT_FALSE(App().ProcessPendingMessages());
         EXPECT_TRUE(App().ExitRequested());
-        EXPECT_EQ(ClassOf(10), kHigh);
+        EXPECT_EQ(ClassOf(10), kFrameHigh);
         EXPECT_EQ(App().Window(), nullptr);
         App().CloseDown();
         EXPECT_FALSE(fake.MutexHeld(kMutexName));

@@ -18,7 +18,7 @@
 #include "platform/hostlib/core/streams.h"
 
 using hostlib::Variant;
-using Bytes = std::vector<std::uint8_t>;
+using FilterBytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -413,7 +413,7 @@ TEST(FilterCriteria, BinaryForm)
     c->AddItem(nullptr, c->F("f"), foEqual, Variant(5), "5");
     hostlib::TMemoryStream stream;
     c->WriteData(stream);
-    EXPECT_EQ(stream.Bytes(), (Bytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, '5', 3, 0, 0, 0, 2, 5}));
+    EXPECT_EQ(stream.Bytes(), (FilterBytes{0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, '5', 3, 0, 0, 0, 2, 5}));
 
     // Nested round trip.
     auto source = MakeCriteria();
@@ -429,7 +429,7 @@ TEST(FilterCriteria, BinaryForm)
     EXPECT_EQ(target->GetFilterCaption(), source->GetFilterCaption());
 
     // The older form: a count without marker and root kind.
-    Bytes older(stream.Bytes().begin() + 5, stream.Bytes().end());
+    FilterBytes older(stream.Bytes().begin() + 5, stream.Bytes().end());
     hostlib::TMemoryStream olderStream(older);
     target->ReadData(olderStream);
     EXPECT_EQ(target->GetFilterText(), "(? = 5)");
@@ -437,15 +437,15 @@ TEST(FilterCriteria, BinaryForm)
 
 TEST(FilterCriteria, HostileBinaryForms)
 {
-    Bytes deep = {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0};
+    FilterBytes deep = {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0};
     for (int i = 0; i < 1100; ++i) deep.insert(deep.end(), {1, 0, 1, 0, 0, 0});
-    const Bytes good = {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, '5', 3, 0, 0, 0, 2, 5};
+    const FilterBytes good = {0xFF, 0xFF, 0xFF, 0xFF, 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0, '5', 3, 0, 0, 0, 2, 5};
     struct Case {
         const char* name;
-        Bytes bytes;
+        FilterBytes bytes;
     };
     const std::vector<Case> cases = {
-        {"cut", Bytes(good.begin(), good.end() - 1)},
+        {"cut", FilterBytes(good.begin(), good.end() - 1)},
         {"oversized count", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0x7F, 0}},
         {"negative count", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0xFE, 0xFF, 0xFF, 0xFF}},
         {"unknown list kind", {0xFF, 0xFF, 0xFF, 0xFF, 9, 0, 0, 0, 0}},

@@ -14,11 +14,11 @@
 using hostlib::TMemoryStream;
 using hostlib::TObject;
 using hostlib::Variant;
-using Bytes = std::vector<std::uint8_t>;
+using StorageBytes = std::vector<std::uint8_t>;
 
 namespace {
 
-Variant Int(std::int32_t v)
+Variant StorageInt(std::int32_t v)
 {
     return Variant(v);
 }
@@ -38,7 +38,7 @@ protected:
         for (int i = 0; i < 3; ++i) {
             const int r = storage.AppendRecord();
             storage.SetValue(r, name, Variant("row" + std::to_string(i)));
-            storage.SetValue(r, count, Int(i * 10));
+            storage.SetValue(r, count, StorageInt(i * 10));
         }
     }
 
@@ -55,7 +55,7 @@ protected:
     TcxValueDef* count = nullptr;
 };
 
-Bytes WrittenRecord(TcxDataStorage& storage, int index)
+StorageBytes WrittenRecord(TcxDataStorage& storage, int index)
 {
     TMemoryStream stream;
     storage.WriteData(index, stream);
@@ -160,7 +160,7 @@ TEST_F(FilledStorage, ChangingADefinitionResetsOnlyItsOwnValues)
     };
     for (const auto& c : cases) {
         for (int i = 0; i < 3; ++i)
-            storage.SetValue(i, count, Int(i * 10));
+            storage.SetValue(i, count, StorageInt(i * 10));
         c.change();
         EXPECT_EQ(Column(count), c.countAfter) << c.name;
         EXPECT_EQ(Column(name), (std::vector<std::string>{"row0", "row1", "row2"})) << c.name;
@@ -179,13 +179,13 @@ TEST_F(FilledStorage, StoredValuesOnlyGivesUnstoredDefinitionsNoPlace)
     storage.SetStoredValuesOnly(true);
     EXPECT_EQ(count->BufferSize(), 0);
     storage.SetValue(0, name, Variant("kept"));
-    storage.SetValue(0, count, Int(5));
+    storage.SetValue(0, count, StorageInt(5));
     EXPECT_EQ(Text(storage.GetValue(0, name)), "kept");
     EXPECT_TRUE(storage.GetValue(0, count).IsNull());
-    EXPECT_EQ(WrittenRecord(storage, 0), (Bytes{0x00, 0x00, 0x04, 0, 0, 0, 'k', 'e', 'p', 't'}));
+    EXPECT_EQ(WrittenRecord(storage, 0), (StorageBytes{0x00, 0x00, 0x04, 0, 0, 0, 'k', 'e', 'p', 't'}));
     // Internal records still hold it.
     const int internal = storage.AddInternalRecord();
-    storage.SetValue(internal, count, Int(5));
+    storage.SetValue(internal, count, StorageInt(5));
     EXPECT_EQ(Text(storage.GetValue(internal, count)), "5");
 }
 
@@ -238,7 +238,7 @@ TEST(DataStorageStream, RecordBytes)
         const char* name;
         bool useRecordID;
         std::function<void(TcxDataStorage&)> fill;
-        Bytes expected;
+        StorageBytes expected;
     };
     const std::vector<Case> cases = {
         {"a record without a buffer", false,
@@ -252,7 +252,7 @@ TEST(DataStorageStream, RecordBytes)
              TcxValueDef* d = s.ValueDefs().Add(TcxIntegerValueType::Class(), true, false, nullptr);
              s.AppendRecord();
              s.SetRecordID(0, 7);
-             s.SetValue(0, d, Int(5));
+             s.SetValue(0, d, StorageInt(5));
          },
          {0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
         {"a Null value with its stored text", false,
@@ -276,7 +276,7 @@ TEST(DataStorageStream, RecordBytes)
         TcxDataStorage storage;
         storage.SetUseRecordID(c.useRecordID);
         c.fill(storage);
-        const Bytes written = WrittenRecord(storage, 0);
+        const StorageBytes written = WrittenRecord(storage, 0);
         EXPECT_EQ(written, c.expected) << c.name;
 
         // Read into a second storage of the same shape: the same bytes again.
@@ -296,19 +296,19 @@ TEST(DataStorageStream, RecordBytes)
 TEST_F(FilledStorage, ReadingStreamsIntoExistingRecords)
 {
     // A no-buffer record frees what was there.
-    TMemoryStream none(Bytes{0x01});
+    TMemoryStream none(StorageBytes{0x01});
     storage.ReadData(1, none);
     EXPECT_EQ(storage.RecordBuffers(1), nullptr);
     EXPECT_TRUE(storage.GetValue(1, name).IsNull());
 
     // A truncated record keeps what was read before the error.
-    TMemoryStream truncated(Bytes{0x00, 0x00, 0x03, 0, 0, 0, 'n', 'e', 'w', 0x00, 0x07});
+    TMemoryStream truncated(StorageBytes{0x00, 0x00, 0x03, 0, 0, 0, 'n', 'e', 'w', 0x00, 0x07});
     EXPECT_THROW(storage.ReadData(0, truncated), hostlib::EReadError);
     EXPECT_EQ(Text(storage.GetValue(0, name)), "new");
     EXPECT_EQ(Text(storage.GetValue(0, count)), "0");
 
     // A hostile string length fails before anything is allocated.
-    TMemoryStream hostile(Bytes{0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F});
+    TMemoryStream hostile(StorageBytes{0x00, 0x00, 0xFF, 0xFF, 0xFF, 0x7F});
     EXPECT_THROW(storage.ReadData(2, hostile), hostlib::EReadError);
     EXPECT_EQ(Text(storage.GetValue(2, name)), "row2");
 }
@@ -320,7 +320,7 @@ TEST_F(FilledStorage, StreamingOrderReplacesListOrder)
         return (a == count ? 0 : 1) - (b == count ? 0 : 1);
     });
     EXPECT_EQ(storage.ValueDefs().Items(0), count);
-    EXPECT_EQ(WrittenRecord(storage, 1), (Bytes{0x00, 0x00, 10, 0, 0, 0, 0x00, 0x04, 0, 0, 0, 'r', 'o', 'w', '1'}));
+    EXPECT_EQ(WrittenRecord(storage, 1), (StorageBytes{0x00, 0x00, 10, 0, 0, 0, 0x00, 0x04, 0, 0, 0, 'r', 'o', 'w', '1'}));
     storage.EndStreaming();
     EXPECT_EQ(storage.ValueDefs().Items(0), name);
 }
@@ -335,11 +335,11 @@ TEST_F(FilledStorage, ValuesDisplayTextsAndFailedConversions)
         std::string after;
     };
     const std::vector<Case> cases = {
-        {"text converts", Int(1), Variant("12"), false, "12"},
-        {"Null clears", Int(1), Variant::Null(), false, "<null>"},
-        {"x into a value is refused", Int(5), Variant("x"), true, "5"},
+        {"text converts", StorageInt(1), Variant("12"), false, "12"},
+        {"Null clears", StorageInt(1), Variant::Null(), false, "<null>"},
+        {"x into a value is refused", StorageInt(5), Variant("x"), true, "5"},
         {"x into Null is refused and stays Null", Variant::Null(), Variant("x"), true, "<null>"},
-        {"overflow is refused", Int(5), Variant(1e20), true, "5"},
+        {"overflow is refused", StorageInt(5), Variant(1e20), true, "5"},
     };
     for (const auto& c : cases) {
         storage.SetValue(0, count, c.before);
@@ -373,7 +373,7 @@ TEST_F(FilledStorage, TextReaderReadsWhatGetDisplayTextGives)
     TcxValueDef* wide = storage.ValueDefs().Add(TcxWideStringValueType::Class(), true, false, nullptr);
     TcxValueDef* loose = storage.ValueDefs().Add(TcxStringValueType::Class(), false, false, nullptr);
     storage.SetValue(1, name, Variant::Null());
-    storage.SetValue(0, shown, Int(7));
+    storage.SetValue(0, shown, StorageInt(7));
     storage.SetDisplayText(0, shown, "seven");
     storage.SetValue(2, wide, Variant("w\xC3\xAF" "de"));
     storage.SetValue(2, loose, Variant("loose"));
@@ -479,11 +479,11 @@ TEST(DataLookupList, FindGivesTheIndexOrTheInsertionPoint)
 {
     TcxLookupList list;
     int index = -1;
-    EXPECT_FALSE(list.Find(Int(4), index));
+    EXPECT_FALSE(list.Find(StorageInt(4), index));
     EXPECT_EQ(index, 0);
     for (int key : {1, 3, 5}) {
-        ASSERT_FALSE(list.Find(Int(key), index));
-        list.Insert(index, Int(key), "k" + std::to_string(key));
+        ASSERT_FALSE(list.Find(StorageInt(key), index));
+        list.Insert(index, StorageInt(key), "k" + std::to_string(key));
     }
     struct Case {
         Variant key;
@@ -491,15 +491,15 @@ TEST(DataLookupList, FindGivesTheIndexOrTheInsertionPoint)
         int index;
     };
     const std::vector<Case> cases = {
-        {Int(4), false, 2}, {Int(3), true, 1}, {Int(0), false, 0}, {Int(9), false, 3},
-        {Variant::Null(), false, 0}, {Variant("5"), true, 2}, {Int(5), true, 2},
+        {StorageInt(4), false, 2}, {StorageInt(3), true, 1}, {StorageInt(0), false, 0}, {StorageInt(9), false, 3},
+        {Variant::Null(), false, 0}, {Variant("5"), true, 2}, {StorageInt(5), true, 2},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(list.Find(c.key, index), c.found) << Text(c.key);
         EXPECT_EQ(index, c.index) << Text(c.key);
     }
     EXPECT_EQ(list.Items(1).DisplayText, "k3");
-    EXPECT_THROW(list.Insert(5, Int(9), "x"), hostlib::EListError);
+    EXPECT_THROW(list.Insert(5, StorageInt(9), "x"), hostlib::EListError);
     EXPECT_THROW(list.Items(3), hostlib::EListError);
     list.Clear();
     EXPECT_EQ(list.Count(), 0);

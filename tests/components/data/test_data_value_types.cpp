@@ -19,7 +19,7 @@
 using hostlib::Currency;
 using hostlib::TMemoryStream;
 using hostlib::Variant;
-using Bytes = std::vector<std::uint8_t>;
+using ValueTypesBytes = std::vector<std::uint8_t>;
 
 namespace {
 
@@ -45,7 +45,7 @@ public:
 
 private:
     TcxValueTypeClass type_;
-    Bytes bytes_;
+    ValueTypesBytes bytes_;
 };
 
 Variant Int(std::int32_t v)
@@ -261,7 +261,7 @@ TEST(DataValueTypes, FailedConversionLeavesThePlaceAsItWas)
         TcxValueTypeClass type;
         Variant before;
         Variant bad;
-        Bytes stream = {};
+        ValueTypesBytes stream = {};
     };
     const std::vector<Case> cases = {
         {"Integer from x", TcxIntegerValueType::Class(), Int(5), Variant("x")},
@@ -336,7 +336,7 @@ TEST(DataValueTypes, StreamFormsOfEachType)
         const char* name;
         TcxValueTypeClass type;
         Variant value;
-        Bytes expected;
+        ValueTypesBytes expected;
     };
     const std::vector<Case> cases = {
         {"String", TcxStringValueType::Class(), Variant("ab"), {0x02, 0, 0, 0, 0x61, 0x62}},

@@ -27,7 +27,7 @@ namespace {
 
 constexpr TColor kFormColor = 0x00336699;
 
-std::uint32_t Rgb(TColor color)
+std::uint32_t ContainerRgb(TColor color)
 {
     const COLORREF c = color < 0 ? GetSysColor(color & 0xFF) : static_cast<COLORREF>(color);
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
@@ -179,7 +179,7 @@ TEST_F(Container, BorderExtentVisibleBoundsAndRegion)
         {cbsSingle, true, true, "2,2,5,5", "1,1,96,36", false},
         {cbsFlat, false, true, "2,2,5,5", "0,0,97,37", true},
     };
-    EXPECT_EQ(Px(form, 5, 5), Rgb(kFormColor));
+    EXPECT_EQ(Px(form, 5, 5), ContainerRgb(kFormColor));
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.border) + " transparent " + std::to_string(c.transparent) + " shadow " +
                      std::to_string(c.shadow));
@@ -191,12 +191,12 @@ TEST_F(Container, BorderExtentVisibleBoundsAndRegion)
         EXPECT_EQ(hasRegion && !PtInRegion(region, 0, 0), !c.cornerShows) << "the window region";
         DeleteObject(region);
         const std::uint32_t corner = Px(container, 0, 0);
-        EXPECT_EQ(corner == Rgb(kFormColor), !c.cornerShows) << "the parent shows where the region leaves out";
+        EXPECT_EQ(corner == ContainerRgb(kFormColor), !c.cornerShows) << "the parent shows where the region leaves out";
         if (!c.shadow) continue;
-        EXPECT_EQ(Px(container, 98, 1), Rgb(kFormColor)) << "top right corner square left out";
-        EXPECT_EQ(Px(container, 1, 38), Rgb(kFormColor)) << "bottom left corner square left out";
-        EXPECT_EQ(Px(container, 98, 20), Rgb(cxContainerShadowColor)) << "the strip on the right";
-        EXPECT_EQ(Px(container, 50, 38), Rgb(cxContainerShadowColor)) << "the strip below";
+        EXPECT_EQ(Px(container, 98, 1), ContainerRgb(kFormColor)) << "top right corner square left out";
+        EXPECT_EQ(Px(container, 1, 38), ContainerRgb(kFormColor)) << "bottom left corner square left out";
+        EXPECT_EQ(Px(container, 98, 20), ContainerRgb(cxContainerShadowColor)) << "the strip on the right";
+        EXPECT_EQ(Px(container, 50, 38), ContainerRgb(cxContainerShadowColor)) << "the strip below";
     }
 }
 
@@ -220,7 +220,7 @@ TEST_F(Container, RingsByBorderStyle)
     for (const Case& c : cases) {
         SCOPED_TRACE("border " + std::to_string(c.border));
         Style(c.border, false, false);
-        for (const Probe& p : c.probes) EXPECT_EQ(Px(container, p.x, p.y), Rgb(p.color)) << p.x << "," << p.y;
+        for (const Probe& p : c.probes) EXPECT_EQ(Px(container, p.x, p.y), ContainerRgb(p.color)) << p.x << "," << p.y;
     }
 }
 
@@ -252,8 +252,8 @@ TEST_F(Container, UltraFlatAndOffice11ColoursByState)
         c.enter();
         Pump();
         EXPECT_EQ(container->ViewInfo()->BorderStyle, cbsSingle) << "drawn as a single border";
-        EXPECT_EQ(Px(container, 0, 0), Rgb(c.expected));
-        EXPECT_EQ(Px(container, 50, 20), Rgb(c.background));
+        EXPECT_EQ(Px(container, 0, 0), ContainerRgb(c.expected));
+        EXPECT_EQ(Px(container, 50, 20), ContainerRgb(c.background));
     }
 }
 
@@ -277,7 +277,7 @@ TEST_F(Container, NoHotStateWhileAButtonIsHeld)
     Advance(50);
     Pump();
     EXPECT_FALSE(Hot());
-    EXPECT_EQ(Px(container, 0, 0), Rgb(clBtnShadow));
+    EXPECT_EQ(Px(container, 0, 0), ContainerRgb(clBtnShadow));
 }
 
 // The theme layer answers a content rectangle 3 pixels in, a border colour
@@ -348,13 +348,13 @@ TEST_F(Container, NativePaintingThroughTheThemeLayer)
 
     EXPECT_TRUE(container->ViewInfo()->NativeStyle);
     EXPECT_EQ(Text(container->GetBorderExtent()), "2,2,2,2");
-    EXPECT_EQ(Px(container, 0, 0), Rgb(kThemeBorder)) << "the ring in the combo box's border colour";
-    EXPECT_EQ(Px(container, 2, 2), Rgb(kThemeBorder));
-    EXPECT_EQ(Px(container, 3, 3), Rgb(clWindow)) << "the content rectangle in the background colour";
+    EXPECT_EQ(Px(container, 0, 0), ContainerRgb(kThemeBorder)) << "the ring in the combo box's border colour";
+    EXPECT_EQ(Px(container, 2, 2), ContainerRgb(kThemeBorder));
+    EXPECT_EQ(Px(container, 3, 3), ContainerRgb(clWindow)) << "the content rectangle in the background colour";
     Calls().log.clear();
     container->SetEnabled(false);
     Pump();
-    EXPECT_EQ(Px(container, 50, 20), Rgb(kThemeFill)) << "disabled: the theme's fill colour";
+    EXPECT_EQ(Px(container, 50, 20), ContainerRgb(kThemeFill)) << "disabled: the theme's fill colour";
     EXPECT_NE(std::find(Calls().log.begin(), Calls().log.end(), "color 1 1 4 3802"), Calls().log.end());
     EXPECT_NE(std::find(Calls().log.begin(), Calls().log.end(), "content 1 1 4"), Calls().log.end());
 }

@@ -20,9 +20,9 @@ using namespace visualtest;
 
 namespace {
 
-constexpr TColor kFormColor = 0x00336699;
+constexpr TColor kContainerListBoxFormColor = 0x00336699;
 
-std::uint32_t Rgb(TColor color)
+std::uint32_t ContainerListBoxRgb(TColor color)
 {
     const COLORREF c = color < 0 ? GetSysColor(color & 0xFF) : static_cast<COLORREF>(color);
     return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
@@ -83,7 +83,7 @@ protected:
         quelvo::gfx::test::SetDistinctSysColors();
         cxLibraryInitialize();
         form = NewForm(400, 300);
-        form->SetColor(kFormColor);
+        form->SetColor(kContainerListBoxFormColor);
         other = Add<TTraceControl>(form, "other", 300, 250, 30, 30);
         container = Add<TListContainer>(form, "container", 20, 20, 120, 100);
         container->Style()->SetBorderStyle(cbsSingle);
@@ -166,7 +166,7 @@ protected:
     TTestListBox* list = nullptr;
 };
 
-std::string Text(const RECT& r)
+std::string ContainerListBoxText(const RECT& r)
 {
     return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom);
@@ -205,11 +205,11 @@ TEST_F(ContainerListBox, ExternalBarsFollowTheNativeBars)
         EXPECT_EQ(h->Visible(), step.horizontal);
         for (TcxScrollBar* bar : {v, h}) {
             if (!bar->Visible()) {
-                EXPECT_EQ(Text(bar->BoundsRect()), "0,0,0,0");
+                EXPECT_EQ(ContainerListBoxText(bar->BoundsRect()), "0,0,0,0");
                 continue;
             }
             EXPECT_EQ(bar->Parent(), container);
-            EXPECT_EQ(Text(bar->BoundsRect()), Text(NativeBar(bar->Kind() == sbVertical ? OBJID_VSCROLL : OBJID_HSCROLL)));
+            EXPECT_EQ(ContainerListBoxText(bar->BoundsRect()), ContainerListBoxText(NativeBar(bar->Kind() == sbVertical ? OBJID_VSCROLL : OBJID_HSCROLL)));
         }
         if (v->Visible()) {
             if (step.position >= 0) { EXPECT_EQ(v->Position(), step.position); }
@@ -236,8 +236,8 @@ TEST_F(ContainerListBox, TheScreenShowsTheExternalBarsAndTheGripCorner)
     // Just inside the corner square, in the list's window coordinates.
     RECT window{};
     GetWindowRect(list->Handle(), &window);
-    EXPECT_EQ(Screen().ScreenPixel(window.left + grip.left + 2, window.top + grip.top + 2), Rgb(clBtnFace));
-    EXPECT_EQ(Screen().ScreenPixel(window.left + grip.right - 2, window.top + grip.bottom - 2), Rgb(clBtnFace));
+    EXPECT_EQ(Screen().ScreenPixel(window.left + grip.left + 2, window.top + grip.top + 2), ContainerListBoxRgb(clBtnFace));
+    EXPECT_EQ(Screen().ScreenPixel(window.left + grip.right - 2, window.top + grip.bottom - 2), ContainerListBoxRgb(clBtnFace));
 }
 
 TEST_F(ContainerListBox, NoExternalBarsOutsideTheContainerOrWithoutAParent)
@@ -249,7 +249,7 @@ TEST_F(ContainerListBox, NoExternalBarsOutsideTheContainerOrWithoutAParent)
     list->SetBounds(-200, 2, 150, 80);
     Pump();
     EXPECT_FALSE(list->VScrollBar()->Visible());
-    EXPECT_EQ(Text(list->VScrollBar()->BoundsRect()), "0,0,0,0");
+    EXPECT_EQ(ContainerListBoxText(list->VScrollBar()->BoundsRect()), "0,0,0,0");
 
     auto* lone = CreateObject<TcxCustomInnerListBox>(form);
     lone->SetParentWindow(form->Handle());
@@ -401,7 +401,7 @@ TEST_F(ContainerListBox, OwnerDrawnItemsAndTheFocusRectangle)
     list->SetFocus();
     Pump();
     const RECT selected = list->ItemRect(1);
-    EXPECT_EQ(Px(list, selected.right - 3, (selected.top + selected.bottom) / 2), Rgb(clHighlight));
+    EXPECT_EQ(Px(list, selected.right - 3, (selected.top + selected.bottom) / 2), ContainerListBoxRgb(clHighlight));
     const auto framed = [&](const RECT& r) {
         int off = 0;
         for (int x = r.left; x < r.right; ++x) off += Px(list, x, r.top) != Px(list, x, r.top + 2);
@@ -414,7 +414,7 @@ TEST_F(ContainerListBox, OwnerDrawnItemsAndTheFocusRectangle)
     });
     list->Invalidate();
     Pump();
-    EXPECT_EQ(Px(list, selected.left + 3, selected.top + 3), Rgb(clLime));
+    EXPECT_EQ(Px(list, selected.left + 3, selected.top + 3), ContainerListBoxRgb(clLime));
     EXPECT_FALSE(framed(selected)) << "a drawing handler draws the focus itself";
 }
 

@@ -18,7 +18,7 @@ using namespace visualtest;
 
 namespace {
 
-bool Logged(const std::string& what) { return std::find(Log().begin(), Log().end(), what) != Log().end(); }
+bool ContainerPopupLogged(const std::string& what) { return std::find(Log().begin(), Log().end(), what) != Log().end(); }
 
 // The popups' closing and closed events, in order.
 Trace Closings()
@@ -200,7 +200,7 @@ TEST_F(PopupHooks, TheModalLoopDropsAltEnterAltAndAltSpaceAndClosesOnItsResult)
     EXPECT_EQ(first->ModalResult(), mrOk);
     EXPECT_LT(spins, 100);
     EXPECT_EQ(inner->sysKeys.count(VK_RETURN) + inner->sysKeys.count(VK_MENU) + inner->sysKeys.count(VK_SPACE), 0u);
-    EXPECT_TRUE(Logged("inner key 88")) << "other keys reach the focused control";
+    EXPECT_TRUE(ContainerPopupLogged("inner key 88")) << "other keys reach the focused control";
 }
 
 TEST_F(PopupHooks, ARefusingCloseQueryKeepsItOpenWithModalResultZero)
@@ -257,7 +257,7 @@ TEST_F(PopupHooks, ClicksCloseByWhereTheyLand)
         const bool anyDown = std::any_of(Log().begin(), Log().end(), [](const std::string& s) {
             return s.find(" downL") != std::string::npos;
         });
-        if (*c.reaches) EXPECT_TRUE(Logged(std::string(c.reaches) + " downL 5,5")) << c.name;
+        if (*c.reaches) EXPECT_TRUE(ContainerPopupLogged(std::string(c.reaches) + " downL 5,5")) << c.name;
         else EXPECT_FALSE(anyDown) << c.name << ": swallowed";
         first->OnClosed.Clear();
         first->CloseUp(false);
@@ -336,9 +336,9 @@ TEST_F(PopupHooks, EscapeInAPopupHoldingTheCaptureOnlyReleasesIt)
     Key(VK_ESCAPE);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_TRUE(first->IsVisible());
-    EXPECT_FALSE(Logged("inner key 27")) << "consumed";
+    EXPECT_FALSE(ContainerPopupLogged("inner key 27")) << "consumed";
     Key(VK_ESCAPE);
-    EXPECT_TRUE(Logged("inner key 27"));
+    EXPECT_TRUE(ContainerPopupLogged("inner key 27"));
 }
 
 TEST_F(PopupHooks, IsTopMostFollowsTheOwnerForm)

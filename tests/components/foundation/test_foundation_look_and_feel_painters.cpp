@@ -384,7 +384,7 @@ TEST_F(Painters, CompositeOperationsDrawBorderThenContentInsideIt)
 }
 
 // The shared images: indicator glyphs, radio buttons and auto-hide glyphs.
-class PainterImages : public DistinctPalette {
+class PainterImagesPalette : public DistinctPalette {
 protected:
     void SetUp() override
     {
@@ -405,7 +405,7 @@ public:
 };
 const FlatStyled kFlatStyled;
 
-TEST_F(PainterImages, OperationsDrawTheSharedImagesWhereThePartSays)
+TEST_F(PainterImagesPalette, OperationsDrawTheSharedImagesWhereThePartSays)
 {
     TImageList* indicators = cxIndicatorImages();
     ASSERT_NE(indicators, nullptr);

@@ -41,7 +41,7 @@ protected:
 
 // Capitals: system colours (I HIGHLIGHT, R WINDOWFRAME); 'l' and 'd' the
 // light selection and pressed-selection colours; '.' white, 'r' red, 'b' blue.
-char Name(COLORREF c)
+char UltraflatPaintersName(COLORREF c)
 {
     const std::map<COLORREF, char> legend = {
         {Distinct(COLOR_WINDOW), 'W'},       {Distinct(COLOR_BTNFACE), 'F'},   {Distinct(COLOR_BTNSHADOW), 'S'},
@@ -53,12 +53,12 @@ char Name(COLORREF c)
     return it == legend.end() ? '?' : it->second;
 }
 
-// Ring k of r: the middle of its left, top, right and bottom sides.
-std::string Ring(Surface& s, const RECT& r, int k)
+// UltraflatPaintersRing k of r: the middle of its left, top, right and bottom sides.
+std::string UltraflatPaintersRing(Surface& s, const RECT& r, int k)
 {
     const RECT q{r.left + k, r.top + k, r.right - k - 1, r.bottom - k - 1};
     const int mx = (q.left + q.right) / 2, my = (q.top + q.bottom) / 2;
-    return {Name(s.At(q.left, my)), Name(s.At(mx, q.top)), Name(s.At(q.right, my)), Name(s.At(mx, q.bottom))};
+    return {UltraflatPaintersName(s.At(q.left, my)), UltraflatPaintersName(s.At(mx, q.top)), UltraflatPaintersName(s.At(q.right, my)), UltraflatPaintersName(s.At(mx, q.bottom))};
 }
 
 TEST_F(UltraFlatPainter, Metrics)
@@ -96,10 +96,10 @@ TEST_F(UltraFlatPainter, ButtonColoursAndFramesByState)
         Surface s(22, 16);
         UltraFlat().DrawButton(&s.Canvas(), r, "", row.state);
         std::string got;
-        for (int k = 0; row.rings[k]; ++k) got += Ring(s, r, k)[0];
+        for (int k = 0; row.rings[k]; ++k) got += UltraflatPaintersRing(s, r, k)[0];
         EXPECT_EQ(got, row.rings) << row.state;
-        EXPECT_EQ(Ring(s, r, 0), std::string(4, row.rings[0])) << row.state;
-        EXPECT_EQ(Name(ColorToRGB(UltraFlat().ButtonSymbolColor(row.state))), row.symbol) << row.state;
+        EXPECT_EQ(UltraflatPaintersRing(s, r, 0), std::string(4, row.rings[0])) << row.state;
+        EXPECT_EQ(UltraflatPaintersName(ColorToRGB(UltraFlat().ButtonSymbolColor(row.state))), row.symbol) << row.state;
     }
 }
 
@@ -126,14 +126,14 @@ TEST_F(UltraFlatPainter, ButtonGroups)
         Surface s(8, 10);
         UltraFlat().DrawButtonInGroup(&s.Canvas(), RECT{0, 0, 8, 10}, row.state, 3, 1, clRed);
         std::string got;
-        for (int x = 0; x < 8; ++x) got += Name(s.At(x, 5));
+        for (int x = 0; x < 8; ++x) got += UltraflatPaintersName(s.At(x, 5));
         EXPECT_EQ(got, row.row5) << row.state;
-        EXPECT_EQ(Name(s.At(3, 0)), '.');
-        EXPECT_EQ(Name(s.At(3, 9)), '.');
+        EXPECT_EQ(UltraflatPaintersName(s.At(3, 0)), '.');
+        EXPECT_EQ(UltraflatPaintersName(s.At(3, 9)), '.');
     }
     Surface s(10, 10);
     UltraFlat().DrawButtonGroupBorder(&s.Canvas(), RECT{0, 0, 10, 10}, false, true);
-    EXPECT_EQ(Ring(s, RECT{0, 0, 10, 10}, 0), "IIII");
+    EXPECT_EQ(UltraflatPaintersRing(s, RECT{0, 0, 10, 10}, 0), "IIII");
 }
 
 TEST_F(UltraFlatPainter, HeadersLeaveTheLineNextToANeighbourAndHonourTheBackgroundEvent)
@@ -147,7 +147,7 @@ TEST_F(UltraFlatPainter, HeadersLeaveTheLineNextToANeighbourAndHonourTheBackgrou
         Surface s(30, 16);
         UltraFlat().DrawHeader(&s.Canvas(), r, r, row.neighbors, UltraFlat().HeaderBorders(row.neighbors), cxbsNormal,
                                taLeftJustify, vaCenter, false, false, "", nullptr, clBtnText, clBtnFace);
-        EXPECT_EQ(Ring(s, r, 0), row.ring);
+        EXPECT_EQ(UltraflatPaintersRing(s, r, 0), row.ring);
     }
     bool asked = false;
     const auto keep = TcxDrawBackgroundEvent::FromFunction([&](TcxCanvas*, const RECT&, bool& done) {
@@ -158,13 +158,13 @@ TEST_F(UltraFlatPainter, HeadersLeaveTheLineNextToANeighbourAndHonourTheBackgrou
     UltraFlat().DrawHeader(&s.Canvas(), r, r, {}, cxBordersAll, cxbsNormal, taLeftJustify, vaCenter, false, false, "",
                            nullptr, clBtnText, clBtnFace, keep);
     EXPECT_TRUE(asked);
-    EXPECT_EQ(Name(s.At(15, 8)), '.') << "the handler painted the background";
+    EXPECT_EQ(UltraflatPaintersName(s.At(15, 8)), '.') << "the handler painted the background";
     // DrawHeaderEx: the content over all of it, the border one pixel in.
     Surface ex(30, 16);
     UltraFlat().DrawHeaderEx(&ex.Canvas(), r, r, {}, cxBordersAll, cxbsNormal, taLeftJustify, vaCenter, false, false,
                              "", nullptr, clBtnText, clBtnFace);
-    EXPECT_EQ(Ring(ex, r, 0), "FFFF");
-    EXPECT_EQ(Ring(ex, r, 1), "TTTT");
+    EXPECT_EQ(UltraflatPaintersRing(ex, r, 0), "FFFF");
+    EXPECT_EQ(UltraflatPaintersRing(ex, r, 1), "TTTT");
 }
 
 TEST_F(UltraFlatPainter, FootersFilterButtonsAndExpandButtons)
@@ -173,8 +173,8 @@ TEST_F(UltraFlatPainter, FootersFilterButtonsAndExpandButtons)
     Surface footer(15, 14), cell(15, 14);
     UltraFlat().DrawFooterBorder(&footer.Canvas(), r);
     UltraFlat().DrawFooterCellBorder(&cell.Canvas(), r);
-    EXPECT_EQ(Ring(footer, r, 0), "..SS");
-    EXPECT_EQ(Ring(cell, r, 0), "SSSS");
+    EXPECT_EQ(UltraflatPaintersRing(footer, r, 0), "..SS");
+    EXPECT_EQ(UltraflatPaintersRing(cell, r, 0), "SSSS");
     struct Row {
         TcxButtonState state;
         bool active;
@@ -183,7 +183,7 @@ TEST_F(UltraFlatPainter, FootersFilterButtonsAndExpandButtons)
     for (const Row& row : {Row{cxbsNormal, false, "SFT"}, Row{cxbsHot, false, "IlT"}, Row{cxbsNormal, true, "SFb"}}) {
         Surface s(15, 14);
         UltraFlat().DrawFilterDropDownButton(&s.Canvas(), r, row.state, row.active);
-        const std::string got = {Ring(s, r, 0)[0], Ring(s, r, 1)[0], Name(s.At(7, 7))};
+        const std::string got = {UltraflatPaintersRing(s, r, 0)[0], UltraflatPaintersRing(s, r, 1)[0], UltraflatPaintersName(s.At(7, 7))};
         EXPECT_EQ(got, row.frameFaceArrow) << row.state << row.active;
     }
     Surface expand(13, 13);
@@ -198,7 +198,7 @@ TEST_F(UltraFlatPainter, FootersFilterButtonsAndExpandButtons)
                 if (x == 0 || y == 0 || x == 12 || y == 12) want[static_cast<std::size_t>(y) * 13 + x] = RGB(255, 0, 0);
         return want;
     }()) << "the button is clipped out, the rest is not";
-    EXPECT_EQ(std::string({Name(button[1 * 13 + 6]), Name(button[2 * 13 + 2]), Name(button[6 * 13 + 6])}), "SFT");
+    EXPECT_EQ(std::string({UltraflatPaintersName(button[1 * 13 + 6]), UltraflatPaintersName(button[2 * 13 + 2]), UltraflatPaintersName(button[6 * 13 + 6])}), "SFT");
 }
 
 TEST_F(UltraFlatPainter, ScrollBarPartsTrackTheHotState)
@@ -210,16 +210,16 @@ TEST_F(UltraFlatPainter, ScrollBarPartsTrackTheHotState)
     };
     for (TcxScrollBarPart part : {sbpLineUp, sbpThumbnail}) {
         Surface normal = draw(part, cxbsNormal), hot = draw(part, cxbsHot);
-        EXPECT_EQ(Ring(normal, RECT{0, 0, 16, 16}, 0), "TTTT") << part;
-        EXPECT_EQ(Ring(hot, RECT{0, 0, 16, 16}, 0), "IIII") << part;
-        EXPECT_EQ(Name(hot.At(2, 2)), 'l') << part;
+        EXPECT_EQ(UltraflatPaintersRing(normal, RECT{0, 0, 16, 16}, 0), "TTTT") << part;
+        EXPECT_EQ(UltraflatPaintersRing(hot, RECT{0, 0, 16, 16}, 0), "IIII") << part;
+        EXPECT_EQ(UltraflatPaintersName(hot.At(2, 2)), 'l') << part;
     }
     Surface up = draw(sbpLineUp, cxbsNormal);
-    EXPECT_EQ(Name(up.At(7, 7)), 'T') << "the arrow over the whole part";
+    EXPECT_EQ(UltraflatPaintersName(up.At(7, 7)), 'T') << "the arrow over the whole part";
     Surface disabled = draw(sbpThumbnail, cxbsDisabled);
     EXPECT_EQ(disabled.Ink().right, 0) << "a disabled thumb draws nothing";
     Surface track = draw(sbpPageUp, cxbsNormal);
-    EXPECT_EQ(std::string({Name(track.At(0, 0)), Name(track.At(1, 0))}), "FH");
+    EXPECT_EQ(std::string({UltraflatPaintersName(track.At(0, 0)), UltraflatPaintersName(track.At(1, 0))}), "FH");
 }
 
 TEST_F(UltraFlatPainter, TabsSectionsAndSplittersLightly)
@@ -229,20 +229,20 @@ TEST_F(UltraFlatPainter, TabsSectionsAndSplittersLightly)
     Surface right(3, 6), top(6, 3);
     UltraFlat().DrawTabBorder(&right.Canvas(), RECT{1, 0, 2, 6}, bRight, cxBordersAll, false);
     UltraFlat().DrawTabBorder(&top.Canvas(), RECT{0, 1, 6, 2}, bTop, cxBordersAll, false);
-    EXPECT_EQ(std::string({Name(right.At(1, 0)), Name(right.At(1, 4)), Name(right.At(1, 5))}), "TT.");
-    EXPECT_EQ(Name(top.At(0, 1)), 'S');
+    EXPECT_EQ(std::string({UltraflatPaintersName(right.At(1, 0)), UltraflatPaintersName(right.At(1, 4)), UltraflatPaintersName(right.At(1, 5))}), "TT.");
+    EXPECT_EQ(UltraflatPaintersName(top.At(0, 1)), 'S');
     // Header control sections: black frames, tinted faces when hot.
     Surface section(20, 12);
     UltraFlat().DrawHeaderControlSection(&section.Canvas(), RECT{0, 0, 20, 12}, RECT{2, 2, 18, 10}, {}, cxBordersAll,
                                          cxbsHot, taLeftJustify, vaCenter, false, false, "", nullptr, clBtnText, clRed);
     EXPECT_EQ(section.At(0, 6), RGB(0, 0, 0));
-    EXPECT_EQ(Name(section.At(10, 6)), 'l');
+    EXPECT_EQ(UltraflatPaintersName(section.At(10, 6)), 'l');
     // The splitter: two lines in the scheduler's border colour, then the view's colour.
     TcxViewParams params{};
     params.Color = clRed;
     Surface splitter(6, 4);
     UltraFlat().DrawSchedulerSplitterBorder(&splitter.Canvas(), RECT{1, 0, 5, 4}, params, true);
-    EXPECT_EQ(std::string({Name(splitter.At(2, 0)), Name(splitter.At(0, 1)), Name(splitter.At(2, 3))}), "SrS");
+    EXPECT_EQ(std::string({UltraflatPaintersName(splitter.At(2, 0)), UltraflatPaintersName(splitter.At(0, 1)), UltraflatPaintersName(splitter.At(2, 3))}), "SrS");
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ using foundationtest::Surface;
 
 namespace {
 
-struct Recording {
+struct WinxpPaintersRecording {
     std::map<HTHEME, std::string> classes;
     std::vector<std::string> calls;
     // Answers of the layer instead of our theme's, when set.
@@ -38,13 +38,13 @@ struct Recording {
     std::optional<bool> transparent;
     bool colorFails = false;
 };
-Recording& Rec()
+WinxpPaintersRecording& WinxpPaintersRec()
 {
-    static Recording rec;
+    static WinxpPaintersRecording rec;
     return rec;
 }
 
-std::string Text(const RECT& r)
+std::string WinxpPaintersText(const RECT& r)
 {
     return "{" + std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
            std::to_string(r.bottom) + "}";
@@ -52,81 +52,81 @@ std::string Text(const RECT& r)
 
 void Log(const char* call, HTHEME theme, int part, int state, const std::string& rest = "")
 {
-    Rec().calls.push_back(std::string(call) + " " + Rec().classes[theme] + " " + std::to_string(part) + "/" +
+    WinxpPaintersRec().calls.push_back(std::string(call) + " " + WinxpPaintersRec().classes[theme] + " " + std::to_string(part) + "/" +
                           std::to_string(state) + (rest.empty() ? "" : " " + rest));
 }
 
-HTHEME FakeOpen(HWND window, LPCSTR name)
+HTHEME WinxpPaintersFakeOpen(HWND window, LPCSTR name)
 {
     HTHEME theme = ::OpenThemeData(window, name);
-    if (theme) Rec().classes[theme] = name;
+    if (theme) WinxpPaintersRec().classes[theme] = name;
     return theme;
 }
 HRESULT FakeBackground(HTHEME theme, HDC dc, int part, int state, const RECT* rect, const RECT* clip)
 {
-    Log("Background", theme, part, state, Text(*rect) + (clip ? " clip " + Text(*clip) : ""));
+    Log("Background", theme, part, state, WinxpPaintersText(*rect) + (clip ? " clip " + WinxpPaintersText(*clip) : ""));
     return ::DrawThemeBackground(theme, dc, part, state, rect, clip);
 }
 HRESULT FakeText(HTHEME theme, HDC dc, int part, int state, LPCSTR text, int length, DWORD flags, DWORD flags2,
                  const RECT* rect)
 {
-    Log("Text", theme, part, state, std::string(text) + " " + std::to_string(flags) + " " + Text(*rect));
+    Log("Text", theme, part, state, std::string(text) + " " + std::to_string(flags) + " " + WinxpPaintersText(*rect));
     return ::DrawThemeText(theme, dc, part, state, text, length, flags, flags2, rect);
 }
 HRESULT FakeEdge(HTHEME theme, HDC dc, int part, int state, const RECT* rect, UINT edge, UINT flags, LPRECT content)
 {
-    Log("Edge", theme, part, state, std::to_string(edge) + " " + std::to_string(flags) + " " + Text(*rect));
+    Log("Edge", theme, part, state, std::to_string(edge) + " " + std::to_string(flags) + " " + WinxpPaintersText(*rect));
     return ::DrawThemeEdge(theme, dc, part, state, rect, edge, flags, content);
 }
 HRESULT FakeContent(HTHEME theme, HDC dc, int part, int state, const RECT* bounds, LPRECT content)
 {
-    Log("Content", theme, part, state, Text(*bounds));
-    if (!Rec().contentInsets) return ::GetThemeBackgroundContentRect(theme, dc, part, state, bounds, content);
-    const RECT& m = *Rec().contentInsets;
+    Log("Content", theme, part, state, WinxpPaintersText(*bounds));
+    if (!WinxpPaintersRec().contentInsets) return ::GetThemeBackgroundContentRect(theme, dc, part, state, bounds, content);
+    const RECT& m = *WinxpPaintersRec().contentInsets;
     *content = RECT{bounds->left + m.left, bounds->top + m.top, bounds->right - m.right, bounds->bottom - m.bottom};
     return S_OK;
 }
 HRESULT FakeSize(HTHEME theme, HDC dc, int part, int state, const RECT* rect, THEMESIZE size, SIZE* result)
 {
     Log("Size", theme, part, state, std::to_string(size));
-    if (!Rec().partSize) return ::GetThemePartSize(theme, dc, part, state, rect, size, result);
-    *result = *Rec().partSize;
+    if (!WinxpPaintersRec().partSize) return ::GetThemePartSize(theme, dc, part, state, rect, size, result);
+    *result = *WinxpPaintersRec().partSize;
     return S_OK;
 }
 HRESULT FakeColor(HTHEME theme, int part, int state, int property, COLORREF* color)
 {
     Log("Color", theme, part, state, std::to_string(property));
-    return Rec().colorFails ? E_FAIL : ::GetThemeColor(theme, part, state, property, color);
+    return WinxpPaintersRec().colorFails ? E_FAIL : ::GetThemeColor(theme, part, state, property, color);
 }
 HRESULT FakeRegion(HTHEME theme, HDC dc, int part, int state, const RECT* rect, HRGN* region)
 {
-    Log("Region", theme, part, state, Text(*rect));
+    Log("Region", theme, part, state, WinxpPaintersText(*rect));
     return ::GetThemeBackgroundRegion(theme, dc, part, state, rect, region);
 }
 BOOL FakeTransparent(HTHEME theme, int part, int state)
 {
     Log("Transparent", theme, part, state);
-    if (Rec().transparent) return *Rec().transparent ? TRUE : FALSE;
+    if (WinxpPaintersRec().transparent) return *WinxpPaintersRec().transparent ? TRUE : FALSE;
     return ::IsThemeBackgroundPartiallyTransparent(theme, part, state);
 }
 
 template <class F>
-void Bind(const char* name, F* f)
+void WinxpPaintersBind(const char* name, F* f)
 {
     quelvo::sys::RegisterLibraryFunction("UXTHEME.DLL", name, reinterpret_cast<FARPROC>(f));
 }
 
 void BindLayer(bool recording)
 {
-    Bind("OpenThemeData", recording ? &FakeOpen : &::OpenThemeData);
-    Bind("DrawThemeBackground", recording ? &FakeBackground : &::DrawThemeBackground);
-    Bind("DrawThemeText", recording ? &FakeText : &::DrawThemeText);
-    Bind("DrawThemeEdge", recording ? &FakeEdge : &::DrawThemeEdge);
-    Bind("GetThemeBackgroundContentRect", recording ? &FakeContent : &::GetThemeBackgroundContentRect);
-    Bind("GetThemePartSize", recording ? &FakeSize : &::GetThemePartSize);
-    Bind("GetThemeColor", recording ? &FakeColor : &::GetThemeColor);
-    Bind("GetThemeBackgroundRegion", recording ? &FakeRegion : &::GetThemeBackgroundRegion);
-    Bind("IsThemeBackgroundPartiallyTransparent",
+    WinxpPaintersBind("OpenThemeData", recording ? &WinxpPaintersFakeOpen : &::OpenThemeData);
+    WinxpPaintersBind("DrawThemeBackground", recording ? &FakeBackground : &::DrawThemeBackground);
+    WinxpPaintersBind("DrawThemeText", recording ? &FakeText : &::DrawThemeText);
+    WinxpPaintersBind("DrawThemeEdge", recording ? &FakeEdge : &::DrawThemeEdge);
+    WinxpPaintersBind("GetThemeBackgroundContentRect", recording ? &FakeContent : &::GetThemeBackgroundContentRect);
+    WinxpPaintersBind("GetThemePartSize", recording ? &FakeSize : &::GetThemePartSize);
+    WinxpPaintersBind("GetThemeColor", recording ? &FakeColor : &::GetThemeColor);
+    WinxpPaintersBind("GetThemeBackgroundRegion", recording ? &FakeRegion : &::GetThemeBackgroundRegion);
+    WinxpPaintersBind("IsThemeBackgroundPartiallyTransparent",
          recording ? &FakeTransparent : &::IsThemeBackgroundPartiallyTransparent);
 }
 
@@ -134,13 +134,13 @@ const TcxWinXPLookAndFeelPainter& XP()
 {
     return static_cast<const TcxWinXPLookAndFeelPainter&>(*TcxWinXPLookAndFeelPainter::Class());
 }
-TcxCustomLookAndFeelPainterClass Standard() { return TcxStandardLookAndFeelPainter::Class(); }
+TcxCustomLookAndFeelPainterClass WinxpPaintersStandard() { return TcxStandardLookAndFeelPainter::Class(); }
 
 class WinXPPainter : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Rec() = Recording{};
+        WinxpPaintersRec() = WinxpPaintersRecording{};
         quelvo::gfx::ResetSysColors();
         quelvo::gfx::SetThemeName("Flat.theme", "Normal");
         BindLayer(true);
@@ -166,9 +166,9 @@ protected:
     template <class F>
     static std::vector<std::string> CallsOf(F draw)
     {
-        Rec().calls.clear();
+        WinxpPaintersRec().calls.clear();
         draw();
-        return Rec().calls;
+        return WinxpPaintersRec().calls;
     }
 };
 
@@ -184,7 +184,7 @@ struct DrawRow {
 std::vector<DrawRow> DrawRows()
 {
     const RECT r{2, 2, 42, 22};
-    const std::string rect = Text(r);
+    const std::string rect = WinxpPaintersText(r);
     return {
         {"DrawArrow", [r](auto p, auto c) { p->DrawArrow(c, r, cxbsHot, adLeft); },
          {"Background ScrollBar 1/10 " + rect}},
@@ -263,7 +263,7 @@ TEST_F(WinXPPainter, WithThemesOffEachDrawsAsTheStandardPainter)
     for (const DrawRow& row : DrawRows()) {
         Surface ours(60, 40), standard(60, 40);
         EXPECT_TRUE(CallsOf([&] { row.draw(&XP(), &ours.Canvas()); }).empty()) << row.name;
-        row.draw(Standard(), &standard.Canvas());
+        row.draw(WinxpPaintersStandard(), &standard.Canvas());
         EXPECT_EQ(ours.Pixels(), standard.Pixels()) << row.name;
     }
 }
@@ -279,8 +279,8 @@ struct MetricRow {
 TEST_F(WinXPPainter, MetricsComeFromTheThemeAndFallBackWithoutIt)
 {
     // Content insets of 5, 3, 4 and 6 in every part; true sizes of 20 x 11.
-    Rec().contentInsets = RECT{5, 3, 4, 6};
-    Rec().partSize = SIZE{20, 11};
+    WinxpPaintersRec().contentInsets = RECT{5, 3, 4, 6};
+    WinxpPaintersRec().partSize = SIZE{20, 11};
     const MetricRow rows[] = {
         {"BorderSize", [](auto p) { return p->BorderSize(); }, 1},
         {"ButtonBorderSize", [](auto p) { return p->ButtonBorderSize(cxbsHot); }, 5},
@@ -309,28 +309,28 @@ TEST_F(WinXPPainter, MetricsComeFromTheThemeAndFallBackWithoutIt)
     EXPECT_EQ(CallsOf([] { XP().FilterCloseButtonSize(); }), (std::vector<std::string>{"Size Window 19/1 1"}));
     quelvo::gfx::SetThemeActive(false);
     for (const MetricRow& row : rows)
-        EXPECT_EQ(row.value(&XP()), row.fallback.value_or(row.value(Standard()))) << row.name;
+        EXPECT_EQ(row.value(&XP()), row.fallback.value_or(row.value(WinxpPaintersStandard()))) << row.name;
 }
 
 TEST_F(WinXPPainter, GroupBorderSizesAndColoursOfThePushButton)
 {
-    Rec().contentInsets = RECT{5, 3, 4, 6};
+    WinxpPaintersRec().contentInsets = RECT{5, 3, 4, 6};
     const RECT sizes = XP().ButtonGroupBorderSizes(3, 1);
-    EXPECT_EQ(Text(sizes), "{5,3,4,6}") << "our push button is opaque, so nothing is added";
-    Rec().transparent = true;
-    EXPECT_EQ(Text(XP().ButtonGroupBorderSizes(3, 1)), "{6,4,5,7}") << "see-through edges need a pixel more";
+    EXPECT_EQ(WinxpPaintersText(sizes), "{5,3,4,6}") << "our push button is opaque, so nothing is added";
+    WinxpPaintersRec().transparent = true;
+    EXPECT_EQ(WinxpPaintersText(XP().ButtonGroupBorderSizes(3, 1)), "{6,4,5,7}") << "see-through edges need a pixel more";
     COLORREF fill = 0, text = 0;
     HTHEME button = OpenTheme(totButton);
     ::GetThemeColor(button, BP_PUSHBUTTON, PBS_HOT, TMT_FILLCOLOR, &fill);
     ::GetThemeColor(button, BP_PUSHBUTTON, PBS_DISABLED, TMT_TEXTCOLOR, &text);
     EXPECT_EQ(XP().ButtonColor(cxbsHot), static_cast<TColor>(fill));
     EXPECT_EQ(XP().ButtonSymbolColor(cxbsDisabled), static_cast<TColor>(text));
-    Rec().colorFails = true;
+    WinxpPaintersRec().colorFails = true;
     EXPECT_EQ(XP().ButtonColor(cxbsHot), clBtnFace) << "a theme without a fill colour";
     EXPECT_EQ(XP().ButtonSymbolColor(cxbsDisabled), clBtnShadow);
     EXPECT_EQ(XP().DefaultSchedulerBorderColor(), TColor(0x0000FF));
     quelvo::gfx::SetThemeActive(false);
-    EXPECT_EQ(Text(XP().ButtonGroupBorderSizes(3, 1)), "{2,2,2,2}");
+    EXPECT_EQ(WinxpPaintersText(XP().ButtonGroupBorderSizes(3, 1)), "{2,2,2,2}");
     EXPECT_EQ(XP().DefaultSchedulerBorderColor(), TColor(0x0000FF));
 }
 
@@ -372,8 +372,8 @@ TEST_F(WinXPPainter, AVerticalTabIsTurnedNotStretched)
     XP().DrawTab(&lying.Canvas(), RECT{10, 10, 70, 30}, cxBordersAll, "", cxbsNormal, false, nullptr, clBlack, clWhite);
     XP().DrawTab(&standing.Canvas(), RECT{10, 10, 30, 70}, cxBordersAll, "", cxbsNormal, true, nullptr, clBlack,
                  clWhite);
-    EXPECT_EQ(Text(lying.Ink()), "{10,10,70,29}");
-    EXPECT_EQ(Text(standing.Ink()), "{10,10,29,70}") << "the pane side is on the right";
+    EXPECT_EQ(WinxpPaintersText(lying.Ink()), "{10,10,70,29}");
+    EXPECT_EQ(WinxpPaintersText(standing.Ink()), "{10,10,29,70}") << "the pane side is on the right";
     for (int i = 0; i < 60; ++i) {
         // The lying tab's column 10 + i is the standing tab's row 69 - i.
         for (int d = 0; d < 20; ++d)
@@ -419,7 +419,7 @@ TEST_F(WinXPPainter, FixedAnswersAndTheRegisteredNativePainter)
     // A pressed header is not inverted.
     Surface s(20, 10);
     XP().DrawHeaderPressed(&s.Canvas(), RECT{0, 0, 20, 10});
-    EXPECT_EQ(Text(s.Ink()), "{0,0,0,0}");
+    EXPECT_EQ(WinxpPaintersText(s.Ink()), "{0,0,0,0}");
     // The point must lie on the round button, not in its corner.
     const RECT r{0, 0, 15, 15};
     EXPECT_TRUE(XP().IsPointOverGroupExpandButton(r, POINT{7, 7}));

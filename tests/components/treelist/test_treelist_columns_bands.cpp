@@ -290,9 +290,9 @@ TEST_F(ColumnsTest, FreeingTheFormTheListOrAColumnFirstIsSafe)
 
 // ---- display text ------------------------------------------------------------------------
 
-using DisplayTextTest = TreeListTest;
+using ColumnDisplayTextTest = TreeListTest;
 
-TEST_F(DisplayTextTest, TheHandlerAnswersForEitherValueSourceAndAnEmptyAnswerOfAValueEditorKeepsTheValue)
+TEST_F(ColumnDisplayTextTest, TheHandlerAnswersForEitherValueSourceAndAnEmptyAnswerOfAValueEditorKeepsTheValue)
 {
     struct Case {
         const char* name;
@@ -338,7 +338,7 @@ TEST_F(DisplayTextTest, TheHandlerAnswersForEitherValueSourceAndAnEmptyAnswerOfA
     Column(0)->OnGetDisplayText = {};
 }
 
-TEST_F(DisplayTextTest, AHandlerThatWritesTheRecordAndAnswersEmptyShowsTheWrittenValue)
+TEST_F(ColumnDisplayTextTest, AHandlerThatWritesTheRecordAndAnswersEmptyShowsTheWrittenValue)
 {
     MakeTreeList(1);
     TcxTreeListNode* node = AddRow(nullptr, {Variant("old")});
@@ -351,7 +351,7 @@ TEST_F(DisplayTextTest, AHandlerThatWritesTheRecordAndAnswersEmptyShowsTheWritte
     Column(0)->OnGetDisplayText = {};
 }
 
-TEST_F(DisplayTextTest, AColumnMovedToAnotherListReadsThatList)
+TEST_F(ColumnDisplayTextTest, AColumnMovedToAnotherListReadsThatList)
 {
     MakeTreeList(1);
     ObjectPtr<TcxTreeList> other = MakeObject<TcxTreeList>(nullptr);

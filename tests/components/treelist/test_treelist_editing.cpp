@@ -37,9 +37,9 @@ public:
     static inline std::vector<WORD> keys;
 };
 
-class TRecordingTreeList : public TcxTreeList {
+class EditingTRecordingTreeList : public TcxTreeList {
 public:
-    static TClass StaticClass() { return DefineClass<TRecordingTreeList, TcxTreeList>("TRecordingTreeList"); }
+    static TClass StaticClass() { return DefineClass<EditingTRecordingTreeList, TcxTreeList>("TRecordingTreeList"); }
     TClass ClassType() const override { return StaticClass(); }
     TClass GetControllerClass() override { return TRecordingController::StaticClass(); }
 };
@@ -513,7 +513,7 @@ TEST_F(EditingTest, TheEditorLeavesWithItsScrolledCellAndComesBackAtTheNextPaint
 
 TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
 {
-    listClass = TRecordingTreeList::StaticClass();
+    listClass = EditingTRecordingTreeList::StaticClass();
     struct Case {
         int modifier; // 0: none
         bool toList;
@@ -538,7 +538,7 @@ TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
 
 TEST_F(EditingTest, AKeyTheListTakesIsHandedOnAfterTheEditorLeftItUnused)
 {
-    listClass = TRecordingTreeList::StaticClass();
+    listClass = EditingTRecordingTreeList::StaticClass();
     Prepare();
     Focus(c0, a);
     Editing()->ShowEdit(a);

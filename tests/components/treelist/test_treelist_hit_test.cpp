@@ -40,7 +40,7 @@ protected:
     }
 };
 
-std::string Text(const Codes& codes)
+std::string HitText(const Codes& codes)
 {
     std::string s;
     for (int c : codes) s += std::to_string(c) + " ";
@@ -80,7 +80,7 @@ TEST_F(HitTestTest, PointsOfFixtureT)
     for (const Case& c : cases) {
         const Codes codes = Hit(c.x, c.y);
         const std::string where = "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ")";
-        EXPECT_EQ(codes, c.codes) << where << " gave " << Text(codes);
+        EXPECT_EQ(codes, c.codes) << where << " gave " << HitText(codes);
         EXPECT_EQ(HitTest()->HitColumn(), c.column) << where;
         EXPECT_EQ(HitTest()->HitNode(), c.node) << where;
         EXPECT_EQ(HitTest()->HitBand() != nullptr, codes.count(tlhcBand) == 1) << where;

@@ -15,7 +15,7 @@ using namespace treelisttest;
 
 namespace {
 
-struct EditingTest : ControlTest {
+struct ControllerEditingTest : ControlTest {
     TTestControl* MakeFocusedControl(int itemCount, int recordCount)
     {
         MakeControl(itemCount, recordCount);
@@ -34,7 +34,7 @@ struct EditingTest : ControlTest {
     }
 };
 
-TEST_F(EditingTest, ATypedValueReachesTheDataWhenTheFocusLeavesTheItem)
+TEST_F(ControllerEditingTest, ATypedValueReachesTheDataWhenTheFocusLeavesTheItem)
 {
     struct Case {
         const char* how;
@@ -64,7 +64,7 @@ TEST_F(EditingTest, ATypedValueReachesTheDataWhenTheFocusLeavesTheItem)
     }
 }
 
-TEST_F(EditingTest, APlainShowKeepsTheValueAndAKeyReplacesIt)
+TEST_F(ControllerEditingTest, APlainShowKeepsTheValueAndAKeyReplacesIt)
 {
     MakeFocusedControl(2, 2);
     items[0]->SetEditing(true);
@@ -88,7 +88,7 @@ TEST_F(EditingTest, APlainShowKeepsTheValueAndAKeyReplacesIt)
     EXPECT_EQ(Stored(0, 0), "k");
 }
 
-TEST_F(EditingTest, AMouseActivationPassesTheClickToTheEditor)
+TEST_F(ControllerEditingTest, AMouseActivationPassesTheClickToTheEditor)
 {
     MakeFocusedControl(2, 2);
     const RECT editRect = control->TestViewInfo()->Cell(0, 0)->EditRect;
@@ -100,7 +100,7 @@ TEST_F(EditingTest, AMouseActivationPassesTheClickToTheEditor)
     EXPECT_EQ(Edit()->clicks[0].y, 4);
 }
 
-TEST_F(EditingTest, ARefusedValueKeepsTheEditorOpenWithItsText)
+TEST_F(ControllerEditingTest, ARefusedValueKeepsTheEditorOpenWithItsText)
 {
     MakeFocusedControl(2, 2);
     TTestTextProperties::rejected = "bad";

@@ -245,9 +245,9 @@ TEST_F(NodesTest, DeletionHandlerRaisingInsideClearStillRemovesEveryRecord)
 
 // ---- the control ----------------------------------------------------------------------
 
-using ControlTest = TreeListTest;
+using NodeControlTest = TreeListTest;
 
-TEST_F(ControlTest, ConstructionDefaults)
+TEST_F(NodeControlTest, ConstructionDefaults)
 {
     form = NewForm();
     list = CreateObject<TcxTreeList>(form);
@@ -261,7 +261,7 @@ TEST_F(ControlTest, ConstructionDefaults)
     EXPECT_EQ(TcxCustomTreeListControl::DragCursorOfKind(3), 101);
 }
 
-TEST_F(ControlTest, AddChildInsideAnUpdateSortsOnceAtItsEnd)
+TEST_F(NodeControlTest, AddChildInsideAnUpdateSortsOnceAtItsEnd)
 {
     MakeTreeList(1);
     int sorts = 0;
@@ -283,7 +283,7 @@ TEST_F(ControlTest, AddChildInsideAnUpdateSortsOnceAtItsEnd)
     EXPECT_EQ(list->Items(0), node);
 }
 
-TEST_F(ControlTest, DeletionsInOneUpdateRenumberTheSurvivingRecords)
+TEST_F(NodeControlTest, DeletionsInOneUpdateRenumberTheSurvivingRecords)
 {
     MakeTreeList(1);
     std::vector<TcxTreeListNode*> nodes;
@@ -310,7 +310,7 @@ TEST_F(ControlTest, DeletionsInOneUpdateRenumberTheSurvivingRecords)
 
 // The focus marks the row the user picked: rows going elsewhere leave it
 // there; when the focused row itself goes, the row that takes its place.
-TEST_F(ControlTest, FocusStaysOnItsNodeAcrossDeletionsElsewhere)
+TEST_F(NodeControlTest, FocusStaysOnItsNodeAcrossDeletionsElsewhere)
 {
     MakeTreeList(1);
     std::vector<TcxTreeListNode*> nodes;
@@ -329,7 +329,7 @@ TEST_F(ControlTest, FocusStaysOnItsNodeAcrossDeletionsElsewhere)
     EXPECT_EQ(list->FocusedNode(), nodes[1]) << "clamped into the visible range";
 }
 
-TEST_F(ControlTest, UnfocusingTheFocusedNodeReportsOldAndNone)
+TEST_F(NodeControlTest, UnfocusingTheFocusedNodeReportsOldAndNone)
 {
     MakeTreeList(1);
     TcxTreeListNode* a = list->Add();
@@ -352,7 +352,7 @@ TEST_F(ControlTest, UnfocusingTheFocusedNodeReportsOldAndNone)
 // Nodes 0-3 valued 40, 30, 20, 10 with node 2 focused; each action reports
 // exactly the focus changes it makes, nodes named by their index (4: the
 // added node, -1: none). Records added or removed elsewhere move no focus.
-TEST_F(ControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
+TEST_F(NodeControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
 {
     using Nodes = std::vector<TcxTreeListNode*>;
     using Change = std::pair<int, int>;
@@ -406,7 +406,7 @@ TEST_F(ControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
     }
 }
 
-TEST_F(ControlTest, AddingANodeKeepsAMultiSelection)
+TEST_F(NodeControlTest, AddingANodeKeepsAMultiSelection)
 {
     MakeTreeList(1);
     list->OptionsSelection()->SetMultiSelect(true);
@@ -424,7 +424,7 @@ TEST_F(ControlTest, AddingANodeKeepsAMultiSelection)
     EXPECT_EQ(changes, 0);
 }
 
-TEST_F(ControlTest, NodesAddedWhileScrolledAwayLeaveTheViewWhereItIs)
+TEST_F(NodeControlTest, NodesAddedWhileScrolledAwayLeaveTheViewWhereItIs)
 {
     MakeTreeList(1);
     std::vector<TcxTreeListNode*> nodes;
@@ -449,7 +449,7 @@ TEST_F(ControlTest, NodesAddedWhileScrolledAwayLeaveTheViewWhereItIs)
 // row. Neither is a reason to scroll while the focused node stays: the view
 // stays where the user scrolled it, whether the first column takes the focus
 // or refuses it.
-TEST_F(ControlTest, ChangesElsewhereLeaveAViewScrolledFromTheFocusedNodeWhereItIs)
+TEST_F(NodeControlTest, ChangesElsewhereLeaveAViewScrolledFromTheFocusedNodeWhereItIs)
 {
     struct Case {
         const char* what;
@@ -494,7 +494,7 @@ TEST_F(ControlTest, ChangesElsewhereLeaveAViewScrolledFromTheFocusedNodeWhereItI
     }
 }
 
-TEST_F(ControlTest, SubselectNeedsMultiSelect)
+TEST_F(NodeControlTest, SubselectNeedsMultiSelect)
 {
     MakeTreeList(1);
     TcxTreeListNode* node = list->Add();
@@ -509,7 +509,7 @@ TEST_F(ControlTest, SubselectNeedsMultiSelect)
     EXPECT_TRUE(node->Selected());
 }
 
-TEST_F(ControlTest, SelectAllSkipsTheNodesTheHandlerRefuses)
+TEST_F(NodeControlTest, SelectAllSkipsTheNodesTheHandlerRefuses)
 {
     MakeTreeList(1);
     list->OptionsSelection()->SetMultiSelect(true);
@@ -531,7 +531,7 @@ TEST_F(ControlTest, SelectAllSkipsTheNodesTheHandlerRefuses)
     EXPECT_EQ(list->SelectionCount(), 1);
 }
 
-TEST_F(ControlTest, ChangeNoticeComesAtOnceWithoutDelay)
+TEST_F(NodeControlTest, ChangeNoticeComesAtOnceWithoutDelay)
 {
     MakeTreeList(1);
     int changes = 0;
@@ -547,7 +547,7 @@ TEST_F(ControlTest, ChangeNoticeComesAtOnceWithoutDelay)
     EXPECT_EQ(changes, 1) << "the flag was consumed";
 }
 
-TEST_F(ControlTest, ChangeDelayLimitsTheNoticeToOnePerInterval)
+TEST_F(NodeControlTest, ChangeDelayLimitsTheNoticeToOnePerInterval)
 {
     MakeTreeList(1);
     int changes = 0;
@@ -573,7 +573,7 @@ TEST_F(ControlTest, ChangeDelayLimitsTheNoticeToOnePerInterval)
     EXPECT_FALSE(list->ChangeTimer()->Enabled());
 }
 
-TEST_F(ControlTest, DeleteSelectionRemovesSelectedNodesAndTheirDescendants)
+TEST_F(NodeControlTest, DeleteSelectionRemovesSelectedNodesAndTheirDescendants)
 {
     MakeTreeList(1);
     list->OptionsSelection()->SetMultiSelect(true);
@@ -590,7 +590,7 @@ TEST_F(ControlTest, DeleteSelectionRemovesSelectedNodesAndTheirDescendants)
     EXPECT_EQ(list->SelectionCount(), 0);
 }
 
-TEST_F(ControlTest, CopyAndMoveThroughTheDragEntry)
+TEST_F(NodeControlTest, CopyAndMoveThroughTheDragEntry)
 {
     MakeTreeList(1);
     TcxTreeListNode* a = list->Add();

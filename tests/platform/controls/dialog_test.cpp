@@ -53,6 +53,9 @@ INT_PTR AboutProc(HWND dialog, UINT msg, WPARAM wParam, LPARAM)
     return FALSE;
 }
 
+// The suite of the tests that need no more than the plain fixture.
+using CtlDialogTest = CtlTest;
+
 class DialogTest : public CtlTest {
 protected:
     void SetUp() override
@@ -425,7 +428,7 @@ TEST_F(FormTest, ItemHelpers)
     DestroyWindow(d);
 }
 
-TEST_F(CtlTest, MessageBoxAnswers)
+TEST_F(CtlDialogTest, MessageBoxAnswers)
 {
     struct Case {
         UINT type;
@@ -456,7 +459,7 @@ TEST_F(CtlTest, MessageBoxAnswers)
     }
 }
 
-TEST_F(CtlTest, MessageBoxHasAnIconOnlyWhenAskedFor)
+TEST_F(CtlDialogTest, MessageBoxHasAnIconOnlyWhenAskedFor)
 {
     struct Case {
         UINT icon;
@@ -481,7 +484,7 @@ TEST_F(CtlTest, MessageBoxHasAnIconOnlyWhenAskedFor)
     }
 }
 
-TEST_F(CtlTest, StaticPassesClicksUnlessNotify)
+TEST_F(CtlDialogTest, StaticPassesClicksUnlessNotify)
 {
     HWND quiet = MakeChild("STATIC", "quiet", SS_LEFT, 10, 10, 80, 20, 21);
     HWND loud = MakeChild("STATIC", "loud", SS_LEFT | SS_NOTIFY, 10, 40, 80, 20, 22);

@@ -22,6 +22,9 @@ struct Step {
 Step T(const char* text) { return Step{0, text}; }
 Step K(int vk, bool shift = false, bool ctrl = false) { return Step{vk, nullptr, shift, ctrl}; }
 
+// The suite of the tests that need no more than the plain fixture.
+using CtlEditTest = CtlTest;
+
 class EditTest : public CtlTest {
 protected:
     HWND MakeEdit(DWORD style = ES_AUTOHSCROLL, const char* text = "", int w = 200, int h = 24)
@@ -551,7 +554,7 @@ TEST_F(EditTest, EmptyRectangleKeepsFocusAndTyping)
     EXPECT_EQ(Text(e), "axb");
 }
 
-TEST_F(CtlTest, ClipboardStoresFormatsAndRefusesMisuse)
+TEST_F(CtlEditTest, ClipboardStoresFormatsAndRefusesMisuse)
 {
     EXPECT_EQ(SetClipboardData(CF_TEXT, GlobalAlloc(0, 2)), nullptr);  // not open
     ASSERT_TRUE(OpenClipboard(host_));
@@ -676,7 +679,7 @@ private:
     std::string* desktop_ = nullptr;
 };
 
-TEST_F(CtlTest, ClipboardFollowsTheDesktopOnceAnotherProgramTakesIt)
+TEST_F(CtlEditTest, ClipboardFollowsTheDesktopOnceAnotherProgramTakesIt)
 {
     std::string desktop;
     quelvo::ctl::SetClipboardBackend(std::make_unique<DesktopStandIn>(&desktop));

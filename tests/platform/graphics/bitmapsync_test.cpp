@@ -127,20 +127,20 @@ private:
 
 // Every way a program reads a bitmap back, each giving the picture as colours
 // of kW x kH pixels, row by row.
-using Picture = std::vector<COLORREF>;
+using Pixels = std::vector<COLORREF>;
 
-Picture FromCanvas(const Canvas& cv, int scale = 1)
+Pixels FromCanvas(const Canvas& cv, int scale = 1)
 {
-    Picture out;
+    Pixels out;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             out.push_back(cv.At(x * scale, y * scale));
     return out;
 }
 
-Picture FromPacked(const Section& s, const std::uint8_t* bits)
+Pixels FromPacked(const Section& s, const std::uint8_t* bits)
 {
-    Picture out;
+    Pixels out;
     for (int y = 0; y < kH; ++y)
         for (int x = 0; x < kW; ++x)
             out.push_back(s.Decode(bits, x, y));
@@ -149,7 +149,7 @@ Picture FromPacked(const Section& s, const std::uint8_t* bits)
 
 struct Reader {
     const char* name;
-    std::function<Picture(const Section&)> read;
+    std::function<Pixels(const Section&)> read;
 };
 
 const std::vector<Reader>& Readers()
@@ -157,7 +157,7 @@ const std::vector<Reader>& Readers()
     static const std::vector<Reader> readers = {
         {"GetPixel on its own DC",
          [](const Section& s) {
-             Picture out;
+             Pixels out;
              for (int y = 0; y < kH; ++y)
                  for (int x = 0; x < kW; ++x)
                      out.push_back(GetPixel(s.dc(), x, y));
@@ -215,7 +215,7 @@ const std::vector<Reader>& Readers()
              info.bmiHeader.biBitCount = 32;
              std::uint32_t px[kW * kH] = {};
              GetDIBits(s.dc(), s.bitmap(), 0, kH, px, &info, DIB_RGB_COLORS);
-             Picture out;
+             Pixels out;
              for (std::uint32_t p : px)
                  out.push_back(RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
              return out;
@@ -246,7 +246,7 @@ const std::vector<Reader>& Readers()
          [](const Section& s) {
              quelvo::gfx::Picture pic;
              quelvo::gfx::PictureFromBitmap(s.bitmap(), pic);
-             Picture out;
+             Pixels out;
              for (quelvo::gfx::Pixel p : pic.pixels)
                  out.push_back(quelvo::gfx::ColorRefFromPixel(p & 0xFFFFFFu));
              out.resize(static_cast<size_t>(kW * kH), RGB(9, 9, 9));
@@ -276,9 +276,9 @@ std::vector<Depth> Depths()
 }
 
 // White everywhere, `ink` on the rectangle (2,1)-(5,3).
-Picture Expected(COLORREF ink)
+Pixels Expected(COLORREF ink)
 {
-    Picture p(static_cast<size_t>(kW * kH), kWhite);
+    Pixels p(static_cast<size_t>(kW * kH), kWhite);
     for (int y = 1; y < 3; ++y)
         for (int x = 2; x < 5; ++x)
             p[static_cast<size_t>(y * kW + x)] = ink;
@@ -353,7 +353,7 @@ TEST(SectionSyncTest, WrittenBitsAndDrawingBothSurviveInEitherOrder)
                 writer.write(s, 0, 3, s.Ink2()); // written, then drawn beside
                 s.Fill(RECT{2, 1, 5, 3}, s.Ink());
                 writer.write(s, 6, 0, s.Ink2()); // drawn, then written beside
-                Picture want = Expected(s.Ink());
+                Pixels want = Expected(s.Ink());
                 want[3 * kW + 0] = s.Ink2();
                 want[0 * kW + 6] = s.Ink2();
                 EXPECT_EQ(reader.read(s), want)
@@ -384,7 +384,7 @@ TEST(SectionSyncTest, SmallDrawingsAfterAReadReachEveryReader)
             s.Fill(RECT{1, -1, 2, 0}, s.Ink2());                 // device (4, 0)
             SetViewportOrgEx(s.dc(), 0, 0, nullptr);
             SetPixel(s.dc(), 1, 3, s.Ink2());
-            Picture want = Expected(s.Ink());
+            Pixels want = Expected(s.Ink());
             want[0] = s.Ink();
             want[3 * kW + 7] = s.Ink2();
             want[2 * kW + 6] = s.Ink2();
@@ -410,7 +410,7 @@ TEST(SectionSyncTest, NeighboursInOnePackedByteKeepTheLastWordOfEach)
         s.Poke(s.mem(), 2, 0, kWhite);
         s.Poke(s.mem(), 3, 0, s.Ink2());     // written, then drawn over
         SetPixel(s.dc(), 3, 0, kWhite);
-        Picture want(static_cast<size_t>(kW * kH), kWhite);
+        Pixels want(static_cast<size_t>(kW * kH), kWhite);
         want[0] = s.Ink2();
         want[1] = s.Ink();
         std::string where = std::to_string(bits) + (topDown ? " top-down" : " bottom-up");
@@ -433,7 +433,7 @@ TEST(SectionSyncTest, PartialSetBitmapBitsKeepsDrawingInTheOtherRows)
         auto topRow = laid.begin() + (topDown ? 0 : s.Stride() * (kH - 1));
         std::vector<std::uint8_t> top(topRow, topRow + s.Stride());
         EXPECT_EQ(SetBitmapBits(s.bitmap(), static_cast<DWORD>(top.size()), top.data()), s.Stride()) << bits;
-        Picture want = Expected(s.Ink());
+        Pixels want = Expected(s.Ink());
         for (int x = 0; x < kW; ++x)
             want[static_cast<size_t>(x)] = s.Ink2();
         EXPECT_EQ(Readers()[1].read(s), want) << bits << (topDown ? " top-down" : " bottom-up");
@@ -447,7 +447,7 @@ TEST(SectionSyncTest, ColoursOutsideTheTableReadBackAsTheNearestEntry)
         ASSERT_TRUE(s.Ok()) << bits;
         s.Fill(RECT{0, 0, kW, kH}, RGB(250, 240, 245)); // nearest: white
         s.Fill(RECT{2, 1, 5, 3}, RGB(20, 10, 5));       // nearest: black
-        Picture want = Expected(kBlack);
+        Pixels want = Expected(kBlack);
         for (const Reader& reader : Readers())
             EXPECT_EQ(reader.read(s), want) << bits << ", read by " << reader.name;
     }
