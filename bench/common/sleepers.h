@@ -2,12 +2,11 @@
 // Sleeping child processes for the benchmarks that sample every process:
 // a set that stays, and batches that come and go between two samples (as a
 // build or a shell script makes them). A small spawner process of their
-// own starts them as clones that share its memory: each is a process of
-// its own with a /proc entry like any other, but starting and ending one
-// copies no page tables and faults in no pages, so a churn of hundreds a
-// round costs the machine little, and none of it the benchmark (its every
-// write would otherwise copy a page shared with a child, as no real
-// process next to the watcher does). The benchmark's main hands the
+// own starts them (see ServeSpawner): a fork of a small process costs far
+// less than starting a program thousands of times, and the children share
+// the spawner's pages, not the benchmark's (its every write would
+// otherwise copy one and flush the other processors' caches of it, as no
+// real process next to the watcher does). The benchmark's main hands the
 // spawner to ServeChildRole first. The children die with the spawner, and
 // it with the benchmark.
 
@@ -18,6 +17,7 @@
 #include <spawn.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -38,11 +38,31 @@ struct SpawnRequest {
     std::int32_t count = 0;
 };
 
-// The stacks of one batch of clones, freed once they are reaped.
+// A child's whole life: it sleeps until killed, or until the spawner
+// goes. Only system calls, through functions the spawner bound before it
+// started any: a child writes to no page it shares with the spawner but
+// its stack's.
+[[noreturn]] inline void SleepUntilKilled()
+{
+    syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+    for (;;) syscall(SYS_pause);
+}
+
+inline int SleepUntilKilledClone(void*) { SleepUntilKilled(); }
+
+// A fork without the C library's handlers around it (none of which a
+// sleeper needs): 0 in the child.
+inline pid_t BareFork()
+{
+    return static_cast<pid_t>(syscall(SYS_clone, SIGCHLD, nullptr, nullptr, nullptr, 0));
+}
+
+// The stacks of the batch of children that share the spawner's memory,
+// freed once they are reaped.
 class CloneStacks {
 public:
     static constexpr std::size_t kEach = 16 * 1024;
-    explicit CloneStacks(int count) : size_(static_cast<std::size_t>(count) * kEach)
+    explicit CloneStacks(int count) : size_(static_cast<std::size_t>(std::max(count, 0)) * kEach)
     {
         void* memory = size_ > 0 ? mmap(nullptr, size_, PROT_READ | PROT_WRITE,
                                         MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0)
@@ -63,33 +83,41 @@ private:
     char* base_ = nullptr;
 };
 
-// A clone's whole life: it sleeps until killed, or until the spawner goes.
-inline int SleepUntilKilled(void*)
-{
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    for (;;) pause();
-}
-
 // In the spawner: serves requests until the benchmark goes; never returns.
+// Children added stay, each with memory of its own, as the processes
+// beside a watcher have. A batch that replaces the last one comes and goes
+// every round: its children share the spawner's memory, so that starting
+// and ending hundreds copies no page tables (a fork of each cost about a
+// second a batch here); each is still a process of its own, read as any.
 [[noreturn]] inline void ServeSpawner()
 {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // Binds syscall() here: each child would otherwise bind it on its first
+    // call, writing to (and so copying) the page that holds its address.
+    (void)syscall(SYS_getpid);
     std::vector<pid_t> children;
-    std::vector<std::unique_ptr<CloneStacks>> stacks;
-    const auto endChildren = [&] {
-        for (const pid_t pid : children) kill(pid, SIGKILL);
-        for (const pid_t pid : children) waitpid(pid, nullptr, __WALL);
-        children.clear();
-        stacks.clear();
+    std::vector<pid_t> batch;
+    std::unique_ptr<CloneStacks> stacks;
+    const auto end = [](std::vector<pid_t>& pids) {
+        for (const pid_t pid : pids) kill(pid, SIGKILL);
+        for (const pid_t pid : pids) waitpid(pid, nullptr, 0);
+        pids.clear();
     };
     SpawnRequest request;
     while (read(0, &request, sizeof(request)) == static_cast<ssize_t>(sizeof(request))) {
-        if (request.kind == 'r') endChildren();
-        stacks.push_back(std::make_unique<CloneStacks>(std::max(request.count, 0)));
+        if (request.kind == 'r') {
+            end(batch);
+            stacks = std::make_unique<CloneStacks>(request.count);
+        }
         for (int i = 0; i < request.count; ++i) {
-            char* const top = stacks.back()->Top(i);
-            if (top == nullptr) break;
-            const pid_t pid = clone(SleepUntilKilled, top, CLONE_VM | SIGCHLD, nullptr);
+            if (request.kind == 'r') {
+                char* const top = stacks->Top(i);
+                const pid_t pid = top != nullptr ? clone(SleepUntilKilledClone, top, CLONE_VM | SIGCHLD, nullptr) : -1;
+                if (pid > 0) batch.push_back(pid);
+                continue;
+            }
+            const pid_t pid = BareFork();
+            if (pid == 0) SleepUntilKilled();
             if (pid > 0) children.push_back(pid);
         }
         const char done = 'd';
@@ -97,7 +125,8 @@ inline int SleepUntilKilled(void*)
     }
     // Reaped here: orphans would be left to the pid namespace's first
     // process, the benchmark, as zombies it lists.
-    endChildren();
+    end(batch);
+    end(children);
     _exit(0);
 }
 
@@ -146,9 +175,10 @@ public:
     SleepingChildren(const SleepingChildren&) = delete;
     SleepingChildren& operator=(const SleepingChildren&) = delete;
 
-    // Adds count children.
+    // Adds count children, each with memory of its own.
     void Start(int count) { Ask({'a', count}); }
-    // Ends the children started so far and starts count new ones.
+    // Ends the batch the last call started and starts a batch of count
+    // new ones, sharing the spawner's memory; the children Start added stay.
     void Replace(int count) { Ask({'r', count}); }
 
 private:
