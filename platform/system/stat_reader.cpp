@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace quelvo::sys {
@@ -72,9 +74,74 @@ long ReadNewestId(int fd)
     return n > 0 ? ParseNewestId(std::string_view(text, static_cast<std::size_t>(n))) : -1;
 }
 
+// A descriptor of whatever process has the id now; none where the kernel
+// has no such call.
+UniqueFd OpenProcessDescriptor(pid_t pid)
+{
+#ifdef SYS_pidfd_open
+    return UniqueFd(static_cast<int>(syscall(SYS_pidfd_open, pid, 0)));
+#else
+    (void)pid;
+    return {};
+#endif
+}
+
 }  // namespace
 
-ProcStatReader::ProcStatReader() : budget_(RaiseFileLimit()), loadavg_(OpenNewestIdSource()) {}
+ProcStatReader::ProcStatReader() : ProcStatReader(IsKernelThread) {}
+
+ProcStatReader::ProcStatReader(Settled settled)
+    : budget_(RaiseFileLimit()), loadavg_(OpenNewestIdSource()), settled_(std::move(settled)),
+      ends_(epoll_create1(EPOLL_CLOEXEC))
+{
+}
+
+std::size_t ProcStatReader::SettledCount() const
+{
+    return settledCount_;
+}
+
+void ProcStatReader::Settle(Entry& entry, const ProcStat& stat)
+{
+    if (entry.end.Valid() || !ends_.Valid() || !settled_ || !settled_(stat) ||
+        next_.size() + settledCount_ >= budget_)
+        return;
+    UniqueFd end = OpenProcessDescriptor(entry.pid);
+    // Made for whatever has the id now: it names the process read only if
+    // that one still reads after it was made.
+    ProcStat again;
+    if (!end.Valid() || !ReadKept(entry.fd.Get(), entry.pid, again) || again.startTicks != stat.startTicks) return;
+    epoll_event watch{};
+    watch.events = EPOLLIN;
+    watch.data.u64 = static_cast<std::uint64_t>(entry.pid);
+    if (epoll_ctl(ends_.Get(), EPOLL_CTL_ADD, end.Get(), &watch) != 0) return;
+    entry.end = std::move(end);
+    ++settledCount_;
+}
+
+std::vector<pid_t> ProcStatReader::Ended()
+{
+    std::vector<pid_t> ended;
+    if (!ends_.Valid() || settledCount_ == 0) return ended;
+    std::vector<epoll_event> events(settledCount_);
+    const int n = epoll_wait(ends_.Get(), events.data(), static_cast<int>(events.size()), 0);
+    for (int i = 0; i < n; ++i) ended.push_back(static_cast<pid_t>(events[i].data.u64));
+    std::sort(ended.begin(), ended.end());
+    return ended;
+}
+
+bool ProcStatReader::Keep(Entry& entry, const std::vector<pid_t>& ended, ProcStat& stat, bool& read)
+{
+    read = false;
+    if (entry.end.Valid() && !std::binary_search(ended.begin(), ended.end(), entry.pid)) return true;
+    if (!ReadKept(entry.fd.Get(), entry.pid, stat)) return false;
+    entry.startTicks = stat.startTicks;
+    entry.state = stat.state;
+    entry.policy = stat.policy;
+    entry.nice = stat.nice;
+    read = true;
+    return true;
+}
 
 UniqueFd ProcStatReader::Open(pid_t pid)
 {
@@ -85,6 +152,8 @@ UniqueFd ProcStatReader::Open(pid_t pid)
     // Out of descriptors after all: keep half as many from now on.
     budget_ = next_.size() / 2;
     next_.resize(budget_);
+    settledCount_ = static_cast<std::size_t>(
+        std::count_if(next_.begin(), next_.end(), [](const Entry& e) { return e.end.Valid(); }));
     return UniqueFd(open(path, O_RDONLY | O_CLOEXEC));
 }
 
@@ -92,7 +161,10 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
 {
     UniqueFd fd = Open(pid);
     if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat)) return false;
-    if (next_.size() < budget_) next_.push_back({pid, std::move(fd), stat.startTicks, stat.state, stat.policy, stat.nice});
+    if (next_.size() + settledCount_ < budget_) {
+        next_.push_back({pid, std::move(fd), stat.startTicks, stat.state, stat.policy, stat.nice, UniqueFd()});
+        Settle(next_.back(), stat);
+    }
     return true;
 }
 
@@ -151,7 +223,9 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
         samplesSinceListing_ = 0;
         ++listings_;
     }
+    const std::vector<pid_t> ended = Ended();
     next_.clear();
+    settledCount_ = 0;
     auto old = kept_.begin();
     ProcStat stat;
     std::size_t stillListed = 0;
@@ -159,16 +233,19 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
         // Kept descriptors of ids no longer listed close here.
         while (old != kept_.end() && old->pid < pid) ++old;
         bool read = false;
+        bool kept = false;
         if (old != kept_.end() && old->pid == pid) {
-            if (ReadKept(old->fd.Get(), pid, stat)) {
-                old->startTicks = stat.startTicks;
-                old->state = stat.state;
-                old->policy = stat.policy;
-                old->nice = stat.nice;
+            kept = Keep(*old, ended, stat, read);
+            if (kept) {
+                if (old->end.Valid()) ++settledCount_;
                 next_.push_back(std::move(*old));
-                read = true;
+                if (read) Settle(next_.back(), stat);
             }
             ++old;
+        }
+        if (kept && !read) {
+            listed_[stillListed++] = pid;  // settled, and still running
+            continue;
         }
         if (!read) {
             errno = 0;

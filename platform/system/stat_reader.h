@@ -5,7 +5,11 @@
 // process that has gone fails (it never reads a new process that took the
 // id over) and is closed. Whatever does not fit under the descriptor limit
 // is opened, read and closed each time. The listing of /proc itself is
-// skipped while no process or thread was created since the last one.
+// skipped while no process or thread was created since the last one. A
+// kernel thread is read until it is known as one, and then only once it
+// has ended (its process descriptor tells, all of them in one call): a
+// kernel thread stays one, and its id passes to no other process while it
+// runs.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,12 +24,17 @@ namespace quelvo::sys {
 
 class ProcStatReader {
 public:
+    // Which processes need not be read again while they run.
+    using Settled = std::function<bool(const ProcStat&)>;
+
     // Raises the soft limit of open files toward the hard one, so that
-    // every process can keep its descriptor.
+    // every process can keep its descriptor. Kernel threads are settled.
     ProcStatReader();
+    explicit ProcStatReader(Settled settled);
 
     // Calls f(pid, stat) for every process of the listing whose stat file
-    // reads, in increasing id order (kernel threads and zombies included).
+    // reads, in increasing id order (zombies included), but for settled
+    // ones read before that still run.
     void ForEach(const std::function<void(pid_t, const ProcStat&)>& f);
 
     // Reads one process's stat, through its kept descriptor when there is
@@ -44,6 +53,8 @@ public:
     bool SampledScheduling(pid_t pid, int& policy, long& nice) const;
 
     std::size_t Kept() const { return kept_.size(); }
+    // How many of the kept processes are settled and no longer read.
+    std::size_t SettledCount() const;
     std::size_t Budget() const { return budget_; }
     // How many samples listed /proc.
     int Listings() const { return listings_; }
@@ -56,6 +67,7 @@ private:
         char state = '?';
         int policy = 0;
         long nice = 0;
+        UniqueFd end;  // a settled process's descriptor, readable once it ends
     };
     // Reads one process that has no kept descriptor; keeps it when there
     // is room.
@@ -65,6 +77,14 @@ private:
     // Whether the listing of the last sample still holds but for the
     // processes that have gone since.
     bool ListingHolds();
+    // Reads a kept entry unless it is settled and still runs; read tells
+    // whether it was read (and stat holds what it read).
+    bool Keep(Entry& entry, const std::vector<pid_t>& ended, ProcStat& stat, bool& read);
+    // Watches a process just read for its end, when it is settled and
+    // there is room for one more descriptor.
+    void Settle(Entry& entry, const ProcStat& stat);
+    // The settled processes that ended since the last call, by id.
+    std::vector<pid_t> Ended();
 
     std::vector<Entry> kept_;  // by increasing id
     std::vector<Entry> next_;  // the kept descriptors of the sample under way
@@ -74,6 +94,11 @@ private:
     // -1 when unknown.
     long newest_ = -1;
     UniqueFd loadavg_;         // where the newest id is read; none when it is not ours
+    Settled settled_;
+    UniqueFd ends_;            // the settled processes' descriptors, watched as one
+    // Entries with an end descriptor: of the sample under way while one
+    // runs, of the latest one after it.
+    std::size_t settledCount_ = 0;
     int samplesSinceListing_ = 0;
     int listings_ = 0;
 };

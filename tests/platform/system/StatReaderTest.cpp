@@ -116,6 +116,51 @@ TEST(ProcStatReader, ListsProcAgainOnlyOnceAnIdWasGivenOut)
     EXPECT_EQ(again.count(getpid()), 1u);
 }
 
+// A settled process is read until it is known as one, then not again
+// while it runs; once it ends it leaves the sample and its descriptors go.
+TEST(ProcStatReader, ReadsASettledProcessAgainOnlyOnceItEnds)
+{
+    Child child({HelperPath(), "sleep"});
+    const pid_t settled = child.Pid();
+    ProcStatReader reader([settled](const ProcStat& stat) { return stat.pid == settled; });
+    const auto first = Sample(reader);
+    ASSERT_EQ(first.count(settled), 1u);
+    if (reader.SettledCount() == 0) GTEST_SKIP() << "the kernel gives no process descriptors";
+    EXPECT_EQ(reader.SettledCount(), 1u);
+
+    const auto second = Sample(reader);
+    EXPECT_EQ(second.count(settled), 0u) << "not read while it runs";
+    EXPECT_EQ(second.count(getpid()), 1u);
+    std::uint64_t start = 0;
+    char state = 0;
+    EXPECT_TRUE(reader.Sampled(settled, start, state)) << "still held";
+    EXPECT_EQ(start, first.at(settled).startTicks);
+    ProcStat now;
+    bool kept = false;
+    EXPECT_TRUE(reader.Read(settled, now, kept));
+    EXPECT_TRUE(kept);
+
+    child.Kill();
+    const auto third = Sample(reader);
+    EXPECT_EQ(third.count(settled), 0u);
+    EXPECT_FALSE(reader.Sampled(settled, start, state)) << "gone, and known to be";
+    EXPECT_EQ(reader.SettledCount(), 0u);
+    EXPECT_EQ(DescriptorsOn(settled), 0);
+}
+
+// Kernel threads are settled: after the first sample they are not read.
+TEST(ProcStatReader, ReadsKernelThreadsOnlyUntilKnownAsSuch)
+{
+    ProcStatReader reader;
+    const auto first = Sample(reader);
+    const auto kernel = std::count_if(first.begin(), first.end(), [](const auto& p) { return IsKernelThread(p.second); });
+    if (kernel == 0) GTEST_SKIP() << "no kernel threads in this pid namespace";
+    if (reader.SettledCount() == 0) GTEST_SKIP() << "the kernel gives no process descriptors for its threads";
+    const auto second = Sample(reader);
+    EXPECT_EQ(std::count_if(second.begin(), second.end(), [](const auto& p) { return IsKernelThread(p.second); }), 0);
+    EXPECT_EQ(second.count(getpid()), 1u);
+}
+
 // A sample reads each process's policy and nice value with its processor
 // time, and holds them until the next one.
 TEST(ProcStatReader, HoldsTheSchedulingEachSampleRead)
