@@ -349,7 +349,7 @@ void MeasureTray(int sleepers, int windows, int windowSeconds, double targetShar
                 "ratio tray / reference loop", Min(ratios), Median(ratios));
     quelvo::bench::PrintTarget(Median(ratios), targetRatio);
     if (targetShare > 0)
-        std::printf("\n  (target: tray's median at most %.2f %%, %s)", targetShare,
+        std::printf("\n  tray's median share %.3f %% (target: at most %.2f %%, %s)", Median(shares), targetShare,
                     Median(shares) <= targetShare ? "met" : "missed");
     std::printf("\n");
     std::fflush(stdout);
