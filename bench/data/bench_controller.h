@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "components/data/cxData.h"
@@ -13,6 +14,9 @@ namespace quelvo_bench {
 
 class BenchController : public TcxDataController {
 public:
+    // Reads its values as the library does: its filter and summaries may
+    // read them in place.
+    BenchController() { SetPlainValueReadClass(typeid(BenchController)); }
     hostlib::TObject* GetItem(int index) const override { return items_.at(static_cast<std::size_t>(index)).get(); }
     void AddColumn(TcxValueTypeClass type)
     {

@@ -3,9 +3,9 @@
 // two bounds, the float greater than a value (loading the records and
 // setting the conditions up is not timed). Beside it the least work giving
 // the same rows: a hand-written loop over a std::vector of structs with
-// the same three tests, the text's upper case compared with the prefix as
-// it is made rather than built whole. Alternating rounds, timed by the
-// processor time of the thread.
+// the same three tests, the numbers first, the text's upper case compared
+// with the prefix as it is made rather than built whole. Alternating
+// rounds, timed by the processor time of the thread.
 
 #include <cstdio>
 #include <cstdlib>
@@ -51,9 +51,10 @@ int PlainFilter(const std::vector<PlainRecord>& records)
     std::vector<int> rows;
     for (int r = 0; r < kRecords; ++r) {
         const PlainRecord& record = records[static_cast<std::size_t>(r)];
-        const bool like = hostlib::AnsiUpperCaseStartsWith(record.Name, "AB");
-        const bool between = record.Number >= 100 && record.Number <= 800;
-        if (like && between && record.Value > 10.0) rows.push_back(r);
+        // The numbers first: they cost less than the text.
+        if (record.Number >= 100 && record.Number <= 800 && record.Value > 10.0 &&
+            hostlib::AnsiUpperCaseStartsWith(record.Name, "AB"))
+            rows.push_back(r);
     }
     return static_cast<int>(rows.size());
 }

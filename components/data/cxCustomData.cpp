@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <exception>
+#include <numeric>
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxVariants.h"
+#include "components/data/data_filter_pass.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/update_scope.h"
 #include "platform/system/scope_guard.h"
@@ -1335,10 +1337,12 @@ void TcxCustomDataControllerInfo::ForwardChanges()
 
 void TcxCustomDataControllerInfo::DoLoad()
 {
-    const int count = controller_->GetRecordCount();
-    recordList_.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) recordList_[static_cast<std::size_t>(i)] = i;
-    RebuildPositions();
+    // Every record in its own place: the list and the positions are the
+    // same numbers.
+    const std::size_t count = static_cast<std::size_t>(std::max(controller_->GetRecordCount(), 0));
+    recordList_.resize(count);
+    std::iota(recordList_.begin(), recordList_.end(), 0);
+    positions_ = recordList_;
 }
 
 void TcxCustomDataControllerInfo::DoFilter()
@@ -1353,19 +1357,31 @@ void TcxCustomDataControllerInfo::DoFilter()
     // A filter-record handler may change the data under a prepared reader.
     if (byIncremental && !byEvent) c.BeginIncrementalFilterPass();
     ScopeGuard endPass([&c] { c.EndIncrementalFilterPass(); });
+    // The criteria are settled once for the pass, unless a filter-record
+    // handler could change them under it.
+    std::optional<TcxDataFilterPass> criteria;
+    if (byCriteria && !byEvent) criteria.emplace(c.Filter());
+    const auto passes = [&](int record) {
+        return (!byEvent || c.DoFilterRecord(record)) && (!byIncremental || c.DoIncrementalFilterRecord(record)) &&
+               (!byCriteria || (criteria ? criteria->Passes(record) : c.Filter().DoFilterRecord(record)));
+    };
     // Asked from the last record to the first; the first failing test
     // decides; the survivors keep their order.
-    std::vector<bool> keep(recordList_.size(), true);
-    for (int position = static_cast<int>(recordList_.size()) - 1; position >= 0; --position) {
-        const int record = recordList_[static_cast<std::size_t>(position)];
-        if (record == editing) continue;
-        const bool passes = (!byEvent || c.DoFilterRecord(record)) && (!byIncremental || c.DoIncrementalFilterRecord(record)) &&
-                            (!byCriteria || c.Filter().DoFilterRecord(record));
-        if (!passes) keep[static_cast<std::size_t>(position)] = false;
-    }
     std::size_t kept = 0;
-    for (std::size_t position = 0; position < recordList_.size(); ++position)
-        if (keep[position]) recordList_[kept++] = recordList_[position];
+    if (criteria && criteria->IsTyped() && !byIncremental) {
+        // Nothing but the typed tests runs: the order they are asked in is free.
+        criteria->Sift(recordList_, editing);
+        kept = recordList_.size();
+    } else {
+        // A handler sees the list as it was until the pass ends.
+        std::vector<char> keep(recordList_.size(), 1);
+        for (std::size_t position = recordList_.size(); position-- > 0;) {
+            const int record = recordList_[position];
+            if (record != editing && !passes(record)) keep[position] = 0;
+        }
+        for (std::size_t position = 0; position < recordList_.size(); ++position)
+            if (keep[position]) recordList_[kept++] = recordList_[position];
+    }
     recordList_.resize(kept);
     if (recordList_.size() == oldCount) return;
     RebuildPositions();
@@ -2681,6 +2697,13 @@ std::string TcxCustomDataController::GetStoredDisplayText(int recordIndex, TcxCu
     TcxValueDef* def = field->ValueDef();
     if (!def) return std::string();
     return storage_->GetDisplayText(recordIndex, def);
+}
+
+bool TcxCustomDataController::ReadsStoredValues(const TcxCustomDataField* field) const
+{
+    if (&typeid(*this) != plainValueReadClass_ || !field || IsReadFromSource(field)) return false;
+    const TcxValueDef* def = field->ValueDef();
+    return def != nullptr && def->ValueDefs() == &storage_->ValueDefs();
 }
 
 bool TcxCustomDataController::ReadStoredStringValue(int recordIndex, int itemIndex, std::string_view& text) const

@@ -1369,6 +1369,11 @@ public:
     {
         return GetInternalValue(recordIndex, field);
     }
+    // Whether GetFilterDataValue and GetInternalValue of an ordinary
+    // record's cell of the field are the value the storage holds for it in
+    // the ordinary layout: the class is a plain value reader
+    // (SetPlainValueReadClass) and the cell is not read from the source.
+    bool ReadsStoredValues(const TcxCustomDataField* field) const;
     virtual std::string GetFilterDisplayText(int recordIndex, int itemIndex) const { return GetDisplayText(recordIndex, itemIndex); }
     virtual std::string GetFilterItemFieldCaption(hostlib::TObject*) const { return std::string(); }
     virtual std::string GetFilterItemFieldName(hostlib::TObject* item) const { return GetFilterItemFieldCaption(item); }
@@ -1539,6 +1544,11 @@ protected:
     // without asking those. A class deriving from it is not named, so an
     // override there is always asked.
     void SetPlainCellWriteClass(const std::type_info& type) { plainCellWriteClass_ = &type; }
+    // Named from the constructor of a class that overrides neither
+    // GetFilterDataValue nor GetInternalValue: the filter and the summaries
+    // of an object of exactly that class may read stored values in place
+    // (see ReadsStoredValues). A class deriving from it is not named.
+    void SetPlainValueReadClass(const std::type_info& type) { plainValueReadClass_ = &type; }
 
 private:
     struct DataChangeInfo {
@@ -1642,6 +1652,7 @@ private:
     hostlib::ObjectPtr<TcxCustomDataRelationList> relations_;
     TcxCustomDataRelation* masterRelation_ = nullptr;
     const std::type_info* plainCellWriteClass_ = nullptr;
+    const std::type_info* plainValueReadClass_ = nullptr;
     int masterRecordIndex_ = -1;
     bool isPattern_ = false;
     bool isPatternRequest_ = false;

@@ -355,6 +355,11 @@ public:
     bool IsStored() const;
     bool IsTextStored() const;
     bool IsNeedConversion() const { return valueTypeClass_->IsString(); }
+    // The type buffers are read with until the next layout (nullptr before
+    // the first).
+    TcxValueTypeClass PlaceType() const { return placeType_; }
+    // Whether buffers of the layout keep the value.
+    bool PlaceStored() const { return placeStored_; }
     int Offset() const { return offset_; }
     int DataSize() const { return dataSize_; }
     int BufferSize() const { return bufferSize_; }
@@ -591,6 +596,13 @@ public:
     // type or layout, which the caller reads the general way. The view
     // stays valid until the record changes.
     bool ReadStringValue(int index, TcxValueDef* valueDef, std::string_view& text);
+    // The buffer of an ordinary record (0 .. RecordCount() - 1), nullptr
+    // when it has none (every value Null).
+    const std::uint8_t* OrdinaryRecordBuffer(int index) const
+    {
+        const Buffer& buffer = records_[static_cast<std::size_t>(index)];
+        return buffer.empty() ? nullptr : buffer.data();
+    }
     bool CheckValueDef(int index, TcxValueDef*& valueDef)
     {
         // An ordinary record of the ordinary layout, the common case, costs

@@ -8,6 +8,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,10 @@
 
 class TestDataController : public TcxDataController {
 public:
+    // Reads its values as the library does: its filter and summaries may
+    // read them in place.
+    TestDataController() { SetPlainValueReadClass(typeid(TestDataController)); }
+
     hostlib::TObject* GetItem(int index) const override { return items_.at(static_cast<std::size_t>(index)).get(); }
 
     // Adds an item with a field of the value type; returns its item index.
