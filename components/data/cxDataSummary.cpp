@@ -1,8 +1,10 @@
 #include "components/data/cxDataSummary.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <optional>
+#include <typeinfo>
 
 #include "components/data/cxCustomData.h"
 #include "components/data/cxDataUtils.h"
@@ -883,12 +885,66 @@ void TcxDataSummary::CalculateSummary(TcxDataSummaryItems& items, int first, int
     TcxDataSummaryItems* const outer = calculating_;
     calculating_ = &items;
     quelvo::sys::ScopeGuard restore([this, outer] { calculating_ = outer; });
+    const std::vector<const TcxValueDef*> stored = StoredFloatSums(items);
+    if (std::all_of(stored.begin(), stored.end(), [](const TcxValueDef* def) { return def == nullptr; })) {
+        for (int position = first; position <= last; ++position) {
+            const int record = GetRecordIndex(position);
+            if (record == -1) continue;
+            for (int i = 0; i < items.Count(); ++i)
+                DoSummaryValue(*items.Items(i), record, values[static_cast<std::size_t>(i)], counts[static_cast<std::size_t>(i)]);
+        }
+        return;
+    }
+    // While an item's sum is a Double (or nothing yet) and its record holds
+    // a number, DoSummaryValue's sum is made here, in the same order: the
+    // sum stays a double until another record takes the general way.
+    const TcxDataStorage& storage = controller_->DataStorage();
+    const int recordCount = storage.RecordCount();
+    std::vector<double> sums(stored.size(), 0);
+    std::vector<char> held(stored.size(), 0);
     for (int position = first; position <= last; ++position) {
         const int record = GetRecordIndex(position);
         if (record == -1) continue;
-        for (int i = 0; i < items.Count(); ++i)
-            DoSummaryValue(*items.Items(i), record, values[static_cast<std::size_t>(i)], counts[static_cast<std::size_t>(i)]);
+        const std::uint8_t* buffer = record >= 0 && record < recordCount ? storage.OrdinaryRecordBuffer(record) : nullptr;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            const TcxValueDef* def = stored[i];
+            Variant& value = values[i];
+            if (def && buffer && buffer[def->Offset()] != 0 &&
+                (held[i] || value.IsEmpty() || value.VarType() == hostlib::varDouble)) {
+                const double v = cx_place::Load<double>(buffer + def->Offset() + 1);
+                sums[i] = held[i] ? sums[i] + v : (value.IsEmpty() ? v : value.AsDouble() + v);
+                held[i] = 1;
+                ++counts[i];
+                continue;
+            }
+            if (held[i]) value = Variant(sums[i]);
+            held[i] = 0;
+            DoSummaryValue(*items.Items(static_cast<int>(i)), record, value, counts[i]);
+        }
     }
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        if (held[i]) values[i] = Variant(sums[i]);
+}
+
+// For each item, the definition whose stored Float values DoSummaryValue
+// would add as they are, or nullptr: the summary, the item and the
+// controller are of classes that read and add values as the library does,
+// and no summary event is set.
+std::vector<const TcxValueDef*> TcxDataSummary::StoredFloatSums(TcxDataSummaryItems& items) const
+{
+    std::vector<const TcxValueDef*> stored(static_cast<std::size_t>(items.Count()), nullptr);
+    if (typeid(*this) != typeid(TcxDataSummary) || items.OnSummary) return stored;
+    for (int i = 0; i < items.Count(); ++i) {
+        TcxDataSummaryItem* item = items.Items(i);
+        if (!item || typeid(*item) != typeid(TcxDataSummaryItem) || (item->Kind() != skSum && item->Kind() != skAverage) ||
+            !item->IsDataBinded() || item->SummaryItems() != &items)
+            continue;
+        TcxCustomDataField* field = item->DataField();
+        if (!field || !controller_->ReadsStoredValues(field)) continue;
+        const TcxValueDef* def = field->ValueDef();
+        if (def->PlaceStored() && def->PlaceType() == TcxFloatValueType::Class()) stored[static_cast<std::size_t>(i)] = def;
+    }
+    return stored;
 }
 
 int TcxDataSummary::GetRecordIndex(int position) const

@@ -29,6 +29,7 @@ const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryPosition*);
 const hostlib::TEnumInfo& EnumTypeInfo(TcxSummaryOption*);
 
 class TcxDataSummaryItem;
+class TcxValueDef;
 class TcxDataSummaryItems;
 
 struct TcxSummaryEventArguments {
@@ -333,6 +334,7 @@ private:
     int GroupIndexOf(int rowIndex, int level) const;
     void SetCustomValue(hostlib::Variant& values, int index, const hostlib::Variant& value);
     void SummarizeGroups(int level, TcxDataSummaryItems& items);
+    std::vector<const TcxValueDef*> StoredFloatSums(TcxDataSummaryItems& items) const;
 
     TcxCustomDataController* controller_ = nullptr;
     hostlib::ObjectPtr<TcxDataGroupSummaryItems> defaultGroupSummaryItems_;
