@@ -17,7 +17,9 @@
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/epoll.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,14 +84,18 @@ private:
 // re-read with pread, and the fields the block carries (id, name, state,
 // flags, processor times, start time). The listing is skipped while the
 // newest id of /proc/loadavg stays as it was: no process came meanwhile,
-// and one that went fails its read.
+// and one that went fails its read. A kernel thread (which the block
+// leaves out) is read until it is known as one, and then only once its
+// process descriptor, watched with the others in one call, says it ended.
 class ReferenceSide {
 public:
-    ReferenceSide() : loadavg_(open("/proc/loadavg", O_RDONLY | O_CLOEXEC)) {}
+    ReferenceSide() : loadavg_(open("/proc/loadavg", O_RDONLY | O_CLOEXEC)), ends_(epoll_create1(EPOLL_CLOEXEC)) {}
     ~ReferenceSide()
     {
         for (const auto& [pid, fd] : fds_) close(fd);
+        for (const auto& [pid, fd] : settled_) close(fd);
         if (loadavg_ >= 0) close(loadavg_);
+        if (ends_ >= 0) close(ends_);
     }
     ReferenceSide(const ReferenceSide&) = delete;
     ReferenceSide& operator=(const ReferenceSide&) = delete;
@@ -99,8 +105,13 @@ public:
         const long newest = NewestId();
         if (newest < 0 || newest != newest_) List();
         newest_ = newest;
+        Unsettle();
         std::size_t processes = 0;
         for (auto it = fds_.begin(); it != fds_.end();) {
+            if (settled_.contains(it->first)) {
+                ++it;
+                continue;
+            }
             char buffer[1024];
             ssize_t n = pread(it->second, buffer, sizeof(buffer), 0);
             if (n <= 0) {
@@ -114,14 +125,49 @@ public:
                 it = fds_.erase(it);
                 continue;
             }
-            processes += Parse(buffer, static_cast<std::size_t>(n));
+            unsigned long long flags = 0;
+            processes += Parse(buffer, static_cast<std::size_t>(n), flags);
+            if ((flags & kKernelThread) != 0) Settle(it->first, it->second);
             ++it;
         }
         return processes;
     }
 
 private:
-    static std::size_t Parse(const char* text, std::size_t size)
+    static constexpr unsigned long long kKernelThread = 0x00200000;
+
+    // Watches a kernel thread just read for its end, when its descriptor
+    // names it (it still reads after the descriptor was made).
+    void Settle(int pid, int statFd)
+    {
+        const int end = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+        char buffer[1024];
+        epoll_event watch{};
+        watch.events = EPOLLIN;
+        watch.data.u64 = static_cast<std::uint64_t>(pid);
+        if (end < 0 || pread(statFd, buffer, sizeof(buffer), 0) <= 0 ||
+            epoll_ctl(ends_, EPOLL_CTL_ADD, end, &watch) != 0) {
+            if (end >= 0) close(end);
+            return;
+        }
+        settled_[pid] = end;
+    }
+
+    // The kernel threads that ended are read again (and found gone).
+    void Unsettle()
+    {
+        if (settled_.empty() || ends_ < 0) return;
+        std::vector<epoll_event> events(settled_.size());
+        const int n = epoll_wait(ends_, events.data(), static_cast<int>(events.size()), 0);
+        for (int i = 0; i < n; ++i) {
+            const auto found = settled_.find(static_cast<int>(events[i].data.u64));
+            if (found == settled_.end()) continue;
+            close(found->second);
+            settled_.erase(found);
+        }
+    }
+
+    static std::size_t Parse(const char* text, std::size_t size, unsigned long long& flags)
     {
         const char* end = text + size;
         const char* close = end;
@@ -142,6 +188,7 @@ private:
             while (p < end && *p != ' ') ++p;
         }
         sink_ += fields[14] + fields[15] + fields[22] + fields[9];
+        flags = fields[9];
         return state != 'Z' ? 1 : 0;
     }
 
@@ -178,7 +225,9 @@ private:
     }
 
     std::map<int, int> fds_;
+    std::map<int, int> settled_;  // kernel threads' process descriptors, by id
     int loadavg_ = -1;
+    int ends_ = -1;
     long newest_ = -1;
     static inline unsigned long long sink_ = 0;
 };
