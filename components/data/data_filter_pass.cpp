@@ -132,8 +132,25 @@ bool TcxDataFilterPass::Passes(int recordIndex) const
 void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
 {
     std::size_t survivors = 0;
-    for (const int record : records)
-        if (record == keptRecord || Passes(record)) records[survivors++] = record;
+    if (!flat_) {
+        for (const int record : records)
+            if (record == keptRecord || Passes(record)) records[survivors++] = record;
+        records.resize(survivors);
+        return;
+    }
+    const Condition* const first = conditions_.data();
+    const Condition* const last = first + conditions_.size();
+    for (const int record : records) {
+        if (record < 0 || record >= recordCount_) {
+            if (record == keptRecord || Passes(record)) records[survivors++] = record;
+            continue;
+        }
+        const std::uint8_t* buffer = storage_->OrdinaryRecordBuffer(record);
+        const Condition* c = first;
+        while (c != last && EvaluateCondition(*c, buffer)) ++c;
+        records[survivors] = record;
+        survivors += c == last || record == keptRecord ? 1 : 0;
+    }
     records.resize(survivors);
 }
 
@@ -327,10 +344,43 @@ bool TcxDataFilterPass::ReadNumber(const Condition& condition, const std::uint8_
     return result != condition.Negated;
 }
 
+template <class T, TcxDataFilterPass::Test K>
+bool TcxDataFilterPass::ReadUniform(const Condition& condition, const std::uint8_t* place)
+{
+    const auto test = [&condition](auto value, const auto* bounds) {
+        if constexpr (K == Test::Order)
+            return Ordered(condition.Order, Three(value, bounds[0]));
+        else if constexpr (K == Test::Between)
+            return Three(bounds[0], value) <= 0 && Three(value, bounds[1]) <= 0;
+        else
+            return Three(bounds[0], value) <= 0 && Three(value, bounds[1]) < 0;
+    };
+    bool result = false;
+    if constexpr (std::is_floating_point_v<T>)
+        result = test(static_cast<double>(cx_place::Load<T>(place)), condition.Floats);
+    else
+        result = test(static_cast<std::int64_t>(cx_place::Load<T>(place)), condition.Integers);
+    return result != condition.Negated;
+}
+
 void TcxDataFilterPass::SetReader(Condition& condition, FieldType type)
 {
     const auto use = [&condition](auto* sample) {
         using T = std::remove_pointer_t<decltype(sample)>;
+        // Bounds all of the record's kind, or a float field, compare one way.
+        const bool ranged = condition.Kind == Test::Order || condition.Kind == Test::Between || condition.Kind == Test::DateRange;
+        const bool uniform = std::is_floating_point_v<T> || std::none_of(condition.Numbers.begin(), condition.Numbers.end(),
+                                                                          [](const Number& n) { return n.IsDouble; });
+        if (ranged && uniform) {
+            for (std::size_t i = 0; i < condition.Numbers.size() && i < 2; ++i) {
+                condition.Integers[i] = condition.Numbers[i].Integer;
+                condition.Floats[i] = condition.Numbers[i].AsDouble();
+            }
+            if (condition.Kind == Test::Order) condition.Read = ReadUniform<T, Test::Order>;
+            else if (condition.Kind == Test::Between) condition.Read = ReadUniform<T, Test::Between>;
+            else condition.Read = ReadUniform<T, Test::DateRange>;
+            return;
+        }
         switch (condition.Kind) {
         case Test::Order: condition.Read = ReadNumber<T, Test::Order>; break;
         case Test::Between: condition.Read = ReadNumber<T, Test::Between>; break;

@@ -67,6 +67,10 @@ private:
         // The answer for a Null value, asked of the operator itself.
         bool NullResult = false;
         std::vector<Number> Numbers;
+        // The bounds of an ordering, BETWEEN or date range where every
+        // comparison is of integers, or of doubles: no choice per record.
+        std::int64_t Integers[2] = {0, 0};
+        double Floats[2] = {0, 0};
         std::vector<std::string> Texts;
         // Texts compare with the record's upper case (the criteria ignores
         // case); LIKE then matches as that upper case is made.
@@ -100,6 +104,8 @@ private:
     static bool ReadUpperCasePrefix(const Condition& condition, const std::uint8_t* place);
     template <class T, Test K>
     static bool ReadNumber(const Condition& condition, const std::uint8_t* place);
+    template <class T, Test K>
+    static bool ReadUniform(const Condition& condition, const std::uint8_t* place);
     static bool TestText(const Condition& condition, const std::string& text);
     static bool TestLike(const Condition& condition, const std::string& text);
 
