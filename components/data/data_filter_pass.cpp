@@ -131,20 +131,28 @@ bool TcxDataFilterPass::Passes(int recordIndex) const
 
 void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
 {
+    // Records the typed tests cannot read are asked the general way, which
+    // may raise: every answer is had before the list changes.
+    const bool inRange = std::all_of(records.begin(), records.end(), [this](int r) { return r >= 0 && r < recordCount_; });
+    if (!typed_ || !inRange) {
+        std::vector<char> keep(records.size());
+        for (std::size_t i = 0; i < records.size(); ++i) keep[i] = records[i] == keptRecord || Passes(records[i]) ? 1 : 0;
+        std::size_t survivors = 0;
+        for (std::size_t i = 0; i < records.size(); ++i)
+            if (keep[i]) records[survivors++] = records[i];
+        records.resize(survivors);
+        return;
+    }
     std::size_t survivors = 0;
     if (!flat_) {
         for (const int record : records)
-            if (record == keptRecord || Passes(record)) records[survivors++] = record;
+            if (record == keptRecord || Evaluate(root_, storage_->OrdinaryRecordBuffer(record))) records[survivors++] = record;
         records.resize(survivors);
         return;
     }
     const Condition* const first = conditions_.data();
     const Condition* const last = first + conditions_.size();
     for (const int record : records) {
-        if (record < 0 || record >= recordCount_) {
-            if (record == keptRecord || Passes(record)) records[survivors++] = record;
-            continue;
-        }
         const std::uint8_t* buffer = storage_->OrdinaryRecordBuffer(record);
         const Condition* c = first;
         while (c != last && EvaluateCondition(*c, buffer)) ++c;

@@ -29,8 +29,8 @@ public:
     // DoFilterRecord's answer for an ordinary record.
     bool Passes(int recordIndex) const;
     // Takes out of records those that do not pass, except keptRecord; the
-    // others keep their order. For a typed pass, whose tests may be asked
-    // in any order.
+    // others keep their order. The typed tests are asked in any order; when
+    // the general way answers, records is left as it was if it raises.
     void Sift(std::vector<int>& records, int keptRecord) const;
     // Whether the typed tests answer (false: the general way does).
     bool IsTyped() const { return typed_; }

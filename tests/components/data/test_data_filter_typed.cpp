@@ -412,3 +412,22 @@ TEST(TypedFilterOverrides, ACriteriaThatPreparesItsOwnWayKeepsItsValues)
     filter.SetActive(true);
     EXPECT_EQ(RowTexts(*dc, name), (std::vector<std::string>{"abc", "abd"}));
 }
+
+TEST_F(TypedFilter, ARecordTheTypedTestsCannotReadLeavesTheListAsItWasWhenTheGeneralWayRaises)
+{
+    TcxDataFilterCriteria& filter = dc->Filter();
+    filter.AddItem(nullptr, dc->GetItem(c.Integer), foGreater, Variant(5), "");
+    const TcxDataFilterPass pass(filter);
+    ASSERT_TRUE(pass.IsTyped());
+    // Record 3 fails, 1 and 2 pass; the last is no record of the storage.
+    std::vector<int> records{3, 1, 2, dc->GetRecordCount() + 5};
+    const std::vector<int> before = records;
+    EXPECT_ANY_THROW(pass.Sift(records, -1));
+    EXPECT_EQ(records, before);
+    records.pop_back();
+    pass.Sift(records, 3);
+    EXPECT_EQ(records, (std::vector<int>{3, 1, 2}));  // 3 kept as the edited record
+    records.push_back(0);
+    pass.Sift(records, -1);
+    EXPECT_EQ(records, (std::vector<int>{1, 2}));
+}
