@@ -75,19 +75,13 @@ void TDataSource::Edit()
     if (autoEdit_ && State() == dsBrowse) dataSet_->Edit();
 }
 
-void TDataSource::AddLink(TDataLink* link)
-{
-    if (std::find(links_.begin(), links_.end(), link) == links_.end()) links_.push_back(link);
-}
+void TDataSource::AddLink(TDataLink* link) { links_.Add(link); }
 
-void TDataSource::RemoveLink(TDataLink* link) { std::erase(links_, link); }
+void TDataSource::RemoveLink(TDataLink* link) { links_.Remove(link); }
 
 void TDataSource::NotifyLinks(TDataEvent event, std::intptr_t info)
 {
-    // A link may leave (or others join) while it handles an event.
-    const std::vector<TDataLink*> links = links_;
-    for (TDataLink* link : links)
-        if (std::find(links_.begin(), links_.end(), link) != links_.end()) link->DataEvent(event, info);
+    links_.Notify([event, info](TDataLink* link) { link->DataEvent(event, info); });
 }
 
 void TDataSource::DataEvent(TDataEvent event, std::intptr_t info)
@@ -129,8 +123,7 @@ void TDataSource::Notification(TComponent* component, TOperation operation)
 
 void TDataSource::Destroy()
 {
-    const std::vector<TDataLink*> links = links_;
-    for (TDataLink* link : links) link->SetDataSource(nullptr);
+    for (TDataLink* link : links_.Snapshot()) link->SetDataSource(nullptr);
     SetDataSet(nullptr);
     TComponent::Destroy();
 }

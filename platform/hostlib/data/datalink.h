@@ -8,6 +8,7 @@
 
 #include "platform/hostlib/core/component.h"
 #include "platform/hostlib/data/dataset.h"
+#include "platform/hostlib/data/listeners.h"
 
 namespace hostlib {
 
@@ -42,7 +43,7 @@ public:
     // Used by links and the data set.
     void AddLink(TDataLink* link);
     void RemoveLink(TDataLink* link);
-    int LinkCount() const { return static_cast<int>(links_.size()); }
+    int LinkCount() const { return links_.Count(); }
     void DataEvent(TDataEvent event, std::intptr_t info);
 
 protected:
@@ -56,7 +57,7 @@ private:
     bool autoEdit_ = true;
     bool enabled_ = true;
     TDataSetState lastState_ = dsInactive;
-    std::vector<TDataLink*> links_;
+    ListenerList<TDataLink> links_;
 };
 
 class TDataLink : public TPersistent {

@@ -111,8 +111,7 @@ void TDataSet::Destroy()
         SetState(dsInactive);
         CloseCursor();
     }
-    const std::vector<TDataSource*> sources = dataSources_;
-    for (TDataSource* source : sources) source->SetDataSet(nullptr);
+    for (TDataSource* source : dataSources_.Snapshot()) source->SetDataSet(nullptr);
     while (!fields_.empty()) fields_.back()->SetDataSet(nullptr);
     TComponent::Destroy();
 }
@@ -120,7 +119,7 @@ void TDataSet::Destroy()
 void TDataSet::Notification(TComponent* component, TOperation operation)
 {
     TComponent::Notification(component, operation);
-    if (operation == opRemove) std::erase(dataSources_, component);
+    if (operation == opRemove) dataSources_.Remove(component);
 }
 
 // ---- opening ---------------------------------------------------------------------------
@@ -829,17 +828,12 @@ void TDataSet::DataEvent(TDataEvent event, std::intptr_t info)
         heldBack_ = true;
         return;
     }
-    const std::vector<TDataSource*> sources = dataSources_;
-    for (TDataSource* source : sources)
-        if (std::find(dataSources_.begin(), dataSources_.end(), source) != dataSources_.end()) source->DataEvent(event, info);
+    dataSources_.Notify([event, info](TDataSource* source) { source->DataEvent(event, info); });
 }
 
-void TDataSet::AddDataSource(TDataSource* source)
-{
-    if (std::find(dataSources_.begin(), dataSources_.end(), source) == dataSources_.end()) dataSources_.push_back(source);
-}
+void TDataSet::AddDataSource(TDataSource* source) { dataSources_.Add(source); }
 
-void TDataSet::RemoveDataSource(TDataSource* source) { std::erase(dataSources_, source); }
+void TDataSet::RemoveDataSource(TDataSource* source) { dataSources_.Remove(source); }
 
 // ---- filtering ---------------------------------------------------------------------------------------
 

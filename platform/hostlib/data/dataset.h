@@ -16,6 +16,7 @@
 #include "platform/hostlib/core/component.h"
 #include "platform/hostlib/data/dbcommon.h"
 #include "platform/hostlib/data/fields.h"
+#include "platform/hostlib/data/listeners.h"
 #include "platform/hostlib/core/variant.h"
 
 namespace hostlib {
@@ -264,7 +265,7 @@ private:
     TFieldDefs fieldDefs_;
     std::vector<TField*> fields_;
     bool defaultFields_ = false;
-    std::vector<TDataSource*> dataSources_;
+    ListenerList<TDataSource> dataSources_;
 
     std::vector<int> visible_;
     int cursor_ = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -960,4 +961,238 @@ TEST(DataLinkActions, TheBaseHandlesNoneAndAnOverrideIsReached)
     EXPECT_TRUE(asBase.ExecuteAction(action.get()));
     EXPECT_TRUE(asBase.UpdateAction(action.get()));
     EXPECT_FALSE(asBase.ExecuteAction(nullptr));
+}
+
+// ---- what adding a record reports -------------------------------------------------------------
+
+namespace {
+
+// Writes what it hears into a log shared with other listeners.
+class LoggingLink : public TDataLink {
+public:
+    LoggingLink(std::vector<std::string>& log, std::string name) : log_(log), name_(std::move(name)) {}
+    std::function<void()> onChanged;
+
+protected:
+    void ActiveChanged() override { Add(Active() ? "Active" : "Inactive"); }
+    void CheckBrowseMode() override { Add("CheckBrowse"); }
+    void DataSetChanged() override
+    {
+        Add("Changed");
+        if (onChanged) onChanged();
+    }
+    void DataSetScrolled(int distance) override { Add("Scrolled(" + std::to_string(distance) + ")"); }
+    void EditingChanged() override { Add(Editing() ? "Editing" : "NotEditing"); }
+    void RecordChanged(TField* field) override { Add("Record(" + (field ? field->FieldName() : std::string()) + ")"); }
+    void UpdateData() override { Add("UpdateData"); }
+
+private:
+    void Add(const std::string& what) { log_.push_back(name_ + ":" + what); }
+    std::vector<std::string>& log_;
+    std::string name_;
+};
+
+// A data set with an autoincrement id, a short text and a number whose
+// every event, field event, source event and link call lands in one log.
+struct LoggedDataSet {
+    LoggedDataSet()
+    {
+        ds = MakeObject<TMemDataSet>(nullptr);
+        ds->FieldDefs().Add("ID", ftAutoInc);
+        ds->FieldDefs().Add("Name", ftString, 4);
+        ds->FieldDefs().Add("Number", ftInteger);
+        ds->Open();
+        const auto track = [this](const char* name) {
+            return TDataSetNotifyEvent::FromFunction([this, name](TDataSet*) { log.push_back(name); });
+        };
+        ds->BeforeInsert = track("BeforeInsert");
+        ds->AfterInsert = track("AfterInsert");
+        ds->BeforePost = track("BeforePost");
+        ds->AfterPost = track("AfterPost");
+        ds->BeforeCancel = track("BeforeCancel");
+        ds->AfterCancel = track("AfterCancel");
+        ds->BeforeScroll = track("BeforeScroll");
+        ds->AfterScroll = track("AfterScroll");
+        ds->OnNewRecord = track("NewRecord");
+        for (TField* field : ds->FieldList()) {
+            field->OnValidate = TFieldNotifyEvent::FromFunction([this](TField* f) { log.push_back("Validate(" + f->FieldName() + ")"); });
+            field->OnChange = TFieldNotifyEvent::FromFunction([this](TField* f) { log.push_back("Change(" + f->FieldName() + ")"); });
+        }
+        source = MakeObject<TDataSource>(nullptr);
+        source->OnStateChange = TNotifyEvent::FromFunction([this](TObject*) { log.push_back("State"); });
+        source->OnDataChange = TDataChangeEvent::FromFunction(
+            [this](TObject*, TField* f) { log.push_back("Data(" + (f ? f->FieldName() : std::string()) + ")"); });
+        source->OnUpdateData = TNotifyEvent::FromFunction([this](TObject*) { log.push_back("Update"); });
+        source->SetDataSet(ds.get());
+        link.SetDataSource(source.get());
+        log.clear();
+    }
+
+    std::vector<std::string> Rows()
+    {
+        std::vector<std::string> rows;
+        ds->DisableControls();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows.push_back(ds->FieldByName("ID")->AsString() + " " + ds->FieldByName("Name")->AsString() + " " +
+                           ds->FieldByName("Number")->AsString());
+        ds->EnableControls();
+        return rows;
+    }
+
+    std::vector<std::string> log;
+    ObjectPtr<TMemDataSet> ds;
+    ObjectPtr<TDataSource> source;
+    LoggingLink link{log, "link"};
+};
+
+std::vector<std::string> Split(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find(' ', start);
+        if (end == std::string::npos) end = text.size();
+        if (end > start) out.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return out;
+}
+
+}  // namespace
+
+// The whole sequence an added record reports, in order, and the rows it
+// leaves: a guard for every shortcut the adding path takes.
+TEST(AddingRecords, ReportEveryEventInOrder)
+{
+    // What entering insert state and posting report around the field writes.
+    const std::string enter =
+        "link:CheckBrowse BeforeInsert BeforeScroll link:Editing State NewRecord link:Changed Data() AfterInsert AfterScroll ";
+    const std::string post = "link:UpdateData Update link:CheckBrowse BeforePost link:NotEditing State link:Changed Data() AfterPost";
+    const std::string write = "Validate(%) Change(%) link:Record(%) Data(%) ";
+    const auto writes = [&](std::initializer_list<const char*> fields) {
+        std::string out;
+        for (const char* f : fields) out += StringReplace(write, "%", f, rfReplaceAll);
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(TMemDataSet&)> run;
+        std::string events;
+        std::vector<std::string> rows;
+        bool raises = false;
+    };
+    const std::vector<Case> cases = {
+        {"append", [](TMemDataSet& d) { d.AppendRecord({Variant(), Variant("Anna"), Variant(5)}); },
+         enter + writes({"Name", "Number"}) + post, {"1 Anna 5"}},
+        {"empty values are left alone, a long text is cut",
+         [](TMemDataSet& d) { d.AppendRecord({Variant(), Variant("Bertrand")}); }, enter + writes({"Name"}) + post,
+         {"1 Anna 5", "2 Bert "}},
+        {"a given id and a null", [](TMemDataSet& d) { d.AppendRecord({Variant(10), Variant::Null(), Variant("7")}); },
+         enter + writes({"ID", "Name", "Number"}) + post, {"1 Anna 5", "2 Bert ", "10  7"}},
+        {"a value that does not convert adds nothing",
+         [](TMemDataSet& d) { d.AppendRecord({Variant(), Variant("Cy"), Variant("x")}); },
+         enter + writes({"Name"}) + "link:CheckBrowse BeforeCancel link:NotEditing State link:Changed Data() AfterCancel AfterScroll",
+         {"1 Anna 5", "2 Bert ", "10  7"}, true},
+        {"insert before the current record",
+         [](TMemDataSet& d) {
+             d.First();
+             d.InsertRecord({Variant(), Variant("Dan"), Variant(1)});
+         },
+         "link:CheckBrowse BeforeScroll link:Changed Data() AfterScroll " + enter + writes({"Name", "Number"}) + post,
+         {"11 Dan 1", "1 Anna 5", "2 Bert ", "10  7"}},
+        {"append, write and post by hand",
+         [](TMemDataSet& d) {
+             d.Append();
+             d.FieldByName("Number")->SetAsInteger(3);
+             d.Post();
+         },
+         enter + writes({"Number"}) + post,
+         {"11 Dan 1", "1 Anna 5", "2 Bert ", "10  7", "12  3"}},
+    };
+    LoggedDataSet logged;
+    for (const Case& c : cases) {
+        logged.log.clear();
+        if (c.raises) {
+            EXPECT_THROW(c.run(*logged.ds), Exception) << c.what;
+        } else {
+            c.run(*logged.ds);
+        }
+        const std::vector<std::string> log = logged.log;
+        EXPECT_EQ(log, Split(c.events)) << c.what;
+        EXPECT_EQ(logged.Rows(), c.rows) << c.what;
+    }
+}
+
+// A filter that turns the new record away: the same reports, and the
+// record is stored but not shown.
+TEST(AddingRecords, FilteredOutRecordsAreStoredButNotShown)
+{
+    LoggedDataSet logged;
+    logged.ds->SetFilter("Number < 50");
+    logged.ds->SetFiltered(true);
+    for (int i = 0; i < 4; ++i) logged.ds->AppendRecord({Variant(), Variant("n" + std::to_string(i)), Variant(i * 40)});
+    EXPECT_EQ(logged.Rows(), (std::vector<std::string>{"1 n0 0", "2 n1 40"}));
+    EXPECT_EQ(logged.ds->RecordCount(), 2);
+    logged.ds->SetFiltered(false);
+    EXPECT_EQ(logged.Rows(), (std::vector<std::string>{"1 n0 0", "2 n1 40", "3 n2 80", "4 n3 120"}));
+}
+
+// Listeners that leave or join while an event goes round: one that left
+// hears nothing more, one that joined hears the events after it, and one
+// made in the very place of a freed listener is a new listener.
+TEST(Listeners, LeavingOrJoiningWhileAnEventGoesRound)
+{
+    LoggedDataSet logged;
+    std::vector<std::string>& log = logged.log;
+    const auto changes = [&] {
+        logged.log.clear();
+        logged.ds->Refresh();
+        std::string heard;
+        for (const std::string& entry : log)
+            if (entry.ends_with(":Changed") || entry.starts_with("source")) heard += (heard.empty() ? "" : " ") + entry;
+        return heard;
+    };
+    std::optional<LoggingLink> a, b, c, d;
+    a.emplace(log, "a");
+    b.emplace(log, "b");
+    c.emplace(log, "c");
+    for (LoggingLink* l : {&*a, &*b, &*c}) l->SetDataSource(logged.source.get());
+
+    // Each hook acts once: clearing itself is its last step.
+    a->onChanged = [&] {
+        b->SetDataSource(nullptr);
+        d.emplace(log, "d");
+        d->SetDataSource(logged.source.get());
+        a->onChanged = nullptr;
+    };
+    EXPECT_EQ(changes(), "link:Changed a:Changed c:Changed");
+    EXPECT_EQ(changes(), "link:Changed a:Changed c:Changed d:Changed");
+
+    // c is freed and a new link is made where it stood.
+    a->onChanged = [&] {
+        c.reset();
+        c.emplace(log, "new c");
+        c->SetDataSource(logged.source.get());
+        a->onChanged = nullptr;
+    };
+    EXPECT_EQ(changes(), "link:Changed a:Changed d:Changed");
+    EXPECT_EQ(changes(), "link:Changed a:Changed d:Changed new c:Changed");
+
+    // The same for the data sources of a data set.
+    std::vector<ObjectPtr<TDataSource>> sources;
+    for (int i = 1; i <= 3; ++i) {
+        sources.push_back(MakeObject<TDataSource>(nullptr));
+        const std::string name = "source" + std::to_string(i);
+        sources.back()->OnDataChange = TDataChangeEvent::FromFunction([&log, name](TObject*, TField*) { log.push_back(name); });
+    }
+    sources[0]->SetDataSet(logged.ds.get());
+    sources[1]->SetDataSet(logged.ds.get());
+    sources[0]->OnDataChange = TDataChangeEvent::FromFunction([&](TObject*, TField*) {
+        log.push_back("source1");
+        sources[1]->SetDataSet(nullptr);
+        sources[2]->SetDataSet(logged.ds.get());
+        sources[0]->OnDataChange = nullptr;
+    });
+    EXPECT_EQ(changes(), "link:Changed a:Changed d:Changed new c:Changed source1");
+    EXPECT_EQ(changes(), "link:Changed a:Changed d:Changed new c:Changed source3");
 }
