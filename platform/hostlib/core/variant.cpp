@@ -387,13 +387,11 @@ Variant Variant::ArrayOf(const std::vector<Variant>& items)
     return v;
 }
 
-Variant::Variant(const Variant& other)
-    : type_(other.type_), int_(other.int_), float_(other.float_), string_(other.string_),
-      array_(other.array_ ? std::make_unique<ArrayData>(*other.array_) : nullptr)
-{
-}
+std::unique_ptr<Variant::ArrayData> Variant::CopyArray(const ArrayData& array) { return std::make_unique<ArrayData>(array); }
 
-Variant& Variant::operator=(const Variant& other)
+// An array on either side: copied whole first, so a failure leaves this
+// value as it was (and assigning an element of one's own array works).
+Variant& Variant::AssignWhole(const Variant& other)
 {
     if (this != &other) {
         Variant copy(other);
@@ -513,12 +511,12 @@ const std::vector<Variant>& Variant::ArrayItems() const
     return array_->items;
 }
 
-bool operator==(const Variant& a, const Variant& b)
+bool Variant::Equal(const Variant& a, const Variant& b)
 {
     return VariantAccess::Compare(a, b) == 0;
 }
 
-bool operator<(const Variant& a, const Variant& b)
+bool Variant::Less(const Variant& a, const Variant& b)
 {
     return VariantAccess::Compare(a, b) < 0;
 }

@@ -86,8 +86,25 @@ public:
     static Variant CreateArray(int lowBound, int highBound, TVarType elementType = varVariant);
     static Variant ArrayOf(const std::vector<Variant>& items);  // bounds 0 .. n-1
 
-    Variant(const Variant& other);
-    Variant& operator=(const Variant& other);
+    // Copies are made on every cell read and field write, so the common
+    // cases cost no call: numbers copy their bits, an empty text nothing.
+    Variant(const Variant& other)
+        : type_(other.type_), int_(other.int_), float_(other.float_),
+          string_(other.string_.empty() ? std::string() : other.string_),
+          array_(other.array_ ? CopyArray(*other.array_) : nullptr)
+    {
+    }
+    Variant& operator=(const Variant& other)
+    {
+        if (array_ || other.array_) return AssignWhole(other);
+        // The text is the one part whose copy can fail: it goes first.
+        if (other.string_.empty()) string_.clear();
+        else string_ = other.string_;
+        type_ = other.type_;
+        int_ = other.int_;
+        float_ = other.float_;
+        return *this;
+    }
     Variant(Variant&& other) noexcept = default;
     Variant& operator=(Variant&& other) noexcept = default;
     ~Variant() = default;
@@ -127,8 +144,15 @@ public:
 
     // Comparisons with the rules above. Null equals Null and is less than
     // any other value; arrays are not comparable (EVariantInvalidOpError).
-    friend bool operator==(const Variant& a, const Variant& b);
-    friend bool operator<(const Variant& a, const Variant& b);
+    // Two Integers compare in place; everything else by the rules above.
+    friend bool operator==(const Variant& a, const Variant& b)
+    {
+        return a.type_ == varInteger && b.type_ == varInteger ? a.int_ == b.int_ : Equal(a, b);
+    }
+    friend bool operator<(const Variant& a, const Variant& b)
+    {
+        return a.type_ == varInteger && b.type_ == varInteger ? a.int_ < b.int_ : Less(a, b);
+    }
     friend bool operator>(const Variant& a, const Variant& b) { return b < a; }
     friend bool operator<=(const Variant& a, const Variant& b) { return !(b < a); }
     friend bool operator>=(const Variant& a, const Variant& b) { return !(a < b); }
@@ -149,6 +173,10 @@ private:
     };
 
     std::int32_t ConvertToInteger() const;
+    static std::unique_ptr<ArrayData> CopyArray(const ArrayData& array);
+    Variant& AssignWhole(const Variant& other);
+    static bool Equal(const Variant& a, const Variant& b);
+    static bool Less(const Variant& a, const Variant& b);
 
     TVarType type_ = varEmpty;
     std::int64_t int_ = 0;  // integers, Boolean (0/1), Currency (scaled)

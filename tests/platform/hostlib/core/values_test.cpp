@@ -264,6 +264,9 @@ TEST_F(VariantTest, ComparesWithTheSharedRules)
         {Variant("abc"), Variant("abd"), -1},
         {Variant("abc"), Variant("abc"), 0},
         {Variant(1), Variant(2), -1},
+        {Variant(-5), Variant(3), -1},
+        {Variant(4), Variant(4), 0},
+        {Variant(std::int16_t{4}), Variant(4), 0},
         {Variant(9007199254740993LL), Variant(9007199254740992LL), 1},  // exact integers
         {Variant(18446744073709551615ULL), Variant(-1), 1},
         {Variant(1), Variant(1.0), 0},
@@ -306,6 +309,59 @@ TEST_F(VariantTest, Arithmetic)
     EXPECT_EQ((-Variant(5)).AsInteger(), -5);
     EXPECT_THROW(Variant(1) / Variant(0), EZeroDivide);
     EXPECT_THROW(Variant(9223372036854775807LL) + Variant(1), EVariantOverflowError);
+}
+
+// A value's type and content, arrays element by element.
+std::string Described(const Variant& v)
+{
+    std::string out = VarTypeAsText(static_cast<TVarType>(v.VarType() & varTypeMask)) + ":";
+    if (!v.IsArray()) return out + (v.IsNull() || v.IsEmpty() ? std::string() : v.AsString());
+    out += "[";
+    for (const Variant& item : v.ArrayItems()) out += Described(item) + ",";
+    return out + "]";
+}
+
+// Copies and assignments between values of every kind are values of their
+// own: the copy shows the same, and changing one leaves the other alone.
+TEST_F(VariantTest, CopiesAndAssignmentsBetweenEveryKindKeepValues)
+{
+    const std::string longText(100, 'x');
+    const std::vector<Variant> kinds = {
+        Variant(), Null(), Variant(7), Variant(-9000000000LL), Variant(2.5), Variant::FromDate(3.0),
+        Variant(Currency::FromScaled(15000)), Variant(true), Variant("short"), Variant(longText), Variant::FromOleStr("ole"),
+        VarArrayOf({Variant("in"), VarArrayOf({Variant(1), Variant(longText)})}),
+    };
+    for (const Variant& from : kinds) {
+        const std::string before = Described(from);
+        for (const Variant& to : kinds) {
+            SCOPED_TRACE(Described(to) + " := " + Described(from));
+            Variant target = to;
+            EXPECT_EQ(Described(target), Described(to));
+            target = from;
+            EXPECT_EQ(target.VarType(), from.VarType());
+            EXPECT_EQ(Described(target), Described(from));
+            if (target.IsArray()) target[target.ArrayLowBound()] = Variant("changed");
+            else target = Variant("changed");
+            EXPECT_NE(Described(target), Described(from));
+            EXPECT_EQ(Described(from), before);
+        }
+        Variant self = from;
+        const Variant& alias = self;
+        self = alias;
+        EXPECT_EQ(Described(self), Described(from));
+    }
+    // A value takes an element of its own array, even one that is an array.
+    Variant nested = kinds.back();
+    nested = nested[1];
+    EXPECT_EQ(Described(nested), "Variant:[Integer:1,String:" + longText + ",]");
+    nested = nested[1];
+    EXPECT_EQ(Described(nested), "String:" + longText);
+    // A value moved from can be assigned again.
+    Variant moved = Variant(longText);
+    Variant taken = std::move(moved);
+    moved = kinds[2];
+    EXPECT_EQ(Described(moved), "Integer:7");
+    EXPECT_EQ(Described(taken), "String:" + longText);
 }
 
 TEST_F(VariantTest, ArraysCopyByValueAndCheckBounds)
