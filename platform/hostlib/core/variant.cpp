@@ -339,13 +339,6 @@ public:
     }
 };
 
-Variant Variant::Null()
-{
-    Variant v;
-    v.type_ = varNull;
-    return v;
-}
-
 Variant Variant::FromDate(TDateTime d)
 {
     Variant v;
@@ -356,9 +349,8 @@ Variant Variant::FromDate(TDateTime d)
 
 Variant Variant::FromOleStr(std::string utf8)
 {
-    Variant v;
+    Variant v(std::move(utf8));
     v.type_ = varOleStr;
-    v.string_ = std::move(utf8);
     return v;
 }
 
@@ -368,15 +360,17 @@ Variant Variant::CreateArray(int lowBound, int highBound, TVarType elementType)
     // cannot ask for gigabytes.
     if (highBound < lowBound - 1 || static_cast<long long>(highBound) - lowBound >= (1LL << 24))
         throw EVariantArrayCreateError(messages::SVarArrayCreate);
-    Variant v;
-    v.type_ = static_cast<TVarType>(varArray | (elementType & varTypeMask));
-    v.array_ = std::make_unique<ArrayData>();
-    v.array_->lowBound = lowBound;
-    v.array_->elementType = static_cast<TVarType>(elementType & varTypeMask);
+    auto data = std::make_unique<ArrayData>();
+    data->lowBound = lowBound;
+    data->elementType = static_cast<TVarType>(elementType & varTypeMask);
     Variant zero;
-    if (v.array_->elementType != varVariant && v.array_->elementType != varEmpty)
-        zero = Variant(std::int32_t{0}).AsType(v.array_->elementType);
-    v.array_->items.assign(static_cast<std::size_t>(highBound - lowBound + 1), zero);
+    if (data->elementType != varVariant && data->elementType != varEmpty)
+        zero = Variant(std::int32_t{0}).AsType(data->elementType);
+    data->items.assign(static_cast<std::size_t>(highBound - lowBound + 1), zero);
+    Variant v;
+    v.array_ = data.release();
+    v.holds_ = Holds::Array;
+    v.type_ = static_cast<TVarType>(varArray | (elementType & varTypeMask));
     return v;
 }
 
@@ -387,7 +381,36 @@ Variant Variant::ArrayOf(const std::vector<Variant>& items)
     return v;
 }
 
-std::unique_ptr<Variant::ArrayData> Variant::CopyArray(const ArrayData& array) { return std::make_unique<ArrayData>(array); }
+Variant::ArrayData* Variant::CopyArray(const ArrayData& array) { return new ArrayData(array); }
+
+void Variant::FreeArray(ArrayData* array) noexcept { delete array; }
+
+void Variant::CopyTextFrom(const Variant& other) { new (&string_) std::string(other.string_); }
+
+void Variant::AssignText(const Variant& other)
+{
+    if (holds_ == Holds::Text) {
+        string_ = other.string_;
+        return;
+    }
+    // A number's bits stay as they were until the copy has succeeded.
+    std::string text(other.string_);
+    new (&string_) std::string(std::move(text));
+}
+
+// Moving an empty text would still copy its terminator through a library
+// call: only a text that holds something is moved.
+void Variant::MoveText(Variant& other) noexcept
+{
+    if (other.string_.empty()) string_.clear();
+    else string_ = std::move(other.string_);
+}
+
+void Variant::MoveTextFrom(Variant& other) noexcept
+{
+    if (other.string_.empty()) new (&string_) std::string();
+    else new (&string_) std::string(std::move(other.string_));
+}
 
 // An array on either side: copied whole first, so a failure leaves this
 // value as it was (and assigning an element of one's own array works).
@@ -482,19 +505,19 @@ Variant Variant::AsType(TVarType type) const
 
 int Variant::ArrayLowBound() const
 {
-    if (!array_) throw EVariantInvalidOpError(messages::SVarNotArray);
+    if (!IsArray()) throw EVariantInvalidOpError(messages::SVarNotArray);
     return array_->lowBound;
 }
 
 int Variant::ArrayHighBound() const
 {
-    if (!array_) throw EVariantInvalidOpError(messages::SVarNotArray);
+    if (!IsArray()) throw EVariantInvalidOpError(messages::SVarNotArray);
     return array_->lowBound + static_cast<int>(array_->items.size()) - 1;
 }
 
 const Variant& Variant::operator[](int index) const
 {
-    if (!array_) throw EVariantInvalidOpError(messages::SVarNotArray);
+    if (!IsArray()) throw EVariantInvalidOpError(messages::SVarNotArray);
     const long long i = static_cast<long long>(index) - array_->lowBound;
     if (i < 0 || i >= static_cast<long long>(array_->items.size())) throw EVariantBadIndexError(messages::SVarBadIndex);
     return array_->items[static_cast<std::size_t>(i)];
@@ -507,7 +530,7 @@ Variant& Variant::operator[](int index)
 
 const std::vector<Variant>& Variant::ArrayItems() const
 {
-    if (!array_) throw EVariantInvalidOpError(messages::SVarNotArray);
+    if (!IsArray()) throw EVariantInvalidOpError(messages::SVarNotArray);
     return array_->items;
 }
 

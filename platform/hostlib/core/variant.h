@@ -17,6 +17,8 @@
 // text and is converted to UTF-16 only where a stream format asks for it.
 
 #include <cstdint>
+#include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -58,7 +60,7 @@ enum TVariantRelationship { vrEqual, vrLessThan, vrGreaterThan, vrNotEqual };
 
 class Variant {
 public:
-    Variant() = default;
+    Variant() : int_(0) {}
     Variant(bool v) : type_(varBoolean), int_(v ? 1 : 0) {}
     Variant(std::int8_t v) : type_(varShortInt), int_(v) {}
     Variant(std::uint8_t v) : type_(varByte), int_(v) {}
@@ -73,12 +75,17 @@ public:
     Variant(float v) : type_(varSingle), float_(v) {}
     Variant(double v) : type_(varDouble), float_(v) {}
     Variant(Currency v) : type_(varCurrency), int_(v.Scaled()) {}
-    Variant(const char* v) : type_(varString), string_(v ? v : "") {}
-    Variant(std::string_view v) : type_(varString), string_(v) {}
-    Variant(std::string v) : type_(varString), string_(std::move(v)) {}
+    Variant(const char* v) : type_(varString), holds_(Holds::Text), string_(v ? v : "") {}
+    Variant(std::string_view v) : type_(varString), holds_(Holds::Text), string_(v) {}
+    Variant(std::string v) : type_(varString), holds_(Holds::Text), string_(std::move(v)) {}
     Variant(char v) = delete;  // ambiguous: a character or a small number
 
-    static Variant Null();
+    static Variant Null()
+    {
+        Variant v;
+        v.type_ = varNull;
+        return v;
+    }
     static Variant FromDate(TDateTime v);
     static Variant FromOleStr(std::string utf8);
     // A one-dimensional array of elements of the given type (varVariant for
@@ -86,28 +93,57 @@ public:
     static Variant CreateArray(int lowBound, int highBound, TVarType elementType = varVariant);
     static Variant ArrayOf(const std::vector<Variant>& items);  // bounds 0 .. n-1
 
-    // Copies are made on every cell read and field write, so the common
-    // cases cost no call: numbers copy their bits, an empty text nothing.
-    Variant(const Variant& other)
-        : type_(other.type_), int_(other.int_), float_(other.float_),
-          string_(other.string_.empty() ? std::string() : other.string_),
-          array_(other.array_ ? CopyArray(*other.array_) : nullptr)
+    // Values are copied and moved on every cell read and field write, so
+    // the common cases cost no call: a number is its type and eight bytes,
+    // and only a text or an array has anything more to copy or free.
+    Variant(const Variant& other) : type_(other.type_), holds_(other.holds_)
     {
+        if (holds_ == Holds::Bits) CopyBits(other);
+        else if (holds_ == Holds::Text) CopyTextFrom(other);
+        else array_ = CopyArray(*other.array_);
     }
     Variant& operator=(const Variant& other)
     {
-        if (array_ || other.array_) return AssignWhole(other);
-        // The text is the one part whose copy can fail: it goes first.
-        if (other.string_.empty()) string_.clear();
-        else string_ = other.string_;
+        if (holds_ == Holds::Array || other.holds_ == Holds::Array) return AssignWhole(other);
+        if (other.holds_ == Holds::Text) {
+            // The text is the one part whose copy can fail: it goes first,
+            // and a number's bits stay as they were until it has succeeded.
+            AssignText(other);
+        } else {
+            if (holds_ == Holds::Text) string_.~basic_string();
+            CopyBits(other);
+        }
         type_ = other.type_;
-        int_ = other.int_;
-        float_ = other.float_;
+        holds_ = other.holds_;
         return *this;
     }
-    Variant(Variant&& other) noexcept = default;
-    Variant& operator=(Variant&& other) noexcept = default;
-    ~Variant() = default;
+    // A moved-from text is empty; a moved-from array is Empty.
+    Variant(Variant&& other) noexcept : type_(other.type_), holds_(other.holds_) { TakeFrom(other, holds_); }
+    Variant& operator=(Variant&& other) noexcept
+    {
+        if (this == &other) return *this;
+        if (holds_ == Holds::Array) {
+            // other may be an element of the array about to be freed.
+            Variant taken(std::move(other));
+            Release();
+            type_ = taken.type_;
+            holds_ = taken.holds_;
+            TakeFrom(taken, holds_);
+            return *this;
+        }
+        const TVarType type = other.type_;
+        const Holds holds = other.holds_;
+        if (holds_ == Holds::Text && holds == Holds::Text) {
+            MoveText(other);
+        } else {
+            if (holds_ == Holds::Text) string_.~basic_string();
+            holds_ = holds;
+            TakeFrom(other, holds);
+        }
+        type_ = type;
+        return *this;
+    }
+    ~Variant() { Release(); }
 
     TVarType VarType() const { return type_; }
     bool IsEmpty() const { return type_ == varEmpty; }
@@ -166,6 +202,8 @@ public:
     Variant operator-() const;
 
 private:
+    // Which member of the union below is in use (see there).
+    enum class Holds : std::uint8_t { Bits, Text, Array };
     struct ArrayData {
         int lowBound = 0;
         TVarType elementType = varVariant;
@@ -173,16 +211,53 @@ private:
     };
 
     std::int32_t ConvertToInteger() const;
-    static std::unique_ptr<ArrayData> CopyArray(const ArrayData& array);
+    static ArrayData* CopyArray(const ArrayData& array);
+    static void FreeArray(ArrayData* array) noexcept;
     Variant& AssignWhole(const Variant& other);
     static bool Equal(const Variant& a, const Variant& b);
     static bool Less(const Variant& a, const Variant& b);
 
+    bool HoldsText() const { return holds_ == Holds::Text; }
+    // The eight bytes of a number (or of an array's pointer), whichever it is.
+    void CopyBits(const Variant& other) { std::memcpy(static_cast<void*>(&int_), static_cast<const void*>(&other.int_), sizeof int_); }
+    // The text paths live out of line: they call into the string library
+    // anyway, and the compiler cannot see that a number never takes them.
+    void CopyTextFrom(const Variant& other);
+    void AssignText(const Variant& other);
+    void MoveText(Variant& other) noexcept;
+    void MoveTextFrom(Variant& other) noexcept;
+    // Takes other's payload (what holds says it is) into this, whose payload
+    // is free; an array leaves other Empty.
+    void TakeFrom(Variant& other, Holds holds) noexcept
+    {
+        if (holds == Holds::Text) {
+            MoveTextFrom(other);
+            return;
+        }
+        CopyBits(other);
+        if (holds == Holds::Array) {
+            other.type_ = varEmpty;
+            other.holds_ = Holds::Bits;
+            other.int_ = 0;
+        }
+    }
+    void Release() noexcept
+    {
+        if (holds_ == Holds::Text) string_.~basic_string();
+        else if (holds_ == Holds::Array) FreeArray(array_);
+    }
+
+    // Which member of the union is in use: string_ for String and OleStr,
+    // array_ for arrays, and for every other type float_ (Single, Double,
+    // Date) or int_ (integers, Boolean 0/1, Currency scaled).
     TVarType type_ = varEmpty;
-    std::int64_t int_ = 0;  // integers, Boolean (0/1), Currency (scaled)
-    double float_ = 0;      // Single, Double, Date
-    std::string string_;    // String, OleStr
-    std::unique_ptr<ArrayData> array_;
+    Holds holds_ = Holds::Bits;
+    union {
+        std::int64_t int_;
+        double float_;
+        std::string string_;
+        ArrayData* array_;  // owned
+    };
 
     friend class VariantAccess;
 };

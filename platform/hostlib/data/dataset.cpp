@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 #include "platform/hostlib/data/datalink.h"
 #include "platform/hostlib/data/filter_expr.h"
@@ -48,6 +49,35 @@ TFieldDef* TFieldDefs::Find(const std::string& name) const
 }
 
 // ---- TDataSet -----------------------------------------------------------------------
+
+namespace {
+
+// Undoes a step when the work after it raises. Only a failure runs it, so it
+// always runs while an exception is on its way, and an error of its own is
+// dropped so that the first one arrives. It costs nothing until then, unlike
+// a general scope guard, which asks the run time about pending exceptions.
+template <class F>
+class UndoOnFailure {
+public:
+    explicit UndoOnFailure(F undo) : undo_(std::move(undo)) {}
+    UndoOnFailure(const UndoOnFailure&) = delete;
+    UndoOnFailure& operator=(const UndoOnFailure&) = delete;
+    ~UndoOnFailure()
+    {
+        if (!armed_) return;
+        try {
+            undo_();
+        } catch (...) {
+        }
+    }
+    void Dismiss() { armed_ = false; }
+
+private:
+    F undo_;
+    bool armed_ = true;
+};
+
+}  // namespace
 
 // Makes field reads see one stored row for a scope.
 class TDataSet::TempRow {
@@ -337,6 +367,12 @@ Variant TDataSet::ReadFieldValue(const TField& field) const
     return StoreValue(rowId, column);
 }
 
+bool TDataSet::Writable(const TField& field) const
+{
+    const bool editing = state_ == dsEdit || state_ == dsInsert;
+    return (state_ == dsSetKey || (editing && field.CanModify())) && field.FieldNo() > 0;
+}
+
 void TDataSet::CheckEditing(const TField& field) const
 {
     if (state_ != dsEdit && state_ != dsInsert && state_ != dsSetKey) DatabaseError(db_messages::SNotEditing, this);
@@ -344,17 +380,19 @@ void TDataSet::CheckEditing(const TField& field) const
     if (field.FieldNo() <= 0) DatabaseError(Format(db_messages::SFieldReadOnly, field.DisplayName()), this);
 }
 
-void TDataSet::WriteFieldValue(TField& field, const Variant& value)
+void TDataSet::WriteFieldValue(TField& field, Variant&& value)
 {
-    CheckEditing(field);
+    if (!Writable(field)) CheckEditing(field);
     const auto column = static_cast<std::size_t>(field.FieldNo() - 1);
     if (column >= buffer_.size()) buffer_.resize(column + 1, Variant::Null());
-    const Variant old = buffer_[column];
-    buffer_[column] = value;
-    {
-        quelvo::sys::ScopeGuard restoreOnFailure([&] { buffer_[column] = old; });
+    if (field.OnValidate) {
+        // The handler sees the new value; refusing it brings the old one back.
+        Variant old = std::exchange(buffer_[column], std::move(value));
+        quelvo::sys::ScopeGuard restoreOnFailure([&] { buffer_[column] = std::move(old); });
         field.OnValidate(&field);
         restoreOnFailure.Dismiss();
+    } else {
+        buffer_[column] = std::move(value);
     }
     modified_ = true;
     if (state_ == dsSetKey) return;
@@ -512,7 +550,7 @@ void TDataSet::Edit()
     CheckCanModify();
     BeforeEdit(this);
     const int rowId = CurrentRowId();
-    buffer_.assign(static_cast<std::size_t>(fieldDefs_.Count()), Variant::Null());
+    ResetBuffer();
     for (int c = 0; c < fieldDefs_.Count(); ++c) buffer_[static_cast<std::size_t>(c)] = StoreValue(rowId, c);
     modified_ = false;
     SetState(dsEdit);
@@ -527,7 +565,7 @@ void TDataSet::BeginInsert(bool append)
     CheckCanModify();
     BeforeInsert(this);
     BeforeScroll(this);
-    buffer_.assign(static_cast<std::size_t>(fieldDefs_.Count()), Variant::Null());
+    ResetBuffer();
     if (append) {
         visible_.push_back(kPendingRow);
         cursor_ = CursorCount() - 1;
@@ -538,7 +576,7 @@ void TDataSet::BeginInsert(bool append)
     readIndex_ = -1;
     bof_ = eof_ = false;
     SetState(dsInsert);
-    {
+    if (OnNewRecord) {
         quelvo::sys::ScopeGuard withdrawOnFailure([this] {
             DropCurrentRow();
             buffer_.clear();
@@ -670,16 +708,25 @@ void TDataSet::CheckBrowseMode()
 void TDataSet::SetKey()
 {
     CheckBrowseMode();
-    buffer_.assign(static_cast<std::size_t>(fieldDefs_.Count()), Variant::Null());
+    ResetBuffer();
     modified_ = false;
     SetState(dsSetKey);
     DataEvent(deDataSetChange, 0);
 }
 
-void TDataSet::AddRecord(const std::vector<Variant>& values, bool append)
+// The edit buffer: one Null per column, its room kept from record to record.
+void TDataSet::ResetBuffer()
+{
+    const auto columns = static_cast<std::size_t>(fieldDefs_.Count());
+    buffer_.clear();
+    buffer_.reserve(columns);
+    for (std::size_t c = 0; c < columns; ++c) buffer_.emplace_back(Variant::Null());
+}
+
+void TDataSet::AddRecord(std::span<const Variant> values, bool append)
 {
     BeginInsert(append);
-    quelvo::sys::ScopeGuard cancelOnFailure([this] { Cancel(); });
+    UndoOnFailure cancelOnFailure([this] { Cancel(); });
     for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i)
         if (!values[i].IsEmpty() && fields_[i]->FieldKind() == fkData) fields_[i]->SetValue(values[i]);
     Post();
@@ -819,7 +866,7 @@ void TDataSet::EnableControls()
     heldBack_ = false;
 }
 
-void TDataSet::DataEvent(TDataEvent event, std::intptr_t info)
+void TDataSet::SendDataEvent(TDataEvent event, std::intptr_t info)
 {
     // Requests to write pending values still reach the links: holding them
     // back would lose what the user typed.

@@ -9,7 +9,9 @@
 // in store order, the cursor, the edit buffer and the states.
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -141,6 +143,9 @@ public:
     // leaves a field alone) and posts it; on an error nothing is added.
     void AppendRecord(const std::vector<Variant>& values) { AddRecord(values, true); }
     void InsertRecord(const std::vector<Variant>& values) { AddRecord(values, false); }
+    // The same for a list written at the call, without building a vector.
+    void AppendRecord(std::initializer_list<Variant> values) { AddRecord(values, true); }
+    void InsertRecord(std::initializer_list<Variant> values) { AddRecord(values, false); }
 
     // ---- bookmarks -------------------------------------------------------
     TBookmark Bookmark() const { return GetBookmark(); }
@@ -194,10 +199,17 @@ public:
     void AddField(TField* field);
     void RemoveField(TField* field);
     Variant ReadFieldValue(const TField& field) const;
-    void WriteFieldValue(TField& field, const Variant& value);
+    void WriteFieldValue(TField& field, const Variant& value) { WriteFieldValue(field, Variant(value)); }
+    void WriteFieldValue(TField& field, Variant&& value);
     // Sends an event to every data source's links (held back while the
     // controls are disabled, except the requests to write pending values).
-    void DataEvent(TDataEvent event, std::intptr_t info);
+    void DataEvent(TDataEvent event, std::intptr_t info)
+    {
+        // Every change of every record passes here: with no one to tell and
+        // nothing held back it costs no call.
+        if (dataSources_.NoSlots() && disableCount_ == 0) return;
+        SendDataEvent(event, info);
+    }
     void AddDataSource(TDataSource* source);
     void RemoveDataSource(TDataSource* source);
     // Index of the current record among the visible ones (a record being
@@ -220,8 +232,10 @@ protected:
     virtual int StoreIndexOf(int rowId) const = 0;
     virtual Variant StoreValue(int rowId, int column) const = 0;
     // Inserts before the row beforeId (0: at the end); returns the new id.
-    virtual int StoreInsert(int beforeId, std::vector<Variant> values) = 0;
-    virtual void StoreUpdate(int rowId, std::vector<Variant> values) = 0;
+    // Insert and update may take the values (move them out) when they
+    // succeed; when they raise, the values are as they were.
+    virtual int StoreInsert(int beforeId, std::vector<Variant>& values) = 0;
+    virtual void StoreUpdate(int rowId, std::vector<Variant>& values) = 0;
     virtual void StoreDelete(int rowId) = 0;
     // Open and close hooks of the descendant (the base binds fields).
     virtual void InternalOpen() {}
@@ -236,15 +250,19 @@ private:
     class TempRow;
     friend class TempRow;
 
+    void SendDataEvent(TDataEvent event, std::intptr_t info);
     void OpenCursor();
     void CloseCursor();
     void CreateDefaultFields();
     void BindFields();
     void DestroyDefaultFields();
+    bool Writable(const TField& field) const;
+    // Raises the error that makes a field not writable.
     void CheckEditing(const TField& field) const;
+    void ResetBuffer();
     void CheckCanModify() const;
     void BeginInsert(bool append);
-    void AddRecord(const std::vector<Variant>& values, bool append);
+    void AddRecord(std::span<const Variant> values, bool append);
     void SetFilterState(const std::string& text, bool filtered, TFilterOptions options);
     void CheckRequiredFields();
     // Rebuilds the visible rows, keeping the cursor on keepId when it is

@@ -184,8 +184,7 @@ void TField::SetAsVariant(const Variant& value)
         WriteLookup(value);
         return;
     }
-    const Variant converted = value.IsNull() || value.IsEmpty() ? Variant::Null() : ConvertValue(value);
-    dataSet_->WriteFieldValue(*this, converted);
+    dataSet_->WriteFieldValue(*this, value.IsNull() || value.IsEmpty() ? Variant::Null() : ConvertValue(value));
 }
 
 void TField::CheckRange(const Variant& value, const Variant& min, const Variant& max) const
@@ -290,6 +289,8 @@ void TStringField::Construct(TComponent* owner)
 
 Variant TStringField::ConvertValue(const Variant& value) const
 {
+    // A text that fits is already the field's value.
+    if (value.VarType() == varString && (Size() <= 0 || static_cast<int>(value.StringValue()->size()) <= Size())) return value;
     std::string text = value.AsString();
     if (Size() > 0 && static_cast<int>(text.size()) > Size()) {
         std::size_t cut = static_cast<std::size_t>(Size());
@@ -372,13 +373,15 @@ bool TIntegerField::IsValidChar(char ch) const { return (ch >= '0' && ch <= '9')
 
 Variant TIntegerField::ConvertValue(const Variant& value) const
 {
-    const std::int64_t v = VarIsStr(value) ? StrToInt64(Trim(value.AsString())) : value.AsInt64();
+    const std::int64_t v = value.VarType() == varInteger ? value.AsInteger()
+                           : VarIsStr(value)             ? StrToInt64(Trim(value.AsString()))
+                                                         : value.AsInt64();
     if (v < TypeMin() || v > TypeMax())
         DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(v), DisplayName(), IntToStr(TypeMin()), IntToStr(TypeMax())));
-    const Variant result(static_cast<std::int32_t>(v));
-    CheckRange(Variant(static_cast<long long>(v)), Variant(static_cast<long long>(minValue_)),
-               Variant(static_cast<long long>(maxValue_)));
-    return result;
+    // The range as CheckRange applies it, on the integers themselves.
+    if ((minValue_ != 0 || maxValue_ != 0) && (v < minValue_ || v > maxValue_))
+        DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(v), DisplayName(), IntToStr(minValue_), IntToStr(maxValue_)));
+    return Variant(static_cast<std::int32_t>(v));
 }
 
 std::string TIntegerField::GetText(bool displayText) const

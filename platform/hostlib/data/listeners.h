@@ -38,6 +38,8 @@ public:
     }
     int Count() const { return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const T* i) { return i != nullptr; })); }
     bool Empty() const { return Count() == 0; }
+    // No listener and none that left during a round still blanked.
+    bool NoSlots() const { return items_.empty(); }
     // The listeners now, for work that may change the list at every step.
     std::vector<T*> Snapshot() const
     {

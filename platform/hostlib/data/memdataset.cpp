@@ -1,6 +1,8 @@
 #include "platform/hostlib/data/memdataset.h"
 
 #include <algorithm>
+#include <climits>
+#include <iterator>
 
 #include "platform/hostlib/core/format.h"
 
@@ -8,80 +10,179 @@ namespace hostlib {
 
 TClass TMemDataSet::StaticClass() { return DefineClass<TMemDataSet, TDataSet>("TMemDataSet"); }
 
+
+namespace {
+
+// Room for more elements, growing by doubling as push_back would, so that
+// the storing that follows cannot fail half-way.
+template <class T>
+void MakeRoom(std::vector<T>& v, std::size_t more)
+{
+    if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.capacity() * 2));
+}
+
+bool IsBlank(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+
+}  // namespace
+
+void TMemDataSet::Cells::Reserve() { MakeRoom(cells_, width_); }
+
+// With the room reserved nothing here allocates, and moving a Variant
+// cannot fail.
+void TMemDataSet::Cells::Insert(std::size_t row, Variant* values) noexcept
+{
+    if (row == rows_) {
+        for (std::size_t c = 0; c < width_; ++c) cells_.emplace_back(std::move(values[c]));
+    } else {
+        cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(row * width_), std::make_move_iterator(values),
+                      std::make_move_iterator(values + width_));
+    }
+    ++rows_;
+}
+
+void TMemDataSet::Cells::Erase(std::size_t row) noexcept
+{
+    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * width_);
+    cells_.erase(first, first + static_cast<std::ptrdiff_t>(width_));
+    --rows_;
+}
+
+void TMemDataSet::Cells::Clear()
+{
+    cells_.clear();
+    rows_ = 0;
+}
+
 void TMemDataSet::Reindex() const
 {
-    index_.clear();
-    for (std::size_t i = 0; i < rows_.size(); ++i) index_[rows_[i].id] = static_cast<int>(i);
+    firstIndexed_ = ids_.empty() ? nextId_ : *std::min_element(ids_.begin(), ids_.end());
+    positions_.assign(static_cast<std::size_t>(nextId_ - firstIndexed_), -1);
+    for (std::size_t i = 0; i < ids_.size(); ++i) positions_[static_cast<std::size_t>(ids_[i] - firstIndexed_)] = static_cast<int>(i);
     indexDirty_ = false;
 }
 
 int TMemDataSet::StoreIndexOf(int rowId) const
 {
     if (indexDirty_) Reindex();
-    const auto it = index_.find(rowId);
-    return it == index_.end() ? -1 : it->second;
+    const long long slot = static_cast<long long>(rowId) - firstIndexed_;
+    if (slot < 0 || slot >= static_cast<long long>(positions_.size())) return -1;
+    return positions_[static_cast<std::size_t>(slot)];
 }
 
 Variant TMemDataSet::StoreValue(int rowId, int column) const
 {
     const int index = StoreIndexOf(rowId);
-    if (index < 0 || column < 0) return Variant::Null();
-    const Row& row = rows_[static_cast<std::size_t>(index)];
-    return static_cast<std::size_t>(column) < row.values.size() ? row.values[static_cast<std::size_t>(column)] : Variant::Null();
+    if (index < 0 || column < 0 || static_cast<std::size_t>(column) >= cells_.Width()) return Variant::Null();
+    return cells_.Row(static_cast<std::size_t>(index))[column];
+}
+
+void TMemDataSet::Relayout(std::size_t width)
+{
+    if (width == cells_.Width()) return;
+    // Copied, not moved, so that a failure half-way loses nothing.
+    Cells cells(width);
+    std::vector<Variant> row(width);
+    const std::size_t kept = std::min(width, cells_.Width());
+    for (std::size_t r = 0; r < cells_.Rows(); ++r) {
+        std::copy(cells_.Row(r), cells_.Row(r) + kept, row.begin());
+        std::fill(row.begin() + static_cast<std::ptrdiff_t>(kept), row.end(), Variant::Null());
+        cells.Reserve();
+        cells.Insert(r, row.data());
+    }
+    cells_ = std::move(cells);
+}
+
+void TMemDataSet::FitWidth(std::vector<Variant>& values)
+{
+    if (values.size() > cells_.Width()) Relayout(values.size());
+    if (values.size() < cells_.Width()) values.resize(cells_.Width(), Variant::Null());
+}
+
+const std::vector<int>& TMemDataSet::AutoIncColumns()
+{
+    if (autoIncDefs_ == FieldDefs().Count()) return autoIncColumns_;
+    autoIncColumns_.clear();
+    for (int column = 0; column < FieldDefs().Count(); ++column)
+        if (FieldDefs().Items(column)->DataType == ftAutoInc) autoIncColumns_.push_back(column);
+    autoIncDefs_ = FieldDefs().Count();
+    return autoIncColumns_;
 }
 
 // An autoincrement column left empty gets one more than the largest value
 // stored so far. The largest is kept per column between inserts, so that
 // filling a data set does not scan every row again; anything that may lower
-// it or that it cannot follow cheaply drops it.
-void TMemDataSet::AssignAutoIncrements(std::vector<Variant>& values)
+// it or that it cannot follow cheaply drops it. The check runs before
+// anything is stored and raises when a number would not fit the column.
+void TMemDataSet::CheckAutoIncrements(const std::vector<Variant>& values)
 {
-    for (int column = 0; column < FieldDefs().Count() && column < static_cast<int>(values.size()); ++column) {
-        if (FieldDefs().Items(column)->DataType != ftAutoInc) continue;
+    if (largestAutoInc_.size() < cells_.Width()) largestAutoInc_.resize(cells_.Width());
+    for (const int column : AutoIncColumns()) {
+        if (static_cast<std::size_t>(column) >= values.size() || !IsBlank(values[static_cast<std::size_t>(column)])) continue;
+        const std::int64_t next = LargestStored(column) + 1;
+        if (next > INT32_MAX)
+            DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(next), FieldDefs().Items(column)->Name,
+                                 IntToStr(INT32_MIN), IntToStr(INT32_MAX)),
+                          this);
+    }
+}
+
+void TMemDataSet::AssignAutoIncrements(std::vector<Variant>& values) noexcept
+{
+    for (const int column : autoIncColumns_) {
+        if (static_cast<std::size_t>(column) >= values.size()) continue;
         Variant& value = values[static_cast<std::size_t>(column)];
-        if (!(value.IsNull() || value.IsEmpty())) {
-            largestAutoInc_.erase(column);
+        std::optional<std::int64_t>& largest = largestAutoInc_[static_cast<std::size_t>(column)];
+        if (!IsBlank(value)) {
+            largest.reset();
             continue;
         }
-        const std::int64_t next = LargestStored(column) + 1;
-        value = Variant(static_cast<std::int32_t>(next));
-        largestAutoInc_[column] = next;
+        largest = *largest + 1;
+        value = Variant(static_cast<std::int32_t>(*largest));
     }
 }
 
 std::int64_t TMemDataSet::LargestStored(int column)
 {
-    const auto [kept, fresh] = largestAutoInc_.try_emplace(column, 0);
-    if (!fresh) return kept->second;
+    std::optional<std::int64_t>& kept = largestAutoInc_[static_cast<std::size_t>(column)];
+    if (kept) return *kept;
     std::int64_t largest = 0;
-    for (const Row& row : rows_) {
-        const Variant& stored = row.values[static_cast<std::size_t>(column)];
-        if (!stored.IsNull() && !stored.IsEmpty()) largest = std::max<std::int64_t>(largest, stored.AsInteger());
+    for (std::size_t row = 0; row < ids_.size(); ++row) {
+        const Variant& stored = cells_.Row(row)[column];
+        if (!IsBlank(stored)) largest = std::max<std::int64_t>(largest, stored.AsInteger());
     }
-    kept->second = largest;
+    kept = largest;
     return largest;
 }
 
-int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant> values)
+int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant>& values)
 {
-    AssignAutoIncrements(values);
-    Row row{nextId_++, std::move(values)};
     const int before = beforeId > 0 ? StoreIndexOf(beforeId) : -1;
+    FitWidth(values);
+    CheckAutoIncrements(values);
+    MakeRoom(ids_, 1);
+    cells_.Reserve();
+    if (before < 0 && !indexDirty_) MakeRoom(positions_, 1);
+    // Nothing below can fail.
+    AssignAutoIncrements(values);
+    const int id = nextId_++;
     if (before < 0) {
-        rows_.push_back(std::move(row));
-        if (!indexDirty_) index_[rows_.back().id] = static_cast<int>(rows_.size()) - 1;
+        ids_.push_back(id);
+        cells_.Insert(cells_.Rows(), values.data());
+        if (!indexDirty_) positions_.push_back(static_cast<int>(ids_.size()) - 1);
     } else {
-        rows_.insert(rows_.begin() + before, std::move(row));
+        ids_.insert(ids_.begin() + before, id);
+        cells_.Insert(static_cast<std::size_t>(before), values.data());
         indexDirty_ = true;
     }
-    return nextId_ - 1;
+    return id;
 }
 
-void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant> values)
+void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant>& values)
 {
     const int index = StoreIndexOf(rowId);
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
-    rows_[static_cast<std::size_t>(index)].values = std::move(values);
+    FitWidth(values);
+    std::move(values.begin(), values.end(), cells_.Row(static_cast<std::size_t>(index)));
     largestAutoInc_.clear();
 }
 
@@ -89,7 +190,8 @@ void TMemDataSet::StoreDelete(int rowId)
 {
     const int index = StoreIndexOf(rowId);
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
-    rows_.erase(rows_.begin() + index);
+    cells_.Erase(static_cast<std::size_t>(index));
+    ids_.erase(ids_.begin() + index);
     indexDirty_ = true;
     largestAutoInc_.clear();
 }
@@ -97,16 +199,17 @@ void TMemDataSet::StoreDelete(int rowId)
 void TMemDataSet::InternalOpen()
 {
     largestAutoInc_.clear();
-    // Field definitions may have grown since the rows were written.
-    const auto columns = static_cast<std::size_t>(FieldDefs().Count());
-    for (Row& row : rows_) row.values.resize(columns, Variant::Null());
+    // Field definitions may have changed since the rows were written.
+    Relayout(static_cast<std::size_t>(FieldDefs().Count()));
 }
 
 void TMemDataSet::EmptyDataSet()
 {
     if (Active()) CheckBrowseMode();
-    rows_.clear();
-    index_.clear();
+    ids_.clear();
+    cells_.Clear();
+    positions_.clear();
+    firstIndexed_ = nextId_;
     indexDirty_ = false;
     largestAutoInc_.clear();
     if (Active()) Refresh();

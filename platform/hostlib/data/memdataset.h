@@ -7,8 +7,8 @@
 // sets with parameters (class names containing "Query") as query engines.
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/hostlib/core/collection.h"
@@ -25,29 +25,59 @@ public:
     void EmptyDataSet();
 
 protected:
-    int StoreCount() const override { return static_cast<int>(rows_.size()); }
-    int StoreRowId(int index) const override { return rows_[static_cast<std::size_t>(index)].id; }
+    int StoreCount() const override { return static_cast<int>(ids_.size()); }
+    int StoreRowId(int index) const override { return ids_[static_cast<std::size_t>(index)]; }
     int StoreIndexOf(int rowId) const override;
     Variant StoreValue(int rowId, int column) const override;
-    int StoreInsert(int beforeId, std::vector<Variant> values) override;
-    void StoreUpdate(int rowId, std::vector<Variant> values) override;
+    int StoreInsert(int beforeId, std::vector<Variant>& values) override;
+    void StoreUpdate(int rowId, std::vector<Variant>& values) override;
     void StoreDelete(int rowId) override;
     void InternalOpen() override;
 
 private:
-    struct Row {
-        int id = 0;
-        std::vector<Variant> values;
+    // The cells of the rows, Width() cells a row, one row after another in
+    // one array, so that storing a row allocates nothing most of the time.
+    class Cells {
+    public:
+        explicit Cells(std::size_t width = 0) : width_(width) {}
+        std::size_t Rows() const { return rows_; }
+        std::size_t Width() const { return width_; }
+        Variant* Row(std::size_t row) { return cells_.data() + row * width_; }
+        const Variant* Row(std::size_t row) const { return cells_.data() + row * width_; }
+        // Room for one more row; raises (changing nothing) when there is none.
+        void Reserve();
+        // Takes Width() values as the row at position row; Reserve() first.
+        void Insert(std::size_t row, Variant* values) noexcept;
+        void Erase(std::size_t row) noexcept;
+        void Clear();
+
+    private:
+        std::vector<Variant> cells_;
+        std::size_t width_ = 0;
+        std::size_t rows_ = 0;
     };
+
+    // Gives every row width cells (new ones Null, surplus ones dropped).
+    void Relayout(std::size_t width);
+    // Brings values to the rows' width, widening the rows when they are longer.
+    void FitWidth(std::vector<Variant>& values);
     void Reindex() const;
-    void AssignAutoIncrements(std::vector<Variant>& values);
+    // The autoincrement columns, found again when the definitions changed.
+    const std::vector<int>& AutoIncColumns();
+    void CheckAutoIncrements(const std::vector<Variant>& values);
+    void AssignAutoIncrements(std::vector<Variant>& values) noexcept;
     std::int64_t LargestStored(int column);
 
-    std::vector<Row> rows_;
+    std::vector<int> ids_;  // by position
+    Cells cells_;
     int nextId_ = 1;
-    mutable std::unordered_map<int, int> index_;
+    // Position by row id, counted from firstIndexed_; -1 for an id not stored.
+    mutable std::vector<int> positions_;
+    mutable int firstIndexed_ = 1;
     mutable bool indexDirty_ = false;
-    std::unordered_map<int, std::int64_t> largestAutoInc_;  // by column
+    std::vector<std::optional<std::int64_t>> largestAutoInc_;  // by column
+    std::vector<int> autoIncColumns_;
+    int autoIncDefs_ = -1;  // the definition count autoIncColumns_ was found for
 };
 
 class TParam : public TCollectionItem {

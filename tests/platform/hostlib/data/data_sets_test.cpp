@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -1195,4 +1196,109 @@ TEST(Listeners, LeavingOrJoiningWhileAnEventGoesRound)
     });
     EXPECT_EQ(changes(), "link:Changed a:Changed d:Changed new c:Changed source1");
     EXPECT_EQ(changes(), "link:Changed a:Changed d:Changed new c:Changed source3");
+}
+
+// ---- the in-memory store ----------------------------------------------------------------------------
+
+// Appends, inserts and deletes in a fixed random order beside a plain list
+// of the same rows: every bookmark still finds its row, at its place.
+TEST(MemDataSet, BookmarksFindTheirRowsThroughAnyMixOfChanges)
+{
+    auto ds = MakeObject<TMemDataSet>(nullptr);
+    ds->FieldDefs().Add("Name", ftString, 10);
+    ds->Open();
+    struct Row {
+        TBookmark mark;
+        std::string name;
+    };
+    std::vector<Row> model;
+    std::mt19937 random(7);
+    for (int step = 0; step < 600; ++step) {
+        const int choice = static_cast<int>(random() % 10);
+        const std::string name = "r" + std::to_string(step);
+        if (choice < 5 || model.empty()) {
+            ds->AppendRecord({Variant(name)});
+            model.push_back({ds->Bookmark(), name});
+        } else if (choice < 8) {
+            const std::size_t at = random() % model.size();
+            ds->GotoBookmark(model[at].mark);
+            ds->InsertRecord({Variant(name)});
+            model.insert(model.begin() + static_cast<std::ptrdiff_t>(at), {ds->Bookmark(), name});
+        } else {
+            const std::size_t at = random() % model.size();
+            ds->GotoBookmark(model[at].mark);
+            ds->Delete();
+            model.erase(model.begin() + static_cast<std::ptrdiff_t>(at));
+        }
+    }
+    ASSERT_EQ(ds->RecordCount(), static_cast<int>(model.size()));
+    for (std::size_t i = 0; i < model.size(); ++i) {
+        ds->GotoBookmark(model[i].mark);
+        EXPECT_EQ(ds->FieldByName("Name")->AsString(), model[i].name);
+        EXPECT_EQ(ds->RecNo(), static_cast<int>(i) + 1);
+    }
+    // Ids are never given out again: a bookmark of an emptied set stays invalid.
+    const TBookmark old = model.front().mark;
+    ds->EmptyDataSet();
+    for (int i = 0; i < 700; ++i) ds->AppendRecord({Variant("again")});
+    EXPECT_FALSE(ds->BookmarkValid(old));
+}
+
+// Columns added or removed while the data set is closed: the stored rows
+// take the new shape, keeping the values of the columns that stay.
+TEST(MemDataSet, RowsTakeTheShapeOfChangedFieldDefinitions)
+{
+    auto ds = MakeObject<TMemDataSet>(nullptr);
+    ds->FieldDefs().Add("A", ftInteger);
+    ds->FieldDefs().Add("B", ftString, 5);
+    ds->Open();
+    ds->AppendRecord({Variant(1), Variant("one")});
+    ds->AppendRecord({Variant(2), Variant("two")});
+    const auto rows = [&] {
+        std::string out;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            for (TField* f : ds->FieldList()) out += (f->IsNull() ? std::string("-") : f->AsString()) + ",";
+            out += ";";
+        }
+        return out;
+    };
+    ds->Close();
+    ds->FieldDefs().Add("C", ftInteger);
+    ds->Open();
+    ds->AppendRecord({Variant(3), Variant("three"), Variant(33)});
+    EXPECT_EQ(rows(), "1,one,-,;2,two,-,;3,three,33,;");
+    ds->Close();
+    ds->FieldDefs().Clear();
+    ds->FieldDefs().Add("A", ftInteger);
+    ds->Open();
+    EXPECT_EQ(rows(), "1,;2,;3,;");
+}
+
+// A number past the largest Integer does not wrap round: the post is
+// refused and the record being added keeps what was typed.
+TEST(MemDataSet, AnAutoIncrementPastTheLargestIntegerIsRefused)
+{
+    auto ds = MakeObject<TMemDataSet>(nullptr);
+    ds->FieldDefs().Add("ID", ftAutoInc);
+    ds->FieldDefs().Add("Name", ftString, 10);
+    ds->Open();
+    ds->AppendRecord({Variant(2147483647), Variant("last")});
+    EXPECT_THROW(ds->AppendRecord({Variant(), Variant("next")}), EDatabaseError);
+    EXPECT_EQ(ds->RecordCount(), 1);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    ds->Append();
+    ds->FieldByName("Name")->SetAsString("typed");
+    try {
+        ds->Post();
+        ADD_FAILURE() << "posted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "2147483648 is not a valid value for field 'ID'. The allowed range is -2147483648 to 2147483647");
+    }
+    EXPECT_EQ(ds->State(), dsInsert);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "typed");
+    EXPECT_TRUE(ds->FieldByName("ID")->IsNull());
+    ds->FieldByName("ID")->SetAsInteger(5);
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 2);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "typed");
 }
