@@ -369,8 +369,12 @@ Variant TDataSet::ReadFieldValue(const TField& field) const
 
 bool TDataSet::Writable(const TField& field) const
 {
-    const bool editing = state_ == dsEdit || state_ == dsInsert;
-    return (state_ == dsSetKey || (editing && field.CanModify())) && field.FieldNo() > 0;
+    if (field.FieldNo() <= 0) return false;
+    if (state_ == dsSetKey) return true;
+    if (state_ != dsEdit && state_ != dsInsert) return false;
+    // A stored field of this data set: what its CanModify asks, without the call.
+    if (field.FieldKind() == fkData && field.DataSet() == this) return !field.ReadOnly() && CanModify();
+    return field.CanModify();
 }
 
 void TDataSet::CheckEditing(const TField& field) const
@@ -717,10 +721,8 @@ void TDataSet::SetKey()
 // The edit buffer: one Null per column, its room kept from record to record.
 void TDataSet::ResetBuffer()
 {
-    const auto columns = static_cast<std::size_t>(fieldDefs_.Count());
-    buffer_.clear();
-    buffer_.reserve(columns);
-    for (std::size_t c = 0; c < columns; ++c) buffer_.emplace_back(Variant::Null());
+    static const Variant null = Variant::Null();
+    buffer_.assign(static_cast<std::size_t>(fieldDefs_.Count()), null);
 }
 
 void TDataSet::AddRecord(std::span<const Variant> values, bool append)

@@ -108,6 +108,8 @@ struct FilterExpression::Node {
     enum class Kind { And, Or, Not, Compare, Like, Between, In, IsNull, Constant };
     Kind kind = Kind::Constant;
     std::string op;  // Compare
+    enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
+    Op opCode = Op::Eq;  // op, read once
     bool negate = false;
     std::vector<std::unique_ptr<Node>> children;  // And, Or, Not
     // Operands: field >= 0, else the literal.
@@ -362,6 +364,8 @@ private:
                 if (right.prefix) right.literal = Variant(right.literal.AsString() + "*"), right.prefix = false;
             }
             n->operands = {left, right};
+            n->opCode = n->op == "=" ? Node::Op::Eq : n->op == "<>" ? Node::Op::Ne : n->op == "<" ? Node::Op::Lt
+                      : n->op == "<=" ? Node::Op::Le : n->op == ">" ? Node::Op::Gt : Node::Op::Ge;
         }
         n->negate = negate;
         return n;
@@ -422,6 +426,31 @@ bool FilterLike(const std::string& text, const std::string& pattern)
 
 namespace {
 
+// An operand's value: a literal is read in place unless it must be folded;
+// a field's value is read into holder.
+const Variant& OperandValue(const Operand& o, const FilterExpression::FieldValue& value,
+                            const FilterExpression::Options& options, Variant& holder)
+{
+    if (o.field >= 0) holder = value(o.field);
+    else if (!options.CaseInsensitive) return o.literal;
+    else holder = o.literal;
+    if (options.CaseInsensitive) holder = Fold(holder, true);
+    return holder;
+}
+
+bool Compared(Node::Op op, const Variant& a, const Variant& b)
+{
+    switch (op) {
+    case Node::Op::Eq: return a == b;
+    case Node::Op::Ne: return !(a == b);
+    case Node::Op::Lt: return a < b;
+    case Node::Op::Le: return a <= b;
+    case Node::Op::Gt: return a > b;
+    case Node::Op::Ge: return a >= b;
+    }
+    return false;
+}
+
 bool EvalNode(const Node& n, const FilterExpression::FieldValue& value, const FilterExpression::Options& options)
 {
     auto operand = [&](const Operand& o) { return Fold(o.field >= 0 ? value(o.field) : o.literal, options.CaseInsensitive); };
@@ -440,22 +469,18 @@ bool EvalNode(const Node& n, const FilterExpression::FieldValue& value, const Fi
     case Node::Kind::IsNull:
         return operand(n.operands[0]).IsNull() != n.negate;
     case Node::Kind::Compare: {
-        const Variant a = operand(n.operands[0]);
-        const Variant b = operand(n.operands[1]);
+        Variant left, right;
+        const Variant& a = OperandValue(n.operands[0], value, options, left);
+        const Variant& b = OperandValue(n.operands[1], value, options, right);
         if (a.IsNull() || b.IsNull()) return false;
         if (n.operands[0].prefix || n.operands[1].prefix) {
             const bool leftPrefix = n.operands[0].prefix;
             const std::string prefix = (leftPrefix ? a : b).AsString();
             const std::string whole = (leftPrefix ? b : a).AsString();
             const bool match = whole.compare(0, prefix.size(), prefix) == 0;
-            return n.op == "=" ? match : !match;
+            return n.opCode == Node::Op::Eq ? match : !match;
         }
-        if (n.op == "=") return a == b;
-        if (n.op == "<>") return !(a == b);
-        if (n.op == "<") return a < b;
-        if (n.op == "<=") return a <= b;
-        if (n.op == ">") return a > b;
-        return a >= b;
+        return Compared(n.opCode, a, b);
     }
     case Node::Kind::Like: {
         const Variant a = operand(n.operands[0]);

@@ -104,9 +104,12 @@ const std::vector<int>& TMemDataSet::AutoIncColumns()
     autoIncColumns_.clear();
     for (int column = 0; column < FieldDefs().Count(); ++column)
         if (FieldDefs().Items(column)->DataType == ftAutoInc) autoIncColumns_.push_back(column);
+    largestAutoInc_.assign(autoIncColumns_.size(), std::nullopt);
     autoIncDefs_ = FieldDefs().Count();
     return autoIncColumns_;
 }
+
+void TMemDataSet::ForgetLargest() { std::fill(largestAutoInc_.begin(), largestAutoInc_.end(), std::nullopt); }
 
 // An autoincrement column left empty gets one more than the largest value
 // stored so far. The largest is kept per column between inserts, so that
@@ -115,12 +118,13 @@ const std::vector<int>& TMemDataSet::AutoIncColumns()
 // anything is stored and raises when a number would not fit the column.
 void TMemDataSet::CheckAutoIncrements(const std::vector<Variant>& values)
 {
-    if (largestAutoInc_.size() < cells_.Width()) largestAutoInc_.resize(cells_.Width());
-    for (const int column : AutoIncColumns()) {
-        if (static_cast<std::size_t>(column) >= values.size() || !IsBlank(values[static_cast<std::size_t>(column)])) continue;
-        const std::int64_t next = LargestStored(column) + 1;
+    const std::vector<int>& columns = AutoIncColumns();
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const auto column = static_cast<std::size_t>(columns[k]);
+        if (column >= values.size() || !IsBlank(values[column])) continue;
+        const std::int64_t next = LargestStored(k) + 1;
         if (next > INT32_MAX)
-            DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(next), FieldDefs().Items(column)->Name,
+            DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(next), FieldDefs().Items(columns[k])->Name,
                                  IntToStr(INT32_MIN), IntToStr(INT32_MAX)),
                           this);
     }
@@ -128,25 +132,26 @@ void TMemDataSet::CheckAutoIncrements(const std::vector<Variant>& values)
 
 void TMemDataSet::AssignAutoIncrements(std::vector<Variant>& values) noexcept
 {
-    for (const int column : autoIncColumns_) {
-        if (static_cast<std::size_t>(column) >= values.size()) continue;
-        Variant& value = values[static_cast<std::size_t>(column)];
-        std::optional<std::int64_t>& largest = largestAutoInc_[static_cast<std::size_t>(column)];
-        if (!IsBlank(value)) {
+    for (std::size_t k = 0; k < autoIncColumns_.size(); ++k) {
+        const auto column = static_cast<std::size_t>(autoIncColumns_[k]);
+        if (column >= values.size()) continue;
+        std::optional<std::int64_t>& largest = largestAutoInc_[k];
+        if (!IsBlank(values[column])) {
             largest.reset();
             continue;
         }
         largest = *largest + 1;
-        value = Variant(static_cast<std::int32_t>(*largest));
+        values[column] = Variant(static_cast<std::int32_t>(*largest));
     }
 }
 
-std::int64_t TMemDataSet::LargestStored(int column)
+std::int64_t TMemDataSet::LargestStored(std::size_t k)
 {
-    std::optional<std::int64_t>& kept = largestAutoInc_[static_cast<std::size_t>(column)];
+    std::optional<std::int64_t>& kept = largestAutoInc_[k];
     if (kept) return *kept;
+    const auto column = static_cast<std::size_t>(autoIncColumns_[k]);
     std::int64_t largest = 0;
-    for (std::size_t row = 0; row < ids_.size(); ++row) {
+    for (std::size_t row = 0; row < cells_.Rows(); ++row) {
         const Variant& stored = cells_.Row(row)[column];
         if (!IsBlank(stored)) largest = std::max<std::int64_t>(largest, stored.AsInteger());
     }
@@ -183,7 +188,7 @@ void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant>& values)
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
     FitWidth(values);
     std::move(values.begin(), values.end(), cells_.Row(static_cast<std::size_t>(index)));
-    largestAutoInc_.clear();
+    ForgetLargest();
 }
 
 void TMemDataSet::StoreDelete(int rowId)
@@ -193,12 +198,12 @@ void TMemDataSet::StoreDelete(int rowId)
     cells_.Erase(static_cast<std::size_t>(index));
     ids_.erase(ids_.begin() + index);
     indexDirty_ = true;
-    largestAutoInc_.clear();
+    ForgetLargest();
 }
 
 void TMemDataSet::InternalOpen()
 {
-    largestAutoInc_.clear();
+    autoIncDefs_ = -1;
     // Field definitions may have changed since the rows were written.
     Relayout(static_cast<std::size_t>(FieldDefs().Count()));
 }
@@ -211,7 +216,7 @@ void TMemDataSet::EmptyDataSet()
     positions_.clear();
     firstIndexed_ = nextId_;
     indexDirty_ = false;
-    largestAutoInc_.clear();
+    ForgetLargest();
     if (Active()) Refresh();
 }
 

@@ -64,9 +64,11 @@ private:
     void Reindex() const;
     // The autoincrement columns, found again when the definitions changed.
     const std::vector<int>& AutoIncColumns();
+    void ForgetLargest();
     void CheckAutoIncrements(const std::vector<Variant>& values);
     void AssignAutoIncrements(std::vector<Variant>& values) noexcept;
-    std::int64_t LargestStored(int column);
+    // Of the k-th autoincrement column.
+    std::int64_t LargestStored(std::size_t k);
 
     std::vector<int> ids_;  // by position
     Cells cells_;
@@ -75,8 +77,8 @@ private:
     mutable std::vector<int> positions_;
     mutable int firstIndexed_ = 1;
     mutable bool indexDirty_ = false;
-    std::vector<std::optional<std::int64_t>> largestAutoInc_;  // by column
     std::vector<int> autoIncColumns_;
+    std::vector<std::optional<std::int64_t>> largestAutoInc_;  // one for each of autoIncColumns_
     int autoIncDefs_ = -1;  // the definition count autoIncColumns_ was found for
 };
 
