@@ -180,14 +180,15 @@ public:
 
     // Comparisons with the rules above. Null equals Null and is less than
     // any other value; arrays are not comparable (EVariantInvalidOpError).
-    // Two Integers compare in place; everything else by the rules above.
+    // Two signed integers (or unsigned ones narrower than 64 bits) compare
+    // in place, as the rules compare them; everything else by the rules.
     friend bool operator==(const Variant& a, const Variant& b)
     {
-        return a.type_ == varInteger && b.type_ == varInteger ? a.int_ == b.int_ : Equal(a, b);
+        return a.IsPlainInteger() && b.IsPlainInteger() ? a.int_ == b.int_ : Equal(a, b);
     }
     friend bool operator<(const Variant& a, const Variant& b)
     {
-        return a.type_ == varInteger && b.type_ == varInteger ? a.int_ < b.int_ : Less(a, b);
+        return a.IsPlainInteger() && b.IsPlainInteger() ? a.int_ < b.int_ : Less(a, b);
     }
     friend bool operator>(const Variant& a, const Variant& b) { return b < a; }
     friend bool operator<=(const Variant& a, const Variant& b) { return !(b < a); }
@@ -218,6 +219,13 @@ private:
     static bool Less(const Variant& a, const Variant& b);
 
     bool HoldsText() const { return holds_ == Holds::Text; }
+    // An integer whose int_ holds its exact value as a signed number.
+    bool IsPlainInteger() const
+    {
+        constexpr std::uint32_t plain = 1u << varSmallint | 1u << varInteger | 1u << varShortInt | 1u << varByte |
+                                        1u << varWord | 1u << varLongWord | 1u << varInt64;
+        return type_ < 32 && ((plain >> type_) & 1u) != 0;
+    }
     // The eight bytes of a number (or of an array's pointer), whichever it is.
     void CopyBits(const Variant& other) { std::memcpy(static_cast<void*>(&int_), static_cast<const void*>(&other.int_), sizeof int_); }
     // The text paths live out of line: they call into the string library

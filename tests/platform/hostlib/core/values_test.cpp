@@ -267,6 +267,10 @@ TEST_F(VariantTest, ComparesWithTheSharedRules)
         {Variant(-5), Variant(3), -1},
         {Variant(4), Variant(4), 0},
         {Variant(std::int16_t{4}), Variant(4), 0},
+        {Variant(std::uint32_t{4000000000u}), Variant(-1), 1},
+        {Variant(std::uint8_t{200}), Variant(std::int8_t{-100}), 1},
+        {Variant(5LL), Variant(std::uint16_t{5}), 0},
+        {Variant(-9000000000LL), Variant(std::int32_t{-5}), -1},
         {Variant(9007199254740993LL), Variant(9007199254740992LL), 1},  // exact integers
         {Variant(18446744073709551615ULL), Variant(-1), 1},
         {Variant(1), Variant(1.0), 0},
