@@ -3,9 +3,12 @@
 // without a filter that keeps every other record. Beside it the least work
 // giving the same rows: pushing the same values onto a std::vector of rows
 // (reserved), numbering the ids and keeping the filtered ones in a second
-// vector.
+// vector. A row keeps what the data set keeps of a record: its values,
+// which of them are null, and a bookmark (an id that stays with the row
+// while others come and go); its place in the vector is its order.
 // Alternating rounds.
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -46,9 +49,11 @@ void Append(hostlib::TMemDataSet& ds, int expected)
 }
 
 struct PlainRow {
+    int bookmark = 0;
     int id = 0;
     std::string name;
     int number = 0;
+    std::uint8_t nulls = 0;  // one bit a column
 };
 
 int PlainAppend(bool filtered)
@@ -58,7 +63,8 @@ int PlainAppend(bool filtered)
     rows.reserve(kRecords);
     visible.reserve(kRecords);
     for (int i = 0; i < kRecords; ++i) {
-        rows.push_back(PlainRow{static_cast<int>(rows.size()) + 1, NameOf(i), i % 100});
+        const int next = static_cast<int>(rows.size()) + 1;
+        rows.push_back(PlainRow{next, next, NameOf(i), i % 100, 0});
         if (!filtered || rows.back().number < 50) visible.push_back(static_cast<int>(rows.size()) - 1);
     }
     return static_cast<int>(visible.size());
