@@ -184,6 +184,9 @@ function(_quelvo_test_scan out_suites out_alone sources)
     if(path IN_LIST shared OR NOT EXISTS ${path})
       continue()
     endif()
+    # A suite added to a file must reach its test's filter: the next build
+    # configures again after a test source changed.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${path})
     file(READ ${path} text)
     # X11's headers define macros (KeyPress, None, Status) that break the
     # library's headers when a file of the same unit included them first.
