@@ -39,7 +39,7 @@ using quelvo::gfx::test::Distinct;
 
 namespace {
 
-COLORREF ViewDataSys(int index) { return Distinct(index); }
+COLORREF SystemColor(int index) { return Distinct(index); }
 
 struct Layout {
     ObjectPtr<TcxCustomEditProperties> properties = MakeObject<TcxCustomEditProperties>(nullptr);
@@ -257,9 +257,9 @@ TEST_F(ViewDataTest, PaintExDrawsAtTheOriginAndPutsItBack)
     edit.Calculate(&canvas, RECT{10, 20, 50, 40});
     cv.Clear(quelvo::gfx::test::kWhite);
     edit.viewInfo->PaintEx(&canvas);
-    EXPECT_EQ(cv.At(10, 20), ViewDataSys(COLOR_HIGHLIGHT));
-    EXPECT_EQ(cv.At(49, 39), ViewDataSys(COLOR_HIGHLIGHT));
-    EXPECT_EQ(cv.At(11, 21), ViewDataSys(COLOR_INFOBK));
+    EXPECT_EQ(cv.At(10, 20), SystemColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(cv.At(49, 39), SystemColor(COLOR_HIGHLIGHT));
+    EXPECT_EQ(cv.At(11, 21), SystemColor(COLOR_INFOBK));
     EXPECT_EQ(cv.At(9, 19), quelvo::gfx::test::kWhite);
     EXPECT_EQ(canvas.WindowOrg(), (POINT{0, 0}));
 
@@ -296,7 +296,7 @@ TEST_F(ViewDataTest, FramesByBorderStyle)
         edit.Calculate(&canvas, RECT{0, 0, 60, 20});
         cv.Clear(quelvo::gfx::test::kWhite);
         edit.viewInfo->PaintEx(&canvas);
-        EXPECT_EQ(cv.At(c.probe.x, c.probe.y), ViewDataSys(c.role));
+        EXPECT_EQ(cv.At(c.probe.x, c.probe.y), SystemColor(c.role));
     }
 }
 
@@ -331,7 +331,7 @@ TEST_F(ViewDataTest, ButtonBordersByStyleAndState)
         cv.Clear(quelvo::gfx::test::kWhite);
         cell.viewInfo->PaintEx(&canvas);
         const RECT& b = cell.Button(0)->Bounds;
-        EXPECT_EQ(cv.At(b.left + c.probe.x, b.top + c.probe.y), ViewDataSys(c.role));
+        EXPECT_EQ(cv.At(b.left + c.probe.x, b.top + c.probe.y), SystemColor(c.role));
     }
 }
 
@@ -351,7 +351,7 @@ TEST_F(ViewDataTest, EllipsisDotsGrowWithTheButton)
         for (int y = b.top + 2; y < b.bottom - 2; ++y) {
             int row = 0;
             for (int x = b.left + 2; x < b.right - 2; ++x)
-                row += cv.At(x, y) == ViewDataSys(COLOR_BTNTEXT) ? 1 : 0;
+                row += cv.At(x, y) == SystemColor(COLOR_BTNTEXT) ? 1 : 0;
             inked += row;
             rows += row > 0 ? 1 : 0;
         }

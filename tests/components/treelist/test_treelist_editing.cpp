@@ -37,9 +37,9 @@ public:
     static inline std::vector<WORD> keys;
 };
 
-class EditingTRecordingTreeList : public TcxTreeList {
+class TEditingRecordingTreeList : public TcxTreeList {
 public:
-    static TClass StaticClass() { return DefineClass<EditingTRecordingTreeList, TcxTreeList>("TRecordingTreeList"); }
+    static TClass StaticClass() { return DefineClass<TEditingRecordingTreeList, TcxTreeList>("TRecordingTreeList"); }
     TClass ClassType() const override { return StaticClass(); }
     TClass GetControllerClass() override { return TRecordingController::StaticClass(); }
 };
@@ -513,7 +513,7 @@ TEST_F(EditingTest, TheEditorLeavesWithItsScrolledCellAndComesBackAtTheNextPaint
 
 TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
 {
-    listClass = EditingTRecordingTreeList::StaticClass();
+    listClass = TEditingRecordingTreeList::StaticClass();
     struct Case {
         int modifier; // 0: none
         bool toList;
@@ -538,7 +538,7 @@ TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
 
 TEST_F(EditingTest, AKeyTheListTakesIsHandedOnAfterTheEditorLeftItUnused)
 {
-    listClass = EditingTRecordingTreeList::StaticClass();
+    listClass = TEditingRecordingTreeList::StaticClass();
     Prepare();
     Focus(c0, a);
     Editing()->ShowEdit(a);

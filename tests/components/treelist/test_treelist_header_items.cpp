@@ -12,8 +12,8 @@ using namespace treelisttest;
 
 namespace {
 
-using HeaderItemsBox = std::array<int, 4>;
-HeaderItemsBox HeaderItemsB(const RECT& r) { return HeaderItemsBox{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
+using Edges = std::array<int, 4>;
+Edges EdgesOf(const RECT& r) { return Edges{static_cast<int>(r.left), static_cast<int>(r.top), static_cast<int>(r.right),
                                   static_cast<int>(r.bottom)}; }
 
 class HeaderItemsTest : public TreeListLayoutTest {
@@ -40,9 +40,9 @@ TEST_F(HeaderItemsTest, TextSortMarkAndLeftGlyphShareTheHeader)
     a->SetSortOrder(soAscending);
     TcxTreeListColumnHeaderViewInfo* header = Header(a);
     header->Calculate(RECT{0, 0, 100, 20}, RECT{0, 0, 100, 20});
-    EXPECT_EQ(HeaderItemsB(header->SortMarkRect), (HeaderItemsBox{86, 2, 98, 18}));
+    EXPECT_EQ(EdgesOf(header->SortMarkRect), (Edges{86, 2, 98, 18}));
     EXPECT_EQ(header->GlyphPos.x, 3);
-    EXPECT_EQ(HeaderItemsB(header->TextRect), (HeaderItemsBox{21, 2, 83, 18}));
+    EXPECT_EQ(EdgesOf(header->TextRect), (Edges{21, 2, 83, 18}));
     EXPECT_EQ(header->GlyphPos.y, 2);
     EXPECT_EQ(header->TextRect.left - header->GlyphPos.x, 18);
     EXPECT_FALSE(header->GlyphClipped);
@@ -52,7 +52,7 @@ TEST_F(HeaderItemsTest, TextSortMarkAndLeftGlyphShareTheHeader)
     a->SetSortOrder(soNone);
     a->Caption()->SetGlyph(Glyph(0, 0));
     header->Calculate(RECT{0, 0, 100, 20}, RECT{0, 0, 100, 20});
-    EXPECT_EQ(HeaderItemsB(header->TextRect), (HeaderItemsBox{3, 2, 97, 18}));
+    EXPECT_EQ(EdgesOf(header->TextRect), (Edges{3, 2, 97, 18}));
 }
 
 TEST_F(HeaderItemsTest, ACentredGlyphWiderThanTheHeaderIsClipped)
@@ -70,7 +70,7 @@ TEST_F(HeaderItemsTest, ACentredGlyphWiderThanTheHeaderIsClipped)
         header->Calculate(RECT{0, 0, 100, 20}, RECT{0, 0, 100, 20});
         EXPECT_EQ(header->GlyphPos.x, (3 + 97 - c.width) / 2);
         EXPECT_EQ(header->GlyphClipped, c.clipped);
-        EXPECT_EQ(HeaderItemsB(header->TextRect), (HeaderItemsBox{3, 2, 97, 18})) << "a centred glyph leaves the text alone";
+        EXPECT_EQ(EdgesOf(header->TextRect), (Edges{3, 2, 97, 18})) << "a centred glyph leaves the text alone";
     }
 }
 
@@ -106,7 +106,7 @@ TEST_F(HeaderItemsTest, ABandIsOpaqueWhenItsRowsFillEveryHeaderLine)
     MakeT();
     TcxTreeListBandViewInfo* band = list->Bands()->Items(0)->ViewInfo();
     EXPECT_TRUE(band->Opaque);
-    // A spans two lines and HeaderItemsB one in the same row: HeaderItemsB leaves a hole.
+    // A spans two lines and EdgesOf one in the same row: EdgesOf leaves a hole.
     list->BeginUpdate();
     a->Position()->SetLineCount(2);
     list->EndUpdate();
@@ -123,7 +123,7 @@ TEST_F(HeaderItemsTest, ABandIsOpaqueWhenItsRowsFillEveryHeaderLine)
     ASSERT_EQ(list->HeaderLineCount(), 2);
     EXPECT_TRUE(band->Opaque);
     EXPECT_EQ(b->ViewInfo()->YOfs, 1);
-    EXPECT_EQ(HeaderItemsB(HeaderRect(b)), (HeaderItemsBox{0, 19, 100, 38}));
+    EXPECT_EQ(EdgesOf(HeaderRect(b)), (Edges{0, 19, 100, 38}));
 }
 
 TEST_F(HeaderItemsTest, AHintIsNeededOnlyForACutCaption)

@@ -3,7 +3,7 @@
 #include "tests/platform/windows/win_fixture.h"
 
 using namespace wintest;
-using InputV = std::vector<std::string>;
+using InputLog = std::vector<std::string>;
 
 namespace {
 
@@ -19,7 +19,7 @@ TEST_F(Input, FocusMovesBetweenSiblingsAndIntoChildren)
     HWND bb = Make("bb", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, b, 3);
     struct Step {
         HWND target;
-        InputV expected;
+        InputLog expected;
         HWND focus;
     };
     const Step steps[] = {
@@ -50,21 +50,21 @@ TEST_F(Input, ActivationBetweenTwoTopLevelWindows)
     EXPECT_EQ(GetActiveWindow(), one);
     Rec().Clear();
     ShowWindow(two, SW_SHOW);
-    EXPECT_EQ(Rec().Only(kFocus), (InputV{"one WM_NCACTIVATE 0", "one WM_ACTIVATE 0 two", "two WM_NCACTIVATE 1",
+    EXPECT_EQ(Rec().Only(kFocus), (InputLog{"one WM_NCACTIVATE 0", "one WM_ACTIVATE 0 two", "two WM_NCACTIVATE 1",
                                       "two WM_ACTIVATE 1 one", "one WM_KILLFOCUS two", "two WM_SETFOCUS one"}));
     Rec().Clear();
     SetFocus(child);
-    EXPECT_EQ(Rec().Only(kFocus), (InputV{"two WM_KILLFOCUS child", "child WM_SETFOCUS two"}));
+    EXPECT_EQ(Rec().Only(kFocus), (InputLog{"two WM_KILLFOCUS child", "child WM_SETFOCUS two"}));
     Rec().Clear();
     EXPECT_EQ(SetActiveWindow(one), two);
-    EXPECT_EQ(Rec().Only(kFocus), (InputV{"two WM_NCACTIVATE 0", "two WM_ACTIVATE 0 one", "one WM_NCACTIVATE 1",
+    EXPECT_EQ(Rec().Only(kFocus), (InputLog{"two WM_NCACTIVATE 0", "two WM_ACTIVATE 0 one", "one WM_NCACTIVATE 1",
                                       "one WM_ACTIVATE 1 two", "child WM_KILLFOCUS one", "one WM_SETFOCUS child"}));
     Rec().Clear();
     DestroyWindow(one);
     EXPECT_EQ(GetActiveWindow(), two) << "another window is activated";
     Rec().Clear();
     DestroyWindow(two);
-    EXPECT_EQ(Rec().Only({"WM_ACTIVATEAPP"}), (InputV{"two WM_ACTIVATEAPP 0"}));
+    EXPECT_EQ(Rec().Only({"WM_ACTIVATEAPP"}), (InputLog{"two WM_ACTIVATEAPP 0"}));
     EXPECT_EQ(GetActiveWindow(), nullptr);
     EXPECT_EQ(GetForegroundWindow(), nullptr);
 }
@@ -88,7 +88,7 @@ TEST_F(Input, ClickActivatesAndMouseActivateMayEatTheClick)
     Screen().Click({15, 15});
     Pump();
     EXPECT_EQ(Rec().Only({"WM_MOUSEACTIVATE", "WM_ACTIVATE", "WM_LBUTTONDOWN", "WM_LBUTTONUP"}),
-              (InputV{"inner WM_MOUSEACTIVATE", "one WM_MOUSEACTIVATE", "two WM_ACTIVATE 0 one", "one WM_ACTIVATE 2 two",
+              (InputLog{"inner WM_MOUSEACTIVATE", "one WM_MOUSEACTIVATE", "two WM_ACTIVATE 0 one", "one WM_ACTIVATE 2 two",
                  "inner WM_LBUTTONDOWN 5,5", "inner WM_LBUTTONUP 5,5"}));
     EXPECT_EQ(GetActiveWindow(), one);
 
@@ -97,7 +97,7 @@ TEST_F(Input, ClickActivatesAndMouseActivateMayEatTheClick)
     Screen().Click({250, 50});
     Pump();
     EXPECT_EQ(Rec().Only({"WM_MOUSEACTIVATE", "WM_ACTIVATE", "WM_LBUTTONDOWN", "WM_LBUTTONUP"}),
-              (InputV{"two WM_MOUSEACTIVATE", "two WM_LBUTTONUP 50,50"}));
+              (InputLog{"two WM_MOUSEACTIVATE", "two WM_LBUTTONUP 50,50"}));
     EXPECT_EQ(GetActiveWindow(), one);
     (void)inner;
 }
@@ -110,23 +110,23 @@ TEST_F(Input, CaptureRoutesTheMouseAndCancelModeEndsIt)
     Rec().Clear();
     EXPECT_EQ(SetCapture(a), nullptr);
     EXPECT_EQ(SetCapture(b), a);
-    EXPECT_EQ(Rec().Only({"WM_CAPTURECHANGED"}), (InputV{"a WM_CAPTURECHANGED b"}));
+    EXPECT_EQ(Rec().Only({"WM_CAPTURECHANGED"}), (InputLog{"a WM_CAPTURECHANGED b"}));
     Rec().Clear();
     Screen().MoveMouse({10, 10});
     Screen().ButtonDown({10, 10});
     Pump();
     EXPECT_EQ(Rec().Only({"WM_MOUSEMOVE", "WM_LBUTTONDOWN", "WM_SETCURSOR"}),
-              (InputV{"b WM_MOUSEMOVE -90,-90", "b WM_LBUTTONDOWN -90,-90"}))
+              (InputLog{"b WM_MOUSEMOVE -90,-90", "b WM_LBUTTONDOWN -90,-90"}))
         << "captured messages carry the capturing window's client coordinates, without WM_SETCURSOR";
     Rec().Clear();
     EnableWindow(b, FALSE);
     EXPECT_EQ(Rec().Only({"WM_CANCELMODE", "WM_CAPTURECHANGED", "WM_ENABLE"}),
-              (InputV{"b WM_CANCELMODE", "b WM_CAPTURECHANGED 0", "b WM_ENABLE 0"}));
+              (InputLog{"b WM_CANCELMODE", "b WM_CAPTURECHANGED 0", "b WM_ENABLE 0"}));
     EXPECT_EQ(GetCapture(), nullptr);
     Rec().Clear();
     Screen().ButtonUp({10, 10});
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_LBUTTONUP"}), (InputV{"a WM_LBUTTONUP 10,10"}));
+    EXPECT_EQ(Rec().Only({"WM_LBUTTONUP"}), (InputLog{"a WM_LBUTTONUP 10,10"}));
 }
 
 TEST_F(Input, DoubleClicksFollowClassTimeAndDistance)
@@ -139,7 +139,7 @@ TEST_F(Input, DoubleClicksFollowClassTimeAndDistance)
         const char* what;
         POINT first, second;
         std::uint64_t gap;
-        InputV expected;
+        InputLog expected;
     };
     const Case cases[] = {
         {"double click", {10, 10}, {11, 11}, 100,
@@ -168,7 +168,7 @@ TEST_F(Input, DoubleClicksFollowClassTimeAndDistance)
     Screen().Click({20, 20});
     Pump();
     EXPECT_EQ(Rec().Only({"WM_LBUTTONDOWN", "WM_LBUTTONDBLCLK"}),
-              (InputV{"dbl WM_LBUTTONDOWN 20,20", "dbl WM_LBUTTONDBLCLK 20,20", "dbl WM_LBUTTONDOWN 20,20"}))
+              (InputLog{"dbl WM_LBUTTONDOWN 20,20", "dbl WM_LBUTTONDBLCLK 20,20", "dbl WM_LBUTTONDOWN 20,20"}))
         << "a third click starts over";
     (void)plain;
     (void)dbl;
@@ -202,13 +202,13 @@ TEST_F(Input, MouseHookSeesEveryEventCapturedOrNotAndMaySwallowIt)
     Screen().Click({200, 200});
     Pump();
     ReleaseCapture();
-    EXPECT_EQ(log, (InputV{"a WM_MOUSEMOVE 10,10", "a WM_LBUTTONDOWN 10,10", "a WM_LBUTTONUP 10,10",
+    EXPECT_EQ(log, (InputLog{"a WM_MOUSEMOVE 10,10", "a WM_LBUTTONDOWN 10,10", "a WM_LBUTTONUP 10,10",
                       "a WM_MOUSEMOVE 200,200", "a WM_LBUTTONDOWN 200,200", "a WM_LBUTTONUP 200,200"}));
     gSwallowDowns = true;
     Rec().Clear();
     Screen().Click({10, 10});
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_LBUTTONDOWN", "WM_LBUTTONUP"}), (InputV{"a WM_LBUTTONUP 10,10"}));
+    EXPECT_EQ(Rec().Only({"WM_LBUTTONDOWN", "WM_LBUTTONUP"}), (InputLog{"a WM_LBUTTONUP 10,10"}));
     gSwallowDowns = false;
     EXPECT_TRUE(UnhookWindowsHookEx(gMouseHook));
     EXPECT_FALSE(UnhookWindowsHookEx(gMouseHook));
@@ -251,8 +251,8 @@ TEST_F(Input, CallWndProcAndGetMessageHooks)
     EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
     Rec().Clear();
     Pump();
-    EXPECT_EQ(gCalls, (InputV{"call w 1", "get 2 peek", "get 3 remove"}));
-    EXPECT_EQ(Rec().Only({"0x1027"}), InputV{"w 0x1027"}) << "WM_USER + 2 was turned into WM_NULL";
+    EXPECT_EQ(gCalls, (InputLog{"call w 1", "get 2 peek", "get 3 remove"}));
+    EXPECT_EQ(Rec().Only({"0x1027"}), InputLog{"w 0x1027"}) << "WM_USER + 2 was turned into WM_NULL";
     EXPECT_TRUE(UnhookWindowsHookEx(gCallHook));
     EXPECT_TRUE(UnhookWindowsHookEx(gGetHook));
     EXPECT_EQ(SetWindowsHookExA(99, GetHook, nullptr, 0), nullptr);
@@ -268,7 +268,7 @@ TEST_F(Input, KeysBecomeKeyAndCharMessagesForTheFocus)
     struct Case {
         const char* what;
         std::function<void()> input;
-        InputV expected;
+        InputLog expected;
     };
     auto& s = Screen();
     const Case cases[] = {
@@ -292,7 +292,7 @@ TEST_F(Input, KeysBecomeKeyAndCharMessagesForTheFocus)
     Rec().Clear();
     s.PressKey('Q');
     Pump();
-    EXPECT_EQ(Rec().Only(keys), (InputV{"top WM_SYSKEYDOWN 81", "top WM_SYSCHAR q", "top WM_SYSKEYUP 81"}))
+    EXPECT_EQ(Rec().Only(keys), (InputLog{"top WM_SYSKEYDOWN 81", "top WM_SYSCHAR q", "top WM_SYSKEYUP 81"}))
         << "without a focus, keys reach the active window as system keys";
 }
 
@@ -390,7 +390,7 @@ TEST_F(Input, DialogKeysMoveFocusAndPressButtons)
     press(VK_ESCAPE);
     Rec().answers["dlg"].byMessage[DM_GETDEFID] = MAKELONG(77, 0x534B);
     press(VK_RETURN);
-    EXPECT_EQ(Rec().Only({"WM_COMMAND", "WM_CHAR"}), (InputV{"dlg WM_COMMAND 1", "dlg WM_COMMAND 2", "dlg WM_COMMAND 77"}));
+    EXPECT_EQ(Rec().Only({"WM_COMMAND", "WM_CHAR"}), (InputLog{"dlg WM_COMMAND 1", "dlg WM_COMMAND 2", "dlg WM_COMMAND 77"}));
     MSG outside;
     outside.hwnd = Make("other", WS_POPUP, 0, 0, 5, 5);
     outside.message = WM_KEYDOWN;
@@ -425,7 +425,7 @@ TEST_F(Input, DialogMnemonicsFromLabelsAndButtons)
         bool alt;
         int vk;
         const char* focus;
-        InputV seen;  // clicks (0x245), selections (0x177), characters and commands
+        InputLog seen;  // clicks (0x245), selections (0x177), characters and commands
     };
     const Step steps[] = {
         {false, 'G', "edit", {"edit WM_CHAR g"}},  // the edit takes its letters
@@ -474,12 +474,12 @@ TEST_F(Input, MouseLeaveWheelAndCursor)
     ASSERT_TRUE(TrackMouseEvent(&tme));
     Rec().Clear();
     Advance(150);
-    EXPECT_EQ(Rec().Only({"WM_MOUSEHOVER", "WM_MOUSELEAVE"}), (InputV{"h WM_MOUSEHOVER"}));
+    EXPECT_EQ(Rec().Only({"WM_MOUSEHOVER", "WM_MOUSELEAVE"}), (InputLog{"h WM_MOUSEHOVER"}));
     Screen().MoveMouse({100, 100});
     Pump();
     Screen().MoveMouse({10, 10});
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_MOUSEHOVER", "WM_MOUSELEAVE"}), (InputV{"h WM_MOUSEHOVER", "h WM_MOUSELEAVE"})) << "once";
+    EXPECT_EQ(Rec().Only({"WM_MOUSEHOVER", "WM_MOUSELEAVE"}), (InputLog{"h WM_MOUSEHOVER", "h WM_MOUSELEAVE"})) << "once";
     EXPECT_EQ(Screen().CurrentCursor(), hand);
     Screen().MoveMouse({100, 100});
     Pump();
@@ -489,7 +489,7 @@ TEST_F(Input, MouseLeaveWheelAndCursor)
     Rec().Clear();
     Screen().Wheel({200, 200}, -WHEEL_DELTA);
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_MOUSEWHEEL"}), (InputV{"h WM_MOUSEWHEEL", "top WM_MOUSEWHEEL"}))
+    EXPECT_EQ(Rec().Only({"WM_MOUSEWHEEL"}), (InputLog{"h WM_MOUSEWHEEL", "top WM_MOUSEWHEEL"}))
         << "the wheel goes to the focus and unhandled on to its parent";
 }
 
@@ -512,7 +512,7 @@ TEST_F(Input, KeyboardHookMaySwallowKeys)
     Rec().Clear();
     Screen().TypeText("jk");
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_KEYDOWN", "WM_KEYUP", "WM_CHAR"}), (InputV{"w WM_KEYDOWN 74", "w WM_CHAR j", "w WM_KEYUP 74"}));
+    EXPECT_EQ(Rec().Only({"WM_KEYDOWN", "WM_KEYUP", "WM_CHAR"}), (InputLog{"w WM_KEYDOWN 74", "w WM_CHAR j", "w WM_KEYUP 74"}));
     UnhookWindowsHookEx(gKeyHook);
 }
 
@@ -577,7 +577,7 @@ TEST_F(Input, ContextMenuRequestsFromMouseAndKeyboard)
     struct Case {
         const char* what;
         std::function<void()> input;
-        InputV expected;
+        InputLog expected;
     };
     auto& s = Screen();
     const Case cases[] = {
@@ -609,7 +609,7 @@ TEST_F(Input, NoActivateWindowsNeverTakeActivation)
     Screen().Click({210, 210});
     Pump();
     EXPECT_EQ(GetActiveWindow(), main);
-    EXPECT_EQ(Rec().Only({"WM_MOUSEACTIVATE", "WM_LBUTTONDOWN"}), (InputV{"tip WM_LBUTTONDOWN 10,10"}));
+    EXPECT_EQ(Rec().Only({"WM_MOUSEACTIVATE", "WM_LBUTTONDOWN"}), (InputLog{"tip WM_LBUTTONDOWN 10,10"}));
     EXPECT_EQ(GetTopWindow(nullptr), tip) << "topmost from creation";
 }
 
@@ -623,7 +623,7 @@ TEST_F(Input, AnotherProgramTakingTheForegroundDeactivatesOurs)
     HWND hidden = Make("hidden", WS_POPUP, 0, 0, 10, 10);
     Rec().Clear();
     quelvo::win::ForegroundChangedByDisplay(nullptr);
-    EXPECT_EQ(Rec().Only(kFocus), (InputV{"w WM_NCACTIVATE 0", "w WM_ACTIVATE 0 0", "hidden WM_ACTIVATEAPP 0",
+    EXPECT_EQ(Rec().Only(kFocus), (InputLog{"w WM_NCACTIVATE 0", "w WM_ACTIVATE 0 0", "hidden WM_ACTIVATEAPP 0",
                                       "w WM_ACTIVATEAPP 0", "w WM_KILLFOCUS 0"}));
     EXPECT_EQ(GetActiveWindow(), nullptr);
     quelvo::win::ForegroundChangedByDisplay(w);
@@ -674,7 +674,7 @@ TEST_F(Input, CaptionButtonsWorkOnTheHeadlessScreen)
     Rec().Clear();
     Screen().Click({290, 10});
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_SYSCOMMAND", "WM_CLOSE", "WM_DESTROY"}), (InputV{"w WM_SYSCOMMAND", "w WM_CLOSE", "w WM_DESTROY"}));
+    EXPECT_EQ(Rec().Only({"WM_SYSCOMMAND", "WM_CLOSE", "WM_DESTROY"}), (InputLog{"w WM_SYSCOMMAND", "w WM_CLOSE", "w WM_DESTROY"}));
     EXPECT_FALSE(IsWindow(w));
 }
 
@@ -701,7 +701,7 @@ TEST_F(Input, SetCursorPosAndShowCursorReachTheDisplay)
     POINT pt{};
     GetCursorPos(&pt);
     EXPECT_EQ(pt.x, 40);
-    EXPECT_EQ(Rec().Only({"WM_MOUSEMOVE"}), (InputV{"top WM_MOUSEMOVE 40,50"}));
+    EXPECT_EQ(Rec().Only({"WM_MOUSEMOVE"}), (InputLog{"top WM_MOUSEMOVE 40,50"}));
     (void)top;
 
     struct Step {

@@ -12,7 +12,7 @@
 #include "platform/graphics/winuserdraw.h"
 
 using namespace wintest;
-using QueueV = std::vector<std::string>;
+using QueueLog = std::vector<std::string>;
 
 namespace {
 
@@ -41,7 +41,7 @@ TEST_F(Queue, PostedBeforeInputBeforePaintBeforeTimers)
     Screen().ButtonDown({10, 10});
     PostMessageA(w, WM_USER, 0, 0);
     PostMessageA(w, WM_APP, 0, 0);
-    EXPECT_EQ(Drain(), (QueueV{"WM_USER", "WM_APP", "WM_LBUTTONDOWN", "WM_PAINT", "WM_TIMER"}));
+    EXPECT_EQ(Drain(), (QueueLog{"WM_USER", "WM_APP", "WM_LBUTTONDOWN", "WM_PAINT", "WM_TIMER"}));
 }
 
 TEST_F(Queue, FiltersAndNoRemove)
@@ -142,7 +142,7 @@ TEST_F(Queue, TimersCoalesceFireInDueOrderAndMayBeKilledInTheirHandler)
     EXPECT_NE(thread, 0u);
     struct Step {
         std::uint64_t advance;
-        QueueV fired;
+        QueueLog fired;
     };
     const Step steps[] = {
         {20, {}},
@@ -162,11 +162,11 @@ TEST_F(Queue, TimersCoalesceFireInDueOrderAndMayBeKilledInTheirHandler)
     EXPECT_EQ(SetTimer(w, 2, 10, nullptr), 2u) << "same id replaces";
     gTimerLog.clear();
     Advance(10);
-    EXPECT_EQ(gTimerLog, QueueV{"timer 2"});
+    EXPECT_EQ(gTimerLog, QueueLog{"timer 2"});
     DestroyWindow(w);
     gTimerLog.clear();
     Advance(1000);
-    EXPECT_EQ(gTimerLog, QueueV{"proc 1"}) << "a destroyed window's timers are gone";
+    EXPECT_EQ(gTimerLog, QueueLog{"proc 1"}) << "a destroyed window's timers are gone";
     EXPECT_EQ(SetTimer(reinterpret_cast<HWND>(0x42), 1, 10, nullptr), 0u);
 }
 
@@ -190,12 +190,12 @@ TEST_F(Queue, BroadcastReachesEveryTopLevelWindowOnly)
     for (UINT msg : {WM_SYSCOLORCHANGE, WM_THEMECHANGED}) {
         Rec().Clear();
         EXPECT_EQ(SendMessageA(HWND_BROADCAST, msg, 0, 0), 1);
-        EXPECT_EQ(Rec().Only({MessageName(msg)}), (QueueV{"hidden " + MessageName(msg), "shown " + MessageName(msg)}));
+        EXPECT_EQ(Rec().Only({MessageName(msg)}), (QueueLog{"hidden " + MessageName(msg), "shown " + MessageName(msg)}));
     }
     Rec().Clear();
     EXPECT_TRUE(PostMessageA(HWND_BROADCAST, WM_SETTINGCHANGE, 0, 0));
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_SETTINGCHANGE"}), (QueueV{"hidden WM_SETTINGCHANGE", "shown WM_SETTINGCHANGE"}));
+    EXPECT_EQ(Rec().Only({"WM_SETTINGCHANGE"}), (QueueLog{"hidden WM_SETTINGCHANGE", "shown WM_SETTINGCHANGE"}));
 }
 
 TEST_F(Queue, RegisteredMessages)
@@ -279,7 +279,7 @@ TEST_F(Queue, TerminationSignalsCloseTheWindowsCleanly)
     Rec().Clear();
     ASSERT_EQ(raise(SIGTERM), 0);
     Pump();
-    EXPECT_EQ(Rec().Only({"WM_CLOSE", "WM_DESTROY"}), (QueueV{"b WM_CLOSE", "a WM_CLOSE", "a WM_DESTROY"}));
+    EXPECT_EQ(Rec().Only({"WM_CLOSE", "WM_DESTROY"}), (QueueLog{"b WM_CLOSE", "a WM_CLOSE", "a WM_DESTROY"}));
     EXPECT_FALSE(IsWindow(a));
     EXPECT_TRUE(IsWindow(b));
 }
