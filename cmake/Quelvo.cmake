@@ -301,6 +301,9 @@ function(_quelvo_test_forward member group stub)
   list(REMOVE_ITEM sources ${stub})
   if(sources)
     target_sources(${group} PRIVATE ${sources})
+    # Compiled in the group only: the stand-in target lacks the group's
+    # include folders and libraries, so building the test by name failed.
+    set_property(TARGET ${member} PROPERTY SOURCES ${stub})
   endif()
   get_target_property(needs ${member} MANUALLY_ADDED_DEPENDENCIES)
   if(needs)
