@@ -81,9 +81,14 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
-    // Its cell writes are the data controller's own: every cell of the
-    // control is written that way.
-    TcxControlDataController() { SetPlainCellWriteClass(typeid(TcxControlDataController)); }
+    // Its cell writes and value reads are the data controller's own: every
+    // cell of the control is written that way, and a filter or summary reads
+    // the stored values in place.
+    TcxControlDataController()
+    {
+        SetPlainCellWriteClass(typeid(TcxControlDataController));
+        SetPlainValueReadClass(typeid(TcxControlDataController));
+    }
 
     int GetItemID(hostlib::TObject* item) const override;
     void UpdateControl(TcxUpdateControlInfo* info) override;
