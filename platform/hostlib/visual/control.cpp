@@ -821,6 +821,13 @@ void TControl::SetEnabled(bool value)
     Perform(CM_ENABLEDCHANGED);
 }
 
+void TControl::SetFollowsParent(bool& follows, bool value, UINT changed)
+{
+    if (follows == value) return;
+    follows = value;
+    if (value && parent_) Perform(changed);
+}
+
 void TControl::SetColor(TColor value)
 {
     if (color_ == value && !parentColor_) return;
@@ -830,12 +837,7 @@ void TControl::SetColor(TColor value)
     if (changed) Perform(CM_COLORCHANGED);
 }
 
-void TControl::SetParentColor(bool value)
-{
-    if (parentColor_ == value) return;
-    parentColor_ = value;
-    if (value && parent_) Perform(CM_PARENTCOLORCHANGED);
-}
+void TControl::SetParentColor(bool value) { SetFollowsParent(parentColor_, value, CM_PARENTCOLORCHANGED); }
 
 void TControl::FontObjectChanged(TObject*)
 {
@@ -845,42 +847,15 @@ void TControl::FontObjectChanged(TObject*)
 
 void TControl::FontChanged() { Perform(CM_FONTCHANGED); }
 
-void TControl::SetParentFont(bool value)
-{
-    if (parentFont_ == value) return;
-    parentFont_ = value;
-    if (value && parent_) Perform(CM_PARENTFONTCHANGED);
-}
+void TControl::SetParentFont(bool value) { SetFollowsParent(parentFont_, value, CM_PARENTFONTCHANGED); }
 
-void TControl::SetShowHint(bool value)
-{
-    parentShowHint_ = false;
-    if (showHint_ == value) return;
-    showHint_ = value;
-    Perform(CM_SHOWHINTCHANGED);
-}
+void TControl::SetShowHint(bool value) { SetOwnValue(showHint_, parentShowHint_, value, CM_SHOWHINTCHANGED); }
 
-void TControl::SetParentShowHint(bool value)
-{
-    if (parentShowHint_ == value) return;
-    parentShowHint_ = value;
-    if (value && parent_) Perform(CM_PARENTSHOWHINTCHANGED);
-}
+void TControl::SetParentShowHint(bool value) { SetFollowsParent(parentShowHint_, value, CM_PARENTSHOWHINTCHANGED); }
 
-void TControl::SetBiDiMode(TBiDiMode value)
-{
-    parentBiDiMode_ = false;
-    if (biDiMode_ == value) return;
-    biDiMode_ = value;
-    Perform(CM_BIDIMODECHANGED);
-}
+void TControl::SetBiDiMode(TBiDiMode value) { SetOwnValue(biDiMode_, parentBiDiMode_, value, CM_BIDIMODECHANGED); }
 
-void TControl::SetParentBiDiMode(bool value)
-{
-    if (parentBiDiMode_ == value) return;
-    parentBiDiMode_ = value;
-    if (value && parent_) Perform(CM_PARENTBIDIMODECHANGED);
-}
+void TControl::SetParentBiDiMode(bool value) { SetFollowsParent(parentBiDiMode_, value, CM_PARENTBIDIMODECHANGED); }
 
 // A form resource sets the type itself; its order must not decide it.
 void TControl::SetHelpContext(THelpContext value)

@@ -324,6 +324,18 @@ public:
     TControlActionLink* ActionLink() const { return actionLink_.get(); }
 
 protected:
+    // A Parent… flag: turned on, the control takes its parent's value at once.
+    void SetFollowsParent(bool& follows, bool value, UINT changed);
+    // A value of the control's own ends following its parent's.
+    template <class T>
+    void SetOwnValue(T& field, bool& follows, const T& value, UINT changed)
+    {
+        follows = false;
+        if (field == value) return;
+        field = value;
+        Perform(changed);
+    }
+
     void Destroy() override;
     friend class TControlActionLink;
     // The link class SetAction creates.

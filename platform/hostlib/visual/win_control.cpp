@@ -745,20 +745,9 @@ void TWinControl::AlignControls(TControl*, RECT& rect)
 
 // ---- focus ------------------------------------------------------------------
 
-void TWinControl::SetCtl3D(bool value)
-{
-    parentCtl3D_ = false;
-    if (ctl3D_ == value) return;
-    ctl3D_ = value;
-    Perform(CM_CTL3DCHANGED);
-}
+void TWinControl::SetCtl3D(bool value) { SetOwnValue(ctl3D_, parentCtl3D_, value, CM_CTL3DCHANGED); }
 
-void TWinControl::SetParentCtl3D(bool value)
-{
-    if (parentCtl3D_ == value) return;
-    parentCtl3D_ = value;
-    if (value && Parent()) Perform(CM_PARENTCTL3DCHANGED);
-}
+void TWinControl::SetParentCtl3D(bool value) { SetFollowsParent(parentCtl3D_, value, CM_PARENTCTL3DCHANGED); }
 
 void TWinControl::CMParentCtl3DChanged()
 {
