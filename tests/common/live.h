@@ -36,7 +36,14 @@ inline constexpr const char* kSealedVariable = "QUELVO_LIVE_SEALED";
 inline std::vector<std::string> StatFields(const std::string& path)
 {
     std::ifstream in(path);
-    const std::string stat((std::istreambuf_iterator<char>(in)), {});
+    std::string stat;
+    try {
+        stat.assign(std::istreambuf_iterator<char>(in), {});
+    } catch (const std::ios_base::failure&) {
+        // The process was reaped between the open and the read (ESRCH),
+        // which the stream library reports by throwing.
+        return {};
+    }
     const auto close = stat.rfind(')');
     std::vector<std::string> fields;
     if (close == std::string::npos || close + 2 > stat.size()) return fields;
