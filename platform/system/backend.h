@@ -112,10 +112,12 @@ public:
     // sample. The errors are OpenProcess's.
     virtual DWORD ReadPriorityClass(DWORD pid, DWORD& priorityClass) = 0;
     // The class the latest sample read for a process it holds (the one that
-    // has had the id since), read along with its processor time; for any
-    // other process, read now as ReadPriorityClass does. Meant for the
-    // steps of a sample's own cycle, which would otherwise make one more
-    // system call for every process they look at.
+    // has had the id since), read along with its processor time, or alone
+    // for one asked for before; for any other process, and for one whose
+    // class the latest sample did not read, read now as ReadPriorityClass
+    // does. Meant for the steps of a sample's own cycle and for what shows
+    // every process's class at every sample, which would otherwise make one
+    // more system call for every process they look at.
     virtual DWORD SampledPriorityClass(DWORD pid, DWORD& priorityClass)
     {
         return ReadPriorityClass(pid, priorityClass);

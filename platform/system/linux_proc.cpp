@@ -1,10 +1,12 @@
 #include "platform/system/linux_proc.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
 
@@ -179,6 +181,40 @@ std::string ReadExecutablePath(pid_t pid)
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
     return path;
+}
+
+namespace {
+
+// One thread's scheduling attributes as sched_getattr fills them, in the
+// first layout, which every kernel that has the call knows.
+struct SchedulingAttributes {
+    std::uint32_t size = sizeof(SchedulingAttributes);
+    std::uint32_t policy = 0;
+    std::uint64_t flags = 0;
+    std::int32_t nice = 0;
+    std::uint32_t priority = 0;
+    std::uint64_t runtime = 0;
+    std::uint64_t deadline = 0;
+    std::uint64_t period = 0;
+};
+
+}  // namespace
+
+bool ReadSchedulingAttributes(pid_t tid, int& policy, int& nice)
+{
+#ifdef SYS_sched_getattr
+    SchedulingAttributes attributes;
+    if (syscall(SYS_sched_getattr, tid, &attributes, sizeof(attributes), 0) != 0) return false;
+    policy = static_cast<int>(attributes.policy);
+    nice = attributes.nice;
+    return true;
+#else
+    (void)tid;
+    (void)policy;
+    (void)nice;
+    errno = ENOSYS;
+    return false;
+#endif
 }
 
 bool ReadSmallFile(const char* path, std::string& text)

@@ -60,6 +60,11 @@ void ProcPath(pid_t pid, const char* leaf, char (&path)[kProcPathSize]);
 // it cannot be read.
 std::string ReadExecutablePath(pid_t pid);
 
+// A thread's scheduling policy and nice value in one sched_getattr; false
+// when the thread is gone, or the kernel lacks the call (ENOSYS) or a
+// filter refuses it (EPERM), which errno tells.
+bool ReadSchedulingAttributes(pid_t tid, int& policy, int& nice);
+
 // Calls f(pid) for every numeric entry of /proc.
 template <class F>
 void ForEachProcEntry(F&& f);

@@ -312,32 +312,12 @@ DWORD SetAllThreads(pid_t pid, NiceOf&& niceOf)
     return error;
 }
 
-// One thread's scheduling attributes as sched_getattr fills them, in the
-// first layout, which every kernel that has the call knows.
-struct SchedulingAttributes {
-    std::uint32_t size = sizeof(SchedulingAttributes);
-    std::uint32_t policy = 0;
-    std::uint64_t flags = 0;
-    std::int32_t nice = 0;
-    std::uint32_t priority = 0;
-    std::uint64_t runtime = 0;
-    std::uint64_t deadline = 0;
-    std::uint64_t period = 0;
-};
-
 // A thread's policy and nice value: in one call where the kernel has it, in
 // two where it has not or a filter refuses it.
 bool ReadScheduling(pid_t tid, int& policy, int& nice)
 {
-#ifdef SYS_sched_getattr
-    SchedulingAttributes attributes;
-    if (syscall(SYS_sched_getattr, tid, &attributes, sizeof(attributes), 0) == 0) {
-        policy = static_cast<int>(attributes.policy);
-        nice = attributes.nice;
-        return true;
-    }
+    if (ReadSchedulingAttributes(tid, policy, nice)) return true;
     if (errno != ENOSYS && errno != EPERM) return false;
-#endif
     policy = sched_getscheduler(tid);
     return policy >= 0 && ThreadNice(tid, nice);
 }

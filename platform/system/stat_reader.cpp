@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/epoll.h>
@@ -23,6 +24,8 @@ constexpr std::size_t kBuffer = 1024;
 // wrapping around to the same newest one within a sample could hide a new
 // process from the check, and this bounds how long.
 constexpr int kMostSamplesWithoutListing = 30;
+// A run time that cannot be read for a process, which is then read each time.
+constexpr std::int64_t kNoRunTime = -2;
 
 std::size_t RaiseFileLimit()
 {
@@ -52,15 +55,21 @@ bool ReadKept(int fd, pid_t pid, ProcStat& stat, int lastField = kSampleFields)
     return ParseProcStat(std::string_view(buffer, static_cast<std::size_t>(n)), stat, lastField);
 }
 
-// /proc/loadavg kept open, when /proc is the one of this process's pid
-// namespace: its last field is the newest id given out in the namespace of
-// the reader, which would tell nothing about the processes of another one.
-UniqueFd OpenNewestIdSource()
+// Whether /proc is the one of this process's pid namespace: ids read
+// there are then the ids this process's own calls take.
+bool ProcIsOwn()
 {
     char self[32] = {};
     const ssize_t n = readlink("/proc/self", self, sizeof(self) - 1);
-    if (n <= 0 || std::atol(self) != static_cast<long>(getpid())) return {};
-    return UniqueFd(open("/proc/loadavg", O_RDONLY | O_CLOEXEC));
+    return n > 0 && std::atol(self) == static_cast<long>(getpid());
+}
+
+// /proc/loadavg kept open, when /proc is ours: its last field is the newest
+// id given out in the namespace of the reader, which would tell nothing
+// about the processes of another one.
+UniqueFd OpenNewestIdSource(bool own)
+{
+    return own ? UniqueFd(open("/proc/loadavg", O_RDONLY | O_CLOEXEC)) : UniqueFd();
 }
 
 // The newest id of /proc/loadavg; -1 when it cannot be read.
@@ -86,60 +95,121 @@ UniqueFd OpenProcessDescriptor(pid_t pid)
 #endif
 }
 
+// The run time of all threads of whatever process has the id now, in ns,
+// as the scheduler counts it: it grows whenever any of them runs. The
+// kernel's id of a process's scheduler clock, which clock_getcpuclockid
+// would give after a call of its own.
+std::int64_t ReadRunTime(pid_t pid)
+{
+    const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
+    timespec ts{};
+    if (clock_gettime(clock, &ts) != 0) return kNoRunTime;
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 }  // namespace
 
 ProcStatReader::ProcStatReader() : ProcStatReader(IsKernelThread) {}
 
 ProcStatReader::ProcStatReader(Settled settled)
-    : budget_(RaiseFileLimit()), loadavg_(OpenNewestIdSource()), settled_(std::move(settled)),
-      ends_(epoll_create1(EPOLL_CLOEXEC))
+    : budget_(RaiseFileLimit()), settled_(std::move(settled)), ends_(epoll_create1(EPOLL_CLOEXEC)),
+      ownIds_(ProcIsOwn())
 {
+    loadavg_ = OpenNewestIdSource(ownIds_);
 }
 
 std::size_t ProcStatReader::SettledCount() const
 {
-    return settledCount_;
+    return static_cast<std::size_t>(std::count_if(kept_.begin(), kept_.end(), [](const Entry& e) { return e.settled; }));
 }
 
-void ProcStatReader::Settle(Entry& entry, const ProcStat& stat)
+bool ProcStatReader::Watch(Entry& entry)
 {
-    if (entry.end.Valid() || !ends_.Valid() || !settled_ || !settled_(stat) ||
-        next_.size() + settledCount_ >= budget_)
-        return;
+    if (entry.end.Valid() || !ends_.Valid() || next_.size() + watched_ >= budget_) return false;
     UniqueFd end = OpenProcessDescriptor(entry.pid);
-    // Made for whatever has the id now: it names the process read only if
-    // that one still reads after it was made.
-    ProcStat again;
-    if (!end.Valid() || !ReadKept(entry.fd.Get(), entry.pid, again) || again.startTicks != stat.startTicks) return;
     epoll_event watch{};
     watch.events = EPOLLIN;
     watch.data.u64 = static_cast<std::uint64_t>(entry.pid);
-    if (epoll_ctl(ends_.Get(), EPOLL_CTL_ADD, end.Get(), &watch) != 0) return;
+    if (!end.Valid() || epoll_ctl(ends_.Get(), EPOLL_CTL_ADD, end.Get(), &watch) != 0) return false;
     entry.end = std::move(end);
-    ++settledCount_;
+    return true;
+}
+
+void ProcStatReader::Settle(Entry& entry)
+{
+    if (entry.end.Valid() || !settled_ || !settled_(entry.stat) || !Watch(entry)) return;
+    // Made for whatever has the id now: it names the process read only if
+    // that one still reads after it was made.
+    ProcStat again;
+    if (ReadKept(entry.fd.Get(), entry.pid, again) && again.startTicks == entry.stat.startTicks) {
+        entry.settled = true;
+        return;
+    }
+    entry.end.Reset();
+}
+
+void ProcStatReader::WatchRunTime(Entry& entry)
+{
+    // Only while every listed process can keep its stat descriptor as
+    // well: a descriptor saves a whole open, a watch saves a read.
+    if (!ownIds_ || entry.end.Valid() || entry.runTime == kNoRunTime ||
+        listed_.size() + watched_ + 1 >= budget_ || !Watch(entry))
+        return;
+    // Read after the descriptor was made and before the stat is: the stat
+    // read that follows proves both name the process that had the id.
+    entry.runTimeNow = ReadRunTime(entry.pid);
+}
+
+void ProcStatReader::ReadRunTimes()
+{
+    for (Entry& entry : kept_) {
+        const bool gated = entry.end.Valid() && !entry.settled && entry.runTime >= 0;
+        entry.runTimeNow = gated ? ReadRunTime(entry.pid) : -1;
+        entry.schedulingNow = gated && entry.asked && entry.runTimeNow == entry.runTime &&
+                              ReadSchedulingAttributes(entry.pid, entry.policyNow, entry.niceNow);
+        entry.asked = false;
+    }
 }
 
 std::vector<pid_t> ProcStatReader::Ended()
 {
     std::vector<pid_t> ended;
-    if (!ends_.Valid() || settledCount_ == 0) return ended;
-    std::vector<epoll_event> events(settledCount_);
+    if (!ends_.Valid() || watched_ == 0) return ended;
+    std::vector<epoll_event> events(watched_);
     const int n = epoll_wait(ends_.Get(), events.data(), static_cast<int>(events.size()), 0);
     for (int i = 0; i < n; ++i) ended.push_back(static_cast<pid_t>(events[i].data.u64));
     std::sort(ended.begin(), ended.end());
     return ended;
 }
 
-bool ProcStatReader::Keep(Entry& entry, const std::vector<pid_t>& ended, ProcStat& stat, bool& read)
+bool ProcStatReader::Keep(Entry& entry, const std::vector<pid_t>& ended)
 {
-    read = false;
-    if (entry.end.Valid() && !std::binary_search(ended.begin(), ended.end(), entry.pid)) return true;
+    entry.fresh = false;
+    entry.schedulingFresh = false;
+    const bool hasEnded = entry.end.Valid() && std::binary_search(ended.begin(), ended.end(), entry.pid);
+    if (entry.end.Valid() && !hasEnded) {
+        // Still running, so the id read its run time: one that has not
+        // grown since the last read has left the stat as that read it.
+        if (entry.settled) return true;
+        if (entry.runTime >= 0 && entry.runTimeNow == entry.runTime) {
+            if (entry.schedulingNow) {
+                entry.stat.policy = entry.policyNow;
+                entry.stat.nice = entry.niceNow;
+                entry.schedulingFresh = true;
+            }
+            return true;
+        }
+    }
+    // The id of one that ended may have passed on: what it read is not its.
+    if (hasEnded) entry.runTimeNow = -1;
+    WatchRunTime(entry);
+    ProcStat stat;
     if (!ReadKept(entry.fd.Get(), entry.pid, stat)) return false;
-    entry.startTicks = stat.startTicks;
-    entry.state = stat.state;
-    entry.policy = stat.policy;
-    entry.nice = stat.nice;
-    read = true;
+    entry.stat = stat;
+    // One whose run time could not be read is not asked for it again.
+    entry.runTime = entry.runTimeNow;
+    entry.fresh = true;
+    entry.schedulingFresh = true;
     return true;
 }
 
@@ -152,7 +222,7 @@ UniqueFd ProcStatReader::Open(pid_t pid)
     // Out of descriptors after all: keep half as many from now on.
     budget_ = next_.size() / 2;
     next_.resize(budget_);
-    settledCount_ = static_cast<std::size_t>(
+    watched_ = static_cast<std::size_t>(
         std::count_if(next_.begin(), next_.end(), [](const Entry& e) { return e.end.Valid(); }));
     return UniqueFd(open(path, O_RDONLY | O_CLOEXEC));
 }
@@ -161,9 +231,15 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
 {
     UniqueFd fd = Open(pid);
     if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat)) return false;
-    if (next_.size() + settledCount_ < budget_) {
-        next_.push_back({pid, std::move(fd), stat.startTicks, stat.state, stat.policy, stat.nice, UniqueFd()});
-        Settle(next_.back(), stat);
+    if (next_.size() + watched_ < budget_) {
+        Entry& entry = next_.emplace_back();
+        entry.pid = pid;
+        entry.fd = std::move(fd);
+        entry.stat = stat;
+        entry.fresh = true;
+        entry.schedulingFresh = true;
+        Settle(entry);
+        if (entry.end.Valid()) ++watched_;
     }
     return true;
 }
@@ -187,8 +263,8 @@ bool ProcStatReader::Sampled(pid_t pid, std::uint64_t& startTicks, char& state) 
 {
     const Entry* entry = Find(pid);
     if (entry == nullptr) return false;
-    startTicks = entry->startTicks;
-    state = entry->state;
+    startTicks = entry->stat.startTicks;
+    state = entry->stat.state;
     return true;
 }
 
@@ -196,9 +272,17 @@ bool ProcStatReader::SampledScheduling(pid_t pid, int& policy, long& nice) const
 {
     const Entry* entry = Find(pid);
     if (entry == nullptr) return false;
-    policy = entry->policy;
-    nice = entry->nice;
+    entry->asked = true;
+    if (!entry->schedulingFresh) return false;
+    policy = entry->stat.policy;
+    nice = entry->stat.nice;
     return true;
+}
+
+bool ProcStatReader::ReadByLatest(pid_t pid) const
+{
+    const Entry* entry = Find(pid);
+    return entry != nullptr && entry->fresh;
 }
 
 bool ProcStatReader::ListingHolds()
@@ -223,34 +307,35 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
         samplesSinceListing_ = 0;
         ++listings_;
     }
+    ReadRunTimes();
     const std::vector<pid_t> ended = Ended();
     next_.clear();
-    settledCount_ = 0;
+    watched_ = 0;
+    unread_ = 0;
     auto old = kept_.begin();
-    ProcStat stat;
     std::size_t stillListed = 0;
     for (const pid_t pid : listed_) {
         // Kept descriptors of ids no longer listed close here.
         while (old != kept_.end() && old->pid < pid) ++old;
-        bool read = false;
-        bool kept = false;
         if (old != kept_.end() && old->pid == pid) {
-            kept = Keep(*old, ended, stat, read);
-            if (kept) {
-                if (old->end.Valid()) ++settledCount_;
-                next_.push_back(std::move(*old));
-                if (read) Settle(next_.back(), stat);
-            }
+            const bool kept = Keep(*old, ended);
+            Entry* entry = kept ? &next_.emplace_back(std::move(*old)) : nullptr;
             ++old;
+            if (entry != nullptr) {
+                if (entry->fresh) Settle(*entry);
+                if (entry->end.Valid()) ++watched_;
+                listed_[stillListed++] = pid;
+                if (!entry->fresh) {
+                    if (entry->settled) continue;  // settled, and still running
+                    ++unread_;
+                }
+                f(pid, entry->stat);
+                continue;
+            }
         }
-        if (kept && !read) {
-            listed_[stillListed++] = pid;  // settled, and still running
-            continue;
-        }
-        if (!read) {
-            errno = 0;
-            read = ReadFresh(pid, stat);
-        }
+        errno = 0;
+        ProcStat stat;
+        const bool read = ReadFresh(pid, stat);
         // Only a process that is gone leaves the list: one that could not
         // be read for want of a descriptor is tried again next time.
         const bool gone = !read && (errno == ENOENT || errno == ESRCH);

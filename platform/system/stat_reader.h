@@ -10,6 +10,18 @@
 // has ended (its process descriptor tells, all of them in one call): a
 // kernel thread stays one, and its id passes to no other process while it
 // runs.
+// A process that has not run since its stat was last read (its processor
+// clock reads as it did just before that read) is not read again: what
+// only the process itself changes (its times, name, state, threads, an
+// exec) stays as it was. Its parent id may change meanwhile (an orphan is
+// adopted), which no sample reports. That
+// clock is looked up by id, so every such process's descriptor is watched
+// as well, and one that has ended is read again through its kept stat
+// descriptor: its id can only have passed to another process after it
+// ended. The policy and nice value are the exception, which others may
+// change at any time: they count only as read by the latest sample, which
+// reads them alone (one call) for a process left unread whose scheduling
+// was asked for since the sample before.
 
 #include <cstddef>
 #include <cstdint>
@@ -49,12 +61,22 @@ public:
     // it is still there at all. False for one not kept.
     bool Sampled(pid_t pid, std::uint64_t& startTicks, char& state) const;
     // The main thread's scheduling policy and nice value as the latest
-    // sample read them, for a process whose descriptor is still kept.
+    // sample read them, for a process whose descriptor is still kept and
+    // whose stat or scheduling that sample read (not one it took over from
+    // an earlier read: others may have changed them since). Asking marks
+    // the process: the next samples read its scheduling while it is asked
+    // for each time.
     bool SampledScheduling(pid_t pid, int& policy, long& nice) const;
+    // Whether the latest sample read the process's stat file, rather than
+    // reporting it from an earlier read.
+    bool ReadByLatest(pid_t pid) const;
 
     std::size_t Kept() const { return kept_.size(); }
     // How many of the kept processes are settled and no longer read.
     std::size_t SettledCount() const;
+    // How many processes the latest sample reported from an earlier read,
+    // as they had not run since.
+    std::size_t Unread() const { return unread_; }
     std::size_t Budget() const { return budget_; }
     // How many samples listed /proc.
     int Listings() const { return listings_; }
@@ -63,11 +85,21 @@ private:
     struct Entry {
         pid_t pid = 0;
         UniqueFd fd;
-        std::uint64_t startTicks = 0;  // as the latest sample read them
-        char state = '?';
-        int policy = 0;
-        long nice = 0;
-        UniqueFd end;  // a settled process's descriptor, readable once it ends
+        ProcStat stat;  // as last read
+        // The process's run time in ns, read just before stat was; -1 when
+        // unknown, or when it cannot tell for this process.
+        std::int64_t runTime = -1;
+        std::int64_t runTimeNow = -1;  // as the sample under way read it
+        bool fresh = false;            // stat was read by the latest sample
+        // Policy and nice as read alone by the sample under way, and
+        // whether it did, for one not read whose scheduling was asked for.
+        int policyNow = 0;
+        int niceNow = 0;
+        bool schedulingNow = false;
+        bool schedulingFresh = false;  // the latest sample read policy and nice
+        mutable bool asked = false;    // scheduling asked for since the latest sample
+        bool settled = false;          // not read again until it ends
+        UniqueFd end;  // the process's descriptor, readable once it ends
     };
     // Reads one process that has no kept descriptor; keeps it when there
     // is room.
@@ -77,13 +109,22 @@ private:
     // Whether the listing of the last sample still holds but for the
     // processes that have gone since.
     bool ListingHolds();
-    // Reads a kept entry unless it is settled and still runs; read tells
-    // whether it was read (and stat holds what it read).
-    bool Keep(Entry& entry, const std::vector<pid_t>& ended, ProcStat& stat, bool& read);
-    // Watches a process just read for its end, when it is settled and
-    // there is room for one more descriptor.
-    void Settle(Entry& entry, const ProcStat& stat);
-    // The settled processes that ended since the last call, by id.
+    // Reads a kept entry unless it is settled or has not run, and still
+    // runs; false when it is gone.
+    bool Keep(Entry& entry, const std::vector<pid_t>& ended);
+    // Watches a kept process for its end, when there is room for one more
+    // descriptor; the descriptor is made for whatever has the id now.
+    bool Watch(Entry& entry);
+    // Watches a process just read that is settled, for its end only.
+    void Settle(Entry& entry);
+    // Watches a process about to be read again, and reads its run time
+    // before, so that later samples can tell whether it ran since.
+    void WatchRunTime(Entry& entry);
+    // Reads the run time of every kept process that is watched and not
+    // settled, and the scheduling of those asked for that have not run,
+    // each before the ends are taken.
+    void ReadRunTimes();
+    // The watched processes that ended since they were watched, by id.
     std::vector<pid_t> Ended();
 
     std::vector<Entry> kept_;  // by increasing id
@@ -95,10 +136,14 @@ private:
     long newest_ = -1;
     UniqueFd loadavg_;         // where the newest id is read; none when it is not ours
     Settled settled_;
-    UniqueFd ends_;            // the settled processes' descriptors, watched as one
+    UniqueFd ends_;            // the watched processes' descriptors, as one
+    // Whether ids of the listing are those of this process's pid namespace,
+    // which the run-time clocks are looked up in.
+    bool ownIds_ = false;
     // Entries with an end descriptor: of the sample under way while one
     // runs, of the latest one after it.
-    std::size_t settledCount_ = 0;
+    std::size_t watched_ = 0;
+    std::size_t unread_ = 0;
     int samplesSinceListing_ = 0;
     int listings_ = 0;
 };

@@ -662,6 +662,79 @@ TEST(LinuxSystem, HandleOfASampledProcessRefusesAReusedPid)
     }
 }
 
+// Samples of the backend in use; the one of the process, if reported.
+const ProcessSample* SampleOf(std::vector<ProcessSample>& samples, pid_t pid)
+{
+    std::int64_t perfTime = 0;
+    std::int64_t now = 0;
+    EXPECT_EQ(Backend().SampleProcesses(samples, perfTime, now), ERROR_SUCCESS);
+    const auto found = std::find_if(samples.begin(), samples.end(),
+                                    [pid](const ProcessSample& s) { return s.pid == static_cast<DWORD>(pid); });
+    return found != samples.end() ? &*found : nullptr;
+}
+
+// Samples a sleeping process a few times, so that the samples no longer
+// read its stat file but report it from an earlier read.
+void SampleWhileItSleeps(pid_t pid)
+{
+    std::vector<ProcessSample> samples;
+    for (int sample = 0; sample < 4; ++sample) {
+        ASSERT_NE(SampleOf(samples, pid), nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+// What others change in a process that sleeps through the samples: its
+// class, shown through the sample's class, and its id passing to another
+// process, whose own values the next sample reports.
+TEST(LinuxSystem, SamplesSeeWhatOthersChangeInASleepingProcess)
+{
+    const struct {
+        const char* what;
+        std::function<void(pid_t)> change;
+        DWORD expected;
+    } cases[] = {
+        {"nice 7 from outside", [](pid_t pid) { setpriority(PRIO_PROCESS, static_cast<id_t>(pid), 7); },
+         BELOW_NORMAL_PRIORITY_CLASS},
+        {"idle policy from outside",
+         [](pid_t pid) {
+             sched_param param{};
+             sched_setscheduler(pid, SCHED_IDLE, &param);
+         },
+         IDLE_PRIORITY_CLASS},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Child child({HelperPath(), "sleep"});
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it exec
+        SampleWhileItSleeps(child.Pid());
+        EXPECT_EQ(SampledPriorityClass(static_cast<DWORD>(child.Pid())), ClassOfNice(test::live::StartingNice()));
+        c.change(child.Pid());
+        std::vector<ProcessSample> samples;
+        ASSERT_NE(SampleOf(samples, child.Pid()), nullptr);
+        EXPECT_EQ(SampledPriorityClass(static_cast<DWORD>(child.Pid())), c.expected);
+    }
+
+    if (!IsRoot()) GTEST_SKIP() << "steering pid allocation needs root";
+    for (int attempt = 0; attempt < 30; ++attempt) {
+        auto first = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
+        const pid_t pid = first->Pid();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SampleWhileItSleeps(pid);
+        std::unique_ptr<Child> second;
+        if (!ReuseId(first, second)) continue;
+        std::vector<ProcessSample> samples;
+        const ProcessSample* sample = SampleOf(samples, pid);
+        ASSERT_NE(sample, nullptr);
+        ProcStat fresh;
+        ASSERT_TRUE(ReadProcStat(pid, fresh));
+        EXPECT_EQ(sample->startTime100ns, TicksTo100ns(fresh.startTicks)) << "the new process's";
+        EXPECT_EQ(sample->cpuTime100ns, TicksTo100ns(fresh.userTicks + fresh.systemTicks));
+        return;
+    }
+    GTEST_SKIP() << "the pid was not handed out again";
+}
+
 TEST(LinuxSystem, TerminateAndWaitThroughAHandle)
 {
     Child child({HelperPath(), "sleep"});

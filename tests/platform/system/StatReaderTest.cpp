@@ -3,8 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,6 +16,7 @@
 #include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/system/stat_reader.h"
 #include "tests/common/live.h"
@@ -33,6 +38,20 @@ int DescriptorsOn(pid_t pid)
         if (std::filesystem::read_symlink(entry.path(), ec).string() == wanted) ++count;
     }
     return count;
+}
+
+// Whether the kernel gives process descriptors, which the reader needs to
+// trust a process's run time.
+bool ProcessDescriptorsExist()
+{
+#ifdef SYS_pidfd_open
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, getpid(), 0));
+    if (fd < 0) return false;
+    close(fd);
+    return true;
+#else
+    return false;
+#endif
 }
 
 std::map<pid_t, ProcStat> Sample(ProcStatReader& reader)
@@ -191,6 +210,232 @@ TEST(ProcStatReader, HoldsTheSchedulingEachSampleRead)
     child.Kill();
     Sample(reader);
     EXPECT_FALSE(reader.SampledScheduling(ended, policy, nice)) << "gone with its descriptor";
+}
+
+// A forked child that sleeps on a pipe until poked; then, as told, its
+// main thread or a second thread burns some processor time and answers,
+// or it runs the helper program in its place.
+class PokedChild {
+public:
+    enum class OnPoke { BurnMainThread, BurnSecondThread, RunHelper };
+
+    explicit PokedChild(OnPoke what)
+    {
+        if (pipe2(poke_, O_CLOEXEC) != 0 || pipe2(done_, O_CLOEXEC) != 0) return;
+        const std::string helper = HelperPath();
+        pid_ = fork();
+        if (pid_ == 0) Run(what, helper);
+        close(poke_[0]);
+        close(done_[1]);
+    }
+    ~PokedChild()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(poke_[1]);
+        close(done_[0]);
+    }
+    PokedChild(const PokedChild&) = delete;
+    PokedChild& operator=(const PokedChild&) = delete;
+
+    pid_t Pid() const { return pid_; }
+
+    // Pokes it and waits for its answer (or for the end of the pipe, which
+    // an exec closes); false on time-out.
+    bool Poke()
+    {
+        if (write(poke_[1], "x", 1) != 1) return false;
+        pollfd entry{done_[0], POLLIN, 0};
+        char c = 0;
+        return poll(&entry, 1, 30000) == 1 && read(done_[0], &c, 1) >= 0;
+    }
+
+private:
+    [[noreturn]] void Run(OnPoke what, const std::string& helper)
+    {
+        switch (what) {
+        case OnPoke::BurnMainThread: BurnOnEachPoke(poke_[0], done_[1]);
+        case OnPoke::BurnSecondThread: {
+            std::thread(BurnOnEachPoke, poke_[0], done_[1]).detach();
+            for (;;) pause();
+        }
+        case OnPoke::RunHelper: {
+            char c = 0;
+            if (read(poke_[0], &c, 1) == 1) execl(helper.c_str(), helper.c_str(), "sleep", nullptr);
+            _exit(127);
+        }
+        }
+        _exit(127);
+    }
+    // 50 ms of the thread's own processor time per poke: several clock
+    // ticks of a stat file, however busy the machine.
+    [[noreturn]] static void BurnOnEachPoke(int in, int out)
+    {
+        char c = 0;
+        while (read(in, &c, 1) == 1) {
+            const auto now = [] {
+                timespec ts{};
+                clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+                return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+            };
+            const std::int64_t until = now() + 50'000'000;
+            while (now() < until) {
+            }
+            if (write(out, "x", 1) != 1) break;
+        }
+        _exit(0);
+    }
+
+    pid_t pid_ = -1;
+    int poke_[2] = {-1, -1};
+    int done_[2] = {-1, -1};
+};
+
+// Samples until two in a row report the process without reading it (a
+// process just started or just poked may still be on its way to sleep);
+// false when none did.
+bool SampleUntilUnread(ProcStatReader& reader, pid_t pid, std::map<pid_t, ProcStat>& seen)
+{
+    int unread = 0;
+    for (int sample = 0; sample < 50 && unread < 2; ++sample) {
+        usleep(20'000);
+        seen = Sample(reader);
+        unread = seen.count(pid) == 1 && !reader.ReadByLatest(pid) ? unread + 1 : 0;
+    }
+    return unread == 2;
+}
+
+void ExpectSameAsFreshRead(const ProcStat& sampled, pid_t pid)
+{
+    ProcStat fresh;
+    ASSERT_TRUE(ReadProcStat(pid, fresh));
+    EXPECT_STREQ(sampled.comm, fresh.comm);
+    EXPECT_EQ(sampled.state, fresh.state);
+    EXPECT_EQ(sampled.parentPid, fresh.parentPid);
+    EXPECT_EQ(sampled.flags, fresh.flags);
+    EXPECT_EQ(sampled.userTicks, fresh.userTicks);
+    EXPECT_EQ(sampled.systemTicks, fresh.systemTicks);
+    EXPECT_EQ(sampled.nice, fresh.nice);
+    EXPECT_EQ(sampled.threads, fresh.threads);
+    EXPECT_EQ(sampled.startTicks, fresh.startTicks);
+    EXPECT_EQ(sampled.policy, fresh.policy);
+}
+
+// A process that has not run since its stat was read is reported from
+// that read, as a fresh read would give it; one that ran, in any of its
+// threads, or ran another program, is read again.
+TEST(ProcStatReader, ReadsAgainOnlyAProcessThatRanSince)
+{
+    if (!ProcessDescriptorsExist()) GTEST_SKIP() << "the kernel gives no process descriptors";
+    using OnPoke = PokedChild::OnPoke;
+    const struct {
+        const char* what;
+        OnPoke onPoke;
+    } cases[] = {
+        {"its main thread ran", OnPoke::BurnMainThread},
+        {"a second thread ran", OnPoke::BurnSecondThread},
+        {"it ran another program", OnPoke::RunHelper},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PokedChild child(c.onPoke);
+        ASSERT_GT(child.Pid(), 0);
+        ProcStatReader reader;
+        std::map<pid_t, ProcStat> seen;
+        // Read when first seen, read with its run time the next time,
+        // and from then on left as it was while it sleeps.
+        Sample(reader);
+        Sample(reader);
+        ASSERT_TRUE(SampleUntilUnread(reader, child.Pid(), seen)) << "not read again";
+        EXPECT_GT(reader.Unread(), 0u);
+        ExpectSameAsFreshRead(seen.at(child.Pid()), child.Pid());
+        const ProcStat before = seen.at(child.Pid());
+
+        ASSERT_TRUE(child.Poke());
+        if (c.onPoke == OnPoke::RunHelper) {
+            // The exec is under way once its pipe closed; its new name is
+            // set when it is done.
+            ProcStat now;
+            for (int wait = 0; wait < 500 && ReadProcStat(child.Pid(), now) &&
+                               std::string(now.comm) == before.comm;
+                 ++wait)
+                usleep(10'000);
+        }
+        seen = Sample(reader);
+        ASSERT_EQ(seen.count(child.Pid()), 1u);
+        EXPECT_TRUE(reader.ReadByLatest(child.Pid())) << "read again";
+        const ProcStat& after = seen.at(child.Pid());
+        ExpectSameAsFreshRead(after, child.Pid());
+        if (c.onPoke == OnPoke::RunHelper) {
+            EXPECT_STREQ(after.comm, "quelvo_system_t");
+        } else {
+            EXPECT_GT(after.userTicks + after.systemTicks, before.userTicks + before.systemTicks);
+        }
+        // The sample may have caught it on its way back to sleep.
+        EXPECT_TRUE(SampleUntilUnread(reader, child.Pid(), seen)) << "asleep again";
+        ExpectSameAsFreshRead(seen.at(child.Pid()), child.Pid());
+    }
+}
+
+// The policy and nice value of a process left unread count only as the
+// latest sample read them: not at all until they are asked for, then read
+// alone by each sample while they are asked for.
+TEST(ProcStatReader, ReadsTheSchedulingOfAProcessLeftUnreadWhileAskedFor)
+{
+    if (!ProcessDescriptorsExist()) GTEST_SKIP() << "the kernel gives no process descriptors";
+    Child child({HelperPath(), "sleep"});
+    ProcStatReader reader;
+    std::map<pid_t, ProcStat> seen;
+    Sample(reader);
+    Sample(reader);
+    ASSERT_TRUE(SampleUntilUnread(reader, child.Pid(), seen));
+    int policy = -1;
+    long nice = 99;
+    EXPECT_FALSE(reader.SampledScheduling(child.Pid(), policy, nice)) << "not read by the latest sample";
+
+    const long changed = std::min(seen.at(child.Pid()).nice + 3, 19L);
+    ASSERT_EQ(setpriority(PRIO_PROCESS, static_cast<id_t>(child.Pid()), static_cast<int>(changed)), 0);
+    sched_param param{};
+    ASSERT_EQ(sched_setscheduler(child.Pid(), SCHED_BATCH, &param), 0);
+    Sample(reader);
+    EXPECT_FALSE(reader.ReadByLatest(child.Pid())) << "a renice does not make it run";
+    ASSERT_TRUE(reader.SampledScheduling(child.Pid(), policy, nice));
+    EXPECT_EQ(policy, SCHED_BATCH);
+    EXPECT_EQ(nice, changed);
+
+    Sample(reader);  // still asked for by the call above
+    Sample(reader);
+    EXPECT_FALSE(reader.SampledScheduling(child.Pid(), policy, nice)) << "no longer asked for";
+}
+
+// A process that ended is read again, whatever its id's run time says: a
+// zombie is reported as one, and a reaped one leaves the sample.
+TEST(ProcStatReader, ReadsAgainAProcessThatEnded)
+{
+    if (!ProcessDescriptorsExist()) GTEST_SKIP() << "the kernel gives no process descriptors";
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (;;) pause();
+    }
+    ASSERT_GT(pid, 0);
+    ProcStatReader reader;
+    std::map<pid_t, ProcStat> seen;
+    Sample(reader);
+    Sample(reader);
+    ASSERT_TRUE(SampleUntilUnread(reader, pid, seen));
+    kill(pid, SIGKILL);
+    siginfo_t info{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);  // a zombie, not reaped
+    for (int sample = 0; sample < 2; ++sample) {
+        const auto seen = Sample(reader);
+        ASSERT_EQ(seen.count(pid), 1u);
+        EXPECT_TRUE(IsZombie(seen.at(pid)));
+    }
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(Sample(reader).count(pid), 0u);
+    EXPECT_EQ(DescriptorsOn(pid), 0);
 }
 
 }  // namespace
