@@ -7,6 +7,11 @@
 //   tick stands on: the performance block and the list's refresh of the
 //   same changes (rows written, added and deleted), each timed in rounds of
 //   its own, the ratio taken per round against their sum.
+// The rows show each process's class, which the system layer then reads
+// with each sample (a process that has not run since its last read has
+// only its class read); the engine's cycle and the block are taken as the
+// Processes page has them, with every class asked for before each call
+// (untimed), as the rows ask for them each tick.
 // As root in a private pid namespace, so that only the benchmark's own
 // processes come and go. Timed by the thread's processor time (system calls
 // included): no side sleeps, and on a busy machine the waits for a
@@ -61,6 +66,12 @@ TMainForm* ShownProcessesPage()
     return form;
 }
 
+// Asks for the class of every process of the table, as the rows do.
+void AskEveryClass(const ProcessWatcher& watcher)
+{
+    for (const auto& record : watcher.Processes()) ProcessWatcher::GetSampledPidPriority(record->Pid);
+}
+
 std::string Counts(const ProcessWatcher& watcher, TMainForm* form)
 {
     return std::to_string(watcher.Processes().size()) + " processes, " +
@@ -77,10 +88,12 @@ void Quiet(TMainForm* form, ProcessWatcher& watcher, const bench::Options& optio
         watcher.PurgeVanished();
         form->cxTreeListProcesses->Repaint();
     };
-    const bench::Side cycle{"Sample + PurgeVanished", [&] {
+    const bench::Side cycle{"Sample + PurgeVanished",
+                            [&] {
                                 engine->Sample();
                                 engine->PurgeVanished();
-                            }};
+                            },
+                            [&] { AskEveryClass(*engine); }};
     // The refresh alone: each call walks a fresh sample's records.
     const bench::Side refresh{"RefreshProcessList", [&] { form->RefreshProcessList(); }, [&] { watcher.Sample(); }};
     for (const bench::Pair& pair :
@@ -112,7 +125,10 @@ void WithChurn(TMainForm* form, ProcessWatcher& watcher, const bench::Options& o
                                churn.Next();
                            }};
     const bench::Side block{"performance block", [&] { perf.QueryData(ProcessWatcher::kPerfObjectProcess); },
-                            [&] { churn.Next(); }};
+                            [&] {
+                                churn.Next();
+                                AskEveryClass(watcher);
+                            }};
     // The refresh of a sample with the churn in it; the purge of the
     // records it left goes before the next churn.
     const bench::Side refresh{"RefreshProcessList", [&] { form->RefreshProcessList(); },

@@ -87,13 +87,15 @@ private:
 // and one that went fails its read. A kernel thread (which the block
 // leaves out) is read until it is known as one, and then only once its
 // process descriptor, watched with the others in one call, says it ended.
+// A process seen before is watched so too, and not read again while its
+// scheduler clock reads as it did just before its last read and it has
+// not ended: its fields are those of that read.
 class ReferenceSide {
 public:
     ReferenceSide() : loadavg_(open("/proc/loadavg", O_RDONLY | O_CLOEXEC)), ends_(epoll_create1(EPOLL_CLOEXEC)) {}
     ~ReferenceSide()
     {
-        for (const auto& [pid, fd] : fds_) close(fd);
-        for (const auto& [pid, fd] : settled_) close(fd);
+        for (const auto& [pid, entry] : entries_) Close(entry);
         if (loadavg_ >= 0) close(loadavg_);
         if (ends_ >= 0) close(ends_);
     }
@@ -105,29 +107,29 @@ public:
         const long newest = NewestId();
         if (newest < 0 || newest != newest_) List();
         newest_ = newest;
-        Unsettle();
+        for (auto& [pid, entry] : entries_)
+            entry.runTimeNow = entry.end >= 0 && !entry.settled && entry.runTime >= 0 ? RunTime(pid) : -1;
+        const std::vector<int> ended = Ended();
         std::size_t processes = 0;
-        for (auto it = fds_.begin(); it != fds_.end();) {
-            if (settled_.contains(it->first)) {
+        for (auto it = entries_.begin(); it != entries_.end();) {
+            Entry& entry = it->second;
+            const bool hasEnded = entry.end >= 0 && std::binary_search(ended.begin(), ended.end(), it->first);
+            if (entry.end >= 0 && !hasEnded && (entry.settled || (entry.runTime >= 0 && entry.runTimeNow == entry.runTime))) {
+                if (!entry.settled) {
+                    sink_ += entry.fields;
+                    processes += entry.live;
+                }
                 ++it;
                 continue;
             }
-            char buffer[1024];
-            ssize_t n = pread(it->second, buffer, sizeof(buffer), 0);
-            if (n <= 0) {
-                // Gone; its id may have passed to a new process listed now.
-                close(it->second);
-                it->second = OpenStat(it->first);
-                n = it->second >= 0 ? pread(it->second, buffer, sizeof(buffer), 0) : -1;
-            }
-            if (n <= 0) {
-                if (it->second >= 0) close(it->second);
-                it = fds_.erase(it);
+            if (hasEnded) entry.runTimeNow = -1;
+            if (entry.end < 0 && entry.read) Watch(it->first, entry);
+            if (!Read(it->first, entry)) {
+                Close(entry);
+                it = entries_.erase(it);
                 continue;
             }
-            unsigned long long flags = 0;
-            processes += Parse(buffer, static_cast<std::size_t>(n), flags);
-            if ((flags & kKernelThread) != 0) Settle(it->first, it->second);
+            processes += entry.live;
             ++it;
         }
         return processes;
@@ -136,38 +138,93 @@ public:
 private:
     static constexpr unsigned long long kKernelThread = 0x00200000;
 
-    // Watches a kernel thread just read for its end, when its descriptor
-    // names it (it still reads after the descriptor was made).
-    void Settle(int pid, int statFd)
+    struct Entry {
+        int stat = -1;
+        int end = -1;  // the process's descriptor, watched for its end
+        bool read = false;
+        bool settled = false;
+        long long runTime = -1;
+        long long runTimeNow = -1;
+        unsigned long long fields = 0;
+        std::size_t live = 0;
+    };
+
+    static void Close(const Entry& entry)
+    {
+        if (entry.stat >= 0) close(entry.stat);
+        if (entry.end >= 0) close(entry.end);
+    }
+
+    static long long RunTime(int pid)
+    {
+        timespec ts{};
+        const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
+        return clock_gettime(clock, &ts) == 0 ? ts.tv_sec * 1'000'000'000LL + ts.tv_nsec : -2;
+    }
+
+    // Reads a process through its kept descriptor; one that has gone may
+    // have passed its id to a new process listed now.
+    bool Read(int pid, Entry& entry)
+    {
+        char buffer[1024];
+        ssize_t n = pread(entry.stat, buffer, sizeof(buffer), 0);
+        if (n <= 0) {
+            Close(entry);
+            entry = Entry();
+            entry.stat = OpenStat(pid);
+            n = entry.stat >= 0 ? pread(entry.stat, buffer, sizeof(buffer), 0) : -1;
+        }
+        if (n <= 0) return false;
+        unsigned long long flags = 0;
+        entry.live = Parse(buffer, static_cast<std::size_t>(n), flags, entry.fields);
+        entry.runTime = entry.runTimeNow;
+        if (!entry.read && (flags & kKernelThread) != 0) Settle(pid, entry);
+        entry.read = true;
+        return true;
+    }
+
+    bool Watch(int pid, Entry& entry)
     {
         const int end = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
-        char buffer[1024];
         epoll_event watch{};
         watch.events = EPOLLIN;
         watch.data.u64 = static_cast<std::uint64_t>(pid);
-        if (end < 0 || pread(statFd, buffer, sizeof(buffer), 0) <= 0 ||
-            epoll_ctl(ends_, EPOLL_CTL_ADD, end, &watch) != 0) {
+        if (end < 0 || epoll_ctl(ends_, EPOLL_CTL_ADD, end, &watch) != 0) {
             if (end >= 0) close(end);
+            return false;
+        }
+        entry.end = end;
+        // Before the read that follows, which proves both name the process.
+        entry.runTimeNow = RunTime(pid);
+        return true;
+    }
+
+    // Watches a kernel thread just read for its end, when its descriptor
+    // names it (it still reads after the descriptor was made).
+    void Settle(int pid, Entry& entry)
+    {
+        char buffer[1024];
+        if (!Watch(pid, entry)) return;
+        if (pread(entry.stat, buffer, sizeof(buffer), 0) <= 0) {
+            close(entry.end);
+            entry.end = -1;
             return;
         }
-        settled_[pid] = end;
+        entry.settled = true;
     }
 
-    // The kernel threads that ended are read again (and found gone).
-    void Unsettle()
+    std::vector<int> Ended()
     {
-        if (settled_.empty() || ends_ < 0) return;
-        std::vector<epoll_event> events(settled_.size());
+        std::vector<int> ended;
+        if (ends_ < 0 || entries_.empty()) return ended;
+        std::vector<epoll_event> events(entries_.size());
         const int n = epoll_wait(ends_, events.data(), static_cast<int>(events.size()), 0);
-        for (int i = 0; i < n; ++i) {
-            const auto found = settled_.find(static_cast<int>(events[i].data.u64));
-            if (found == settled_.end()) continue;
-            close(found->second);
-            settled_.erase(found);
-        }
+        for (int i = 0; i < n; ++i) ended.push_back(static_cast<int>(events[i].data.u64));
+        std::sort(ended.begin(), ended.end());
+        return ended;
     }
 
-    static std::size_t Parse(const char* text, std::size_t size, unsigned long long& flags)
+    static std::size_t Parse(const char* text, std::size_t size, unsigned long long& flags, unsigned long long& sum)
     {
         const char* end = text + size;
         const char* close = end;
@@ -187,7 +244,8 @@ private:
             }
             while (p < end && *p != ' ') ++p;
         }
-        sink_ += fields[14] + fields[15] + fields[22] + fields[9];
+        sum = fields[14] + fields[15] + fields[22] + fields[9];
+        sink_ += sum;
         flags = fields[9];
         return state != 'Z' ? 1 : 0;
     }
@@ -217,15 +275,14 @@ private:
             const char* name = entry->d_name;
             if (name[0] < '1' || name[0] > '9') continue;
             const int pid = std::atoi(name);
-            if (fds_.contains(pid)) continue;
+            if (entries_.contains(pid)) continue;
             const int fd = OpenStat(pid);
-            if (fd >= 0) fds_.emplace(pid, fd);
+            if (fd >= 0) entries_[pid].stat = fd;
         }
         closedir(dir);
     }
 
-    std::map<int, int> fds_;
-    std::map<int, int> settled_;  // kernel threads' process descriptors, by id
+    std::map<int, Entry> entries_;
     int loadavg_ = -1;
     int ends_ = -1;
     long newest_ = -1;
