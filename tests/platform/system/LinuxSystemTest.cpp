@@ -706,7 +706,7 @@ TEST(LinuxSystem, SamplesSeeWhatOthersChangeInASleepingProcess)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Child child({HelperPath(), "sleep"});
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // let it exec
+        ASSERT_TRUE(test::WaitUntilAsleep(child.Pid()));
         SampleWhileItSleeps(child.Pid());
         EXPECT_EQ(SampledPriorityClass(static_cast<DWORD>(child.Pid())), ClassOfNice(test::live::StartingNice()));
         c.change(child.Pid());
@@ -719,10 +719,11 @@ TEST(LinuxSystem, SamplesSeeWhatOthersChangeInASleepingProcess)
     for (int attempt = 0; attempt < 30; ++attempt) {
         auto first = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
         const pid_t pid = first->Pid();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(test::WaitUntilAsleep(pid));
         SampleWhileItSleeps(pid);
         std::unique_ptr<Child> second;
         if (!ReuseId(first, second)) continue;
+        ASSERT_TRUE(test::WaitUntilAsleep(pid));
         std::vector<ProcessSample> samples;
         const ProcessSample* sample = SampleOf(samples, pid);
         ASSERT_NE(sample, nullptr);

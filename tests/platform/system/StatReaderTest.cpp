@@ -354,15 +354,9 @@ TEST(ProcStatReader, ReadsAgainOnlyAProcessThatRanSince)
         const ProcStat before = seen.at(child.Pid());
 
         ASSERT_TRUE(child.Poke());
-        if (c.onPoke == OnPoke::RunHelper) {
-            // The exec is under way once its pipe closed; its new name is
-            // set when it is done.
-            ProcStat now;
-            for (int wait = 0; wait < 500 && ReadProcStat(child.Pid(), now) &&
-                               std::string(now.comm) == before.comm;
-                 ++wait)
-                usleep(10'000);
-        }
+        // Asleep again (the program it runs started and waits), so that a
+        // fresh read after the sample reads what the sample should.
+        ASSERT_TRUE(quelvo::test::WaitUntilAsleep(child.Pid()));
         seen = Sample(reader);
         ASSERT_EQ(seen.count(child.Pid()), 1u);
         EXPECT_TRUE(reader.ReadByLatest(child.Pid())) << "read again";

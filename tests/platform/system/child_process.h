@@ -6,6 +6,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -24,6 +25,29 @@ inline std::string HelperPath()
     const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
     std::string path(self, n > 0 ? static_cast<std::size_t>(n) : 0);
     return path.substr(0, path.rfind('/') + 1) + "quelvo_system_test_child";
+}
+
+// Waits until a process sleeps and has not run for a while (its run time
+// as the scheduler counts it stays the same over 50 ms), so that what is
+// read of it later is what a read now gives; false when it did not within
+// 20 s.
+inline bool WaitUntilAsleep(pid_t pid)
+{
+    const auto runTime = [pid] {
+        const auto clock = static_cast<clockid_t>((~static_cast<unsigned>(pid) << 3) | 2u);
+        timespec ts{};
+        return clock_gettime(clock, &ts) == 0 ? ts.tv_sec * 1'000'000'000LL + ts.tv_nsec : -1LL;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    long long before = runTime();
+    while (std::chrono::steady_clock::now() < deadline) {
+        usleep(50'000);
+        const long long now = runTime();
+        if (now < 0) return false;
+        if (now == before) return true;
+        before = now;
+    }
+    return false;
 }
 
 class Child {
