@@ -1,7 +1,8 @@
 // What one sample of every process's processor use costs: the performance
 // block the engine reads (RegQueryValueExA of the Process object) against
 // the least work that gives the same numbers, a loop that keeps one
-// descriptor per /proc/N/stat and re-reads it with pread. Both sides run in
+// descriptor per /proc/N/stat and re-reads it with pread, but not while the
+// process has not run since (its scheduler clock tells). Both sides run in
 // alternating rounds in one run, at 0, 1,000 and 3,000 extra sleeping
 // processes, timed by the processor time of the sampling thread (a busy
 // machine's waits for a processor are not the sampler's cost); min and
