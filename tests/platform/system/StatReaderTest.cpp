@@ -404,6 +404,49 @@ TEST(ProcStatReader, ReadsTheSchedulingOfAProcessLeftUnreadWhileAskedFor)
     EXPECT_FALSE(reader.SampledScheduling(child.Pid(), policy, nice)) << "no longer asked for";
 }
 
+// Where the descriptors allowed would not let every process keep its stat
+// descriptor and be watched as well, the stat descriptors come first and a
+// process not watched is read at every sample, as a fresh read gives it.
+TEST(ProcStatReader, ReadsEverySampleWhereNoProcessCanBeWatched)
+{
+    if (!ProcessDescriptorsExist()) GTEST_SKIP() << "the kernel gives no process descriptors";
+    Child child({HelperPath(), "sleep"});
+    ASSERT_TRUE(quelvo::test::WaitUntilAsleep(child.Pid()));
+    enum Outcome { kRight, kNotRead, kNotAsRead, kNotKept, kNoLimit };
+    // In a process of its own: a limit once lowered cannot always be
+    // raised back. The reader leaves 512 descriptors to the rest of the
+    // program, and here finds room for one more descriptor than there are
+    // processes.
+    const pid_t tight = fork();
+    if (tight == 0) {
+        std::size_t processes = 0;
+        ForEachProcEntry([&processes](pid_t) { ++processes; });
+        const rlimit limit{512 + processes + 1, 512 + processes + 1};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(kNoLimit);
+        ProcStatReader reader;
+        for (int sample = 0; sample < 4; ++sample) {
+            const auto seen = Sample(reader);
+            ProcStat fresh;
+            if (seen.count(child.Pid()) != 1 || !ReadProcStat(child.Pid(), fresh)) _exit(kNotKept);
+            if (!reader.ReadByLatest(child.Pid())) _exit(kNotRead);
+            const ProcStat& sampled = seen.at(child.Pid());
+            if (sampled.userTicks + sampled.systemTicks != fresh.userTicks + fresh.systemTicks ||
+                std::string(sampled.comm) != fresh.comm || sampled.startTicks != fresh.startTicks)
+                _exit(kNotAsRead);
+        }
+        _exit(DescriptorsOn(child.Pid()) == 1 ? kRight : kNotKept);
+    }
+    ASSERT_GT(tight, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(tight, &status, 0), tight);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == kNoLimit) GTEST_SKIP() << "the limit of open files cannot be set here";
+    EXPECT_NE(WEXITSTATUS(status), kNotRead) << "left unread while not watched";
+    EXPECT_NE(WEXITSTATUS(status), kNotAsRead);
+    EXPECT_NE(WEXITSTATUS(status), kNotKept) << "its stat descriptor is kept all the same";
+    EXPECT_EQ(WEXITSTATUS(status), kRight);
+}
+
 // A process that ended is read again, whatever its id's run time says: a
 // zombie is reported as one, and a reaped one leaves the sample.
 TEST(ProcStatReader, ReadsAgainAProcessThatEnded)
