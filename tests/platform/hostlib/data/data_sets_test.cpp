@@ -13,6 +13,7 @@
 #include "platform/hostlib/data/filter_expr.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/data/memdataset.h"
+#include "platform/system/scope_guard.h"
 
 using namespace hostlib;
 
@@ -1136,6 +1137,258 @@ TEST(AddingRecords, FilteredOutRecordsAreStoredButNotShown)
     EXPECT_EQ(logged.ds->RecordCount(), 2);
     logged.ds->SetFiltered(false);
     EXPECT_EQ(logged.Rows(), (std::vector<std::string>{"1 n0 0", "2 n1 40", "3 n2 80", "4 n3 120"}));
+}
+
+namespace {
+
+// Two data sets of the same shape: one nobody listens to, and one with a
+// link, a record handler and a field handler, which take the long way
+// through every event. Whatever a step does, both must end the same.
+struct WatchedAndQuiet {
+    static ObjectPtr<TMemDataSet> Make()
+    {
+        auto ds = MakeObject<TMemDataSet>(nullptr);
+        ds->SetName("Rows");
+        ds->FieldDefs().Add("ID", ftAutoInc);
+        ds->FieldDefs().Add("Name", ftString, 4);
+        ds->FieldDefs().Add("Number", ftInteger);
+        ds->FieldDefs().Add("Small", ftSmallint);
+        ds->FieldDefs().Add("Wide", ftWideString, 6);
+        ds->Open();
+        return ds;
+    }
+
+    WatchedAndQuiet()
+    {
+        source->SetDataSet(watched.get());
+        link.SetDataSource(source.get());
+        watched->AfterPost = TDataSetNotifyEvent::FromFunction([this](TDataSet*) { ++posts; });
+        watched->FieldByName("Number")->OnValidate = TFieldNotifyEvent::FromFunction([](TField*) {});
+    }
+
+    // What a caller sees: state, cursor, flags, the current record and
+    // every visible row with its bookmark, read without moving.
+    static std::string Seen(TMemDataSet& ds)
+    {
+        std::string out = "state " + std::to_string(ds.State()) + " recno " + std::to_string(ds.RecNo()) + " bof " +
+                          std::to_string(ds.Bof()) + " eof " + std::to_string(ds.Eof()) + " modified " +
+                          std::to_string(ds.Modified()) + " count " + std::to_string(ds.RecordCount()) + " mark " +
+                          ds.Bookmark() + " current";
+        const auto values = [&] {
+            std::string row;
+            for (TField* f : ds.FieldList()) row += " " + (f->IsNull() ? std::string("-") : f->AsString());
+            return row;
+        };
+        out += values() + " rows";
+        for (int i = 0; i < ds.CursorCount(); ++i) {
+            ds.SetReadIndex(i);
+            out += " [" + ds.Bookmark() + ":" + values() + "]";
+        }
+        ds.SetReadIndex(-1);
+        return out;
+    }
+
+    ObjectPtr<TMemDataSet> quiet = Make();
+    ObjectPtr<TMemDataSet> watched = Make();
+    ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
+    TDataLink link;
+    int posts = 0;
+};
+
+struct Step {
+    const char* what;
+    std::function<void(TMemDataSet&)> run;
+    // The error the step raises ("" for none).
+    std::string error;
+};
+
+// Runs the steps on both data sets and compares what each leaves.
+void RunOnBoth(const std::vector<Step>& steps)
+{
+    WatchedAndQuiet both;
+    for (const Step& step : steps) {
+        std::string errors[2];
+        TMemDataSet* sets[2] = {both.quiet.get(), both.watched.get()};
+        for (int k = 0; k < 2; ++k) {
+            try {
+                step.run(*sets[k]);
+            } catch (const Exception& e) {
+                errors[k] = e.Message();
+            }
+        }
+        EXPECT_EQ(errors[0], step.error) << step.what << " (nobody listening)";
+        EXPECT_EQ(errors[1], step.error) << step.what << " (listened to)";
+        EXPECT_EQ(WatchedAndQuiet::Seen(*both.quiet), WatchedAndQuiet::Seen(*both.watched)) << step.what;
+    }
+    EXPECT_GT(both.posts, 0);
+}
+
+Step AppendStep(const char* what, std::vector<Variant> values, std::string error = "")
+{
+    return {what, [values](TMemDataSet& ds) { ds.AppendRecord(values); }, std::move(error)};
+}
+
+Step DoStep(const char* what, std::function<void(TMemDataSet&)> run, std::string error = "")
+{
+    return {what, std::move(run), std::move(error)};
+}
+
+}  // namespace
+
+// Every value an append takes, and every error it can raise, with nobody
+// listening and with listeners: the same rows, numbers, cursor, flags,
+// bookmarks and messages either way.
+TEST(AddingRecords, WithOrWithoutListenersTheSameOutcome)
+{
+    const Variant none;
+    const Variant null = Variant::Null();
+    RunOnBoth({
+        AppendStep("into an empty set", {none, Variant("Anna"), Variant(5)}),
+        AppendStep("every value given", {Variant(10), Variant("Bo"), Variant(7), Variant(3), Variant("wide")}),
+        AppendStep("nulls", {null, null, null, null, null}),
+        AppendStep("a long text is cut", {none, Variant("Bertrand"), Variant(1), none, Variant("widening")}),
+        AppendStep("numbers as text and a float", {none, Variant("Cy"), Variant(" 12 "), Variant(2.5)}),
+        AppendStep("fewer values than fields", {none}),
+        AppendStep("more values than fields", {none, Variant("Di"), Variant(1), Variant(2), Variant("w"), Variant(9)}),
+        AppendStep("a text that is no number", {none, Variant("Ed"), Variant("x")}, "'x' is not a valid integer value"),
+        AppendStep("past the small integers", {none, Variant("Fe"), Variant(1), Variant(40000)},
+               "40000 is not a valid value for field 'Small'. The allowed range is -32768 to 32767"),
+        AppendStep("an integer past the range set", {none, Variant("Gu"), Variant(1), Variant(3)}),
+        DoStep("a range on the field",
+           [](TMemDataSet& ds) {
+               auto* number = static_cast<TIntegerField*>(ds.FieldByName("Number"));
+               number->SetMinValue(0);
+               number->SetMaxValue(100);
+               ds.AppendRecord({Variant(), Variant("Ha"), Variant(101)});
+           },
+           "101 is not a valid value for field 'Number'. The allowed range is 0 to 100"),
+        DoStep("a required field left empty",
+           [](TMemDataSet& ds) {
+               ds.FieldByName("Small")->SetRequired(true);
+               quelvo::sys::ScopeGuard notRequired([&] { ds.FieldByName("Small")->SetRequired(false); });
+               ds.AppendRecord({Variant(), Variant("Io"), Variant(1)});
+           },
+           "Rows: Field 'Small' must have a value"),
+        DoStep("a required field given null",
+           [](TMemDataSet& ds) {
+               ds.FieldByName("Name")->SetRequired(true);
+               quelvo::sys::ScopeGuard notRequired([&] { ds.FieldByName("Name")->SetRequired(false); });
+               ds.AppendRecord({Variant(), Variant::Null(), Variant(1)});
+           },
+           "Rows: Field 'Name' must have a value"),
+        DoStep("a required field given a value",
+           [](TMemDataSet& ds) {
+               ds.FieldByName("Name")->SetRequired(true);
+               quelvo::sys::ScopeGuard notRequired([&] { ds.FieldByName("Name")->SetRequired(false); });
+               ds.AppendRecord({Variant(), Variant("Jo"), Variant(1)});
+           }),
+        DoStep("a value for a read-only field",
+           [](TMemDataSet& ds) {
+               ds.FieldByName("Name")->SetReadOnly(true);
+               quelvo::sys::ScopeGuard writable([&] { ds.FieldByName("Name")->SetReadOnly(false); });
+               ds.AppendRecord({Variant(), Variant("Ki"), Variant(1)});
+           },
+           "Rows: Field 'Name' cannot be modified"),
+        DoStep("a read-only field left alone",
+           [](TMemDataSet& ds) {
+               ds.FieldByName("Name")->SetReadOnly(true);
+               quelvo::sys::ScopeGuard writable([&] { ds.FieldByName("Name")->SetReadOnly(false); });
+               ds.AppendRecord({Variant(), Variant(), Variant(1)});
+           }),
+        DoStep("a read-only data set",
+           [](TMemDataSet& ds) {
+               ds.SetReadOnly(true);
+               quelvo::sys::ScopeGuard writable([&] { ds.SetReadOnly(false); });
+               ds.AppendRecord({Variant(), Variant("Lu")});
+           },
+           "Rows: Cannot modify a read-only dataset"),
+        DoStep("a closed data set",
+           [](TMemDataSet& ds) {
+               ds.Close();
+               quelvo::sys::ScopeGuard reopen([&] { ds.Open(); });
+               ds.AppendRecord({Variant(), Variant("Mo")});
+           },
+           "Rows: Cannot perform this operation on a closed dataset"),
+        DoStep("from the first record", [](TMemDataSet& ds) {
+            ds.First();
+            ds.AppendRecord({Variant(), Variant("Ny")});
+        }),
+        DoStep("while editing a record",
+           [](TMemDataSet& ds) {
+               ds.First();
+               ds.Edit();
+               ds.FieldByName("Name")->SetAsString("Ed");
+               ds.AppendRecord({Variant(), Variant("Ox")});
+           }),
+        DoStep("while an untouched record is being added",
+           [](TMemDataSet& ds) {
+               ds.Append();
+               ds.AppendRecord({Variant(), Variant("Pi")});
+           }),
+        DoStep("inserting", [](TMemDataSet& ds) {
+            ds.First();
+            ds.Next();
+            ds.InsertRecord({Variant(), Variant("Qu"), Variant(4)});
+        }),
+        DoStep("with the controls disabled", [](TMemDataSet& ds) {
+            ds.DisableControls();
+            ds.AppendRecord({Variant(), Variant("Ro")});
+            ds.EnableControls();
+        }),
+        AppendStep("the largest number given", {Variant(2147483647), Variant("Sy")}),
+        AppendStep("no number left", {none, Variant("Ty")},
+               "Rows: 2147483648 is not a valid value for field 'ID'. The allowed range is -2147483648 to 2147483647"),
+        DoStep("the largest deleted", [](TMemDataSet& ds) {
+            ds.Last();
+            ds.Delete();
+            ds.AppendRecord({Variant(), Variant("Ul")});
+        }),
+        DoStep("after an edit of a number", [](TMemDataSet& ds) {
+            ds.First();
+            ds.Edit();
+            ds.FieldByName("ID")->SetAsInteger(50);
+            ds.Post();
+            ds.AppendRecord({Variant(), Variant("Vi")});
+        }),
+    });
+}
+
+// The same for the records a filter lets through or turns away, the
+// filter reading stored values, numbered ones and converted ones.
+TEST(AddingRecords, WithOrWithoutListenersTheSameFiltering)
+{
+    const auto filter = [](const char* text, TFilterOptions options = {}) {
+        return [text, options](TMemDataSet& ds) {
+            ds.SetFilter(text);
+            ds.SetFilterOptions(options);
+            ds.SetFiltered(true);
+        };
+    };
+    const auto some = [](TMemDataSet& ds) {
+        const char* names[] = {"anna", "Bob", "ANDY", "cy"};
+        for (int i = 0; i < 8; ++i) ds.AppendRecord({Variant(), Variant(names[i % 4]), Variant(i * 10), Variant(i), Variant(names[i % 4])});
+        ds.AppendRecord({Variant(), Variant::Null(), Variant::Null()});
+    };
+    const std::vector<std::pair<const char*, TFilterOptions>> filters = {
+        {"Number < 50", {}},
+        {"ID >= 3 and ID <= 6", {}},
+        {"Name = 'AN*'", TFilterOptions{foCaseInsensitive}},
+        {"Name = 'an*'", {}},
+        {"Name like '%y'", {}},
+        {"Small in (1, 3, 5) or Number is null", {}},
+        {"not (Number between 20 and 40)", {}},
+        {"Wide = 'Bob'", {}},
+        {"Number <> 30 and Name <> 'cy'", {}},
+    };
+    for (const auto& [text, options] : filters) {
+        SCOPED_TRACE(text);
+        RunOnBoth({DoStep("filter on an empty set", filter(text, options)), DoStep("records", some),
+                   DoStep("the filter off", [](TMemDataSet& ds) { ds.SetFiltered(false); })});
+    }
+    // A comparison that cannot be made raises after the record is stored.
+    RunOnBoth({DoStep("filter", filter("Name > 5")), AppendStep("a null passes", {Variant(), Variant::Null(), Variant(1)}),
+               AppendStep("a text raises", {Variant(), Variant("ab"), Variant(2)}, "Could not convert variant of type (String) into type (Double)"),
+               DoStep("the filter off", [](TMemDataSet& ds) { ds.SetFiltered(false); })});
 }
 
 // Listeners that leave or join while an event goes round: one that left
