@@ -1,6 +1,8 @@
 #include "platform/hostlib/data/filter_expr.h"
 
+#include <algorithm>
 #include <cctype>
+#include <optional>
 #include <vector>
 
 #include "platform/hostlib/core/format.h"
@@ -110,11 +112,17 @@ struct FilterExpression::Node {
     std::string op;  // Compare
     enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
     Op opCode = Op::Eq;  // op, read once
+    // A field compared with an integer: the field's operand (0 or 1), -1
+    // for other comparisons, and the integer, so that a stored Integer is
+    // compared without going through the comparison rules.
+    int integerField = -1;
+    std::int64_t integer = 0;
     bool negate = false;
     std::vector<std::unique_ptr<Node>> children;  // And, Or, Not
     // Operands: field >= 0, else the literal.
     struct Operand {
         int field = -1;
+        int slot = -1;  // of field in the expression's Fields()
         Variant literal;
         bool isNullLiteral = false;
         bool prefix = false;  // text ending in '*' under partial compare
@@ -131,8 +139,8 @@ using Operand = Node::Operand;
 class Parser {
 public:
     Parser(const std::string& text, FilterExpression::Options options, const FilterExpression::FieldResolver& resolve,
-           const FilterExpression::FieldTypeOf& typeOf)
-        : tokens_(Tokenize(text)), options_(options), resolve_(resolve), typeOf_(typeOf)
+           const FilterExpression::FieldTypeOf& typeOf, std::vector<int>& fields)
+        : tokens_(Tokenize(text)), options_(options), resolve_(resolve), typeOf_(typeOf), fields_(fields)
     {
     }
 
@@ -232,6 +240,8 @@ private:
             }
             o.field = resolve_(t.text);
             if (o.field < 0) SyntaxError(Format(db_messages::SFieldNotFound, t.text));
+            o.slot = static_cast<int>(std::find(fields_.begin(), fields_.end(), o.field) - fields_.begin());
+            if (o.slot == static_cast<int>(fields_.size())) fields_.push_back(o.field);
             return o;
         case Tok::Text:
             o.literal = Variant(t.text);
@@ -366,9 +376,26 @@ private:
             n->operands = {left, right};
             n->opCode = n->op == "=" ? Node::Op::Eq : n->op == "<>" ? Node::Op::Ne : n->op == "<" ? Node::Op::Lt
                       : n->op == "<=" ? Node::Op::Le : n->op == ">" ? Node::Op::Gt : Node::Op::Ge;
+            SettleInteger(*n);
         }
         n->negate = negate;
         return n;
+    }
+
+    static void SettleInteger(Node& n)
+    {
+        for (int side = 0; side < 2; ++side) {
+            const Operand& field = n.operands[static_cast<std::size_t>(side)];
+            const Operand& other = n.operands[static_cast<std::size_t>(1 - side)];
+            if (field.field < 0 || field.prefix || other.field >= 0 || other.prefix) continue;
+            const TVarType type = other.literal.VarType();
+            if (type != varInteger && type != varInt64 && type != varSmallint && type != varShortInt && type != varByte &&
+                type != varWord && type != varLongWord)
+                continue;
+            n.integerField = side;
+            n.integer = other.literal.AsInt64();
+            return;
+        }
     }
 
     // NOTs and parentheses deeper than this are refused before they exhaust
@@ -381,6 +408,7 @@ private:
     FilterExpression::Options options_;
     const FilterExpression::FieldResolver& resolve_;
     const FilterExpression::FieldTypeOf& typeOf_;
+    std::vector<int>& fields_;
 };
 
 Variant Fold(const Variant& v, bool caseInsensitive)
@@ -398,7 +426,7 @@ std::unique_ptr<FilterExpression> FilterExpression::Parse(const std::string& tex
 {
     std::unique_ptr<FilterExpression> e(new FilterExpression());
     e->options_ = options;
-    if (!Trim(text).empty()) e->root_ = Parser(text, options, resolve, typeOf).Run();
+    if (!Trim(text).empty()) e->root_ = Parser(text, options, resolve, typeOf, e->fields_).Run();
     return e;
 }
 
@@ -427,15 +455,41 @@ bool FilterLike(const std::string& text, const std::string& pattern)
 namespace {
 
 // An operand's value: a literal is read in place unless it must be folded;
-// a field's value is read into holder.
-const Variant& OperandValue(const Operand& o, const FilterExpression::FieldValue& value,
-                            const FilterExpression::Options& options, Variant& holder)
+// a field's value as read gives it (into holder or in place).
+// The holder stays empty when nothing had to be made, so that reading in
+// place costs no Variant.
+using Holder = std::optional<Variant>;
+
+template <class Read>
+const Variant& OperandValue(const Operand& o, const Read& read, const FilterExpression::Options& options, Holder& holder)
 {
-    if (o.field >= 0) holder = value(o.field);
-    else if (!options.CaseInsensitive) return o.literal;
-    else holder = o.literal;
-    if (options.CaseInsensitive) holder = Fold(holder, true);
+    const Variant& v = o.field >= 0 ? read(o, holder) : o.literal;
+    if (!options.CaseInsensitive || !VarIsStr(v)) return v;
+    Variant folded = Fold(v, true);
+    holder = std::move(folded);
+    return *holder;
+}
+
+// The text of a value, in place when it is one.
+const std::string& TextOf(const Variant& v, std::string& holder)
+{
+    if (const std::string* text = v.StringValue()) return *text;
+    holder = v.AsString();
     return holder;
+}
+
+template <class T>
+bool ComparedValues(Node::Op op, T a, T b)
+{
+    switch (op) {
+    case Node::Op::Eq: return a == b;
+    case Node::Op::Ne: return a != b;
+    case Node::Op::Lt: return a < b;
+    case Node::Op::Le: return a <= b;
+    case Node::Op::Gt: return a > b;
+    case Node::Op::Ge: return a >= b;
+    }
+    return false;
 }
 
 bool Compared(Node::Op op, const Variant& a, const Variant& b)
@@ -451,9 +505,9 @@ bool Compared(Node::Op op, const Variant& a, const Variant& b)
     return false;
 }
 
-bool EvalNode(const Node& n, const FilterExpression::FieldValue& value, const FilterExpression::Options& options)
+template <class Read>
+bool EvalNode(const Node& n, const Read& read, const FilterExpression::Options& options)
 {
-    auto operand = [&](const Operand& o) { return Fold(o.field >= 0 ? value(o.field) : o.literal, options.CaseInsensitive); };
     switch (n.kind) {
     case Node::Kind::Constant:
         return n.constant;
@@ -461,46 +515,64 @@ bool EvalNode(const Node& n, const FilterExpression::FieldValue& value, const Fi
     case Node::Kind::Or: {
         // Every side runs so that a type error anywhere surfaces.
         int trues = 0;
-        for (const auto& child : n.children) trues += EvalNode(*child, value, options) ? 1 : 0;
+        for (const auto& child : n.children) trues += EvalNode(*child, read, options) ? 1 : 0;
         return n.kind == Node::Kind::And ? trues == static_cast<int>(n.children.size()) : trues > 0;
     }
     case Node::Kind::Not:
-        return !EvalNode(*n.children[0], value, options);
-    case Node::Kind::IsNull:
-        return operand(n.operands[0]).IsNull() != n.negate;
+        return !EvalNode(*n.children[0], read, options);
+    case Node::Kind::IsNull: {
+        Holder holder;
+        return OperandValue(n.operands[0], read, options, holder).IsNull() != n.negate;
+    }
     case Node::Kind::Compare: {
-        Variant left, right;
-        const Variant& a = OperandValue(n.operands[0], value, options, left);
-        const Variant& b = OperandValue(n.operands[1], value, options, right);
+        if (n.integerField >= 0) {
+            // What the rules give for two integers, read in place.
+            Holder holder;
+            const Variant& v = read(n.operands[static_cast<std::size_t>(n.integerField)], holder);
+            if (v.VarType() == varInteger) {
+                const std::int64_t stored = v.AsInteger();
+                return n.integerField == 0 ? ComparedValues(n.opCode, stored, n.integer)
+                                           : ComparedValues(n.opCode, n.integer, stored);
+            }
+        }
+        Holder left, right;
+        const Variant& a = OperandValue(n.operands[0], read, options, left);
+        const Variant& b = OperandValue(n.operands[1], read, options, right);
         if (a.IsNull() || b.IsNull()) return false;
         if (n.operands[0].prefix || n.operands[1].prefix) {
             const bool leftPrefix = n.operands[0].prefix;
-            const std::string prefix = (leftPrefix ? a : b).AsString();
-            const std::string whole = (leftPrefix ? b : a).AsString();
+            std::string prefixText, wholeText;
+            const std::string& prefix = TextOf(leftPrefix ? a : b, prefixText);
+            const std::string& whole = TextOf(leftPrefix ? b : a, wholeText);
             const bool match = whole.compare(0, prefix.size(), prefix) == 0;
             return n.opCode == Node::Op::Eq ? match : !match;
         }
         return Compared(n.opCode, a, b);
     }
     case Node::Kind::Like: {
-        const Variant a = operand(n.operands[0]);
-        const Variant b = operand(n.operands[1]);
+        Holder left, right;
+        const Variant& a = OperandValue(n.operands[0], read, options, left);
+        const Variant& b = OperandValue(n.operands[1], read, options, right);
         if (a.IsNull() || b.IsNull()) return false;
-        return FilterLike(a.AsString(), b.AsString()) != n.negate;
+        std::string text, pattern;
+        return FilterLike(TextOf(a, text), TextOf(b, pattern)) != n.negate;
     }
     case Node::Kind::Between: {
-        const Variant v = operand(n.operands[0]);
-        const Variant lo = operand(n.operands[1]);
-        const Variant hi = operand(n.operands[2]);
+        Holder value, low, high;
+        const Variant& v = OperandValue(n.operands[0], read, options, value);
+        const Variant& lo = OperandValue(n.operands[1], read, options, low);
+        const Variant& hi = OperandValue(n.operands[2], read, options, high);
         if (v.IsNull() || lo.IsNull() || hi.IsNull()) return false;
         return (lo <= v && v <= hi) != n.negate;
     }
     case Node::Kind::In: {
-        const Variant v = operand(n.operands[0]);
+        Holder value;
+        const Variant& v = OperandValue(n.operands[0], read, options, value);
         if (v.IsNull()) return false;
         bool found = false;
         for (std::size_t i = 1; i < n.operands.size() && !found; ++i) {
-            const Variant item = operand(n.operands[i]);
+            Holder holder;
+            const Variant& item = OperandValue(n.operands[i], read, options, holder);
             found = !item.IsNull() && v == item;
         }
         return found != n.negate;
@@ -514,7 +586,17 @@ bool EvalNode(const Node& n, const FilterExpression::FieldValue& value, const Fi
 bool FilterExpression::Evaluate(const FieldValue& value) const
 {
     if (!root_) return true;
-    return EvalNode(*root_, value, options_);
+    const auto read = [&value](const Operand& o, Holder& holder) -> const Variant& { return holder.emplace(value(o.field)); };
+    return EvalNode(*root_, read, options_);
+}
+
+bool FilterExpression::EvaluateRow(const Variant* row, const std::vector<int>& columns) const
+{
+    if (!root_) return true;
+    const auto read = [row, &columns](const Operand& o, Holder&) -> const Variant& {
+        return row[columns[static_cast<std::size_t>(o.slot)]];
+    };
+    return EvalNode(*root_, read, options_);
 }
 
 }  // namespace hostlib

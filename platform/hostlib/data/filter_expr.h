@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/hostlib/data/dbcommon.h"
 #include "platform/hostlib/core/variant.h"
@@ -39,13 +40,20 @@ public:
     ~FilterExpression();
 
     bool Evaluate(const FieldValue& value) const;
+    // The same on a stored row read in place: the value of the k-th field
+    // of Fields() is row[columns[k]].
+    bool EvaluateRow(const Variant* row, const std::vector<int>& columns) const;
+    // The fields the expression reads, each once.
+    const std::vector<int>& Fields() const { return fields_; }
 
     struct Node;
 
 private:
     FilterExpression() = default;
+
     std::unique_ptr<Node> root_;
     Options options_;
+    std::vector<int> fields_;
 };
 
 // LIKE matching: '%' stands for any run of characters, '_' for one.
