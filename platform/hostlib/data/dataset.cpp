@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
 #include <utility>
 
 #include "platform/hostlib/data/datalink.h"
@@ -604,12 +605,12 @@ void TDataSet::UpdateRecord()
     DataEvent(deUpdateRecord, 0);
 }
 
-void TDataSet::CheckRequiredFields()
+void TDataSet::CheckRequiredFields(const Variant* cells, std::size_t count)
 {
     for (TField* field : fields_) {
         if (!field->Required() || field->FieldKind() != fkData || field->FieldNo() <= 0) continue;
         const auto column = static_cast<std::size_t>(field->FieldNo() - 1);
-        if (column >= buffer_.size() || buffer_[column].IsNull()) {
+        if (column >= count || cells[column].IsNull()) {
             field->FocusControl();
             DatabaseError(Format(db_messages::SFieldRequired, field->DisplayName()), this);
         }
@@ -627,7 +628,7 @@ void TDataSet::Post()
     }
     DataEvent(deCheckBrowseMode, 0);
     BeforePost(this);
-    CheckRequiredFields();
+    CheckRequiredFields(buffer_.data(), buffer_.size());
     int keep = kNoRow;
     if (state_ == dsEdit) {
         keep = CurrentRowId();
@@ -727,12 +728,108 @@ void TDataSet::ResetBuffer()
 
 void TDataSet::AddRecord(std::span<const Variant> values, bool append)
 {
+    if (append && AppendUnheard(values)) return;
     BeginInsert(append);
     UndoOnFailure cancelOnFailure([this] { Cancel(); });
     for (std::size_t i = 0; i < values.size() && i < fields_.size(); ++i)
         if (!values[i].IsEmpty() && fields_[i]->FieldKind() == fkData) fields_[i]->SetValue(values[i]);
     Post();
     cancelOnFailure.Dismiss();
+}
+
+// ---- appending when nobody hears it --------------------------------------------------------
+
+// Filling a data set appends record after record, and each Append, field
+// write and Post tells links, handlers and fields of every step. With
+// nobody to tell, only the outcome can be seen, and this path gives just
+// that: the rows, numbers, cursor, flags and errors of the long way.
+
+bool TDataSet::NobodyHearsAppends() const
+{
+    if (!dataSources_.NoSlots()) return false;
+    for (const TDataSetNotifyEvent* event : {&BeforeInsert, &AfterInsert, &BeforeScroll, &AfterScroll, &OnNewRecord,
+                                             &BeforePost, &AfterPost, &BeforeCancel, &AfterCancel})
+        if (event->Assigned()) return false;
+    return !(filtered_ && OnFilterRecord);
+}
+
+// A stored field that SetValue would write without telling anyone, or
+// raising any error of its own.
+bool TDataSet::WritesUnheard(const TField& field) const
+{
+    return field.ConvertsPlainly() && !field.OnValidate && !field.OnChange && !field.ReadOnly() && field.DataSet() == this &&
+           field.FieldNo() > 0 && field.FieldNo() <= fieldDefs_.Count();
+}
+
+bool TDataSet::AppendUnheard(std::span<const Variant> values)
+{
+    if (state_ != dsBrowse || !NobodyHearsAppends() || !CanModify()) return false;
+    const std::size_t count = std::min(values.size(), fields_.size());
+    bool required = false;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        const TField& field = *fields_[i];
+        required = required || field.Required();
+        if (i < count && !values[i].IsEmpty() && field.FieldKind() == fkData && !WritesUnheard(field)) return false;
+    }
+    if (visible_.capacity() == visible_.size()) visible_.reserve(std::max<std::size_t>(16, visible_.size() * 2));
+    // The long way's state changes reach no one; with the controls disabled
+    // they would still be held back for a data source joining meanwhile.
+    if (disableCount_ > 0) heldBack_ = true;
+    buffer_.clear();
+    modified_ = false;
+    Variant* row = nullptr;
+    UndoOnFailure withdraw([this, &row] {
+        if (row) StoreDropNewRow();
+        WithdrawAppend();
+    });
+    row = StoreNewRow();
+    if (!row) {
+        withdraw.Dismiss();
+        return false;
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const TField& field = *fields_[i];
+        if (values[i].IsEmpty() || field.FieldKind() != fkData) continue;
+        // The cell is a new row's Null, with nothing to free: the value is
+        // made in its place, and a value that cannot be made leaves it Null.
+        Variant* cell = row + field.FieldNo() - 1;
+        UndoOnFailure nullAgain([cell] { new (cell) Variant(Variant::Null()); });
+        new (cell) Variant(field.StoredValue(values[i]));
+        nullAgain.Dismiss();
+    }
+    if (required) CheckRequiredFields(row, static_cast<std::size_t>(fieldDefs_.Count()));
+    const int id = StoreKeepNewRow();
+    withdraw.Dismiss();
+    visible_.push_back(id);
+    cursor_ = CursorCount() - 1;
+    readIndex_ = -1;
+    bof_ = eof_ = false;
+    // A filter that raises leaves the stored row shown, as Post does.
+    SettleCurrentRow(AcceptsNewRow(id, row));
+    return true;
+}
+
+// As Cancel leaves an append: on the last record.
+void TDataSet::WithdrawAppend()
+{
+    cursor_ = std::max(0, CursorCount() - 1);
+    readIndex_ = -1;
+    bof_ = eof_ = visible_.empty();
+}
+
+bool TDataSet::AcceptsNewRow(int rowId, const Variant* row)
+{
+    if (!filtered_ || !filterExpr_) return Accepts(rowId);
+    const int width = fieldDefs_.Count();
+    const std::vector<int>& fields = filterExpr_->Fields();
+    if (filterColumns_.size() != fields.size()) filterColumns_.resize(fields.size());
+    for (std::size_t k = 0; k < fields.size(); ++k) {
+        const TField* field = fields[k] < FieldCount() ? fields_[static_cast<std::size_t>(fields[k])] : nullptr;
+        if (!field || field->FieldKind() != fkData || !field->ReadsStoredValue() || field->FieldNo() <= 0 || field->FieldNo() > width)
+            return Accepts(rowId);
+        filterColumns_[k] = field->FieldNo() - 1;
+    }
+    return filterExpr_->EvaluateRow(row, filterColumns_);
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------

@@ -237,6 +237,16 @@ protected:
     virtual int StoreInsert(int beforeId, std::vector<Variant>& values) = 0;
     virtual void StoreUpdate(int rowId, std::vector<Variant>& values) = 0;
     virtual void StoreDelete(int rowId) = 0;
+    // Appending in place, for a store that can: a row after the last, its
+    // cells Null, kept apart from the stored rows for the data set to fill
+    // (nullptr when the store cannot, or not now: the data set then fills
+    // a buffer for StoreInsert). StoreKeepNewRow stores it as StoreInsert
+    // would store those values, numbering and raising alike (a refused row
+    // stays apart), and returns its id; StoreDropNewRow forgets it. A store
+    // that overrides StoreInsert keeps the two ways alike.
+    virtual Variant* StoreNewRow() { return nullptr; }
+    virtual int StoreKeepNewRow() { return kNoRow; }
+    virtual void StoreDropNewRow() noexcept {}
     // Open and close hooks of the descendant (the base binds fields).
     virtual void InternalOpen() {}
     virtual void InternalClose() {}
@@ -263,8 +273,21 @@ private:
     void CheckCanModify() const;
     void BeginInsert(bool append);
     void AddRecord(std::span<const Variant> values, bool append);
+    // AppendRecord when nobody can tell the steps apart: the values go
+    // straight into a new row of the store, with the outcome of the whole
+    // Append, field writes and Post. False, having done nothing, when
+    // someone could tell.
+    bool AppendUnheard(std::span<const Variant> values);
+    bool NobodyHearsAppends() const;
+    bool WritesUnheard(const TField& field) const;
+    // Where an append that raised leaves the cursor.
+    void WithdrawAppend();
+    // Accepts for a row just appended, reading its cells in place where
+    // the filter's fields allow.
+    bool AcceptsNewRow(int rowId, const Variant* row);
     void SetFilterState(const std::string& text, bool filtered, TFilterOptions options);
-    void CheckRequiredFields();
+    // Of a record's cells (those of the edit buffer or of a new row).
+    void CheckRequiredFields(const Variant* cells, std::size_t count);
     // Rebuilds the visible rows, keeping the cursor on keepId when it is
     // still visible, else near its old index.
     void Rebuild(int keepId);
@@ -303,6 +326,7 @@ private:
     bool filtered_ = false;
     TFilterOptions filterOptions_;
     std::unique_ptr<FilterExpression> filterExpr_;
+    std::vector<int> filterColumns_;  // AcceptsNewRow's, kept for its room
 };
 
 // The field a data-aware control names; raises "Name: Field 'x' not found"

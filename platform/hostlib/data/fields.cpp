@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "platform/hostlib/data/dataset.h"
 #include "platform/hostlib/core/format.h"
@@ -96,6 +97,25 @@ TClass TField::StaticClass()
     });
 }
 
+void TField::Construct(TComponent* owner)
+{
+    TComponent::Construct(owner);
+    // A class of another module may convert or read by its own rules; the
+    // library's own are known, and the object's class never changes.
+    const TClass cls = ClassType();
+    const TClass plain[] = {TField::StaticClass(),         TStringField::StaticClass(),   TWideStringField::StaticClass(),
+                            TNumericField::StaticClass(),  TIntegerField::StaticClass(),  TSmallintField::StaticClass(),
+                            TWordField::StaticClass(),     TAutoIncField::StaticClass(),  TLargeintField::StaticClass(),
+                            TFloatField::StaticClass(),    TCurrencyField::StaticClass(), TBCDField::StaticClass(),
+                            TFMTBCDField::StaticClass(),   TBooleanField::StaticClass(),  TDateTimeField::StaticClass(),
+                            TDateField::StaticClass(),     TTimeField::StaticClass(),     TSQLTimeStampField::StaticClass(),
+                            TBlobField::StaticClass(),     TMemoField::StaticClass(),     TGraphicField::StaticClass(),
+                            TVariantField::StaticClass()};
+    convertsPlainly_ = std::find(std::begin(plain), std::end(plain), cls) != std::end(plain);
+    // A wide string reads as an OleStr.
+    readsStoredValue_ = convertsPlainly_ && cls != TWideStringField::StaticClass();
+}
+
 void TField::Destroy()
 {
     if (dataSet_) dataSet_->RemoveField(this);
@@ -184,7 +204,7 @@ void TField::SetAsVariant(const Variant& value)
         WriteLookup(value);
         return;
     }
-    dataSet_->WriteFieldValue(*this, value.IsNull() || value.IsEmpty() ? Variant::Null() : ConvertValue(value));
+    dataSet_->WriteFieldValue(*this, StoredValue(value));
 }
 
 void TField::CheckRange(const Variant& value, const Variant& min, const Variant& max) const
@@ -367,6 +387,8 @@ void TIntegerField::Construct(TComponent* owner)
 {
     TNumericField::Construct(owner);
     SetDataType(ftInteger);
+    typeMin_ = TypeMin();
+    typeMax_ = TypeMax();
 }
 
 bool TIntegerField::IsValidChar(char ch) const { return (ch >= '0' && ch <= '9') || ch == '+' || ch == '-'; }
@@ -376,8 +398,8 @@ Variant TIntegerField::ConvertValue(const Variant& value) const
     const std::int64_t v = value.VarType() == varInteger ? value.AsInteger()
                            : VarIsStr(value)             ? StrToInt64(Trim(value.AsString()))
                                                          : value.AsInt64();
-    if (v < TypeMin() || v > TypeMax())
-        DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(v), DisplayName(), IntToStr(TypeMin()), IntToStr(TypeMax())));
+    if (v < typeMin_ || v > typeMax_)
+        DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(v), DisplayName(), IntToStr(typeMin_), IntToStr(typeMax_)));
     // The range as CheckRange applies it, on the integers themselves.
     if ((minValue_ != 0 || maxValue_ != 0) && (v < minValue_ || v > maxValue_))
         DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(v), DisplayName(), IntToStr(minValue_), IntToStr(maxValue_)));

@@ -25,6 +25,7 @@ class TField : public TComponent {
 public:
     static TClass StaticClass();
     TClass ClassType() const override { return StaticClass(); }
+    void Construct(TComponent* owner) override;
 
     // The data set the field belongs to; joining adds it to the data set's
     // field list (raising for a duplicate name), nullptr leaves it.
@@ -116,6 +117,19 @@ public:
     // Called by the data set.
     void Bind(int fieldNo) { fieldNo_ = fieldNo; }
     void Change() { OnChange(this); }
+    // The value as the field stores it, Null for Null and Empty; raises as
+    // SetValue does for a value the type does not accept.
+    Variant StoredValue(const Variant& value) const
+    {
+        return value.IsNull() || value.IsEmpty() ? Variant::Null() : ConvertValue(value);
+    }
+    // Whether the field is of one of the library's own classes, whose
+    // conversion looks at nothing but the value and the field's settings,
+    // so that the data set may store a value without going through SetValue.
+    bool ConvertsPlainly() const { return convertsPlainly_; }
+    // Whether, besides, the field's value is its stored value as it is, so
+    // that the data set may read it in place.
+    bool ReadsStoredValue() const { return readsStoredValue_; }
 
 protected:
     void Destroy() override;
@@ -156,6 +170,8 @@ private:
     std::string keyFields_;
     std::string lookupKeyFields_;
     std::string lookupResultField_;
+    bool convertsPlainly_ = false;
+    bool readsStoredValue_ = false;
 };
 
 class TStringField : public TField {
@@ -227,6 +243,9 @@ protected:
 private:
     std::int64_t minValue_ = 0;
     std::int64_t maxValue_ = 0;
+    // TypeMin and TypeMax, asked once: every value written is checked.
+    std::int64_t typeMin_ = INT32_MIN;
+    std::int64_t typeMax_ = INT32_MAX;
 };
 
 class TSmallintField : public TIntegerField {

@@ -1,8 +1,12 @@
 #include "platform/hostlib/data/memdataset.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <iterator>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "platform/hostlib/core/format.h"
 
@@ -23,34 +27,133 @@ void MakeRoom(std::vector<T>& v, std::size_t more)
 
 bool IsBlank(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
+// About this many bytes of cells a block, so that a block comes from the
+// heap, not pages of its own.
+constexpr std::size_t kBlockBytes = 32 * 1024;
+
+// Blocks of rows given back, kept for the next rows up to a few
+// megabytes: a data set emptied and filled again, or made anew for each
+// load, then reuses warm memory instead of asking the system for fresh
+// pages each time (which the system's allocator does once it has handed
+// freed memory back). Never destroyed, so that a data set that outlives
+// the others at exit can still give its blocks back.
+class BlockStock {
+public:
+    static BlockStock& Instance()
+    {
+        static BlockStock* stock = new BlockStock();
+        return *stock;
+    }
+
+    void* Take(std::size_t bytes)
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            for (std::size_t i = kept_.size(); i-- > 0;) {
+                if (kept_[i].bytes != bytes) continue;
+                void* block = kept_[i].block;
+                kept_[i] = kept_.back();
+                kept_.pop_back();
+                keptBytes_ -= bytes;
+                return block;
+            }
+        }
+        return ::operator new(bytes);
+    }
+
+    void Give(void* block, std::size_t bytes) noexcept
+    {
+        {
+            const std::lock_guard lock(mutex_);
+            if (keptBytes_ + bytes <= kKeptBytes && kept_.size() < kept_.capacity()) {
+                kept_.push_back({bytes, block});
+                keptBytes_ += bytes;
+                return;
+            }
+        }
+        ::operator delete(block);
+    }
+
+private:
+    static constexpr std::size_t kKeptBytes = 4 * 1024 * 1024;
+    struct Kept {
+        std::size_t bytes;
+        void* block;
+    };
+
+    // Room for every block that can be kept (none is smaller than a
+    // quarter of kBlockBytes), so that keeping one never allocates.
+    BlockStock() { kept_.reserve(kKeptBytes / (kBlockBytes / 4)); }
+
+    std::mutex mutex_;
+    std::vector<Kept> kept_;
+    std::size_t keptBytes_ = 0;
+};
+
 }  // namespace
 
-void TMemDataSet::Cells::Reserve() { MakeRoom(cells_, width_); }
-
-// With the room reserved nothing here allocates, and moving a Variant
-// cannot fail.
-void TMemDataSet::Cells::Insert(std::size_t row, Variant* values) noexcept
+TMemDataSet::Cells::Cells(std::size_t width) : width_(width)
 {
-    if (row == rows_) {
-        for (std::size_t c = 0; c < width_; ++c) cells_.emplace_back(std::move(values[c]));
-    } else {
-        cells_.insert(cells_.begin() + static_cast<std::ptrdiff_t>(row * width_), std::make_move_iterator(values),
-                      std::make_move_iterator(values + width_));
-    }
-    ++rows_;
+    const std::size_t rowBytes = std::max<std::size_t>(1, width) * sizeof(Variant);
+    shift_ = static_cast<std::size_t>(std::bit_width(std::max<std::size_t>(1, kBlockBytes / rowBytes)) - 1);
+    mask_ = (std::size_t{1} << shift_) - 1;
+}
+
+void TMemDataSet::Cells::Swap(Cells& other) noexcept
+{
+    std::swap(blocks_, other.blocks_);
+    std::swap(width_, other.width_);
+    std::swap(rows_, other.rows_);
+    std::swap(pending_, other.pending_);
+    std::swap(shift_, other.shift_);
+    std::swap(mask_, other.mask_);
+}
+
+void TMemDataSet::Cells::AddBlock()
+{
+    MakeRoom(blocks_, 1);
+    blocks_.push_back(static_cast<Variant*>(BlockStock::Instance().Take((mask_ + 1) * width_ * sizeof(Variant))));
+}
+
+void TMemDataSet::Cells::DropNewRow() noexcept
+{
+    std::destroy_n(Row(rows_), width_);
+    pending_ = false;
+}
+
+// With the new row made nothing below can fail: moving a Variant cannot.
+void TMemDataSet::Cells::Insert(std::size_t row, Variant* values)
+{
+    NewRow();
+    for (std::size_t r = rows_; r > row; --r) std::move(Row(r - 1), Row(r - 1) + width_, Row(r));
+    std::move(values, values + width_, Row(row));
+    KeepNewRow();
 }
 
 void TMemDataSet::Cells::Erase(std::size_t row) noexcept
 {
-    const auto first = cells_.begin() + static_cast<std::ptrdiff_t>(row * width_);
-    cells_.erase(first, first + static_cast<std::ptrdiff_t>(width_));
+    for (std::size_t r = row; r + 1 < rows_; ++r) std::move(Row(r + 1), Row(r + 1) + width_, Row(r));
     --rows_;
+    std::destroy_n(Row(rows_), width_);
 }
 
-void TMemDataSet::Cells::Clear()
+void TMemDataSet::Cells::Clear() noexcept
 {
-    cells_.clear();
+    if (pending_) DropNewRow();
+    for (std::size_t r = 0; r < rows_; ++r) std::destroy_n(Row(r), width_);
     rows_ = 0;
+    for (Variant* block : blocks_) BlockStock::Instance().Give(block, (mask_ + 1) * width_ * sizeof(Variant));
+    blocks_.clear();
+}
+
+void TMemDataSet::ListIds()
+{
+    if (!inOrder_) return;
+    std::vector<int> ids(cells_.Rows());
+    for (std::size_t i = 0; i < ids.size(); ++i) ids[i] = firstId_ + static_cast<int>(i);
+    ids_ = std::move(ids);
+    inOrder_ = false;
+    indexDirty_ = true;
 }
 
 void TMemDataSet::Reindex() const
@@ -63,6 +166,10 @@ void TMemDataSet::Reindex() const
 
 int TMemDataSet::StoreIndexOf(int rowId) const
 {
+    if (inOrder_) {
+        const long long index = static_cast<long long>(rowId) - firstId_;
+        return index < 0 || index >= static_cast<long long>(cells_.Rows()) ? -1 : static_cast<int>(index);
+    }
     if (indexDirty_) Reindex();
     const long long slot = static_cast<long long>(rowId) - firstIndexed_;
     if (slot < 0 || slot >= static_cast<long long>(positions_.size())) return -1;
@@ -81,13 +188,10 @@ void TMemDataSet::Relayout(std::size_t width)
     if (width == cells_.Width()) return;
     // Copied, not moved, so that a failure half-way loses nothing.
     Cells cells(width);
-    std::vector<Variant> row(width);
     const std::size_t kept = std::min(width, cells_.Width());
     for (std::size_t r = 0; r < cells_.Rows(); ++r) {
-        std::copy(cells_.Row(r), cells_.Row(r) + kept, row.begin());
-        std::fill(row.begin() + static_cast<std::ptrdiff_t>(kept), row.end(), Variant::Null());
-        cells.Reserve();
-        cells.Insert(r, row.data());
+        std::copy(cells_.Row(r), cells_.Row(r) + kept, cells.NewRow());
+        cells.KeepNewRow();
     }
     cells_ = std::move(cells);
 }
@@ -98,64 +202,72 @@ void TMemDataSet::FitWidth(std::vector<Variant>& values)
     if (values.size() < cells_.Width()) values.resize(cells_.Width(), Variant::Null());
 }
 
-const std::vector<int>& TMemDataSet::AutoIncColumns()
+void TMemDataSet::FindAutoIncs()
 {
-    if (autoIncDefs_ == FieldDefs().Count()) return autoIncColumns_;
-    autoIncColumns_.clear();
+    autoIncs_.clear();
     for (int column = 0; column < FieldDefs().Count(); ++column)
-        if (FieldDefs().Items(column)->DataType == ftAutoInc) autoIncColumns_.push_back(column);
-    largestAutoInc_.assign(autoIncColumns_.size(), std::nullopt);
+        if (FieldDefs().Items(column)->DataType == ftAutoInc) autoIncs_.push_back({static_cast<std::size_t>(column), std::nullopt});
     autoIncDefs_ = FieldDefs().Count();
-    return autoIncColumns_;
 }
-
-void TMemDataSet::ForgetLargest() { std::fill(largestAutoInc_.begin(), largestAutoInc_.end(), std::nullopt); }
 
 // An autoincrement column left empty gets one more than the largest value
-// stored so far. The largest is kept per column between inserts, so that
-// filling a data set does not scan every row again; anything that may lower
-// it or that it cannot follow cheaply drops it. The check runs before
-// anything is stored and raises when a number would not fit the column.
-void TMemDataSet::CheckAutoIncrements(const std::vector<Variant>& values)
+// stored so far. The largest is kept per column, followed through every
+// change that can be followed without looking at the other rows; anything
+// that may lower it, or a value that is not an Integer, drops it, and the
+// next number looks through the rows once. The check runs before anything
+// is stored and raises when a number would not fit the column.
+void TMemDataSet::CheckAutoIncrements(const Variant* row, std::size_t width)
 {
-    const std::vector<int>& columns = AutoIncColumns();
-    for (std::size_t k = 0; k < columns.size(); ++k) {
-        const auto column = static_cast<std::size_t>(columns[k]);
-        if (column >= values.size() || !IsBlank(values[column])) continue;
-        const std::int64_t next = LargestStored(k) + 1;
-        if (next > INT32_MAX)
-            DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(next), FieldDefs().Items(columns[k])->Name,
-                                 IntToStr(INT32_MIN), IntToStr(INT32_MAX)),
-                          this);
+    for (AutoInc& a : AutoIncs()) {
+        if (a.column >= width || !IsBlank(row[a.column])) continue;
+        if (!a.largest) a.largest = LargestStored(a.column);
+        if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
     }
 }
 
-void TMemDataSet::AssignAutoIncrements(std::vector<Variant>& values) noexcept
+void TMemDataSet::RaiseNoNumber(const AutoInc& a)
 {
-    for (std::size_t k = 0; k < autoIncColumns_.size(); ++k) {
-        const auto column = static_cast<std::size_t>(autoIncColumns_[k]);
-        if (column >= values.size()) continue;
-        std::optional<std::int64_t>& largest = largestAutoInc_[k];
-        if (!IsBlank(values[column])) {
-            largest.reset();
+    DatabaseError(Format(db_messages::SFieldRangeError, IntToStr(*a.largest + 1), FieldDefs().Items(static_cast<int>(a.column))->Name,
+                         IntToStr(INT32_MIN), IntToStr(INT32_MAX)),
+                  this);
+}
+
+// After CheckAutoIncrements on the same row.
+void TMemDataSet::AssignAutoIncrements(Variant* row, std::size_t width) noexcept
+{
+    for (AutoInc& a : autoIncs_) {
+        if (a.column >= width) continue;
+        Variant& cell = row[a.column];
+        if (!IsBlank(cell)) {
+            Arrived(a, cell);
             continue;
         }
-        largest = *largest + 1;
-        values[column] = Variant(static_cast<std::int32_t>(*largest));
+        // Null and Empty hold nothing to free.
+        new (&cell) Variant(static_cast<std::int32_t>(++*a.largest));
     }
 }
 
-std::int64_t TMemDataSet::LargestStored(std::size_t k)
+void TMemDataSet::Arrived(AutoInc& a, const Variant& value) noexcept
 {
-    std::optional<std::int64_t>& kept = largestAutoInc_[k];
-    if (kept) return *kept;
-    const auto column = static_cast<std::size_t>(autoIncColumns_[k]);
+    if (!a.largest || IsBlank(value)) return;
+    if (value.VarType() == varInteger) a.largest = std::max<std::int64_t>(*a.largest, value.AsInteger());
+    else a.largest.reset();
+}
+
+// A value leaving lowers the largest only when it may have been the largest.
+void TMemDataSet::Left(AutoInc& a, const Variant& value) noexcept
+{
+    if (!a.largest || IsBlank(value)) return;
+    if (value.VarType() != varInteger || value.AsInteger() >= *a.largest) a.largest.reset();
+}
+
+std::int64_t TMemDataSet::LargestStored(std::size_t column) const
+{
     std::int64_t largest = 0;
     for (std::size_t row = 0; row < cells_.Rows(); ++row) {
         const Variant& stored = cells_.Row(row)[column];
         if (!IsBlank(stored)) largest = std::max<std::int64_t>(largest, stored.AsInteger());
     }
-    kept = largest;
     return largest;
 }
 
@@ -163,42 +275,80 @@ int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant>& values)
 {
     const int before = beforeId > 0 ? StoreIndexOf(beforeId) : -1;
     FitWidth(values);
-    CheckAutoIncrements(values);
-    MakeRoom(ids_, 1);
-    cells_.Reserve();
-    if (before < 0 && !indexDirty_) MakeRoom(positions_, 1);
-    // Nothing below can fail.
-    AssignAutoIncrements(values);
+    CheckAutoIncrements(values.data(), values.size());
+    if (before >= 0) ListIds();
+    if (!inOrder_) MakeRoom(ids_, 1);
+    if (before < 0 && !inOrder_ && !indexDirty_) MakeRoom(positions_, 1);
+    // The last step that can fail.
+    cells_.Insert(before < 0 ? cells_.Rows() : static_cast<std::size_t>(before), values.data());
+    const std::size_t at = before < 0 ? cells_.Rows() - 1 : static_cast<std::size_t>(before);
+    AssignAutoIncrements(cells_.Row(at), cells_.Width());
     const int id = nextId_++;
+    if (inOrder_) return id;
     if (before < 0) {
         ids_.push_back(id);
-        cells_.Insert(cells_.Rows(), values.data());
         if (!indexDirty_) positions_.push_back(static_cast<int>(ids_.size()) - 1);
     } else {
         ids_.insert(ids_.begin() + before, id);
-        cells_.Insert(static_cast<std::size_t>(before), values.data());
         indexDirty_ = true;
     }
     return id;
 }
+
+// The new row is the edit buffer of an append written in place, so it has
+// the definitions' width (a store whose rows are narrower appends the long way).
+Variant* TMemDataSet::StoreNewRow()
+{
+    if (cells_.Width() == 0 || cells_.Width() != static_cast<std::size_t>(FieldDefs().Count())) return nullptr;
+    if (!inOrder_) {
+        MakeRoom(ids_, 1);
+        if (!indexDirty_) MakeRoom(positions_, 1);
+    }
+    return cells_.NewRow();
+}
+
+int TMemDataSet::StoreKeepNewRow()
+{
+    Variant* row = cells_.Row(cells_.Rows());
+    if (!AutoIncs().empty()) {
+        CheckAutoIncrements(row, cells_.Width());
+        // Nothing below can fail.
+        AssignAutoIncrements(row, cells_.Width());
+    }
+    cells_.KeepNewRow();
+    const int id = nextId_++;
+    if (!inOrder_) {
+        ids_.push_back(id);
+        if (!indexDirty_) positions_.push_back(static_cast<int>(ids_.size()) - 1);
+    }
+    return id;
+}
+
+void TMemDataSet::StoreDropNewRow() noexcept { cells_.DropNewRow(); }
 
 void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant>& values)
 {
     const int index = StoreIndexOf(rowId);
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
     FitWidth(values);
-    std::move(values.begin(), values.end(), cells_.Row(static_cast<std::size_t>(index)));
-    ForgetLargest();
+    Variant* row = cells_.Row(static_cast<std::size_t>(index));
+    for (AutoInc& a : AutoIncs())
+        if (a.column < cells_.Width()) Left(a, row[a.column]);
+    std::move(values.begin(), values.end(), row);
+    for (AutoInc& a : autoIncs_)
+        if (a.column < cells_.Width()) Arrived(a, row[a.column]);
 }
 
 void TMemDataSet::StoreDelete(int rowId)
 {
     const int index = StoreIndexOf(rowId);
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
+    ListIds();
+    for (AutoInc& a : AutoIncs())
+        if (a.column < cells_.Width()) Left(a, cells_.Row(static_cast<std::size_t>(index))[a.column]);
     cells_.Erase(static_cast<std::size_t>(index));
     ids_.erase(ids_.begin() + index);
     indexDirty_ = true;
-    ForgetLargest();
 }
 
 void TMemDataSet::InternalOpen()
@@ -214,9 +364,11 @@ void TMemDataSet::EmptyDataSet()
     ids_.clear();
     cells_.Clear();
     positions_.clear();
+    inOrder_ = true;
+    firstId_ = nextId_;
     firstIndexed_ = nextId_;
     indexDirty_ = false;
-    ForgetLargest();
+    for (AutoInc& a : autoIncs_) a.largest = 0;
     if (Active()) Refresh();
 }
 
