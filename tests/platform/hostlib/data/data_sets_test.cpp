@@ -763,6 +763,16 @@ TEST_F(DataSetTest, FilterTexts)
         {"(Name = 'Eve') OR ((ID = 1) AND (Active = True))", {1, 6}},
         {"NOT ((ID = 1) OR (ID = 2) OR (ID = 3))", {4, 5, 6, 7, 8, 9, 10}},
         {"Price = 10.5", {1}},
+        // Integers on either side, of any width, against stored integers and floats.
+        {"8 < ID", {9, 10}},
+        {"3 >= ID", {1, 2, 3}},
+        {"ID <= 2 OR ID >= 9", {1, 2, 9, 10}},
+        {"ID <> 5 AND ID <> 1 AND ID < 4", {2, 3}},
+        {"ID > 0 AND ID < 3", {1, 2}},
+        {"ID < 4294967296", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"ID > 4294967295", {}},
+        {"ID = 3.0", {3}},
+        {"Price > 10", {1, 2, 4, 6, 8, 9}},
         {"  ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     };
     for (const Case& c : cases) {
