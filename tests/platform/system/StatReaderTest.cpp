@@ -299,7 +299,7 @@ private:
 bool SampleUntilUnread(ProcStatReader& reader, pid_t pid, std::map<pid_t, ProcStat>& seen)
 {
     int unread = 0;
-    for (int sample = 0; sample < 50 && unread < 2; ++sample) {
+    for (int sample = 0; sample < 250 && unread < 2; ++sample) {
         usleep(20'000);
         seen = Sample(reader);
         unread = seen.count(pid) == 1 && !reader.ReadByLatest(pid) ? unread + 1 : 0;
@@ -380,6 +380,7 @@ TEST(ProcStatReader, ReadsTheSchedulingOfAProcessLeftUnreadWhileAskedFor)
 {
     if (!ProcessDescriptorsExist()) GTEST_SKIP() << "the kernel gives no process descriptors";
     Child child({HelperPath(), "sleep"});
+    ASSERT_TRUE(quelvo::test::WaitUntilAsleep(child.Pid()));
     ProcStatReader reader;
     std::map<pid_t, ProcStat> seen;
     Sample(reader);
