@@ -744,7 +744,7 @@ void TDataSet::AddRecord(std::span<const Variant> values, bool append)
 // nobody to tell, only the outcome can be seen, and this path gives just
 // that: the rows, numbers, cursor, flags and errors of the long way.
 
-bool TDataSet::NobodyHearsAppends() const
+inline bool TDataSet::NobodyHearsAppends() const
 {
     if (!dataSources_.NoSlots()) return false;
     for (const TDataSetNotifyEvent* event : {&BeforeInsert, &AfterInsert, &BeforeScroll, &AfterScroll, &OnNewRecord,
@@ -755,7 +755,7 @@ bool TDataSet::NobodyHearsAppends() const
 
 // A stored field that SetValue would write without telling anyone, or
 // raising any error of its own.
-bool TDataSet::WritesUnheard(const TField& field) const
+inline bool TDataSet::WritesUnheard(const TField& field) const
 {
     return field.ConvertsPlainly() && !field.OnValidate && !field.OnChange && !field.ReadOnly() && field.DataSet() == this &&
            field.FieldNo() > 0 && field.FieldNo() <= fieldDefs_.Count();
@@ -764,32 +764,29 @@ bool TDataSet::WritesUnheard(const TField& field) const
 bool TDataSet::AppendUnheard(std::span<const Variant> values)
 {
     if (state_ != dsBrowse || !NobodyHearsAppends() || !CanModify()) return false;
-    const std::size_t count = std::min(values.size(), fields_.size());
-    bool required = false;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        const TField& field = *fields_[i];
-        required = required || field.Required();
-        if (i < count && !values[i].IsEmpty() && field.FieldKind() == fkData && !WritesUnheard(field)) return false;
-    }
     if (visible_.capacity() == visible_.size()) visible_.reserve(std::max<std::size_t>(16, visible_.size() * 2));
+    Variant* row = StoreNewRow();
+    if (!row) return false;
     // The long way's state changes reach no one; with the controls disabled
     // they would still be held back for a data source joining meanwhile.
     if (disableCount_ > 0) heldBack_ = true;
     buffer_.clear();
     modified_ = false;
-    Variant* row = nullptr;
-    UndoOnFailure withdraw([this, &row] {
-        if (row) StoreDropNewRow();
+    UndoOnFailure withdraw([this] {
+        StoreDropNewRow();
         WithdrawAppend();
     });
-    row = StoreNewRow();
-    if (!row) {
-        withdraw.Dismiss();
-        return false;
-    }
+    const std::size_t count = std::min(values.size(), fields_.size());
     for (std::size_t i = 0; i < count; ++i) {
         const TField& field = *fields_[i];
         if (values[i].IsEmpty() || field.FieldKind() != fkData) continue;
+        if (!WritesUnheard(field)) {
+            // Someone hears this write, and none before it was heard: the
+            // long way does it all.
+            withdraw.Dismiss();
+            StoreDropNewRow();
+            return false;
+        }
         // The cell is a new row's Null, with nothing to free: the value is
         // made in its place, and a value that cannot be made leaves it Null.
         Variant* cell = row + field.FieldNo() - 1;
@@ -797,7 +794,7 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
         new (cell) Variant(field.StoredValue(values[i]));
         nullAgain.Dismiss();
     }
-    if (required) CheckRequiredFields(row, static_cast<std::size_t>(fieldDefs_.Count()));
+    CheckRequiredFields(row, static_cast<std::size_t>(fieldDefs_.Count()));
     const int id = StoreKeepNewRow();
     withdraw.Dismiss();
     visible_.push_back(id);

@@ -309,11 +309,20 @@ Variant* TMemDataSet::StoreNewRow()
 
 int TMemDataSet::StoreKeepNewRow()
 {
+    // CheckAutoIncrements and AssignAutoIncrements, for a row as wide as
+    // the definitions.
     Variant* row = cells_.Row(cells_.Rows());
-    if (!AutoIncs().empty()) {
-        CheckAutoIncrements(row, cells_.Width());
-        // Nothing below can fail.
-        AssignAutoIncrements(row, cells_.Width());
+    std::vector<AutoInc>& autoIncs = AutoIncs();
+    for (AutoInc& a : autoIncs) {
+        if (!IsBlank(row[a.column])) continue;
+        if (!a.largest) a.largest = LargestStored(a.column);
+        if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
+    }
+    // Nothing below can fail.
+    for (AutoInc& a : autoIncs) {
+        Variant& cell = row[a.column];
+        if (IsBlank(cell)) new (&cell) Variant(static_cast<std::int32_t>(++*a.largest));  // a blank holds nothing to free
+        else Arrived(a, cell);
     }
     cells_.KeepNewRow();
     const int id = nextId_++;

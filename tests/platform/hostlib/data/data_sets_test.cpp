@@ -1151,9 +1151,10 @@ TEST(AddingRecords, FilteredOutRecordsAreStoredButNotShown)
 
 namespace {
 
-// Two data sets of the same shape: one nobody listens to, and one with a
-// link, a record handler and a field handler, which take the long way
-// through every event. Whatever a step does, both must end the same.
+// Data sets of the same shape: one nobody listens to, one with a link, a
+// record handler and a field handler, which take the long way through
+// every event, and one whose last field alone has a handler. Whatever a
+// step does, all must end the same.
 struct WatchedAndQuiet {
     static ObjectPtr<TMemDataSet> Make()
     {
@@ -1174,6 +1175,7 @@ struct WatchedAndQuiet {
         link.SetDataSource(source.get());
         watched->AfterPost = TDataSetNotifyEvent::FromFunction([this](TDataSet*) { ++posts; });
         watched->FieldByName("Number")->OnValidate = TFieldNotifyEvent::FromFunction([](TField*) {});
+        lastHeard->FieldByName("Wide")->OnChange = TFieldNotifyEvent::FromFunction([this](TField*) { ++changes; });
     }
 
     // What a caller sees: state, cursor, flags, the current record and
@@ -1200,9 +1202,11 @@ struct WatchedAndQuiet {
 
     ObjectPtr<TMemDataSet> quiet = Make();
     ObjectPtr<TMemDataSet> watched = Make();
+    ObjectPtr<TMemDataSet> lastHeard = Make();
     ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
     TDataLink link;
     int posts = 0;
+    int changes = 0;
 };
 
 struct Step {
@@ -1215,22 +1219,25 @@ struct Step {
 // Runs the steps on both data sets and compares what each leaves.
 void RunOnBoth(const std::vector<Step>& steps)
 {
-    WatchedAndQuiet both;
+    WatchedAndQuiet all;
+    const char* names[] = {"nobody listening", "listened to", "the last field heard"};
+    TMemDataSet* sets[] = {all.quiet.get(), all.watched.get(), all.lastHeard.get()};
     for (const Step& step : steps) {
-        std::string errors[2];
-        TMemDataSet* sets[2] = {both.quiet.get(), both.watched.get()};
-        for (int k = 0; k < 2; ++k) {
+        for (int k = 0; k < 3; ++k) {
+            std::string error;
             try {
                 step.run(*sets[k]);
             } catch (const Exception& e) {
-                errors[k] = e.Message();
+                error = e.Message();
+            }
+            EXPECT_EQ(error, step.error) << step.what << " (" << names[k] << ")";
+            if (k > 0) {
+                EXPECT_EQ(WatchedAndQuiet::Seen(*sets[k]), WatchedAndQuiet::Seen(*sets[0])) << step.what << " (" << names[k] << ")";
             }
         }
-        EXPECT_EQ(errors[0], step.error) << step.what << " (nobody listening)";
-        EXPECT_EQ(errors[1], step.error) << step.what << " (listened to)";
-        EXPECT_EQ(WatchedAndQuiet::Seen(*both.quiet), WatchedAndQuiet::Seen(*both.watched)) << step.what;
     }
-    EXPECT_GT(both.posts, 0);
+    EXPECT_GT(all.posts, 0);
+    EXPECT_GT(all.changes, 0);
 }
 
 Step AppendStep(const char* what, std::vector<Variant> values, std::string error = "")
@@ -1396,7 +1403,7 @@ TEST(AddingRecords, WithOrWithoutListenersTheSameFiltering)
                    DoStep("the filter off", [](TMemDataSet& ds) { ds.SetFiltered(false); })});
     }
     // A comparison that cannot be made raises after the record is stored.
-    RunOnBoth({DoStep("filter", filter("Name > 5")), AppendStep("a null passes", {Variant(), Variant::Null(), Variant(1)}),
+    RunOnBoth({DoStep("filter", filter("Name > 5")), AppendStep("a null passes", {Variant(), Variant::Null(), Variant(1), Variant(), Variant("w")}),
                AppendStep("a text raises", {Variant(), Variant("ab"), Variant(2)}, "Could not convert variant of type (String) into type (Double)"),
                DoStep("the filter off", [](TMemDataSet& ds) { ds.SetFiltered(false); })});
 }
