@@ -4294,10 +4294,11 @@ bool TcxFieldSortKeyWriter::AppendTextKey(int recordIndex, std::string& key) con
         return true;
     }
     // As CompareStoredTexts: Null first.
-    const void* stored = nullptr;
-    if (storage_->GetCompareInfo(recordIndex, valueDef_, stored)) return true;
+    const std::string* stored = nullptr;
+    std::string scratch;
+    if (storage_->GetCompareText(recordIndex, valueDef_, stored, scratch)) return true;
     key.push_back('\1');
-    if (stored) controller_->AppendTextSortKey(*static_cast<const std::string*>(stored), key);
+    if (stored) controller_->AppendTextSortKey(*stored, key);
     return true;
 }
 
@@ -4343,14 +4344,14 @@ int TcxCustomDataController::CompareByField(int recordIndex1, int recordIndex2, 
 
 int TcxCustomDataController::CompareStoredTexts(int recordIndex1, int recordIndex2, TcxValueDef* def)
 {
-    const void* p1 = nullptr;
-    const void* p2 = nullptr;
-    const bool null1 = storage_->GetCompareInfo(recordIndex1, def, p1);
-    const bool null2 = storage_->GetCompareInfo(recordIndex2, def, p2);
+    const std::string* s1 = nullptr;
+    const std::string* s2 = nullptr;
+    std::string scratch1;
+    std::string scratch2;
+    const bool null1 = storage_->GetCompareText(recordIndex1, def, s1, scratch1);
+    const bool null2 = storage_->GetCompareText(recordIndex2, def, s2, scratch2);
     if (null1 || null2) return null1 == null2 ? 0 : (null1 ? -1 : 1); // Null first
     static const std::string empty;
-    const auto* s1 = static_cast<const std::string*>(p1);
-    const auto* s2 = static_cast<const std::string*>(p2);
     return CompareTexts(s1 ? *s1 : empty, s2 ? *s2 : empty);
 }
 

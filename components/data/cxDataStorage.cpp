@@ -45,23 +45,31 @@ void AssignString(std::uint8_t* P, std::string text)
         Store(P, new std::string(std::move(text)));
 }
 
-// Copies into the place's own string, whose capacity is reused when the
-// place is written again.
-void CopyString(std::uint8_t* P, const std::string& text)
-{
-    if (std::string* s = StringAt(P))
-        *s = text;
-    else
-        Store(P, new std::string(text));
-}
 
 // The string a record's string place holds, viewed; empty for Null or a
 // string never assigned.
 std::string_view StringValueIn(const TcxValueDef& def, const std::uint8_t* buffer)
 {
     const std::uint8_t* place = def.ValuePlace(buffer);
-    const std::string* text = def.IsNullValue(place) ? nullptr : StringAt(place);
-    return text ? std::string_view(*text) : std::string_view();
+    return def.IsNullValue(place) ? std::string_view() : cx_string_place::View(place);
+}
+
+// Whether a type's places and comparisons are the string types' own, which
+// can be read in place.
+bool IsPlainStringType(TcxValueTypeClass type)
+{
+    return type == TcxStringValueType::Class() || type == TcxWideStringValueType::Class();
+}
+
+// CompareValues of the string types on two places, without preparing them.
+int ComparePlainStrings(const std::uint8_t* P1, const std::uint8_t* P2)
+{
+    const bool assigned1 = cx_string_place::IsAssigned(P1);
+    const bool assigned2 = cx_string_place::IsAssigned(P2);
+    if (!assigned1 || !assigned2)
+        return (assigned1 ? 1 : 0) - (assigned2 ? 1 : 0);
+    const int c = cx_string_place::View(P1).compare(cx_string_place::View(P2));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
 void FreeString(std::uint8_t* P)
@@ -117,6 +125,61 @@ TcxSortKeyHead FloatHead(const std::uint8_t* P)
 }
 
 } // namespace
+
+// ---- String places -----------------------------------------------------------
+
+void cx_string_place::Assign(std::uint8_t* p, std::string_view text)
+{
+    if (text.size() <= InlineCapacity) {
+        // The text may be the place's own.
+        char copy[InlineCapacity];
+        std::memcpy(copy, text.data(), text.size());
+        Free(p);
+        p[0] = static_cast<std::uint8_t>(text.size() + 1);
+        std::memcpy(p + 1, copy, text.size());
+        return;
+    }
+    // A heap string already there keeps its capacity for the new text.
+    if (std::string* held = HeapString(p)) {
+        held->assign(text);
+        return;
+    }
+    auto made = std::make_unique<std::string>(text);
+    Free(p);
+    p[0] = Heap;
+    cx_place::Store(p + HeapOffset, made.release());
+}
+
+void cx_string_place::Assign(std::uint8_t* p, std::string&& text)
+{
+    if (text.size() <= InlineCapacity)
+        return Assign(p, std::string_view(text));
+    if (std::string* held = HeapString(p)) {
+        *held = std::move(text);
+        return;
+    }
+    auto made = std::make_unique<std::string>(std::move(text));
+    Free(p);
+    p[0] = Heap;
+    cx_place::Store(p + HeapOffset, made.release());
+}
+
+void cx_string_place::Free(std::uint8_t* p)
+{
+    delete HeapString(p);
+    std::memset(p, 0, Size);
+}
+
+const std::string* cx_string_place::Prepare(std::uint8_t* p)
+{
+    if (p[0] == 0 || p[0] == Heap)
+        return HeapString(p);
+    auto made = std::make_unique<std::string>(View(p));
+    std::memset(p, 0, Size);
+    p[0] = Heap;
+    cx_place::Store(p + HeapOffset, made.release());
+    return HeapString(p);
+}
 
 // ---- TcxValueType -----------------------------------------------------------
 
@@ -239,44 +302,49 @@ bool TcxValueType::IsValueValid(Variant& V) const
 
 // ---- String and WideString --------------------------------------------------
 
+int TcxStringValueType::Compare(const std::uint8_t* P1, const std::uint8_t* P2) const
+{
+    if (IsPlainStringType(this))
+        return ComparePlainStrings(P1, P2);
+    return TcxValueType::Compare(P1, P2);
+}
+
 void TcxStringValueType::FreeBuffer(std::uint8_t* P) const
 {
-    FreeString(P);
+    cx_string_place::Free(P);
 }
 
 int TcxStringValueType::GetDataSize() const
 {
-    return sizeof(std::string*);
+    return cx_string_place::Size;
 }
 
 void TcxStringValueType::GetDataValue(const std::uint8_t* P, Variant& V) const
 {
-    GetValue(PrepareValueBuffer(P), V);
+    V = cx_string_place::IsAssigned(P) ? Variant(cx_string_place::View(P)) : Variant::Null();
 }
 
 std::string TcxStringValueType::GetDefaultDisplayText(const std::uint8_t* P) const
 {
-    const std::string* s = StringAt(P);
-    return s ? *s : std::string();
+    return std::string(cx_string_place::View(P));
 }
 
 void TcxStringValueType::ReadDataValue(std::uint8_t* P, TStream& stream) const
 {
-    AssignString(P, ReadStringFunc(stream));
+    cx_string_place::Assign(P, ReadStringFunc(stream));
 }
 
 void TcxStringValueType::SetDataValue(std::uint8_t* P, const Variant& V) const
 {
     if (const std::string* text = V.StringValue())
-        CopyString(P, *text);
+        cx_string_place::Assign(P, std::string_view(*text));
     else
-        AssignString(P, V.AsString());
+        cx_string_place::Assign(P, V.AsString());
 }
 
 void TcxStringValueType::WriteDataValue(const std::uint8_t* P, TStream& stream) const
 {
-    const std::string* s = StringAt(P);
-    WriteStringProc(stream, s ? *s : std::string());
+    WriteStringProc(stream, std::string(cx_string_place::View(P)));
 }
 
 int TcxStringValueType::CompareValues(const void* P1, const void* P2) const
@@ -302,12 +370,13 @@ int TcxStringValueType::GetVarType() const
 
 const void* TcxStringValueType::PrepareValueBuffer(const std::uint8_t* P) const
 {
-    return StringAt(P);
+    // Places live in record buffers the storage owns and writes.
+    return cx_string_place::Prepare(const_cast<std::uint8_t*>(P));
 }
 
 void TcxWideStringValueType::GetDataValue(const std::uint8_t* P, Variant& V) const
 {
-    GetValue(PrepareValueBuffer(P), V);
+    V = cx_string_place::IsAssigned(P) ? Variant::FromOleStr(std::string(cx_string_place::View(P))) : Variant::Null();
 }
 
 std::string TcxWideStringValueType::GetDefaultDisplayText(const std::uint8_t* P) const
@@ -317,13 +386,12 @@ std::string TcxWideStringValueType::GetDefaultDisplayText(const std::uint8_t* P)
 
 void TcxWideStringValueType::ReadDataValue(std::uint8_t* P, TStream& stream) const
 {
-    AssignString(P, hostlib::Utf16ToUtf8(ReadWideStringFunc(stream)));
+    cx_string_place::Assign(P, hostlib::Utf16ToUtf8(ReadWideStringFunc(stream)));
 }
 
 void TcxWideStringValueType::WriteDataValue(const std::uint8_t* P, TStream& stream) const
 {
-    const std::string* s = StringAt(P);
-    WriteWideStringProc(stream, hostlib::Utf8ToUtf16(s ? *s : std::string()));
+    WriteWideStringProc(stream, hostlib::Utf8ToUtf16(cx_string_place::View(P)));
 }
 
 void TcxWideStringValueType::GetValue(const void* P, Variant& V) const
@@ -1026,6 +1094,11 @@ std::vector<TcxDataStorage::Buffer>& TcxDataStorage::BuffersOf(const TcxValueDef
     return IsInternalLayout(valueDefs) ? internalRecords_ : records_;
 }
 
+TcxRecordBufferPool& TcxDataStorage::PoolOf(const TcxValueDefs* valueDefs)
+{
+    return IsInternalLayout(valueDefs) ? internalRecordPool_ : recordPool_;
+}
+
 TcxDataStorage::Buffer& TcxDataStorage::OtherRecordBuffer(int index)
 {
     if (index >= 0)
@@ -1047,8 +1120,12 @@ void TcxDataStorage::SetRecordCount(int value)
 
 std::vector<std::uint8_t> TcxDataStorage::TakeRecordBuffers(int index)
 {
-    Buffer taken;
-    taken.swap(RecordBuffer(index));
+    Buffer& buffer = RecordBuffer(index);
+    if (!buffer) return {};
+    TcxRecordBufferPool& pool = PoolOf(ValueDefsByRecordIndex(index));
+    std::vector<std::uint8_t> taken(buffer, buffer + pool.Size());
+    // The heap values go with the bytes: only the buffer itself is freed.
+    ReleaseBuffer(ValueDefsByRecordIndex(index), buffer);
     return taken;
 }
 
@@ -1058,7 +1135,9 @@ void TcxDataStorage::SetRecordBuffers(int index, std::vector<std::uint8_t> buffe
     if (!buffer.empty() && static_cast<int>(buffer.size()) != ValueDefsByRecordIndex(index)->RecordSize())
         throw hostlib::EInvalidOperation("Record buffer does not fit the record layout");
     FreeAndNilRecordBuffer(index);
-    RecordBuffer(index) = std::move(buffer);
+    if (buffer.empty()) return;
+    Buffer& slot = RecordBuffer(index);
+    std::memcpy(AllocNewRecordBuffer(index, slot), buffer.data(), buffer.size());
 }
 
 int TcxDataStorage::AppendRecord()
@@ -1073,7 +1152,7 @@ void TcxDataStorage::InsertRecord(int index)
 {
     if (index < 0 || index > RecordCount())
         IndexError(index);
-    records_.insert(records_.begin() + index, Buffer{});
+    records_.insert(records_.begin() + index, nullptr);
     AssignRecordID(index);
 }
 
@@ -1089,8 +1168,7 @@ void TcxDataStorage::DeleteRecord(int index)
 int TcxDataStorage::AddInternalRecord()
 {
     std::size_t slot = 0;
-    while (slot < internalRecords_.size() && !internalRecords_[slot].empty() &&
-           (internalRecords_[slot][0] & cxRecordFlagInUse) != 0)
+    while (slot < internalRecords_.size() && internalRecords_[slot] && (internalRecords_[slot][0] & cxRecordFlagInUse) != 0)
         ++slot;
     if (slot == internalRecords_.size())
         internalRecords_.emplace_back();
@@ -1107,23 +1185,33 @@ void TcxDataStorage::DeleteInternalRecord(int index)
 
 std::uint8_t* TcxDataStorage::AllocNewRecordBuffer(int index, Buffer& buffer)
 {
-    buffer.assign(static_cast<std::size_t>(ValueDefsByRecordIndex(index)->RecordSize()), 0);
-    return buffer.data();
+    const TcxValueDefs* valueDefs = ValueDefsByRecordIndex(index);
+    TcxRecordBufferPool& pool = PoolOf(valueDefs);
+    pool.SetSize(static_cast<std::size_t>(valueDefs->RecordSize()));
+    buffer = pool.Allocate();
+    return buffer;
 }
 
 void TcxDataStorage::FreeAndNilRecordBuffer(int index)
 {
     Buffer& buffer = RecordBuffer(index);
-    if (buffer.empty())
+    if (!buffer)
         return;
-    FreeBufferParts(ValueDefsByRecordIndex(index), buffer);
-    Buffer().swap(buffer);
+    TcxValueDefs* valueDefs = ValueDefsByRecordIndex(index);
+    FreeBufferParts(valueDefs, buffer);
+    ReleaseBuffer(valueDefs, buffer);
 }
 
-void TcxDataStorage::FreeBufferParts(TcxValueDefs* valueDefs, Buffer& buffer)
+void TcxDataStorage::FreeBufferParts(TcxValueDefs* valueDefs, std::uint8_t* buffer)
 {
     for (const auto& def : valueDefs->items_)
-        def->FreeBuffer(buffer.data());
+        def->FreeBuffer(buffer);
+}
+
+void TcxDataStorage::ReleaseBuffer(const TcxValueDefs* valueDefs, Buffer& buffer)
+{
+    PoolOf(valueDefs).Release(buffer);
+    buffer = nullptr;
 }
 
 Variant TcxDataStorage::GetValue(int index, TcxValueDef* valueDef)
@@ -1156,8 +1244,8 @@ bool TcxDataStorage::ReadStringValue(int index, TcxValueDef* valueDef, std::stri
     // The string type itself: a type derived from it may make another value.
     if (valueDef->placeType_ != TcxStringValueType::Class())
         return false;
-    const Buffer& buffer = records_[static_cast<std::size_t>(index)];
-    text = buffer.empty() || !valueDef->placeStored_ ? std::string_view() : StringValueIn(*valueDef, buffer.data());
+    const Buffer buffer = records_[static_cast<std::size_t>(index)];
+    text = !buffer || !valueDef->placeStored_ ? std::string_view() : StringValueIn(*valueDef, buffer);
     return true;
 }
 
@@ -1213,6 +1301,17 @@ int TcxDataStorage::CompareRecords(int index1, int index2, TcxValueDef* valueDef
     const bool has2 = RecordBuffers(index2) != nullptr;
     if (!has1 || !has2)
         return (has1 ? 1 : 0) - (has2 ? 1 : 0);
+    // The string types compare in place: preparing would move short texts
+    // out of their places.
+    if (valueDef && IsPlainStringType(valueDef->placeType_)) {
+        TcxValueDef* def1 = valueDef;
+        TcxValueDef* def2 = valueDef;
+        const std::uint8_t* place1 = StoredPlace(index1, def1);
+        const std::uint8_t* place2 = StoredPlace(index2, def2);
+        if (!place1 || !place2)
+            return (place1 ? 1 : 0) - (place2 ? 1 : 0);
+        return ComparePlainStrings(place1, place2);
+    }
     // Through the compare information, so that an ordinary record compares
     // with an internal one through the definition's mirror.
     const void* prepared1 = nullptr;
@@ -1231,8 +1330,8 @@ bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string
     // Three tiers as CompareRecords has them: no buffer, Null, a value.
     if (RecordBuffers(index) == nullptr)
         return true;
-    const void* prepared = nullptr;
-    if (GetCompareInfo(index, valueDef, prepared)) {
+    const std::uint8_t* place = StoredPlace(index, valueDef);
+    if (!place) {
         key.push_back('\1');
         return true;
     }
@@ -1240,8 +1339,8 @@ bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string
     if (!HasTextSortKey(valueDef))
         return false;
     // A string that was never assigned orders before the empty one.
-    if (const auto* s = static_cast<const std::string*>(prepared))
-        key.append(1, '\1').append(*s);
+    if (cx_string_place::IsAssigned(place))
+        key.append(1, '\1').append(cx_string_place::View(place));
     return true;
 }
 
@@ -1271,16 +1370,41 @@ TcxNumberSortKeyFunc TcxDataStorage::NumberSortKeyFunc(const TcxValueDef* valueD
     return nullptr;
 }
 
+std::uint8_t* TcxDataStorage::StoredPlace(int index, TcxValueDef*& valueDef)
+{
+    std::uint8_t* buffer = RecordBuffers(index);
+    if (!buffer || !CheckValueDef(index, valueDef) || !valueDef->placeStored_)
+        return nullptr;
+    std::uint8_t* place = valueDef->ValuePlace(buffer);
+    return valueDef->IsNullValue(place) ? nullptr : place;
+}
+
 bool TcxDataStorage::GetCompareInfo(int index, TcxValueDef* valueDef, const void*& prepared)
 {
     prepared = nullptr;
-    const std::uint8_t* buffer = RecordBuffers(index);
-    if (!buffer || !CheckValueDef(index, valueDef) || !valueDef->placeStored_)
-        return true;
-    const std::uint8_t* place = valueDef->ValuePlace(buffer);
-    if (valueDef->IsNullValue(place))
+    const std::uint8_t* place = StoredPlace(index, valueDef);
+    if (!place)
         return true;
     prepared = valueDef->placeType_->PrepareValueBuffer(place);
+    return false;
+}
+
+bool TcxDataStorage::GetCompareText(int index, TcxValueDef* valueDef, const std::string*& text, std::string& scratch)
+{
+    text = nullptr;
+    const std::uint8_t* place = StoredPlace(index, valueDef);
+    if (!place)
+        return true;
+    if (!IsPlainStringType(valueDef->placeType_)) {
+        text = static_cast<const std::string*>(valueDef->placeType_->PrepareValueBuffer(place));
+        return false;
+    }
+    if (const std::string* held = cx_string_place::HeapString(place)) {
+        text = held;
+    } else if (cx_string_place::IsAssigned(place)) {
+        scratch.assign(cx_string_place::View(place));
+        text = &scratch;
+    }
     return false;
 }
 
@@ -1330,9 +1454,9 @@ void TcxDataStorage::SetStoredValuesOnly(bool value)
 void TcxDataStorage::FreeAllBuffers(TcxValueDefs* valueDefs)
 {
     for (Buffer& buffer : BuffersOf(valueDefs)) {
-        if (!buffer.empty()) {
+        if (buffer) {
             FreeBufferParts(valueDefs, buffer);
-            Buffer().swap(buffer);
+            ReleaseBuffer(valueDefs, buffer);
         }
     }
 }
@@ -1382,13 +1506,38 @@ void TcxDataStorage::RemoveValueDef(TcxValueDefs* valueDefs, TcxValueDef* valueD
         RemovePlace(valueDefs, valueDef);
 }
 
+template <class Copy>
+void TcxDataStorage::Recarve(TcxValueDefs* valueDefs, std::size_t newSize, Copy copy)
+{
+    std::vector<Buffer>& buffers = BuffersOf(valueDefs);
+    TcxRecordBufferPool& pool = PoolOf(valueDefs);
+    if (pool.LiveCount() == 0)
+        return;
+    TcxRecordBufferPool carved;
+    carved.SetSize(newSize);
+    std::vector<Buffer> copies(buffers.size(), nullptr);
+    for (std::size_t i = 0; i < buffers.size(); ++i) {
+        if (buffers[i]) {
+            copies[i] = carved.Allocate();
+            copy(static_cast<const std::uint8_t*>(buffers[i]), copies[i]);
+        }
+    }
+    // The old blocks go with the old pool; the heap values moved with the bytes.
+    buffers.swap(copies);
+    std::swap(pool, carved);
+}
+
 void TcxDataStorage::InsertPlace(TcxValueDefs* valueDefs, int at, int size)
 {
     if (size <= 0)
         return;
-    for (Buffer& buffer : BuffersOf(valueDefs))
-        if (!buffer.empty())
-            buffer.insert(buffer.begin() + at, static_cast<std::size_t>(size), 0);
+    const std::size_t oldSize = PoolOf(valueDefs).Size();
+    const auto head = static_cast<std::size_t>(at);
+    Recarve(valueDefs, oldSize + static_cast<std::size_t>(size), [&](const std::uint8_t* from, std::uint8_t* to) {
+        // The new place stays zero: Null, no text.
+        std::memcpy(to, from, head);
+        std::memcpy(to + head + static_cast<std::size_t>(size), from + head, oldSize - head);
+    });
 }
 
 void TcxDataStorage::RemovePlace(TcxValueDefs* valueDefs, TcxValueDef* valueDef)
@@ -1396,13 +1545,16 @@ void TcxDataStorage::RemovePlace(TcxValueDefs* valueDefs, TcxValueDef* valueDef)
     const int size = valueDef->BufferSize();
     if (size <= 0)
         return;
-    for (Buffer& buffer : BuffersOf(valueDefs)) {
-        if (buffer.empty())
-            continue;
-        valueDef->FreeBuffer(buffer.data());
-        const auto first = buffer.begin() + valueDef->Offset();
-        buffer.erase(first, first + size);
-    }
+    for (Buffer buffer : BuffersOf(valueDefs))
+        if (buffer)
+            valueDef->FreeBuffer(buffer);
+    const std::size_t oldSize = PoolOf(valueDefs).Size();
+    const auto head = static_cast<std::size_t>(valueDef->Offset());
+    const auto tail = head + static_cast<std::size_t>(size);
+    Recarve(valueDefs, oldSize - static_cast<std::size_t>(size), [&](const std::uint8_t* from, std::uint8_t* to) {
+        std::memcpy(to, from, head);
+        std::memcpy(to + head, from + tail, oldSize - tail);
+    });
 }
 
 void TcxDataStorage::ReadRecord(int index, TcxValueDefReader& reader, bool skipInternal)

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "components/data/cxVariants.h"
+#include "components/data/record_buffer_pool.h"
 #include "platform/hostlib/core/event.h"
 #include "platform/hostlib/core/object.h"
 #include "platform/hostlib/core/streams.h"
@@ -97,8 +98,13 @@ inline constexpr const char* Variant = "TcxVariantValueType";
 inline constexpr const char* Object = "TcxObjectValueType";
 } // namespace cx_value_type_names
 
+// The place holds a short text itself or a heap string (cx_string_place);
+// the prepared value is a heap string.
 class TcxStringValueType : public TcxValueTypeOf<TcxStringValueType, TcxValueType, &cx_value_type_names::String> {
 public:
+    // In place for this class and the wide one; a descendant's through its
+    // CompareValues.
+    int Compare(const std::uint8_t* P1, const std::uint8_t* P2) const override;
     void FreeBuffer(std::uint8_t* P) const override;
     int GetDataSize() const override;
     void GetDataValue(const std::uint8_t* P, hostlib::Variant& V) const override;
@@ -143,6 +149,43 @@ void Store(std::uint8_t* p, T value)
     std::memcpy(p, &value, sizeof(T));
 }
 } // namespace cx_place
+
+// The place of a string value. A text of up to 15 bytes is held in the
+// place itself, its first byte one more than its length, so that reading
+// it costs no other memory; a longer one is a heap string whose address
+// fills the last eight bytes, the first byte then being Heap. A place
+// never assigned is all zeros.
+namespace cx_string_place {
+inline constexpr int Size = 16;
+inline constexpr std::size_t InlineCapacity = Size - 1;
+inline constexpr std::uint8_t Heap = 0x80;
+inline constexpr int HeapOffset = 8;
+
+inline bool IsAssigned(const std::uint8_t* p)
+{
+    return p[0] != 0;
+}
+inline std::string* HeapString(const std::uint8_t* p)
+{
+    return p[0] == Heap ? cx_place::Load<std::string*>(p + HeapOffset) : nullptr;
+}
+// The text, empty when never assigned.
+inline std::string_view View(const std::uint8_t* p)
+{
+    const unsigned tag = p[0];
+    if (tag - 1u <= InlineCapacity) return {reinterpret_cast<const char*>(p + 1), tag - 1u};
+    if (tag == Heap) return *cx_place::Load<const std::string*>(p + HeapOffset);
+    return {};
+}
+void Assign(std::uint8_t* p, std::string_view text);
+void Assign(std::uint8_t* p, std::string&& text);
+// Frees a heap string and leaves the place never assigned.
+void Free(std::uint8_t* p);
+// The value as a heap string, a short one moved to one first (prepared
+// values of the string types are heap strings); nullptr when never
+// assigned.
+const std::string* Prepare(std::uint8_t* p);
+} // namespace cx_string_place
 
 // A value held in the place itself as a T, streamed with the given
 // procedures; its variant form has the type VarTypeCode.
@@ -525,7 +568,10 @@ struct TcxSortKeyHead {
 using TcxNumberSortKeyFunc = TcxSortKeyHead (*)(const std::uint8_t* place);
 
 // The records of a data controller: ordinary records 0 .. count - 1 and
-// internal records -1, -2, ..., one buffer each (or none).
+// internal records -1, -2, ..., one buffer each (or none). The buffers of
+// a layout are carved from large blocks in the order they are made, and a
+// change of layout copies them anew in record order, so that a pass over
+// the records reads memory in order.
 class TcxDataStorage : public hostlib::TObject {
 public:
     static hostlib::TClass StaticClass();
@@ -547,17 +593,14 @@ public:
     void SetRecordCount(int value);
     int InternalRecordCount() const { return static_cast<int>(internalRecords_.size()); }
     // Nullptr when the record has no buffer.
-    std::uint8_t* RecordBuffers(int index)
-    {
-        std::vector<std::uint8_t>& buffer = RecordBuffer(index);
-        return buffer.empty() ? nullptr : buffer.data();
-    }
-    // Replaces the record's buffer (taking ownership), freeing the old one.
-    // A buffer that is neither empty nor of the layout's record size raises
-    // EInvalidOperation. Heap values of the new buffer become the storage's.
+    std::uint8_t* RecordBuffers(int index) { return RecordBuffer(index); }
+    // Replaces the record's buffer with the given bytes, freeing the old
+    // one. A buffer that is neither empty nor of the layout's record size
+    // raises EInvalidOperation. Heap values of the new buffer become the
+    // storage's.
     void SetRecordBuffers(int index, std::vector<std::uint8_t> buffer);
-    // Hands the record's buffer (and its heap values) over, leaving the
-    // record without one.
+    // Hands the record's bytes (and its heap values) over, leaving the
+    // record without a buffer.
     std::vector<std::uint8_t> TakeRecordBuffers(int index);
 
     int AppendRecord();
@@ -568,7 +611,7 @@ public:
     std::uint8_t* AllocRecordBuffer(int index)
     {
         Buffer& buffer = RecordBuffer(index);
-        return buffer.empty() ? AllocNewRecordBuffer(index, buffer) : buffer.data();
+        return buffer ? buffer : AllocNewRecordBuffer(index, buffer);
     }
     void FreeAndNilRecordBuffer(int index);
 
@@ -586,7 +629,7 @@ public:
         if (static_cast<std::size_t>(static_cast<unsigned>(index)) >= records_.size() || valueDef->ValueDefs() != &valueDefs_)
             return false;
         Buffer& buffer = records_[static_cast<std::size_t>(index)];
-        valueDef->SetDataValue(buffer.empty() ? AllocNewRecordBuffer(index, buffer) : buffer.data(), V);
+        valueDef->SetDataValue(buffer ? buffer : AllocNewRecordBuffer(index, buffer), V);
         return true;
     }
     std::string GetDisplayText(int index, TcxValueDef* valueDef);
@@ -598,11 +641,10 @@ public:
     bool ReadStringValue(int index, TcxValueDef* valueDef, std::string_view& text);
     // The buffer of an ordinary record (0 .. RecordCount() - 1), nullptr
     // when it has none (every value Null).
-    const std::uint8_t* OrdinaryRecordBuffer(int index) const
-    {
-        const Buffer& buffer = records_[static_cast<std::size_t>(index)];
-        return buffer.empty() ? nullptr : buffer.data();
-    }
+    const std::uint8_t* OrdinaryRecordBuffer(int index) const { return records_[static_cast<std::size_t>(index)]; }
+    // Every ordinary record's OrdinaryRecordBuffer, by index; valid until
+    // records are added or removed.
+    const std::uint8_t* const* OrdinaryRecordBufferArray() const { return records_.data(); }
     bool CheckValueDef(int index, TcxValueDef*& valueDef)
     {
         // An ordinary record of the ordinary layout, the common case, costs
@@ -613,6 +655,11 @@ public:
     int CompareRecords(int index1, int index2, TcxValueDef* valueDef);
     // True when Null; otherwise the prepared value for CompareValues.
     bool GetCompareInfo(int index, TcxValueDef* valueDef, const void*& prepared);
+    // GetCompareInfo for a definition of a string type or a descendant,
+    // the text read in place where it can be: true when Null; otherwise
+    // text is nullptr when never assigned, else the text, in scratch when
+    // the place holds it itself.
+    bool GetCompareText(int index, TcxValueDef* valueDef, const std::string*& text, std::string& scratch);
     // Appends the record's key for valueDef: keys compared as bytes order
     // records as CompareRecords does. False (key partly written) for a
     // value type without such a key.
@@ -674,10 +721,17 @@ public:
 private:
     friend class TcxValueDefs;
     friend class TcxValueDef;
-    using Buffer = std::vector<std::uint8_t>;
+    // A record's buffer, nullptr when it has none.
+    using Buffer = std::uint8_t*;
 
     bool IsInternalLayout(const TcxValueDefs* valueDefs) const { return valueDefs == &internalValueDefs_; }
     std::vector<Buffer>& BuffersOf(const TcxValueDefs* valueDefs);
+    TcxRecordBufferPool& PoolOf(const TcxValueDefs* valueDefs);
+    // Copies every buffer of the layout into a new pool of newSize bytes,
+    // in record order: copy(old, new) fills one. Nothing changes when an
+    // allocation fails.
+    template <class Copy>
+    void Recarve(TcxValueDefs* valueDefs, std::size_t newSize, Copy copy);
     Buffer& RecordBuffer(int index)
     {
         if (index >= 0 && index < RecordCount()) return records_[static_cast<std::size_t>(index)];
@@ -687,8 +741,12 @@ private:
     Buffer& OtherRecordBuffer(int index);
     std::uint8_t* AllocNewRecordBuffer(int index, Buffer& buffer);
     bool CheckOtherValueDef(int index, TcxValueDef*& valueDef);
+    // The record's place for valueDef, which is mapped as CheckValueDef maps
+    // it; nullptr when there is no buffer, no mapping, no place or a Null.
+    std::uint8_t* StoredPlace(int index, TcxValueDef*& valueDef);
     int RecordOffset(const TcxValueDefs* valueDefs) const;
-    void FreeBufferParts(TcxValueDefs* valueDefs, Buffer& buffer);
+    void FreeBufferParts(TcxValueDefs* valueDefs, std::uint8_t* buffer);
+    void ReleaseBuffer(const TcxValueDefs* valueDefs, Buffer& buffer);
     void InsertValueDef(TcxValueDefs* valueDefs, TcxValueDef* valueDef);
     void RemoveValueDef(TcxValueDefs* valueDefs, TcxValueDef* valueDef);
     void InsertPlace(TcxValueDefs* valueDefs, int at, int size);
@@ -699,6 +757,8 @@ private:
 
     TcxValueDefs valueDefs_{this};
     TcxInternalValueDefs internalValueDefs_{this};
+    TcxRecordBufferPool recordPool_;
+    TcxRecordBufferPool internalRecordPool_;
     std::vector<Buffer> records_;
     std::vector<Buffer> internalRecords_;
     int recordIDCounter_ = 1;

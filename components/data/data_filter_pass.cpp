@@ -325,9 +325,8 @@ bool TcxDataFilterPass::Evaluate(const Node& node, const std::uint8_t* buffer) c
 
 bool TcxDataFilterPass::ReadText(const Condition& condition, const std::uint8_t* place)
 {
-    const std::string* text = cx_place::Load<const std::string*>(place);
-    if (!text) return condition.NullResult;
-    return TestText(condition, *text) != condition.Negated;
+    if (!cx_string_place::IsAssigned(place)) return condition.NullResult;
+    return TestText(condition, cx_string_place::View(place)) != condition.Negated;
 }
 
 template <class T, TcxDataFilterPass::Test K>
@@ -414,12 +413,11 @@ void TcxDataFilterPass::SetReader(Condition& condition, FieldType type)
 
 bool TcxDataFilterPass::ReadUpperCasePrefix(const Condition& condition, const std::uint8_t* place)
 {
-    const std::string* text = cx_place::Load<const std::string*>(place);
-    if (!text) return condition.NullResult;
-    return hostlib::AnsiUpperCaseStartsWith(*text, condition.Texts[0]) != condition.Negated;
+    if (!cx_string_place::IsAssigned(place)) return condition.NullResult;
+    return hostlib::AnsiUpperCaseStartsWith(cx_string_place::View(place), condition.Texts[0]) != condition.Negated;
 }
 
-bool TcxDataFilterPass::TestText(const Condition& condition, const std::string& text)
+bool TcxDataFilterPass::TestText(const Condition& condition, std::string_view text)
 {
     const std::vector<std::string>& texts = condition.Texts;
     switch (condition.Kind) {
@@ -437,14 +435,13 @@ bool TcxDataFilterPass::TestText(const Condition& condition, const std::string& 
     }
 }
 
-bool TcxDataFilterPass::TestLike(const Condition& condition, const std::string& text)
+bool TcxDataFilterPass::TestLike(const Condition& condition, std::string_view text)
 {
     const std::string& pattern = condition.Texts[0];
-    const std::string_view view(text);
     switch (condition.Shape) {
     case LikeShape::Equals: return condition.UpperCase ? hostlib::AnsiUpperCaseEquals(text, pattern) : text == pattern;
     case LikeShape::Prefix:
-        return condition.UpperCase ? hostlib::AnsiUpperCaseStartsWith(text, pattern) : view.substr(0, pattern.size()) == pattern;
+        return condition.UpperCase ? hostlib::AnsiUpperCaseStartsWith(text, pattern) : text.substr(0, pattern.size()) == pattern;
     default:
         return condition.UpperCase ? LikeStrUpperCase(text, pattern, condition.Percent, condition.Underscore)
                                    : LikeStr(text, pattern, condition.Percent, condition.Underscore);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/data/cxFilter.h"
@@ -106,8 +107,8 @@ private:
     static bool ReadNumber(const Condition& condition, const std::uint8_t* place);
     template <class T, Test K>
     static bool ReadUniform(const Condition& condition, const std::uint8_t* place);
-    static bool TestText(const Condition& condition, const std::string& text);
-    static bool TestLike(const Condition& condition, const std::string& text);
+    static bool TestText(const Condition& condition, std::string_view text);
+    static bool TestLike(const Condition& condition, std::string_view text);
 
     TcxDataFilterCriteria* criteria_ = nullptr;
     TcxDataStorage* storage_ = nullptr;

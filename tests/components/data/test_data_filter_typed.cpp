@@ -71,6 +71,11 @@ const std::vector<TypedRow>& TypedRows()
         {null, i32(7), i16(7), u16(7), i64(7), Variant(7.0), date(kTypedFilterToday)},
         {Variant("abc"), i32(100), i16(100), u16(100), i64(100), Variant(100.0), date(kTypedFilterToday + 0.5)},
         {Variant("ABd7"), i32(800), i16(800), u16(800), i64(800), Variant(800.0), date(kTypedFilterToday - 365)},
+        // Texts on both sides of what a record holds in place (15 bytes).
+        {Variant("abcdefghijklmno"), i32(8), i16(8), u16(8), i64(8), Variant(8.0), date(kTypedFilterToday + 3)},
+        {Variant("ABCDEFGHIJKLMNOP"), i32(9), i16(9), u16(9), i64(9), Variant(9.0), date(kTypedFilterToday - 2)},
+        {Variant("Ã¤pfel und Birnen"), i32(11), i16(11), u16(11), i64(11), Variant(11.0), date(kTypedFilterToday)},
+        {Variant("apple pie with cream and more"), i32(12), i16(12), u16(12), i64(12), Variant(12.0), null},
     };
     return rows;
 }

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "components/data/cxDataStorage.h"
@@ -570,4 +573,198 @@ TEST(DataStorageDefinitions, SettersAnnounceOnlyRealChanges)
     EXPECT_TRUE(other->TextStored());
     EXPECT_FALSE(other->IsNeedConversion());
     EXPECT_TRUE(def->IsNeedConversion());
+}
+
+namespace {
+
+// Texts around what a place holds itself (15 bytes): every length up to 40
+// bytes, and characters of several bytes on both sides of the limit.
+std::vector<std::string> TextsAcrossTheInlineLimit()
+{
+    std::vector<std::string> texts;
+    for (std::size_t n = 0; n <= 40; ++n)
+        texts.push_back(std::string(n, static_cast<char>('a' + n % 26)));
+    texts.push_back("\xC3\xA4" + std::string(13, 'x'));   // 15 bytes
+    texts.push_back(std::string(14, 'x') + "\xC3\xA4");   // 16 bytes
+    texts.push_back("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xA7\xE3\x81\x99"); // five characters, 15 bytes
+    texts.push_back("\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80\xF0\x9F\x98\x80"); // four characters, 16 bytes
+    return texts;
+}
+
+int SignOf(int c)
+{
+    return (c > 0) - (c < 0);
+}
+
+} // namespace
+
+TEST(DataStorageTexts, EveryLengthReadsBackComparesAndStreamsAsItWasWritten)
+{
+    TcxDataStorage storage;
+    TcxValueDef* name = storage.ValueDefs().Add(TcxStringValueType::Class(), true, false, nullptr);
+    TcxValueDef* wide = storage.ValueDefs().Add(TcxWideStringValueType::Class(), true, false, nullptr);
+    TcxDataStorage copy;
+    copy.ValueDefs().Add(TcxStringValueType::Class(), true, false, nullptr);
+    copy.ValueDefs().Add(TcxWideStringValueType::Class(), true, false, nullptr);
+    const std::vector<std::string> texts = TextsAcrossTheInlineLimit();
+    for (const std::string& text : texts) {
+        const int r = storage.AppendRecord();
+        storage.SetValue(r, name, Variant(text));
+        storage.SetValue(r, wide, Variant(text));
+    }
+    copy.SetRecordCount(storage.RecordCount());
+    std::vector<std::string> keys;
+    for (int r = 0; r < storage.RecordCount(); ++r) {
+        const std::string& text = texts[static_cast<std::size_t>(r)];
+        const std::string what = std::to_string(text.size()) + " bytes: " + text;
+        EXPECT_EQ(storage.GetValue(r, name).VarType(), hostlib::varString) << what;
+        EXPECT_EQ(storage.GetValue(r, name).AsString(), text) << what;
+        EXPECT_EQ(storage.GetValue(r, wide).VarType(), hostlib::varOleStr) << what;
+        EXPECT_EQ(storage.GetValue(r, wide).AsString(), text) << what;
+        EXPECT_EQ(storage.GetDisplayText(r, name), text) << what;
+        std::string scratch;
+        EXPECT_EQ(TcxDisplayTextReader(storage, name).Read(r, scratch), text) << what;
+        std::string_view view;
+        ASSERT_TRUE(storage.ReadStringValue(r, name, view));
+        EXPECT_EQ(view, text) << what;
+        TMemoryStream stream(WrittenRecord(storage, r));
+        copy.ReadData(r, stream);
+        EXPECT_EQ(WrittenRecord(copy, r), WrittenRecord(storage, r)) << what;
+        std::string key;
+        ASSERT_TRUE(storage.AppendSortKey(r, name, key));
+        keys.push_back(key);
+    }
+    const auto expectOrderOfTheTexts = [&](const char* when) {
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            for (std::size_t j = 0; j < texts.size(); ++j) {
+                const int expected = SignOf(texts[i].compare(texts[j]));
+                for (TcxValueDef* def : {name, wide})
+                    ASSERT_EQ(SignOf(storage.CompareRecords(static_cast<int>(i), static_cast<int>(j), def)), expected)
+                        << when << ": " << texts[i] << " against " << texts[j];
+                ASSERT_EQ(SignOf(keys[i].compare(keys[j])), expected) << texts[i] << " against " << texts[j];
+            }
+    };
+    expectOrderOfTheTexts("in place");
+    // The prepared value is a heap string, a short text moved to one: the
+    // record reads and orders the same afterwards.
+    for (int r = 0; r < storage.RecordCount(); ++r) {
+        const void* prepared = nullptr;
+        ASSERT_FALSE(storage.GetCompareInfo(r, name, prepared));
+        EXPECT_EQ(*static_cast<const std::string*>(prepared), texts[static_cast<std::size_t>(r)]);
+        EXPECT_EQ(storage.GetValue(r, name).AsString(), texts[static_cast<std::size_t>(r)]);
+    }
+    expectOrderOfTheTexts("prepared");
+}
+
+TEST(DataStorageTexts, RewritingAPlaceKeepsOnlyTheLastValue)
+{
+    TcxDataStorage storage;
+    TcxValueDef* name = storage.ValueDefs().Add(TcxStringValueType::Class(), true, false, nullptr);
+    const int r = storage.AppendRecord();
+    const std::string longText(40, 'L');
+    const std::string longer(90, 'M');
+    // Each write over the one before: heap to place, place to heap, heap to
+    // a longer heap string, to Null and back; the sanitizer build sees any
+    // string lost or freed twice.
+    const std::vector<Variant> writes = {Variant("short"), Variant(longText), Variant(longer), Variant(""),
+                                         Variant(longText), Variant::Null(), Variant(longer), Variant("x"),
+                                         Variant(12345), Variant(longText)};
+    for (const Variant& value : writes) {
+        storage.SetValue(r, name, value);
+        EXPECT_EQ(Text(storage.GetValue(r, name)), Text(value));
+    }
+    // A value assigned to itself.
+    storage.SetValue(r, name, storage.GetValue(r, name));
+    EXPECT_EQ(Text(storage.GetValue(r, name)), longText);
+    storage.SetValue(r, name, Variant("tiny"));
+    storage.SetValue(r, name, storage.GetValue(r, name));
+    EXPECT_EQ(Text(storage.GetValue(r, name)), "tiny");
+}
+
+TEST(DataStorageLayout, RecordsKeepTheirValuesThroughInsertsDeletesMovesAndLayoutChanges)
+{
+    TcxDataStorage storage;
+    TcxValueDef* name = storage.ValueDefs().Add(TcxStringValueType::Class(), true, false, nullptr);
+    TcxValueDef* count = storage.ValueDefs().Add(TcxIntegerValueType::Class(), true, false, nullptr);
+    // What each record should read: its name and count, or none at all.
+    struct Row {
+        std::string name = "<null>";
+        std::string count = "<null>";
+        bool buffer = false;
+    };
+    std::vector<Row> model;
+    const auto write = [&](int r, const std::string& text, int number) {
+        storage.SetValue(r, name, Variant(text));
+        storage.SetValue(r, count, StorageInt(number));
+        model[static_cast<std::size_t>(r)] = {text, std::to_string(number), true};
+    };
+    // Enough records for several blocks: texts of every length up to 40,
+    // some Null, some records without a buffer.
+    for (int r = 0; r < 300; ++r) {
+        storage.AppendRecord();
+        model.emplace_back();
+        if (r % 11 == 0)
+            continue;
+        write(r, std::string(static_cast<std::size_t>(r % 41), static_cast<char>('a' + r % 26)), r);
+        if (r % 7 == 0) {
+            storage.SetValue(r, name, Variant::Null());
+            model[static_cast<std::size_t>(r)].name = "<null>";
+        }
+    }
+    std::vector<StorageBytes> taken;
+    struct Step {
+        const char* what;
+        std::function<void()> action;
+    };
+    const std::vector<Step> steps = {
+        {"insert in the middle", [&] { storage.InsertRecord(150); model.insert(model.begin() + 150, Row{}); }},
+        {"write the inserted record", [&] { write(150, std::string(33, 'I'), -150); }},
+        {"delete in the middle", [&] { storage.DeleteRecord(75); model.erase(model.begin() + 75); }},
+        {"delete the first", [&] { storage.DeleteRecord(0); model.erase(model.begin()); }},
+        {"move a record by its bytes",
+         [&] {
+             storage.SetRecordBuffers(200, storage.TakeRecordBuffers(10));
+             model[200] = model[10];
+             model[10] = Row{};
+         }},
+        {"a freed buffer serves a new record zeroed",
+         [&] {
+             storage.AppendRecord();
+             model.emplace_back();
+             storage.SetValue(storage.RecordCount() - 1, count, StorageInt(1));
+             model.back().count = "1";
+             model.back().buffer = true;
+         }},
+        {"add a definition", [&] { storage.ValueDefs().Add(TcxFloatValueType::Class(), true, true, nullptr); }},
+        {"the integer stored as text",
+         [&] {
+             count->SetTextStored(true);
+             for (Row& row : model) row.count = "<null>";
+         }},
+        {"rewrite some", [&] { for (int r = 5; r < 280; r += 9) write(r, std::string(static_cast<std::size_t>(r % 20), 'w'), r); }},
+        {"the string becomes an integer",
+         [&] {
+             name->SetValueTypeClass(TcxIntegerValueType::Class());
+             for (Row& row : model) row.name = "<null>";
+         }},
+        {"and a string again", [&] { name->SetValueTypeClass(TcxStringValueType::Class()); }},
+        {"rewrite others", [&] { for (int r = 1; r < 290; r += 4) write(r, std::string(static_cast<std::size_t>(r % 30), 'v'), -r); }},
+        {"every record's bytes out and back in reverse order",
+         [&] {
+             for (int r = 0; r < storage.RecordCount(); ++r) taken.push_back(storage.TakeRecordBuffers(r));
+             for (int r = 0; r < storage.RecordCount(); ++r)
+                 storage.SetRecordBuffers(r, std::move(taken[taken.size() - 1 - static_cast<std::size_t>(r)]));
+             std::reverse(model.begin(), model.end());
+         }},
+    };
+    for (const Step& step : steps) {
+        step.action();
+        ASSERT_EQ(storage.RecordCount(), static_cast<int>(model.size())) << step.what;
+        for (int r = 0; r < storage.RecordCount(); ++r) {
+            const Row& row = model[static_cast<std::size_t>(r)];
+            ASSERT_EQ(storage.RecordBuffers(r) != nullptr, row.buffer) << step.what << ", record " << r;
+            ASSERT_EQ(Text(storage.GetValue(r, name)), row.name) << step.what << ", record " << r;
+            ASSERT_EQ(Text(storage.GetValue(r, count)), row.count) << step.what << ", record " << r;
+        }
+    }
 }

@@ -106,8 +106,9 @@ TEST(DataValueTypes, ClassesSizesAndVariantTypes)
     };
     const std::vector<Case> cases = {
         {TcxValueType::Class(), 0, hostlib::varVariant, false},
-        {TcxStringValueType::Class(), ptr, hostlib::varString, true},
-        {TcxWideStringValueType::Class(), ptr, hostlib::varOleStr, true},
+        // A short text in the place itself, or a heap string.
+        {TcxStringValueType::Class(), 16, hostlib::varString, true},
+        {TcxWideStringValueType::Class(), 16, hostlib::varOleStr, true},
         {TcxSmallintValueType::Class(), 2, hostlib::varSmallint, false},
         {TcxIntegerValueType::Class(), 4, hostlib::varInteger, false},
         {TcxWordValueType::Class(), 2, hostlib::varWord, false},
