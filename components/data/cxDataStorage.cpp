@@ -1456,9 +1456,11 @@ void TcxDataStorage::FreeAllBuffers(TcxValueDefs* valueDefs)
     for (Buffer& buffer : BuffersOf(valueDefs)) {
         if (buffer) {
             FreeBufferParts(valueDefs, buffer);
-            ReleaseBuffer(valueDefs, buffer);
+            buffer = nullptr;
         }
     }
+    // The pool serves this list alone.
+    PoolOf(valueDefs).ReleaseAll();
 }
 
 void TcxDataStorage::Clear(bool keepInternalRecords)

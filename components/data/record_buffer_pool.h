@@ -42,6 +42,8 @@ public:
     }
     // Takes back a buffer this pool handed out; its contents are not looked at.
     void Release(std::uint8_t* buffer);
+    // Takes back every buffer at once.
+    void ReleaseAll() { Reset(); }
 
 private:
     std::uint8_t* AllocateInNewBlock();
