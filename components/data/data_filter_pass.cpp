@@ -133,7 +133,10 @@ void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
 {
     // Records the typed tests cannot read are asked the general way, which
     // may raise: every answer is had before the list changes.
-    const bool inRange = std::all_of(records.begin(), records.end(), [this](int r) { return r >= 0 && r < recordCount_; });
+    // One pass without a branch per record.
+    bool outOfRange = false;
+    for (const int r : records) outOfRange |= static_cast<unsigned>(r) >= static_cast<unsigned>(recordCount_);
+    const bool inRange = !outOfRange;
     if (!typed_ || !inRange) {
         std::vector<char> keep(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) keep[i] = records[i] == keptRecord || Passes(records[i]) ? 1 : 0;
@@ -150,16 +153,55 @@ void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
         records.resize(survivors);
         return;
     }
-    const Condition* const first = conditions_.data();
-    const Condition* const last = first + conditions_.size();
-    for (const int record : records) {
-        const std::uint8_t* buffer = storage_->OrdinaryRecordBuffer(record);
-        const Condition* c = first;
-        while (c != last && EvaluateCondition(*c, buffer)) ++c;
-        records[survivors] = record;
-        survivors += c == last || record == keptRecord ? 1 : 0;
+    // The kept record splits the list: what comes before it and what comes
+    // after are sifted apart, and it stays between them.
+    int* const data = records.data();
+    const std::size_t count = records.size();
+    const std::size_t at =
+        keptRecord < 0 ? count : static_cast<std::size_t>(std::find(data, data + count, keptRecord) - data);
+    if (at == count) {
+        records.resize(SiftFlat(data, count));
+        return;
     }
-    records.resize(survivors);
+    const std::size_t before = SiftFlat(data, at);
+    data[before] = keptRecord;
+    const std::size_t after = SiftFlat(data + at + 1, count - at - 1);
+    std::copy(data + at + 1, data + at + 1 + after, data + before + 1);
+    records.resize(before + 1 + after);
+}
+
+std::size_t TcxDataFilterPass::SiftFlat(int* records, std::size_t count) const
+{
+    // Each test sifts what the ones before it left, in a loop of its own
+    // with the test inlined.
+    const std::uint8_t* const* buffers = storage_->OrdinaryRecordBufferArray();
+    for (const Condition& condition : conditions_)
+        count = condition.SiftAll(condition, buffers, records, count);
+    return count;
+}
+
+template <TcxDataFilterPass::Reader Read>
+void TcxDataFilterPass::UseReader(Condition& condition)
+{
+    condition.Read = Read;
+    condition.SiftAll = SiftBy<Read>;
+}
+
+template <TcxDataFilterPass::Reader Read>
+std::size_t TcxDataFilterPass::SiftBy(const Condition& condition, const std::uint8_t* const* buffers, int* records,
+                                      std::size_t count)
+{
+    const int offset = condition.Offset;
+    const bool nullResult = condition.NullResult;
+    std::size_t survivors = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int record = records[i];
+        const std::uint8_t* buffer = buffers[record];
+        const bool passes = buffer == nullptr || buffer[offset - 1] == 0 ? nullResult : Read(condition, buffer + offset);
+        records[survivors] = record;
+        survivors += passes ? 1 : 0;
+    }
+    return survivors;
 }
 
 // ---- settling the conditions ---------------------------------------------------
@@ -351,16 +393,17 @@ bool TcxDataFilterPass::ReadNumber(const Condition& condition, const std::uint8_
     return result != condition.Negated;
 }
 
-template <class T, TcxDataFilterPass::Test K>
+template <class T, TcxDataFilterPass::Test K, TcxFilterOperatorKind O>
 bool TcxDataFilterPass::ReadUniform(const Condition& condition, const std::uint8_t* place)
 {
-    const auto test = [&condition](auto value, const auto* bounds) {
+    const auto test = [](auto value, const auto* bounds) {
         if constexpr (K == Test::Order)
-            return Ordered(condition.Order, Three(value, bounds[0]));
+            return Ordered(O, Three(value, bounds[0]));
+        // Both bounds are tested, without a branch on the first.
         else if constexpr (K == Test::Between)
-            return Three(bounds[0], value) <= 0 && Three(value, bounds[1]) <= 0;
+            return (Three(bounds[0], value) <= 0) & (Three(value, bounds[1]) <= 0);
         else
-            return Three(bounds[0], value) <= 0 && Three(value, bounds[1]) < 0;
+            return (Three(bounds[0], value) <= 0) & (Three(value, bounds[1]) < 0);
     };
     bool result = false;
     if constexpr (std::is_floating_point_v<T>)
@@ -383,25 +426,31 @@ void TcxDataFilterPass::SetReader(Condition& condition, FieldType type)
                 condition.Integers[i] = condition.Numbers[i].Integer;
                 condition.Floats[i] = condition.Numbers[i].AsDouble();
             }
-            if (condition.Kind == Test::Order) condition.Read = ReadUniform<T, Test::Order>;
-            else if (condition.Kind == Test::Between) condition.Read = ReadUniform<T, Test::Between>;
-            else condition.Read = ReadUniform<T, Test::DateRange>;
-            return;
+            if (condition.Kind == Test::Between) return UseReader<ReadUniform<T, Test::Between>>(condition);
+            if (condition.Kind == Test::DateRange) return UseReader<ReadUniform<T, Test::DateRange>>(condition);
+            switch (condition.Order) {
+            case foLess: return UseReader<ReadUniform<T, Test::Order, foLess>>(condition);
+            case foLessEqual: return UseReader<ReadUniform<T, Test::Order, foLessEqual>>(condition);
+            case foGreater: return UseReader<ReadUniform<T, Test::Order, foGreater>>(condition);
+            case foGreaterEqual: return UseReader<ReadUniform<T, Test::Order, foGreaterEqual>>(condition);
+            default: return UseReader<ReadUniform<T, Test::Order, foEqual>>(condition);
+            }
         }
         switch (condition.Kind) {
-        case Test::Order: condition.Read = ReadNumber<T, Test::Order>; break;
-        case Test::Between: condition.Read = ReadNumber<T, Test::Between>; break;
-        case Test::InList: condition.Read = ReadNumber<T, Test::InList>; break;
-        case Test::DateRange: condition.Read = ReadNumber<T, Test::DateRange>; break;
-        default: condition.Read = ReadNumber<T, Test::Null>; break;
+        case Test::Order: UseReader<ReadNumber<T, Test::Order>>(condition); break;
+        case Test::Between: UseReader<ReadNumber<T, Test::Between>>(condition); break;
+        case Test::InList: UseReader<ReadNumber<T, Test::InList>>(condition); break;
+        case Test::DateRange: UseReader<ReadNumber<T, Test::DateRange>>(condition); break;
+        default: UseReader<ReadNumber<T, Test::Null>>(condition); break;
         }
     };
     switch (type) {
     case FieldType::Text:
         // The usual LIKE 'text%' ignoring case goes straight to its test.
-        condition.Read = condition.Kind == Test::Like && condition.Shape == LikeShape::Prefix && condition.UpperCase
-                             ? ReadUpperCasePrefix
-                             : ReadText;
+        if (condition.Kind == Test::Like && condition.Shape == LikeShape::Prefix && condition.UpperCase)
+            UseReader<ReadUpperCasePrefix>(condition);
+        else
+            UseReader<ReadText>(condition);
         return;
     case FieldType::Smallint: return use(static_cast<std::int16_t*>(nullptr));
     case FieldType::Integer: return use(static_cast<std::int32_t*>(nullptr));

@@ -55,12 +55,17 @@ private:
     // A record's value read from its place (not Null) and tested: the
     // condition's answer.
     using Reader = bool (*)(const Condition& condition, const std::uint8_t* place);
+    // Keeps, in order, those of count records (indexes into buffers) that
+    // pass the condition; answers how many are left.
+    using Sifter = std::size_t (*)(const Condition& condition, const std::uint8_t* const* buffers, int* records,
+                                   std::size_t count);
     enum class FieldType : std::uint8_t { Text, Smallint, Integer, Word, LargeInt, Float };
     struct Condition {
         Test Kind = Test::Order;
         TcxFilterOperatorKind Order = foEqual;
         bool Negated = false;
         Reader Read = nullptr;
+        Sifter SiftAll = nullptr;  // Read over many records, inlined
         // The value's place in a record's buffer, after its null flag.
         int Offset = 0;
         bool IsText = false;
@@ -94,6 +99,13 @@ private:
     bool SettleValue(const hostlib::Variant& value, Condition& condition);
 
     static void SetReader(Condition& condition, FieldType type);
+    template <Reader Read>
+    static void UseReader(Condition& condition);
+    template <Reader Read>
+    static std::size_t SiftBy(const Condition& condition, const std::uint8_t* const* buffers, int* records,
+                              std::size_t count);
+    // The typed row of tests over count records.
+    std::size_t SiftFlat(int* records, std::size_t count) const;
 
     bool Evaluate(const Node& node, const std::uint8_t* buffer) const;
     static bool EvaluateCondition(const Condition& condition, const std::uint8_t* buffer)
@@ -105,7 +117,9 @@ private:
     static bool ReadUpperCasePrefix(const Condition& condition, const std::uint8_t* place);
     template <class T, Test K>
     static bool ReadNumber(const Condition& condition, const std::uint8_t* place);
-    template <class T, Test K>
+    // O is the ordering of an Order test, fixed so that a sift loop has no
+    // choice to make per record.
+    template <class T, Test K, TcxFilterOperatorKind O = foEqual>
     static bool ReadUniform(const Condition& condition, const std::uint8_t* place);
     static bool TestText(const Condition& condition, std::string_view text);
     static bool TestLike(const Condition& condition, std::string_view text);

@@ -149,6 +149,18 @@ protected:
             }
             EXPECT_EQ(pass.Passes(r), general) << name << ", record " << r;
         }
+        // Sifting a list keeps those records in their order, and the kept
+        // one wherever it stands: first, in the middle, last or nowhere.
+        std::vector<int> all;
+        for (int r = dc->GetRecordCount() - 1; r >= 0; --r) all.push_back(r);
+        for (const int kept : {-1, all.front(), all[all.size() / 2], all.back()}) {
+            std::vector<int> expected;
+            for (const int r : all)
+                if (r == kept || filter.DoFilterRecord(r)) expected.push_back(r);
+            std::vector<int> sifted = all;
+            pass.Sift(sifted, kept);
+            EXPECT_EQ(sifted, expected) << name << ", kept " << kept;
+        }
     }
 
     TestDataControllerPtr dc = MakeTestDataController();
