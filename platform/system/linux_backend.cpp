@@ -277,9 +277,11 @@ public:
                 const std::lock_guard lock(statMutex_);
                 return statReader_.Read(id, stat, held);
             },
-            [this](pid_t id, std::uint64_t& startTicks, char& state) {
+            [this](pid_t id, std::uint64_t& startTicks, char& state, std::shared_ptr<const UniqueFd>& folder) {
                 const std::lock_guard lock(statMutex_);
-                return statReader_.Sampled(id, startTicks, state);
+                if (!statReader_.Sampled(id, startTicks, state)) return false;
+                folder = statReader_.SampledFolder(id);
+                return true;
             });
     }
 

@@ -170,17 +170,31 @@ void ProcPath(pid_t pid, const char* leaf, char (&path)[kProcPathSize])
     out[length] = '\0';
 }
 
-std::string ReadExecutablePath(pid_t pid)
+namespace {
+
+std::string ExecutablePathOfLink(int folder, const char* link)
 {
-    char link[kProcPathSize];
-    ProcPath(pid, "exe", link);
     char buffer[PATH_MAX + 1];
-    const ssize_t n = readlink(link, buffer, sizeof(buffer));
+    const ssize_t n = readlinkat(folder, link, buffer, sizeof(buffer));
     if (n <= 0 || static_cast<std::size_t>(n) >= sizeof(buffer)) return {};
     std::string path(buffer, static_cast<std::size_t>(n));
     constexpr std::string_view kDeleted = " (deleted)";
     if (path.size() > kDeleted.size() && path.ends_with(kDeleted)) path.resize(path.size() - kDeleted.size());
     return path;
+}
+
+}  // namespace
+
+std::string ReadExecutablePath(pid_t pid)
+{
+    char link[kProcPathSize];
+    ProcPath(pid, "exe", link);
+    return ExecutablePathOfLink(AT_FDCWD, link);
+}
+
+std::string ReadExecutablePathAt(int folder)
+{
+    return ExecutablePathOfLink(folder, "exe");
 }
 
 namespace {

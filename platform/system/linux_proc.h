@@ -59,6 +59,9 @@ void ProcPath(pid_t pid, const char* leaf, char (&path)[kProcPathSize]);
 // The target of /proc/<pid>/exe without a trailing " (deleted)"; empty when
 // it cannot be read.
 std::string ReadExecutablePath(pid_t pid);
+// The same through a descriptor of a process's own /proc/<pid> folder,
+// which reads nothing once that process has ended, whatever has its id.
+std::string ReadExecutablePathAt(int folder);
 
 // A thread's scheduling policy and nice value in one sched_getattr; false
 // when the thread is gone, or the kernel lacks the call (ENOSYS) or a

@@ -354,10 +354,11 @@ public:
     // a process descriptor, one is made when a signal or a wait wants it;
     // readStat, when given, reads the stat file (through the sampler's kept
     // descriptor where it has one).
+    // folder, when given, is the process's own /proc folder.
     LinuxProcessHandle(pid_t pid, DWORD access, std::uint64_t startTicks, UniqueFd pidfd, bool undecided,
-                       StatRead readStat = {})
+                       StatRead readStat = {}, std::shared_ptr<const UniqueFd> folder = {})
         : ProcessHandleState(static_cast<DWORD>(pid), access), startTicks_(startTicks), pidfd_(std::move(pidfd)),
-          undecided_(undecided), readStat_(std::move(readStat))
+          undecided_(undecided), readStat_(std::move(readStat)), folder_(std::move(folder))
     {
     }
 
@@ -374,12 +375,19 @@ public:
 
     DWORD ImagePath(std::string& path) override
     {
-        path = ReadExecutablePath(Id());
-        // Checked after the link was read: the process opened was there all
-        // along only if it still is (an id is not reused while it runs).
-        // The kernel's newest id cannot tell instead: a privileged program
-        // may hand out an id below it (as checkpoint-restore tools do).
-        if (!path.empty()) return Alive() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+        // Through the process's own folder nothing is read once it has gone.
+        if (folder_) {
+            path = ReadExecutablePathAt(folder_->Get());
+            if (!path.empty()) return ERROR_SUCCESS;
+        } else {
+            path = ReadExecutablePath(Id());
+            // Checked after the link was read: the process opened was there
+            // all along only if it still is (an id is not reused while it
+            // runs). The kernel's newest id cannot tell instead: a privileged
+            // program may hand out an id below it (as checkpoint-restore
+            // tools do).
+            if (!path.empty()) return Alive() ? ERROR_SUCCESS : ERROR_INVALID_HANDLE;
+        }
         ProcStat stat;
         if (!Running(stat)) return ERROR_INVALID_HANDLE;
         path = stat.comm;
@@ -549,6 +557,7 @@ private:
     UniqueFd pidfd_;
     bool undecided_ = false;
     StatRead readStat_;
+    std::shared_ptr<const UniqueFd> folder_;
     bool pidfdTried_ = false;
     std::optional<DWORD> terminatedWith_;
 };
@@ -694,11 +703,13 @@ DWORD OpenLinuxProcess(DWORD pidValue, DWORD access, std::unique_ptr<ProcessHand
     const bool everything = (access & PROCESS_ALL_ACCESS) == PROCESS_ALL_ACCESS;
     std::uint64_t sampledStart = 0;
     char sampledState = '?';
-    if (everything && readStat && sampled && sampled(pid, sampledStart, sampledState)) {
+    std::shared_ptr<const UniqueFd> folder;
+    if (everything && readStat && sampled && sampled(pid, sampledStart, sampledState, folder)) {
         ProcStat state;
         state.state = sampledState;
         if (IsZombie(state)) return ERROR_INVALID_PARAMETER;
-        handle = std::make_unique<LinuxProcessHandle>(pid, access, sampledStart, UniqueFd(), true, readStat);
+        handle = std::make_unique<LinuxProcessHandle>(pid, access, sampledStart, UniqueFd(), true, readStat,
+                                                      std::move(folder));
         return ERROR_SUCCESS;
     }
     // The descriptor names whatever process has the id now, and is only

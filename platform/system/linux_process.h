@@ -8,6 +8,7 @@
 #include <sys/types.h>
 
 #include "platform/system/backend.h"
+#include "platform/system/unique_fd.h"
 
 namespace quelvo::sys {
 
@@ -26,9 +27,11 @@ struct ProcStat;
 using StatRead = std::function<bool(pid_t pid, ProcStat& stat, bool& held)>;
 
 // The start time and state the latest sample read for the process that has
-// had the id since (when it is still there at all); false when the sampler
-// holds no such process.
-using SampledStat = std::function<bool(pid_t pid, std::uint64_t& startTicks, char& state)>;
+// had the id since (when it is still there at all), and that process's
+// /proc folder where the sampler holds it (else null); false when the
+// sampler holds no such process.
+using SampledStat = std::function<bool(pid_t pid, std::uint64_t& startTicks, char& state,
+                                       std::shared_ptr<const UniqueFd>& folder)>;
 
 // Opens a process by id with the rights asked for (see OpenProcess);
 // readStat, when given, stands for reading its stat file. A request for

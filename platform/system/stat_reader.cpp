@@ -125,7 +125,7 @@ std::size_t ProcStatReader::SettledCount() const
 
 bool ProcStatReader::Watch(Entry& entry)
 {
-    if (entry.end.Valid() || !ends_.Valid() || next_.size() + watched_ >= budget_) return false;
+    if (entry.end.Valid() || !ends_.Valid() || next_.size() + watched_ + folders_ >= budget_) return false;
     UniqueFd end = OpenProcessDescriptor(entry.pid);
     epoll_event watch{};
     watch.events = EPOLLIN;
@@ -213,9 +213,16 @@ bool ProcStatReader::Keep(Entry& entry, const std::vector<pid_t>& ended)
     return true;
 }
 
-UniqueFd ProcStatReader::Open(pid_t pid)
+UniqueFd ProcStatReader::Open(pid_t pid, UniqueFd& folder)
 {
     char path[kProcPathSize];
+    if (next_.size() + watched_ + folders_ + 2 < budget_) {
+        ProcPath(pid, "", path);
+        folder = UniqueFd(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
+        UniqueFd fd(folder.Valid() ? openat(folder.Get(), "stat", O_RDONLY | O_CLOEXEC) : -1);
+        if (fd.Valid()) return fd;
+        folder.Reset();
+    }
     ProcPath(pid, "stat", path);
     UniqueFd fd(open(path, O_RDONLY | O_CLOEXEC));
     if (fd.Valid() || (errno != EMFILE && errno != ENFILE) || next_.empty()) return fd;
@@ -224,17 +231,24 @@ UniqueFd ProcStatReader::Open(pid_t pid)
     next_.resize(budget_);
     watched_ = static_cast<std::size_t>(
         std::count_if(next_.begin(), next_.end(), [](const Entry& e) { return e.end.Valid(); }));
+    for (Entry& entry : next_) entry.folder.reset();
+    folders_ = 0;
     return UniqueFd(open(path, O_RDONLY | O_CLOEXEC));
 }
 
 bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
 {
-    UniqueFd fd = Open(pid);
+    UniqueFd folder;
+    UniqueFd fd = Open(pid, folder);
     if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat)) return false;
-    if (next_.size() + watched_ < budget_) {
+    if (next_.size() + watched_ + folders_ < budget_) {
         Entry& entry = next_.emplace_back();
         entry.pid = pid;
         entry.fd = std::move(fd);
+        if (folder.Valid()) {
+            entry.folder = std::make_shared<const UniqueFd>(std::move(folder));
+            ++folders_;
+        }
         entry.stat = stat;
         entry.fresh = true;
         entry.schedulingFresh = true;
@@ -266,6 +280,12 @@ bool ProcStatReader::Sampled(pid_t pid, std::uint64_t& startTicks, char& state) 
     startTicks = entry->stat.startTicks;
     state = entry->stat.state;
     return true;
+}
+
+std::shared_ptr<const UniqueFd> ProcStatReader::SampledFolder(pid_t pid) const
+{
+    const Entry* entry = Find(pid);
+    return entry != nullptr ? entry->folder : nullptr;
 }
 
 bool ProcStatReader::SampledScheduling(pid_t pid, int& policy, long& nice) const
@@ -311,6 +331,7 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
     const std::vector<pid_t> ended = Ended();
     next_.clear();
     watched_ = 0;
+    folders_ = 0;
     unread_ = 0;
     auto old = kept_.begin();
     std::size_t stillListed = 0;
@@ -322,6 +343,7 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
             Entry* entry = kept ? &next_.emplace_back(std::move(*old)) : nullptr;
             ++old;
             if (entry != nullptr) {
+                entry->folder.reset();
                 if (entry->fresh) Settle(*entry);
                 if (entry->end.Valid()) ++watched_;
                 listed_[stillListed++] = pid;

@@ -22,10 +22,15 @@
 // change at any time: they count only as read by the latest sample, which
 // reads them alone (one call) for a process left unread whose scheduling
 // was asked for since the sample before.
+// A process first read by the latest sample has its /proc folder held as
+// well, until the next sample, so that its name can be read through it:
+// a read through the folder fails once that process has gone, so nothing
+// need be read after it to tell whether it was that process's.
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <sys/types.h>
 #include <vector>
 
@@ -60,6 +65,9 @@ public:
     // descriptor is still kept: the process that has had the id since, if
     // it is still there at all. False for one not kept.
     bool Sampled(pid_t pid, std::uint64_t& startTicks, char& state) const;
+    // The /proc folder of a process first read by the latest sample, when
+    // it is held; shared, so that it outlives the next sample where need be.
+    std::shared_ptr<const UniqueFd> SampledFolder(pid_t pid) const;
     // The main thread's scheduling policy and nice value as the latest
     // sample read them, for a process whose descriptor is still kept and
     // whose stat or scheduling that sample read (not one it took over from
@@ -100,12 +108,15 @@ private:
         mutable bool asked = false;    // scheduling asked for since the latest sample
         bool settled = false;          // not read again until it ends
         UniqueFd end;  // the process's descriptor, readable once it ends
+        std::shared_ptr<const UniqueFd> folder;  // for one first read by the latest sample
     };
     // Reads one process that has no kept descriptor; keeps it when there
     // is room.
     bool ReadFresh(pid_t pid, ProcStat& stat);
     const Entry* Find(pid_t pid) const;
-    UniqueFd Open(pid_t pid);
+    // Opens a process's stat file, through its folder where there is room
+    // to hold that too (folder is then its descriptor).
+    UniqueFd Open(pid_t pid, UniqueFd& folder);
     // Whether the listing of the last sample still holds but for the
     // processes that have gone since.
     bool ListingHolds();
@@ -143,6 +154,7 @@ private:
     // Entries with an end descriptor: of the sample under way while one
     // runs, of the latest one after it.
     std::size_t watched_ = 0;
+    std::size_t folders_ = 0;  // held by entries of the sample under way
     std::size_t unread_ = 0;
     int samplesSinceListing_ = 0;
     int listings_ = 0;
