@@ -1,7 +1,11 @@
 // A data set's filter text: read against the fields of a small table, then
-// evaluated on its records. The first byte sets the options.
+// evaluated on its records, by value and in place, which must agree. The
+// first byte sets the options.
 
 #include <array>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 #include "platform/hostlib/core/datetime.h"
 #include "platform/hostlib/core/exceptions.h"
@@ -45,9 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     quelvo::fuzz::Guarded<Exception>([&] {
         const auto filter =
             FilterExpression::Parse(std::string(quelvo::fuzz::Text(data + 1, size - 1)), options, resolve, typeOf);
-        for (const auto& record : records)
+        // A record's cells stand in the order of the fields.
+        std::vector<int> columns(filter->Fields().begin(), filter->Fields().end());
+        for (const auto& record : records) {
+            std::optional<bool> byValue, inPlace;
             quelvo::fuzz::Guarded<Exception>(
-                [&] { filter->Evaluate([&](int field) { return record[static_cast<std::size_t>(field)]; }); });
+                [&] { byValue = filter->Evaluate([&](int field) { return record[static_cast<std::size_t>(field)]; }); });
+            quelvo::fuzz::Guarded<Exception>([&] { inPlace = filter->EvaluateRow(record.data(), columns); });
+            if (byValue != inPlace) std::abort();
+        }
     });
     return 0;
 }
