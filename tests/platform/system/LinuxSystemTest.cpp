@@ -685,7 +685,8 @@ void SampleWhileItSleeps(pid_t pid)
 }
 
 // What others change in a process that sleeps through the samples: its
-// class, shown through the sample's class, and its id passing to another
+// class, shown through the sample's class; its end, after which it is no
+// longer sampled, as a zombie or reaped; and its id passing to another
 // process, whose own values the next sample reports.
 TEST(LinuxSystem, SamplesSeeWhatOthersChangeInASleepingProcess)
 {
@@ -713,6 +714,24 @@ TEST(LinuxSystem, SamplesSeeWhatOthersChangeInASleepingProcess)
         std::vector<ProcessSample> samples;
         ASSERT_NE(SampleOf(samples, child.Pid()), nullptr);
         EXPECT_EQ(SampledPriorityClass(static_cast<DWORD>(child.Pid())), c.expected);
+    }
+
+    {
+        SCOPED_TRACE("killed from outside");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            for (;;) pause();
+        }
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(test::WaitUntilAsleep(pid));
+        SampleWhileItSleeps(pid);
+        kill(pid, SIGKILL);
+        siginfo_t info{};
+        ASSERT_EQ(waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT), 0);
+        std::vector<ProcessSample> samples;
+        EXPECT_EQ(SampleOf(samples, pid), nullptr) << "a zombie is no process to sample";
+        waitpid(pid, nullptr, 0);
+        EXPECT_EQ(SampleOf(samples, pid), nullptr);
     }
 
     if (!IsRoot()) GTEST_SKIP() << "steering pid allocation needs root";
