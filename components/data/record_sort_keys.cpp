@@ -4,16 +4,16 @@
 #include <bit>
 #include <cstring>
 
-void RecordSortKeys::SetHeads(Level& level)
+RecordSortKeys::Span RecordSortKeys::SpanOf(Level& level, std::string_view key)
 {
-    const std::string_view bytes(level.Bytes);
-    for (Span& span : level.Spans) {
-        if (span.Length == kMissing) continue;
-        unsigned char head[kHeadBytes] = {};
-        std::memcpy(head, bytes.data() + span.Begin, std::min(span.Length, kHeadBytes));
-        span.Head = BigEndian(head);
-        span.Next = BigEndian(head + 8);
+    unsigned char head[kHeadBytes] = {};
+    std::memcpy(head, key.data(), std::min<std::size_t>(key.size(), kHeadBytes));
+    Span span{BigEndian(head), BigEndian(head + 8), 0, static_cast<std::uint32_t>(key.size())};
+    if (key.size() > kHeadBytes) {
+        span.Begin = static_cast<std::uint32_t>(level.Bytes.size());
+        level.Bytes.append(key.substr(kHeadBytes));
     }
+    return span;
 }
 
 std::uint64_t RecordSortKeys::BigEndian(const unsigned char* bytes)
@@ -29,18 +29,18 @@ void RecordSortKeys::AddLevel(const std::vector<int>& records, int recordCount, 
     const auto giveUp = [&level] { level = Level{}; };
     level.Spans.resize(static_cast<std::size_t>(std::max(recordCount, 0)));
     bool complete = true;
+    std::string key;
     for (const int record : records) {
         if (record < 0 || record >= recordCount) {
             complete = false;
             continue;
         }
-        const std::size_t begin = level.Bytes.size();
-        if (!keyOf(record, level.Bytes)) return giveUp();
-        const std::size_t length = level.Bytes.size() - begin;
-        // Offsets are 32 bits wide; a larger level compares per comparison.
-        if (level.Bytes.size() >= kMissing) return giveUp();
-        level.Spans[static_cast<std::size_t>(record)] = {0, 0, static_cast<std::uint32_t>(begin), static_cast<std::uint32_t>(length)};
+        key.clear();
+        if (!keyOf(record, key)) return giveUp();
+        // Offsets and lengths are 32 bits wide; a larger level compares per
+        // comparison.
+        if (key.size() >= kMissing || level.Bytes.size() + key.size() >= kMissing) return giveUp();
+        level.Spans[static_cast<std::size_t>(record)] = SpanOf(level, key);
     }
     level.Complete = complete;
-    SetHeads(level);
 }

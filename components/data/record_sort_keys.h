@@ -76,7 +76,9 @@ private:
         std::uint32_t Length = kMissing;
     };
     static constexpr std::uint32_t kMissing = UINT32_MAX;
-    // All keys of a level back to back, and each record's place among them.
+    // What keys of a level go past their first 16 bytes, back to back, and
+    // each record's head and place among them: most keys (numbers, short
+    // texts) need no bytes of their own.
     struct Level {
         std::string Bytes;
         std::vector<Span> Spans;
@@ -92,10 +94,11 @@ private:
     static std::string_view Rest(const Level& level, const Span& span)
     {
         if (span.Length <= kHeadBytes) return {};
-        return std::string_view(level.Bytes).substr(span.Begin + kHeadBytes, span.Length - kHeadBytes);
+        return std::string_view(level.Bytes).substr(span.Begin, span.Length - kHeadBytes);
     }
     static std::uint64_t BigEndian(const unsigned char* bytes);
-    static void SetHeads(Level& level);
+    // The span of a key, its bytes past the head appended to level's.
+    static Span SpanOf(Level& level, std::string_view key);
 
     std::vector<Level> levels_;
 };
