@@ -797,12 +797,23 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
     CheckRequiredFields(row, static_cast<std::size_t>(fieldDefs_.Count()));
     const int id = StoreKeepNewRow();
     withdraw.Dismiss();
-    visible_.push_back(id);
-    cursor_ = CursorCount() - 1;
     readIndex_ = -1;
     bof_ = eof_ = false;
-    // A filter that raises leaves the stored row shown, as Post does.
-    SettleCurrentRow(AcceptsNewRow(id, row));
+    bool shown = false;
+    {
+        // A filter that raises leaves the stored row shown, as Post does.
+        UndoOnFailure showAnyway([this, id] {
+            visible_.push_back(id);
+            cursor_ = CursorCount() - 1;
+        });
+        shown = AcceptsNewRow(id, row);
+        showAnyway.Dismiss();
+    }
+    if (shown) visible_.push_back(id);
+    // As Post leaves it: on the new row, or on the last one when the filter
+    // turned the new row away.
+    cursor_ = std::max(0, CursorCount() - 1);
+    bof_ = eof_ = visible_.empty();
     return true;
 }
 

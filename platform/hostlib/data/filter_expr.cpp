@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -113,10 +115,13 @@ struct FilterExpression::Node {
     enum class Op { Eq, Ne, Lt, Le, Gt, Ge };
     Op opCode = Op::Eq;  // op, read once
     // A field compared with an integer: the field's operand (0 or 1), -1
-    // for other comparisons, and the integer, so that a stored Integer is
-    // compared without going through the comparison rules.
+    // for other comparisons, and the Integers that pass as a range (or,
+    // for <>, those that do not), so that a stored Integer is tested
+    // without going through the comparison rules.
     int integerField = -1;
-    std::int64_t integer = 0;
+    std::int64_t low = 0;
+    std::int64_t high = 0;
+    bool outside = false;
     bool negate = false;
     std::vector<std::unique_ptr<Node>> children;  // And, Or, Not
     // Operands: field >= 0, else the literal.
@@ -393,7 +398,17 @@ private:
                 type != varWord && type != varLongWord)
                 continue;
             n.integerField = side;
-            n.integer = other.literal.AsInt64();
+            // Beyond the Integers every literal acts alike, and k + 1 and
+            // k - 1 cannot overflow.
+            const std::int64_t k = std::clamp<std::int64_t>(other.literal.AsInt64(), std::int64_t{INT32_MIN} - 1,
+                                                            std::int64_t{INT32_MAX} + 1);
+            // Written with the literal first, the comparison reads the other way.
+            Node::Op op = n.opCode;
+            if (side == 1) op = op == Node::Op::Lt ? Node::Op::Gt : op == Node::Op::Gt ? Node::Op::Lt
+                              : op == Node::Op::Le ? Node::Op::Ge : op == Node::Op::Ge ? Node::Op::Le : op;
+            n.low = op == Node::Op::Lt || op == Node::Op::Le ? INT64_MIN : op == Node::Op::Gt ? k + 1 : k;
+            n.high = op == Node::Op::Gt || op == Node::Op::Ge ? INT64_MAX : op == Node::Op::Lt ? k - 1 : k;
+            n.outside = op == Node::Op::Ne;
             return;
         }
     }
@@ -478,20 +493,6 @@ const std::string& TextOf(const Variant& v, std::string& holder)
     return holder;
 }
 
-template <class T>
-bool ComparedValues(Node::Op op, T a, T b)
-{
-    switch (op) {
-    case Node::Op::Eq: return a == b;
-    case Node::Op::Ne: return a != b;
-    case Node::Op::Lt: return a < b;
-    case Node::Op::Le: return a <= b;
-    case Node::Op::Gt: return a > b;
-    case Node::Op::Ge: return a >= b;
-    }
-    return false;
-}
-
 bool Compared(Node::Op op, const Variant& a, const Variant& b)
 {
     switch (op) {
@@ -531,8 +532,7 @@ bool EvalNode(const Node& n, const Read& read, const FilterExpression::Options& 
             const Variant& v = read(n.operands[static_cast<std::size_t>(n.integerField)], holder);
             if (v.VarType() == varInteger) {
                 const std::int64_t stored = v.AsInteger();
-                return n.integerField == 0 ? ComparedValues(n.opCode, stored, n.integer)
-                                           : ComparedValues(n.opCode, n.integer, stored);
+                return (n.low <= stored && stored <= n.high) != n.outside;
             }
         }
         Holder left, right;
