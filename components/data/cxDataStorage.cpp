@@ -128,15 +128,27 @@ TcxSortKeyHead FloatHead(const std::uint8_t* P)
 
 // ---- String places -----------------------------------------------------------
 
+namespace {
+
+// Frees what the place held and makes it hold the heap string.
+void StoreHeapString(std::uint8_t* p, std::unique_ptr<std::string> text)
+{
+    cx_string_place::Free(p);
+    p[0] = cx_string_place::Heap;
+    Store(p + cx_string_place::HeapOffset, text.release());
+}
+
+} // namespace
+
 void cx_string_place::Assign(std::uint8_t* p, std::string_view text)
 {
     if (text.size() <= InlineCapacity) {
         // The text may be the place's own.
-        char copy[InlineCapacity];
-        std::memcpy(copy, text.data(), text.size());
+        char copy[InlineCapacity] = {};
+        std::copy(text.begin(), text.end(), copy);
         Free(p);
         p[0] = static_cast<std::uint8_t>(text.size() + 1);
-        std::memcpy(p + 1, copy, text.size());
+        std::copy(copy, copy + text.size(), p + 1);
         return;
     }
     // A heap string already there keeps its capacity for the new text.
@@ -144,10 +156,7 @@ void cx_string_place::Assign(std::uint8_t* p, std::string_view text)
         held->assign(text);
         return;
     }
-    auto made = std::make_unique<std::string>(text);
-    Free(p);
-    p[0] = Heap;
-    cx_place::Store(p + HeapOffset, made.release());
+    StoreHeapString(p, std::make_unique<std::string>(text));
 }
 
 void cx_string_place::Assign(std::uint8_t* p, std::string&& text)
@@ -158,10 +167,7 @@ void cx_string_place::Assign(std::uint8_t* p, std::string&& text)
         *held = std::move(text);
         return;
     }
-    auto made = std::make_unique<std::string>(std::move(text));
-    Free(p);
-    p[0] = Heap;
-    cx_place::Store(p + HeapOffset, made.release());
+    StoreHeapString(p, std::make_unique<std::string>(std::move(text)));
 }
 
 void cx_string_place::Free(std::uint8_t* p)
@@ -174,10 +180,7 @@ const std::string* cx_string_place::Prepare(std::uint8_t* p)
 {
     if (p[0] == 0 || p[0] == Heap)
         return HeapString(p);
-    auto made = std::make_unique<std::string>(View(p));
-    std::memset(p, 0, Size);
-    p[0] = Heap;
-    cx_place::Store(p + HeapOffset, made.release());
+    StoreHeapString(p, std::make_unique<std::string>(View(p)));
     return HeapString(p);
 }
 
