@@ -132,8 +132,8 @@ bool TcxDataFilterPass::Passes(int recordIndex) const
 void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
 {
     // Records the typed tests cannot read are asked the general way, which
-    // may raise: every answer is had before the list changes.
-    // One pass without a branch per record.
+    // may raise: every answer is had before the list changes. Looked for
+    // without a branch per record.
     bool outOfRange = false;
     for (const int r : records) outOfRange |= static_cast<unsigned>(r) >= static_cast<unsigned>(recordCount_);
     const bool inRange = !outOfRange;
@@ -173,11 +173,20 @@ void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
 std::size_t TcxDataFilterPass::SiftFlat(int* records, std::size_t count) const
 {
     // Each test sifts what the ones before it left, in a loop of its own
-    // with the test inlined.
+    // with the test inlined; a slice of records at a time, so that the
+    // later tests find its buffers still in the cache.
+    constexpr std::size_t kSlice = 512;
     const std::uint8_t* const* buffers = storage_->OrdinaryRecordBufferArray();
-    for (const Condition& condition : conditions_)
-        count = condition.SiftAll(condition, buffers, records, count);
-    return count;
+    std::size_t survivors = 0;
+    for (std::size_t first = 0; first < count; first += kSlice) {
+        int* const slice = records + first;
+        std::size_t left = std::min(kSlice, count - first);
+        for (const Condition& condition : conditions_)
+            left = condition.SiftAll(condition, buffers, slice, left);
+        std::copy(slice, slice + left, records + survivors);
+        survivors += left;
+    }
+    return survivors;
 }
 
 template <TcxDataFilterPass::Reader Read>

@@ -361,6 +361,41 @@ TEST_F(TypedFilter, FilteringKeepsTheRowsTheGeneralWayKeeps)
     EXPECT_EQ(dc->GetRowIndexByRecordIndex(3, false), -1);  // the empty text
 }
 
+TEST_F(TypedFilter, ALongListIsSiftedInItsOrderWithTheKeptRecordInItsPlace)
+{
+    dc->BeginUpdate();
+    for (int i = 0; i < 3000; ++i) {
+        const int r = dc->AppendRecord();
+        dc->SetValue(r, c.Text, Variant((i % 3 == 0 ? "Ab" : "x") + std::string(static_cast<std::size_t>(i % 23), 'c')));
+        if (i % 5 != 0) dc->SetValue(r, c.Integer, Variant(i % 1000));
+        dc->SetValue(r, c.Float, Variant((i % 97) * 0.5));
+    }
+    dc->EndUpdate();
+    TcxDataFilterCriteria& filter = dc->Filter();
+    filter.BeginUpdate();
+    filter.SetOptions({fcoCaseInsensitive});
+    filter.AddItem(nullptr, dc->GetItem(c.Text), foLike, Variant("ab%"), "");
+    filter.AddItem(nullptr, dc->GetItem(c.Integer), foBetween, BetweenValue(Variant(100), Variant(800)), "");
+    filter.AddItem(nullptr, dc->GetItem(c.Float), foGreater, Variant(10.0), "");
+    filter.EndUpdate();
+    const TcxDataFilterPass pass(filter);
+    ASSERT_TRUE(pass.IsTyped());
+    // Even records upwards, then odd ones downwards.
+    std::vector<int> all;
+    for (int r = 0; r < dc->GetRecordCount(); r += 2) all.push_back(r);
+    for (int r = dc->GetRecordCount() - 1; r >= 0; --r)
+        if (r % 2 == 1) all.push_back(r);
+    for (const int kept : {-1, all[1], all[all.size() / 2 + 7], all[all.size() - 2]}) {
+        std::vector<int> expected;
+        for (const int r : all)
+            if (r == kept || filter.DoFilterRecord(r)) expected.push_back(r);
+        std::vector<int> sifted = all;
+        pass.Sift(sifted, kept);
+        EXPECT_EQ(sifted, expected) << "kept " << kept;
+        ASSERT_GT(expected.size(), 100u);
+    }
+}
+
 namespace {
 
 // Reads its integers doubled for the filter: the override must count.
