@@ -132,11 +132,12 @@ bool TcxDataFilterPass::Passes(int recordIndex) const
 void TcxDataFilterPass::Sift(std::vector<int>& records, int keptRecord) const
 {
     // Records the typed tests cannot read are asked the general way, which
-    // may raise: every answer is had before the list changes. Looked for
-    // without a branch per record.
-    bool outOfRange = false;
-    for (const int r : records) outOfRange |= static_cast<unsigned>(r) >= static_cast<unsigned>(recordCount_);
-    const bool inRange = !outOfRange;
+    // may raise: every answer is had before the list changes. The largest
+    // index as unsigned (a negative one is larger than any count) tells,
+    // in a loop without a branch per record.
+    unsigned largest = 0;
+    for (const int r : records) largest = std::max(largest, static_cast<unsigned>(r));
+    const bool inRange = records.empty() || largest < static_cast<unsigned>(recordCount_);
     if (!typed_ || !inRange) {
         std::vector<char> keep(records.size());
         for (std::size_t i = 0; i < records.size(); ++i) keep[i] = records[i] == keptRecord || Passes(records[i]) ? 1 : 0;
@@ -469,7 +470,7 @@ void TcxDataFilterPass::SetReader(Condition& condition, FieldType type)
     }
 }
 
-bool TcxDataFilterPass::ReadUpperCasePrefix(const Condition& condition, const std::uint8_t* place)
+inline bool TcxDataFilterPass::ReadUpperCasePrefix(const Condition& condition, const std::uint8_t* place)
 {
     if (!cx_string_place::IsAssigned(place)) return condition.NullResult;
     return hostlib::AnsiUpperCaseStartsWith(cx_string_place::View(place), condition.Texts[0]) != condition.Negated;
