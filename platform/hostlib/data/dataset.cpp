@@ -336,6 +336,7 @@ void TDataSet::AddField(TField* field)
     if (Active()) {
         const int index = field->FieldKind() == fkData ? fieldDefs_.IndexOf(field->FieldName()) : -1;
         field->Bind(index + 1);
+        RebindFilter();
         DataEvent(deLayoutChange, 0);
     }
 }
@@ -343,7 +344,10 @@ void TDataSet::AddField(TField* field)
 void TDataSet::RemoveField(TField* field)
 {
     std::erase(fields_, field);
-    if (Active() && !destroyingFields_ && !IsDestroying()) DataEvent(deLayoutChange, 0);
+    if (Active() && !destroyingFields_ && !IsDestroying()) {
+        RebindFilter();
+        DataEvent(deLayoutChange, 0);
+    }
 }
 
 int TDataSet::CurrentRowId() const
@@ -497,7 +501,7 @@ bool TDataSet::Accepts(int rowId)
     if (!filtered_) return true;
     TempRow row(*this, rowId, dsFilter);
     bool accept = true;
-    if (filterExpr_) accept = filterExpr_->Evaluate([this](int field) { return fields_[static_cast<std::size_t>(field)]->Value(); });
+    if (filterExpr_) accept = filterExpr_->Evaluate([this](int field) { return FilterFieldValue(field); });
     if (accept && OnFilterRecord) OnFilterRecord(this, accept);
     return accept;
 }
@@ -991,18 +995,30 @@ void TDataSet::RemoveDataSource(TDataSource* source) { dataSources_.Remove(sourc
 
 // ---- filtering ---------------------------------------------------------------------------------------
 
-std::unique_ptr<FilterExpression> TDataSet::PrepareFilter(const std::string& text, TFilterOptions options) const
+std::unique_ptr<FilterExpression> TDataSet::PrepareFilter(const std::string& text, TFilterOptions options,
+                                                          bool missingReadsNull) const
 {
     FilterExpression::Options o;
     o.CaseInsensitive = options.Contains(foCaseInsensitive);
     o.PartialCompare = !options.Contains(foNoPartialCompare);
     return FilterExpression::Parse(
         text, o,
-        [this](const std::string& name) {
+        [this, missingReadsNull](const std::string& name) {
             const TField* field = FindField(name);
-            return field ? field->Index() : -1;
+            return field ? field->Index() : missingReadsNull ? kMissingFilterField : -1;
         },
-        [this](int index) { return fields_[static_cast<std::size_t>(index)]->DataType(); });
+        [this](int index) { return index < FieldCount() ? fields_[static_cast<std::size_t>(index)]->DataType() : ftUnknown; });
+}
+
+void TDataSet::RebindFilter()
+{
+    // The text was read once already: only its fields' places can differ.
+    if (filterExpr_) filterExpr_ = PrepareFilter(filter_, filterOptions_, true);
+}
+
+Variant TDataSet::FilterFieldValue(int index) const
+{
+    return index < FieldCount() ? fields_[static_cast<std::size_t>(index)]->Value() : Variant::Null();
 }
 
 void TDataSet::SetFilterState(const std::string& text, bool filtered, TFilterOptions options)

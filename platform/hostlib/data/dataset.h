@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <initializer_list>
+#include <limits>
 #include <memory>
 #include <span>
 #include <string>
@@ -298,7 +299,14 @@ private:
     int CurrentRowId() const;
     int FindRow(const std::string& keyFields, const Variant& keyValues, TLocateOptions options);
     void MoveCursorTo(int index);
-    std::unique_ptr<FilterExpression> PrepareFilter(const std::string& text, TFilterOptions options) const;
+    // The filter reads fields by their place in the list. Once it is in
+    // force, a field added or removed moves others: it is read again then,
+    // and a field it names that has gone reads as Null.
+    std::unique_ptr<FilterExpression> PrepareFilter(const std::string& text, TFilterOptions options,
+                                                    bool missingReadsNull = false) const;
+    void RebindFilter();
+    Variant FilterFieldValue(int index) const;
+    static constexpr int kMissingFilterField = std::numeric_limits<int>::max();
     int BookmarkRow(const TBookmark& bookmark) const;
 
     TDataSetState state_ = dsInactive;

@@ -26,6 +26,15 @@ struct Token {
     DatabaseError(Format(db_messages::SFilterSyntax, what));
 }
 
+// A digit, or a decimal separator, sign or sign and separator before one.
+bool StartsNumber(const std::string& s, std::size_t i, char decimal)
+{
+    const auto at = [&s](std::size_t k) { return k < s.size() ? static_cast<unsigned char>(s[k]) : '\0'; };
+    if (at(i) == '-' || at(i) == '+') ++i;
+    if (std::isdigit(at(i))) return true;
+    return (at(i) == '.' || at(i) == static_cast<unsigned char>(decimal)) && std::isdigit(at(i + 1));
+}
+
 std::vector<Token> Tokenize(const std::string& s)
 {
     std::vector<Token> out;
@@ -65,9 +74,11 @@ std::vector<Token> Tokenize(const std::string& s)
                 }
                 t.text += s[i++];
             }
-        } else if (std::isdigit(c) || ((c == '.' || c == static_cast<unsigned char>(decimal)) && i + 1 < s.size() &&
-                                       std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+        } else if (StartsNumber(s, i, decimal)) {
             t.kind = Tok::Number;
+            // The texts know no arithmetic, so a sign before a number is its own.
+            if (c == '-') t.text += '-';
+            if (c == '-' || c == '+') ++i;
             while (i < s.size()) {
                 const unsigned char d = static_cast<unsigned char>(s[i]);
                 // With a comma as the decimal separator a comma between digits

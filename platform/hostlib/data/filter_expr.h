@@ -7,7 +7,7 @@
 //              | operand [NOT] BETWEEN a AND b
 //              | operand [NOT] IN (a, b, ...)
 //              | operand IS [NOT] NULL | operand = NULL | operand <> NULL
-//   operand   := Name | [Any Name] | 'text' | "text" | number | TRUE | FALSE | NULL
+//   operand   := Name | [Any Name] | 'text' | "text" | [-|+]number | TRUE | FALSE | NULL
 // Texts compared with a date, number or Boolean field are converted to the
 // field's type when the filter is read. With partial compare a text ending
 // in "*" compared by = or <> matches by prefix.

@@ -777,6 +777,14 @@ TEST_F(DataSetTest, FilterTexts)
         {"9 < ID OR 2 > ID", {1, 10}},
         {"ID = 3.0", {3}},
         {"Price > 10", {1, 2, 4, 6, 8, 9}},
+        // Signed numbers.
+        {"Price > -1", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+        {"Price BETWEEN -1 AND 4", {3, 10}},
+        {"Price >= -.5 AND Price < +1", {3}},
+        {"ID IN (-2, 2)", {2}},
+        {"-3 < ID AND ID < 3", {1, 2}},
+        {"ID = -1 OR ID < -1e3", {}},
+        {"ID>-4294967296 AND ID<-2", {}},
         {"  ", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
     };
     for (const Case& c : cases) {
@@ -797,7 +805,8 @@ TEST_F(DataSetTest, UnreadableFilterRaisesAndKeepsThePreviousFilter)
         "ID >",         "ID = 'abc'",       "Nope = 1",         "Name = 'unterminated", "[Name = 'x'",
         "ID BETWEEN 1", "ID IN (1, 2",      "ID 5",             "Name LIKE",            "(ID = 1",
         "ID = 1)",      "ID < NULL",        "Born = '32/1/2000'", "ID = 1 AND",         "ID ! 3",
-        "NOT",          "Active = 'perhaps'", "ID = 1 # 2",
+        "NOT",          "Active = 'perhaps'", "ID = 1 # 2",    "ID = -",           "ID = --1",
+        "ID = - 1",
     };
     for (const char* text : bad) {
         EXPECT_THROW(ds->SetFilter(text), EDatabaseError) << text;
@@ -819,6 +828,35 @@ TEST_F(DataSetTest, UnreadableFilterRaisesAndKeepsThePreviousFilter)
     ds->SetFilter("ID = 2");
     ds->Open();
     EXPECT_EQ(ds->RecordCount(), 1);
+}
+
+// The filter reads fields by their place in the list: a field removed while
+// it is in force moves the others, and must not leave it reading another
+// field, or one past the end.
+TEST_F(DataSetTest, FilterFollowsFieldsAddedOrRemovedWhileInForce)
+{
+    ds->SetFilter("Active = True AND Price > 40");
+    ds->SetFiltered(true);
+    ASSERT_EQ(VisibleIds(), (std::vector<int>{4, 6, 9}));
+    const auto appendVisible = [this](int id, double price, bool active) {
+        ds->Append();
+        ds->FieldByName("ID")->SetValue(Variant(id));
+        if (TField* field = ds->FindField("Price")) field->SetValue(Variant(price));
+        ds->FieldByName("Active")->SetValue(Variant(active));
+        ds->Post();
+        return VisibleIds();
+    };
+    ds->FieldByName("Name")->Free();
+    EXPECT_EQ(appendVisible(11, 50, true), (std::vector<int>{4, 6, 9, 11}));
+    EXPECT_EQ(appendVisible(12, 50, false), (std::vector<int>{4, 6, 9, 11}));
+    auto* extra = CreateObject<TIntegerField>(ds.get());
+    extra->SetFieldName("Extra");
+    extra->SetFieldKind(fkCalculated);
+    extra->SetDataSet(ds.get());
+    EXPECT_EQ(appendVisible(13, 60, true), (std::vector<int>{4, 6, 9, 11, 13}));
+    // A field the filter names that has gone reads as Null.
+    ds->FieldByName("Price")->Free();
+    EXPECT_EQ(appendVisible(14, 70, true), (std::vector<int>{4, 6, 9, 11, 13}));
 }
 
 TEST_F(DataSetTest, DeepFiltersAreRefusedAndLongChainsStillFilter)
