@@ -1408,8 +1408,7 @@ void TcxCustomDataControllerInfo::DoSort()
     }
     BuildSortKeys();
     if (AllRecordsKeyed())
-        QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
-                  [this](int r1, int r2) { return CompareKeyedRecords(r1, r2); });
+        SortKeyedRecords();
     else
         QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
                   [this](int r1, int r2) { return CompareRecords(r1, r2); });
@@ -1429,11 +1428,46 @@ bool TcxCustomDataControllerInfo::AllRecordsKeyed()
     return true;
 }
 
-int TcxCustomDataControllerInfo::CompareKeyedRecords(int r1, int r2)
+int TcxCustomDataControllerInfo::CompareKeyedRecords(int r1, int r2, std::size_t firstLevel)
 {
     if (r1 == r2) return 0;
-    if (const int result = sortKeys_.CompareLevels(r1, r2, descendingLevels_); result != 0) return result;
+    if (const int result = sortKeys_.CompareLevels(r1, r2, descendingLevels_, firstLevel); result != 0) return result;
     return controller_->CompareEqualRecords(r1, r2);
+}
+
+void TcxCustomDataControllerInfo::SortKeyedRecords()
+{
+    if (SortKeyedByFirstLevel()) return;
+    QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
+              [this](int r1, int r2) { return CompareKeyedRecords(r1, r2); });
+}
+
+// Where the first level holds few distinct keys (a grouping, mostly), the
+// records are placed by its key's rank in one counting pass and only each
+// run of equal keys is sorted, by the levels after it: the same order as
+// one sort by every level, for a fraction of the comparisons.
+bool TcxCustomDataControllerInfo::SortKeyedByFirstLevel()
+{
+    if (descendingLevels_.empty() || !sortKeys_.Ranked(0)) return false;
+    const std::size_t distinct = sortKeys_.RankCount(0);
+    std::vector<int> ranks(recordList_.size());
+    for (std::size_t i = 0; i < recordList_.size(); ++i) ranks[i] = sortKeys_.Rank(0, recordList_[i]);
+    if (descendingLevels_[0])
+        for (int& rank : ranks) rank = static_cast<int>(distinct) - 1 - rank;
+    std::vector<int> next(distinct + 1, 0);
+    for (const int rank : ranks) ++next[static_cast<std::size_t>(rank) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    const std::vector<int> ends(next.begin() + 1, next.end());
+    std::vector<int> placed(recordList_.size());
+    for (std::size_t i = 0; i < recordList_.size(); ++i)
+        placed[static_cast<std::size_t>(next[static_cast<std::size_t>(ranks[i])]++)] = recordList_[i];
+    recordList_.swap(placed);
+    int begin = 0;
+    for (const int end : ends) {
+        QuickSort(recordList_, begin, end - 1, [this](int r1, int r2) { return CompareKeyedRecords(r1, r2, 1); });
+        begin = end;
+    }
+    return true;
 }
 
 void TcxCustomDataControllerInfo::BuildSortKeys()
@@ -1445,8 +1479,14 @@ void TcxCustomDataControllerInfo::BuildSortKeys()
         const TcxFieldSortKeyWriter writer(*controller_, field);
         controller_->SetSortKeyWriter(&writer);
         ScopeGuard dropWriter([this] { controller_->SetSortKeyWriter(nullptr); });
-        sortKeys_.AddLevel(recordList_, controller_->GetRecordCount(),
-                           [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); });
+        const auto keyOf = [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); };
+        // The first level of a grouping holds few distinct values: their
+        // ranks serve the sort and the grouping alike.
+        constexpr std::size_t kLeastRanked = 64;
+        if (level == 0 && recordList_.size() >= kLeastRanked)
+            sortKeys_.AddRankedLevel(recordList_, controller_->GetRecordCount(), keyOf, recordList_.size() / 8);
+        else
+            sortKeys_.AddLevel(recordList_, controller_->GetRecordCount(), keyOf);
     }
 }
 

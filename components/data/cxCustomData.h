@@ -683,7 +683,9 @@ private:
     void DoSort();
     void BuildSortKeys();
     bool AllRecordsKeyed();
-    int CompareKeyedRecords(int r1, int r2);
+    int CompareKeyedRecords(int r1, int r2, std::size_t firstLevel = 0);
+    void SortKeyedRecords();
+    bool SortKeyedByFirstLevel();
     void DoGrouping();
     void ResetFocusing();
     void SaveInfo();

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <functional>
+#include <numeric>
+#include <utility>
 
 RecordSortKeys::Span RecordSortKeys::SpanOf(Level& level, std::string_view key)
 {
@@ -42,5 +45,57 @@ void RecordSortKeys::AddLevel(const std::vector<int>& records, int recordCount, 
         if (key.size() >= kMissing || level.Bytes.size() + key.size() >= kMissing) return giveUp();
         level.Spans[static_cast<std::size_t>(record)] = SpanOf(level, key);
     }
+    level.Complete = complete;
+}
+
+std::vector<int> RecordSortKeys::FirstSeenKeys(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
+                                               std::size_t maxDistinct, std::vector<std::string>& distinct, bool& complete)
+{
+    // Open addressing, at most half full: each slot holds a distinct key's
+    // number plus one.
+    std::vector<int> slots(std::bit_ceil(std::max<std::size_t>(2 * std::min(maxDistinct, records.size()) + 2, 16)), 0);
+    const std::size_t mask = slots.size() - 1;
+    std::vector<int> ids(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
+    complete = true;
+    std::string key;
+    for (const int record : records) {
+        if (record < 0 || record >= recordCount) {
+            complete = false;
+            continue;
+        }
+        key.clear();
+        if (!keyOf(record, key)) return {};
+        std::size_t slot = std::hash<std::string_view>{}(key) & mask;
+        while (slots[slot] != 0 && distinct[static_cast<std::size_t>(slots[slot] - 1)] != key) slot = (slot + 1) & mask;
+        if (slots[slot] == 0) {
+            if (distinct.size() >= maxDistinct) return {};
+            distinct.push_back(key);
+            slots[slot] = static_cast<int>(distinct.size());
+        }
+        ids[static_cast<std::size_t>(record)] = slots[slot] - 1;
+    }
+    return ids;
+}
+
+void RecordSortKeys::AddRankedLevel(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
+                                    std::size_t maxDistinct)
+{
+    std::vector<std::string> distinct;
+    bool complete = true;
+    std::vector<int> ranks = FirstSeenKeys(records, recordCount, keyOf, maxDistinct, distinct, complete);
+    if (ranks.empty() || distinct.empty()) return AddLevel(records, recordCount, keyOf);
+    // Keys order as their bytes do, as the spans compare them.
+    std::vector<int> order(distinct.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(),
+              [&](int a, int b) { return distinct[static_cast<std::size_t>(a)] < distinct[static_cast<std::size_t>(b)]; });
+    std::vector<int> rankOf(distinct.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank)
+        rankOf[static_cast<std::size_t>(order[rank])] = static_cast<int>(rank);
+    for (int& rank : ranks)
+        if (rank >= 0) rank = rankOf[static_cast<std::size_t>(rank)];
+    Level& level = levels_.emplace_back();
+    level.Ranks = std::move(ranks);
+    level.RankCount = distinct.size();
     level.Complete = complete;
 }

@@ -42,18 +42,40 @@ public:
     // The first level where the keys differ decides, its order reversed
     // where descending says so; 0 when they agree at every level. Every
     // level must be complete and descending hold one entry per level.
-    int CompareLevels(int recordIndex1, int recordIndex2, const std::vector<bool>& descending) const
+    // From firstLevel on; the levels before it are taken as equal.
+    int CompareLevels(int recordIndex1, int recordIndex2, const std::vector<bool>& descending,
+                      std::size_t firstLevel = 0) const
     {
-        for (std::size_t level = 0; level < levels_.size(); ++level)
+        for (std::size_t level = firstLevel; level < levels_.size(); ++level)
             if (const int result = CompareIn(levels_[level], recordIndex1, recordIndex2); result != 0)
                 return descending[level] ? -result : result;
         return 0;
+    }
+
+    // As AddLevel, but where the records hold at most maxDistinct distinct
+    // keys, the level keeps only each record's rank among them (0 for the
+    // least): each key is hashed once and only the distinct ones are
+    // ordered, and far less memory is filled than for the keys themselves.
+    void AddRankedLevel(const std::vector<int>& records, int recordCount, const KeyOf& keyOf, std::size_t maxDistinct);
+    // Whether level holds ranks, and how many distinct ones.
+    bool Ranked(int level) const { return RankCount(level) > 0; }
+    std::size_t RankCount(int level) const
+    {
+        return level >= 0 && static_cast<std::size_t>(level) < levels_.size() ? levels_[static_cast<std::size_t>(level)].RankCount : 0;
+    }
+    // The record's rank at a ranked level, where it has a key.
+    int Rank(int level, int recordIndex) const
+    {
+        return levels_[static_cast<std::size_t>(level)].Ranks[static_cast<std::size_t>(recordIndex)];
     }
 
 private:
     struct Level;
     static int CompareIn(const Level& l, int recordIndex1, int recordIndex2)
     {
+        if (l.RankCount > 0)
+            return Three(static_cast<std::uint32_t>(l.Ranks[static_cast<std::size_t>(recordIndex1)]),
+                         static_cast<std::uint32_t>(l.Ranks[static_cast<std::size_t>(recordIndex2)]));
         const Span& a = l.Spans[static_cast<std::size_t>(recordIndex1)];
         const Span& b = l.Spans[static_cast<std::size_t>(recordIndex2)];
         // Most pairs differ within the first bytes: one integer comparison.
@@ -79,15 +101,21 @@ private:
     // What keys of a level go past their first 16 bytes, back to back, and
     // each record's head and place among them: most keys (numbers, short
     // texts) need no bytes of their own.
+    // A ranked level has ranks instead: -1 where a record has no key.
     struct Level {
         std::string Bytes;
         std::vector<Span> Spans;
+        std::vector<int> Ranks;
+        std::size_t RankCount = 0;
         bool Complete = false;
     };
 
     static int Three(std::uint32_t x, std::uint32_t y) { return x < y ? -1 : (y < x ? 1 : 0); }
     static bool Present(const Level& level, int recordIndex)
     {
+        if (level.RankCount > 0)
+            return recordIndex >= 0 && static_cast<std::size_t>(recordIndex) < level.Ranks.size() &&
+                   level.Ranks[static_cast<std::size_t>(recordIndex)] >= 0;
         return recordIndex >= 0 && static_cast<std::size_t>(recordIndex) < level.Spans.size() &&
                level.Spans[static_cast<std::size_t>(recordIndex)].Length != kMissing;
     }
@@ -97,6 +125,10 @@ private:
         return std::string_view(level.Bytes).substr(span.Begin, span.Length - kHeadBytes);
     }
     static std::uint64_t BigEndian(const unsigned char* bytes);
+    // Each record's key numbered as first seen (-1 where it has none);
+    // empty when keyOf fails or more than maxDistinct keys are distinct.
+    static std::vector<int> FirstSeenKeys(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
+                                          std::size_t maxDistinct, std::vector<std::string>& distinct, bool& complete);
     // The span of a key, its bytes past the head appended to level's.
     static Span SpanOf(Level& level, std::string_view key);
 

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
@@ -384,4 +388,198 @@ TEST(RecordSortKeys, ALevelWithoutKeysOrWithRecordsOutOfRangeIsNotComplete)
     EXPECT_FALSE(sortKeys.Complete(1));
     EXPECT_FALSE(sortKeys.Has(1, 0, 1));
     EXPECT_FALSE(sortKeys.Complete(2));
+}
+
+TEST(RecordSortKeys, RankedLevelsOrderAsTheKeysWithFewOrManyDistinctKeys)
+{
+    // Keys sharing long prefixes, past the first 16 bytes too, and keys
+    // that differ only in length or in a zero byte.
+    const std::string z(1, '\0');
+    const std::vector<std::string> keys = {
+        "b", "", "a", "a" + z, "prefix of sixteen bytes, then 2", "a", "prefix of sixteen bytes, then 1",
+        "", "prefix of sixteen", "prefix of sixteen bytes, then 2", "a" + z, "b", "prefix of sixteen bytes, then 1x",
+    };
+    std::vector<int> records(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) records[i] = static_cast<int>(keys.size() - 1 - i);
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    // 8 distinct keys: ranked within the bound, keys past it.
+    for (const std::size_t maxDistinct : {keys.size(), std::size_t{8}, std::size_t{7}}) {
+        RecordSortKeys sortKeys;
+        sortKeys.AddRankedLevel(records, static_cast<int>(keys.size()), [&keys](int record, std::string& key) {
+            key += keys[static_cast<std::size_t>(record)];
+            return true;
+        }, maxDistinct);
+        EXPECT_EQ(sortKeys.RankCount(0), maxDistinct >= 8 ? 8u : 0u) << maxDistinct;
+        ASSERT_TRUE(sortKeys.Complete(0));
+        for (int a = 0; a < static_cast<int>(keys.size()); ++a)
+            for (int b = 0; b < static_cast<int>(keys.size()); ++b)
+                EXPECT_EQ(sign(sortKeys.Compare(0, a, b)), sign(keys[static_cast<std::size_t>(a)].compare(keys[static_cast<std::size_t>(b)])))
+                    << a << " against " << b << ", at most " << maxDistinct;
+    }
+}
+
+TEST(RecordSortKeys, ARankedLevelWithoutKeysOrWithRecordsOutOfRange)
+{
+    RecordSortKeys sortKeys;
+    sortKeys.AddRankedLevel({0, 1}, 2, [](int, std::string&) { return false; }, 2);
+    sortKeys.AddRankedLevel({0, 5, 1}, 2, [](int record, std::string& key) {
+        key += record == 0 ? "x" : "y";
+        return true;
+    }, 2);
+    EXPECT_FALSE(sortKeys.Complete(0));
+    EXPECT_FALSE(sortKeys.Has(0, 0, 1));
+    EXPECT_FALSE(sortKeys.Complete(1));
+    ASSERT_TRUE(sortKeys.Has(1, 0, 1));
+    EXPECT_LT(sortKeys.Compare(1, 0, 1), 0);
+    EXPECT_EQ(sortKeys.RankCount(1), 2u);
+}
+
+namespace {
+
+// A grouping and sorting asked of the controller: item indexes 0 text,
+// 1 number, 2 value.
+using SortLevels = std::vector<std::pair<int, TcxDataSortOrder>>;
+
+struct GroupedSortCase {
+    const char* name;
+    SortLevels grouping;
+    SortLevels sorting;
+};
+
+// Records of (text, number, value) from value pools; Nulls where a pool
+// holds none. Values are tenths, so the order of addition shows in sums.
+struct GroupedSortData {
+    const char* name;
+    std::vector<std::optional<std::string>> texts;
+    std::vector<std::optional<std::int32_t>> numbers;
+};
+
+constexpr int kGroupedSortRecords = 240;
+
+TestDataControllerPtr GroupedSortController(const GroupedSortData& data)
+{
+    TestDataControllerPtr dc = MakeTestDataController();
+    dc->AddColumn(TcxStringValueType::Class());
+    dc->AddColumn(TcxIntegerValueType::Class());
+    dc->AddColumn(TcxFloatValueType::Class());
+    dc->SetRecordCount(kGroupedSortRecords);
+    for (int r = 0; r < kGroupedSortRecords; ++r) {
+        const auto spread = static_cast<std::size_t>(r) * 7919u;
+        if (const auto& text = data.texts[spread % data.texts.size()]) dc->SetValue(r, 0, Variant(*text));
+        if (const auto& number = data.numbers[(spread / 3) % data.numbers.size()]) dc->SetValue(r, 1, Variant(*number));
+        dc->SetValue(r, 2, Variant(0.1 * (r % 13)));
+    }
+    return dc;
+}
+
+// The order the controller promises, level by level: Nulls first, texts
+// by the controller's text comparison (equal records: by record index,
+// left to the caller).
+int CompareAsPromised(TestDataController& dc, int a, int b, const SortLevels& levels)
+{
+    for (const auto& [item, order] : levels) {
+        const Variant x = dc.GetValue(a, item);
+        const Variant y = dc.GetValue(b, item);
+        int result = 0;
+        if (x.IsNull() || y.IsNull())
+            result = x.IsNull() == y.IsNull() ? 0 : (x.IsNull() ? -1 : 1);
+        else if (item == 0)
+            result = dc.CompareTexts(x.AsString(), y.AsString());
+        else
+            result = x.AsInteger() < y.AsInteger() ? -1 : (y.AsInteger() < x.AsInteger() ? 1 : 0);
+        if (result != 0) return order == soDescending ? -result : result;
+    }
+    return 0;
+}
+
+// Groups and sorts as the case says, with a footer and a group sum of the
+// value, all in one update bracket.
+void GroupSortAndSum(TestDataController& dc, const GroupedSortCase& c)
+{
+    dc.BeginUpdate();
+    for (std::size_t g = 0; g < c.grouping.size(); ++g) {
+        dc.Groups().ChangeGrouping(c.grouping[g].first, static_cast<int>(g));
+        dc.ChangeSorting(c.grouping[g].first, c.grouping[g].second);
+    }
+    for (const auto& [item, order] : c.sorting) dc.ChangeSorting(item, order);
+    TcxDataSummary& summary = dc.Summary();
+    for (TcxDataSummaryItem* sum : {summary.FooterSummaryItems().Add(), summary.DefaultGroupSummaryItems().Add()}) {
+        sum->SetItemLink(dc.GetItem(2));
+        sum->SetKind(skSum);
+    }
+    dc.EndUpdate();
+}
+
+// Record indexes in the promised order; ties keep record order.
+std::vector<int> PromisedRows(TestDataController& dc, const SortLevels& levels)
+{
+    std::vector<int> rows(kGroupedSortRecords);
+    std::iota(rows.begin(), rows.end(), 0);
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return CompareAsPromised(dc, a, b, levels) < 0; });
+    return rows;
+}
+
+// A top group starts where the first grouping level's value changes; its
+// sum and the footer's add in row order.
+void ExpectSums(TestDataController& dc, const std::vector<int>& rows, const SortLevels& top)
+{
+    std::vector<double> sums;
+    double footer = 0;
+    for (std::size_t p = 0; p < rows.size(); ++p) {
+        if (p == 0 || CompareAsPromised(dc, rows[p - 1], rows[p], top) != 0) sums.push_back(0);
+        sums.back() += dc.GetValue(rows[p], 2).AsDouble();
+        footer += dc.GetValue(rows[p], 2).AsDouble();
+    }
+    EXPECT_EQ(dc.Summary().GetFooterSummaryValue(0).AsDouble(), footer);
+    if (top.empty()) return;
+    ASSERT_EQ(dc.Groups().GetChildCount(-1), static_cast<int>(sums.size()));
+    for (int child = 0; child < dc.Groups().GetChildCount(-1); ++child) {
+        const int group = dc.Groups().GetChildDataGroupIndex(-1, child);
+        EXPECT_EQ(dc.Summary().GetGroupSummaryValue(group, 0).AsDouble(), sums[static_cast<std::size_t>(child)]) << "group " << child;
+    }
+}
+
+std::string OptionsText(const TcxDataControllerOptions& options)
+{
+    return std::string(options.Contains(dcoAnsiSort) ? " ansi" : "") + (options.Contains(dcoCaseInsensitive) ? " case-insensitive" : "");
+}
+
+} // namespace
+
+TEST(ControllerGroupedSorting, RowsGroupsAndSumsFollowTheLevelsWhateverTheData)
+{
+    const GroupedSortCase cases[] = {
+        {"text groups, number ascending", {{0, soAscending}}, {{1, soAscending}}},
+        {"text groups descending, number descending", {{0, soDescending}}, {{1, soDescending}}},
+        {"number groups, text ascending", {{1, soAscending}}, {{0, soAscending}}},
+        {"text then number groups, unsorted", {{0, soAscending}, {1, soDescending}}, {}},
+        {"text groups, no sorting", {{0, soAscending}}, {}},
+        {"no groups, text then number", {}, {{0, soDescending}, {1, soAscending}}},
+    };
+    std::vector<std::optional<std::string>> manyTexts;
+    for (int i = 0; i < kGroupedSortRecords; ++i) manyTexts.emplace_back("t" + std::to_string(i * 37 % 241));
+    const GroupedSortData data[] = {
+        {"few texts: mixed case, non-ASCII, long, Nulls; equal numbers",
+         {"b", "B", "a", "A", "\xC3\xA4", "\xC3\x84", "\xC3\xA9", "", std::nullopt, "a text well past sixteen bytes: x",
+          "a text well past sixteen bytes: X"},
+         {-3, 0, 2, 2, 7, std::nullopt, -2147483647 - 1}},
+        {"as many texts as records", manyTexts, {1, 2, 3}},
+        {"one text, one number", {"same"}, {5}},
+    };
+    const TcxDataControllerOptions optionSets[] = {{}, {dcoCaseInsensitive}, {dcoAnsiSort}, {dcoAnsiSort, dcoCaseInsensitive}};
+    for (const GroupedSortData& d : data)
+        for (const TcxDataControllerOptions& options : optionSets)
+            for (const GroupedSortCase& c : cases) {
+                SCOPED_TRACE(std::string(d.name) + "; " + c.name + ";" + OptionsText(options));
+                TestDataControllerPtr dc = GroupedSortController(d);
+                dc->SetOptions(options);
+                GroupSortAndSum(*dc, c);
+                SortLevels levels = c.grouping;
+                levels.insert(levels.end(), c.sorting.begin(), c.sorting.end());
+                const std::vector<int> expected = PromisedRows(*dc, levels);
+                std::vector<int> rows;
+                for (int p = 0; p < dc->GetFilteredRecordCount(); ++p) rows.push_back(dc->GetFilteredRecordIndex(p));
+                ASSERT_EQ(rows, expected);
+                ExpectSums(*dc, rows, SortLevels(c.grouping.begin(), c.grouping.begin() + (c.grouping.empty() ? 0 : 1)));
+            }
 }
