@@ -7,6 +7,30 @@
 #include <numeric>
 #include <utility>
 
+namespace {
+
+// Calls take(record, key) with the key of each record in range; false as
+// soon as a key cannot be had or take refuses one. complete tells whether
+// every record was in range.
+template <class Take>
+bool ForEachKey(const std::vector<int>& records, int recordCount, const RecordSortKeys::KeyOf& keyOf, bool& complete,
+                Take&& take)
+{
+    complete = true;
+    std::string key;
+    for (const int record : records) {
+        if (record < 0 || record >= recordCount) {
+            complete = false;
+            continue;
+        }
+        key.clear();
+        if (!keyOf(record, key) || !take(record, key)) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 RecordSortKeys::Span RecordSortKeys::SpanOf(Level& level, std::string_view key)
 {
     unsigned char head[kHeadBytes] = {};
@@ -32,19 +56,14 @@ void RecordSortKeys::AddLevel(const std::vector<int>& records, int recordCount, 
     const auto giveUp = [&level] { level = Level{}; };
     level.Spans.resize(static_cast<std::size_t>(std::max(recordCount, 0)));
     bool complete = true;
-    std::string key;
-    for (const int record : records) {
-        if (record < 0 || record >= recordCount) {
-            complete = false;
-            continue;
-        }
-        key.clear();
-        if (!keyOf(record, key)) return giveUp();
+    const bool read = ForEachKey(records, recordCount, keyOf, complete, [&level](int record, const std::string& key) {
         // Offsets and lengths are 32 bits wide; a larger level compares per
         // comparison.
-        if (key.size() >= kMissing || level.Bytes.size() + key.size() >= kMissing) return giveUp();
+        if (key.size() >= kMissing || level.Bytes.size() + key.size() >= kMissing) return false;
         level.Spans[static_cast<std::size_t>(record)] = SpanOf(level, key);
-    }
+        return true;
+    });
+    if (!read) return giveUp();
     level.Complete = complete;
 }
 
@@ -56,24 +75,18 @@ std::vector<int> RecordSortKeys::FirstSeenKeys(const std::vector<int>& records, 
     std::vector<int> slots(std::bit_ceil(std::max<std::size_t>(2 * std::min(maxDistinct, records.size()) + 2, 16)), 0);
     const std::size_t mask = slots.size() - 1;
     std::vector<int> ids(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
-    complete = true;
-    std::string key;
-    for (const int record : records) {
-        if (record < 0 || record >= recordCount) {
-            complete = false;
-            continue;
-        }
-        key.clear();
-        if (!keyOf(record, key)) return {};
+    const bool read = ForEachKey(records, recordCount, keyOf, complete, [&](int record, const std::string& key) {
         std::size_t slot = std::hash<std::string_view>{}(key) & mask;
         while (slots[slot] != 0 && distinct[static_cast<std::size_t>(slots[slot] - 1)] != key) slot = (slot + 1) & mask;
         if (slots[slot] == 0) {
-            if (distinct.size() >= maxDistinct) return {};
+            if (distinct.size() >= maxDistinct) return false;
             distinct.push_back(key);
             slots[slot] = static_cast<int>(distinct.size());
         }
         ids[static_cast<std::size_t>(record)] = slots[slot] - 1;
-    }
+        return true;
+    });
+    if (!read) return {};
     return ids;
 }
 
