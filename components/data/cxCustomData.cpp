@@ -1,8 +1,10 @@
 #include "components/data/cxCustomData.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <numeric>
+#include <span>
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxVariants.h"
@@ -29,15 +31,15 @@ T* NewInstanceOf(hostlib::TClass cls)
     return result;
 }
 
-// Hoare partition quicksort over record indexes; not stable, so compare
-// must break ties itself.
-template <class Compare>
-void QuickSort(std::vector<int>& list, int left, int right, const Compare& compare)
+// Hoare partition quicksort over record indexes (or entries holding
+// them); not stable, so compare must break ties itself.
+template <class T, class Compare>
+void QuickSort(std::vector<T>& list, int left, int right, const Compare& compare)
 {
     while (left < right) {
         int i = left;
         int j = right;
-        const int pivot = list[static_cast<std::size_t>((static_cast<unsigned>(left) + static_cast<unsigned>(right)) >> 1)];
+        const T pivot = list[static_cast<std::size_t>((static_cast<unsigned>(left) + static_cast<unsigned>(right)) >> 1)];
         do {
             while (compare(list[static_cast<std::size_t>(i)], pivot) < 0) ++i;
             while (compare(list[static_cast<std::size_t>(j)], pivot) > 0) --j;
@@ -50,6 +52,79 @@ void QuickSort(std::vector<int>& list, int left, int right, const Compare& compa
         if (left < j) QuickSort(list, left, j, compare);
         left = i;
     }
+}
+
+// A sort's lead at the second level with one word: where every record of a
+// run has the same first word (numbers without Nulls, say), the second
+// alone orders them.
+struct LeadWord {
+    std::uint64_t Word = 0;
+    int Record = 0;
+};
+
+int OrderOfLeads(const RecordSortKeys::Lead& a, const RecordSortKeys::Lead& b)
+{
+    if (a.First != b.First) return a.First < b.First ? -1 : 1;
+    return a.Second == b.Second ? 0 : (a.Second < b.Second ? -1 : 1);
+}
+
+int OrderOfLeads(const LeadWord& a, const LeadWord& b)
+{
+    return a.Word == b.Word ? 0 : (a.Word < b.Word ? -1 : 1);
+}
+
+// The leads of the run's records at level 1, turned where that level is
+// descending so that they all order ascending.
+void LoadLeads(const RecordSortKeys& keys, bool descending, std::span<const int> run, std::vector<RecordSortKeys::Lead>& leads)
+{
+    leads.clear();
+    for (const int record : run) {
+        RecordSortKeys::Lead lead = keys.LeadOf(1, record);
+        if (descending) {
+            lead.First = ~lead.First;
+            lead.Second = ~lead.Second;
+        }
+        leads.push_back(lead);
+    }
+}
+
+bool SameFirstWords(const std::vector<RecordSortKeys::Lead>& leads, std::vector<LeadWord>& words)
+{
+    const std::uint64_t first = leads.front().First;
+    if (!std::all_of(leads.begin(), leads.end(), [first](const RecordSortKeys::Lead& l) { return l.First == first; }))
+        return false;
+    words.clear();
+    for (const RecordSortKeys::Lead& lead : leads) words.push_back({lead.Second, lead.Record});
+    return true;
+}
+
+// Where the words are distinct, they alone decide: sorted as numbers with
+// the place of each beside it, the order any sort by the whole keys gives.
+// False, with nothing written, where they span 2^32 or more or two agree.
+template <class Out>
+bool SortDistinctWords(const std::vector<LeadWord>& words, std::vector<std::uint64_t>& packed, Out out)
+{
+    const auto [least, most] = std::minmax_element(words.begin(), words.end(),
+                                                   [](const LeadWord& a, const LeadWord& b) { return a.Word < b.Word; });
+    if (most->Word - least->Word > UINT32_MAX) return false;
+    packed.clear();
+    for (std::size_t i = 0; i < words.size(); ++i) packed.push_back((words[i].Word - least->Word) << 32 | i);
+    std::sort(packed.begin(), packed.end());
+    for (std::size_t i = 1; i < packed.size(); ++i)
+        if (packed[i] >> 32 == packed[i - 1] >> 32) return false;
+    for (const std::uint64_t p : packed) *out++ = words[static_cast<std::uint32_t>(p)].Record;
+    return true;
+}
+
+// Sorts the leads, equal ones by tie, and writes their records from out on.
+template <class Lead, class Tie, class Out>
+void SortLeads(std::vector<Lead>& leads, const Tie& tie, Out out)
+{
+    QuickSort(leads, 0, static_cast<int>(leads.size()) - 1, [&tie](const Lead& a, const Lead& b) {
+        if (const int order = OrderOfLeads(a, b); order != 0) return order;
+        return tie(a.Record, b.Record);
+    });
+    for (const Lead& lead : leads) *out++ = lead.Record;
 }
 
 using quelvo::sys::ScopeGuard;
@@ -1462,12 +1537,41 @@ bool TcxCustomDataControllerInfo::SortKeyedByFirstLevel()
     for (std::size_t i = 0; i < recordList_.size(); ++i)
         placed[static_cast<std::size_t>(next[static_cast<std::size_t>(ranks[i])]++)] = recordList_[i];
     recordList_.swap(placed);
+    SortRankRuns(ends);
+    return true;
+}
+
+// Each run is sorted as the whole list would be, by the levels after the
+// first: the run's records are copied out with the second level's lead, so
+// that most comparisons read a small array instead of keys all over the
+// records. The same comparisons in the same order give the same rows.
+void TcxCustomDataControllerInfo::SortRankRuns(const std::vector<int>& ends)
+{
+    if (descendingLevels_.size() < 2) {
+        int begin = 0;
+        for (const int end : ends) {
+            QuickSort(recordList_, begin, end - 1, [this](int r1, int r2) { return CompareKeyedRecords(r1, r2, 1); });
+            begin = end;
+        }
+        return;
+    }
+    const std::size_t tieLevel = sortKeys_.LeadDecides(1) ? 2 : 1;
+    const auto tie = [this, tieLevel](int r1, int r2) { return CompareKeyedRecords(r1, r2, tieLevel); };
+    std::vector<RecordSortKeys::Lead> leads;
+    std::vector<LeadWord> words;
+    std::vector<std::uint64_t> packed;
     int begin = 0;
     for (const int end : ends) {
-        QuickSort(recordList_, begin, end - 1, [this](int r1, int r2) { return CompareKeyedRecords(r1, r2, 1); });
+        if (end - begin > 1) {
+            const auto run = recordList_.begin() + begin;
+            LoadLeads(sortKeys_, descendingLevels_[1], std::span<const int>(run, run + (end - begin)), leads);
+            if (!SameFirstWords(leads, words))
+                SortLeads(leads, tie, run);
+            else if (!SortDistinctWords(words, packed, run))
+                SortLeads(words, tie, run);
+        }
         begin = end;
     }
-    return true;
 }
 
 void TcxCustomDataControllerInfo::BuildSortKeys()
@@ -1479,15 +1583,32 @@ void TcxCustomDataControllerInfo::BuildSortKeys()
         const TcxFieldSortKeyWriter writer(*controller_, field);
         controller_->SetSortKeyWriter(&writer);
         ScopeGuard dropWriter([this] { controller_->SetSortKeyWriter(nullptr); });
-        const auto keyOf = [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); };
         // The first level of a grouping holds few distinct values: their
         // ranks serve the sort and the grouping alike.
         constexpr std::size_t kLeastRanked = 64;
-        if (level == 0 && recordList_.size() >= kLeastRanked)
-            sortKeys_.AddRankedLevel(recordList_, controller_->GetRecordCount(), keyOf, recordList_.size() / 8);
-        else
-            sortKeys_.AddLevel(recordList_, controller_->GetRecordCount(), keyOf);
+        AddSortKeyLevel(writer, level == 0 && recordList_.size() >= kLeastRanked);
     }
+}
+
+// Where GetSortKey is the library's own, numbers and stored texts are read
+// as they are rather than written out as keys.
+void TcxCustomDataControllerInfo::AddSortKeyLevel(const TcxFieldSortKeyWriter& writer, bool ranked)
+{
+    TcxCustomDataField* field = writer.Field();
+    const auto keyOf = [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); };
+    const int count = controller_->GetRecordCount();
+    const bool plain = controller_->WritesPlainSortKeys();
+    if (!ranked) {
+        if (!plain || writer.Kind() != TcxFieldSortKeyWriter::skNumber) return sortKeys_.AddLevel(recordList_, count, keyOf);
+        return sortKeys_.AddNumberLevel(recordList_, count, [&writer](int record) {
+            const TcxSortKeyHead head = writer.NumberKey(record);
+            return RecordSortKeys::Number{head.High, head.Low};
+        });
+    }
+    const std::size_t maxDistinct = recordList_.size() / 8;
+    const auto partsOf = [&writer](int record, std::string_view& text) { return writer.TextKeyParts(record, text); };
+    if (plain && writer.KeysStoredTexts() && sortKeys_.AddRankedTexts(recordList_, count, partsOf, maxDistinct)) return;
+    sortKeys_.AddRankedLevel(recordList_, count, keyOf, maxDistinct);
 }
 
 void TcxCustomDataControllerInfo::RebuildPositions()

@@ -39,6 +39,7 @@ class TcxCustomDataControllerInfo;
 class TcxCustomDataProvider;
 class TcxCustomDataFieldList;
 class TcxDataSelection;
+class TcxFieldSortKeyWriter;
 
 namespace cx_data_error_names {
 inline constexpr const char* InvalidOperation = "EcxInvalidDataControllerOperation";
@@ -682,10 +683,12 @@ private:
     void DoFilter();
     void DoSort();
     void BuildSortKeys();
+    void AddSortKeyLevel(const TcxFieldSortKeyWriter& writer, bool ranked);
     bool AllRecordsKeyed();
     int CompareKeyedRecords(int r1, int r2, std::size_t firstLevel = 0);
     void SortKeyedRecords();
     bool SortKeyedByFirstLevel();
+    void SortRankRuns(const std::vector<int>& ends);
     void DoGrouping();
     void ResetFocusing();
     void SaveInfo();
@@ -984,6 +987,13 @@ public:
     bool AppendTextKey(int recordIndex, std::string& key) const;
     // Either kind as bytes.
     bool AppendKey(int recordIndex, std::string& key) const;
+    // Whether an skText key is the storage's own text key, which
+    // TextKeyParts gives without writing it.
+    bool KeysStoredTexts() const { return kind_ == skText && textSource_ == tsStorage; }
+    int TextKeyParts(int recordIndex, std::string_view& text) const
+    {
+        return storage_->TextSortKeyParts(recordIndex, valueDef_, text);
+    }
 
 private:
     enum TTextSource { tsStorage, tsStoredText, tsDisplayText };
@@ -1376,6 +1386,9 @@ public:
     // the ordinary layout: the class is a plain value reader
     // (SetPlainValueReadClass) and the cell is not read from the source.
     bool ReadsStoredValues(const TcxCustomDataField* field) const;
+    // Whether GetSortKey is the library's own: the class is named as a
+    // plain value reader, which must not override it either.
+    bool WritesPlainSortKeys() const { return &typeid(*this) == plainValueReadClass_; }
     virtual std::string GetFilterDisplayText(int recordIndex, int itemIndex) const { return GetDisplayText(recordIndex, itemIndex); }
     virtual std::string GetFilterItemFieldCaption(hostlib::TObject*) const { return std::string(); }
     virtual std::string GetFilterItemFieldName(hostlib::TObject* item) const { return GetFilterItemFieldCaption(item); }
@@ -1546,10 +1559,11 @@ protected:
     // without asking those. A class deriving from it is not named, so an
     // override there is always asked.
     void SetPlainCellWriteClass(const std::type_info& type) { plainCellWriteClass_ = &type; }
-    // Named from the constructor of a class that overrides neither
-    // GetFilterDataValue nor GetInternalValue: the filter and the summaries
-    // of an object of exactly that class may read stored values in place
-    // (see ReadsStoredValues). A class deriving from it is not named.
+    // Named from the constructor of a class that overrides none of
+    // GetFilterDataValue, GetInternalValue and GetSortKey: the filter, the
+    // summaries and the sort of an object of exactly that class may read
+    // stored values in place (see ReadsStoredValues). A class deriving from
+    // it is not named.
     void SetPlainValueReadClass(const std::type_info& type) { plainValueReadClass_ = &type; }
 
 private:

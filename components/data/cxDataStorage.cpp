@@ -1347,6 +1347,19 @@ bool TcxDataStorage::AppendSortKey(int index, TcxValueDef* valueDef, std::string
     return true;
 }
 
+int TcxDataStorage::TextSortKeyParts(int index, TcxValueDef* valueDef, std::string_view& text)
+{
+    if (RecordBuffers(index) == nullptr)
+        return 0;
+    const std::uint8_t* place = StoredPlace(index, valueDef);
+    if (!place)
+        return 1;
+    if (!cx_string_place::IsAssigned(place))
+        return 2;
+    text = cx_string_place::View(place);
+    return 3;
+}
+
 void TcxDataStorage::AppendNumberSortKey(const TcxSortKeyHead& head, std::string& key)
 {
     AppendBigEndian(key, head.High);

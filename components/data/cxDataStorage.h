@@ -668,6 +668,11 @@ public:
     // CompareRecords does, and are the whole key. Nullptr for other types
     // and for descendants of the number types, which may compare otherwise.
     static TcxNumberSortKeyFunc NumberSortKeyFunc(const TcxValueDef* valueDef);
+    // AppendSortKey's key of a value of the string types (HasTextSortKey)
+    // in two parts: its tier, whose byte order the numbers keep (0 no
+    // buffer, 1 Null, 2 never assigned, 3 a text), and for a text the text
+    // in place, valid until the record changes.
+    int TextSortKeyParts(int index, TcxValueDef* valueDef, std::string_view& text);
     // A number's key as AppendSortKey writes it.
     static void AppendNumberSortKey(const TcxSortKeyHead& head, std::string& key);
     // Whether AppendSortKey keys valueDef's values as texts.

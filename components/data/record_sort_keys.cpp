@@ -90,6 +90,73 @@ std::vector<int> RecordSortKeys::FirstSeenKeys(const std::vector<int>& records, 
     return ids;
 }
 
+RecordSortKeys::TextRanker::TextRanker(std::size_t maxDistinct)
+    : slots_(std::bit_ceil(std::max<std::size_t>(2 * maxDistinct + 2, 16))), maxDistinct_(maxDistinct)
+{
+}
+
+// Word at a time; the mixing at the end spreads every byte into the low
+// bits the slots are chosen by.
+std::uint64_t RecordSortKeys::TextRanker::Hash(int tier, std::string_view text)
+{
+    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
+    std::uint64_t h = (static_cast<std::uint64_t>(text.size()) << 8 | static_cast<std::uint8_t>(tier)) * k;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        h = std::rotl((h ^ word) * k, 29);
+    }
+    std::uint64_t tail = 0;
+    if (at < text.size()) std::memcpy(&tail, text.data() + at, text.size() - at);
+    h = (h ^ tail) * k;
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93u;
+    return h ^ (h >> 29);
+}
+
+int RecordSortKeys::TextRanker::IdOf(int tier, std::string_view text)
+{
+    const std::uint64_t hash = Hash(tier, text);
+    const auto check = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+        Slot& s = slots_[slot];
+        if (s.Id == 0) {
+            if (pairs_.size() >= maxDistinct_) return -1;
+            pairs_.push_back({tier, text});
+            s = {static_cast<std::uint32_t>(pairs_.size()), check};
+            return static_cast<int>(pairs_.size()) - 1;
+        }
+        const Pair& p = pairs_[s.Id - 1];
+        if (s.Check == check && p.Tier == tier && p.Text == text) return static_cast<int>(s.Id) - 1;
+    }
+}
+
+std::vector<int> RecordSortKeys::TextRanker::Ranks() const
+{
+    std::vector<int> order(pairs_.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::sort(order.begin(), order.end(), [this](int a, int b) {
+        const Pair& x = pairs_[static_cast<std::size_t>(a)];
+        const Pair& y = pairs_[static_cast<std::size_t>(b)];
+        return x.Tier != y.Tier ? x.Tier < y.Tier : x.Text < y.Text;
+    });
+    std::vector<int> rankOf(pairs_.size());
+    for (std::size_t rank = 0; rank < order.size(); ++rank) rankOf[static_cast<std::size_t>(order[rank])] = static_cast<int>(rank);
+    return rankOf;
+}
+
+void RecordSortKeys::AddRanks(std::vector<int> ids, const std::vector<int>& rankOf, bool complete)
+{
+    for (int& id : ids)
+        if (id >= 0) id = rankOf[static_cast<std::size_t>(id)];
+    Level& level = levels_.emplace_back();
+    level.Ranks = std::move(ids);
+    level.RankCount = rankOf.size();
+    level.Complete = complete;
+}
+
 void RecordSortKeys::AddRankedLevel(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
                                     std::size_t maxDistinct)
 {
@@ -105,10 +172,5 @@ void RecordSortKeys::AddRankedLevel(const std::vector<int>& records, int recordC
     std::vector<int> rankOf(distinct.size());
     for (std::size_t rank = 0; rank < order.size(); ++rank)
         rankOf[static_cast<std::size_t>(order[rank])] = static_cast<int>(rank);
-    for (int& rank : ranks)
-        if (rank >= 0) rank = rankOf[static_cast<std::size_t>(rank)];
-    Level& level = levels_.emplace_back();
-    level.Ranks = std::move(ranks);
-    level.RankCount = distinct.size();
-    level.Complete = complete;
+    AddRanks(std::move(ranks), rankOf, complete);
 }

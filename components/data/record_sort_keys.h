@@ -4,6 +4,7 @@
 // controller compares the records' values of that level. A sort then costs
 // byte comparisons instead of a field comparison per comparison.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,6 +58,80 @@ public:
     // least): each key is hashed once and only the distinct ones are
     // ordered, and far less memory is filled than for the keys themselves.
     void AddRankedLevel(const std::vector<int>& records, int recordCount, const KeyOf& keyOf, std::size_t maxDistinct);
+    // As AddLevel where every key is 16 bytes, given as the two numbers
+    // its bytes read as big-endian (High below UINT64_MAX): no bytes are
+    // written or read back, and each record takes 16 bytes.
+    struct Number {
+        std::uint64_t High = 0;
+        std::uint64_t Low = 0;
+    };
+    template <class NumberOf>
+    void AddNumberLevel(const std::vector<int>& records, int recordCount, NumberOf&& numberOf)
+    {
+        Level& level = levels_.emplace_back();
+        level.Numbers.assign(static_cast<std::size_t>(std::max(recordCount, 0)), Number{kNoNumber, 0});
+        level.Complete = true;
+        for (const int record : records) {
+            if (record < 0 || record >= recordCount)
+                level.Complete = false;
+            else
+                level.Numbers[static_cast<std::size_t>(record)] = numberOf(record);
+        }
+    }
+
+    // What a sort compares first at a level: two numbers that order as the
+    // key (its rank, or its first 16 bytes), with the record.
+    struct Lead {
+        std::uint64_t First = 0;
+        std::uint64_t Second = 0;
+        int Record = 0;
+    };
+    // The record's lead at level, where it has a key.
+    Lead LeadOf(int level, int recordIndex) const
+    {
+        const Level& l = levels_[static_cast<std::size_t>(level)];
+        const auto record = static_cast<std::size_t>(recordIndex);
+        if (l.RankCount > 0) return {static_cast<std::uint32_t>(l.Ranks[record]), 0, recordIndex};
+        if (!l.Numbers.empty()) return {l.Numbers[record].High, l.Numbers[record].Low, recordIndex};
+        return {l.Spans[record].Head, l.Spans[record].Next, recordIndex};
+    }
+    // Whether equal leads at level are equal keys; otherwise Compare
+    // decides between them.
+    bool LeadDecides(int level) const
+    {
+        const Level& l = levels_[static_cast<std::size_t>(level)];
+        return l.RankCount > 0 || !l.Numbers.empty();
+    }
+
+    // As AddRankedLevel for keys made of a tier and a text, which order by
+    // the tier, then by the text's bytes: partsOf(record, text) answers the
+    // tier and sets the text, a view that stays valid until the level is
+    // added. Each pair is hashed once and only the distinct ones are
+    // ordered, without a key being written per record. False, and no level
+    // added, where more than maxDistinct pairs are distinct or no record
+    // is in range.
+    template <class PartsOf>
+    bool AddRankedTexts(const std::vector<int>& records, int recordCount, PartsOf&& partsOf, std::size_t maxDistinct)
+    {
+        TextRanker ranker(std::min(maxDistinct, records.size()));
+        std::vector<int> ids(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
+        bool complete = true;
+        for (const int record : records) {
+            if (record < 0 || record >= recordCount) {
+                complete = false;
+                continue;
+            }
+            std::string_view text;
+            const int tier = partsOf(record, text);
+            const int id = ranker.IdOf(tier, text);
+            if (id < 0) return false;
+            ids[static_cast<std::size_t>(record)] = id;
+        }
+        if (ranker.Empty()) return false;
+        AddRanks(std::move(ids), ranker.Ranks(), complete);
+        return true;
+    }
+
     // Whether level holds ranks, and how many distinct ones.
     bool Ranked(int level) const { return RankCount(level) > 0; }
     std::size_t RankCount(int level) const
@@ -76,6 +151,12 @@ private:
         if (l.RankCount > 0)
             return Three(static_cast<std::uint32_t>(l.Ranks[static_cast<std::size_t>(recordIndex1)]),
                          static_cast<std::uint32_t>(l.Ranks[static_cast<std::size_t>(recordIndex2)]));
+        if (!l.Numbers.empty()) {
+            const Number& a = l.Numbers[static_cast<std::size_t>(recordIndex1)];
+            const Number& b = l.Numbers[static_cast<std::size_t>(recordIndex2)];
+            if (a.High != b.High) return a.High < b.High ? -1 : 1;
+            return a.Low == b.Low ? 0 : (a.Low < b.Low ? -1 : 1);
+        }
         const Span& a = l.Spans[static_cast<std::size_t>(recordIndex1)];
         const Span& b = l.Spans[static_cast<std::size_t>(recordIndex2)];
         // Most pairs differ within the first bytes: one integer comparison.
@@ -98,13 +179,16 @@ private:
         std::uint32_t Length = kMissing;
     };
     static constexpr std::uint32_t kMissing = UINT32_MAX;
+    static constexpr std::uint64_t kNoNumber = UINT64_MAX;
     // What keys of a level go past their first 16 bytes, back to back, and
     // each record's head and place among them: most keys (numbers, short
     // texts) need no bytes of their own.
-    // A ranked level has ranks instead: -1 where a record has no key.
+    // A ranked level has ranks instead: -1 where a record has no key; a
+    // number level its numbers: High kNoNumber where a record has none.
     struct Level {
         std::string Bytes;
         std::vector<Span> Spans;
+        std::vector<Number> Numbers;
         std::vector<int> Ranks;
         std::size_t RankCount = 0;
         bool Complete = false;
@@ -116,6 +200,9 @@ private:
         if (level.RankCount > 0)
             return recordIndex >= 0 && static_cast<std::size_t>(recordIndex) < level.Ranks.size() &&
                    level.Ranks[static_cast<std::size_t>(recordIndex)] >= 0;
+        if (!level.Numbers.empty())
+            return recordIndex >= 0 && static_cast<std::size_t>(recordIndex) < level.Numbers.size() &&
+                   level.Numbers[static_cast<std::size_t>(recordIndex)].High != kNoNumber;
         return recordIndex >= 0 && static_cast<std::size_t>(recordIndex) < level.Spans.size() &&
                level.Spans[static_cast<std::size_t>(recordIndex)].Length != kMissing;
     }
@@ -125,6 +212,35 @@ private:
         return std::string_view(level.Bytes).substr(span.Begin, span.Length - kHeadBytes);
     }
     static std::uint64_t BigEndian(const unsigned char* bytes);
+    // Numbers (tier, text) pairs as first seen; then ranks them.
+    class TextRanker {
+    public:
+        explicit TextRanker(std::size_t maxDistinct);
+        // The pair's number; -1 where it would be past maxDistinct.
+        int IdOf(int tier, std::string_view text);
+        bool Empty() const { return pairs_.empty(); }
+        // Each number's rank among the distinct pairs.
+        std::vector<int> Ranks() const;
+
+    private:
+        struct Pair {
+            int Tier = 0;
+            std::string_view Text;
+        };
+        static std::uint64_t Hash(int tier, std::string_view text);
+        // Open addressing, at most half full: a pair's number plus one, and
+        // its hash's high half, which settles most probes without the pair.
+        struct Slot {
+            std::uint32_t Id = 0;
+            std::uint32_t Check = 0;
+        };
+        std::vector<Slot> slots_;
+        std::vector<Pair> pairs_;
+        std::size_t maxDistinct_ = 0;
+    };
+    // Adds a ranked level from each record's first-seen number (-1 where
+    // none) and each number's rank.
+    void AddRanks(std::vector<int> ids, const std::vector<int>& rankOf, bool complete);
     // Each record's key numbered as first seen (-1 where it has none);
     // empty when keyOf fails or more than maxDistinct keys are distinct.
     static std::vector<int> FirstSeenKeys(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,

@@ -233,12 +233,12 @@ public:
     bool GetSortKey(int, TcxCustomDataField*, std::string&) override { return false; }
 };
 
-// Sixty records over every value type, drawn from small pools so that many
-// tie: texts that differ only in case or accent, letters with more than one
+// Records over every value type, drawn from small pools so that many tie:
+// texts that differ only in case or accent, letters with more than one
 // upper or lower case, malformed bytes, NaN, -0, infinities, extremes,
 // Null, records without a buffer, and a Variant item mixing numbers and
 // texts.
-void LoadKeyedData(TestDataController& dc)
+void LoadKeyedData(TestDataController& dc, int records)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -267,11 +267,10 @@ void LoadKeyedData(TestDataController& dc)
         {TcxVariantValueType::Class(), {Variant(9), Variant("10"), Variant("a"), Variant(2.5), Variant::Null()}},
     };
     for (const auto& column : columns) dc.AddColumn(column.first);
-    constexpr int kRecords = 60;
     dc.BeginUpdate();
-    dc.SetRecordCount(kRecords);
+    dc.SetRecordCount(records);
     unsigned seed = 12345;
-    for (int r = 0; r < kRecords; ++r) {
+    for (int r = 0; r < records; ++r) {
         for (int item = 0; item < static_cast<int>(columns.size()); ++item) {
             seed = seed * 1103515245u + 12345u;
             const std::vector<Variant>& pool = columns[static_cast<std::size_t>(item)].second;
@@ -290,12 +289,16 @@ std::vector<std::pair<int, int>> RowOrder(TcxCustomDataController& dc)
     return rows;
 }
 
-TEST(ControllerSortKeys, OrderAsTheComparisonPerComparison)
+// 60 records sort by keys alone; from 64 on, the first level's distinct
+// keys are ranked and each run of equal ones sorted apart.
+class ControllerSortKeys : public ::testing::TestWithParam<int> {};
+
+TEST_P(ControllerSortKeys, OrderAsTheComparisonPerComparison)
 {
     auto keyed = MakeTestDataController();
     auto compared = hostlib::MakeObject<PerComparisonController>(static_cast<hostlib::TComponent*>(nullptr));
-    LoadKeyedData(*keyed);
-    LoadKeyedData(*compared);
+    LoadKeyedData(*keyed, GetParam());
+    LoadKeyedData(*compared, GetParam());
     const int items = keyed->GetItemCount();
     const TcxDataControllerOptions optionSets[] = {
         {}, {dcoAnsiSort}, {dcoCaseInsensitive}, {dcoAnsiSort, dcoCaseInsensitive}, {dcoSortByDisplayText},
@@ -331,6 +334,8 @@ TEST(ControllerSortKeys, OrderAsTheComparisonPerComparison)
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Records, ControllerSortKeys, ::testing::Values(60, 200));
 
 } // namespace
 
@@ -431,6 +436,80 @@ TEST(RecordSortKeys, ARankedLevelWithoutKeysOrWithRecordsOutOfRange)
     EXPECT_FALSE(sortKeys.Complete(1));
     ASSERT_TRUE(sortKeys.Has(1, 0, 1));
     EXPECT_LT(sortKeys.Compare(1, 0, 1), 0);
+    EXPECT_EQ(sortKeys.RankCount(1), 2u);
+}
+
+// Number levels hold each key's 16 bytes as two numbers: they must order
+// as the same keys written as bytes, and lead with those numbers.
+TEST(RecordSortKeys, NumberLevelsOrderAsTheirBytes)
+{
+    const std::vector<RecordSortKeys::Number> numbers = {
+        {0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 0x80000000u}, {2, UINT64_MAX}, {3, 5}, {UINT64_MAX - 1, 0}, {2, 1},
+    };
+    std::vector<int> records(numbers.size());
+    std::iota(records.begin(), records.end(), 0);
+    const auto numberOf = [&numbers](int record) { return numbers[static_cast<std::size_t>(record)]; };
+    RecordSortKeys sortKeys;
+    sortKeys.AddNumberLevel(records, static_cast<int>(numbers.size()), numberOf);
+    sortKeys.AddLevel(records, static_cast<int>(numbers.size()), [&numbers](int record, std::string& key) {
+        for (const std::uint64_t word : {numbers[static_cast<std::size_t>(record)].High, numbers[static_cast<std::size_t>(record)].Low})
+            for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<char>(word >> shift));
+        return true;
+    });
+    ASSERT_TRUE(sortKeys.Complete(0));
+    EXPECT_TRUE(sortKeys.LeadDecides(0));
+    EXPECT_FALSE(sortKeys.LeadDecides(1));
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (int a = 0; a < static_cast<int>(numbers.size()); ++a) {
+        const RecordSortKeys::Lead lead = sortKeys.LeadOf(0, a);
+        EXPECT_EQ(lead.First, numbers[static_cast<std::size_t>(a)].High);
+        EXPECT_EQ(lead.Second, numbers[static_cast<std::size_t>(a)].Low);
+        EXPECT_EQ(lead.Record, a);
+        for (int b = 0; b < static_cast<int>(numbers.size()); ++b)
+            EXPECT_EQ(sign(sortKeys.Compare(0, a, b)), sign(sortKeys.Compare(1, a, b))) << a << " against " << b;
+    }
+    // A record not given has no key; one out of range leaves the level incomplete.
+    sortKeys.AddNumberLevel({0, 2, 9}, 3, numberOf);
+    EXPECT_FALSE(sortKeys.Complete(2));
+    EXPECT_TRUE(sortKeys.Has(2, 0, 2));
+    EXPECT_FALSE(sortKeys.Has(2, 0, 1));
+}
+
+// Texts with tiers rank as (tier, text) pairs order: tiers first, then the
+// texts' bytes, also where texts share their first 8 or 16 bytes, hold
+// zero bytes or are empty; a thousand distinct texts probe past each other.
+TEST(RecordSortKeys, RankedTextsOrderByTierThenText)
+{
+    using namespace std::string_literals;
+    using Pair = std::pair<int, std::string>;
+    std::vector<Pair> pairs = {
+        {3, "b"s}, {3, ""s}, {0, ""s}, {1, ""s}, {3, "a"s}, {3, "a\0"s}, {2, ""s}, {3, "abcdefgh"s}, {3, "abcdefgh\0"s},
+        {3, "abcdefghijklmnopq"s}, {3, "abcdefghijklmnopr"s}, {3, "abcdefghijklmnop"s}, {3, "\xFF"s}, {3, "a"s}, {1, ""s},
+    };
+    for (int i = 0; i < 1000; ++i) pairs.emplace_back(3, "text " + std::to_string(i * 7919 % 1000));
+    std::vector<int> records(pairs.size());
+    std::iota(records.rbegin(), records.rend(), 0);
+    const auto partsOf = [&pairs](int record, std::string_view& text) {
+        text = pairs[static_cast<std::size_t>(record)].second;
+        return pairs[static_cast<std::size_t>(record)].first;
+    };
+    RecordSortKeys sortKeys;
+    ASSERT_TRUE(sortKeys.AddRankedTexts(records, static_cast<int>(pairs.size()), partsOf, pairs.size()));
+    ASSERT_TRUE(sortKeys.Complete(0));
+    std::vector<Pair> distinct = pairs;
+    std::sort(distinct.begin(), distinct.end());
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    EXPECT_EQ(sortKeys.RankCount(0), distinct.size());
+    for (std::size_t r = 0; r < pairs.size(); ++r)
+        EXPECT_EQ(sortKeys.Rank(0, static_cast<int>(r)),
+                  std::lower_bound(distinct.begin(), distinct.end(), pairs[r]) - distinct.begin())
+            << pairs[r].first << " " << pairs[r].second;
+    // Past the bound, or with no record in range, no level is added.
+    EXPECT_FALSE(sortKeys.AddRankedTexts(records, static_cast<int>(pairs.size()), partsOf, distinct.size() - 1));
+    EXPECT_FALSE(sortKeys.AddRankedTexts({7}, 3, partsOf, 8));
+    EXPECT_EQ(sortKeys.RankCount(1), 0u);
+    ASSERT_TRUE(sortKeys.AddRankedTexts({0, 1, 9}, 3, partsOf, 8));
+    EXPECT_FALSE(sortKeys.Complete(1));
     EXPECT_EQ(sortKeys.RankCount(1), 2u);
 }
 
