@@ -1855,11 +1855,19 @@ void TcxCustomDataControllerInfo::DoGrouping()
             group.End = level == levels - 1 ? lastPosition : groups_.GetItemCount() - 1;
         }
     };
+    // Where the sort left a key for every record of a level, whether two
+    // records part there is a comparison of keys.
+    std::vector<char> keyed(static_cast<std::size_t>(levels));
+    for (int level = 0; level < levels; ++level) keyed[static_cast<std::size_t>(level)] = sortKeys_.Complete(level);
+    const auto differ = [&](int r1, int r2, int level) {
+        return keyed[static_cast<std::size_t>(level)] ? sortKeys_.Compare(level, r1, r2) != 0
+                                                      : CompareGroupRecords(r1, r2, level) != 0;
+    };
     openGroups(0, 0);
     for (int position = 1; position < count; ++position) {
         const int record = recordList_[static_cast<std::size_t>(position)];
         for (int level = 0; level < levels; ++level) {
-            if (CompareGroupRecords(reference[static_cast<std::size_t>(level)], record, level) != 0) {
+            if (differ(reference[static_cast<std::size_t>(level)], record, level)) {
                 closeGroups(level, position - 1);
                 openGroups(level, position);
                 break;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <typeinfo>
@@ -638,6 +639,13 @@ public:
     int GetNearestRowIndex(int row) const;
     int GetInternalRecordCount() const { return static_cast<int>(recordList_.size()); }
     int GetInternalRecordIndex(int position) const;
+    // The records at positions first .. last, both in range; valid until
+    // the list changes.
+    std::span<const int> InternalRecords(int first, int last) const
+    {
+        return std::span<const int>(recordList_).subspan(static_cast<std::size_t>(first),
+                                                         static_cast<std::size_t>(last - first + 1));
+    }
     int GetInternalRecordListIndex(int recordIndex) const;
 
     int GetFocusedRowIndex() const { return focusingInfo_.RowIndex; }

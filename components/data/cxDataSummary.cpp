@@ -895,6 +895,12 @@ void TcxDataSummary::CalculateSummary(TcxDataSummaryItems& items, int first, int
         }
         return;
     }
+    // Every item adds stored values and every position counts: the list is
+    // read as it is, item after item (their sums do not meet).
+    const TcxCustomDataControllerInfo& info = controller_->DataControllerInfo();
+    if (std::all_of(stored.begin(), stored.end(), [](const TcxValueDef* def) { return def != nullptr; }) &&
+        !options_.Contains(soSelectedRecords) && first >= 0 && first <= last && last < info.GetInternalRecordCount())
+        return SumStoredFloats(items, stored, info.InternalRecords(first, last), values, counts);
     // While an item's sum is a Double (or nothing yet) and its record holds
     // a number, DoSummaryValue's sum is made here, in the same order: the
     // sum stays a double until another record takes the general way.
@@ -924,6 +930,38 @@ void TcxDataSummary::CalculateSummary(TcxDataSummaryItems& items, int first, int
     }
     for (std::size_t i = 0; i < stored.size(); ++i)
         if (held[i]) values[i] = Variant(sums[i]);
+}
+
+// CalculateSummary's sums of stored values, one item at a time over the
+// records, in the same order.
+void TcxDataSummary::SumStoredFloats(TcxDataSummaryItems& items, const std::vector<const TcxValueDef*>& stored,
+                                     std::span<const int> records, TcxDataSummaryValues& values,
+                                     TcxDataSummaryCountValues& counts)
+{
+    const TcxDataStorage& storage = controller_->DataStorage();
+    const auto recordCount = static_cast<unsigned>(storage.RecordCount());
+    const std::uint8_t* const* buffers = storage.OrdinaryRecordBufferArray();
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        const int offset = stored[i]->Offset();
+        Variant& value = values[i];
+        double sum = 0;
+        bool held = false;
+        for (const int record : records) {
+            if (record == -1) continue;
+            const std::uint8_t* buffer = static_cast<unsigned>(record) < recordCount ? buffers[record] : nullptr;
+            if (buffer && buffer[offset] != 0 && (held || value.IsEmpty() || value.VarType() == hostlib::varDouble)) {
+                const double v = cx_place::Load<double>(buffer + offset + 1);
+                sum = held ? sum + v : (value.IsEmpty() ? v : value.AsDouble() + v);
+                held = true;
+                ++counts[i];
+                continue;
+            }
+            if (held) value = Variant(sum);
+            held = false;
+            DoSummaryValue(*items.Items(static_cast<int>(i)), record, value, counts[i]);
+        }
+        if (held) value = Variant(sum);
+    }
 }
 
 // For each item, the definition whose stored Float values DoSummaryValue

@@ -4,6 +4,7 @@
 // values an application sets itself, and the summary groups that give a
 // grouping item summary items of its own.
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -335,6 +336,8 @@ private:
     void SetCustomValue(hostlib::Variant& values, int index, const hostlib::Variant& value);
     void SummarizeGroups(int level, TcxDataSummaryItems& items);
     std::vector<const TcxValueDef*> StoredFloatSums(TcxDataSummaryItems& items) const;
+    void SumStoredFloats(TcxDataSummaryItems& items, const std::vector<const TcxValueDef*>& stored,
+                         std::span<const int> records, TcxDataSummaryValues& values, TcxDataSummaryCountValues& counts);
 
     TcxCustomDataController* controller_ = nullptr;
     hostlib::ObjectPtr<TcxDataGroupSummaryItems> defaultGroupSummaryItems_;

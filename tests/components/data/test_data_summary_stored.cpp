@@ -36,10 +36,10 @@ struct StoredSummaryCase {
     bool WithEvent = false;
 };
 
-// A controller of the class holding the records, grouped, with a footer sum
-// and average and group sums, averages and counts of the amounts.
+// A controller of the class holding the records, grouped, with footer and
+// group summaries of the amounts of the given kinds.
 template <class Controller>
-hostlib::ObjectPtr<Controller> SummedController(const StoredSummaryCase& c)
+hostlib::ObjectPtr<Controller> SummedController(const StoredSummaryCase& c, const std::vector<TcxSummaryKind>& kinds)
 {
     auto dc = hostlib::MakeObject<Controller>(static_cast<hostlib::TComponent*>(nullptr));
     const int group = dc->AddColumn(TcxStringValueType::Class());
@@ -55,7 +55,7 @@ hostlib::ObjectPtr<Controller> SummedController(const StoredSummaryCase& c)
     summary.SetOptions(c.Options);
     for (TcxDataSummaryItems* items : {static_cast<TcxDataSummaryItems*>(&summary.FooterSummaryItems()),
                                        static_cast<TcxDataSummaryItems*>(&summary.DefaultGroupSummaryItems())}) {
-        for (const TcxSummaryKind kind : {skSum, skAverage, skCount}) {
+        for (const TcxSummaryKind kind : kinds) {
             TcxDataSummaryItem* item = items->Add();
             item->SetItemLink(dc->GetItem(amount));
             item->SetKind(kind);
@@ -105,20 +105,24 @@ TEST(StoredSummary, SumsAndAveragesAreThoseOfTheGeneralWay)
         {"rounding in record order", {{"a", Variant(1e16)}, {"a", Variant(1.0)}, {"a", Variant(1.0)}, {"a", Variant(-1e16)}}, {}},
         {"with a summary event", {{"a", Variant(1.5)}, {"a", null}, {"b", Variant(2.0)}}, {}, true},
     };
-    for (const StoredSummaryCase& c : cases) {
-        const auto stored = SummedController<TestDataController>(c);
-        const auto general = SummedController<GeneralSummaryController>(c);
-        for (int i = 0; i < 3; ++i) {
-            const Variant a = stored->Summary().GetFooterSummaryValue(i);
-            const Variant b = general->Summary().GetFooterSummaryValue(i);
-            EXPECT_TRUE(SameSummaryValue(a, b)) << c.Name << ", footer item " << i << ": " << SummaryText(a) << " against " << SummaryText(b);
-        }
-        ASSERT_EQ(stored->GetRowCount(), general->GetRowCount()) << c.Name;
-        for (int row = 0; row < stored->GetRowCount(); ++row)
-            for (int i = 0; i < 3; ++i) {
-                const Variant a = stored->Summary().GetGroupSummaryValue(row, i);
-                const Variant b = general->Summary().GetGroupSummaryValue(row, i);
-                EXPECT_TRUE(SameSummaryValue(a, b)) << c.Name << ", row " << row << " item " << i << ": " << SummaryText(a) << " against " << SummaryText(b);
+    // With a count beside them, and with only the items that add.
+    const std::vector<TcxSummaryKind> kindSets[] = {{skSum, skAverage, skCount}, {skSum, skAverage}};
+    for (const StoredSummaryCase& c : cases)
+        for (const std::vector<TcxSummaryKind>& kinds : kindSets) {
+            const int itemCount = static_cast<int>(kinds.size());
+            const auto stored = SummedController<TestDataController>(c, kinds);
+            const auto general = SummedController<GeneralSummaryController>(c, kinds);
+            for (int i = 0; i < itemCount; ++i) {
+                const Variant a = stored->Summary().GetFooterSummaryValue(i);
+                const Variant b = general->Summary().GetFooterSummaryValue(i);
+                EXPECT_TRUE(SameSummaryValue(a, b)) << c.Name << ", footer item " << i << ": " << SummaryText(a) << " against " << SummaryText(b);
             }
-    }
+            ASSERT_EQ(stored->GetRowCount(), general->GetRowCount()) << c.Name;
+            for (int row = 0; row < stored->GetRowCount(); ++row)
+                for (int i = 0; i < itemCount; ++i) {
+                    const Variant a = stored->Summary().GetGroupSummaryValue(row, i);
+                    const Variant b = general->Summary().GetGroupSummaryValue(row, i);
+                    EXPECT_TRUE(SameSummaryValue(a, b)) << c.Name << ", row " << row << " item " << i << ": " << SummaryText(a) << " against " << SummaryText(b);
+                }
+        }
 }
