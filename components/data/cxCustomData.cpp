@@ -1544,7 +1544,9 @@ bool TcxCustomDataControllerInfo::SortKeyedByFirstLevel()
 // Each run is sorted as the whole list would be, by the levels after the
 // first: the run's records are copied out with the second level's lead, so
 // that most comparisons read a small array instead of keys all over the
-// records. The same comparisons in the same order give the same rows.
+// records. Leads that tell every record of a run apart give the one order
+// any sort gives; other runs take the same comparisons in the same order
+// as the whole list did, so ties come out as they did.
 void TcxCustomDataControllerInfo::SortRankRuns(const std::vector<int>& ends)
 {
     if (descendingLevels_.size() < 2) {
