@@ -1,9 +1,10 @@
 #include "platform/system/perf_block.h"
 
+#include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <ctime>
 
-#include "platform/system/perfdata.h"
 #include "platform/system/text_conversion.h"
 
 namespace quelvo::sys {
@@ -22,32 +23,7 @@ constexpr std::size_t kDefinitionLength =
 
 constexpr std::size_t kNameCapacity = sizeof(ProcessSample::name);
 
-// The short name in UTF-16, without its terminating zero. Made twice for
-// every process of every sample: an ASCII name (nearly all are) is copied
-// unit for unit without decoding.
-std::size_t WideName(const ProcessSample& sample, char16_t (&wide)[kNameCapacity])
-{
-    const std::string_view name(sample.name, strnlen(sample.name, kNameCapacity - 1));
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(name[i]);
-        if (byte >= 0x80) return WidenTextInto(name, wide, kNameCapacity);
-        wide[i] = byte;
-    }
-    return name.size();
-}
-
-std::size_t InstanceLength(std::size_t nameUnits)
-{
-    return Align8(sizeof(PERF_INSTANCE_DEFINITION) + (nameUnits + 1) * sizeof(WCHAR));
-}
-
-template <class T>
-void Put(std::vector<BYTE>& out, std::size_t at, const T& value)
-{
-    std::memcpy(out.data() + at, &value, sizeof(T));
-}
-
-PERF_COUNTER_DEFINITION Counter(DWORD index, DWORD type, DWORD size, DWORD offset)
+constexpr PERF_COUNTER_DEFINITION Counter(DWORD index, DWORD type, DWORD size, DWORD offset)
 {
     PERF_COUNTER_DEFINITION counter;
     counter.ByteLength = sizeof(PERF_COUNTER_DEFINITION);
@@ -60,22 +36,149 @@ PERF_COUNTER_DEFINITION Counter(DWORD index, DWORD type, DWORD size, DWORD offse
     return counter;
 }
 
-SYSTEMTIME UtcNow()
+// The same for every block.
+constexpr PERF_COUNTER_DEFINITION kCounters[kCounterCount] = {
+    Counter(kPerfCounterProcessorTime, PERF_100NSEC_TIMER, 8, kOffsetProcessorTime),
+    Counter(kPerfCounterElapsedTime, PERF_ELAPSED_TIME, 8, kOffsetElapsedTime),
+    Counter(kPerfCounterIdProcess, PERF_COUNTER_RAWCOUNT, 4, kOffsetIdProcess)};
+static_assert(sizeof(kCounters) == kCounterCount * sizeof(PERF_COUNTER_DEFINITION));
+
+std::string_view ShortName(const ProcessSample& sample)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm parts{};
-    gmtime_r(&ts.tv_sec, &parts);
-    SYSTEMTIME st;
-    st.wYear = static_cast<WORD>(parts.tm_year + 1900);
-    st.wMonth = static_cast<WORD>(parts.tm_mon + 1);
-    st.wDayOfWeek = static_cast<WORD>(parts.tm_wday);
-    st.wDay = static_cast<WORD>(parts.tm_mday);
-    st.wHour = static_cast<WORD>(parts.tm_hour);
-    st.wMinute = static_cast<WORD>(parts.tm_min);
-    st.wSecond = static_cast<WORD>(parts.tm_sec);
-    st.wMilliseconds = static_cast<WORD>(ts.tv_nsec / 1'000'000);
-    return st;
+    return {sample.name, strnlen(sample.name, kNameCapacity - 1)};
+}
+
+bool IsAscii(std::string_view name)
+{
+    for (const char c : name) {
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    }
+    return true;
+}
+
+// The short name in UTF-16, without its terminating zero. Made twice for
+// every process of every sample: an ASCII name (nearly all are) is copied
+// unit for unit without decoding.
+std::size_t WideName(const ProcessSample& sample, char16_t (&wide)[kNameCapacity])
+{
+    const std::string_view name = ShortName(sample);
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        if (byte >= 0x80) return WidenTextInto(name, wide, kNameCapacity);
+        wide[i] = byte;
+    }
+    return name.size();
+}
+
+std::size_t NameUnits(const ProcessSample& sample)
+{
+    const std::string_view name = ShortName(sample);
+    if (IsAscii(name)) return name.size();
+    char16_t wide[kNameCapacity];
+    return WidenTextInto(name, wide, kNameCapacity);
+}
+
+std::size_t InstanceLength(std::size_t nameUnits)
+{
+    return Align8(sizeof(PERF_INSTANCE_DEFINITION) + (nameUnits + 1) * sizeof(WCHAR));
+}
+
+std::size_t HeaderLength(const PerfBlockInput& input)
+{
+    return Align8(sizeof(PERF_DATA_BLOCK) + (input.systemName.size() + 1) * sizeof(WCHAR));
+}
+
+const std::vector<ProcessSample>& Samples(const PerfBlockInput& input)
+{
+    static const std::vector<ProcessSample> kNone;
+    return input.samples != nullptr ? *input.samples : kNone;
+}
+
+std::size_t ObjectLength(const PerfBlockInput& input)
+{
+    if (!input.includeProcessObject) return 0;
+    std::size_t length = kDefinitionLength;
+    for (const ProcessSample& sample : Samples(input)) length += InstanceLength(NameUnits(sample)) + kCounterBlockLength;
+    return length;
+}
+
+template <class T>
+void Put(BYTE* out, std::size_t at, const T& value)
+{
+    std::memcpy(out + at, &value, sizeof(T));
+}
+
+// The header and the system name after it, to HeaderLength.
+void WriteHeader(const PerfBlockInput& input, std::size_t headerLength, std::size_t total, BYTE* out)
+{
+    PERF_DATA_BLOCK header;
+    std::memcpy(header.Signature, u"PERF", sizeof(header.Signature));
+    header.LittleEndian = 1;
+    header.Version = 1;
+    header.Revision = 1;
+    header.TotalByteLength = static_cast<DWORD>(total);
+    header.HeaderLength = static_cast<DWORD>(headerLength);
+    header.NumObjectTypes = input.includeProcessObject ? 1 : 0;
+    header.DefaultObject = static_cast<LONG>(kPerfObjectProcess);
+    header.SystemTime = input.systemTime;
+    header.PerfTime.QuadPart = input.perfTime100ns;
+    header.PerfFreq.QuadPart = 10'000'000;
+    header.PerfTime100nSec.QuadPart = input.perfTime100ns;
+    header.SystemNameLength = static_cast<DWORD>((input.systemName.size() + 1) * sizeof(WCHAR));
+    header.SystemNameOffset = sizeof(PERF_DATA_BLOCK);
+    Put(out, 0, header);
+    // The struct's own padding, before the 8-byte counts.
+    constexpr std::size_t kGap = offsetof(PERF_DATA_BLOCK, SystemTime) + sizeof(SYSTEMTIME);
+    std::memset(out + kGap, 0, offsetof(PERF_DATA_BLOCK, PerfTime) - kGap);
+    const std::size_t nameBytes = input.systemName.size() * sizeof(WCHAR);
+    std::memcpy(out + sizeof(PERF_DATA_BLOCK), input.systemName.data(), nameBytes);
+    std::memset(out + sizeof(PERF_DATA_BLOCK) + nameBytes, 0, headerLength - sizeof(PERF_DATA_BLOCK) - nameBytes);
+}
+
+// The object's header and counter definitions, to DefinitionLength.
+void WriteDefinitions(const PerfBlockInput& input, std::size_t objectLength, BYTE* out)
+{
+    PERF_OBJECT_TYPE object;
+    object.TotalByteLength = static_cast<DWORD>(objectLength);
+    object.DefinitionLength = static_cast<DWORD>(kDefinitionLength);
+    object.HeaderLength = sizeof(PERF_OBJECT_TYPE);
+    object.ObjectNameTitleIndex = kPerfObjectProcess;
+    object.ObjectHelpTitleIndex = kPerfObjectProcess + 1;
+    object.DetailLevel = PERF_DETAIL_NOVICE;
+    object.NumCounters = kCounterCount;
+    object.DefaultCounter = 0;
+    object.NumInstances = static_cast<LONG>(Samples(input).size());
+    object.PerfTime.QuadPart = input.now100ns;
+    object.PerfFreq.QuadPart = 10'000'000;
+    Put(out, 0, object);
+    std::memcpy(out + sizeof(PERF_OBJECT_TYPE), kCounters, sizeof(kCounters));
+    constexpr std::size_t kUsed = sizeof(PERF_OBJECT_TYPE) + sizeof(kCounters);
+    std::memset(out + kUsed, 0, kDefinitionLength - kUsed);
+}
+
+// One instance with its name and counter block; returns its whole length.
+std::size_t WriteInstance(const ProcessSample& sample, BYTE* out)
+{
+    char16_t wide[kNameCapacity];
+    const std::size_t nameUnits = WideName(sample, wide);
+    PERF_INSTANCE_DEFINITION instance;
+    instance.ByteLength = static_cast<DWORD>(InstanceLength(nameUnits));
+    instance.UniqueID = PERF_NO_UNIQUE_ID;
+    instance.NameOffset = sizeof(PERF_INSTANCE_DEFINITION);
+    instance.NameLength = static_cast<DWORD>((nameUnits + 1) * sizeof(WCHAR));
+    Put(out, 0, instance);
+    const std::size_t nameBytes = nameUnits * sizeof(WCHAR);
+    std::memcpy(out + sizeof(PERF_INSTANCE_DEFINITION), wide, nameBytes);
+    // The terminating zero and the padding to the counter block.
+    std::memset(out + sizeof(PERF_INSTANCE_DEFINITION) + nameBytes, 0,
+                instance.ByteLength - sizeof(PERF_INSTANCE_DEFINITION) - nameBytes);
+    BYTE* const counters = out + instance.ByteLength;
+    std::memset(counters, 0, kCounterBlockLength);
+    Put(counters, 0, PERF_COUNTER_BLOCK{kCounterBlockLength});
+    Put(counters, kOffsetProcessorTime, sample.cpuTime100ns);
+    Put(counters, kOffsetElapsedTime, sample.startTime100ns);
+    Put(counters, kOffsetIdProcess, sample.pid);
+    return instance.ByteLength + kCounterBlockLength;
 }
 
 }  // namespace
@@ -92,83 +195,55 @@ bool PerfQueryWantsProcesses(std::string_view valueName)
     return false;
 }
 
-void BuildPerfBlock(const PerfBlockInput& input, std::vector<BYTE>& out)
+SYSTEMTIME SystemTimeAt(const timespec& time)
 {
-    static const std::vector<ProcessSample> kNone;
-    const std::vector<ProcessSample>& samples = input.samples != nullptr ? *input.samples : kNone;
+    // The calendar by arithmetic: gmtime_r would take the C library's time
+    // zone lock at every sample.
+    using std::chrono::days;
+    const std::chrono::sys_seconds now{std::chrono::seconds{time.tv_sec}};
+    const std::chrono::sys_days day = std::chrono::floor<days>(now);
+    const std::chrono::year_month_day date{day};
+    const std::chrono::hh_mm_ss clock{now - day};
+    SYSTEMTIME st;
+    st.wYear = static_cast<WORD>(static_cast<int>(date.year()));
+    st.wMonth = static_cast<WORD>(static_cast<unsigned>(date.month()));
+    st.wDayOfWeek = static_cast<WORD>(std::chrono::weekday{day}.c_encoding());
+    st.wDay = static_cast<WORD>(static_cast<unsigned>(date.day()));
+    st.wHour = static_cast<WORD>(clock.hours().count());
+    st.wMinute = static_cast<WORD>(clock.minutes().count());
+    st.wSecond = static_cast<WORD>(clock.seconds().count());
+    st.wMilliseconds = static_cast<WORD>(time.tv_nsec / 1'000'000);
+    return st;
+}
 
-    const std::size_t systemNameBytes = (input.systemName.size() + 1) * sizeof(WCHAR);
-    const std::size_t headerLength = Align8(sizeof(PERF_DATA_BLOCK) + systemNameBytes);
-    std::size_t objectLength = 0;
-    if (input.includeProcessObject) {
-        objectLength = kDefinitionLength;
-        char16_t wide[kNameCapacity];
-        for (const ProcessSample& sample : samples) {
-            objectLength += InstanceLength(WideName(sample, wide)) + kCounterBlockLength;
-        }
+SYSTEMTIME UtcSystemTime()
+{
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    // The calendar moves on once a second.
+    thread_local time_t second = -1;
+    thread_local SYSTEMTIME calendar;
+    if (now.tv_sec != second) {
+        calendar = SystemTimeAt(now);
+        second = now.tv_sec;
     }
-    out.assign(headerLength + objectLength, 0);
+    SYSTEMTIME st = calendar;
+    st.wMilliseconds = static_cast<WORD>(now.tv_nsec / 1'000'000);
+    return st;
+}
 
-    PERF_DATA_BLOCK header;
-    std::memcpy(header.Signature, u"PERF", sizeof(header.Signature));
-    header.LittleEndian = 1;
-    header.Version = 1;
-    header.Revision = 1;
-    header.TotalByteLength = static_cast<DWORD>(out.size());
-    header.HeaderLength = static_cast<DWORD>(headerLength);
-    header.NumObjectTypes = input.includeProcessObject ? 1 : 0;
-    header.DefaultObject = static_cast<LONG>(kPerfObjectProcess);
-    header.SystemTime = UtcNow();
-    header.PerfTime.QuadPart = input.perfTime100ns;
-    header.PerfFreq.QuadPart = 10'000'000;
-    header.PerfTime100nSec.QuadPart = input.perfTime100ns;
-    header.SystemNameLength = static_cast<DWORD>(systemNameBytes);
-    header.SystemNameOffset = sizeof(PERF_DATA_BLOCK);
-    Put(out, 0, header);
-    std::memcpy(out.data() + sizeof(PERF_DATA_BLOCK), input.systemName.data(), input.systemName.size() * sizeof(WCHAR));
+std::size_t PerfBlockLength(const PerfBlockInput& input) { return HeaderLength(input) + ObjectLength(input); }
+
+void WritePerfBlock(const PerfBlockInput& input, std::size_t length, BYTE* out)
+{
+    const std::size_t headerLength = HeaderLength(input);
+    const std::size_t objectLength = length - headerLength;
+    WriteHeader(input, headerLength, length, out);
     if (!input.includeProcessObject) return;
-
-    std::size_t at = headerLength;
-    PERF_OBJECT_TYPE object;
-    object.TotalByteLength = static_cast<DWORD>(objectLength);
-    object.DefinitionLength = static_cast<DWORD>(kDefinitionLength);
-    object.HeaderLength = sizeof(PERF_OBJECT_TYPE);
-    object.ObjectNameTitleIndex = kPerfObjectProcess;
-    object.ObjectHelpTitleIndex = kPerfObjectProcess + 1;
-    object.DetailLevel = PERF_DETAIL_NOVICE;
-    object.NumCounters = kCounterCount;
-    object.DefaultCounter = 0;
-    object.NumInstances = static_cast<LONG>(samples.size());
-    object.PerfTime.QuadPart = input.now100ns;
-    object.PerfFreq.QuadPart = 10'000'000;
-    Put(out, at, object);
-    std::size_t counterAt = at + sizeof(PERF_OBJECT_TYPE);
-    for (const PERF_COUNTER_DEFINITION& counter :
-         {Counter(kPerfCounterProcessorTime, PERF_100NSEC_TIMER, 8, kOffsetProcessorTime),
-          Counter(kPerfCounterElapsedTime, PERF_ELAPSED_TIME, 8, kOffsetElapsedTime),
-          Counter(kPerfCounterIdProcess, PERF_COUNTER_RAWCOUNT, 4, kOffsetIdProcess)}) {
-        Put(out, counterAt, counter);
-        counterAt += sizeof(PERF_COUNTER_DEFINITION);
-    }
-
+    BYTE* at = out + headerLength;
+    WriteDefinitions(input, objectLength, at);
     at += kDefinitionLength;
-    for (const ProcessSample& sample : samples) {
-        char16_t wide[kNameCapacity];
-        const std::size_t nameUnits = WideName(sample, wide);
-        PERF_INSTANCE_DEFINITION instance;
-        instance.ByteLength = static_cast<DWORD>(InstanceLength(nameUnits));
-        instance.UniqueID = PERF_NO_UNIQUE_ID;
-        instance.NameOffset = sizeof(PERF_INSTANCE_DEFINITION);
-        instance.NameLength = static_cast<DWORD>((nameUnits + 1) * sizeof(WCHAR));
-        Put(out, at, instance);
-        std::memcpy(out.data() + at + sizeof(PERF_INSTANCE_DEFINITION), wide, nameUnits * sizeof(WCHAR));
-        at += instance.ByteLength;
-        Put(out, at, PERF_COUNTER_BLOCK{kCounterBlockLength});
-        Put(out, at + kOffsetProcessorTime, sample.cpuTime100ns);
-        Put(out, at + kOffsetElapsedTime, sample.startTime100ns);
-        Put(out, at + kOffsetIdProcess, sample.pid);
-        at += kCounterBlockLength;
-    }
+    for (const ProcessSample& sample : Samples(input)) at += WriteInstance(sample, at);
 }
 
 }  // namespace quelvo::sys

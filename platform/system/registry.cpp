@@ -3,7 +3,9 @@
 
 #include "platform/system/registry.h"
 
+#include <cstdint>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <unistd.h>
 #include <unordered_map>
@@ -104,24 +106,49 @@ LONG CopyName(const std::string& name, LPSTR buffer, LPDWORD size)
     return ERROR_SUCCESS;
 }
 
+// Whether the Process object is switched off, as the store says; read
+// again only once the store or its contents changed, not at every sample.
+bool ProcessCountersDisabled()
+{
+    thread_local std::weak_ptr<RegistryStore> seenStore;
+    thread_local std::uint64_t seenGeneration = 0;
+    thread_local bool disabled = false;
+    const std::shared_ptr<RegistryStore> store = Backend().Registry();
+    // Taken before the value is read: a change between the two reads the
+    // value again next time.
+    const std::uint64_t generation = store->Generation();
+    const bool sameStore = !seenStore.owner_before(store) && !store.owner_before(seenStore);
+    if (!sameStore || generation != seenGeneration) {
+        disabled = store->GetDword(kRootLocalMachine, kPerfProcKey, kDisablePerfCountersValue).value_or(0) != 0;
+        seenStore = store;
+        seenGeneration = generation;
+    }
+    return disabled;
+}
+
 LONG QueryPerformanceData(LPCSTR valueName, LPDWORD type, BYTE* data, LPDWORD dataSize)
 {
     thread_local std::vector<ProcessSample> samples;
-    thread_local std::vector<BYTE> block;
     PerfBlockInput input;
     input.systemName = SystemName();
-    input.includeProcessObject = PerfQueryWantsProcesses(valueName != nullptr ? valueName : "Global");
-    if (input.includeProcessObject) {
-        const auto disabled = Backend().Registry()->GetDword(kRootLocalMachine, kPerfProcKey, kDisablePerfCountersValue);
-        if (disabled.value_or(0) != 0) input.includeProcessObject = false;
-    }
+    input.includeProcessObject =
+        PerfQueryWantsProcesses(valueName != nullptr ? valueName : "Global") && !ProcessCountersDisabled();
     samples.clear();
     const DWORD error = Backend().SampleProcesses(samples, input.perfTime100ns, input.now100ns);
     if (error != ERROR_SUCCESS) return static_cast<LONG>(error);
     input.samples = &samples;
-    BuildPerfBlock(input, block);
+    input.systemTime = UtcSystemTime();
     if (type != nullptr) *type = REG_BINARY;
-    return CopyData(block.data(), static_cast<DWORD>(block.size()), data, dataSize);
+    const std::size_t length = PerfBlockLength(input);
+    if (data == nullptr) {
+        if (dataSize != nullptr) *dataSize = static_cast<DWORD>(length);
+        return ERROR_SUCCESS;
+    }
+    const DWORD room = *dataSize;
+    *dataSize = static_cast<DWORD>(length);
+    if (room < length) return ERROR_MORE_DATA;
+    WritePerfBlock(input, length, data);
+    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -168,6 +195,11 @@ LONG RegCloseKey(HKEY key)
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, BYTE* data, LPDWORD dataSize)
 {
+    // Asked for at every sample: no key to look up.
+    if (key == HKEY_PERFORMANCE_DATA) {
+        if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
+        return QueryPerformanceData(valueName, type, data, dataSize);
+    }
     OpenKey opened;
     if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
     if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;

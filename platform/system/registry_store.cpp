@@ -102,6 +102,7 @@ bool RegistryStore::CreateKey(DWORD root, std::string_view path)
         node = descend(*node, element);
         return true;
     });
+    if (created) Changed();
     return created;
 }
 
@@ -117,6 +118,7 @@ DWORD RegistryStore::DeleteKey(DWORD root, std::string_view path)
         if (SameName((*it)->name, leaf)) {
             if (!(*it)->children.empty()) return ERROR_ACCESS_DENIED;
             parent->children.erase(it);
+            Changed();
             return ERROR_SUCCESS;
         }
     }
@@ -142,10 +144,12 @@ DWORD RegistryStore::SetValue(DWORD root, std::string_view path, std::string_vie
     for (auto& [valueName, existing] : node->values) {
         if (SameName(valueName, name)) {
             existing = std::move(value);
+            Changed();
             return ERROR_SUCCESS;
         }
     }
     node->values.emplace_back(std::string(name), std::move(value));
+    Changed();
     return ERROR_SUCCESS;
 }
 
@@ -156,7 +160,9 @@ DWORD RegistryStore::DeleteValue(DWORD root, std::string_view path, std::string_
     if (node == nullptr) return ERROR_FILE_NOT_FOUND;
     const auto removed =
         std::erase_if(node->values, [name](const auto& entry) { return SameName(entry.first, name); });
-    return removed != 0 ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+    if (removed == 0) return ERROR_FILE_NOT_FOUND;
+    Changed();
+    return ERROR_SUCCESS;
 }
 
 std::optional<std::string> RegistryStore::SubKeyName(DWORD root, std::string_view path, std::size_t index) const

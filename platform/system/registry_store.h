@@ -3,6 +3,7 @@
 // typed values, names compared without regard to ASCII case, order of
 // creation kept for enumeration. Thread-safe.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -51,13 +52,20 @@ public:
     void SetDword(DWORD root, std::string_view path, std::string_view name, DWORD value);
     std::optional<DWORD> GetDword(DWORD root, std::string_view path, std::string_view name) const;
 
+    // Grows with every change of a key or value, so that what was read
+    // while it stays as it was still holds.
+    std::uint64_t Generation() const { return generation_.load(std::memory_order_acquire); }
+
     struct Node;
 
 private:
     Node* Find(DWORD root, std::string_view path) const;
+    // Under the lock, once the change is made.
+    void Changed() { generation_.fetch_add(1, std::memory_order_release); }
 
     mutable std::mutex mutex_;
     std::unique_ptr<Node> roots_;
+    std::atomic<std::uint64_t> generation_ = 0;
 };
 
 // Joins a parent path and a relative sub-key, dropping empty elements.

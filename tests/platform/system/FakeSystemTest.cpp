@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <limits>
 #include <thread>
 #include <string>
@@ -13,6 +15,7 @@
 #include "platform/system/command_line.h"
 #include "platform/system/fake_system.h"
 #include "platform/system/muldiv.h"
+#include "platform/system/perf_block.h"
 #include "platform/system/priority_map.h"
 #include "platform/system/registry_store.h"
 #include "platform/system/text_conversion.h"
@@ -409,6 +412,115 @@ TEST_F(FakeSystemTest, PerformanceObjectFollowsTheQueryAndTheSwitch)
         EXPECT_EQ(block.error, "") << c.valueName;
         EXPECT_EQ(block.hasProcessObject, c.expectProcesses) << c.valueName << " disabled " << c.disabled;
         EXPECT_EQ(block.objectCount, c.expectProcesses ? 1u : 0u) << c.valueName;
+    }
+}
+
+// The block is written straight into the caller's buffer: only once it
+// fits, whole, and with nothing of what the buffer held before left in it.
+TEST_F(FakeSystemTest, PerformanceBlockFillsTheCallersBufferOnlyWhenItFits)
+{
+    // Names whose instances have padding after them, and one that has none.
+    fake.AddProcess(100, "/usr/bin/hogs");
+    fake.AddProcess(5, "/usr/bin/h");
+    fake.AddProcess(7, "/sbin/a-name-of-fifteen");
+    std::vector<unsigned char> bytes;
+    ASSERT_EQ(test::QueryPerfBlock("230", bytes), ERROR_SUCCESS);
+    const DWORD needed = static_cast<DWORD>(bytes.size());
+
+    struct Case {
+        DWORD room;
+        bool noBuffer;
+        LONG expected;
+    };
+    for (const Case c : {Case{0, true, ERROR_SUCCESS}, Case{0, false, ERROR_MORE_DATA}, Case{16, false, ERROR_MORE_DATA},
+                         Case{needed - 1, false, ERROR_MORE_DATA}, Case{needed, false, ERROR_SUCCESS},
+                         Case{needed + 100, false, ERROR_SUCCESS}}) {
+        std::vector<unsigned char> buffer(needed + 100, 0xAA);
+        DWORD size = c.room;
+        DWORD type = 0;
+        EXPECT_EQ(RegQueryValueExA(HKEY_PERFORMANCE_DATA, "230", nullptr, &type, c.noBuffer ? nullptr : buffer.data(),
+                                   &size),
+                  c.expected)
+            << c.room;
+        EXPECT_EQ(size, needed) << c.room << ": the size needed, or written";
+        EXPECT_EQ(type, static_cast<DWORD>(REG_BINARY)) << c.room;
+        const auto firstWritten = std::find_if(buffer.begin(), buffer.end(), [](unsigned char b) { return b != 0xAA; });
+        if (c.expected != ERROR_SUCCESS || c.noBuffer) {
+            EXPECT_EQ(firstWritten, buffer.end()) << c.room << ": nothing written";
+            continue;
+        }
+        // The header's time of day is the one byte range two queries may
+        // differ in; every other byte, padding included, is the block's.
+        std::vector<unsigned char> written(buffer.begin(), buffer.begin() + needed);
+        EXPECT_TRUE(std::all_of(buffer.begin() + needed, buffer.end(), [](unsigned char b) { return b == 0xAA; }))
+            << c.room << ": nothing written past the block";
+        std::copy(bytes.begin() + 36, bytes.begin() + 52, written.begin() + 36);
+        EXPECT_EQ(written, bytes) << c.room;
+    }
+    DWORD size = needed;
+    EXPECT_EQ(RegQueryValueExA(HKEY_PERFORMANCE_DATA, "230", nullptr, nullptr, bytes.data(), nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(RegQueryValueExA(HKEY_PERFORMANCE_DATA, "230", nullptr, nullptr, bytes.data(), &size), ERROR_SUCCESS);
+}
+
+// The header and the object follow the set of processes from one query to
+// the next, and the switch that turns the object off is followed through
+// every change of the store and from one store to another.
+TEST_F(FakeSystemTest, PerformanceBlockFollowsTheProcessesAndTheSwitchBetweenQueries)
+{
+    auto query = [](const char* what) {
+        std::vector<unsigned char> bytes;
+        EXPECT_EQ(test::QueryPerfBlock("230", bytes), ERROR_SUCCESS) << what;
+        test::WalkedBlock block = test::PerfWalker(bytes).Walk();
+        EXPECT_EQ(block.error, "") << what;
+        std::vector<DWORD> pids;
+        for (const test::WalkedInstance& instance : block.instances) pids.push_back(instance.pid);
+        return std::pair{block.hasProcessObject, pids};
+    };
+    using Pids = std::vector<DWORD>;
+    fake.AddProcess(100, "/usr/bin/hog.exe");
+    EXPECT_EQ(query("one"), std::pair(true, Pids{100}));
+    fake.AddProcess(7, "/usr/bin/caf\xC3\xA9");
+    EXPECT_EQ(query("two"), std::pair(true, Pids{7, 100}));
+    fake.EndProcess(100);
+    EXPECT_EQ(query("one ended"), std::pair(true, Pids{7}));
+
+    fake.Store().SetDword(kRootLocalMachine, kPerfProcKey, kDisablePerfCountersValue, 1);
+    EXPECT_EQ(query("switched off"), std::pair(false, Pids{}));
+    fake.AddProcess(9, "/usr/bin/late.exe");
+    EXPECT_EQ(query("still off"), std::pair(false, Pids{}));
+    {
+        // Another system, with a store of its own whose switch is on.
+        FakeSystem other;
+        other.AddProcess(40, "/usr/bin/other.exe");
+        FakeSystemScope otherScope(other);
+        EXPECT_EQ(query("other store"), std::pair(true, Pids{40}));
+    }
+    EXPECT_EQ(query("back, still off"), std::pair(false, Pids{}));
+    ASSERT_EQ(fake.Store().DeleteValue(kRootLocalMachine, kPerfProcKey, kDisablePerfCountersValue), ERROR_SUCCESS);
+    EXPECT_EQ(query("switch removed"), std::pair(true, Pids{7, 9}));
+    fake.Store().SetDword(kRootLocalMachine, kPerfProcKey, kDisablePerfCountersValue, 1);
+    ASSERT_EQ(fake.Store().DeleteKey(kRootLocalMachine, kPerfProcKey), ERROR_SUCCESS);
+    EXPECT_EQ(query("key removed"), std::pair(true, Pids{7, 9}));
+}
+
+// The header's time of day, by arithmetic, against the C library's calendar.
+TEST(PerformanceBlockTime, SystemTimeIsTheUtcCalendar)
+{
+    for (const time_t seconds : {time_t{0}, time_t{951782400} /* 2000-02-29 */, time_t{951868799},
+                                 time_t{1735689599} /* 2024-12-31 23:59:59 */, time_t{4107542400} /* 2100-03-01 */,
+                                 time_t{1798848000} + 86399}) {
+        const SYSTEMTIME st = SystemTimeAt(timespec{seconds, 987'654'321});
+        tm parts{};
+        ASSERT_NE(gmtime_r(&seconds, &parts), nullptr);
+        EXPECT_EQ(st.wYear, parts.tm_year + 1900) << seconds;
+        EXPECT_EQ(st.wMonth, parts.tm_mon + 1) << seconds;
+        EXPECT_EQ(st.wDayOfWeek, parts.tm_wday) << seconds;
+        EXPECT_EQ(st.wDay, parts.tm_mday) << seconds;
+        EXPECT_EQ(st.wHour, parts.tm_hour) << seconds;
+        EXPECT_EQ(st.wMinute, parts.tm_min) << seconds;
+        EXPECT_EQ(st.wSecond, parts.tm_sec) << seconds;
+        EXPECT_EQ(st.wMilliseconds, 987) << seconds;
     }
 }
 
