@@ -42,6 +42,7 @@
 #include "bench/common/pid_namespace.h"
 #include "bench/common/sleepers.h"
 #include "platform/system/registry.h"
+#include "platform/system/stat_reader.h"
 
 namespace {
 
@@ -85,7 +86,8 @@ private:
 // re-read with pread, and the fields the block carries (id, name, state,
 // flags, processor times, start time). The listing is skipped while the
 // newest id of /proc/loadavg stays as it was: no process came meanwhile,
-// and one that went fails its read. A kernel thread (which the block
+// and one that went fails its read; but not for longer than the block
+// skips it (ids could have wrapped around to the same newest one). A kernel thread (which the block
 // leaves out) is read until it is known as one, and then only once its
 // process descriptor, watched with the others in one call, says it ended.
 // A process seen before is watched so too, and not read again while its
@@ -106,7 +108,7 @@ public:
     std::size_t Sample()
     {
         const long newest = NewestId();
-        if (newest < 0 || newest != newest_) List();
+        if (newest < 0 || newest != newest_ || Clock::now() - listedAt_ >= kMostWithoutListing) List();
         newest_ = newest;
         for (auto& [pid, entry] : entries_)
             entry.runTimeNow = entry.end >= 0 && !entry.settled && entry.runTime >= 0 ? RunTime(pid) : -1;
@@ -270,6 +272,7 @@ private:
 
     void List()
     {
+        listedAt_ = Clock::now();
         DIR* dir = opendir("/proc");
         if (dir == nullptr) return;
         while (const dirent* entry = readdir(dir)) {
@@ -287,6 +290,8 @@ private:
     int loadavg_ = -1;
     int ends_ = -1;
     long newest_ = -1;
+    Clock::time_point listedAt_;
+    static constexpr auto kMostWithoutListing = quelvo::sys::ProcStatReader::kMostWithoutListing;
     static inline unsigned long long sink_ = 0;
 };
 
@@ -294,10 +299,12 @@ private:
 
 void CompareAt(int extra, const quelvo::bench::Options& options)
 {
+    const std::string title = "one sample of every process, " + std::to_string(extra) + " extra sleeping processes";
+    if (!quelvo::bench::Selected(options, title)) return;
     Sleepers sleepers(extra);
     BlockSide block;
     ReferenceSide reference;
-    const quelvo::bench::Pair pair{"one sample of every process, " + std::to_string(extra) + " extra sleeping processes",
+    const quelvo::bench::Pair pair{title,
                                    {"performance block", [&] { block.Sample(); }},
                                    {"kept descriptors and pread", [&] { reference.Sample(); }},
                                    1.15,
@@ -418,6 +425,7 @@ private:
 void MeasureTray(int sleepers, int windows, int windowSeconds, double targetShare, double targetRatio,
                  const quelvo::bench::Options& options)
 {
+    if (!quelvo::bench::Selected(options, "tray beside " + std::to_string(sleepers) + " sleeping processes")) return;
     Sleepers beside(sleepers);
     const RunningTray tray;
     const RunningReference referenceProcess;

@@ -20,10 +20,6 @@ constexpr rlim_t kReserve = 512;
 constexpr rlim_t kMostKept = 1u << 16;
 constexpr rlim_t kHighestLimit = 1u << 20;
 constexpr std::size_t kBuffer = 1024;
-// However quiet the machine, /proc is listed at least this often: only ids
-// wrapping around to the same newest one within a sample could hide a new
-// process from the check, and this bounds how long.
-constexpr int kMostSamplesWithoutListing = 30;
 // A run time that cannot be read for a process, which is then read each time.
 constexpr std::int64_t kNoRunTime = -2;
 
@@ -107,13 +103,20 @@ std::int64_t ReadRunTime(pid_t pid)
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+std::int64_t MonotonicNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
 }  // namespace
 
 ProcStatReader::ProcStatReader() : ProcStatReader(IsKernelThread) {}
 
-ProcStatReader::ProcStatReader(Settled settled)
+ProcStatReader::ProcStatReader(Settled settled, std::chrono::nanoseconds mostWithoutListing)
     : budget_(RaiseFileLimit()), settled_(std::move(settled)), ends_(epoll_create1(EPOLL_CLOEXEC)),
-      ownIds_(ProcIsOwn())
+      ownIds_(ProcIsOwn()), mostNsWithoutListing_(mostWithoutListing.count())
 {
     loadavg_ = OpenNewestIdSource(ownIds_);
 }
@@ -311,7 +314,7 @@ bool ProcStatReader::ListingHolds()
     // newest id for the next sample.
     const long newest = loadavg_.Valid() ? ReadNewestId(loadavg_.Get()) : -1;
     const bool holds = newest >= 0 && newest == newest_ && listings_ > 0 &&
-                       ++samplesSinceListing_ < kMostSamplesWithoutListing;
+                       MonotonicNs() - listedAt_ < mostNsWithoutListing_;
     newest_ = newest;
     return holds;
 }
@@ -324,7 +327,7 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
         listed_.clear();
         ForEachProcEntry([this](pid_t pid) { listed_.push_back(pid); });
         std::sort(listed_.begin(), listed_.end());
-        samplesSinceListing_ = 0;
+        listedAt_ = MonotonicNs();
         ++listings_;
     }
     ReadRunTimes();

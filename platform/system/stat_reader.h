@@ -27,6 +27,7 @@
 // a read through the folder fails once that process has gone, so nothing
 // need be read after it to tell whether it was that process's.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -44,10 +45,18 @@ public:
     // Which processes need not be read again while they run.
     using Settled = std::function<bool(const ProcStat&)>;
 
+    // However quiet the machine, /proc is listed again at least this
+    // often: only ids wrapping around to the same newest one between two
+    // samples could hide a new process from the check, and this bounds for
+    // how long. A time, not a count of samples, as ids are given out in
+    // time: a caller sampling back to back would otherwise list /proc every
+    // few milliseconds for nothing.
+    static constexpr std::chrono::nanoseconds kMostWithoutListing = std::chrono::seconds(30);
+
     // Raises the soft limit of open files toward the hard one, so that
     // every process can keep its descriptor. Kernel threads are settled.
     ProcStatReader();
-    explicit ProcStatReader(Settled settled);
+    explicit ProcStatReader(Settled settled, std::chrono::nanoseconds mostWithoutListing = kMostWithoutListing);
 
     // Calls f(pid, stat) for every process of the listing whose stat file
     // reads, in increasing id order (zombies included), but for settled
@@ -156,7 +165,8 @@ private:
     std::size_t watched_ = 0;
     std::size_t folders_ = 0;  // held by entries of the sample under way
     std::size_t unread_ = 0;
-    int samplesSinceListing_ = 0;
+    std::int64_t mostNsWithoutListing_ = 0;
+    std::int64_t listedAt_ = 0;  // when /proc was last listed, monotonic ns
     int listings_ = 0;
 };
 

@@ -11,6 +11,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -133,6 +134,28 @@ TEST(ProcStatReader, ListsProcAgainOnlyOnceAnIdWasGivenOut)
     const auto again = Sample(reader);
     EXPECT_EQ(again.count(ended), 0u) << "gone for good, not read again";
     EXPECT_EQ(again.count(getpid()), 1u);
+}
+
+// However quiet the machine, /proc is listed again once the bound has
+// passed since the last listing, and not before, however often it is
+// sampled meanwhile.
+TEST(ProcStatReader, ListsProcAgainOnceTheBoundHasPassed)
+{
+    const bool sealed = std::getenv(quelvo::test::live::kSealedVariable) != nullptr;
+    constexpr auto kBound = std::chrono::milliseconds(500);
+    ProcStatReader reader(IsKernelThread, kBound);
+    const auto start = std::chrono::steady_clock::now();
+    Sample(reader);
+    const int first = reader.Listings();
+    for (int i = 0; i < 40; ++i) Sample(reader);
+    // Only a machine too busy to take 41 samples within the bound leaves
+    // this unjudged.
+    if (sealed && std::chrono::steady_clock::now() - start < kBound) {
+        EXPECT_EQ(reader.Listings(), first) << "sampled back to back within the bound";
+    }
+    std::this_thread::sleep_for(kBound + std::chrono::milliseconds(50));
+    Sample(reader);
+    EXPECT_GT(reader.Listings(), first) << "listed again once the bound passed";
 }
 
 // A settled process is read until it is known as one, then not again
