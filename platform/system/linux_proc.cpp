@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -145,6 +146,12 @@ long TicksPerSecond()
 std::int64_t TicksTo100ns(std::uint64_t ticks)
 {
     const auto perSecond = static_cast<std::uint64_t>(TicksPerSecond());
+    // Nearly everywhere a tick is a whole number of 100 ns units (100 a
+    // second: 100,000 each): one product, where the division would take two
+    // per count of every process at every sample. The same value.
+    static const std::uint64_t whole = 10'000'000 % perSecond == 0 ? 10'000'000 / perSecond : 0;
+    if (whole != 0 && ticks <= static_cast<std::uint64_t>(INT64_MAX) / whole)
+        return static_cast<std::int64_t>(ticks * whole);
     // Whole seconds first, so large tick counts do not overflow.
     return static_cast<std::int64_t>((ticks / perSecond) * 10'000'000 + (ticks % perSecond) * 10'000'000 / perSecond);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <fcntl.h>
 #include <pwd.h>
 #include <filesystem>
@@ -356,6 +357,20 @@ TEST(LinuxProc, NamesTheFilesOfAProcess)
         char path[kProcPathSize];
         ProcPath(c.pid, c.leaf, path);
         EXPECT_STREQ(path, c.path);
+    }
+}
+
+// Clock ticks to 100 ns units, against the exact value by whole seconds
+// and remainder, up to where the result no longer fits.
+TEST(LinuxProc, TurnsTicksInto100nsUnitsExactly)
+{
+    const auto perSecond = static_cast<unsigned __int128>(TicksPerSecond());
+    for (const std::uint64_t ticks :
+         {std::uint64_t{0}, std::uint64_t{1}, std::uint64_t{99}, std::uint64_t{100}, std::uint64_t{123'456'789},
+          std::uint64_t{92'233'720'368'547}, std::uint64_t{92'233'720'368'548}, std::uint64_t{922'337'203'685'477}}) {
+        const unsigned __int128 exact = static_cast<unsigned __int128>(ticks) * 10'000'000 / perSecond;
+        if (exact > static_cast<unsigned __int128>(INT64_MAX)) continue;
+        EXPECT_EQ(TicksTo100ns(ticks), static_cast<std::int64_t>(exact)) << ticks;
     }
 }
 
