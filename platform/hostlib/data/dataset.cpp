@@ -614,7 +614,7 @@ void TDataSet::CheckRequiredFields(const Variant* cells, std::size_t count)
     for (TField* field : fields_) {
         if (!field->Required() || field->FieldKind() != fkData || field->FieldNo() <= 0) continue;
         const auto column = static_cast<std::size_t>(field->FieldNo() - 1);
-        if (column >= count || cells[column].IsNull()) {
+        if (column >= count || (cells ? cells[column].IsNull() : StoreNewValueIsNull(static_cast<int>(column)))) {
             field->FocusControl();
             DatabaseError(Format(db_messages::SFieldRequired, field->DisplayName()), this);
         }
@@ -769,8 +769,7 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
 {
     if (state_ != dsBrowse || !NobodyHearsAppends() || !CanModify()) return false;
     if (visible_.capacity() == visible_.size()) visible_.reserve(std::max<std::size_t>(16, visible_.size() * 2));
-    Variant* row = StoreNewRow();
-    if (!row) return false;
+    if (!StoreNewRow()) return false;
     // The long way's state changes reach no one; with the controls disabled
     // they would still be held back for a data source joining meanwhile.
     if (disableCount_ > 0) heldBack_ = true;
@@ -783,7 +782,8 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
     const std::size_t count = std::min(values.size(), fields_.size());
     for (std::size_t i = 0; i < count; ++i) {
         const TField& field = *fields_[i];
-        if (values[i].IsEmpty() || field.FieldKind() != fkData) continue;
+        const Variant& value = values[i];
+        if (value.IsEmpty() || field.FieldKind() != fkData) continue;
         if (!WritesUnheard(field)) {
             // Someone hears this write, and none before it was heard: the
             // long way does it all.
@@ -791,14 +791,10 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
             StoreDropNewRow();
             return false;
         }
-        // The cell is a new row's Null, with nothing to free: the value is
-        // made in its place, and a value that cannot be made leaves it Null.
-        Variant* cell = row + field.FieldNo() - 1;
-        UndoOnFailure nullAgain([cell] { new (cell) Variant(Variant::Null()); });
-        new (cell) Variant(field.StoredValue(values[i]));
-        nullAgain.Dismiss();
+        if (field.StoresAsIs(value)) StoreNewValue(field.FieldNo() - 1, value);
+        else StoreNewValue(field.FieldNo() - 1, field.StoredValue(value));
     }
-    CheckRequiredFields(row, static_cast<std::size_t>(fieldDefs_.Count()));
+    CheckRequiredFields(nullptr, static_cast<std::size_t>(fieldDefs_.Count()));
     const int id = StoreKeepNewRow();
     withdraw.Dismiss();
     readIndex_ = -1;
@@ -810,7 +806,7 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
             visible_.push_back(id);
             cursor_ = CursorCount() - 1;
         });
-        shown = AcceptsNewRow(id, row);
+        shown = AcceptsNewRow(id);
         showAnyway.Dismiss();
     }
     if (shown) visible_.push_back(id);
@@ -829,19 +825,23 @@ void TDataSet::WithdrawAppend()
     bof_ = eof_ = visible_.empty();
 }
 
-bool TDataSet::AcceptsNewRow(int rowId, const Variant* row)
+bool TDataSet::AcceptsNewRow(int rowId)
 {
     if (!filtered_ || !filterExpr_) return Accepts(rowId);
     const int width = fieldDefs_.Count();
     const std::vector<int>& fields = filterExpr_->Fields();
-    if (filterColumns_.size() != fields.size()) filterColumns_.resize(fields.size());
+    if (filterColumns_.size() != fields.size()) {
+        filterColumns_.resize(fields.size());
+        for (std::size_t k = 0; k < fields.size(); ++k) filterColumns_[k] = static_cast<int>(k);
+        filterValues_.resize(fields.size());
+    }
     for (std::size_t k = 0; k < fields.size(); ++k) {
         const TField* field = fields[k] < FieldCount() ? fields_[static_cast<std::size_t>(fields[k])] : nullptr;
         if (!field || field->FieldKind() != fkData || !field->ReadsStoredValue() || field->FieldNo() <= 0 || field->FieldNo() > width)
             return Accepts(rowId);
-        filterColumns_[k] = field->FieldNo() - 1;
+        filterValues_[k] = StoreValue(rowId, field->FieldNo() - 1);
     }
-    return filterExpr_->EvaluateRow(row, filterColumns_);
+    return filterExpr_->EvaluateRow(filterValues_.data(), filterColumns_);
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------

@@ -238,14 +238,19 @@ protected:
     virtual int StoreInsert(int beforeId, std::vector<Variant>& values) = 0;
     virtual void StoreUpdate(int rowId, std::vector<Variant>& values) = 0;
     virtual void StoreDelete(int rowId) = 0;
-    // Appending in place, for a store that can: a row after the last, its
-    // cells Null, kept apart from the stored rows for the data set to fill
-    // (nullptr when the store cannot, or not now: the data set then fills
-    // a buffer for StoreInsert). StoreKeepNewRow stores it as StoreInsert
-    // would store those values, numbering and raising alike (a refused row
-    // stays apart), and returns its id; StoreDropNewRow forgets it. A store
-    // that overrides StoreInsert keeps the two ways alike.
-    virtual Variant* StoreNewRow() { return nullptr; }
+    // Appending in place, for a store that can. StoreNewRow makes a row
+    // after the last, its cells Null, kept apart from the stored rows for
+    // the data set to fill (false when the store cannot, or not now: the
+    // data set then fills a buffer for StoreInsert). StoreNewValue writes
+    // one of its cells (raising, the cell left as it was or Null, when the
+    // value cannot be kept); StoreNewValueIsNull tells whether a cell is
+    // Null. StoreKeepNewRow stores the row as StoreInsert would store those
+    // values, numbering and raising alike (a refused row stays apart), and
+    // returns its id; StoreDropNewRow forgets it. A store that overrides
+    // StoreInsert keeps the two ways alike.
+    virtual bool StoreNewRow() { return false; }
+    virtual void StoreNewValue(int /*column*/, const Variant& /*value*/) {}
+    virtual bool StoreNewValueIsNull(int /*column*/) const { return true; }
     virtual int StoreKeepNewRow() { return kNoRow; }
     virtual void StoreDropNewRow() noexcept {}
     // Open and close hooks of the descendant (the base binds fields).
@@ -283,11 +288,12 @@ private:
     bool WritesUnheard(const TField& field) const;
     // Where an append that raised leaves the cursor.
     void WithdrawAppend();
-    // Accepts for a row just appended, reading its cells in place where
-    // the filter's fields allow.
-    bool AcceptsNewRow(int rowId, const Variant* row);
+    // Accepts for a row just appended, reading its cells straight from the
+    // store where the filter's fields allow.
+    bool AcceptsNewRow(int rowId);
     void SetFilterState(const std::string& text, bool filtered, TFilterOptions options);
-    // Of a record's cells (those of the edit buffer or of a new row).
+    // Of a record's cells (those of the edit buffer, or of a new row when
+    // cells is nullptr).
     void CheckRequiredFields(const Variant* cells, std::size_t count);
     // Rebuilds the visible rows, keeping the cursor on keepId when it is
     // still visible, else near its old index.
@@ -334,7 +340,10 @@ private:
     bool filtered_ = false;
     TFilterOptions filterOptions_;
     std::unique_ptr<FilterExpression> filterExpr_;
-    std::vector<int> filterColumns_;  // AcceptsNewRow's, kept for its room
+    // AcceptsNewRow's, kept for their room: the values of the filter's
+    // fields and where EvaluateRow finds them.
+    std::vector<Variant> filterValues_;
+    std::vector<int> filterColumns_;
 };
 
 // The field a data-aware control names; raises "Name: Field 'x' not found"

@@ -305,6 +305,7 @@ void TStringField::Construct(TComponent* owner)
     TField::Construct(owner);
     SetDataType(ftString);
     SetSize(20);
+    SetStoresAsIs(AsIs::Text);
 }
 
 Variant TStringField::ConvertValue(const Variant& value) const
@@ -389,6 +390,15 @@ void TIntegerField::Construct(TComponent* owner)
     SetDataType(ftInteger);
     typeMin_ = TypeMin();
     typeMax_ = TypeMax();
+    KnowStoredRange();
+}
+
+void TIntegerField::KnowStoredRange()
+{
+    // A larger integer converts to another type.
+    if (ClassType() == TLargeintField::StaticClass()) return;
+    const bool ranged = minValue_ != 0 || maxValue_ != 0;
+    SetStoresAsIs(AsIs::Integer, ranged ? std::max(typeMin_, minValue_) : typeMin_, ranged ? std::min(typeMax_, maxValue_) : typeMax_);
 }
 
 bool TIntegerField::IsValidChar(char ch) const { return (ch >= '0' && ch <= '9') || ch == '+' || ch == '-'; }

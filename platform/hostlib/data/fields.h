@@ -4,6 +4,8 @@
 // and turns values into edit text and display text. Descendants fix the
 // value type and the formats.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -130,6 +132,20 @@ public:
     // Whether, besides, the field's value is its stored value as it is, so
     // that the data set may read it in place.
     bool ReadsStoredValue() const { return readsStoredValue_; }
+    // Whether StoredValue(value) is value itself, told without a call for
+    // the commonest fields and values (false where that is not known).
+    bool StoresAsIs(const Variant& value) const
+    {
+        switch (asIs_) {
+        case AsIs::Integer:
+            return value.VarType() == varInteger && value.AsInteger() >= asIsLow_ && value.AsInteger() <= asIsHigh_;
+        case AsIs::Text:
+            return value.VarType() == varString && (size_ <= 0 || value.StringValue()->size() <= static_cast<std::size_t>(size_));
+        case AsIs::Unknown:
+            break;
+        }
+        return false;
+    }
 
 protected:
     void Destroy() override;
@@ -147,6 +163,15 @@ protected:
     virtual int DefaultWidth() const { return 10; }
     // Raises the range error unless min <= value <= max.
     void CheckRange(const Variant& value, const Variant& min, const Variant& max) const;
+    // What StoresAsIs knows, set by the library's own classes: an Integer
+    // from low to high, or a String that fits Size.
+    enum class AsIs : std::uint8_t { Unknown, Integer, Text };
+    void SetStoresAsIs(AsIs kind, std::int64_t low = 0, std::int64_t high = 0)
+    {
+        asIs_ = convertsPlainly_ ? kind : AsIs::Unknown;
+        asIsLow_ = low;
+        asIsHigh_ = high;
+    }
 
 private:
     Variant LookupValue() const;
@@ -172,6 +197,9 @@ private:
     std::string lookupResultField_;
     bool convertsPlainly_ = false;
     bool readsStoredValue_ = false;
+    AsIs asIs_ = AsIs::Unknown;
+    std::int64_t asIsLow_ = 0;
+    std::int64_t asIsHigh_ = 0;
 };
 
 class TStringField : public TField {
@@ -226,9 +254,17 @@ public:
 
     // 0 and 0 mean no range.
     std::int64_t MinValue() const { return minValue_; }
-    void SetMinValue(std::int64_t value) { minValue_ = value; }
+    void SetMinValue(std::int64_t value)
+    {
+        minValue_ = value;
+        KnowStoredRange();
+    }
     std::int64_t MaxValue() const { return maxValue_; }
-    void SetMaxValue(std::int64_t value) { maxValue_ = value; }
+    void SetMaxValue(std::int64_t value)
+    {
+        maxValue_ = value;
+        KnowStoredRange();
+    }
     bool IsValidChar(char ch) const override;
 
 protected:
@@ -241,6 +277,9 @@ protected:
     virtual std::int64_t TypeMax() const { return INT32_MAX; }
 
 private:
+    // The Integers ConvertValue gives back as they are.
+    void KnowStoredRange();
+
     std::int64_t minValue_ = 0;
     std::int64_t maxValue_ = 0;
     // TypeMin and TypeMax, asked once: every value written is checked.

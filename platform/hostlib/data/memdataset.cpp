@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <climits>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -25,7 +26,7 @@ void MakeRoom(std::vector<T>& v, std::size_t more)
     if (v.capacity() - v.size() < more) v.reserve(std::max(v.size() + more, v.capacity() * 2));
 }
 
-bool IsBlank(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
+bool Blank(const Variant& v) { return v.IsNull() || v.IsEmpty(); }
 
 // About this many bytes of cells a block, so that a block comes from the
 // heap, not pages of its own.
@@ -94,7 +95,7 @@ private:
 
 TMemDataSet::Cells::Cells(std::size_t width) : width_(width)
 {
-    const std::size_t rowBytes = std::max<std::size_t>(1, width) * sizeof(Variant);
+    const std::size_t rowBytes = std::max<std::size_t>(1, width) * sizeof(Cell);
     shift_ = static_cast<std::size_t>(std::bit_width(std::max<std::size_t>(1, kBlockBytes / rowBytes)) - 1);
     mask_ = (std::size_t{1} << shift_) - 1;
 }
@@ -104,7 +105,7 @@ void TMemDataSet::Cells::Swap(Cells& other) noexcept
     std::swap(blocks_, other.blocks_);
     std::swap(width_, other.width_);
     std::swap(rows_, other.rows_);
-    std::swap(pending_, other.pending_);
+    std::swap(owns_, other.owns_);
     std::swap(shift_, other.shift_);
     std::swap(mask_, other.mask_);
 }
@@ -112,37 +113,177 @@ void TMemDataSet::Cells::Swap(Cells& other) noexcept
 void TMemDataSet::Cells::AddBlock()
 {
     MakeRoom(blocks_, 1);
-    blocks_.push_back(static_cast<Variant*>(BlockStock::Instance().Take((mask_ + 1) * width_ * sizeof(Variant))));
+    blocks_.push_back(static_cast<Cell*>(BlockStock::Instance().Take((mask_ + 1) * std::max<std::size_t>(1, width_) * sizeof(Cell))));
 }
 
-void TMemDataSet::Cells::DropNewRow() noexcept
+namespace {
+
+template <class T>
+T Load(const unsigned char* at)
 {
-    std::destroy_n(Row(rows_), width_);
-    pending_ = false;
+    T value;
+    std::memcpy(&value, at, sizeof value);
+    return value;
 }
 
-// With the new row made nothing below can fail: moving a Variant cannot.
-void TMemDataSet::Cells::Insert(std::size_t row, Variant* values)
+template <class T>
+void Put(unsigned char* at, T value)
 {
-    NewRow();
-    for (std::size_t r = rows_; r > row; --r) std::move(Row(r - 1), Row(r - 1) + width_, Row(r));
-    std::move(values, values + width_, Row(row));
+    std::memcpy(at, &value, sizeof value);
+}
+
+// Where a cell keeps a number's bits or a pointer, and a long text's length.
+constexpr std::size_t kBits = 4;
+constexpr std::size_t kLength = 0;
+
+}  // namespace
+
+void TMemDataSet::Cells::SetOther(Cell& cell, const Variant& value)
+{
+    const TVarType type = value.VarType();
+    std::int64_t bits = 0;
+    switch (type) {
+    case varEmpty:
+    case varNull:
+        break;
+    case varInteger:
+        bits = value.AsInteger();
+        break;
+    case varSmallint:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+        bits = value.AsInt64();
+        break;
+    case varBoolean:
+        bits = value.AsBoolean() ? 1 : 0;
+        break;
+    case varSingle:
+    case varDouble:
+    case varDate:
+        bits = std::bit_cast<std::int64_t>(value.AsDouble());
+        break;
+    case varCurrency:
+        bits = value.AsCurrency().Scaled();
+        break;
+    case varString:
+    case varOleStr: {
+        const std::string& text = *value.StringValue();
+        if (text.size() <= Cell::kShortText) {
+            std::memcpy(cell.data, text.data(), text.size());
+            cell.shortLength = static_cast<std::uint8_t>(text.size());
+            cell.form = Cell::ShortText;
+            cell.type = type;
+            return;
+        }
+        if (text.size() <= UINT32_MAX) {
+            char* chars = new char[text.size()];
+            std::memcpy(chars, text.data(), text.size());
+            Put(cell.data + kLength, static_cast<std::uint32_t>(text.size()));
+            Put(cell.data + kBits, chars);
+            cell.form = Cell::LongText;
+            cell.type = type;
+            owns_ = true;
+            return;
+        }
+        [[fallthrough]];
+    }
+    default:
+        Put(cell.data + kBits, new Variant(value));
+        cell.form = Cell::Boxed;
+        cell.type = type;
+        owns_ = true;
+        return;
+    }
+    SetNumber(cell, type, bits);
+}
+
+void TMemDataSet::Cells::FreeOwned(Cell& cell) noexcept
+{
+    if (cell.form == Cell::LongText) delete[] Load<char*>(cell.data + kBits);
+    else delete Load<Variant*>(cell.data + kBits);
+    cell.form = Cell::Number;
+    cell.type = varNull;
+}
+
+Variant TMemDataSet::ValueOf(const Cell& cell)
+{
+    switch (cell.form) {
+    case Cell::ShortText:
+    case Cell::LongText: {
+        const bool isShort = cell.form == Cell::ShortText;
+        const std::string_view text = isShort ? std::string_view(reinterpret_cast<const char*>(cell.data), cell.shortLength)
+                                              : std::string_view(Load<const char*>(cell.data + kBits),
+                                                                 Load<std::uint32_t>(cell.data + kLength));
+        return cell.type == varOleStr ? Variant::FromOleStr(std::string(text)) : Variant(text);
+    }
+    case Cell::Boxed:
+        return *Load<const Variant*>(cell.data + kBits);
+    case Cell::Number:
+        break;
+    }
+    const auto bits = Load<std::int64_t>(cell.data + kBits);
+    switch (cell.type) {
+    case varEmpty: return Variant();
+    case varInteger: return Variant(static_cast<std::int32_t>(bits));
+    case varSmallint: return Variant(static_cast<std::int16_t>(bits));
+    case varShortInt: return Variant(static_cast<std::int8_t>(bits));
+    case varByte: return Variant(static_cast<std::uint8_t>(bits));
+    case varWord: return Variant(static_cast<std::uint16_t>(bits));
+    case varLongWord: return Variant(static_cast<std::uint32_t>(bits));
+    case varInt64: return Variant(static_cast<long long>(bits));
+    case varBoolean: return Variant(bits != 0);
+    case varSingle: return Variant(static_cast<float>(std::bit_cast<double>(bits)));
+    case varDouble: return Variant(std::bit_cast<double>(bits));
+    case varDate: return Variant::FromDate(std::bit_cast<double>(bits));
+    case varCurrency: return Variant(Currency::FromScaled(bits));
+    default: return Variant::Null();
+    }
+}
+
+void TMemDataSet::Cells::Make(Cell* row, const Variant* values)
+{
+    std::size_t made = 0;
+    try {
+        for (; made < width_; ++made) Set(row[made], values[made]);
+    } catch (...) {
+        std::for_each(row, row + made, [this](Cell& c) { Free(c); });
+        throw;
+    }
+}
+
+void TMemDataSet::Cells::Insert(std::size_t row, const Variant* values)
+{
+    Cell* last = NewRow();
+    if (row >= rows_) {
+        Make(last, values);
+        KeepNewRow();
+        return;
+    }
+    std::vector<Cell> made(width_);
+    Make(made.data(), values);
+    // Nothing below can fail: cells move as bytes.
+    for (std::size_t r = rows_; r > row; --r) std::memcpy(Row(r), Row(r - 1), width_ * sizeof(Cell));
+    std::memcpy(Row(row), made.data(), width_ * sizeof(Cell));
     KeepNewRow();
 }
 
 void TMemDataSet::Cells::Erase(std::size_t row) noexcept
 {
-    for (std::size_t r = row; r + 1 < rows_; ++r) std::move(Row(r + 1), Row(r + 1) + width_, Row(r));
+    for (std::size_t c = 0; c < width_; ++c) Free(Row(row)[c]);
+    for (std::size_t r = row; r + 1 < rows_; ++r) std::memcpy(Row(r), Row(r + 1), width_ * sizeof(Cell));
     --rows_;
-    std::destroy_n(Row(rows_), width_);
 }
 
 void TMemDataSet::Cells::Clear() noexcept
 {
-    if (pending_) DropNewRow();
-    for (std::size_t r = 0; r < rows_; ++r) std::destroy_n(Row(r), width_);
+    if (owns_)
+        for (std::size_t r = 0; r < rows_; ++r) std::for_each(Row(r), Row(r) + width_, [this](Cell& c) { Free(c); });
     rows_ = 0;
-    for (Variant* block : blocks_) BlockStock::Instance().Give(block, (mask_ + 1) * width_ * sizeof(Variant));
+    owns_ = false;
+    for (Cell* block : blocks_) BlockStock::Instance().Give(block, (mask_ + 1) * std::max<std::size_t>(1, width_) * sizeof(Cell));
     blocks_.clear();
 }
 
@@ -180,7 +321,7 @@ Variant TMemDataSet::StoreValue(int rowId, int column) const
 {
     const int index = StoreIndexOf(rowId);
     if (index < 0 || column < 0 || static_cast<std::size_t>(column) >= cells_.Width()) return Variant::Null();
-    return cells_.Row(static_cast<std::size_t>(index))[column];
+    return ValueOf(cells_.Row(static_cast<std::size_t>(index))[column]);
 }
 
 void TMemDataSet::Relayout(std::size_t width)
@@ -188,9 +329,11 @@ void TMemDataSet::Relayout(std::size_t width)
     if (width == cells_.Width()) return;
     // Copied, not moved, so that a failure half-way loses nothing.
     Cells cells(width);
+    std::vector<Variant> values(width, Variant::Null());
     const std::size_t kept = std::min(width, cells_.Width());
     for (std::size_t r = 0; r < cells_.Rows(); ++r) {
-        std::copy(cells_.Row(r), cells_.Row(r) + kept, cells.NewRow());
+        for (std::size_t c = 0; c < kept; ++c) values[c] = ValueOf(cells_.Row(r)[c]);
+        cells.Make(cells.NewRow(), values.data());
         cells.KeepNewRow();
     }
     cells_ = std::move(cells);
@@ -219,7 +362,7 @@ void TMemDataSet::FindAutoIncs()
 void TMemDataSet::CheckAutoIncrements(const Variant* row, std::size_t width)
 {
     for (AutoInc& a : AutoIncs()) {
-        if (a.column >= width || !IsBlank(row[a.column])) continue;
+        if (a.column >= width || !Blank(row[a.column])) continue;
         if (!a.largest) a.largest = LargestStored(a.column);
         if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
     }
@@ -232,41 +375,41 @@ void TMemDataSet::RaiseNoNumber(const AutoInc& a)
                   this);
 }
 
-// After CheckAutoIncrements on the same row.
-void TMemDataSet::AssignAutoIncrements(Variant* row, std::size_t width) noexcept
+void TMemDataSet::AssignAutoIncrements(Cell* row) noexcept
 {
     for (AutoInc& a : autoIncs_) {
-        if (a.column >= width) continue;
-        Variant& cell = row[a.column];
+        if (a.column >= cells_.Width()) continue;
+        Cell& cell = row[a.column];
         if (!IsBlank(cell)) {
             Arrived(a, cell);
             continue;
         }
-        // Null and Empty hold nothing to free.
-        new (&cell) Variant(static_cast<std::int32_t>(++*a.largest));
+        const auto number = static_cast<std::int32_t>(++*a.largest);
+        // A number holds nothing to free, and neither does a blank.
+        Cells::SetNumber(cell, varInteger, number);
     }
 }
 
-void TMemDataSet::Arrived(AutoInc& a, const Variant& value) noexcept
+void TMemDataSet::Arrived(AutoInc& a, const Cell& cell) noexcept
 {
-    if (!a.largest || IsBlank(value)) return;
-    if (value.VarType() == varInteger) a.largest = std::max<std::int64_t>(*a.largest, value.AsInteger());
+    if (!a.largest || IsBlank(cell)) return;
+    if (cell.type == varInteger) a.largest = std::max<std::int64_t>(*a.largest, ValueOf(cell).AsInteger());
     else a.largest.reset();
 }
 
 // A value leaving lowers the largest only when it may have been the largest.
-void TMemDataSet::Left(AutoInc& a, const Variant& value) noexcept
+void TMemDataSet::Left(AutoInc& a, const Cell& cell) noexcept
 {
-    if (!a.largest || IsBlank(value)) return;
-    if (value.VarType() != varInteger || value.AsInteger() >= *a.largest) a.largest.reset();
+    if (!a.largest || IsBlank(cell)) return;
+    if (cell.type != varInteger || ValueOf(cell).AsInteger() >= *a.largest) a.largest.reset();
 }
 
 std::int64_t TMemDataSet::LargestStored(std::size_t column) const
 {
     std::int64_t largest = 0;
     for (std::size_t row = 0; row < cells_.Rows(); ++row) {
-        const Variant& stored = cells_.Row(row)[column];
-        if (!IsBlank(stored)) largest = std::max<std::int64_t>(largest, stored.AsInteger());
+        const Cell& stored = cells_.Row(row)[column];
+        if (!IsBlank(stored)) largest = std::max<std::int64_t>(largest, ValueOf(stored).AsInteger());
     }
     return largest;
 }
@@ -282,7 +425,7 @@ int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant>& values)
     // The last step that can fail.
     cells_.Insert(before < 0 ? cells_.Rows() : static_cast<std::size_t>(before), values.data());
     const std::size_t at = before < 0 ? cells_.Rows() - 1 : static_cast<std::size_t>(before);
-    AssignAutoIncrements(cells_.Row(at), cells_.Width());
+    AssignAutoIncrements(cells_.Row(at));
     const int id = nextId_++;
     if (inOrder_) return id;
     if (before < 0) {
@@ -297,21 +440,34 @@ int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant>& values)
 
 // The new row is the edit buffer of an append written in place, so it has
 // the definitions' width (a store whose rows are narrower appends the long way).
-Variant* TMemDataSet::StoreNewRow()
+bool TMemDataSet::StoreNewRow()
 {
-    if (cells_.Width() == 0 || cells_.Width() != static_cast<std::size_t>(FieldDefs().Count())) return nullptr;
+    const std::size_t width = cells_.Width();
+    if (width == 0 || width != static_cast<std::size_t>(FieldDefs().Count())) return false;
     if (!inOrder_) {
         MakeRoom(ids_, 1);
         if (!indexDirty_) MakeRoom(positions_, 1);
     }
-    return cells_.NewRow();
+    Cell* row = cells_.NewRow();
+    for (std::size_t c = 0; c < width; ++c) Cells::SetNumber(row[c], varNull, 0);
+    newRow_ = row;
+    return true;
 }
 
+void TMemDataSet::StoreNewValue(int column, const Variant& value)
+{
+    Cell& cell = newRow_[column];
+    cells_.Free(cell);
+    cells_.Set(cell, value);
+}
+
+bool TMemDataSet::StoreNewValueIsNull(int column) const { return newRow_[column].type == varNull; }
+
+// CheckAutoIncrements and AssignAutoIncrements, for a row as wide as the
+// definitions.
 int TMemDataSet::StoreKeepNewRow()
 {
-    // CheckAutoIncrements and AssignAutoIncrements, for a row as wide as
-    // the definitions.
-    Variant* row = cells_.Row(cells_.Rows());
+    Cell* row = newRow_;
     std::vector<AutoInc>& autoIncs = AutoIncs();
     for (AutoInc& a : autoIncs) {
         if (!IsBlank(row[a.column])) continue;
@@ -319,12 +475,9 @@ int TMemDataSet::StoreKeepNewRow()
         if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
     }
     // Nothing below can fail.
-    for (AutoInc& a : autoIncs) {
-        Variant& cell = row[a.column];
-        if (IsBlank(cell)) new (&cell) Variant(static_cast<std::int32_t>(++*a.largest));  // a blank holds nothing to free
-        else Arrived(a, cell);
-    }
+    AssignAutoIncrements(row);
     cells_.KeepNewRow();
+    newRow_ = nullptr;
     const int id = nextId_++;
     if (!inOrder_) {
         ids_.push_back(id);
@@ -333,17 +486,27 @@ int TMemDataSet::StoreKeepNewRow()
     return id;
 }
 
-void TMemDataSet::StoreDropNewRow() noexcept { cells_.DropNewRow(); }
+void TMemDataSet::StoreDropNewRow() noexcept
+{
+    if (!newRow_) return;
+    std::for_each(newRow_, newRow_ + cells_.Width(), [this](Cell& c) { cells_.Free(c); });
+    newRow_ = nullptr;
+}
 
 void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant>& values)
 {
     const int index = StoreIndexOf(rowId);
     if (index < 0) DatabaseError(db_messages::SInvalidBookmark, this);
     FitWidth(values);
-    Variant* row = cells_.Row(static_cast<std::size_t>(index));
-    for (AutoInc& a : AutoIncs())
+    std::vector<AutoInc>& autoIncs = AutoIncs();
+    std::vector<Cell> made(cells_.Width());
+    cells_.Make(made.data(), values.data());
+    // Nothing below can fail.
+    Cell* row = cells_.Row(static_cast<std::size_t>(index));
+    for (AutoInc& a : autoIncs)
         if (a.column < cells_.Width()) Left(a, row[a.column]);
-    std::move(values.begin(), values.end(), row);
+    for (std::size_t c = 0; c < cells_.Width(); ++c) cells_.Free(row[c]);
+    std::memcpy(row, made.data(), made.size() * sizeof(Cell));
     for (AutoInc& a : autoIncs_)
         if (a.column < cells_.Width()) Arrived(a, row[a.column]);
 }

@@ -7,6 +7,7 @@
 // sets with parameters (class names containing "Query") as query engines.
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string>
@@ -33,12 +34,31 @@ protected:
     int StoreInsert(int beforeId, std::vector<Variant>& values) override;
     void StoreUpdate(int rowId, std::vector<Variant>& values) override;
     void StoreDelete(int rowId) override;
-    Variant* StoreNewRow() override;
+    bool StoreNewRow() override;
+    void StoreNewValue(int column, const Variant& value) override;
+    bool StoreNewValueIsNull(int column) const override;
     int StoreKeepNewRow() override;
     void StoreDropNewRow() noexcept override;
     void InternalOpen() override;
 
 private:
+    // One stored value in 16 bytes, so that a row takes about what a struct
+    // of its columns would and filling a data set moves little memory: a
+    // number or a text of up to 12 bytes is held in place, a longer text
+    // in a buffer of its own, anything else (arrays, rare types) as a
+    // Variant on the heap. The bytes may be moved as they are.
+    struct Cell {
+        enum Form : std::uint8_t { Number, ShortText, LongText, Boxed };
+        static constexpr std::size_t kShortText = 12;
+        TVarType type;
+        Form form;
+        std::uint8_t shortLength;
+        // A short text's bytes; else a long text's length (4 bytes) and
+        // the number's bits or the pointer (8 bytes).
+        unsigned char data[kShortText];
+    };
+    static_assert(sizeof(Cell) == 16);
+
     // The cells of the rows, Width() cells a row, in blocks of rows that
     // never move: adding a row moves no other, and a row stays where it is
     // while rows are added after it. Blocks given back are kept for the
@@ -59,43 +79,74 @@ private:
 
         std::size_t Rows() const { return rows_; }
         std::size_t Width() const { return width_; }
-        Variant* Row(std::size_t row) { return blocks_[row >> shift_] + (row & mask_) * width_; }
-        const Variant* Row(std::size_t row) const { return blocks_[row >> shift_] + (row & mask_) * width_; }
-        // A row after the last, its cells Null, not yet one of the rows;
-        // raises (changing nothing) when there is no room. One at a time.
-        Variant* NewRow()
+        Cell* Row(std::size_t row) { return blocks_[row >> shift_] + (row & mask_) * width_; }
+        const Cell* Row(std::size_t row) const { return blocks_[row >> shift_] + (row & mask_) * width_; }
+        // Room for a row after the last, its cells not yet made; raises
+        // (changing nothing) when there is none.
+        Cell* NewRow()
         {
             if ((rows_ >> shift_) == blocks_.size()) AddBlock();
-            Variant* row = Row(rows_);
-            for (std::size_t c = 0; c < width_; ++c) new (row + c) Variant(Variant::Null());
-            pending_ = true;
-            return row;
+            return Row(rows_);
         }
-        // The row NewRow gave becomes the last row, or is dropped.
-        void KeepNewRow() noexcept
-        {
-            ++rows_;
-            pending_ = false;
-        }
-        void DropNewRow() noexcept;
-        // Takes Width() values (moving them) as the row at position row;
+        // The row NewRow gave, its cells made, becomes the last row.
+        void KeepNewRow() noexcept { ++rows_; }
+        // Takes Width() values (copying them) as the row at position row;
         // raises (changing nothing) when there is no room.
-        void Insert(std::size_t row, Variant* values);
+        void Insert(std::size_t row, const Variant* values);
         void Erase(std::size_t row) noexcept;
         void Clear() noexcept;
+        // Makes the cells of a row from values; on failure none is left made.
+        void Make(Cell* row, const Variant* values);
+        // Fills a cell whose contents were freed or never made.
+        void Set(Cell& cell, const Variant& value)
+        {
+            // Integers and short texts, the most of what is stored, cost no call.
+            if (value.VarType() == varInteger) {
+                SetNumber(cell, varInteger, value.AsInteger());
+                return;
+            }
+            const std::string* text = value.StringValue();
+            if (!text || text->size() > Cell::kShortText) {
+                SetOther(cell, value);
+                return;
+            }
+            // A string's buffer holds capacity() + 1 bytes: a whole cell's
+            // worth can be read when that is enough.
+            if (text->capacity() >= Cell::kShortText) std::memcpy(cell.data, text->data(), Cell::kShortText);
+            else std::memcpy(cell.data, text->data(), text->size());
+            cell.shortLength = static_cast<std::uint8_t>(text->size());
+            cell.form = Cell::ShortText;
+            cell.type = value.VarType();
+        }
+        static void SetNumber(Cell& cell, TVarType type, std::int64_t bits)
+        {
+            std::memcpy(cell.data + 4, &bits, sizeof bits);
+            cell.form = Cell::Number;
+            cell.type = type;
+        }
+        void Free(Cell& cell) noexcept
+        {
+            if (cell.form == Cell::LongText || cell.form == Cell::Boxed) FreeOwned(cell);
+        }
 
     private:
         void Swap(Cells& other) noexcept;
         void AddBlock();
+        static void FreeOwned(Cell& cell) noexcept;
+        void SetOther(Cell& cell, const Variant& value);
 
-        std::vector<Variant*> blocks_;
+        std::vector<Cell*> blocks_;
         std::size_t width_ = 0;
         std::size_t rows_ = 0;
-        bool pending_ = false;
+        // Whether any cell may hold memory of its own, which Clear frees.
+        bool owns_ = false;
         // Rows in a block: 1 << shift_.
         std::size_t shift_ = 0;
         std::size_t mask_ = 0;
     };
+
+    static Variant ValueOf(const Cell& cell);
+    static bool IsBlank(const Cell& cell) { return cell.type == varNull || cell.type == varEmpty; }
 
     // Gives every row width cells (new ones Null, surplus ones dropped).
     void Relayout(std::size_t width);
@@ -118,13 +169,18 @@ private:
     void FindAutoIncs();
     void CheckAutoIncrements(const Variant* row, std::size_t width);
     [[noreturn]] void RaiseNoNumber(const AutoInc& a);
-    void AssignAutoIncrements(Variant* row, std::size_t width) noexcept;
+    // Numbers the blank autoincrement cells of a stored row; after
+    // CheckAutoIncrements on its values.
+    void AssignAutoIncrements(Cell* row) noexcept;
     // A value stored into or taken out of an autoincrement column.
-    static void Arrived(AutoInc& a, const Variant& value) noexcept;
-    static void Left(AutoInc& a, const Variant& value) noexcept;
+    static void Arrived(AutoInc& a, const Cell& cell) noexcept;
+    static void Left(AutoInc& a, const Cell& cell) noexcept;
     std::int64_t LargestStored(std::size_t column) const;
 
     Cells cells_;
+    // The row StoreNewRow made, in the room after the last row; nullptr
+    // when there is none.
+    Cell* newRow_ = nullptr;
     int nextId_ = 1;
     // While rows were only added after the last, the row at position i has
     // the id firstId_ + i, and ids_ and positions_ are not kept.

@@ -1614,3 +1614,84 @@ TEST(MemDataSet, AnAutoIncrementPastTheLargestIntegerIsRefused)
     EXPECT_EQ(ds->RecordCount(), 2);
     EXPECT_EQ(ds->FieldByName("Name")->AsString(), "typed");
 }
+
+// Every kind of value a record can hold reads back with its own type and
+// value however it was stored (appended with nobody listening, appended
+// the long way, written by an edit) and after rows moved round it or the
+// rows were laid out anew.
+TEST(MemDataSet, StoredValuesReadBackAsTheyWereWritten)
+{
+    const std::vector<std::pair<const char*, Variant>> values = {
+        {"null", Variant::Null()},
+        {"integer", Variant(-123456)},
+        {"small", Variant(static_cast<std::int16_t>(-300))},
+        {"short", Variant(static_cast<std::int8_t>(-5))},
+        {"byte", Variant(static_cast<std::uint8_t>(200))},
+        {"word", Variant(static_cast<std::uint16_t>(65000))},
+        {"long word", Variant(static_cast<std::uint32_t>(4000000000u))},
+        {"int64", Variant(static_cast<long long>(-9000000000000000000LL))},
+        {"uint64", Variant(static_cast<unsigned long long>(18000000000000000000ULL))},
+        {"true", Variant(true)},
+        {"false", Variant(false)},
+        {"single", Variant(1.25f)},
+        {"double", Variant(-0.1)},
+        {"date", Variant::FromDate(EncodeDate(2024, 2, 29) + 0.5)},
+        {"currency", Variant(Currency::FromScaled(-123456789))},
+        {"empty text", Variant("")},
+        {"12 bytes", Variant("twelve bytes")},
+        {"13 bytes", Variant("thirteen byte")},
+        {"long text", Variant(std::string(300, 'x') + "end")},
+        {"text with a zero byte", Variant(std::string("a\0b", 3))},
+        {"ole text", Variant::FromOleStr("wide")},
+        {"long ole text", Variant::FromOleStr("a wide text longer than a cell")},
+        {"array", VarArrayOf({Variant(1), Variant("two")})},
+    };
+    const auto same = [](const Variant& a, const Variant& b) {
+        if (a.VarType() != b.VarType()) return false;
+        if (a.IsNull()) return true;
+        if (a.IsArray()) return a.ArrayItems().size() == b.ArrayItems().size() && a[0] == b[0] && a[1] == b[1];
+        if (a.StringValue()) return *a.StringValue() == *b.StringValue();
+        return VarSameValue(a, b);
+    };
+    for (int way = 0; way < 3; ++way) {
+        auto ds = MakeObject<TMemDataSet>(nullptr);
+        ds->FieldDefs().Add("ID", ftAutoInc);
+        ds->FieldDefs().Add("Value", ftVariant);
+        ds->Open();
+        for (const auto& [what, value] : values) {
+            if (way == 0) {
+                ds->AppendRecord({Variant(), value});
+            } else {
+                ds->Append();
+                ds->FieldByName("Value")->SetValue(way == 1 ? value : Variant("before"));
+                ds->Post();
+                if (way == 2) {
+                    ds->Edit();
+                    ds->FieldByName("Value")->SetValue(value);
+                    ds->Post();
+                }
+            }
+        }
+        const auto check = [&](const char* when) {
+            ASSERT_EQ(ds->RecordCount(), static_cast<int>(values.size())) << when;
+            ds->First();
+            for (const auto& [what, value] : values) {
+                EXPECT_TRUE(same(ds->FieldByName("Value")->Value(), value)) << what << ", way " << way << ", " << when;
+                ds->Next();
+            }
+        };
+        check("as stored");
+        // A row inserted before the others and deleted again moves them twice.
+        ds->First();
+        ds->InsertRecord({Variant(), Variant("moved")});
+        ds->First();
+        ds->Delete();
+        check("after rows moved");
+        ds->Close();
+        ds->FieldDefs().Add("More", ftInteger);
+        ds->Open();
+        check("laid out anew");
+        ds->EmptyDataSet();
+        EXPECT_EQ(ds->RecordCount(), 0);
+    }
+}
