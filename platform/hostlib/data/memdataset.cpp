@@ -208,7 +208,7 @@ void TMemDataSet::Cells::FreeOwned(Cell& cell) noexcept
     cell.type = varNull;
 }
 
-Variant TMemDataSet::ValueOf(const Cell& cell)
+Variant TMemDataSet::OtherValueOf(const Cell& cell)
 {
     switch (cell.form) {
     case Cell::ShortText:

@@ -145,7 +145,15 @@ private:
         std::size_t mask_ = 0;
     };
 
-    static Variant ValueOf(const Cell& cell);
+    static Variant ValueOf(const Cell& cell)
+    {
+        // Integers, the most of what is read, cost no call.
+        if (cell.form != Cell::Number || cell.type != varInteger) return OtherValueOf(cell);
+        std::int64_t bits;
+        std::memcpy(&bits, cell.data + 4, sizeof bits);
+        return Variant(static_cast<std::int32_t>(bits));
+    }
+    static Variant OtherValueOf(const Cell& cell);
     static bool IsBlank(const Cell& cell) { return cell.type == varNull || cell.type == varEmpty; }
 
     // Gives every row width cells (new ones Null, surplus ones dropped).
