@@ -806,7 +806,7 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
             visible_.push_back(id);
             cursor_ = CursorCount() - 1;
         });
-        shown = AcceptsNewRow(id);
+        shown = AcceptsNewRow(id, values.first(count));
         showAnyway.Dismiss();
     }
     if (shown) visible_.push_back(id);
@@ -825,23 +825,29 @@ void TDataSet::WithdrawAppend()
     bof_ = eof_ = visible_.empty();
 }
 
-bool TDataSet::AcceptsNewRow(int rowId)
+bool TDataSet::AcceptsNewRow(int rowId, std::span<const Variant> values)
 {
     if (!filtered_ || !filterExpr_) return Accepts(rowId);
     const int width = fieldDefs_.Count();
     const std::vector<int>& fields = filterExpr_->Fields();
-    if (filterColumns_.size() != fields.size()) {
-        filterColumns_.resize(fields.size());
-        for (std::size_t k = 0; k < fields.size(); ++k) filterColumns_[k] = static_cast<int>(k);
+    if (filterRow_.size() != fields.size()) {
+        filterRow_.resize(fields.size());
         filterValues_.resize(fields.size());
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        const TField* field = fields[k] < FieldCount() ? fields_[static_cast<std::size_t>(fields[k])] : nullptr;
+        const auto index = static_cast<std::size_t>(fields[k]);
+        const TField* field = fields[k] < FieldCount() ? fields_[index] : nullptr;
         if (!field || field->FieldKind() != fkData || !field->ReadsStoredValue() || field->FieldNo() <= 0 || field->FieldNo() > width)
             return Accepts(rowId);
-        filterValues_[k] = StoreValue(rowId, field->FieldNo() - 1);
+        // The field of values[index] stores it as it is; any other is read back.
+        if (index < values.size() && field->StoresAsIs(values[index])) {
+            filterRow_[k] = &values[index];
+        } else {
+            filterValues_[k] = StoreValue(rowId, field->FieldNo() - 1);
+            filterRow_[k] = &filterValues_[k];
+        }
     }
-    return filterExpr_->EvaluateRow(filterValues_.data(), filterColumns_);
+    return filterExpr_->EvaluateValues(filterRow_.data());
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------

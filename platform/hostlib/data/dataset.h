@@ -288,9 +288,10 @@ private:
     bool WritesUnheard(const TField& field) const;
     // Where an append that raised leaves the cursor.
     void WithdrawAppend();
-    // Accepts for a row just appended, reading its cells straight from the
-    // store where the filter's fields allow.
-    bool AcceptsNewRow(int rowId);
+    // Accepts for a row just appended from values, reading what was stored
+    // as it was given from values and the rest from the store, where the
+    // filter's fields allow.
+    bool AcceptsNewRow(int rowId, std::span<const Variant> values);
     void SetFilterState(const std::string& text, bool filtered, TFilterOptions options);
     // Of a record's cells (those of the edit buffer, or of a new row when
     // cells is nullptr).
@@ -341,9 +342,9 @@ private:
     TFilterOptions filterOptions_;
     std::unique_ptr<FilterExpression> filterExpr_;
     // AcceptsNewRow's, kept for their room: the values of the filter's
-    // fields and where EvaluateRow finds them.
+    // fields read from the store, and where each field's value is.
     std::vector<Variant> filterValues_;
-    std::vector<int> filterColumns_;
+    std::vector<const Variant*> filterRow_;
 };
 
 // The field a data-aware control names; raises "Name: Field 'x' not found"

@@ -610,4 +610,11 @@ bool FilterExpression::EvaluateRow(const Variant* row, const std::vector<int>& c
     return EvalNode(*root_, read, options_);
 }
 
+bool FilterExpression::EvaluateValues(const Variant* const* values) const
+{
+    if (!root_) return true;
+    const auto read = [values](const Operand& o, Holder&) -> const Variant& { return *values[static_cast<std::size_t>(o.slot)]; };
+    return EvalNode(*root_, read, options_);
+}
+
 }  // namespace hostlib

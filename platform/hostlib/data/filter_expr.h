@@ -43,6 +43,8 @@ public:
     // The same on a stored row read in place: the value of the k-th field
     // of Fields() is row[columns[k]].
     bool EvaluateRow(const Variant* row, const std::vector<int>& columns) const;
+    // The same with the value of the k-th field of Fields() at *values[k].
+    bool EvaluateValues(const Variant* const* values) const;
     // The fields the expression reads, each once.
     const std::vector<int>& Fields() const { return fields_; }
 
