@@ -64,7 +64,8 @@ int TcxCustomTreeListControl::GetLevelIndentCount(int level, bool withImages, Tc
 {
     int count = level + (OptionsView()->ShowRoot() ? 1 : 0);
     if (withImages && Images()) ++count;
-    if (node && OptionsView()->HasStateImages(node)) ++count;
+    // The view options' own test, without finding this control through them.
+    if (node && StateImages() && DoGetNodeImageIndex(node, tlitStateIndex) >= 0) ++count;
     return count;
 }
 

@@ -264,9 +264,10 @@ void TcxTreeListNodeViewInfo::DoCalculateImageIndents(int& right)
         indent->ImageValid = indent->ImageIndex >= 0 && indent->ImageIndex < images->Count();
         right -= GetIndentWidth();
     };
-    TcxTreeListOptionsView* view = treeList->OptionsView();
-    if (view->HasImages()) place(treeList->Images(), Selected ? tlitSelectedIndex : tlitImageIndex);
-    if (index >= 0 && view->HasStateImages(Node)) place(treeList->StateImages(), tlitStateIndex);
+    // The view options' HasImages and HasStateImages, asked of the control itself.
+    if (treeList->Images()) place(treeList->Images(), Selected ? tlitSelectedIndex : tlitImageIndex);
+    if (index >= 0 && treeList->StateImages() && treeList->DoGetNodeImageIndex(Node, tlitStateIndex) >= 0)
+        place(treeList->StateImages(), tlitStateIndex);
 }
 
 void TcxTreeListNodeViewInfo::CalculateIndentInfo(int& right)

@@ -172,6 +172,40 @@ TEST_F(RowsTest, ALevelTwoRowWithRootAndImagesHasFourIndents)
     EXPECT_EQ(row->GetIndent(0)->Node, n0);
 }
 
+TEST_F(RowsTest, OnlyARowWithAStateImageGetsTheStateImageIndent)
+{
+    MakeT();
+    auto* images = CreateObject<TImageList>(form);
+    images->SetSize(16, 16);
+    ObjectPtr<TBitmap> glyph = MakeObject<TBitmap>();
+    glyph->SetSize(16, 16);
+    images->AddMasked(glyph.get(), clNone);
+    list->SetStateImages(images);
+    c0->SetNodeImageIndex(tlitStateIndex, 0);
+    n1->SetNodeImageIndex(tlitStateIndex, 3);  // beyond the list: the indent stays, its image does not
+    struct Case {
+        TcxTreeListNode* node;
+        int indents;
+        bool stateImage;
+        bool imageValid;
+    };
+    const Case cases[] = {{n0, 1, false, false}, {c0, 3, true, true}, {c1, 2, false, false}, {n1, 2, true, false}};
+    const int w = list->LevelIndentWidth();
+    for (const Case& c : cases) {
+        TcxTreeListNodeViewInfo* row = Row(c.node);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->GetIndentCount(), c.indents) << c.node->GetText(0);
+        EXPECT_EQ(list->GetLevelIndentCount(c.node->Level(), true, c.node), c.indents) << c.node->GetText(0);
+        EXPECT_EQ(row->IndentLeft, row->GetGroup(0)->BandViewInfo->DisplayRect.left + c.indents * w);
+        TcxTreeListIndentViewInfo* last = row->GetIndent(c.indents - 1);
+        EXPECT_EQ(last->IsStateImage, c.stateImage) << c.node->GetText(0);
+        EXPECT_EQ(!last->IsLevel, c.stateImage) << c.node->GetText(0);
+        EXPECT_EQ(last->ImageValid, c.imageValid) << c.node->GetText(0);
+    }
+    list->SetStateImages(nullptr);
+    EXPECT_EQ(Row(c0)->GetIndentCount(), 2) << "without the list no row has the indent";
+}
+
 TEST_F(RowsTest, TreeLineFlags)
 {
     MakeT();
