@@ -338,7 +338,10 @@ public:
     bool Visibility() const;
     int VisibleIndex() const;
     int IndentWidth() const;
-    TcxCustomTreeListControl* TreeList() const;
+    TcxCustomTreeListControl* TreeList() const
+    {
+        return EditingControl() == treeListControl_ ? treeList_ : CastTreeList();
+    }
     TcxTreeListBand* OwnerBand() const { return ownerBand_; }
     TcxTreeListBandRow* OwnerBandRow() const;
     int VisibleIndexInBand() const { return visibleIndexInBand_; }
@@ -442,6 +445,7 @@ private:
     mutable TcxEditingControl* treeListControl_ = nullptr;
     mutable TcxCustomTreeListControl* treeList_ = nullptr;
     mutable bool knownValueReads_ = false;
+    TcxCustomTreeListControl* CastTreeList() const;
 };
 
 // ---- bands --------------------------------------------------------------------------
@@ -1240,7 +1244,7 @@ public:
     TcxTreeListNode* Items(int index) const;
     TcxTreeListNode* TopNode() const;
     TcxTreeListNode* LastNode() const;
-    TcxTreeListNode* GetNodeByID(int recordIndex) const;
+    TcxTreeListNode* GetNodeByID(int recordIndex) const { return RecordMapNode(recordIndex); }
     void FullExpand();
     void FullCollapse();
     TcxTreeListNodes* Nodes() const { return nodes_.get(); }
@@ -1256,7 +1260,11 @@ public:
     }
     int RecordMapCount() const { return static_cast<int>(recordMap_.size()); }
     // The record map entry (none when empty or out of range).
-    TcxTreeListNode* RecordMapNode(int recordIndex) const;
+    TcxTreeListNode* RecordMapNode(int recordIndex) const
+    {
+        const auto index = static_cast<std::size_t>(static_cast<unsigned>(recordIndex));
+        return index < recordMap_.size() ? recordMap_[index] : nullptr;
+    }
 
     virtual TcxTreeListNode* AddNode(TcxTreeListNode* node, TcxTreeListNode* relative,
                                      TcxTreeListNodeAttachMode mode, void* data);

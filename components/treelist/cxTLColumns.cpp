@@ -452,17 +452,15 @@ void TcxTreeListColumn::Assign(TPersistent* source)
     SetVisible(other->StateVisible());
 }
 
-TcxCustomTreeListControl* TcxTreeListColumn::TreeList() const
+TcxCustomTreeListControl* TcxTreeListColumn::CastTreeList() const
 {
     TcxEditingControl* control = EditingControl();
-    if (control != treeListControl_) {
-        treeListControl_ = control;
-        treeList_ = As<TcxCustomTreeListControl>(control);
-        // Values read as this very class reads them, through a controller
-        // of the class the control makes by default.
-        knownValueReads_ = treeList_ && typeid(*this) == typeid(TcxTreeListColumn) &&
-                           typeid(*treeList_->DataController()) == typeid(TcxControlDataController);
-    }
+    treeListControl_ = control;
+    treeList_ = As<TcxCustomTreeListControl>(control);
+    // Values read as this very class reads them, through a controller
+    // of the class the control makes by default.
+    knownValueReads_ = treeList_ && typeid(*this) == typeid(TcxTreeListColumn) &&
+                       typeid(*treeList_->DataController()) == typeid(TcxControlDataController);
     return treeList_;
 }
 

@@ -174,12 +174,6 @@ TcxTreeListOptionsData* TcxCustomTreeListControl::OptionsData() const
 
 // ---- nodes ---------------------------------------------------------------------------------
 
-TcxTreeListNode* TcxCustomTreeListControl::RecordMapNode(int recordIndex) const
-{
-    if (recordIndex < 0 || recordIndex >= RecordMapCount()) return nullptr;
-    return recordMap_[static_cast<std::size_t>(recordIndex)];
-}
-
 void TcxCustomTreeListControl::AddToRecordMap(TcxTreeListNode* node)
 {
     const auto index = static_cast<std::size_t>(node->RecordIndex());
@@ -232,7 +226,6 @@ TcxTreeListNode* TcxCustomTreeListControl::LastNode() const
     return node;
 }
 
-TcxTreeListNode* TcxCustomTreeListControl::GetNodeByID(int recordIndex) const { return RecordMapNode(recordIndex); }
 
 // Every node below the hidden root: the root itself is never shown, and
 // collapsing it, or telling handlers about it, would be wrong.
