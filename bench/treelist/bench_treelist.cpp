@@ -49,6 +49,9 @@ namespace {
 using namespace hostlib;
 
 constexpr int kRows = 1000;
+// Processor time of the thread: what the machine's other work does while
+// a round runs lands on neither side.
+constexpr auto kTiming = quelvo::bench::Timing::ThreadProcessor;
 const char* const kPriorities[] = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime"};
 
 int Instant(int row, int tick) { return (row * 7 + tick * 11) % 100; }
@@ -509,11 +512,11 @@ int RunPaintedTicks(const quelvo::bench::Options& options)
         auto pageTick = std::make_shared<int>(1);
         pairs.push_back(quelvo::bench::Pair{kind.name, {kind.name, [list, listTick] { list->Tick(++*listTick); }},
                                             {"vector and direct drawing", [page, pageTick] { page->Tick(++*pageTick); }},
-                                            3.0});
+                                            3.0, kTiming});
     }
     pairs.push_back(quelvo::bench::Pair{"page scroll", {"page scroll", [list = lists[0].get()] { list->ScrollPage(); }},
                                         {"drawing the next page", [page = pages[0].get()] { page->ScrollPage(); }},
-                                        3.0});
+                                        3.0, kTiming});
     for (const quelvo::bench::Pair& pair : pairs) {
         const quelvo::bench::PairResult result = quelvo::bench::RunPair(pair, options);
         quelvo::bench::PrintPair(pair, result);
@@ -565,7 +568,7 @@ int main(int argc, char** argv)
         auto plainTick = std::make_shared<int>(1);
         pairs.push_back(quelvo::bench::Pair{kind.name, {kind.name, [list, listTick] { list->Tick(++*listTick); }},
                                             {"vector of rows", [plain, plainTick] { plain->Tick(++*plainTick); }},
-                                            3.0});
+                                            3.0, kTiming});
     }
     form->Show();
     Application->ProcessMessages();
@@ -576,7 +579,7 @@ int main(int argc, char** argv)
     sorted->Tick(7);
     sorted->refreshes = 0;
     quelvo::bench::Pair idle{"unchanged tick", {"unchanged tick", [sorted] { sorted->Tick(7); }},
-                             {"vector of rows", [p = plains[1].get()] { p->Tick(7); }}, 0};
+                             {"vector of rows", [p = plains[1].get()] { p->Tick(7); }}, 0, kTiming};
     reporter.Run({idle}, options);
 
     // What the bench's loop and the update bracket cost by themselves.
@@ -587,10 +590,10 @@ int main(int argc, char** argv)
     const auto reference = [plain, plainTick] { plain->Tick(++*plainTick); };
     quelvo::bench::Pair walk{"bound: the walk alone",
                              {"bound: the walk alone", [unsorted, walkTick] { unsorted->Walk(++*walkTick, false); }},
-                             {"vector of rows", reference}, 0};
+                             {"vector of rows", reference}, 0, kTiming};
     quelvo::bench::Pair bracket{"bound: walk and bracket",
                                 {"bound: walk and bracket", [unsorted, walkTick] { unsorted->Walk(++*walkTick, true); }},
-                                {"vector of rows", reference}, 0};
+                                {"vector of rows", reference}, 0, kTiming};
     reporter.Run({walk, bracket}, options);
     reporter.Print();
     std::printf("sort refreshes in unchanged ticks: %d\n", sorted->refreshes);
