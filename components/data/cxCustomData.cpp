@@ -1600,17 +1600,29 @@ void TcxCustomDataControllerInfo::AddSortKeyLevel(const TcxFieldSortKeyWriter& w
     const auto keyOf = [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); };
     const int count = controller_->GetRecordCount();
     const bool plain = controller_->WritesPlainSortKeys();
-    if (!ranked) {
-        if (!plain || writer.Kind() != TcxFieldSortKeyWriter::skNumber) return sortKeys_.AddLevel(recordList_, count, keyOf);
-        return sortKeys_.AddNumberLevel(recordList_, count, [&writer](int record) {
+    const std::size_t maxDistinct = recordList_.size() / 8;
+    if (plain && writer.Kind() == TcxFieldSortKeyWriter::skNumber) {
+        const auto numberOf = [&writer](int record) {
             const TcxSortKeyHead head = writer.NumberKey(record);
             return RecordSortKeys::Number{head.High, head.Low};
-        });
+        };
+        if (!ranked || !sortKeys_.AddRankedKeys(recordList_, count, numberOf, maxDistinct))
+            sortKeys_.AddNumberLevel(recordList_, count, numberOf);
+        return;
     }
-    const std::size_t maxDistinct = recordList_.size() / 8;
-    const auto partsOf = [&writer](int record, std::string_view& text) { return writer.TextKeyParts(record, text); };
-    if (plain && writer.KeysStoredTexts() && sortKeys_.AddRankedTexts(recordList_, count, partsOf, maxDistinct)) return;
-    sortKeys_.AddRankedLevel(recordList_, count, keyOf, maxDistinct);
+    if (ranked && plain && writer.KeysStoredTexts()) {
+        const auto textOf = [&writer](int record) {
+            RecordSortKeys::TieredText key;
+            key.Tier = writer.TextKeyParts(record, key.Text);
+            return key;
+        };
+        if (!sortKeys_.AddRankedKeys(recordList_, count, textOf, maxDistinct)) sortKeys_.AddLevel(recordList_, count, keyOf);
+        return;
+    }
+    if (ranked)
+        sortKeys_.AddRankedLevel(recordList_, count, keyOf, maxDistinct);
+    else
+        sortKeys_.AddLevel(recordList_, count, keyOf);
 }
 
 void TcxCustomDataControllerInfo::RebuildPositions()

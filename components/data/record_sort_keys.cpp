@@ -90,62 +90,79 @@ std::vector<int> RecordSortKeys::FirstSeenKeys(const std::vector<int>& records, 
     return ids;
 }
 
-RecordSortKeys::TextRanker::TextRanker(std::size_t maxDistinct)
+template <class Key>
+RecordSortKeys::Ranker<Key>::Ranker(std::size_t maxDistinct)
     : slots_(std::bit_ceil(std::max<std::size_t>(2 * maxDistinct + 2, 16))), maxDistinct_(maxDistinct)
 {
 }
 
-// Word at a time; the mixing at the end spreads every byte into the low
-// bits the slots are chosen by.
-std::uint64_t RecordSortKeys::TextRanker::Hash(int tier, std::string_view text)
+namespace {
+
+constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+
+// Spreads every bit into the low ones the slots are chosen by.
+std::uint64_t Finish(std::uint64_t h)
 {
-    constexpr std::uint64_t k = 0x9E3779B97F4A7C15u;
-    std::uint64_t h = (static_cast<std::uint64_t>(text.size()) << 8 | static_cast<std::uint8_t>(tier)) * k;
-    std::size_t at = 0;
-    for (; at + 8 <= text.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, text.data() + at, 8);
-        h = std::rotl((h ^ word) * k, 29);
-    }
-    std::uint64_t tail = 0;
-    if (at < text.size()) std::memcpy(&tail, text.data() + at, text.size() - at);
-    h = (h ^ tail) * k;
     h ^= h >> 32;
     h *= 0xD6E8FEB86659FD93u;
     return h ^ (h >> 29);
 }
 
-int RecordSortKeys::TextRanker::IdOf(int tier, std::string_view text)
+}  // namespace
+
+std::uint64_t RecordSortKeys::HashOf(const Number& number)
 {
-    const std::uint64_t hash = Hash(tier, text);
+    return Finish(std::rotl(number.High * kMix, 29) ^ number.Low * kMix);
+}
+
+// Word at a time.
+std::uint64_t RecordSortKeys::HashOf(const TieredText& key)
+{
+    const std::string_view text = key.Text;
+    std::uint64_t h = (static_cast<std::uint64_t>(text.size()) << 8 | static_cast<std::uint8_t>(key.Tier)) * kMix;
+    std::size_t at = 0;
+    for (; at + 8 <= text.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + at, 8);
+        h = std::rotl((h ^ word) * kMix, 29);
+    }
+    std::uint64_t tail = 0;
+    if (at < text.size()) std::memcpy(&tail, text.data() + at, text.size() - at);
+    return Finish((h ^ tail) * kMix);
+}
+
+template <class Key>
+int RecordSortKeys::Ranker<Key>::IdOf(const Key& key)
+{
+    const std::uint64_t hash = HashOf(key);
     const auto check = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
         Slot& s = slots_[slot];
         if (s.Id == 0) {
-            if (pairs_.size() >= maxDistinct_) return -1;
-            pairs_.push_back({tier, text});
-            s = {static_cast<std::uint32_t>(pairs_.size()), check};
-            return static_cast<int>(pairs_.size()) - 1;
+            if (keys_.size() >= maxDistinct_) return -1;
+            keys_.push_back(key);
+            s = {static_cast<std::uint32_t>(keys_.size()), check};
+            return static_cast<int>(keys_.size()) - 1;
         }
-        const Pair& p = pairs_[s.Id - 1];
-        if (s.Check == check && p.Tier == tier && p.Text == text) return static_cast<int>(s.Id) - 1;
+        if (s.Check == check && keys_[s.Id - 1] == key) return static_cast<int>(s.Id) - 1;
     }
 }
 
-std::vector<int> RecordSortKeys::TextRanker::Ranks() const
+template <class Key>
+std::vector<int> RecordSortKeys::Ranker<Key>::Ranks() const
 {
-    std::vector<int> order(pairs_.size());
+    std::vector<int> order(keys_.size());
     std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(), [this](int a, int b) {
-        const Pair& x = pairs_[static_cast<std::size_t>(a)];
-        const Pair& y = pairs_[static_cast<std::size_t>(b)];
-        return x.Tier != y.Tier ? x.Tier < y.Tier : x.Text < y.Text;
-    });
-    std::vector<int> rankOf(pairs_.size());
+    std::sort(order.begin(), order.end(),
+              [this](int a, int b) { return keys_[static_cast<std::size_t>(a)] < keys_[static_cast<std::size_t>(b)]; });
+    std::vector<int> rankOf(keys_.size());
     for (std::size_t rank = 0; rank < order.size(); ++rank) rankOf[static_cast<std::size_t>(order[rank])] = static_cast<int>(rank);
     return rankOf;
 }
+
+template class RecordSortKeys::Ranker<RecordSortKeys::Number>;
+template class RecordSortKeys::Ranker<RecordSortKeys::TieredText>;
 
 void RecordSortKeys::AddRanks(std::vector<int> ids, const std::vector<int>& rankOf, bool complete)
 {

@@ -64,6 +64,7 @@ public:
     struct Number {
         std::uint64_t High = 0;
         std::uint64_t Low = 0;
+        friend auto operator<=>(const Number&, const Number&) = default;
     };
     template <class NumberOf>
     void AddNumberLevel(const std::vector<int>& records, int recordCount, NumberOf&& numberOf)
@@ -103,17 +104,23 @@ public:
         return l.RankCount > 0 || !l.Numbers.empty();
     }
 
-    // As AddRankedLevel for keys made of a tier and a text, which order by
-    // the tier, then by the text's bytes: partsOf(record, text) answers the
-    // tier and sets the text, a view that stays valid until the level is
-    // added. Each pair is hashed once and only the distinct ones are
-    // ordered, without a key being written per record. False, and no level
-    // added, where more than maxDistinct pairs are distinct or no record
-    // is in range.
-    template <class PartsOf>
-    bool AddRankedTexts(const std::vector<int>& records, int recordCount, PartsOf&& partsOf, std::size_t maxDistinct)
+    // A key made of a tier and a text, which orders by the tier, then by
+    // the text's bytes.
+    struct TieredText {
+        int Tier = 0;
+        std::string_view Text;
+        friend auto operator<=>(const TieredText&, const TieredText&) = default;
+    };
+    // As AddRankedLevel for keys given as they are, not as bytes: keyOf
+    // (record) answers a Number (ordered as its bytes) or a TieredText
+    // (whose text stays valid until the level is added). Each key is hashed
+    // once and only the distinct ones are ordered, without a key being
+    // written per record. False, and no level added, where more than
+    // maxDistinct keys are distinct or no record is in range.
+    template <class KeyOfRecord>
+    bool AddRankedKeys(const std::vector<int>& records, int recordCount, KeyOfRecord&& keyOf, std::size_t maxDistinct)
     {
-        TextRanker ranker(std::min(maxDistinct, records.size()));
+        Ranker<decltype(keyOf(0))> ranker(std::min(maxDistinct, records.size()));
         std::vector<int> ids(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
         bool complete = true;
         for (const int record : records) {
@@ -121,9 +128,7 @@ public:
                 complete = false;
                 continue;
             }
-            std::string_view text;
-            const int tier = partsOf(record, text);
-            const int id = ranker.IdOf(tier, text);
+            const int id = ranker.IdOf(keyOf(record));
             if (id < 0) return false;
             ids[static_cast<std::size_t>(record)] = id;
         }
@@ -212,32 +217,30 @@ private:
         return std::string_view(level.Bytes).substr(span.Begin, span.Length - kHeadBytes);
     }
     static std::uint64_t BigEndian(const unsigned char* bytes);
-    // Numbers (tier, text) pairs as first seen; then ranks them.
-    class TextRanker {
+    // Numbers keys as first seen; then ranks them.
+    template <class Key>
+    class Ranker {
     public:
-        explicit TextRanker(std::size_t maxDistinct);
-        // The pair's number; -1 where it would be past maxDistinct.
-        int IdOf(int tier, std::string_view text);
-        bool Empty() const { return pairs_.empty(); }
-        // Each number's rank among the distinct pairs.
+        explicit Ranker(std::size_t maxDistinct);
+        // The key's number; -1 where it would be past maxDistinct.
+        int IdOf(const Key& key);
+        bool Empty() const { return keys_.empty(); }
+        // Each number's rank among the distinct keys.
         std::vector<int> Ranks() const;
 
     private:
-        struct Pair {
-            int Tier = 0;
-            std::string_view Text;
-        };
-        static std::uint64_t Hash(int tier, std::string_view text);
-        // Open addressing, at most half full: a pair's number plus one, and
-        // its hash's high half, which settles most probes without the pair.
+        // Open addressing, at most half full: a key's number plus one, and
+        // its hash's high half, which settles most probes without the key.
         struct Slot {
             std::uint32_t Id = 0;
             std::uint32_t Check = 0;
         };
         std::vector<Slot> slots_;
-        std::vector<Pair> pairs_;
+        std::vector<Key> keys_;
         std::size_t maxDistinct_ = 0;
     };
+    static std::uint64_t HashOf(const Number& number);
+    static std::uint64_t HashOf(const TieredText& text);
     // Adds a ranked level from each record's first-seen number (-1 where
     // none) and each number's rank.
     void AddRanks(std::vector<int> ids, const std::vector<int>& rankOf, bool complete);

@@ -439,8 +439,9 @@ TEST(RecordSortKeys, ARankedLevelWithoutKeysOrWithRecordsOutOfRange)
     EXPECT_EQ(sortKeys.RankCount(1), 2u);
 }
 
-// Number levels hold each key's 16 bytes as two numbers: they must order
-// as the same keys written as bytes, and lead with those numbers.
+// Number levels hold each key's 16 bytes as two numbers, ranked levels of
+// numbers their ranks: both must order as the same keys written as bytes,
+// and a number level leads with the numbers.
 TEST(RecordSortKeys, NumberLevelsOrderAsTheirBytes)
 {
     const std::vector<RecordSortKeys::Number> numbers = {
@@ -456,7 +457,12 @@ TEST(RecordSortKeys, NumberLevelsOrderAsTheirBytes)
             for (int shift = 56; shift >= 0; shift -= 8) key.push_back(static_cast<char>(word >> shift));
         return true;
     });
+    // 8 distinct numbers: ranked within the bound only.
+    EXPECT_FALSE(sortKeys.AddRankedKeys(records, static_cast<int>(numbers.size()), numberOf, 7));
+    ASSERT_TRUE(sortKeys.AddRankedKeys(records, static_cast<int>(numbers.size()), numberOf, 8));
+    EXPECT_EQ(sortKeys.RankCount(2), 8u);
     ASSERT_TRUE(sortKeys.Complete(0));
+    ASSERT_TRUE(sortKeys.Complete(2));
     EXPECT_TRUE(sortKeys.LeadDecides(0));
     EXPECT_FALSE(sortKeys.LeadDecides(1));
     const auto sign = [](int v) { return (v > 0) - (v < 0); };
@@ -465,14 +471,17 @@ TEST(RecordSortKeys, NumberLevelsOrderAsTheirBytes)
         EXPECT_EQ(lead.First, numbers[static_cast<std::size_t>(a)].High);
         EXPECT_EQ(lead.Second, numbers[static_cast<std::size_t>(a)].Low);
         EXPECT_EQ(lead.Record, a);
-        for (int b = 0; b < static_cast<int>(numbers.size()); ++b)
-            EXPECT_EQ(sign(sortKeys.Compare(0, a, b)), sign(sortKeys.Compare(1, a, b))) << a << " against " << b;
+        for (int b = 0; b < static_cast<int>(numbers.size()); ++b) {
+            const int expected = sign(sortKeys.Compare(1, a, b));
+            EXPECT_EQ(sign(sortKeys.Compare(0, a, b)), expected) << a << " against " << b;
+            EXPECT_EQ(sign(sortKeys.Compare(2, a, b)), expected) << a << " against " << b << ", ranked";
+        }
     }
     // A record not given has no key; one out of range leaves the level incomplete.
     sortKeys.AddNumberLevel({0, 2, 9}, 3, numberOf);
-    EXPECT_FALSE(sortKeys.Complete(2));
-    EXPECT_TRUE(sortKeys.Has(2, 0, 2));
-    EXPECT_FALSE(sortKeys.Has(2, 0, 1));
+    EXPECT_FALSE(sortKeys.Complete(3));
+    EXPECT_TRUE(sortKeys.Has(3, 0, 2));
+    EXPECT_FALSE(sortKeys.Has(3, 0, 1));
 }
 
 // Texts with tiers rank as (tier, text) pairs order: tiers first, then the
@@ -489,12 +498,11 @@ TEST(RecordSortKeys, RankedTextsOrderByTierThenText)
     for (int i = 0; i < 1000; ++i) pairs.emplace_back(3, "text " + std::to_string(i * 7919 % 1000));
     std::vector<int> records(pairs.size());
     std::iota(records.rbegin(), records.rend(), 0);
-    const auto partsOf = [&pairs](int record, std::string_view& text) {
-        text = pairs[static_cast<std::size_t>(record)].second;
-        return pairs[static_cast<std::size_t>(record)].first;
+    const auto partsOf = [&pairs](int record) {
+        return RecordSortKeys::TieredText{pairs[static_cast<std::size_t>(record)].first, pairs[static_cast<std::size_t>(record)].second};
     };
     RecordSortKeys sortKeys;
-    ASSERT_TRUE(sortKeys.AddRankedTexts(records, static_cast<int>(pairs.size()), partsOf, pairs.size()));
+    ASSERT_TRUE(sortKeys.AddRankedKeys(records, static_cast<int>(pairs.size()), partsOf, pairs.size()));
     ASSERT_TRUE(sortKeys.Complete(0));
     std::vector<Pair> distinct = pairs;
     std::sort(distinct.begin(), distinct.end());
@@ -505,10 +513,10 @@ TEST(RecordSortKeys, RankedTextsOrderByTierThenText)
                   std::lower_bound(distinct.begin(), distinct.end(), pairs[r]) - distinct.begin())
             << pairs[r].first << " " << pairs[r].second;
     // Past the bound, or with no record in range, no level is added.
-    EXPECT_FALSE(sortKeys.AddRankedTexts(records, static_cast<int>(pairs.size()), partsOf, distinct.size() - 1));
-    EXPECT_FALSE(sortKeys.AddRankedTexts({7}, 3, partsOf, 8));
+    EXPECT_FALSE(sortKeys.AddRankedKeys(records, static_cast<int>(pairs.size()), partsOf, distinct.size() - 1));
+    EXPECT_FALSE(sortKeys.AddRankedKeys({7}, 3, partsOf, 8));
     EXPECT_EQ(sortKeys.RankCount(1), 0u);
-    ASSERT_TRUE(sortKeys.AddRankedTexts({0, 1, 9}, 3, partsOf, 8));
+    ASSERT_TRUE(sortKeys.AddRankedKeys({0, 1, 9}, 3, partsOf, 8));
     EXPECT_FALSE(sortKeys.Complete(1));
     EXPECT_EQ(sortKeys.RankCount(1), 2u);
 }
