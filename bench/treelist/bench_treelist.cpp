@@ -7,7 +7,9 @@
 // sorted by the third column with the locale-aware compare. Beside each the
 // least work giving the same rows: a vector of row structs updated the same
 // way and, when sorted, a stable sort of row pointers by the same key. Also
-// a tick that changes nothing, which must not re-lay out the list.
+// a tick that changes nothing, which must not re-lay out the list, and
+// three bounds of the unsorted tick: the walk alone, the walk with an empty
+// bracket, and the tick closed without the layout change of its bracket.
 //
 // Then the painted tick, the one users watch every second: the process list
 // as the configurator's window declares it, 1,000 rows in a 1280 x 1024 form
@@ -154,14 +156,16 @@ public:
     void Tick(int tick)
     {
         list_->BeginUpdate();
-        for (TcxTreeListNode* node = list_->TopNode(); node; node = node->getNextSibling()) {
-            const int i = node->RecordIndex();
-            const std::string wanted = Priority(i, tick);
-            if (node->GetText(3) != wanted) node->SetValue(3, Variant(wanted));
-            node->SetValue(0, Variant(Instant(i, tick)));
-            node->SetValue(1, Variant(Average(i, tick)));
-        }
+        Cells(tick);
         list_->EndUpdate();
+    }
+    // The tick closed without the layout change that ends an update
+    // bracket: the cells, the merged notice and the sort alone.
+    void TickWithoutLayout(int tick)
+    {
+        list_->BeginUpdate();
+        Cells(tick);
+        list_->CancelUpdate();
     }
     // The tick's own work without the list's cell reads and writes: the same
     // walk over the nodes, the texts from a vector beside the list, the
@@ -190,6 +194,16 @@ public:
     int refreshes = 0;
 
 private:
+    void Cells(int tick)
+    {
+        for (TcxTreeListNode* node = list_->TopNode(); node; node = node->getNextSibling()) {
+            const int i = node->RecordIndex();
+            const std::string wanted = Priority(i, tick);
+            if (node->GetText(3) != wanted) node->SetValue(3, Variant(wanted));
+            node->SetValue(0, Variant(Instant(i, tick)));
+            node->SetValue(1, Variant(Average(i, tick)));
+        }
+    }
     // A copy, as GetText returns one.
     [[gnu::noinline]] std::string Shadow(int row) const { return shadow_[static_cast<std::size_t>(row)]; }
     static void Drop(const Variant& value) { asm volatile("" : : "r"(&value) : "memory"); }
@@ -594,7 +608,11 @@ int main(int argc, char** argv)
     quelvo::bench::Pair bracket{"bound: walk and bracket",
                                 {"bound: walk and bracket", [unsorted, walkTick] { unsorted->Walk(++*walkTick, true); }},
                                 {"vector of rows", reference}, 0, kTiming};
-    reporter.Run({walk, bracket}, options);
+    quelvo::bench::Pair cells{"bound: no layout change",
+                              {"bound: no layout change",
+                               [unsorted, walkTick] { unsorted->TickWithoutLayout(++*walkTick); }},
+                              {"vector of rows", reference}, 0, kTiming};
+    reporter.Run({walk, bracket, cells}, options);
     reporter.Print();
     std::printf("sort refreshes in unchanged ticks: %d\n", sorted->refreshes);
     if (sorted->refreshes != 0) ++failures;
