@@ -72,8 +72,10 @@ TEST_F(ConfiguratorAtTwiceTheScale, TheCpuColumnsPercentagesAndATickedBoxAreDraw
         << "the percentages' glyph edges inside the blocks of the program's pixels: " << edges;
 
     // "Hide < 1% CPU" below the list, ticked.
+    // It starts ticked; the strip below the list may be painted after the
+    // list itself, so a click is only for a box that stays unticked.
     const Area below{0, 470, 700, 540, 1};
-    if (Find(w, Accent, below).count == 0) Click(w, 394, 498);
+    if (!WaitFor([&] { return Find(w, Accent, below).count >= 40; }, 15s)) Click(w, 394, 498);
     int worst = -1, steps = 0;
     auto tickSteps = [&] {
         const Area box = Find(w, Accent, below);
