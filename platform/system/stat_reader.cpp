@@ -103,10 +103,12 @@ std::int64_t ReadRunTime(pid_t pid)
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
+// Coarse (a tick's precision) is plenty for a bound of seconds, and costs
+// a tenth of the fine clock, read at every sample.
 std::int64_t MonotonicNs()
 {
     timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
     return static_cast<std::int64_t>(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
 }
 
