@@ -156,10 +156,27 @@ void WriteDefinitions(const PerfBlockInput& input, std::size_t objectLength, BYT
     std::memset(out + kUsed, 0, kDefinitionLength - kUsed);
 }
 
+// An instance's counter block as it lies in the block, padding included.
+struct CounterValues {
+    DWORD byteLength = kCounterBlockLength;
+    DWORD padding = 0;
+    std::int64_t processorTime = 0;
+    std::int64_t elapsedTime = 0;
+    DWORD idProcess = 0;
+    DWORD endPadding = 0;
+};
+static_assert(sizeof(CounterValues) == kCounterBlockLength);
+static_assert(offsetof(CounterValues, processorTime) == kOffsetProcessorTime);
+static_assert(offsetof(CounterValues, elapsedTime) == kOffsetElapsedTime);
+static_assert(offsetof(CounterValues, idProcess) == kOffsetIdProcess);
+
 // One instance with its name and counter block; returns its whole length.
+// Each part is written whole, padding included, in one copy.
 std::size_t WriteInstance(const ProcessSample& sample, BYTE* out)
 {
-    char16_t wide[kNameCapacity];
+    // Zeros past the name: its terminating zero and the padding after it,
+    // which never goes beyond the room for the longest name.
+    char16_t wide[kNameCapacity] = {};
     const std::size_t nameUnits = WideName(sample, wide);
     PERF_INSTANCE_DEFINITION instance;
     instance.ByteLength = static_cast<DWORD>(InstanceLength(nameUnits));
@@ -167,17 +184,14 @@ std::size_t WriteInstance(const ProcessSample& sample, BYTE* out)
     instance.NameOffset = sizeof(PERF_INSTANCE_DEFINITION);
     instance.NameLength = static_cast<DWORD>((nameUnits + 1) * sizeof(WCHAR));
     Put(out, 0, instance);
-    const std::size_t nameBytes = nameUnits * sizeof(WCHAR);
-    std::memcpy(out + sizeof(PERF_INSTANCE_DEFINITION), wide, nameBytes);
-    // The terminating zero and the padding to the counter block.
-    std::memset(out + sizeof(PERF_INSTANCE_DEFINITION) + nameBytes, 0,
-                instance.ByteLength - sizeof(PERF_INSTANCE_DEFINITION) - nameBytes);
-    BYTE* const counters = out + instance.ByteLength;
-    std::memset(counters, 0, kCounterBlockLength);
-    Put(counters, 0, PERF_COUNTER_BLOCK{kCounterBlockLength});
-    Put(counters, kOffsetProcessorTime, sample.cpuTime100ns);
-    Put(counters, kOffsetElapsedTime, sample.startTime100ns);
-    Put(counters, kOffsetIdProcess, sample.pid);
+    const std::size_t nameRoom = instance.ByteLength - sizeof(PERF_INSTANCE_DEFINITION);
+    static_assert(sizeof(PERF_INSTANCE_DEFINITION) % 8 == 0 && sizeof(char16_t[kNameCapacity]) % 8 == 0);
+    std::memcpy(out + sizeof(PERF_INSTANCE_DEFINITION), wide, nameRoom);
+    CounterValues values;
+    values.processorTime = sample.cpuTime100ns;
+    values.elapsedTime = sample.startTime100ns;
+    values.idProcess = sample.pid;
+    Put(out + instance.ByteLength, 0, values);
     return instance.ByteLength + kCounterBlockLength;
 }
 

@@ -422,6 +422,7 @@ TEST_F(FakeSystemTest, PerformanceBlockFillsTheCallersBufferOnlyWhenItFits)
     // Names whose instances have padding after them, and one that has none.
     fake.AddProcess(100, "/usr/bin/hogs");
     fake.AddProcess(5, "/usr/bin/h");
+    fake.AddProcess(6, "/usr/bin/caf\xC3\xA9");
     fake.AddProcess(7, "/sbin/a-name-of-fifteen");
     std::vector<unsigned char> bytes;
     ASSERT_EQ(test::QueryPerfBlock("230", bytes), ERROR_SUCCESS);
