@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <span>
 
 #include "platform/system/text_conversion.h"
 
@@ -88,10 +89,9 @@ std::size_t HeaderLength(const PerfBlockInput& input)
     return Align8(sizeof(PERF_DATA_BLOCK) + (input.systemName.size() + 1) * sizeof(WCHAR));
 }
 
-const std::vector<ProcessSample>& Samples(const PerfBlockInput& input)
+std::span<const ProcessSample> Samples(const PerfBlockInput& input)
 {
-    static const std::vector<ProcessSample> kNone;
-    return input.samples != nullptr ? *input.samples : kNone;
+    return input.samples != nullptr ? std::span<const ProcessSample>(*input.samples) : std::span<const ProcessSample>();
 }
 
 std::size_t ObjectLength(const PerfBlockInput& input)
