@@ -11,6 +11,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/hostlib/core/collection.h"
@@ -147,11 +148,15 @@ private:
 
     static Variant ValueOf(const Cell& cell)
     {
-        // Integers, the most of what is read, cost no call.
-        if (cell.form != Cell::Number || cell.type != varInteger) return OtherValueOf(cell);
-        std::int64_t bits;
-        std::memcpy(&bits, cell.data + 4, sizeof bits);
-        return Variant(static_cast<std::int32_t>(bits));
+        // Integers and short texts, the most of what is read, cost no call.
+        if (cell.form == Cell::Number && cell.type == varInteger) {
+            std::int64_t bits;
+            std::memcpy(&bits, cell.data + 4, sizeof bits);
+            return Variant(static_cast<std::int32_t>(bits));
+        }
+        if (cell.form == Cell::ShortText && cell.type == varString)
+            return Variant(std::string_view(reinterpret_cast<const char*>(cell.data), cell.shortLength));
+        return OtherValueOf(cell);
     }
     static Variant OtherValueOf(const Cell& cell);
     static bool IsBlank(const Cell& cell) { return cell.type == varNull || cell.type == varEmpty; }
