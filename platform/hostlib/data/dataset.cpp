@@ -611,10 +611,15 @@ void TDataSet::UpdateRecord()
 
 void TDataSet::CheckRequiredFields(const Variant* cells, std::size_t count)
 {
+    CheckRequired([cells, count](int column) { return static_cast<std::size_t>(column) >= count || cells[column].IsNull(); });
+}
+
+template <class IsNull>
+void TDataSet::CheckRequired(const IsNull& isNull)
+{
     for (TField* field : fields_) {
         if (!field->Required() || field->FieldKind() != fkData || field->FieldNo() <= 0) continue;
-        const auto column = static_cast<std::size_t>(field->FieldNo() - 1);
-        if (column >= count || (cells ? cells[column].IsNull() : StoreNewValueIsNull(static_cast<int>(column)))) {
+        if (isNull(field->FieldNo() - 1)) {
             field->FocusControl();
             DatabaseError(Format(db_messages::SFieldRequired, field->DisplayName()), this);
         }
@@ -767,19 +772,22 @@ inline bool TDataSet::WritesUnheard(const TField& field) const
 
 bool TDataSet::AppendUnheard(std::span<const Variant> values)
 {
-    if (state_ != dsBrowse || !NobodyHearsAppends() || !CanModify()) return false;
+    if (state_ != dsBrowse || !NobodyHearsAppends() || !CanModify() || !StoreAppends()) return false;
     if (visible_.capacity() == visible_.size()) visible_.reserve(std::max<std::size_t>(16, visible_.size() * 2));
-    if (!StoreNewRow()) return false;
     // The long way's state changes reach no one; with the controls disabled
     // they would still be held back for a data source joining meanwhile.
     if (disableCount_ > 0) heldBack_ = true;
     buffer_.clear();
     modified_ = false;
+    const std::size_t count = std::min(values.size(), fields_.size());
+    newCells_.clear();
+    newConverted_.clear();
+    // Room for every value converted, so that the cells' pointers stay put.
+    newConverted_.reserve(count);
     UndoOnFailure withdraw([this] {
-        StoreDropNewRow();
+        newConverted_.clear();
         WithdrawAppend();
     });
-    const std::size_t count = std::min(values.size(), fields_.size());
     for (std::size_t i = 0; i < count; ++i) {
         const TField& field = *fields_[i];
         const Variant& value = values[i];
@@ -788,14 +796,17 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
             // Someone hears this write, and none before it was heard: the
             // long way does it all.
             withdraw.Dismiss();
-            StoreDropNewRow();
+            newConverted_.clear();
             return false;
         }
-        if (field.StoresAsIs(value)) StoreNewValue(field.FieldNo() - 1, value);
-        else StoreNewValue(field.FieldNo() - 1, field.StoredValue(value));
+        const Variant* stored = field.StoresAsIs(value) ? &value : &newConverted_.emplace_back(field.StoredValue(value));
+        newCells_.push_back({field.FieldNo() - 1, stored});
     }
-    CheckRequiredFields(nullptr, static_cast<std::size_t>(fieldDefs_.Count()));
-    const int id = StoreKeepNewRow();
+    CheckRequired([this](int column) {
+        const Variant* value = NewCellValue(column);
+        return !value || value->IsNull();
+    });
+    const int id = StoreAppend(newCells_);
     withdraw.Dismiss();
     readIndex_ = -1;
     bof_ = eof_ = false;
@@ -803,18 +814,28 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
     {
         // A filter that raises leaves the stored row shown, as Post does.
         UndoOnFailure showAnyway([this, id] {
+            newConverted_.clear();
             visible_.push_back(id);
             cursor_ = CursorCount() - 1;
         });
-        shown = AcceptsNewRow(id, values.first(count));
+        shown = AcceptsNewRow(id);
         showAnyway.Dismiss();
     }
+    newConverted_.clear();
     if (shown) visible_.push_back(id);
     // As Post leaves it: on the new row, or on the last one when the filter
     // turned the new row away.
     cursor_ = std::max(0, CursorCount() - 1);
     bof_ = eof_ = visible_.empty();
     return true;
+}
+
+// The last value given wins, as the store writes them in order.
+const Variant* TDataSet::NewCellValue(int column) const
+{
+    for (std::size_t k = newCells_.size(); k-- > 0;)
+        if (newCells_[k].column == column) return newCells_[k].value;
+    return nullptr;
 }
 
 // As Cancel leaves an append: on the last record.
@@ -825,9 +846,10 @@ void TDataSet::WithdrawAppend()
     bof_ = eof_ = visible_.empty();
 }
 
-bool TDataSet::AcceptsNewRow(int rowId, std::span<const Variant> values)
+bool TDataSet::AcceptsNewRow(int rowId)
 {
-    if (!filtered_ || !filterExpr_) return Accepts(rowId);
+    if (!filtered_) return true;
+    if (!filterExpr_) return Accepts(rowId);
     const int width = fieldDefs_.Count();
     const std::vector<int>& fields = filterExpr_->Fields();
     if (filterRow_.size() != fields.size()) {
@@ -835,17 +857,16 @@ bool TDataSet::AcceptsNewRow(int rowId, std::span<const Variant> values)
         filterValues_.resize(fields.size());
     }
     for (std::size_t k = 0; k < fields.size(); ++k) {
-        const auto index = static_cast<std::size_t>(fields[k]);
-        const TField* field = fields[k] < FieldCount() ? fields_[index] : nullptr;
+        const TField* field = fields[k] < FieldCount() ? fields_[static_cast<std::size_t>(fields[k])] : nullptr;
         if (!field || field->FieldKind() != fkData || !field->ReadsStoredValue() || field->FieldNo() <= 0 || field->FieldNo() > width)
             return Accepts(rowId);
-        // The field of values[index] stores it as it is; any other is read back.
-        if (index < values.size() && field->StoresAsIs(values[index])) {
-            filterRow_[k] = &values[index];
-        } else {
+        // A blank given may have been numbered.
+        const Variant* value = NewCellValue(field->FieldNo() - 1);
+        if (!value || value->IsNull()) {
             filterValues_[k] = StoreValue(rowId, field->FieldNo() - 1);
-            filterRow_[k] = &filterValues_[k];
+            value = &filterValues_[k];
         }
+        filterRow_[k] = value;
     }
     return filterExpr_->EvaluateValues(filterRow_.data());
 }

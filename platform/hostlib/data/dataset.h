@@ -91,6 +91,7 @@ public:
 
     // ---- fields ----------------------------------------------------------
     TFieldDefs& FieldDefs() { return fieldDefs_; }
+    const TFieldDefs& FieldDefs() const { return fieldDefs_; }
     int FieldCount() const { return static_cast<int>(fields_.size()); }
     TField* Fields(int index) const;
     const std::vector<TField*>& FieldList() const { return fields_; }
@@ -238,21 +239,20 @@ protected:
     virtual int StoreInsert(int beforeId, std::vector<Variant>& values) = 0;
     virtual void StoreUpdate(int rowId, std::vector<Variant>& values) = 0;
     virtual void StoreDelete(int rowId) = 0;
-    // Appending in place, for a store that can. StoreNewRow makes a row
-    // after the last, its cells Null, kept apart from the stored rows for
-    // the data set to fill (false when the store cannot, or not now: the
-    // data set then fills a buffer for StoreInsert). StoreNewValue writes
-    // one of its cells (raising, the cell left as it was or Null, when the
-    // value cannot be kept); StoreNewValueIsNull tells whether a cell is
-    // Null. StoreKeepNewRow stores the row as StoreInsert would store those
-    // values, numbering and raising alike (a refused row stays apart), and
-    // returns its id; StoreDropNewRow forgets it. A store that overrides
-    // StoreInsert keeps the two ways alike.
-    virtual bool StoreNewRow() { return false; }
-    virtual void StoreNewValue(int /*column*/, const Variant& /*value*/) {}
-    virtual bool StoreNewValueIsNull(int /*column*/) const { return true; }
-    virtual int StoreKeepNewRow() { return kNoRow; }
-    virtual void StoreDropNewRow() noexcept {}
+    // A value an append stores in a column of its new row.
+    struct NewCell {
+        int column;
+        const Variant* value;
+    };
+    // Appending in one step, for a store that can: StoreAppends tells
+    // whether it can now (else the data set fills a buffer for
+    // StoreInsert); StoreAppend stores a row after the last, the columns
+    // named holding their values and the others Null, as StoreInsert would
+    // store those values, numbering and raising alike (a refused row is not
+    // stored), and returns its id. A store that overrides StoreInsert keeps
+    // the two ways alike.
+    virtual bool StoreAppends() const { return false; }
+    virtual int StoreAppend(std::span<const NewCell> /*cells*/) { return kNoRow; }
     // Open and close hooks of the descendant (the base binds fields).
     virtual void InternalOpen() {}
     virtual void InternalClose() {}
@@ -288,14 +288,18 @@ private:
     bool WritesUnheard(const TField& field) const;
     // Where an append that raised leaves the cursor.
     void WithdrawAppend();
-    // Accepts for a row just appended from values, reading what was stored
-    // as it was given from values and the rest from the store, where the
+    // The value AppendUnheard gave a column of its new row; nullptr for none.
+    const Variant* NewCellValue(int column) const;
+    // Accepts for a row just appended, reading the values AppendUnheard
+    // gave it, and the rest (Null or numbered) from the store, where the
     // filter's fields allow.
-    bool AcceptsNewRow(int rowId, std::span<const Variant> values);
+    bool AcceptsNewRow(int rowId);
     void SetFilterState(const std::string& text, bool filtered, TFilterOptions options);
-    // Of a record's cells (those of the edit buffer, or of a new row when
-    // cells is nullptr).
+    // Of a record's cells (those of the edit buffer).
     void CheckRequiredFields(const Variant* cells, std::size_t count);
+    // Raises for the first required field whose column isNull(column).
+    template <class IsNull>
+    void CheckRequired(const IsNull& isNull);
     // Rebuilds the visible rows, keeping the cursor on keepId when it is
     // still visible, else near its old index.
     void Rebuild(int keepId);
@@ -341,6 +345,10 @@ private:
     bool filtered_ = false;
     TFilterOptions filterOptions_;
     std::unique_ptr<FilterExpression> filterExpr_;
+    // AppendUnheard's, kept for their room: the new row's cells, and the
+    // values converted for them.
+    std::vector<NewCell> newCells_;
+    std::vector<Variant> newConverted_;
     // AcceptsNewRow's, kept for their room: the values of the filter's
     // fields read from the store, and where each field's value is.
     std::vector<Variant> filterValues_;

@@ -438,59 +438,54 @@ int TMemDataSet::StoreInsert(int beforeId, std::vector<Variant>& values)
     return id;
 }
 
-// The new row is the edit buffer of an append written in place, so it has
-// the definitions' width (a store whose rows are narrower appends the long way).
-bool TMemDataSet::StoreNewRow()
+// An append in one step has the definitions' width (a store whose rows
+// are narrower appends the long way).
+bool TMemDataSet::StoreAppends() const
+{
+    return cells_.Width() != 0 && cells_.Width() == static_cast<std::size_t>(FieldDefs().Count());
+}
+
+// StoreInsert at the end, from cells that are Null unless given.
+int TMemDataSet::StoreAppend(std::span<const NewCell> cells)
 {
     const std::size_t width = cells_.Width();
-    if (width == 0 || width != static_cast<std::size_t>(FieldDefs().Count())) return false;
     if (!inOrder_) {
         MakeRoom(ids_, 1);
         if (!indexDirty_) MakeRoom(positions_, 1);
     }
     Cell* row = cells_.NewRow();
     for (std::size_t c = 0; c < width; ++c) Cells::SetNumber(row[c], varNull, 0);
-    newRow_ = row;
-    return true;
-}
-
-void TMemDataSet::StoreNewValue(int column, const Variant& value)
-{
-    Cell& cell = newRow_[column];
-    cells_.Free(cell);
-    cells_.Set(cell, value);
-}
-
-bool TMemDataSet::StoreNewValueIsNull(int column) const { return newRow_[column].type == varNull; }
-
-// CheckAutoIncrements and AssignAutoIncrements, for a row as wide as the
-// definitions.
-int TMemDataSet::StoreKeepNewRow()
-{
-    Cell* row = newRow_;
     std::vector<AutoInc>& autoIncs = AutoIncs();
-    for (AutoInc& a : autoIncs) {
-        if (!IsBlank(row[a.column])) continue;
-        if (!a.largest) a.largest = LargestStored(a.column);
-        if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
+    try {
+        for (const NewCell& c : cells) {
+            Cell& cell = row[c.column];
+            cells_.Free(cell);
+            cells_.Set(cell, *c.value);
+        }
+        // CheckAutoIncrements on the cells.
+        for (AutoInc& a : autoIncs) {
+            if (!IsBlank(row[a.column])) continue;
+            if (!a.largest) a.largest = LargestStored(a.column);
+            if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
+        }
+    } catch (...) {
+        std::for_each(row, row + width, [this](Cell& c) { cells_.Free(c); });
+        throw;
     }
-    // Nothing below can fail.
-    AssignAutoIncrements(row);
+    // Nothing below can fail. AssignAutoIncrements, for a row as wide as
+    // the definitions.
+    for (AutoInc& a : autoIncs) {
+        Cell& cell = row[a.column];
+        if (IsBlank(cell)) Cells::SetNumber(cell, varInteger, ++*a.largest);
+        else Arrived(a, cell);
+    }
     cells_.KeepNewRow();
-    newRow_ = nullptr;
     const int id = nextId_++;
     if (!inOrder_) {
         ids_.push_back(id);
         if (!indexDirty_) positions_.push_back(static_cast<int>(ids_.size()) - 1);
     }
     return id;
-}
-
-void TMemDataSet::StoreDropNewRow() noexcept
-{
-    if (!newRow_) return;
-    std::for_each(newRow_, newRow_ + cells_.Width(), [this](Cell& c) { cells_.Free(c); });
-    newRow_ = nullptr;
 }
 
 void TMemDataSet::StoreUpdate(int rowId, std::vector<Variant>& values)

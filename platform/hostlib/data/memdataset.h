@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,11 +36,8 @@ protected:
     int StoreInsert(int beforeId, std::vector<Variant>& values) override;
     void StoreUpdate(int rowId, std::vector<Variant>& values) override;
     void StoreDelete(int rowId) override;
-    bool StoreNewRow() override;
-    void StoreNewValue(int column, const Variant& value) override;
-    bool StoreNewValueIsNull(int column) const override;
-    int StoreKeepNewRow() override;
-    void StoreDropNewRow() noexcept override;
+    bool StoreAppends() const override;
+    int StoreAppend(std::span<const NewCell> cells) override;
     void InternalOpen() override;
 
 private:
@@ -49,6 +47,7 @@ private:
     // in a buffer of its own, anything else (arrays, rare types) as a
     // Variant on the heap. The bytes may be moved as they are.
     struct Cell {
+        // The forms that own memory come last.
         enum Form : std::uint8_t { Number, ShortText, LongText, Boxed };
         static constexpr std::size_t kShortText = 12;
         TVarType type;
@@ -127,7 +126,7 @@ private:
         }
         void Free(Cell& cell) noexcept
         {
-            if (cell.form == Cell::LongText || cell.form == Cell::Boxed) FreeOwned(cell);
+            if (cell.form >= Cell::LongText) FreeOwned(cell);
         }
 
     private:
@@ -191,9 +190,6 @@ private:
     std::int64_t LargestStored(std::size_t column) const;
 
     Cells cells_;
-    // The row StoreNewRow made, in the room after the last row; nullptr
-    // when there is none.
-    Cell* newRow_ = nullptr;
     int nextId_ = 1;
     // While rows were only added after the last, the row at position i has
     // the id firstId_ + i, and ids_ and positions_ are not kept.

@@ -1427,10 +1427,14 @@ TEST(AddingRecords, WithOrWithoutListenersTheSameFiltering)
         const char* names[] = {"anna", "Bob", "ANDY", "cy"};
         for (int i = 0; i < 8; ++i) ds.AppendRecord({Variant(), Variant(names[i % 4]), Variant(i * 10), Variant(i), Variant(names[i % 4])});
         ds.AppendRecord({Variant(), Variant::Null(), Variant::Null()});
+        // A number given blank, and values the fields convert.
+        ds.AppendRecord({Variant::Null(), Variant("dee"), Variant(5)});
+        ds.AppendRecord({Variant(), Variant("ed"), Variant(" 25 "), Variant(3.0), Variant(7)});
     };
     const std::vector<std::pair<const char*, TFilterOptions>> filters = {
         {"Number < 50", {}},
         {"ID >= 3 and ID <= 6", {}},
+        {"ID > 9", {}},
         {"Name = 'AN*'", TFilterOptions{foCaseInsensitive}},
         {"Name = 'an*'", {}},
         {"Name like '%y'", {}},
