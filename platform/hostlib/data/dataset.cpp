@@ -770,6 +770,14 @@ inline bool TDataSet::WritesUnheard(const TField& field) const
            field.FieldNo() > 0 && field.FieldNo() <= fieldDefs_.Count();
 }
 
+// The last value given wins, as the store writes them in order.
+inline const Variant* TDataSet::NewCellValue(int column) const
+{
+    for (std::size_t k = newCells_.size(); k-- > 0;)
+        if (newCells_[k].column == column) return newCells_[k].value;
+    return nullptr;
+}
+
 bool TDataSet::AppendUnheard(std::span<const Variant> values)
 {
     if (state_ != dsBrowse || !NobodyHearsAppends() || !CanModify() || !StoreAppends()) return false;
@@ -828,14 +836,6 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
     cursor_ = std::max(0, CursorCount() - 1);
     bof_ = eof_ = visible_.empty();
     return true;
-}
-
-// The last value given wins, as the store writes them in order.
-const Variant* TDataSet::NewCellValue(int column) const
-{
-    for (std::size_t k = newCells_.size(); k-- > 0;)
-        if (newCells_[k].column == column) return newCells_[k].value;
-    return nullptr;
 }
 
 // As Cancel leaves an append: on the last record.

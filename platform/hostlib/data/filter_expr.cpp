@@ -613,6 +613,13 @@ bool FilterExpression::EvaluateRow(const Variant* row, const std::vector<int>& c
 bool FilterExpression::EvaluateValues(const Variant* const* values) const
 {
     if (!root_) return true;
+    // A lone comparison of a stored Integer, the commonest filter, costs
+    // no walk of the tree.
+    const Node& n = *root_;
+    if (n.kind == Node::Kind::Compare && n.integerField >= 0) {
+        const Variant& v = *values[static_cast<std::size_t>(n.operands[static_cast<std::size_t>(n.integerField)].slot)];
+        if (v.VarType() == varInteger) return (n.low <= v.AsInteger() && v.AsInteger() <= n.high) != n.outside;
+    }
     const auto read = [values](const Operand& o, Holder&) -> const Variant& { return *values[static_cast<std::size_t>(o.slot)]; };
     return EvalNode(*root_, read, options_);
 }

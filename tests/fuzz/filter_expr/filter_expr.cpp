@@ -52,11 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // A record's cells stand in the order of the fields.
         std::vector<int> columns(filter->Fields().begin(), filter->Fields().end());
         for (const auto& record : records) {
-            std::optional<bool> byValue, inPlace;
+            std::optional<bool> byValue, inPlace, byPointer;
             quelvo::fuzz::Guarded<Exception>(
                 [&] { byValue = filter->Evaluate([&](int field) { return record[static_cast<std::size_t>(field)]; }); });
             quelvo::fuzz::Guarded<Exception>([&] { inPlace = filter->EvaluateRow(record.data(), columns); });
-            if (byValue != inPlace) std::abort();
+            std::vector<const Variant*> values;
+            for (const int column : columns) values.push_back(&record[static_cast<std::size_t>(column)]);
+            quelvo::fuzz::Guarded<Exception>([&] { byPointer = filter->EvaluateValues(values.data()); });
+            if (byValue != inPlace || byValue != byPointer) std::abort();
         }
     });
     return 0;

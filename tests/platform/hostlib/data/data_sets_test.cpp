@@ -1435,6 +1435,8 @@ TEST(AddingRecords, WithOrWithoutListenersTheSameFiltering)
         {"Number < 50", {}},
         {"ID >= 3 and ID <= 6", {}},
         {"ID > 9", {}},
+        {"Number <> 30", {}},
+        {"25 >= Number", {}},
         {"Name = 'AN*'", TFilterOptions{foCaseInsensitive}},
         {"Name = 'an*'", {}},
         {"Name like '%y'", {}},
