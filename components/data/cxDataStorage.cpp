@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 #include "components/data/bcd_timestamp.h"
 #include "components/data/cxVariants.h"
@@ -138,6 +140,40 @@ void StoreHeapString(std::uint8_t* p, std::unique_ptr<std::string> text)
     Store(p + cx_string_place::HeapOffset, text.release());
 }
 
+// The prepared values of short texts: one copy of each distinct text, never
+// changed while the library runs. Preparing then leaves the place, and any
+// view of the text in it, as it was, and a prepared value outlives every
+// change of its record.
+class SharedShortTexts {
+public:
+    const std::string* Of(std::string_view text)
+    {
+        const std::lock_guard lock(mutex_);
+        auto it = texts_.find(text);
+        if (it == texts_.end()) it = texts_.emplace(text).first;
+        return &*it;
+    }
+    void Clear()
+    {
+        const std::lock_guard lock(mutex_);
+        texts_.clear();
+    }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::mutex mutex_;
+    std::unordered_set<std::string, Hash, std::equal_to<>> texts_;
+};
+
+SharedShortTexts& ShortTexts()
+{
+    static SharedShortTexts texts;
+    return texts;
+}
+
 } // namespace
 
 void cx_string_place::Assign(std::uint8_t* p, std::string_view text)
@@ -176,12 +212,11 @@ void cx_string_place::Free(std::uint8_t* p)
     std::memset(p, 0, Size);
 }
 
-const std::string* cx_string_place::Prepare(std::uint8_t* p)
+const std::string* cx_string_place::Prepare(const std::uint8_t* p)
 {
-    if (p[0] == 0 || p[0] == Heap)
-        return HeapString(p);
-    StoreHeapString(p, std::make_unique<std::string>(View(p)));
-    return HeapString(p);
+    if (p[0] == Heap) return HeapString(p);
+    if (!IsAssigned(p)) return nullptr;
+    return ShortTexts().Of(View(p));
 }
 
 // ---- TcxValueType -----------------------------------------------------------
@@ -373,8 +408,7 @@ int TcxStringValueType::GetVarType() const
 
 const void* TcxStringValueType::PrepareValueBuffer(const std::uint8_t* P) const
 {
-    // Places live in record buffers the storage owns and writes.
-    return cx_string_place::Prepare(const_cast<std::uint8_t*>(P));
+    return cx_string_place::Prepare(P);
 }
 
 void TcxWideStringValueType::GetDataValue(const std::uint8_t* P, Variant& V) const
@@ -709,6 +743,7 @@ void cxDataStorageFinalize()
     for (auto it = types.rbegin(); it != types.rend(); ++it)
         list->UnregisterItem(*it);
     list.reset();
+    ShortTexts().Clear();
 }
 
 // ---- TcxValueDef ------------------------------------------------------------

@@ -99,7 +99,7 @@ inline constexpr const char* Object = "TcxObjectValueType";
 } // namespace cx_value_type_names
 
 // The place holds a short text itself or a heap string (cx_string_place);
-// the prepared value is a heap string.
+// the prepared value is a std::string (cx_string_place::Prepare).
 class TcxStringValueType : public TcxValueTypeOf<TcxStringValueType, TcxValueType, &cx_value_type_names::String> {
 public:
     // In place for this class and the wide one; a descendant's through its
@@ -181,10 +181,11 @@ void Assign(std::uint8_t* p, std::string_view text);
 void Assign(std::uint8_t* p, std::string&& text);
 // Frees a heap string and leaves the place never assigned.
 void Free(std::uint8_t* p);
-// The value as a heap string, a short one moved to one first (prepared
-// values of the string types are heap strings); nullptr when never
-// assigned.
-const std::string* Prepare(std::uint8_t* p);
+// The prepared value of the string types: the heap string, or for a short
+// text a shared copy that stays valid until the library ends; nullptr when
+// never assigned. The place is left as it is, so views of its text stay
+// valid.
+const std::string* Prepare(const std::uint8_t* p);
 } // namespace cx_string_place
 
 // A value held in the place itself as a T, streamed with the given
@@ -653,7 +654,8 @@ public:
         return CheckOtherValueDef(index, valueDef);
     }
     int CompareRecords(int index1, int index2, TcxValueDef* valueDef);
-    // True when Null; otherwise the prepared value for CompareValues.
+    // True when Null; otherwise the prepared value for CompareValues. The
+    // record is left as it is: views of its texts stay valid.
     bool GetCompareInfo(int index, TcxValueDef* valueDef, const void*& prepared);
     // GetCompareInfo for a definition of a string type or a descendant,
     // the text read in place where it can be: true when Null; otherwise

@@ -12,6 +12,7 @@
 #include "components/data/cxDataStorage.h"
 #include "data_test_objects.h"
 #include "platform/hostlib/core/exceptions.h"
+#include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/streams.h"
 
 using hostlib::TMemoryStream;
@@ -645,8 +646,8 @@ TEST(DataStorageTexts, EveryLengthReadsBackComparesAndStreamsAsItWasWritten)
             }
     };
     expectOrderOfTheTexts("in place");
-    // The prepared value is a heap string, a short text moved to one: the
-    // record reads and orders the same afterwards.
+    // The prepared value is a string holding the text, for a short text a
+    // copy: the record reads and orders the same afterwards.
     for (int r = 0; r < storage.RecordCount(); ++r) {
         const void* prepared = nullptr;
         ASSERT_FALSE(storage.GetCompareInfo(r, name, prepared));
@@ -679,6 +680,102 @@ TEST(DataStorageTexts, RewritingAPlaceKeepsOnlyTheLastValue)
     storage.SetValue(r, name, Variant("tiny"));
     storage.SetValue(r, name, storage.GetValue(r, name));
     EXPECT_EQ(Text(storage.GetValue(r, name)), "tiny");
+}
+
+namespace {
+
+inline constexpr const char* kCaseBlindName = "TcxCaseBlindValueType";
+
+// A string type that orders texts without regard to case: its places are
+// the string type's, its comparisons go through prepared values.
+class TcxCaseBlindValueType : public TcxValueTypeOf<TcxCaseBlindValueType, TcxStringValueType, &kCaseBlindName> {
+public:
+    int CompareValues(const void* P1, const void* P2) const override
+    {
+        const auto* s1 = static_cast<const std::string*>(P1);
+        const auto* s2 = static_cast<const std::string*>(P2);
+        if (!s1 || !s2) return (s1 ? 1 : 0) - (s2 ? 1 : 0);
+        return SignOf(hostlib::AnsiCompareText(*s1, *s2));
+    }
+};
+
+StorageBytes RecordBytes(TcxDataStorage& storage, int index)
+{
+    const std::uint8_t* buffer = storage.RecordBuffers(index);
+    return StorageBytes(buffer, buffer + storage.ValueDefs().RecordSize());
+}
+
+} // namespace
+
+// A view of a text in place stays valid until its record changes: comparing
+// the record in any way leaves its bytes as they were.
+TEST(DataStorageTexts, ComparingARecordKeepsItsBytesAndTheViewsOfItsTexts)
+{
+    struct Compare {
+        const char* name;
+        // Whether the call orders by the type's CompareValues, or answers
+        // the prepared text's byte order against "ab".
+        bool typeOrders;
+        std::function<int(TcxDataStorage&, TcxValueDef*, int, int)> call;
+    };
+    const std::vector<Compare> compares = {
+        {"GetCompareInfo", false,
+         [](TcxDataStorage& s, TcxValueDef* def, int r, int) {
+             const void* prepared = nullptr;
+             EXPECT_FALSE(s.GetCompareInfo(r, def, prepared));
+             return prepared ? static_cast<const std::string*>(prepared)->compare("ab") : -2;
+         }},
+        {"CompareRecords", true, [](TcxDataStorage& s, TcxValueDef* def, int r, int other) { return s.CompareRecords(r, other, def); }},
+        {"GetCompareText", false,
+         [](TcxDataStorage& s, TcxValueDef* def, int r, int) {
+             const std::string* text = nullptr;
+             std::string scratch;
+             EXPECT_FALSE(s.GetCompareText(r, def, text, scratch));
+             return text ? text->compare("ab") : -2;
+         }},
+        {"PrepareValueBuffer", false,
+         [](TcxDataStorage& s, TcxValueDef* def, int r, int) {
+             const auto* text = static_cast<const std::string*>(def->PlaceType()->PrepareValueBuffer(def->ValuePlace(s.RecordBuffers(r))));
+             return text ? text->compare("ab") : -2;
+         }},
+        {"the definition's Compare", true,
+         [](TcxDataStorage& s, TcxValueDef* def, int r, int other) { return def->Compare(s.RecordBuffers(r), s.RecordBuffers(other)); }},
+    };
+    const std::string texts[] = {"ab", "Short text", std::string(15, 'f'), std::string(30, 'L')};
+    for (TcxValueTypeClass type : {TcxStringValueType::Class(), TcxWideStringValueType::Class(), TcxCaseBlindValueType::Class()})
+        for (const Compare& compare : compares)
+            for (const std::string& text : texts) {
+                const std::string what = std::string(compare.name) + " on " + type->Caption() + " \"" + text + "\"";
+                TcxDataStorage storage;
+                TcxValueDef* def = storage.ValueDefs().Add(type, true, false, nullptr);
+                const int r = storage.AppendRecord();
+                const int other = storage.AppendRecord();
+                storage.SetValue(r, def, Variant(text));
+                storage.SetValue(other, def, Variant("ab"));
+                const StorageBytes before = RecordBytes(storage, r);
+                std::string_view value;
+                const bool viewed = storage.ReadStringValue(r, def, value);
+                std::string scratch;
+                const TcxDisplayTextReader reader(storage, def);
+                const std::string_view shown = reader.Read(r, scratch);
+                std::string_view keyText;
+                const int tier = storage.TextSortKeyParts(r, def, keyText);
+
+                const int order = compare.call(storage, def, r, other);
+
+                const bool blind = compare.typeOrders && type == TcxCaseBlindValueType::Class();
+                EXPECT_EQ(SignOf(order), SignOf(blind ? hostlib::AnsiCompareText(text, "ab") : text.compare("ab"))) << what;
+                EXPECT_EQ(RecordBytes(storage, r), before) << what;
+                if (viewed) {
+                    EXPECT_EQ(value, text) << what;
+                }
+                if (shown.data() != scratch.data()) {
+                    EXPECT_EQ(shown, text) << what;
+                }
+                EXPECT_EQ(tier, 3) << what;
+                EXPECT_EQ(keyText, text) << what;
+                EXPECT_EQ(storage.GetValue(r, def).AsString(), text) << what;
+            }
 }
 
 TEST(DataStorageLayout, RecordsKeepTheirValuesThroughInsertsDeletesMovesAndLayoutChanges)
