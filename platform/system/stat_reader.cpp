@@ -146,7 +146,7 @@ void ProcStatReader::Settle(Entry& entry)
     // Made for whatever has the id now: it names the process read only if
     // that one still reads after it was made.
     ProcStat again;
-    if (ReadKept(entry.fd.Get(), entry.pid, again) && again.startTicks == entry.stat.startTicks) {
+    if (ReadKept(entry.fd.Get(), entry.pid, again, kStartTimeField) && again.startTicks == entry.stat.startTicks) {
         entry.settled = true;
         return;
     }
@@ -209,12 +209,12 @@ bool ProcStatReader::Keep(Entry& entry, const std::vector<pid_t>& ended)
     if (hasEnded) entry.runTimeNow = -1;
     WatchRunTime(entry);
     ProcStat stat;
-    if (!ReadKept(entry.fd.Get(), entry.pid, stat)) return false;
+    if (!ReadKept(entry.fd.Get(), entry.pid, stat, lastField_)) return false;
     entry.stat = stat;
     // One whose run time could not be read is not asked for it again.
     entry.runTime = entry.runTimeNow;
     entry.fresh = true;
-    entry.schedulingFresh = true;
+    entry.schedulingFresh = lastField_ >= kSampleFields;
     return true;
 }
 
@@ -245,7 +245,7 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
 {
     UniqueFd folder;
     UniqueFd fd = Open(pid, folder);
-    if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat)) return false;
+    if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat, lastField_)) return false;
     if (next_.size() + watched_ + folders_ < budget_) {
         Entry& entry = next_.emplace_back();
         entry.pid = pid;
@@ -256,7 +256,7 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
         }
         entry.stat = stat;
         entry.fresh = true;
-        entry.schedulingFresh = true;
+        entry.schedulingFresh = lastField_ >= kSampleFields;
         Settle(entry);
         if (entry.end.Valid()) ++watched_;
     }
@@ -295,6 +295,7 @@ std::shared_ptr<const UniqueFd> ProcStatReader::SampledFolder(pid_t pid) const
 
 bool ProcStatReader::SampledScheduling(pid_t pid, int& policy, long& nice) const
 {
+    schedulingAsked_ = true;
     const Entry* entry = Find(pid);
     if (entry == nullptr) return false;
     entry->asked = true;
@@ -332,6 +333,10 @@ void ProcStatReader::ForEach(const std::function<void(pid_t, const ProcStat&)>& 
         listedAt_ = MonotonicNs();
         ++listings_;
     }
+    // The policy lies far beyond the other fields: parsed only while
+    // someone asks for classes (a new process's, a list that shows them).
+    lastField_ = schedulingAsked_ ? kSampleFields : kStartTimeField;
+    schedulingAsked_ = false;
     ReadRunTimes();
     const std::vector<pid_t> ended = Ended();
     next_.clear();

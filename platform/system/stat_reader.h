@@ -21,7 +21,9 @@
 // ended. The policy and nice value are the exception, which others may
 // change at any time: they count only as read by the latest sample, which
 // reads them alone (one call) for a process left unread whose scheduling
-// was asked for since the sample before.
+// was asked for since the sample before. The policy lies far into the stat
+// line: a sample parses that far only when the scheduling of any process
+// was asked for since the sample before, and holds none otherwise.
 // A process first read by the latest sample has its /proc folder held as
 // well, until the next sample, so that its name can be read through it:
 // a read through the folder fails once that process has gone, so nothing
@@ -79,10 +81,11 @@ public:
     std::shared_ptr<const UniqueFd> SampledFolder(pid_t pid) const;
     // The main thread's scheduling policy and nice value as the latest
     // sample read them, for a process whose descriptor is still kept and
-    // whose stat or scheduling that sample read (not one it took over from
-    // an earlier read: others may have changed them since). Asking marks
-    // the process: the next samples read its scheduling while it is asked
-    // for each time.
+    // whose stat (as far as the policy) or scheduling that sample read (not
+    // one it took over from an earlier read: others may have changed them
+    // since). Asking marks the process: the next samples read its
+    // scheduling while it is asked for each time, and every stat line they
+    // read as far as the policy.
     bool SampledScheduling(pid_t pid, int& policy, long& nice) const;
     // Whether the latest sample read the process's stat file, rather than
     // reporting it from an earlier read.
@@ -166,6 +169,10 @@ private:
     std::size_t folders_ = 0;  // held by entries of the sample under way
     std::size_t unread_ = 0;
     std::int64_t mostNsWithoutListing_ = 0;
+    // Whether any scheduling was asked for since the latest sample, and so
+    // how far the sample under way parses each stat line.
+    mutable bool schedulingAsked_ = false;
+    int lastField_ = kStartTimeField;
     std::int64_t listedAt_ = 0;  // when /proc was last listed, monotonic ns
     int listings_ = 0;
 };

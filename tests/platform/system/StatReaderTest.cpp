@@ -203,8 +203,9 @@ TEST(ProcStatReader, ReadsKernelThreadsOnlyUntilKnownAsSuch)
     EXPECT_EQ(second.count(getpid()), 1u);
 }
 
-// A sample reads each process's policy and nice value with its processor
-// time, and holds them until the next one.
+// While the scheduling of processes is asked for, a sample reads each
+// process's policy and nice value with its processor time, and holds them
+// until the next one; while nobody asks, it holds none.
 TEST(ProcStatReader, HoldsTheSchedulingEachSampleRead)
 {
     ProcStatReader reader;
@@ -212,6 +213,8 @@ TEST(ProcStatReader, HoldsTheSchedulingEachSampleRead)
     Sample(reader);
     int policy = -1;
     long nice = 99;
+    EXPECT_FALSE(reader.SampledScheduling(child.Pid(), policy, nice)) << "nobody asked before that sample";
+    Sample(reader);  // asked for by the call above
     ASSERT_TRUE(reader.SampledScheduling(child.Pid(), policy, nice));
     EXPECT_EQ(policy, SCHED_OTHER);
     const long before = nice;
