@@ -128,6 +128,19 @@ private:
 
 // ---- the tree list -------------------------------------------------------------------
 
+// One tick's cells, as the configurator sets them: the priority text only
+// where it differs, the two processor figures always.
+void TickCells(TcxTreeList* list, int tick)
+{
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->getNextSibling()) {
+        const int i = node->RecordIndex();
+        const std::string wanted = Priority(i, tick);
+        if (node->GetText(3) != wanted) node->SetValue(3, Variant(wanted));
+        node->SetValue(0, Variant(Instant(i, tick)));
+        node->SetValue(1, Variant(Average(i, tick)));
+    }
+}
+
 class ProcessList {
 public:
     ProcessList(TForm* form, Order order)
@@ -156,7 +169,7 @@ public:
     void Tick(int tick)
     {
         list_->BeginUpdate();
-        Cells(tick);
+        TickCells(list_, tick);
         list_->EndUpdate();
     }
     // The tick closed without the layout change that ends an update
@@ -164,7 +177,7 @@ public:
     void TickWithoutLayout(int tick)
     {
         list_->BeginUpdate();
-        Cells(tick);
+        TickCells(list_, tick);
         list_->CancelUpdate();
     }
     // The tick's own work without the list's cell reads and writes: the same
@@ -194,16 +207,6 @@ public:
     int refreshes = 0;
 
 private:
-    void Cells(int tick)
-    {
-        for (TcxTreeListNode* node = list_->TopNode(); node; node = node->getNextSibling()) {
-            const int i = node->RecordIndex();
-            const std::string wanted = Priority(i, tick);
-            if (node->GetText(3) != wanted) node->SetValue(3, Variant(wanted));
-            node->SetValue(0, Variant(Instant(i, tick)));
-            node->SetValue(1, Variant(Average(i, tick)));
-        }
-    }
     // A copy, as GetText returns one.
     [[gnu::noinline]] std::string Shadow(int row) const { return shadow_[static_cast<std::size_t>(row)]; }
     static void Drop(const Variant& value) { asm volatile("" : : "r"(&value) : "memory"); }
@@ -332,13 +335,7 @@ public:
     void Tick(int tick)
     {
         list_->BeginUpdate();
-        for (TcxTreeListNode* node = list_->TopNode(); node; node = node->getNextSibling()) {
-            const int i = node->RecordIndex();
-            const std::string wanted = Priority(i, tick);
-            if (node->GetText(3) != wanted) node->SetValue(3, Variant(wanted));
-            node->SetValue(0, Variant(Instant(i, tick)));
-            node->SetValue(1, Variant(Average(i, tick)));
-        }
+        TickCells(list_, tick);
         list_->EndUpdate();
         Pump();
     }
