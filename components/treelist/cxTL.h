@@ -1351,6 +1351,12 @@ public:
     int GetLevelIndentsWidth(int level, bool withImages, TcxTreeListNode* node);
     virtual int ImagesIndentWidth();
     bool HasImages() const { return Images() || StateImages(); }
+    // A state image list is set and, when a node is given, the node shows
+    // one of its images.
+    bool HasStateImage(TcxTreeListNode* node)
+    {
+        return StateImages() && (!node || DoGetNodeImageIndex(node, tlitStateIndex) >= 0);
+    }
     int GetIndentWidth(bool flag) const { return flag ? leftMostIndentWidth_ : 0; }
     void ApplyBestFit();
     void AdjustColumnsWidth();

@@ -64,8 +64,7 @@ int TcxCustomTreeListControl::GetLevelIndentCount(int level, bool withImages, Tc
 {
     int count = level + (OptionsView()->ShowRoot() ? 1 : 0);
     if (withImages && Images()) ++count;
-    // The view options' own test, without finding this control through them.
-    if (node && StateImages() && DoGetNodeImageIndex(node, tlitStateIndex) >= 0) ++count;
+    if (node && HasStateImage(node)) ++count;
     return count;
 }
 

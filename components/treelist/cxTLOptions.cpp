@@ -132,8 +132,7 @@ bool TcxTreeListOptionsView::HasImages() const
 bool TcxTreeListOptionsView::HasStateImages(TcxTreeListNode* node) const
 {
     auto* treeList = As<TcxCustomTreeListControl>(EditingControl());
-    if (!treeList || !treeList->StateImages()) return false;
-    return !node || treeList->DoGetNodeImageIndex(node, tlitStateIndex) >= 0;
+    return treeList && treeList->HasStateImage(node);
 }
 
 TcxCustomInplaceEditContainer* TcxTreeListOptionsView::GetCategorizedColumn() const

@@ -264,10 +264,10 @@ void TcxTreeListNodeViewInfo::DoCalculateImageIndents(int& right)
         indent->ImageValid = indent->ImageIndex >= 0 && indent->ImageIndex < images->Count();
         right -= GetIndentWidth();
     };
-    // The view options' HasImages and HasStateImages, asked of the control itself.
+    // Asked of the control itself, not through the view options, which
+    // would look the control up again.
     if (treeList->Images()) place(treeList->Images(), Selected ? tlitSelectedIndex : tlitImageIndex);
-    if (index >= 0 && treeList->StateImages() && treeList->DoGetNodeImageIndex(Node, tlitStateIndex) >= 0)
-        place(treeList->StateImages(), tlitStateIndex);
+    if (index >= 0 && treeList->HasStateImage(Node)) place(treeList->StateImages(), tlitStateIndex);
 }
 
 void TcxTreeListNodeViewInfo::CalculateIndentInfo(int& right)
