@@ -142,14 +142,14 @@ TEST(ProcStatReader, ListsProcAgainOnlyOnceAnIdWasGivenOut)
 TEST(ProcStatReader, ListsProcAgainOnceTheBoundHasPassed)
 {
     const bool sealed = std::getenv(quelvo::test::live::kSealedVariable) != nullptr;
-    constexpr auto kBound = std::chrono::milliseconds(500);
+    // Long beside 41 samples even on a machine whose every processor is busy.
+    constexpr auto kBound = std::chrono::seconds(2);
     ProcStatReader reader(IsKernelThread, kBound);
     const auto start = std::chrono::steady_clock::now();
     Sample(reader);
     const int first = reader.Listings();
     for (int i = 0; i < 40; ++i) Sample(reader);
-    // Only a machine too busy to take 41 samples within the bound leaves
-    // this unjudged.
+    // Only a stall longer than the bound leaves this unjudged.
     if (sealed && std::chrono::steady_clock::now() - start < kBound) {
         EXPECT_EQ(reader.Listings(), first) << "sampled back to back within the bound";
     }
