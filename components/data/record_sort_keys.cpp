@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
-#include <functional>
 #include <numeric>
 #include <utility>
 
@@ -65,29 +64,6 @@ void RecordSortKeys::AddLevel(const std::vector<int>& records, int recordCount, 
     });
     if (!read) return giveUp();
     level.Complete = complete;
-}
-
-std::vector<int> RecordSortKeys::FirstSeenKeys(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
-                                               std::size_t maxDistinct, std::vector<std::string>& distinct, bool& complete)
-{
-    // Open addressing, at most half full: each slot holds a distinct key's
-    // number plus one.
-    std::vector<int> slots(std::bit_ceil(std::max<std::size_t>(2 * std::min(maxDistinct, records.size()) + 2, 16)), 0);
-    const std::size_t mask = slots.size() - 1;
-    std::vector<int> ids(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
-    const bool read = ForEachKey(records, recordCount, keyOf, complete, [&](int record, const std::string& key) {
-        std::size_t slot = std::hash<std::string_view>{}(key) & mask;
-        while (slots[slot] != 0 && distinct[static_cast<std::size_t>(slots[slot] - 1)] != key) slot = (slot + 1) & mask;
-        if (slots[slot] == 0) {
-            if (distinct.size() >= maxDistinct) return false;
-            distinct.push_back(key);
-            slots[slot] = static_cast<int>(distinct.size());
-        }
-        ids[static_cast<std::size_t>(record)] = slots[slot] - 1;
-        return true;
-    });
-    if (!read) return {};
-    return ids;
 }
 
 template <class Key>
@@ -163,6 +139,7 @@ std::vector<int> RecordSortKeys::Ranker<Key>::Ranks() const
 
 template class RecordSortKeys::Ranker<RecordSortKeys::Number>;
 template class RecordSortKeys::Ranker<RecordSortKeys::TieredText>;
+template class RecordSortKeys::Ranker<std::string>;
 
 void RecordSortKeys::AddRanks(std::vector<int> ids, const std::vector<int>& rankOf, bool complete)
 {
@@ -177,17 +154,14 @@ void RecordSortKeys::AddRanks(std::vector<int> ids, const std::vector<int>& rank
 void RecordSortKeys::AddRankedLevel(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
                                     std::size_t maxDistinct)
 {
-    std::vector<std::string> distinct;
+    Ranker<std::string> ranker(std::min(maxDistinct, records.size()));
+    std::vector<int> ids(static_cast<std::size_t>(std::max(recordCount, 0)), -1);
     bool complete = true;
-    std::vector<int> ranks = FirstSeenKeys(records, recordCount, keyOf, maxDistinct, distinct, complete);
-    if (ranks.empty() || distinct.empty()) return AddLevel(records, recordCount, keyOf);
-    // Keys order as their bytes do, as the spans compare them.
-    std::vector<int> order(distinct.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](int a, int b) { return distinct[static_cast<std::size_t>(a)] < distinct[static_cast<std::size_t>(b)]; });
-    std::vector<int> rankOf(distinct.size());
-    for (std::size_t rank = 0; rank < order.size(); ++rank)
-        rankOf[static_cast<std::size_t>(order[rank])] = static_cast<int>(rank);
-    AddRanks(std::move(ranks), rankOf, complete);
+    const bool read = ForEachKey(records, recordCount, keyOf, complete, [&](int record, const std::string& key) {
+        const int id = ranker.IdOf(key);
+        ids[static_cast<std::size_t>(record)] = id;
+        return id >= 0;
+    });
+    if (!read || ranker.Empty()) return AddLevel(records, recordCount, keyOf);
+    AddRanks(std::move(ids), ranker.Ranks(), complete);
 }

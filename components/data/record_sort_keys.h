@@ -241,13 +241,10 @@ private:
     };
     static std::uint64_t HashOf(const Number& number);
     static std::uint64_t HashOf(const TieredText& text);
+    static std::uint64_t HashOf(const std::string& key) { return HashOf(TieredText{0, key}); }
     // Adds a ranked level from each record's first-seen number (-1 where
     // none) and each number's rank.
     void AddRanks(std::vector<int> ids, const std::vector<int>& rankOf, bool complete);
-    // Each record's key numbered as first seen (-1 where it has none);
-    // empty when keyOf fails or more than maxDistinct keys are distinct.
-    static std::vector<int> FirstSeenKeys(const std::vector<int>& records, int recordCount, const KeyOf& keyOf,
-                                          std::size_t maxDistinct, std::vector<std::string>& distinct, bool& complete);
     // The span of a key, its bytes past the head appended to level's.
     static Span SpanOf(Level& level, std::string_view key);
 
