@@ -73,7 +73,11 @@ HKEY AddKey(OpenKey key)
     return reinterpret_cast<HKEY>(value);
 }
 
-LONG CopyData(const BYTE* source, DWORD size, BYTE* data, LPDWORD dataSize)
+// Hands size bytes to a caller's buffer: the size alone without a buffer,
+// ERROR_MORE_DATA (and the size) when they do not fit; write(data) fills
+// the buffer once they do.
+template <class Write>
+LONG Deliver(DWORD size, BYTE* data, LPDWORD dataSize, const Write& write)
 {
     if (data == nullptr) {
         if (dataSize != nullptr) *dataSize = size;
@@ -83,8 +87,15 @@ LONG CopyData(const BYTE* source, DWORD size, BYTE* data, LPDWORD dataSize)
     const DWORD room = *dataSize;
     *dataSize = size;
     if (room < size) return ERROR_MORE_DATA;
-    if (size != 0) std::memcpy(data, source, size);
+    write(data);
     return ERROR_SUCCESS;
+}
+
+LONG CopyData(const BYTE* source, DWORD size, BYTE* data, LPDWORD dataSize)
+{
+    return Deliver(size, data, dataSize, [&](BYTE* out) {
+        if (size != 0) std::memcpy(out, source, size);
+    });
 }
 
 const std::u16string& SystemName()
@@ -140,15 +151,9 @@ LONG QueryPerformanceData(LPCSTR valueName, LPDWORD type, BYTE* data, LPDWORD da
     input.systemTime = UtcSystemTime();
     if (type != nullptr) *type = REG_BINARY;
     const std::size_t length = PerfBlockLength(input);
-    if (data == nullptr) {
-        if (dataSize != nullptr) *dataSize = static_cast<DWORD>(length);
-        return ERROR_SUCCESS;
-    }
-    const DWORD room = *dataSize;
-    *dataSize = static_cast<DWORD>(length);
-    if (room < length) return ERROR_MORE_DATA;
-    WritePerfBlock(input, length, data);
-    return ERROR_SUCCESS;
+    // Written straight into the caller's buffer once it is known to fit.
+    return Deliver(static_cast<DWORD>(length), data, dataSize,
+                   [&](BYTE* out) { WritePerfBlock(input, length, out); });
 }
 
 }  // namespace
@@ -203,7 +208,6 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD, LPDWORD type, BYTE* d
     OpenKey opened;
     if (!Resolve(key, opened)) return ERROR_INVALID_HANDLE;
     if (data != nullptr && dataSize == nullptr) return ERROR_INVALID_PARAMETER;
-    if (opened.performance) return QueryPerformanceData(valueName, type, data, dataSize);
     if ((opened.access & KEY_QUERY_VALUE) == 0) return ERROR_ACCESS_DENIED;
     const auto value = opened.store->GetValue(opened.root, opened.path, valueName != nullptr ? valueName : "");
     if (!value) return ERROR_FILE_NOT_FOUND;
