@@ -1339,8 +1339,8 @@ int TcxDataStorage::CompareRecords(int index1, int index2, TcxValueDef* valueDef
     const bool has2 = RecordBuffers(index2) != nullptr;
     if (!has1 || !has2)
         return (has1 ? 1 : 0) - (has2 ? 1 : 0);
-    // The string types compare in place: preparing would move short texts
-    // out of their places.
+    // The string types compare in place: preparing would copy each short
+    // text into the shared table of prepared texts.
     if (valueDef && IsPlainStringType(valueDef->placeType_)) {
         TcxValueDef* def1 = valueDef;
         TcxValueDef* def2 = valueDef;
