@@ -130,7 +130,7 @@ std::size_t ProcStatReader::SettledCount() const
 
 bool ProcStatReader::Watch(Entry& entry)
 {
-    if (entry.end.Valid() || !ends_.Valid() || next_.size() + watched_ + folders_ >= budget_) return false;
+    if (entry.end.Valid() || !ends_.Valid() || Held() >= budget_) return false;
     UniqueFd end = OpenProcessDescriptor(entry.pid);
     epoll_event watch{};
     watch.events = EPOLLIN;
@@ -221,7 +221,7 @@ bool ProcStatReader::Keep(Entry& entry, const std::vector<pid_t>& ended)
 UniqueFd ProcStatReader::Open(pid_t pid, UniqueFd& folder)
 {
     char path[kProcPathSize];
-    if (next_.size() + watched_ + folders_ + 2 < budget_) {
+    if (Held() + 2 < budget_) {
         ProcPath(pid, "", path);
         folder = UniqueFd(open(path, O_PATH | O_DIRECTORY | O_CLOEXEC));
         UniqueFd fd(folder.Valid() ? openat(folder.Get(), "stat", O_RDONLY | O_CLOEXEC) : -1);
@@ -246,7 +246,7 @@ bool ProcStatReader::ReadFresh(pid_t pid, ProcStat& stat)
     UniqueFd folder;
     UniqueFd fd = Open(pid, folder);
     if (!fd.Valid() || !ReadKept(fd.Get(), pid, stat, lastField_)) return false;
-    if (next_.size() + watched_ + folders_ < budget_) {
+    if (Held() < budget_) {
         Entry& entry = next_.emplace_back();
         entry.pid = pid;
         entry.fd = std::move(fd);

@@ -129,6 +129,8 @@ private:
     // Opens a process's stat file, through its folder where there is room
     // to hold that too (folder is then its descriptor).
     UniqueFd Open(pid_t pid, UniqueFd& folder);
+    // Descriptors the sample under way holds, weighed against budget_.
+    std::size_t Held() const { return next_.size() + watched_ + folders_; }
     // Whether the listing of the last sample still holds but for the
     // processes that have gone since.
     bool ListingHolds();
