@@ -361,11 +361,14 @@ void TMemDataSet::FindAutoIncs()
 // is stored and raises when a number would not fit the column.
 void TMemDataSet::CheckAutoIncrements(const Variant* row, std::size_t width)
 {
-    for (AutoInc& a : AutoIncs()) {
-        if (a.column >= width || !Blank(row[a.column])) continue;
-        if (!a.largest) a.largest = LargestStored(a.column);
-        if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
-    }
+    for (AutoInc& a : AutoIncs())
+        if (a.column < width && Blank(row[a.column])) CheckNumberLeft(a);
+}
+
+inline void TMemDataSet::CheckNumberLeft(AutoInc& a)
+{
+    if (!a.largest) a.largest = LargestStored(a.column);
+    if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
 }
 
 void TMemDataSet::RaiseNoNumber(const AutoInc& a)
@@ -375,7 +378,7 @@ void TMemDataSet::RaiseNoNumber(const AutoInc& a)
                   this);
 }
 
-void TMemDataSet::AssignAutoIncrements(Cell* row) noexcept
+inline void TMemDataSet::AssignAutoIncrements(Cell* row) noexcept
 {
     for (AutoInc& a : autoIncs_) {
         if (a.column >= cells_.Width()) continue;
@@ -455,30 +458,20 @@ int TMemDataSet::StoreAppend(std::span<const NewCell> cells)
     }
     Cell* row = cells_.NewRow();
     for (std::size_t c = 0; c < width; ++c) Cells::SetNumber(row[c], varNull, 0);
-    std::vector<AutoInc>& autoIncs = AutoIncs();
     try {
         for (const NewCell& c : cells) {
             Cell& cell = row[c.column];
             cells_.Free(cell);
             cells_.Set(cell, *c.value);
         }
-        // CheckAutoIncrements on the cells.
-        for (AutoInc& a : autoIncs) {
-            if (!IsBlank(row[a.column])) continue;
-            if (!a.largest) a.largest = LargestStored(a.column);
-            if (*a.largest >= INT32_MAX) RaiseNoNumber(a);
-        }
+        for (AutoInc& a : AutoIncs())
+            if (IsBlank(row[a.column])) CheckNumberLeft(a);
     } catch (...) {
         std::for_each(row, row + width, [this](Cell& c) { cells_.Free(c); });
         throw;
     }
-    // Nothing below can fail. AssignAutoIncrements, for a row as wide as
-    // the definitions.
-    for (AutoInc& a : autoIncs) {
-        Cell& cell = row[a.column];
-        if (IsBlank(cell)) Cells::SetNumber(cell, varInteger, ++*a.largest);
-        else Arrived(a, cell);
-    }
+    // Nothing below can fail.
+    AssignAutoIncrements(row);
     cells_.KeepNewRow();
     const int id = nextId_++;
     if (!inOrder_) {

@@ -180,6 +180,8 @@ private:
     }
     void FindAutoIncs();
     void CheckAutoIncrements(const Variant* row, std::size_t width);
+    // Raises unless a blank in the column can still be numbered.
+    void CheckNumberLeft(AutoInc& a);
     [[noreturn]] void RaiseNoNumber(const AutoInc& a);
     // Numbers the blank autoincrement cells of a stored row; after
     // CheckAutoIncrements on its values.
