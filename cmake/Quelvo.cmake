@@ -330,9 +330,11 @@ endmacro()
 # live tests judge against what the kernel really gave them). LAUNCHER
 # runs before the test, e.g. a private session bus. EACH registers every
 # GoogleTest test as a CTest test of its own, so each runs sealed alone
-# (TIMEOUT then bounds one test); LAUNCHER does not apply to it.
+# (TIMEOUT then bounds one test); LAUNCHER does not apply to it. With
+# VARIANTS, EACH registers every test once per variant, named
+# <name>.<variant>.<suite>.<test>, the variant in QUELVO_TEST_VARIANT.
 function(quelvo_live_test name)
-  cmake_parse_arguments(Q "EACH" "TIMEOUT" "SOURCES;DEPS;LABELS;LAUNCHER" ${ARGN})
+  cmake_parse_arguments(Q "EACH" "TIMEOUT" "SOURCES;DEPS;LABELS;LAUNCHER;VARIANTS" ${ARGN})
   add_executable(${name})
   quelvo_test_sources(${name} ${Q_SOURCES} ${PROJECT_SOURCE_DIR}/tests/common/live_main.cpp)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
@@ -346,8 +348,14 @@ function(quelvo_live_test name)
     # be read as a property name and the lock lost. The labels go on the
     # folder instead: such a test keeps a folder of its own.
     set_property(DIRECTORY APPEND PROPERTY LABELS ${Q_LABELS} live)
-    gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
-      PROPERTIES TIMEOUT ${Q_TIMEOUT} RESOURCE_LOCK quelvo_live)
+    if(NOT Q_VARIANTS)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}."
+        PROPERTIES TIMEOUT ${Q_TIMEOUT} RESOURCE_LOCK quelvo_live)
+    endif()
+    foreach(variant IN LISTS Q_VARIANTS)
+      gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_PREFIX "${name}.${variant}."
+        PROPERTIES TIMEOUT ${Q_TIMEOUT} RESOURCE_LOCK quelvo_live ENVIRONMENT QUELVO_TEST_VARIANT=${variant})
+    endforeach()
     return()
   endif()
   add_test(NAME ${name} COMMAND ${Q_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)

@@ -132,6 +132,18 @@ std::vector<Rect> Picture::InkBands(Rect within, int minHeight) const
     return bands;
 }
 
+std::string Picture::Shape(Rect within) const
+{
+    const Rect r = Clip(within);
+    const Colour ground = Commonest(r);
+    std::string shape;
+    for (int y = r.top; y < r.bottom; ++y) {
+        for (int x = r.left; x < r.right; ++x) shape += At(x, y) == ground ? '.' : '#';
+        shape += '\n';
+    }
+    return shape;
+}
+
 bool Picture::SavePng(const std::string& path) const
 {
     FILE* file = std::fopen(path.c_str(), "wb");

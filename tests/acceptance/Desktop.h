@@ -76,6 +76,11 @@ public:
     // colour), joined into bands across gaps of a pixel: the lines of text
     // of a menu or a list, top to bottom.
     std::vector<Rect> InkBands(Rect within = kEverywhere, int minHeight = 4) const;
+    // The shape of what is drawn in a box, whatever its colours: a line
+    // of '#' (a pixel apart from the box's commonest colour) and '.' for
+    // each row of the box. The same text drawn in two boxes of one size
+    // has one shape, highlighted or not.
+    std::string Shape(Rect within) const;
     bool SavePng(const std::string& path) const;
     // The part of a box the picture holds.
     Rect Clip(Rect within) const;

@@ -11,7 +11,7 @@ protected:
     void SetUp() override
     {
         Scenario::SetUp();
-        if (HasFatalFailure()) return;
+        if (HasFatalFailure() || IsSkipped()) return;
         Write("Quelvo.ini", RoomyWindow(Page::Configuration));
         ASSERT_TRUE(OpenWindow());
     }

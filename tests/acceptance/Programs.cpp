@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -59,6 +60,67 @@ bool Ended(pid_t child, int* code)
     if (::waitpid(child, &status, WNOHANG) != child) return false;
     if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     return true;
+}
+
+namespace {
+
+std::string OptionsOr(const char* name, const std::string& otherwise)
+{
+    const char* value = std::getenv(name);
+    return value && *value ? value : otherwise;
+}
+
+// A line of a sanitizer's report on standard error: UBSan's own, or one of
+// the others' when a program lost its log_path on the way.
+bool SanitizerLine(const std::string& line)
+{
+    for (const char* mark : {"runtime error: ", "ERROR: AddressSanitizer", "ERROR: LeakSanitizer",
+                             "WARNING: AddressSanitizer", "SUMMARY: UndefinedBehaviorSanitizer",
+                             "AddressSanitizer:DEADLYSIGNAL"})
+        if (line.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+// Enough of a report to find its cause.
+std::string Capped(const std::string& text)
+{
+    constexpr std::size_t kMost = 8000;
+    return text.size() <= kMost ? text : text.substr(0, kMost) + "\n[...]\n";
+}
+
+}  // namespace
+
+std::vector<std::string> SanitizerEnvironment(const std::string& prefix)
+{
+    return {
+        "ASAN_OPTIONS=" + OptionsOr("ASAN_OPTIONS", "detect_leaks=1") + ":log_path=" + prefix,
+        "UBSAN_OPTIONS=" + OptionsOr("UBSAN_OPTIONS", "print_stacktrace=1:halt_on_error=1"),
+        "LSAN_OPTIONS=" + OptionsOr("LSAN_OPTIONS", ""),
+    };
+}
+
+std::string SanitizerReports(const std::string& prefix, const std::string& output)
+{
+    std::string reports;
+    const fs::path base(prefix);
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(base.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind(base.filename().string() + ".", 0) != 0) continue;
+        std::ifstream in(entry.path());
+        const std::string text((std::istreambuf_iterator<char>(in)), {});
+        if (!text.empty()) reports += "---- " + entry.path().string() + "\n" + Capped(text);
+    }
+    std::ifstream in(output);
+    std::string lines;
+    bool inReport = false;
+    for (std::string line; std::getline(in, line);) {
+        // A report's stack follows it, each frame indented.
+        inReport = SanitizerLine(line) || (inReport && line.rfind("    #", 0) == 0);
+        if (inReport) lines += line + "\n";
+    }
+    if (!lines.empty()) reports += "---- " + output + "\n" + Capped(lines);
+    return reports;
 }
 
 void Stop(pid_t pid, std::chrono::milliseconds limit)

@@ -33,4 +33,17 @@ void Stop(pid_t pid, std::chrono::milliseconds limit);
 // signal) in *code.
 bool Ended(pid_t child, int* code = nullptr);
 
+// Sanitizer-built programs write their reports where another program can
+// read them. AddressSanitizer and its leak checker write to files of
+// their own, <prefix>.<pid> (log_path); UBSan, a run-time library of its
+// own beside AddressSanitizer, ignores log_path and writes to standard
+// error only. The environment entries ("NAME=value") that ask for that,
+// kept on top of the sanitizer options the test itself runs with.
+std::vector<std::string> SanitizerEnvironment(const std::string& prefix);
+
+// Every report such programs wrote: the files under the prefix and the
+// sanitizer lines of a file that took their standard error (with the
+// stack lines after them); empty when there is none.
+std::string SanitizerReports(const std::string& prefix, const std::string& output);
+
 }  // namespace acceptance

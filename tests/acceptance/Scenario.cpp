@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -19,11 +20,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Where the programs as built for users are.
+std::string Variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Where the programs are: those of this build for the sanitizer run of a
+// scenario, those of $QUELVO_ACCEPTANCE_BIN (the Release build) for its
+// Release run; a run of no variant takes the latter when it is set. Empty
+// when the Release run has no programs to drive.
 std::string ProgramFolder()
 {
-    const char* bin = std::getenv("QUELVO_ACCEPTANCE_BIN");
-    return bin && *bin ? bin : QUELVO_BUILD_BIN;
+    const std::string variant = Variable("QUELVO_TEST_VARIANT");
+    const std::string given = Variable("QUELVO_ACCEPTANCE_BIN");
+    if (variant == "asan") return QUELVO_BUILD_BIN;
+    if (variant == "release" || !given.empty()) return given;
+    return QUELVO_BUILD_BIN;
 }
 
 // The last lines of a file, for a report.
@@ -51,14 +64,16 @@ void Scenario::SetUp()
     if (::geteuid() == 0) {
         ASSERT_TRUE(quelvo::test::live::Sealed()) << "not in a pid namespace of its own";
     }
+    const std::string programs = ProgramFolder();
+    if (programs.empty()) GTEST_SKIP() << "no Release programs: set QUELVO_ACCEPTANCE_BIN to build/release/bin";
     ASSERT_FALSE(folder_.Path().empty());
     for (const char* sub : {"app", "home", "config", "data", "cache", "state", "runtime", "tools"}) {
         fs::create_directory(folder_.File(sub));
         fs::permissions(folder_.File(sub), fs::perms::owner_all);
     }
     fs::permissions(folder_.Path(), fs::perms::owner_all);
-    Install(kConfigurator, ProgramFolder() + "/" + kConfigurator);
-    Install(kTray, ProgramFolder() + "/" + kTray);
+    Install(kConfigurator, programs + "/" + kConfigurator);
+    Install(kTray, programs + "/" + kTray);
     std::string error;
     ASSERT_TRUE(desktop_.Start(folder_.File("home"), &error, shell_, scale_)) << error;
 }
@@ -69,9 +84,13 @@ void Scenario::TearDown()
     // The window first: it saves on the way out. Then the trays, which
     // give back what they lowered, whoever started them.
     Stop(configurator_, 10s);
-    for (const pid_t tray : Running(kTray)) Stop(tray, 10s);
+    for (const char* program : {kConfigurator, kTray})
+        for (const pid_t pid : Running(program)) Stop(pid, 10s);
     for (const pid_t pid : started_)
         if (::waitpid(pid, nullptr, WNOHANG) == 0) Stop(pid, 10s);
+    // Every program has ended, so the leak checker has had its say too.
+    const std::string reports = SanitizerReports(SanitizerLogs(), folder_.File("output.log"));
+    EXPECT_TRUE(reports.empty()) << "the programs' sanitizer reports:\n" << reports;
 }
 
 void Scenario::Report() const
@@ -129,9 +148,9 @@ std::vector<std::string> Scenario::Environment() const
         "LANG=C.UTF-8",
     };
     for (const std::string& v : desktop_.SessionEnvironment()) env.push_back(v);
-    // A sanitizer build's programs report as the test run asks.
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"})
-        if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+    // A sanitizer build's programs report as the test run asks, into
+    // files the scenario reads at its end.
+    for (const std::string& v : SanitizerEnvironment(SanitizerLogs())) env.push_back(v);
     return env;
 }
 
@@ -235,8 +254,7 @@ Window Scenario::WaitDialog(std::chrono::milliseconds limit) const
 {
     Window found = 0;
     WaitFor([&] {
-        for (const Window w : desktop_.ManagedWindows())
-            if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) found = w;
+        found = ShownDialog();
         // Active, so that keys reach it.
         return found != 0 && desktop_.FocusedWindow() == found;
     }, limit);
@@ -270,6 +288,15 @@ std::vector<std::size_t> Scenario::RowsWithText(const ListView& list, std::size_
     return rows;
 }
 
+std::string Scenario::CellShape(const Picture& shot, const ListView& list, std::size_t row, std::size_t column) const
+{
+    // Inside the focus rectangle, and left of where a button would be.
+    constexpr int kButton = 20;
+    Rect inside = list.Cell(row, column).Inset(2);
+    inside.right -= kButton;
+    return shot.Shape(inside);
+}
+
 bool Scenario::WaitMarkedRow(std::size_t column, ListView& list, std::size_t& row) const
 {
     return WaitFor([&] {
@@ -287,6 +314,79 @@ Window Scenario::OpenCellList(const ListView& list, std::size_t row, std::size_t
     const Rect cell = list.Cell(row, column);
     desktop_.Click({cell.right - 8, cell.Center().y});
     return WaitPopup();
+}
+
+const char* PickName(Pick pick)
+{
+    switch (pick) {
+    case Pick::Mouse: return "Mouse";
+    case Pick::ListKeys: return "ListKeys";
+    case Pick::Arrows: return "Arrows";
+    case Pick::Letter: return "Letter";
+    }
+    return "?";
+}
+
+void PrintTo(Pick pick, std::ostream* out) { *out << PickName(pick); }
+
+namespace {
+
+// A click on a cell's text, left of its button: the cell takes the focus
+// and its editor opens.
+Point CellText(const ListView& list, std::size_t row, std::size_t column)
+{
+    const Rect cell = list.Cell(row, column);
+    return {cell.left + 12, cell.Center().y};
+}
+
+}  // namespace
+
+Window Scenario::OpenCellList(const ListView& list, std::size_t row, std::size_t column, Pick by)
+{
+    if (by == Pick::Mouse) return OpenCellList(list, row, column);
+    desktop_.Click(CellText(list, row, column));
+    desktop_.Keys("Alt+Down");
+    return WaitPopup();
+}
+
+void Scenario::ChooseInList(Window popup, const std::vector<std::string>& items, std::size_t from, std::size_t to,
+                            Pick by)
+{
+    if (by == Pick::Mouse) {
+        ClickListItem(popup, to, items.size());
+    } else {
+        for (std::size_t at = from; at != to; at += to > from ? 1 : -1) desktop_.Keys(to > from ? "Down" : "Up");
+        desktop_.Keys("Return");
+    }
+    ASSERT_TRUE(NoPopup()) << "the list stays open";
+}
+
+void Scenario::PickInCell(const ListView& list, std::size_t row, std::size_t column,
+                          const std::vector<std::string>& items, std::size_t from, std::size_t to, Pick by)
+{
+    ASSERT_LT(to, items.size());
+    if (by == Pick::Mouse || by == Pick::ListKeys) {
+        const Window popup = OpenCellList(list, row, column, by);
+        ASSERT_NE(popup, 0u) << "no list drops down";
+        ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, items, from, to, by));
+        return;
+    }
+    desktop_.Click(CellText(list, row, column));
+    if (by == Pick::Arrows) {
+        for (std::size_t at = from; at != to; at += to > from ? 1 : -1) desktop_.Keys(to > from ? "Down" : "Up");
+    } else {
+        ASSERT_FALSE(items[to].empty());
+        desktop_.Type(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(items[to][0])))));
+    }
+    EXPECT_TRUE(NoPopup()) << "a list dropped down";
+}
+
+Window Scenario::ShownDialog() const
+{
+    Window found = 0;
+    for (const Window w : desktop_.ManagedWindows())
+        if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) found = w;
+    return found;
 }
 
 void Scenario::ClickListItem(Window popup, std::size_t item, std::size_t items)

@@ -7,8 +7,10 @@
 // scenario acts through the desktop only and judges what a user or another
 // program sees: windows, pixels, files and /proc.
 //
-// The programs come from $QUELVO_ACCEPTANCE_BIN when it is set (the
-// Release build, say), else from the build the test belongs to.
+// The programs come from the build the test belongs to (the sanitizer run,
+// test_acceptance.asan.*) or from $QUELVO_ACCEPTANCE_BIN (the Release run,
+// test_acceptance.release.*). A scenario fails on any sanitizer report of
+// the programs it started.
 
 #include <gtest/gtest.h>
 
@@ -29,6 +31,20 @@ inline constexpr const char* kTitle = "Quelvo Configuration GUI version G9";
 
 // Pages of the window, as the tab row shows them left to right.
 enum class Page { Processes = 0, Configuration = 1, Log = 2 };
+
+// The ways a user picks an item of a cell's fixed list. Every table of
+// picking cases runs through all of them (kEveryPick).
+enum class Pick {
+    Mouse,     // a click on the cell's drop-down button, then on the item
+    ListKeys,  // a click on the cell's text, Alt+Down, Up or Down to the item, Return
+    Arrows,    // a click on the cell's text, Up or Down to the item, the list left closed
+    Letter,    // a click on the cell's text, the item's first letter typed
+};
+inline constexpr Pick kEveryPick[] = {Pick::Mouse, Pick::ListKeys, Pick::Arrows, Pick::Letter};
+// Those that pick from the list dropped down.
+inline constexpr Pick kListPicks[] = {Pick::Mouse, Pick::ListKeys};
+const char* PickName(Pick pick);
+void PrintTo(Pick pick, std::ostream* out);
 
 // Whether a text holds a line, whatever ends its lines.
 bool HasLine(const std::string& text, const std::string& line);
@@ -97,12 +113,27 @@ protected:
     // Rows whose cell in a column shows text (a drop-down button at the
     // cell's right end is not text).
     std::vector<std::size_t> RowsWithText(const ListView& list, std::size_t column) const;
+    // The shape of the text a cell shows (left of a drop-down button),
+    // the same for one text in every row, focused or not.
+    std::string CellShape(const Picture& shot, const ListView& list, std::size_t row, std::size_t column) const;
     // Waits until one row of the list shows text in a column; its index.
     bool WaitMarkedRow(std::size_t column, ListView& list, std::size_t& row) const;
     // Clicks a cell's drop-down button and waits for its list.
     Window OpenCellList(const ListView& list, std::size_t row, std::size_t column);
+    // Drops a cell's list down, by its button or (ListKeys) with Alt+Down
+    // after a click on the cell's text, and waits for it.
+    Window OpenCellList(const ListView& list, std::size_t row, std::size_t column, Pick by);
     // Clicks the n-th of a drop-down list's items.
     void ClickListItem(Window popup, std::size_t item, std::size_t items);
+    // Takes items[to] from a list dropped down on items[from]: a click on
+    // it, or (ListKeys) arrows to it and Return; waits for the list to close.
+    void ChooseInList(Window popup, const std::vector<std::string>& items, std::size_t from, std::size_t to, Pick by);
+    // Picks items[to] in a cell that shows items[from], the way given.
+    void PickInCell(const ListView& list, std::size_t row, std::size_t column, const std::vector<std::string>& items,
+                    std::size_t from, std::size_t to, Pick by);
+    // A window the configurator shows besides its main one (a message
+    // box, a dialog), the newest; 0 when there is none.
+    Window ShownDialog() const;
 
     // A popup of the configurator (menu, drop-down list); 0 after the limit.
     Window WaitPopup(std::chrono::milliseconds limit = kPatience) const { return desktop_.WaitPopup(configurator_, limit); }
@@ -130,6 +161,9 @@ protected:
 
 private:
     std::vector<std::string> Environment() const;
+    // Where sanitizer-built programs write their reports: files of this
+    // prefix, read when the scenario ends, which fails on any of them.
+    std::string SanitizerLogs() const { return folder_.File("sanitizer"); }
     void Report() const;
 
     std::vector<pid_t> started_;
