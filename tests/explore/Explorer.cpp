@@ -1,0 +1,751 @@
+#include "tests/explore/Explorer.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "tests/common/live.h"
+
+namespace explore {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using acceptance::Page;
+using acceptance::Picture;
+using acceptance::Point;
+using acceptance::Rect;
+
+namespace {
+
+constexpr std::size_t kFewestProcesses = 60, kMostProcesses = 200;
+// Columns of the process list.
+constexpr std::size_t kNameColumn = 2, kPriorityColumn = 3;
+// The drop-down button at the right end of a combo cell.
+constexpr int kCellButton = 20;
+constexpr auto kAnswerLimit = 5s;
+// How long a row may lag /proc: the list is refreshed every second.
+constexpr auto kRowLag = 3500ms;
+
+const std::vector<std::string> kPriorityTexts = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime",
+                                                 "Unknown", ""};
+
+std::string PriorityText(int nice)
+{
+    if (nice >= 15) return "Low";
+    if (nice >= 5) return "Below Normal";
+    if (nice >= -2) return "Normal";
+    if (nice >= -7) return "Above Normal";
+    if (nice >= -15) return "High";
+    return "Realtime";
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+int Number(const std::vector<std::string>& words, std::size_t at, int otherwise = 0)
+{
+    if (at >= words.size()) return otherwise;
+    try {
+        return std::stoi(words[at]);
+    } catch (const std::exception&) {
+        return otherwise;
+    }
+}
+
+// The program file of a process: its name as the engine reports it.
+std::string ProgramName(pid_t pid)
+{
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec);
+    if (ec) return {};
+    std::string name = exe.filename().string();
+    const std::string deleted = " (deleted)";
+    if (name.size() > deleted.size() && name.ends_with(deleted)) name.resize(name.size() - deleted.size());
+    return name;
+}
+
+std::vector<pid_t> AllProcesses()
+{
+    std::vector<pid_t> pids;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && std::all_of(name.begin(), name.end(), ::isdigit)) pids.push_back(std::stoi(name));
+    }
+    return pids;
+}
+
+template <typename T>
+const T& Pick(std::mt19937_64& rng, const std::vector<T>& from)
+{
+    return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+}
+
+int Between(std::mt19937_64& rng, int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+
+// The keys a user presses, most of them anywhere; Alt+F4, Alt+Space and
+// the window manager's desktop keys are left out: they close or move the
+// window rather than use it.
+const std::vector<std::string> kKeys = {
+    "Up", "Down", "Left", "Right", "Prior", "Next", "Home", "End", "Tab", "Shift+Tab", "Alt+Down", "Alt+Up",
+    "Escape", "Return", "space", "F2", "Shift+F10", "Menu", "Ctrl+Delete", "Delete", "BackSpace", "Ctrl+Home",
+    "Ctrl+End", "Shift+Down", "Shift+Up", "Ctrl+Down", "Ctrl+Up", "Alt+a", "Alt+c", "Alt+d", "Alt+f", "Alt+h",
+    "Alt+l", "Alt+o", "Alt+p", "Alt+s", "Ctrl+c", "Ctrl+a", "Ctrl+Tab", "Ctrl+Shift+Tab", "Shift+Home",
+    "Shift+End"};
+const std::vector<std::string> kLetters = {"a", "b", "c", "d", "f", "h", "i", "l", "n", "r", "u", "x", "1", "5",
+                                           "9", "0", "b", "l", "n"};
+const std::vector<std::string> kControls = {
+    "hidelow", "traystatus", "defaults", "help", "statusbar", "cfglabel", "running", "startwin", "logfile",
+    "balloon", "launchapp", "browse", "caption", "low", "high", "interval", "dblclick", "smoothing", "logview"};
+
+}  // namespace
+
+// ---- the session -----------------------------------------------------------------------------
+
+Session::Session(std::uint64_t seed) : seed_(seed), rng_(seed), reader_("MS Sans Serif", 11) {}
+
+Session::~Session()
+{
+    if (begun_) End();
+    if (pinger_) XCloseDisplay(pinger_);
+}
+
+bool Session::Begin(std::string* error)
+{
+    // The programs of this build: the sanitizer's when it is one.
+    ::setenv("QUELVO_ACCEPTANCE_BIN", QUELVO_BUILD_BIN, 1);
+    sanitizerLog_ = folder_.File("sanitizer");
+    std::string options = "log_path=" + sanitizerLog_ + ":detect_leaks=1:abort_on_error=0:print_stacktrace=1";
+    ::setenv("ASAN_OPTIONS", options.c_str(), 1);
+    ::setenv("UBSAN_OPTIONS", (options + ":halt_on_error=0").c_str(), 1);
+    Scenario::SetUp();
+    begun_ = true;
+    if (HasFatalFailure()) {
+        *error = "the desktop did not start";
+        return false;
+    }
+    // No tray program of the real kind: a double-click on the status
+    // starts this idle stand-in, which rules and reload requests leave be.
+    fs::remove(App(acceptance::kTray));
+    Install(acceptance::kTray, QUELVO_EXPLORE_WORKER);
+    // Help opens nothing; the rest of the desktop is the test's own.
+    PutOnPath("xdg-open", "#!/bin/sh\nexit 0\n");
+    Write("Quelvo.chm", "");
+    Write("Quelvo.ini", acceptance::RoomyWindow(Page::Processes) +
+                            "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=0\n[Rules]\nRuleStrings=p001.exe?Ignore|"
+                            "p002.exe?Force Low|other.exe?Force High\n");
+    const std::size_t count = static_cast<std::size_t>(Between(rng_, kFewestProcesses, 120));
+    for (std::size_t i = 0; i < count; ++i) StartWorker(rng_);
+    if (!OpenWindow()) {
+        *error = "the window did not open";
+        return false;
+    }
+    for (const pid_t pid : AllProcesses()) {
+        const int nice = acceptance::NiceOf(pid);
+        if (nice != -100 && !WorkerNamed(ProgramName(pid))) firstNice_[pid] = nice;
+    }
+    pinger_ = XOpenDisplay(desktop_.DisplayName().c_str());
+    if (!pinger_) {
+        *error = "no second connection to the display";
+        return false;
+    }
+    XSelectInput(pinger_, DefaultRootWindow(pinger_), SubstructureNotifyMask);
+    if (std::getenv("QUELVO_EXPLORE_TRACE")) std::cout << "screen at the start: " << Shoot("start") << std::endl;
+    return true;
+}
+
+void Session::End()
+{
+    begun_ = false;
+    // Every process the session started, the window first.
+    Scenario::TearDown();
+    workers_.clear();
+}
+
+// ---- processes --------------------------------------------------------------------------------
+
+void Session::StartWorker(std::mt19937_64& rng)
+{
+    const int number = made_++;
+    char name[32];
+    std::snprintf(name, sizeof name, "p%03d.exe", number);
+    Install(name, QUELVO_EXPLORE_WORKER);
+    // A few use some of the processor, so that "Hide < 1% CPU" keeps them.
+    const int busy = Between(rng, 0, 9) == 0 ? Between(rng, 20, 60) : 0;
+    std::vector<std::string> args{std::to_string(busy)};
+    Worker w;
+    w.name = name;
+    if (Between(rng, 0, 4) == 0) {
+        char other[32];
+        std::snprintf(other, sizeof other, "x%03d.exe", number);
+        Install(other, QUELVO_EXPLORE_WORKER);
+        w.becomes = other;
+        args.push_back("exec");
+        args.push_back(App(other));
+    }
+    w.pid = Start(name, args);
+    workers_.push_back(w);
+}
+
+void Session::EndWorker(std::size_t index, bool kill)
+{
+    Worker& w = workers_[index];
+    ::kill(w.pid, kill ? SIGKILL : SIGTERM);
+    ::waitpid(w.pid, nullptr, 0);
+    workers_.erase(workers_.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void Session::Churn(std::uint64_t seed)
+{
+    std::mt19937_64 rng(seed);
+    ReapWorkers();
+    const int ending = Between(rng, 0, 6), starting = Between(rng, 0, 6), turning = Between(rng, 0, 2);
+    for (int i = 0; i < ending && workers_.size() > kFewestProcesses; ++i)
+        EndWorker(static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1)), Between(rng, 0, 1));
+    for (int i = 0; i < starting && workers_.size() < kMostProcesses; ++i) StartWorker(rng);
+    for (int i = 0; i < turning && !workers_.empty(); ++i) {
+        Worker& w = workers_[static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1))];
+        if (w.becomes.empty()) continue;
+        ::kill(w.pid, SIGUSR2);
+        w.name = w.becomes;
+        w.becomes.clear();
+    }
+}
+
+void Session::Renice(std::size_t index, int nice)
+{
+    if (workers_.empty()) return;
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(workers_[index % workers_.size()].pid), nice);
+}
+
+void Session::ReapWorkers()
+{
+    // Ended by the configurator's menu: gone from the session's list.
+    std::erase_if(workers_, [](const Worker& w) { return acceptance::Ended(w.pid); });
+}
+
+const Session::Worker* Session::WorkerNamed(const std::string& name) const
+{
+    for (const Worker& w : workers_)
+        if (w.name == name) return &w;
+    return nullptr;
+}
+
+void Session::RestoreOthers()
+{
+    for (const auto& [pid, nice] : firstNice_)
+        if (const int now = acceptance::NiceOf(pid); now != -100 && now != nice)
+            ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice);
+}
+
+// ---- the screen ---------------------------------------------------------------------------------
+
+bool Session::Shown() const { return desktop_.Mapped(window_); }
+
+int Session::ActivePage() const
+{
+    // The pressed tab is boxed all along its top edge.
+    const std::vector<Rect> tabs = Tabs();
+    const Rect inside = Inside();
+    const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8});
+    const acceptance::Colour face = row.At(inside.right - 12, inside.top + 4);
+    for (std::size_t i = 0; i < tabs.size() && i < 3; ++i) {
+        bool boxed = tabs[i].Width() > 4;
+        for (int x = tabs[i].left + 1; boxed && x + 1 < tabs[i].right; ++x) boxed = row.At(x, inside.top + 4) != face;
+        if (boxed) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+Point Session::Control(const std::string& name) const
+{
+    static const std::map<std::string, std::pair<int, int>> kOnPage = {
+        {"running", {4 + 84 + 20, 18 + 6}},   {"startwin", {4 + 178 + 6, 16 + 8}}, {"logfile", {4 + 304 + 6, 16 + 8}},
+        {"balloon", {4 + 372 + 6, 16 + 8}},   {"launchapp", {4 + 8 + 100, 52 + 10}}, {"browse", {4 + 308 + 11, 52 + 10}},
+        {"caption", {4 + 336 + 50, 52 + 10}}, {"low", {4 + 154 + 12, 82 + 14 + 10}}, {"high", {4 + 154 + 12, 82 + 38 + 10}},
+        {"interval", {4 + 154 + 12, 82 + 62 + 10}}, {"dblclick", {4 + 188 + 54, 82 + 34 + 10}},
+        {"smoothing", {4 + 304 + 93, 82 + 10 + 12}}, {"logview", {250, 100}}};
+    if (const auto at = kOnPage.find(name); at != kOnPage.end()) return OnPage(at->second.first, at->second.second);
+    if (name == "hidelow") return FromBottom(190 + 6, 240 + 8);
+    if (name == "traystatus") return FromBottom(80 + 20, 240 + 6);
+    if (name == "cfglabel") return FromBottom(4 + 30, 254 + 6);
+    if (name == "defaults") return FromBottomRight(288 + 38, 238 + 12);
+    if (name == "help") return FromBottomRight(368 + 32, 238 + 12);
+    return StatusBar();
+}
+
+std::optional<Point> Session::Target(const std::vector<std::string>& words, std::size_t at) const
+{
+    if (at >= words.size()) return std::nullopt;
+    const std::string& what = words[at];
+    if (what == "ctl" && at + 1 < words.size()) return Control(words[at + 1]);
+    if (what == "tab") {
+        const std::vector<Rect> tabs = Tabs();
+        if (tabs.empty()) return std::nullopt;
+        return tabs[static_cast<std::size_t>(Number(words, at + 1)) % tabs.size()].Center();
+    }
+    if (what == "popup") {
+        const Window popup = OpenPopup();
+        if (!popup) return std::nullopt;
+        const Rect box = desktop_.Geometry(popup);
+        const std::vector<Rect> lines = PopupLines(popup);
+        if (lines.empty()) return box.Center();
+        return Point{box.Center().x, lines[static_cast<std::size_t>(Number(words, at + 1)) % lines.size()].Center().y};
+    }
+    const acceptance::ListView list = List();
+    if (!list.Found()) return std::nullopt;
+    const std::size_t column = static_cast<std::size_t>(Number(words, at + 2)) % list.columns.size();
+    if (what == "header") return list.columns[static_cast<std::size_t>(Number(words, at + 1)) % list.columns.size()].Center();
+    if (what == "body" || list.rows.empty()) {
+        const Rect body = list.Body();
+        return Point{body.left + body.Width() / 2, body.bottom - 6};
+    }
+    const Rect cell = list.Cell(static_cast<std::size_t>(Number(words, at + 1)) % list.rows.size(), column);
+    // "button": the drop-down button at a cell's right end.
+    if (at + 3 < words.size() && words[at + 3] == "button") return Point{cell.right - 8, cell.Center().y};
+    return cell.Center();
+}
+
+Window Session::OpenPopup() const
+{
+    const std::vector<Window> popups = desktop_.PopupsOf(configurator_);
+    return popups.empty() ? 0 : popups.back();
+}
+
+bool Session::ProcessMenuOpen(Window popup) const
+{
+    // The process list's menu has two items; its combos' lists six and nine.
+    return popup && ActivePage() == static_cast<int>(Page::Processes) && PopupLines(popup).size() <= 3;
+}
+
+std::string Session::FocusedProcessRow() const
+{
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found() || list.columns.size() <= kNameColumn) return {};
+    // The focused row is the one drawn apart from the rest: its focused
+    // cell has a face other than the list's.
+    const acceptance::Colour plain = shot.Commonest(list.Body());
+    std::vector<std::size_t> marked;
+    for (std::size_t row = 0; row < list.rows.size(); ++row)
+        for (std::size_t column = kNameColumn; column < list.columns.size(); ++column)
+            if (shot.Commonest(list.Cell(row, column).Inset(1)) != plain) {
+                marked.push_back(row);
+                break;
+            }
+    if (marked.size() != 1) return {};
+    std::vector<std::string> names;
+    for (const Worker& w : workers_) names.push_back(w.name);
+    const std::optional<std::string> name = reader_.Read(shot, list.Cell(marked[0], kNameColumn).Inset(2), names);
+    return name ? *name : std::string();
+}
+
+bool Session::MayEndFocusedProcess() const
+{
+    const std::string name = FocusedProcessRow();
+    return !name.empty() && WorkerNamed(name) != nullptr;
+}
+
+void Session::MakePopupSafe()
+{
+    // A menu of the process list open over a row that is not the
+    // session's own: closed before a key or click could pick an item.
+    const Window popup = OpenPopup();
+    if (ProcessMenuOpen(popup) && !MayEndFocusedProcess()) {
+        desktop_.Keys("Escape");
+        acceptance::WaitFor([&] { return !desktop_.Mapped(popup); }, 2s);
+    }
+}
+
+// ---- steps -----------------------------------------------------------------------------------------
+
+std::string Session::NextStep()
+{
+    std::mt19937_64& r = rng_;
+    const int roll = Between(r, 0, 99);
+    const auto cell = [&] {
+        return "cell " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 4)) +
+               (Between(r, 0, 2) == 0 ? " button" : "");
+    };
+    const auto place = [&]() -> std::string {
+        const int where = Between(r, 0, 9);
+        if (where < 5) return cell();
+        if (where == 5) return "header " + std::to_string(Between(r, 0, 4));
+        if (where == 6) return "body";
+        if (where == 7) return "tab " + std::to_string(Between(r, 0, 2));
+        return "ctl " + Pick(r, kControls);
+    };
+    if (roll < 22) return "click " + place();
+    if (roll < 27) return "dclick " + place();
+    if (roll < 32) return "rclick " + place();
+    if (roll < 37) return "wheel " + std::to_string(Between(r, -6, 6)) + " " + cell();
+    if (roll < 55) return "keys " + Pick(r, kKeys);
+    if (roll < 61) return "type " + Pick(r, kLetters);
+    if (roll < 67) return "click popup " + std::to_string(Between(r, 0, 8));
+    if (roll < 70) return "click tab " + std::to_string(Between(r, 0, 2) == 0 ? Between(r, 1, 2) : 0);
+    if (roll < 72) return "drag smoothing " + std::to_string(Between(r, 0, 100)) + " " + std::to_string(Between(r, 0, 100));
+    if (roll < 74) return "showdesktop";
+    if (roll < 88) return "churn " + std::to_string(r() % 100000);
+    if (roll < 93) return "renice " + std::to_string(Between(r, 0, 199)) + " " +
+                          std::to_string(Pick(r, std::vector<int>{19, 10, 0, -5, -10, -20, 3, 12}));
+    return "wait " + std::to_string(Between(r, 1, 15) * 100);
+}
+
+void Session::Keys(const std::string& chord)
+{
+    static const std::vector<std::string> kPicking = {"Return", "space", "c", "f", "Alt+c", "Alt+f", "KP_Enter"};
+    if (std::find(kPicking.begin(), kPicking.end(), chord) != kPicking.end()) MakePopupSafe();
+    desktop_.Keys(chord);
+}
+
+void Session::Click(const std::vector<std::string>& words, int button, bool twice)
+{
+    if (!Shown()) return;
+    const std::optional<Point> at = Target(words, 1);
+    if (!at) return;
+    // Only inside the window or on one of its popups: elsewhere is the
+    // window manager's, whose menus can end the desktop.
+    bool onPopup = false;
+    Window popup = OpenPopup();
+    if (popup) {
+        const Rect box = desktop_.Geometry(popup);
+        onPopup = at->x >= box.left && at->x < box.right && at->y >= box.top && at->y < box.bottom;
+    }
+    const Rect inside = Inside();
+    const bool inWindow = at->x >= inside.left && at->x < inside.right && at->y >= inside.top && at->y < inside.bottom;
+    if (!onPopup && !inWindow) return;
+    if (onPopup && ProcessMenuOpen(popup) && !MayEndFocusedProcess()) {
+        desktop_.Keys("Escape");
+        return;
+    }
+    if (twice) desktop_.DoubleClick(*at);
+    else desktop_.Click(*at, button);
+}
+
+void Session::Act(const std::vector<std::string>& words)
+{
+    const std::string& verb = words[0];
+    if (verb == "click") return Click(words, 1, false);
+    if (verb == "dclick") return Click(words, 1, true);
+    if (verb == "rclick") return Click(words, 3, false);
+    if (verb == "keys" && words.size() > 1) return Keys(words[1]);
+    if (verb == "type" && words.size() > 1) {
+        MakePopupSafe();
+        desktop_.Type(words[1]);
+        return;
+    }
+    if (verb == "wheel") {
+        if (!Shown()) return;
+        const std::optional<Point> at = Target(words, 2);
+        if (!at) return;
+        desktop_.MoveTo(*at);
+        const int notches = Number(words, 1);
+        for (int i = 0; i < std::abs(notches); ++i) {
+            desktop_.Press(notches < 0 ? 4 : 5);
+            desktop_.Release(notches < 0 ? 4 : 5);
+        }
+        return;
+    }
+    if (verb == "drag") {
+        if (!Shown() || ActivePage() != static_cast<int>(Page::Configuration)) return;
+        const Point from = OnPage(4 + 304 + 8 + Number(words, 2) * 170 / 100, 82 + 10 + 12);
+        const Point to = OnPage(4 + 304 + 8 + Number(words, 3) * 170 / 100, 82 + 10 + 12);
+        desktop_.Drag(from, to);
+        return;
+    }
+    if (verb == "showdesktop") {
+        desktop_.Keys("Super_L+d");
+        return;
+    }
+    if (verb == "churn") return Churn(static_cast<std::uint64_t>(Number(words, 1)));
+    if (verb == "renice") return Renice(static_cast<std::size_t>(Number(words, 1)), Number(words, 2));
+    if (verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(Number(words, 1)));
+}
+
+Finding Session::Do(const std::string& step, std::size_t index)
+{
+    const std::vector<std::string> words = Words(step);
+    if (words.empty()) return {};
+    const auto start = std::chrono::steady_clock::now();
+    Act(words);
+    desktop_.Sync();
+    std::this_thread::sleep_for(150ms);
+    ReapWorkers();
+    RestoreOthers();
+    if (step.find("Delete") != std::string::npos) lastDelete_ = index;
+    const auto acted = std::chrono::steady_clock::now();
+    Finding found = Check(step, index);
+    if (std::getenv("QUELVO_EXPLORE_TRACE"))
+        std::cout << "    act " << std::chrono::duration_cast<std::chrono::milliseconds>(acted - start).count()
+                  << " ms, check "
+                  << std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - acted).count()
+                  << " ms" << std::endl;
+    found.step = index;
+    return found;
+}
+
+// ---- checks ------------------------------------------------------------------------------------------
+
+Finding Session::Check(const std::string& step, std::size_t index)
+{
+    int code = 0;
+    if (acceptance::Ended(configurator_, &code)) {
+        const pid_t ended = configurator_;
+        configurator_ = -1;
+        if (Finding f = CheckSanitizer(ended)) return f;
+        // A key on the focused OK button closes the window as it should.
+        if (code == 0 && step.starts_with("keys") ) return {"closed", "", "the window was closed by " + step};
+        return {"ended", std::to_string(code), "the program ended with exit code " + std::to_string(code)};
+    }
+    if (Finding f = CheckSanitizer(configurator_)) return f;
+    if (Finding f = CheckDialogs(step, index)) return f;
+    if (Finding f = CheckAnswers()) return f;
+    return CheckRows();
+}
+
+Finding Session::CheckSanitizer(pid_t program)
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder_.Path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("sanitizer.")) continue;
+        const std::string pid = name.substr(std::string("sanitizer.").size());
+        if (pid != std::to_string(program)) continue;
+        const std::string report = TempFolder::Read(entry.path().string());
+        if (report.empty()) continue;
+        // Told apart by the kind of report and the first frame of ours.
+        std::string key;
+        std::istringstream lines(report);
+        for (std::string line; std::getline(lines, line);) {
+            if (key.empty() && (line.find("ERROR:") != std::string::npos || line.find("runtime error") != std::string::npos)) {
+                const std::size_t cut = line.find(" on address");
+                key = line.substr(0, cut);
+                const std::size_t pidEnd = key.find("==ERROR");
+                if (pidEnd != std::string::npos) key = key.substr(pidEnd + 2);
+            } else if (!key.empty() && line.find(" in ") != std::string::npos &&
+                       (line.find("/components/") != std::string::npos || line.find("/configurator/") != std::string::npos)) {
+                const std::size_t from = line.find(" in ") + 4, to = line.rfind(" /");
+                key += " in " + line.substr(from, to > from ? to - from : std::string::npos);
+                break;
+            }
+        }
+        return {"sanitizer", key, report.substr(0, 6000)};
+    }
+    return {};
+}
+
+Finding Session::CheckDialogs(const std::string& step, std::size_t index)
+{
+    for (int round = 0; round < 4; ++round) {
+        Window dialog = 0;
+        for (const Window w : desktop_.ManagedWindows())
+            if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) dialog = w;
+        if (!dialog) return {};
+        const std::string title = desktop_.Title(dialog);
+        // The open dialog of "Add Rule" and of the browse button; the
+        // list's question before it deletes a row. Both are closed again.
+        const bool asked = index - lastDelete_ <= 2;
+        if (title != "Select Application File" && !asked) {
+            const std::string shot = Shoot("box");
+            return {"box", title, "a box titled \"" + title + "\" came after \"" + step + "\" (screen: " + shot + ")"};
+        }
+        desktop_.Keys("Escape");
+        acceptance::WaitFor([&] { return !desktop_.Mapped(dialog); }, 3s);
+    }
+    return {};
+}
+
+Finding Session::CheckAnswers()
+{
+    // The window manager's ping, answered by the program's event loop.
+    const Atom protocols = XInternAtom(pinger_, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(pinger_, "_NET_WM_PING", False);
+    const Window root = DefaultRootWindow(pinger_);
+    const long stamp = static_cast<long>(std::chrono::steady_clock::now().time_since_epoch().count() & 0x7FFFFFFF);
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window_;
+    e.xclient.message_type = protocols;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(ping);
+    e.xclient.data.l[1] = stamp;
+    e.xclient.data.l[2] = static_cast<long>(window_);
+    XSendEvent(pinger_, window_, False, NoEventMask, &e);
+    XFlush(pinger_);
+    const auto end = std::chrono::steady_clock::now() + kAnswerLimit;
+    while (std::chrono::steady_clock::now() < end) {
+        while (XPending(pinger_)) {
+            XEvent reply{};
+            XNextEvent(pinger_, &reply);
+            if (reply.type == ClientMessage && reply.xclient.window == root &&
+                reply.xclient.data.l[0] == static_cast<long>(ping) && reply.xclient.data.l[1] == stamp)
+                return {};
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return {"hang", "", "the window did not answer within 5 s"};
+}
+
+Finding Session::CheckRows()
+{
+    if (!Shown() || OpenPopup() || ActivePage() != static_cast<int>(Page::Processes)) return {};
+    ++reading_.checks;
+    std::string wrong;
+    const auto end = std::chrono::steady_clock::now() + kRowLag;
+    do {
+        std::map<std::string, std::vector<pid_t>> byName;
+        std::vector<std::string> names;
+        for (const pid_t pid : AllProcesses()) {
+            const std::string name = ProgramName(pid);
+            if (name.empty()) continue;
+            if (byName[name].empty()) names.push_back(name);
+            byName[name].push_back(pid);
+        }
+        const Picture shot = Shot();
+        const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+        if (!list.Found() || list.columns.size() <= kPriorityColumn) return {};
+        wrong.clear();
+        long read = 0;
+        for (std::size_t row = 0; row < list.rows.size(); ++row) {
+            const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, kNameColumn).Inset(2), names);
+            Rect cell = list.Cell(row, kPriorityColumn).Inset(2);
+            cell.right -= kCellButton;
+            const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
+            if (!name || !priority || name->empty()) continue;
+            ++read;
+            const std::vector<pid_t>& pids = byName[*name];
+            if (pids.size() != 1) continue;
+            const int nice = acceptance::NiceOf(pids[0]);
+            if (nice == -100) continue;
+            if (*priority != PriorityText(nice))
+                wrong += "row " + std::to_string(row) + " \"" + *name + "\" shows \"" + *priority + "\", /proc/" +
+                         std::to_string(pids[0]) + " has nice " + std::to_string(nice) + "; ";
+        }
+        if (wrong.empty()) {
+            reading_.rows += static_cast<long>(list.rows.size());
+            reading_.read += read;
+            return {};
+        }
+        std::this_thread::sleep_for(300ms);
+    } while (std::chrono::steady_clock::now() < end);
+    return {"priority", "", wrong + "(screen: " + Shoot("rows") + ")"};
+}
+
+std::string Session::Shoot(const std::string& name) const
+{
+    const char* shots = std::getenv("QUELVO_ACCEPTANCE_SHOTS");
+    const fs::path folder = shots && *shots ? fs::path(shots) : fs::current_path() / "explore-shots";
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string path = (folder / ("seed" + std::to_string(seed_) + "-" + name + ".png")).string();
+    if (desktop_.Connection()) desktop_.GrabScreen().SavePng(path);
+    return path;
+}
+
+// ---- runs, replays and shrinking -------------------------------------------------------------------
+
+Replay RunSteps(std::uint64_t seed, const std::vector<std::string>& steps)
+{
+    Replay replay;
+    Session session(seed);
+    if (!session.Begin(&replay.error)) return replay;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        replay.finding = session.Do(steps[i], i);
+        if (replay.finding) break;
+    }
+    return replay;
+}
+
+std::vector<std::string> Shrink(std::uint64_t seed, std::vector<std::string> steps, const Finding& finding,
+                                std::chrono::seconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    const auto reproduces = [&](const std::vector<std::string>& candidate) {
+        const Replay replay = RunSteps(seed, candidate);
+        return replay.finding.Same(finding);
+    };
+    steps.resize(std::min(steps.size(), finding.step + 1));
+    // Leave out ever smaller runs of steps while the finding stays.
+    for (std::size_t chunk = std::max<std::size_t>(1, steps.size() / 2); chunk >= 1; chunk /= 2) {
+        for (std::size_t at = 0; at < steps.size() && std::chrono::steady_clock::now() < end;) {
+            std::vector<std::string> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(at));
+            candidate.insert(candidate.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(at + chunk, steps.size())),
+                             steps.end());
+            if (!candidate.empty() && reproduces(candidate)) steps = candidate;
+            else at += chunk;
+        }
+        if (chunk == 1 || std::chrono::steady_clock::now() >= end) break;
+    }
+    return steps;
+}
+
+Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t stepsPerSession,
+                std::chrono::seconds shrinkBudget, std::ostream& out, std::size_t seeds)
+{
+    Summary summary;
+    // QUELVO_EXPLORE_TRACE prints every step as it runs.
+    const bool trace = std::getenv("QUELVO_EXPLORE_TRACE") != nullptr;
+    std::vector<std::string> shrunk;
+    const auto end = std::chrono::steady_clock::now() + run;
+    for (std::uint64_t seed = firstSeed; std::chrono::steady_clock::now() < end && (seeds == 0 || seed < firstSeed + seeds); ++seed) {
+        std::vector<std::string> steps;
+        Finding finding;
+        {
+            Session session(seed);
+            std::string error;
+            if (!session.Begin(&error)) {
+                out << "seed " << seed << ": " << error << std::endl;
+                summary.findings.push_back("seed " + std::to_string(seed) + ": " + error);
+                continue;
+            }
+            ++summary.sessions;
+            for (std::size_t i = 0; i < stepsPerSession && std::chrono::steady_clock::now() < end; ++i) {
+                steps.push_back(session.NextStep());
+                if (trace) out << "  step " << i << ": " << steps.back() << std::endl;
+                finding = session.Do(steps.back(), i);
+                ++summary.steps;
+                if (finding) break;
+            }
+            summary.reading.rows += session.Read().rows;
+            summary.reading.read += session.Read().read;
+            summary.reading.checks += session.Read().checks;
+        }
+        out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
+        if (!finding || finding.kind == "closed") continue;
+        // A fault seen before is told again by its seed only; shrinking
+        // it once is enough.
+        const std::string name = finding.kind + " " + finding.key;
+        if (std::find(shrunk.begin(), shrunk.end(), name) != shrunk.end()) {
+            out << "FINDING seed " << seed << ": " << name << " again, after step " << finding.step << std::endl;
+            summary.findings.push_back("seed " + std::to_string(seed) + ": " + name + " again");
+            continue;
+        }
+        shrunk.push_back(name);
+        const std::vector<std::string> shortest = Shrink(seed, steps, finding, shrinkBudget);
+        std::ostringstream told;
+        told << "FINDING seed " << seed << ": " << finding.kind << " " << finding.key << "\n" << finding.detail
+             << "\nsteps (" << shortest.size() << " of " << steps.size() << "):\n";
+        for (const std::string& s : shortest) told << "  " << s << "\n";
+        out << told.str() << std::endl;
+        summary.findings.push_back(told.str());
+    }
+    return summary;
+}
+
+}  // namespace explore

@@ -1,0 +1,151 @@
+#pragma once
+// A seeded random user session with the configurator: the sanitizer-built
+// program on a desktop of its own (tests/acceptance's Scenario), 60 to 200
+// processes of the session's own coming, going and becoming other
+// programs, and a user who does anything the window offers, by mouse and
+// keyboard only. After each step the session checks what a user would
+// notice: the program still runs, reported nothing to the sanitizer,
+// shows no error box the step should not give, answers within 5 s, and
+// every row it shows gives its process's priority as /proc has it.
+//
+// A step is a line of text ("click cell 3 2", "keys Alt+Down", "churn 17")
+// whose targets are found on the screen when it runs, so a list of steps
+// replays from a fresh start and can be shrunk by leaving steps out.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/acceptance/Scenario.h"
+#include "tests/explore/CellReader.h"
+
+namespace explore {
+
+// What a step broke: its kind and the text that tells one fault from
+// another (the sanitizer's first frame, an error box's title), and all
+// there is to say about it.
+struct Finding {
+    std::string kind;
+    std::string key;
+    std::string detail;
+    std::size_t step = 0;  // index of the step after which it showed
+
+    explicit operator bool() const { return !kind.empty(); }
+    bool Same(const Finding& other) const { return kind == other.kind && key == other.key; }
+};
+
+// How many of the session's rows the checks could read, for the summary.
+struct Reading {
+    long rows = 0, read = 0, checks = 0;
+};
+
+class Session : public acceptance::Scenario {
+public:
+    explicit Session(std::uint64_t seed);
+    ~Session() override;
+
+    void TestBody() override {}
+
+    // Starts the desktop, the session's processes and the window; false
+    // with *error saying why.
+    bool Begin(std::string* error);
+    // Ends the window first (so that its report is read), then the rest.
+    void End();
+
+    // The next step a user might take, drawn from the session's generator
+    // with what the screen shows now in mind.
+    std::string NextStep();
+    // Runs one step and checks the window; the first fault it shows.
+    Finding Do(const std::string& step, std::size_t index);
+
+    const Reading& Read() const { return reading_; }
+    // Saves the screen for a report; its path.
+    std::string Shoot(const std::string& name) const;
+
+private:
+    struct Worker {
+        pid_t pid = -1;
+        std::string name;      // the program file it runs now
+        std::string becomes;   // the program it turns into on SIGUSR2, or ""
+    };
+
+    // ---- processes ---------------------------------------------------------------------
+    void StartWorker(std::mt19937_64& rng);
+    void EndWorker(std::size_t index, bool kill);
+    void Churn(std::uint64_t seed);
+    void Renice(std::size_t index, int nice);
+    void ReapWorkers();
+    const Worker* WorkerNamed(const std::string& name) const;
+    // Gives processes that are not the session's own their first nice
+    // value back: the user may have picked a priority in any row.
+    void RestoreOthers();
+
+    // ---- the screen -------------------------------------------------------------------
+    bool Shown() const;
+    int ActivePage() const;
+    acceptance::Point Control(const std::string& name) const;
+    std::optional<acceptance::Point> Target(const std::vector<std::string>& words, std::size_t at) const;
+    Window OpenPopup() const;
+    bool ProcessMenuOpen(Window popup) const;
+    // The name read in the focused row of the process list, or "".
+    std::string FocusedProcessRow() const;
+    bool MayEndFocusedProcess() const;
+    void MakePopupSafe();
+
+    // ---- steps ------------------------------------------------------------------------
+    void Act(const std::vector<std::string>& words);
+    void Click(const std::vector<std::string>& words, int button, bool twice);
+    void Keys(const std::string& chord);
+
+    // ---- checks -------------------------------------------------------------------------
+    Finding Check(const std::string& step, std::size_t index);
+    Finding CheckDialogs(const std::string& step, std::size_t index);
+    // A report of the sanitizer by the program of that process id.
+    Finding CheckSanitizer(pid_t program);
+    Finding CheckAnswers();
+    Finding CheckRows();
+
+    std::uint64_t seed_;
+    std::mt19937_64 rng_;
+    std::vector<Worker> workers_;
+    std::vector<std::string> ended_;
+    std::map<pid_t, int> firstNice_;
+    int made_ = 0;
+    std::size_t lastDelete_ = 1 << 30;
+    std::string sanitizerLog_;
+    Display* pinger_ = nullptr;
+    mutable CellReader reader_;
+    Reading reading_;
+    bool begun_ = false;
+};
+
+// A session run from a list of steps; the first finding.
+struct Replay {
+    Finding finding;
+    std::string error;  // the session did not start
+};
+Replay RunSteps(std::uint64_t seed, const std::vector<std::string>& steps);
+
+// Drops steps while the same finding still shows, within a time budget.
+std::vector<std::string> Shrink(std::uint64_t seed, std::vector<std::string> steps, const Finding& finding,
+                                std::chrono::seconds budget);
+
+// Runs seeds for a time: every finding, shrunk, printed to the stream.
+struct Summary {
+    std::vector<std::string> findings;
+    long sessions = 0, steps = 0;
+    Reading reading;
+};
+// Seeds from the first on until the time is up, or `seeds` of them when
+// not 0.
+Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t stepsPerSession,
+                std::chrono::seconds shrinkBudget, std::ostream& out, std::size_t seeds);
+
+}  // namespace explore
