@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 void Judge(const Summary& summary)
 {
     std::cout << summary.sessions << " sessions, " << summary.steps << " steps; rows read by " << summary.reading.checks
-              << " checks: " << summary.reading.read << " of " << summary.reading.rows << std::endl;
+              << " checks: " << summary.reading.read << " of " << summary.reading.rows << ", " << summary.reading.unusual
+              << " of them not Normal" << std::endl;
     for (const std::string& finding : summary.findings) ADD_FAILURE() << finding;
     // A check that reads no row checks nothing.
     EXPECT_GT(summary.reading.read, 0) << "no row of the process list could be read";
@@ -34,6 +35,7 @@ TEST(TheRandomSession, FindsNothingForTheFixedSeeds)
         all.reading.rows += one.reading.rows;
         all.reading.read += one.reading.read;
         all.reading.checks += one.reading.checks;
+        all.reading.unusual += one.reading.unusual;
         all.findings.insert(all.findings.end(), one.findings.begin(), one.findings.end());
     }
     Judge(all);

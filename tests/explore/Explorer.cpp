@@ -375,9 +375,59 @@ void Session::MakePopupSafe()
 
 // ---- steps -----------------------------------------------------------------------------------------
 
+std::vector<std::string> Session::Gesture()
+{
+    // What users do in a few steps: pick in a combo by keyboard or mouse,
+    // open a row's menu and pick from it, scroll and work a row while
+    // processes come and go, type into an option field, work the rules.
+    std::mt19937_64& r = rng_;
+    const std::string row = std::to_string(Between(r, 0, 30));
+    const std::string combo = std::to_string(Between(r, 3, 4));
+    const std::string churn = "churn " + std::to_string(r() % 100000);
+    switch (Between(r, 0, 9)) {
+    case 0:
+        return {"click cell " + row + " " + combo, Pick(r, std::vector<std::string>{"keys Alt+Down", "type b", "type n", "type l", "keys Down", "keys Up"}),
+                Pick(r, std::vector<std::string>{"keys Down", "keys Up", "keys Return", "keys Escape", "keys Tab"}), "keys Return"};
+    case 1:
+        return {"click cell " + row + " " + combo + " button", "click popup " + std::to_string(Between(r, 0, 8))};
+    case 2:
+        return {Pick(r, std::vector<std::string>{"rclick cell " + row + " 2", "rclick cell " + row + " 4"}),
+                "click popup " + std::to_string(Between(r, 0, 1))};
+    case 3:
+        return {"click cell " + row + " 2", Pick(r, std::vector<std::string>{"keys Shift+F10", "keys Menu"}), "keys Down",
+                "keys Return"};
+    case 4:
+        return {"wheel " + std::to_string(Between(r, 1, 6)) + " cell 0 2", "click cell " + row + " " + std::to_string(Between(r, 2, 4)),
+                churn, "wait 1100", "churn " + std::to_string(r() % 100000), "wait 1100"};
+    case 5:
+        return {"click cell " + row + " " + combo, "keys Alt+Down", churn, "wait 1100", "keys Down", "keys Return"};
+    case 6:
+        return {"click tab 1", "click ctl " + Pick(r, std::vector<std::string>{"low", "high", "interval", "launchapp", "caption"}),
+                "keys Home", "keys Shift+End", "type " + std::to_string(Between(r, 0, 99)), "keys Tab"};
+    case 7:
+        return {"click tab 1", "click cell " + std::to_string(Between(r, 0, 4)) + " 1", Pick(r, std::vector<std::string>{"keys Alt+Down", "type f", "keys Down"}),
+                "keys Return", Pick(r, std::vector<std::string>{"keys Ctrl+Delete", "rclick cell 0 0"}), "keys Return", "click tab 0"};
+    case 8:
+        return {"keys Next", "keys Next", "click cell " + row + " " + std::to_string(Between(r, 2, 4)), "keys Home", "keys End",
+                churn, "wait 1100"};
+    default:
+        return {"click header " + std::to_string(Between(r, 0, 4)), "click cell " + row + " " + combo + " button",
+                churn, "wait 1100", "click popup " + std::to_string(Between(r, 0, 8))};
+    }
+}
+
 std::string Session::NextStep()
 {
     std::mt19937_64& r = rng_;
+    if (pending_.empty() && Between(r, 0, 3) == 0) {
+        const std::vector<std::string> gesture = Gesture();
+        pending_.assign(gesture.begin(), gesture.end());
+    }
+    if (!pending_.empty()) {
+        std::string step = pending_.front();
+        pending_.pop_front();
+        return step;
+    }
     const int roll = Between(r, 0, 99);
     const auto cell = [&] {
         return "cell " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 4)) +
@@ -563,7 +613,10 @@ Finding Session::CheckDialogs(const std::string& step, std::size_t index)
         const bool asked = index - lastDelete_ <= 2;
         if (title != "Select Application File" && !asked) {
             const std::string shot = Shoot("box");
-            return {"box", title, "a box titled \"" + title + "\" came after \"" + step + "\" (screen: " + shot + ")"};
+            // Boxes of one title tell their messages apart by their size.
+            const Rect box = desktop_.Geometry(dialog);
+            return {"box", title + " " + std::to_string(box.Width()) + "x" + std::to_string(box.Height()),
+                    "a box titled \"" + title + "\" came after \"" + step + "\" (screen: " + shot + ")"};
         }
         desktop_.Keys("Escape");
         acceptance::WaitFor([&] { return !desktop_.Mapped(dialog); }, 3s);
@@ -621,7 +674,7 @@ Finding Session::CheckRows()
         const acceptance::ListView list = acceptance::ReadList(shot, Inside());
         if (!list.Found() || list.columns.size() <= kPriorityColumn) return {};
         wrong.clear();
-        long read = 0;
+        long read = 0, unusual = 0;
         for (std::size_t row = 0; row < list.rows.size(); ++row) {
             const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, kNameColumn).Inset(2), names);
             Rect cell = list.Cell(row, kPriorityColumn).Inset(2);
@@ -629,6 +682,7 @@ Finding Session::CheckRows()
             const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
             if (!name || !priority || name->empty()) continue;
             ++read;
+            unusual += *priority != "Normal";
             const std::vector<pid_t>& pids = byName[*name];
             if (pids.size() != 1) continue;
             const int nice = acceptance::NiceOf(pids[0]);
@@ -640,6 +694,7 @@ Finding Session::CheckRows()
         if (wrong.empty()) {
             reading_.rows += static_cast<long>(list.rows.size());
             reading_.read += read;
+            reading_.unusual += unusual;
             return {};
         }
         std::this_thread::sleep_for(300ms);
@@ -681,6 +736,14 @@ std::vector<std::string> Shrink(std::uint64_t seed, std::vector<std::string> ste
         return replay.finding.Same(finding);
     };
     steps.resize(std::min(steps.size(), finding.step + 1));
+    // Most faults need only the last few steps: the shortest such tail first.
+    for (std::size_t tail = 1; tail < steps.size() && std::chrono::steady_clock::now() < end; tail *= 2) {
+        const std::vector<std::string> last(steps.end() - static_cast<std::ptrdiff_t>(tail), steps.end());
+        if (reproduces(last)) {
+            steps = last;
+            break;
+        }
+    }
     // Leave out ever smaller runs of steps while the finding stays.
     for (std::size_t chunk = std::max<std::size_t>(1, steps.size() / 2); chunk >= 1; chunk /= 2) {
         for (std::size_t at = 0; at < steps.size() && std::chrono::steady_clock::now() < end;) {
@@ -725,6 +788,7 @@ Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t s
             summary.reading.rows += session.Read().rows;
             summary.reading.read += session.Read().read;
             summary.reading.checks += session.Read().checks;
+            summary.reading.unusual += session.Read().unusual;
         }
         out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
         if (!finding || finding.kind == "closed") continue;

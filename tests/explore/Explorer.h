@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,6 +45,7 @@ struct Finding {
 // How many of the session's rows the checks could read, for the summary.
 struct Reading {
     long rows = 0, read = 0, checks = 0;
+    long unusual = 0;  // rows read with a priority other than Normal
 };
 
 class Session : public acceptance::Scenario {
@@ -100,6 +102,7 @@ private:
     void MakePopupSafe();
 
     // ---- steps ------------------------------------------------------------------------
+    std::vector<std::string> Gesture();
     void Act(const std::vector<std::string>& words);
     void Click(const std::vector<std::string>& words, int button, bool twice);
     void Keys(const std::string& chord);
@@ -119,6 +122,7 @@ private:
     std::map<pid_t, int> firstNice_;
     int made_ = 0;
     std::size_t lastDelete_ = 1 << 30;
+    std::deque<std::string> pending_;
     std::string sanitizerLog_;
     Display* pinger_ = nullptr;
     mutable CellReader reader_;
