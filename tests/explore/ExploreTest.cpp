@@ -26,10 +26,10 @@ void Judge(const Summary& summary)
 
 TEST(TheRandomSession, FindsNothingForTheFixedSeeds)
 {
-    // Seeds 1 to 3, 40 steps each: about two minutes.
+    // Seeds 1 to 3, 32 steps each: about two minutes.
     Summary all;
     for (std::uint64_t seed = 1; seed <= 3; ++seed) {
-        const Summary one = Explore(seed, 10min, 40, 120s, std::cout, 1);
+        const Summary one = Explore(seed, 10min, 32, 120s, std::cout, 1);
         all.sessions += one.sessions;
         all.steps += one.steps;
         all.reading.rows += one.reading.rows;

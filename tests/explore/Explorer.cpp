@@ -452,7 +452,8 @@ std::string Session::NextStep()
     if (roll < 72) return "drag smoothing " + std::to_string(Between(r, 0, 100)) + " " + std::to_string(Between(r, 0, 100));
     if (roll < 74) return "showdesktop";
     if (roll < 88) return "churn " + std::to_string(r() % 100000);
-    if (roll < 93) return "renice " + std::to_string(Between(r, 0, 199)) + " " +
+    // Mostly processes of the first rows, which the unsorted list shows.
+    if (roll < 93) return "renice " + std::to_string(Between(r, 0, 1) ? Between(r, 0, 25) : Between(r, 0, 199)) + " " +
                           std::to_string(Pick(r, std::vector<int>{19, 10, 0, -5, -10, -20, 3, 12}));
     return "wait " + std::to_string(Between(r, 1, 15) * 100);
 }
