@@ -136,9 +136,10 @@ std::string Picture::Shape(Rect within) const
 {
     const Rect r = Clip(within);
     const Colour ground = Commonest(r);
+    const Rect ink = Bounds([ground](Colour c) { return c != ground; }, r);
     std::string shape;
-    for (int y = r.top; y < r.bottom; ++y) {
-        for (int x = r.left; x < r.right; ++x) shape += At(x, y) == ground ? '.' : '#';
+    for (int y = ink.top; y < ink.bottom; ++y) {
+        for (int x = ink.left; x < ink.right; ++x) shape += At(x, y) == ground ? '.' : '#';
         shape += '\n';
     }
     return shape;

@@ -78,8 +78,8 @@ public:
     std::vector<Rect> InkBands(Rect within = kEverywhere, int minHeight = 4) const;
     // The shape of what is drawn in a box, whatever its colours: a line
     // of '#' (a pixel apart from the box's commonest colour) and '.' for
-    // each row of the box. The same text drawn in two boxes of one size
-    // has one shape, highlighted or not.
+    // each row of the part of the box that holds such pixels. One text has
+    // one shape wherever in a box it is drawn, highlighted or not.
     std::string Shape(Rect within) const;
     bool SavePng(const std::string& path) const;
     // The part of a box the picture holds.

@@ -321,7 +321,7 @@ const char* PickName(Pick pick)
     switch (pick) {
     case Pick::Mouse: return "Mouse";
     case Pick::ListKeys: return "ListKeys";
-    case Pick::Arrows: return "Arrows";
+    case Pick::Wheel: return "Wheel";
     case Pick::Letter: return "Letter";
     }
     return "?";
@@ -372,13 +372,22 @@ void Scenario::PickInCell(const ListView& list, std::size_t row, std::size_t col
         return;
     }
     desktop_.Click(CellText(list, row, column));
-    if (by == Pick::Arrows) {
-        for (std::size_t at = from; at != to; at += to > from ? 1 : -1) desktop_.Keys(to > from ? "Down" : "Up");
-    } else {
-        ASSERT_FALSE(items[to].empty());
-        desktop_.Type(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(items[to][0])))));
+    if (by == Pick::Wheel) {
+        // F2 opens the cell's editor, where the wheel steps through the items.
+        desktop_.Keys("F2");
+        for (std::size_t at = from; at != to; at += to > from ? 1 : -1)
+            desktop_.Click(CellText(list, row, column), to > from ? 5 : 4);
+        EXPECT_TRUE(NoPopup()) << "a list dropped down";
+        return;
     }
-    EXPECT_TRUE(NoPopup()) << "a list dropped down";
+    ASSERT_FALSE(items[to].empty());
+    desktop_.Type(std::string(1, static_cast<char>(std::tolower(static_cast<unsigned char>(items[to][0])))));
+    // A letter that opens the editor drops its list down too, on the item
+    // found: Return takes it.
+    if (WaitPopup(1500ms)) {
+        desktop_.Keys("Return");
+        EXPECT_TRUE(NoPopup()) << "the list stays open";
+    }
 }
 
 Window Scenario::ShownDialog() const

@@ -37,10 +37,13 @@ enum class Page { Processes = 0, Configuration = 1, Log = 2 };
 enum class Pick {
     Mouse,     // a click on the cell's drop-down button, then on the item
     ListKeys,  // a click on the cell's text, Alt+Down, Up or Down to the item, Return
-    Arrows,    // a click on the cell's text, Up or Down to the item, the list left closed
-    Letter,    // a click on the cell's text, the item's first letter typed
+    Wheel,     // a click on the cell's text, F2, the wheel turned a notch an item over
+               // the cell, the list left closed (Up and Down there go to the
+               // next row, as in any cell)
+    Letter,    // a click on the cell's text, the item's first letter typed (and
+               // Return when that dropped the list down)
 };
-inline constexpr Pick kEveryPick[] = {Pick::Mouse, Pick::ListKeys, Pick::Arrows, Pick::Letter};
+inline constexpr Pick kEveryPick[] = {Pick::Mouse, Pick::ListKeys, Pick::Wheel, Pick::Letter};
 // Those that pick from the list dropped down.
 inline constexpr Pick kListPicks[] = {Pick::Mouse, Pick::ListKeys};
 const char* PickName(Pick pick);
