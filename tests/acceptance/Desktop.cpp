@@ -319,7 +319,7 @@ bool Desktop::StartBus(const std::string& home, std::string* error)
         *error = "no pipe for the session bus";
         return false;
     }
-    // Services the bus starts on demand (a notification daemon) reach the
+    // Services the bus starts on demand (the Xfce settings store) reach the
     // display, as on a desktop session.
     busPid_ = Spawn({"/usr/bin/dbus-daemon", "--session", "--nofork", "--nopidfile",
                      "--print-address=" + std::to_string(fds[1])},
@@ -397,26 +397,50 @@ void WriteLxqtPanel(const std::string& home)
                                                  "[taskbar]\ntype=taskbar\n");
 }
 
+// The program a session bus service file starts (its Exec line); where
+// the package put it differs between machines.
+std::string ServiceProgram(const std::string& service)
+{
+    std::ifstream in("/usr/share/dbus-1/services/" + service + ".service");
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("Exec=", 0) != 0) continue;
+        const std::string command = line.substr(5);
+        return command.substr(0, command.find(' '));
+    }
+    return {};
+}
+
 }  // namespace
 
 bool Desktop::StartPanel(const std::string& home, std::string* error)
 {
     if (shell_ == Shell::Openbox) return true;
     const bool xfce = shell_ == Shell::Xfce;
+    // Each desktop's own notification daemon, started here rather than
+    // by the bus on first use: where another daemon (dunst, say) is
+    // installed too, the bus might start that one instead.
+    const std::string notifier =
+        xfce ? ServiceProgram("org.xfce.xfce4-notifyd.Notifications") : "/usr/bin/lxqt-notificationd";
     if (xfce) {
         WriteXfcePanel(home);
-        // The notification daemon comes when the bus is first asked for one.
         panelPid_ = Spawn({"/usr/bin/xfce4-panel"}, BaseEnvironment(home), "/", home + "/desktop.log");
     } else {
         WriteLxqtPanel(home);
         panelPid_ = Spawn({"/usr/bin/lxqt-panel"}, BaseEnvironment(home), "/", home + "/desktop.log");
-        notifierPid_ = Spawn({"/usr/bin/lxqt-notificationd"}, BaseEnvironment(home), "/", home + "/desktop.log");
     }
-    // Ready once it shows and its notification area answers on the bus.
+    notifierPid_ = Spawn({notifier}, BaseEnvironment(home), "/", home + "/desktop.log");
+    // Ready once it shows, its notification area answers on the bus and
+    // the daemon holds the notifications' name.
     const bool ready = WaitFor([&] { return !PanelArea().Empty() && BusNameOwned("org.kde.StatusNotifierWatcher"); });
-    if (!ready)
+    if (!ready) {
         *error = std::string(xfce ? "xfce4-panel" : "lxqt-panel") + " did not start (scripts/setup installs it)";
-    return ready;
+        return false;
+    }
+    if (!WaitFor([&] { return BusNameOwned("org.freedesktop.Notifications"); })) {
+        *error = notifier + " did not start (scripts/setup installs it)";
+        return false;
+    }
+    return true;
 }
 
 bool Desktop::BusNameOwned(const std::string& name) const
