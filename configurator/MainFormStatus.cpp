@@ -16,6 +16,7 @@
 #include "platform/system/regular_file.h"
 #include "platform/system/scope_guard.h"
 #include "platform/system/shell.h"
+#include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
@@ -30,6 +31,9 @@ constexpr const char* kTrayStoppedHint =
 constexpr const char* kEmptyLog = "Log file is empty.";
 constexpr const char* kShortcutName = "Quelvo";
 constexpr const char* kHelpFile = "Quelvo.chm";
+// Posted to the window when the desktop's opener fails to open the help
+// file after the click was over; wParam is the shell's result.
+constexpr UINT kHelpFailedMessage = WM_APP + 1;
 // Long enough for the tray to give back what it lowered and leave; only a
 // tray still there afterwards is killed.
 constexpr DWORD kTrayCloseWaitMs = 3000;
@@ -148,12 +152,34 @@ void TMainForm::ClearLogItemClick(TObject*)
 
 void TMainForm::HelpBitBtnClick(TObject*)
 {
-    // Told as the tray program tells it, rather than nothing at all.
-    const auto result = reinterpret_cast<std::intptr_t>(
-        ShellExecuteA(nullptr, "open", kHelpFile, nullptr, nullptr, SW_SHOWNORMAL));
-    if (result <= 32)
-        Application->MessageBox(std::string("Could not open ") + kHelpFile + ": " + quelvo::sys::ShellErrorText(result) + ".",
-                                Application->Title(), MB_OK | MB_ICONWARNING);
+    // Told as the tray program tells it, rather than nothing at all; the
+    // desktop's opener may fail seconds later on a busy machine, and that
+    // arrives as a message, so the box opens outside the loop's watch.
+    static const bool kept = [] {
+        quelvo::win::KeepMessagesInProcess(kHelpFailedMessage, kHelpFailedMessage);
+        return true;
+    }();
+    (void)kept;
+    const HWND window = Handle();
+    const INT_PTR result = quelvo::win::ShellOpenReported(kHelpFile, "", [window](INT_PTR late) {
+        PostMessageA(window, kHelpFailedMessage, static_cast<WPARAM>(late), 0);
+    });
+    if (result <= 32) ReportHelpFailure(result);
+}
+
+void TMainForm::ReportHelpFailure(std::intptr_t result)
+{
+    Application->MessageBox(std::string("Could not open ") + kHelpFile + ": " + quelvo::sys::ShellErrorText(result) + ".",
+                            Application->Title(), MB_OK | MB_ICONWARNING);
+}
+
+void TMainForm::Dispatch(TMessage& message)
+{
+    if (message.Msg != kHelpFailedMessage) {
+        TForm::Dispatch(message);
+        return;
+    }
+    ReportHelpFailure(static_cast<std::intptr_t>(message.WParam));
 }
 
 void TMainForm::PageControlChange(TObject*)

@@ -203,8 +203,12 @@ public:
 protected:
     // The rows go with the window: no record keeps pointing at one.
     void Destroy() override;
+    // Takes the help file's late failure (kHelpFailedMessage).
+    void Dispatch(hostlib::TMessage& message) override;
 
 private:
+    // Says that the help file could not be opened, and why.
+    void ReportHelpFailure(std::intptr_t result);
     void FindComponents();
     void ImportLegacyRules();
     void ApplyHint(hostlib::TObject* sender);

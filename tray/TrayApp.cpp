@@ -518,9 +518,12 @@ void TrayApp::ShowAbout()
 
 void TrayApp::ShellOpen(const std::string& file, const std::string& parameters)
 {
-    const HINSTANCE result = ShellExecuteA(nullptr, "open", file.c_str(),
-                                           parameters.empty() ? nullptr : parameters.c_str(), nullptr, SW_SHOWNORMAL);
-    const auto code = static_cast<INT_PTR>(reinterpret_cast<std::uintptr_t>(result));
+    // The desktop's opener may take seconds to fail on a busy machine: its
+    // failure is told whenever it comes.
+    const std::weak_ptr<TrayApp*> self = self_;
+    const INT_PTR code = win::ShellOpenReported(file, parameters, [self, file](INT_PTR late) {
+        if (const std::shared_ptr<TrayApp*> tray = self.lock()) (*tray)->ReportOpenFailure(file, static_cast<int>(late));
+    });
     if (code <= 32)
         ReportOpenFailure(file, static_cast<int>(code));
 }

@@ -4,6 +4,7 @@
 // cycle, the commands of the menu and of other programs, feedback
 // (tooltip, balloons, log) and launching.
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,8 @@ private:
     DWORD companionPid_ = 0;
     HWND companionWindow_ = nullptr;
     bool companionRunning_ = false;
+    // Lets an opener that fails after this tray is gone find nothing to tell.
+    std::shared_ptr<TrayApp*> self_ = std::make_shared<TrayApp*>(this);
 };
 
 }  // namespace quelvo::tray

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/unique_fd.h"
 #include "platform/system/winerror.h"
 #include "platform/system/wintypes.h"
 
@@ -79,6 +80,9 @@ struct ShellRequest {
     std::string parameters;
     std::string directory;
     int showCommand = 0;
+    // Where the end of the desktop's opener is told when the file goes to
+    // it (see quelvo::sys::ShellOpen); null: nobody asks.
+    UniqueFd* openerEnd = nullptr;
 };
 
 struct CreateProcessRequest {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "platform/system/libraries.h"
 #include "platform/system/paths.h"
@@ -307,6 +309,16 @@ DWORD FakeSystem::FileAttributes(const std::string& path, DWORD& error)
 int FakeSystem::ShellExecute(const ShellRequest& request)
 {
     shellCalls.push_back(request);
+    shellCalls.back().openerEnd = nullptr;  // the caller's, gone after the call
+    int ends[2] = {-1, -1};
+    if (request.openerEnd != nullptr && shellResult_ > 32 && openerExit_ >= 0 && pipe2(ends, O_CLOEXEC) == 0) {
+        // As the keeper of a real opener writes it: a wait status.
+        const int status = (openerExit_ & 0xFF) << 8;
+        const bool written = write(ends[1], &status, sizeof(status)) == sizeof(status);
+        close(ends[1]);
+        *request.openerEnd = UniqueFd(ends[0]);
+        if (!written) request.openerEnd->Reset();
+    }
     return shellResult_;
 }
 

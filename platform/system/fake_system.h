@@ -101,6 +101,10 @@ public:
     void HoldMutex(const std::string& name) { mutexes_.insert(name); }
     bool MutexHeld(const std::string& name) const { return mutexes_.count(name) != 0; }
     void SetShellResult(int result) { shellResult_ = result; }
+    // The desktop's opener that a successful open with a watched end hands
+    // its file to has already ended with this exit status; -1 (the
+    // default): it keeps running.
+    void SetOpenerExit(int status) { openerExit_ = status; }
     // Created processes become fake processes with this path unless it fails.
     void SetCreateProcessFails(bool fails) { createProcessFails_ = fails; }
     // Answers SendMessageTo; 0 when unset.
@@ -188,6 +192,7 @@ private:
     std::string selfPath_ = "/opt/quelvo/QuelvoTray.exe";
     std::string currentDirectory_ = "/";
     int shellResult_ = 42;
+    int openerExit_ = -1;
     bool createProcessFails_ = false;
 };
 

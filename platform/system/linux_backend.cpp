@@ -1,7 +1,6 @@
 // The default backend: the running Linux system.
 
 #include <cctype>
-#include <chrono>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -11,7 +10,6 @@
 #include <string_view>
 #include <utility>
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -203,10 +201,7 @@ int ShellCode(DWORD error)
     }
 }
 
-// How long opening a document or address waits for the desktop's opener:
-// one that fails (no program for it, nothing there) ends within this,
-// one still running has handed it to a program.
-constexpr int kOpenerWaitMs = 1500;
+}  // namespace
 
 // The result of an opener by its exit status, as xdg-open gives it: 0
 // opened, 2 nothing there, 3 no program for it, 4 the program failed.
@@ -220,22 +215,14 @@ int OpenerCode(int status)
     }
 }
 
-// Waits a while for the opener's status on `ended`.
-int AwaitOpener(const UniqueFd& ended, int limitMs)
+int OpenerResult(const UniqueFd& ended)
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
-    for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return 42;
-        pollfd p{ended.Get(), POLLIN, 0};
-        const int ready = poll(&p, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) return 42;
-        int status = 0;
-        // A keeper gone without a word leaves it as started.
-        return ReadFully(ended.Get(), &status, sizeof(status)) == sizeof(status) ? OpenerCode(status) : 42;
-    }
+    int status = 0;
+    // A keeper gone without a word leaves it as handed on.
+    return ReadFully(ended.Get(), &status, sizeof(status)) == sizeof(status) ? OpenerCode(status) : 42;
 }
+
+namespace {
 
 class LinuxSystem final : public SystemBackend {
 public:
@@ -396,11 +383,11 @@ public:
         const std::string folder = request.directory.empty() ? CurrentDirectory() : request.directory;
         std::string target = InFolder(folder, request.file);
         if (!Exists(target)) {
-            if (LooksLikeUrl(request.file)) return OpenWithDesktop(request.file);
+            if (LooksLikeUrl(request.file)) return OpenWithDesktop(request.file, request.openerEnd);
             target = FindOnPath(request.file);
             if (target.empty()) return SE_ERR_FNF;
         }
-        if (!IsExecutableFile(target)) return OpenWithDesktop(target);
+        if (!IsExecutableFile(target)) return OpenWithDesktop(target, request.openerEnd);
         std::vector<std::string> arguments{target};
         for (std::string& parameter : SplitParameters(request.parameters)) arguments.push_back(std::move(parameter));
         pid_t pid = 0;
@@ -444,9 +431,11 @@ public:
     }
 
 private:
-    // Documents and addresses go to the desktop's opener, whose failure is
-    // the result when it ends soon enough.
-    static int OpenWithDesktop(const std::string& target)
+    // Documents and addresses go to the desktop's opener, which is never
+    // waited for: however long it takes to fail (a busy machine), its end
+    // is told on `end` when the caller watches it, and it counts as handed
+    // on now.
+    static int OpenWithDesktop(const std::string& target, UniqueFd* end)
     {
         const std::string opener = FindOnPath("xdg-open");
         if (opener.empty()) return SE_ERR_NOASSOC;
@@ -454,7 +443,8 @@ private:
         UniqueFd ended;
         const DWORD error = SpawnWatched(opener, {opener, target}, {}, pid, ended);
         if (error != ERROR_SUCCESS) return ShellCode(error);
-        return AwaitOpener(ended, kOpenerWaitMs);
+        if (end != nullptr) *end = std::move(ended);
+        return 42;
     }
 
     std::shared_ptr<RegistryStore> registry_;

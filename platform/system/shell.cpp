@@ -207,6 +207,19 @@ HINSTANCE ShellExecuteA(HWND, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCST
 
 namespace quelvo::sys {
 
+std::intptr_t ShellOpen(const std::string& file, const std::string& parameters, UniqueFd& openerEnd)
+{
+    openerEnd.Reset();
+    if (file.empty()) return SE_ERR_FNF;
+    ShellRequest request;
+    request.verb = "open";
+    request.file = file;
+    request.parameters = parameters;
+    request.showCommand = SW_SHOWNORMAL;
+    request.openerEnd = &openerEnd;
+    return Backend().ShellExecute(request);
+}
+
 std::string ShellErrorText(std::intptr_t result)
 {
     switch (result) {

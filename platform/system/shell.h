@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/system/unique_fd.h"
 #include "platform/system/winerror.h"
 #include "platform/system/wintypes.h"
 
@@ -37,9 +38,9 @@ inline constexpr int SE_ERR_NOASSOC = 31;
 // is looked up in the directory given, else the current folder, first; an
 // executable file is started directly, detached, with the parameters split
 // on blanks and double quotes; a bare program name not found there is looked
-// up along PATH; anything else (a document, a URL) goes to xdg-open, whose
-// failure (no program for it, nothing there) is reported when it ends
-// within 1.5 seconds; one still running then has handed it on.
+// up along PATH; anything else (a document, a URL) goes to xdg-open, which
+// is not waited for: handing it on counts as success (quelvo::sys::ShellOpen
+// tells of the opener's end).
 // Returns a value above 32 on success, SE_ERR_FNF (2) when not found.
 HINSTANCE ShellExecuteA(HWND window, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT showCommand);
 
@@ -47,6 +48,15 @@ namespace quelvo::sys {
 // Why ShellExecuteA failed, for the user: "not found", "no program to open
 // it with", ...; its result as an int.
 std::string ShellErrorText(std::intptr_t result);
+
+// ShellExecuteA's "open" (no directory) for a caller that watches the
+// desktop's opener: when the file went to it, `openerEnd` becomes readable
+// once it ends, however late (it may never end: it handed the file to a
+// program that keeps running), and OpenerResult then gives its result.
+std::intptr_t ShellOpen(const std::string& file, const std::string& parameters, UniqueFd& openerEnd);
+// The result of an opener whose end became readable: above 32 when it
+// opened the file, else as ShellExecuteA's failures.
+int OpenerResult(const UniqueFd& openerEnd);
 }  // namespace quelvo::sys
 
 // ---- Object model ------------------------------------------------------------

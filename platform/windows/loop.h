@@ -21,6 +21,13 @@ namespace quelvo::win {
 int AddLoopSource(int fd, std::function<void()> onReadable, std::function<bool()> buffered = {});
 void RemoveLoopSource(int id);
 
+// Opens a file or address as ShellExecuteA does ("open", no directory) and
+// gives its result. The desktop's opener that a document or address goes
+// to is never waited for: when it ends in a failure, however late,
+// onLateFailure gets the result from the message loop.
+INT_PTR ShellOpenReported(const std::string& file, const std::string& parameters,
+                          std::function<void(INT_PTR result)> onLateFailure);
+
 // SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1 and SIGUSR2 become a posted
 // WM_CLOSE to each top-level window of this process; one of them (SIGTERM
 // aside) that was ignored at start (background job, nohup) stays ignored.

@@ -3,7 +3,8 @@
 // icon shows in the panel, resting the pointer on it shows the tray's
 // status, a right click opens the panel's menu of the tray, "Enabled"
 // switches the icon, a Help that cannot open comes back as a balloon of the
-// desktop's notification daemon, and "Exit" ends the tray and takes the
+// desktop's notification daemon (so does a homepage whose opener fails only
+// after seconds), and "Exit" ends the tray and takes the
 // icon away; the configuration window shows its icon in the task bar and
 // reopens where it was.
 #include "tests/acceptance/Scenario.h"
@@ -21,7 +22,7 @@ namespace {
 constexpr const char* kCalmTray = "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=0\n";
 // "Enabled", "Configure", "Help", "About Quelvo..", "Visit Quelvo Homepage ...", "Exit".
 constexpr std::size_t kMenuItems = 6;
-constexpr std::size_t kEnabledItem = 0, kHelpItem = 2, kExitItem = 5;
+constexpr std::size_t kEnabledItem = 0, kHelpItem = 2, kHomepageItem = 4, kExitItem = 5;
 
 int Luma(Colour c) { return (static_cast<int>((c >> 16) & 0xFF) * 3 + static_cast<int>((c >> 8) & 0xFF) * 6 +
                              static_cast<int>(c & 0xFF)) / 10; }
@@ -127,6 +128,27 @@ protected:
         desktop_.Click({lines[item].left + std::min(lines[item].Width(), 20 * scale_) / 2, lines[item].Center().y});
         WaitFor([&] { return !desktop_.Mapped(menu); }, 5s);
     }
+
+    // Starts the tray and waits for its icon drawn whole; empty when none.
+    Rect ShowIcon(const Picture& empty)
+    {
+        Start(kTray);
+        Rect icon;
+        if (!WaitFor([&] {
+                icon = IconBox(empty);
+                return icon.Width() >= 16 * scale_ && icon.Height() >= 16 * scale_;
+            }))
+            return {};
+        std::this_thread::sleep_for(1s);  // drawn whole
+        return IconBox(empty);
+    }
+
+    // Whether the desktop's notification daemon shows a balloon.
+    bool Balloon() const
+    {
+        const std::vector<Window> shown = desktop_.WindowsOfClass(Notifier());
+        return !shown.empty() && !Lines(shown.back()).empty();
+    }
 };
 
 TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
@@ -134,16 +156,9 @@ TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
     Write("Quelvo.ini", kCalmTray);
     const Picture empty = Panel();
     ASSERT_FALSE(empty.Area().Empty()) << "no panel";
-    Start(kTray);
-
     // The icon, at the panel's size for icons (twice as large at 200 %).
-    Rect icon;
-    ASSERT_TRUE(WaitFor([&] {
-        icon = IconBox(empty);
-        return icon.Width() >= 16 * scale_ && icon.Height() >= 16 * scale_;
-    })) << "no icon in the panel: " << icon.Width() << " x " << icon.Height();
-    std::this_thread::sleep_for(1s);  // drawn whole
-    icon = IconBox(empty);
+    const Rect icon = ShowIcon(empty);
+    ASSERT_FALSE(icon.Empty()) << "no icon in the panel";
     std::cout << ShellName(shell_) << " at " << scale_ * 100 << " %: icon " << icon.Width() << " x " << icon.Height()
               << "\n";
     EXPECT_LE(icon.Height(), 32 * scale_);
@@ -182,10 +197,7 @@ TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
     menu = OpenMenu(icon, lines);
     ASSERT_NE(menu, 0u) << "no menu the second time";
     ClickItem(menu, lines, kHelpItem);
-    EXPECT_TRUE(WaitFor([&] {
-        const std::vector<Window> shown = desktop_.WindowsOfClass(Notifier());
-        return !shown.empty() && !Lines(shown.back()).empty();
-    })) << "no balloon from " << Notifier();
+    EXPECT_TRUE(WaitFor([&] { return Balloon(); })) << "no balloon from " << Notifier();
 
     // Exit: the tray ends and its icon goes.
     menu = OpenMenu(icon, lines);
@@ -237,6 +249,23 @@ TEST_P(OnAPanel, TheConfiguratorShowsItsIconAndDialogAndReopensWhereItWas)
         EXPECT_EQ(again.Width(), first.Width());
         EXPECT_EQ(again.Height(), first.Height());
     }
+}
+
+// The homepage on a busy machine, whose opener takes seconds to fail: the
+// failure still comes back as a balloon, whenever it comes.
+TEST_P(OnAPanel, AHomepageTheOpenerFailsOnlyLateComesBackAsABalloon)
+{
+    Write("Quelvo.ini", kCalmTray);
+    PutOnPath("xdg-open", "#!/bin/sh\nsleep 4\nexit 3\n");
+    const Picture empty = Panel();
+    ASSERT_FALSE(empty.Area().Empty()) << "no panel";
+    const Rect icon = ShowIcon(empty);
+    ASSERT_FALSE(icon.Empty()) << "no icon in the panel";
+    std::vector<Rect> lines;
+    const Window menu = OpenMenu(icon, lines);
+    ASSERT_NE(menu, 0u) << "no menu of " << kMenuItems << " items: " << lines.size();
+    ClickItem(menu, lines, kHomepageItem);
+    EXPECT_TRUE(WaitFor([&] { return Balloon(); })) << "no balloon from " << Notifier();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, OnAPanel,

@@ -606,6 +606,42 @@ TEST_F(Frame, FailedOpensAreShownAndLogged)
     }
 }
 
+// The desktop's opener may fail only seconds after the click (a busy
+// machine): that failure is shown when it comes, and an opener still
+// running tells nothing.
+TEST_F(Frame, AnOpenerThatFailsLateIsShownWhenItEnds)
+{
+    WriteSettings("[Settings]\nBalloonTips=0\n");
+    Start();
+    struct Case {
+        int exitStatus;
+        const char* text;  // null: nothing shown
+    };
+    const Case cases[] = {
+        {3, "https://quelvo.example.org/: no program to open it with"},
+        {2, "https://quelvo.example.org/: not found"},
+        {0, nullptr},
+        {-1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exitStatus);
+        services.calls.clear();
+        fake.SetOpenerExit(c.exitStatus);
+        Command(ID_TRAY_HOMEPAGE);
+        EXPECT_TRUE(services.Balloons().empty()) << "told before the opener ended";
+        MSG msg;
+        for (int round = 0; round < 3; ++round)
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        if (c.text == nullptr) {
+            EXPECT_TRUE(services.Balloons().empty());
+            continue;
+        }
+        ASSERT_EQ(services.Balloons().size(), 1u);
+        EXPECT_EQ(services.Balloons()[0].title, kEventOpenFailed);
+        EXPECT_EQ(services.Balloons()[0].info, c.text);
+    }
+}
+
 TEST_F(Frame, AboutShowsTheStatusUnderTheText)
 {
     Start();

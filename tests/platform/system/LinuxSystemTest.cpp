@@ -12,6 +12,7 @@
 #include <iostream>
 #include <map>
 #include <numeric>
+#include <poll.h>
 #include <sched.h>
 #include <set>
 #include <sstream>
@@ -899,9 +900,10 @@ TEST_F(ShellTest, DocumentsAndAddressesGoToTheOpener)
     EXPECT_EQ(AwaitFile(folder_.File("opened.out")), "https://example.invalid/help\n");
 }
 
-// The opener's failure is the result: no program for an address (exit 3)
-// must not pass for opened. One that keeps running has handed it on.
-TEST_F(ShellTest, TheOpenersExitStatusIsTheResult)
+// The opener is never waited for; its end, however late, tells how it
+// went: no program for an address (exit 3) must not pass for opened. One
+// that keeps running has handed it on and tells nothing meanwhile.
+TEST_F(ShellTest, TheOpenersExitStatusIsToldWhenItEnds)
 {
     setenv("PATH", (folder_.Path() + ":" + savedPath_).c_str(), 1);
     struct Case {
@@ -914,16 +916,29 @@ TEST_F(ShellTest, TheOpenersExitStatusIsTheResult)
         {"exit 3\n", SE_ERR_NOASSOC},
         {"exit 4\n", SE_ERR_NOASSOC},
         {"kill -9 $$\n", SE_ERR_NOASSOC},
-        {"sleep 4\n", 0},
+        {"sleep 2\nexit 3\n", SE_ERR_NOASSOC},
     };
     for (const Case& c : cases) {
         WriteScript(folder_.File("xdg-open"), c.script);
-        const std::intptr_t result = Open("https://example.invalid/", nullptr, nullptr);
+        quelvo::sys::UniqueFd end;
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_GT(quelvo::sys::ShellOpen("https://example.invalid/", "", end), 32) << c.script;
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1)) << c.script;
+        EXPECT_GT(Open("https://example.invalid/", nullptr, nullptr), 32) << c.script;
+        ASSERT_TRUE(end.Valid()) << c.script;
+        pollfd p{end.Get(), POLLIN, 0};
+        ASSERT_EQ(poll(&p, 1, 30000), 1) << c.script;
+        const int result = quelvo::sys::OpenerResult(end);
         if (c.result == 0)
             EXPECT_GT(result, 32) << c.script;
         else
             EXPECT_EQ(result, c.result) << c.script;
     }
+    WriteScript(folder_.File("xdg-open"), "sleep 3\n");
+    quelvo::sys::UniqueFd end;
+    EXPECT_GT(quelvo::sys::ShellOpen("https://example.invalid/", "", end), 32);
+    pollfd p{end.Get(), POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 300), 0) << "an opener still running told of its end";
 }
 
 TEST_F(ShellTest, MissingFilesAreReported)
