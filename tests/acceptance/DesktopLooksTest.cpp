@@ -45,6 +45,32 @@ TEST_P(DesktopLooks, AHelpFileTheOpenerFailsOnlyLateIsToldInABox)
     EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(box); })) << "the box stays";
 }
 
+// ---- the open dialog's file-type list ------------------------------------------------------
+
+TEST_P(DesktopLooks, EscapeInTheOpenDialogsTypeListClosesOnlyTheList)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    // The folder button beside the tool's path.
+    desktop_.Click(At(323, 86));
+    const Window dialog = WaitDialog();
+    ASSERT_NE(dialog, 0u) << "no open dialog";
+    // The list of file types below the name field, dropped by a click.
+    const Rect inside = desktop_.Geometry(dialog);
+    desktop_.Click(inside.At((10 + 150) * scale_, (248 + 10) * scale_));
+    const Window list = WaitPopup();
+    ASSERT_NE(list, 0u) << "the file types do not drop down";
+
+    desktop_.Keys("Escape");
+    EXPECT_TRUE(NoPopup()) << "Escape leaves the list dropped";
+    EXPECT_TRUE(desktop_.Mapped(dialog)) << "Escape in the list closed the dialog";
+    EXPECT_EQ(desktop_.FocusedWindow(), dialog);
+
+    // A second Escape is the dialog's own.
+    desktop_.Keys("Escape");
+    EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(dialog); })) << "Escape leaves the dialog open";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, DesktopLooks, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param * 100); });
 

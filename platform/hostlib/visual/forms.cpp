@@ -818,9 +818,17 @@ bool TApplication::IsKeyMsg(MSG& msg)
     if (msg.message < WM_KEYFIRST || msg.message > WM_KEYLAST) return false;
     if (DragKeyMessage(msg)) return true;
     HWND wnd = GetCapture();
-    if (!wnd) wnd = msg.hwnd;
-    while (wnd && !TWinControl::FindControl(wnd)) wnd = GetParent(wnd);
-    if (!wnd) return false;
+    if (wnd) {
+        // A window holding the mouse that is no control of ours (a combo
+        // box's dropped list) leaves the keys to the focused window as
+        // they are: its owner, the form, must not take Escape or Enter for
+        // its own buttons meanwhile.
+        if (!TWinControl::FindControl(wnd)) return false;
+    } else {
+        wnd = msg.hwnd;
+        while (wnd && !TWinControl::FindControl(wnd)) wnd = GetParent(wnd);
+        if (!wnd) return false;
+    }
     return SendMessageA(wnd, CN_BASE + msg.message, msg.wParam, msg.lParam) != 0;
 }
 

@@ -168,8 +168,15 @@ TEST_F(DialogTest, OpenByKeysAndClicks)
     EXPECT_EQ(form->Shown(), (std::vector<std::string>{"../", "mine"}));
     form->Free();
 
-    // Escape cancels.
+    // Escape cancels; in the dropped filter list it closes only the list.
     form = Open(*dialog);
+    form->FilterCombo()->SetFocus();
+    Pump();
+    Key(VK_F4);
+    ASSERT_TRUE(SendMessageA(form->FilterCombo()->Handle(), CB_GETDROPPEDSTATE, 0, 0));
+    Key(VK_ESCAPE);
+    EXPECT_FALSE(SendMessageA(form->FilterCombo()->Handle(), CB_GETDROPPEDSTATE, 0, 0));
+    EXPECT_EQ(form->ModalResult(), mrNone);
     Key(VK_ESCAPE);
     EXPECT_EQ(form->ModalResult(), mrCancel);
     form->Free();
