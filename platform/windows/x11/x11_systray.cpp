@@ -17,6 +17,7 @@ namespace {
 constexpr long kRequestDock = 0;
 constexpr long kXembedMapped = 1;
 constexpr int kDefaultSide = 22;
+constexpr int kLargestSide = 256;
 
 std::string TraySelection(const X11Display::Impl& m) { return "_NET_SYSTEM_TRAY_S" + std::to_string(m.screen); }
 
@@ -60,9 +61,9 @@ int TrayIconSide(X11Display::Impl& m, ::Window tray)
     if (m.GetProperty(tray, m.A("_NET_SYSTEM_TRAY_ICON_SIZE"), false, bytes, type, format) && format == 32 &&
         bytes.size() >= sizeof(long)) {
         const long side = *reinterpret_cast<const long*>(bytes.data());  // format 32 arrives as longs
-        if (side >= 8 && side <= 256) return static_cast<int>(side);
+        if (side >= 8 && side <= kLargestSide) return static_cast<int>(side);
     }
-    return kDefaultSide;
+    return 0;
 }
 
 // Trays that embed with a toolkit's socket size an icon by these hints,
@@ -86,6 +87,9 @@ struct SystemTrayIcon::State {
     bool argb = false;
     int width = kDefaultSide;
     int height = kDefaultSide;
+    // The side asked for by the size hints; whether the tray said it.
+    int hinted = kDefaultSide;
+    bool traySized = false;
     Handlers handlers;
     std::vector<ArgbImage> pictures;
     Time lastPress = 0;
@@ -93,6 +97,7 @@ struct SystemTrayIcon::State {
     POINT lastPressAt{};
 
     void Handle(const XEvent& ev);
+    void Resized(int newWidth, int newHeight);
     void Draw();
     void Button(const XButtonEvent& b, bool down);
     void Gone();
@@ -136,8 +141,10 @@ std::unique_ptr<SystemTrayIcon> SystemTrayIcon::Dock(X11Display& display, Handle
         a.background_pixmap = ParentRelative;
         mask |= CWBackPixmap;
     }
-    const int side = TrayIconSide(m, tray);
-    s.width = s.height = side;
+    const int stated = TrayIconSide(m, tray);
+    s.traySized = stated > 0;
+    const int side = s.traySized ? stated : kDefaultSide;
+    s.width = s.height = s.hinted = side;
     s.xid = XCreateWindow(m.dpy, m.root, 0, 0, static_cast<unsigned>(side), static_cast<unsigned>(side), 0, depth,
                           InputOutput, visual, mask, &a);
     SetIconSizeHints(m, s.xid, side);
@@ -200,9 +207,7 @@ void SystemTrayIcon::State::Handle(const XEvent& ev)
         if (ev.xexpose.count == 0) Draw();
         break;
     case ConfigureNotify:
-        width = std::max(1, ev.xconfigure.width);
-        height = std::max(1, ev.xconfigure.height);
-        Draw();
+        Resized(ev.xconfigure.width, ev.xconfigure.height);
         break;
     case ReparentNotify:
         // Back on the root window: the tray let go of us (it is ending).
@@ -222,6 +227,23 @@ void SystemTrayIcon::State::Handle(const XEvent& ev)
         break;
     default: break;
     }
+}
+
+void SystemTrayIcon::State::Resized(int newWidth, int newHeight)
+{
+    width = std::max(1, newWidth);
+    height = std::max(1, newHeight);
+    // A tray that does not say its icons' size but gives the icon the
+    // whole thickness of a taller bar (a toolkit's socket: our width by
+    // its height) gets a square of that thickness asked for, so the icon
+    // grows with the bar as the tray's other icons do.
+    const int thickness = std::min(std::max(width, height), kLargestSide);
+    if (!traySized && thickness > hinted) {
+        hinted = thickness;
+        const ServerTalk talk(*m);
+        if (!m->lost) SetIconSizeHints(*m, xid, hinted);
+    }
+    Draw();
 }
 
 void SystemTrayIcon::State::Button(const XButtonEvent& b, bool down)

@@ -475,13 +475,14 @@ TEST_F(DesktopOnScaledX11, ADockedIconMeasuresTheDoubleClickDistanceInTheProgram
 // as large as the tray's icons and shows its picture.
 class RealTray {
 public:
-    explicit RealTray(const std::string& display)
+    explicit RealTray(const std::string& display, int height = 24)
     {
+        const std::string tall = std::to_string(height);
         pid_ = ::fork();
         if (pid_ == 0) {
             ::setenv("DISPLAY", display.c_str(), 1);
-            ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height", "24",
-                     "--SetDockType", "false", "--SetPartialStrut", "false", static_cast<char*>(nullptr));
+            ::execlp("trayer", "trayer", "--edge", "top", "--align", "right", "--widthtype", "request", "--height",
+                     tall.c_str(), "--SetDockType", "false", "--SetPartialStrut", "false", static_cast<char*>(nullptr));
             ::_exit(127);
         }
     }
@@ -582,6 +583,34 @@ void DesktopOnX11::DockInAGtkTray()
 TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
 {
     DockInAGtkTray();
+}
+
+// In a trayer 64 pixels high, which says nothing of its icons' size and
+// gives the icon its whole height, the icon asks for a square of that
+// height and fills it.
+TEST_F(DesktopOnX11, ATallGtkTrayGivesTheDockedIconItsThickness)
+{
+    if (std::system("command -v trayer >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
+    RealTray trayer(server_.Name(), 64);
+    ASSERT_TRUE(trayer.Started());
+    const Atom selection = XInternAtom(other_, "_NET_SYSTEM_TRAY_S0", False);
+    ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(other_, selection) != None; }, 30000)) << "trayer never started";
+    Shell_NotifyIconA(NIM_ADD, &record_);
+    std::vector<::Window> icons;
+    ASSERT_TRUE(PumpUntil([&] {
+        icons = EmbeddedIcons(other_);
+        return !icons.empty();
+    }, 30000)) << "no icon embedded";
+    XWindowAttributes wa{};
+    ASSERT_TRUE(PumpUntil([&] {
+        return XGetWindowAttributes(other_, icons[0], &wa) && wa.map_state == IsViewable && wa.width >= 56 &&
+               wa.width == wa.height;
+    }, 30000)) << "the tray made it " << wa.width << " x " << wa.height;
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(other_, icons[0], &hints, &supplied));
+    EXPECT_EQ(hints.min_width, wa.height);
 }
 
 TEST_F(DesktopOnScaledX11, AGtkTrayGivesTheDockedIconItsFullSize)
