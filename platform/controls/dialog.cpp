@@ -577,6 +577,27 @@ void DrawBoxIcon(HDC dc, RECT r, UINT kind)
     DeleteObject(brush);
 }
 
+// Pixels the window manager's title bar needs for a caption: its text in
+// the caption font (title fonts run a little wider than ours) and room for
+// the bar's icon and buttons.
+int TitleBarWidth(const std::string& caption)
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (!SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0)) return 0;
+    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE text{};
+    GetTextExtentPoint32A(dc, caption.c_str(), static_cast<int>(caption.size()), &text);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (font) DeleteObject(font);
+    // An icon, up to three buttons and the margins, each about a square of
+    // the bar's height.
+    return static_cast<int>(text.cx) * 5 / 4 + 5 * GetSystemMetrics(SM_CYCAPTION);
+}
+
 INT_PTR MessageBoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == WM_INITDIALOG) {
@@ -634,7 +655,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type)
     int textX = icon ? 7 + iconW + 7 : 10;
     int bodyH = std::max(textH, iconH);
     int buttonsW = static_cast<int>(buttons.size()) * 50 + (static_cast<int>(buttons.size()) - 1) * 4;
-    t.cx = std::max(textX + textW + 10, buttonsW + 20);
+    // The title must show whole, not only the text.
+    t.cx = std::max({textX + textW + 10, buttonsW + 20, MulDiv(TitleBarWidth(t.caption), 4, base.cx)});
     t.cy = bodyH + 10 + 14 + 14;
     if (icon) t.items.push_back(DialogItem{"STATIC", "", kBoxIcon, WS_CHILD | WS_VISIBLE | SS_OWNERDRAW, 0, 7, 7, iconW, iconH});
     t.items.push_back(DialogItem{"STATIC", body, 0xFFFF, WS_CHILD | WS_VISIBLE | SS_LEFT | SS_NOPREFIX, 0, textX,

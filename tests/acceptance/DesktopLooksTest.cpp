@@ -20,6 +20,12 @@ constexpr const char* kCalmTray = "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=
 // The title of the program's message boxes.
 constexpr const char* kBoxTitle = "Quelvo Configuration GUI";
 
+int Luma(Colour c)
+{
+    return (static_cast<int>((c >> 16) & 0xFF) * 3 + static_cast<int>((c >> 8) & 0xFF) * 6 + static_cast<int>(c & 0xFF)) /
+           10;
+}
+
 // Whether two colours differ clearly in any channel.
 bool Apart(Colour a, Colour b)
 {
@@ -34,6 +40,90 @@ protected:
 
     // The Help button below the pages.
     Point HelpButton() const { return FromBottomRight(368 + 32, 238 + 12); }
+
+    // The window manager's frame around a client: the child of the root
+    // that holds it.
+    Window FrameOf(Window client) const
+    {
+        Display* dpy = desktop_.Connection();
+        for (Window w = client;;) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) return 0;
+            if (children) XFree(children);
+            if (parent == root || parent == 0) return w;
+            w = parent;
+        }
+    }
+
+    // Where the window manager writes a window's title: the widest window
+    // of its frame above the client with nothing inside (its label, apart
+    // from the icon and buttons of the title bar).
+    Rect TitleLabel(Window client) const
+    {
+        Display* dpy = desktop_.Connection();
+        const int top = desktop_.Geometry(client).top;
+        Rect label;
+        std::vector<std::pair<Window, int>> todo{{FrameOf(client), 0}};
+        while (!todo.empty()) {
+            const auto [w, depth] = todo.back();
+            todo.pop_back();
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            if (!XQueryTree(dpy, w, &root, &parent, &children, &count)) continue;
+            for (unsigned i = 0; i < count; ++i)
+                if (depth < 3 && children[i] != client && desktop_.Mapped(children[i])) todo.push_back({children[i], depth + 1});
+            if (children) XFree(children);
+            const Rect r = desktop_.Geometry(w);
+            if (count == 0 && depth > 0 && r.bottom <= top && r.Height() >= 8 && r.Width() > label.Width()) label = r;
+        }
+        return label;
+    }
+
+    // The width of the title's letters: from the first to the last column
+    // of the label with ink (far from its row's background, which may run
+    // in a gradient from top to bottom).
+    int TitleInk(Window client) const
+    {
+        const Rect label = TitleLabel(client);
+        if (label.Empty()) return 0;
+        const Picture shot = desktop_.Grab(label);
+        int first = label.right, last = label.left - 1;
+        for (int y = label.top; y < label.bottom; ++y) {
+            const int face = Luma(shot.Commonest({label.left, y, label.right, y + 1}));
+            for (int x = label.left; x < label.right; ++x)
+                if (std::abs(Luma(shot.At(x, y)) - face) > 0x40) first = std::min(first, x), last = std::max(last, x);
+        }
+        return last - first + 1;
+    }
+
+    // A window of the test's own with a title and room for it, shown until
+    // it goes.
+    class TitledWindow {
+    public:
+        TitledWindow(const Desktop& desktop, const std::string& title, int width) : dpy_(desktop.Connection())
+        {
+            window_ = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, static_cast<unsigned>(width), 80, 0, 0,
+                                          0xFFFFFF);
+            XChangeProperty(dpy_, window_, XInternAtom(dpy_, "_NET_WM_NAME", False),
+                            XInternAtom(dpy_, "UTF8_STRING", False), 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+            XMapWindow(dpy_, window_);
+            XSync(dpy_, False);
+        }
+        ~TitledWindow()
+        {
+            XDestroyWindow(dpy_, window_);
+            XSync(dpy_, False);
+        }
+        TitledWindow(const TitledWindow&) = delete;
+        TitledWindow& operator=(const TitledWindow&) = delete;
+        Window Id() const { return window_; }
+
+    private:
+        Display* dpy_;
+        Window window_ = 0;
+    };
 };
 
 // ---- a failure that comes late ------------------------------------------------------------
@@ -135,6 +225,37 @@ TEST_P(DesktopLooks, TheTraysIconFillsATallOldStyleTray)
     EXPECT_GE(ink.Height(), 40) << "the icon stays small in a tray 64 pixels high";
     EXPECT_GE(ink.Width(), 40) << "the icon stays small in a tray 64 pixels high";
     Stop(trayer, 5s);
+}
+
+// ---- the error box's title -------------------------------------------------------------------
+
+TEST_P(DesktopLooks, AnErrorBoxShowsItsWholeTitle)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    // The title as the window manager writes it where there is room.
+    int whole = 0;
+    {
+        const TitledWindow wide(desktop_, kBoxTitle, 600 * scale_);
+        ASSERT_TRUE(WaitFor([&] {
+            return desktop_.Mapped(wide.Id()) && desktop_.FocusedWindow() == wide.Id() &&
+                   (whole = TitleInk(wide.Id())) > 0;
+        })) << "the window manager shows no title for a window of the test's own";
+    }
+    ASSERT_TRUE(WaitFor([&] { return desktop_.FocusedWindow() == window_; }));
+
+    // Help without a help file: a box says so, under the program's title.
+    desktop_.Click(HelpButton());
+    const Window box = WaitDialog();
+    ASSERT_NE(box, 0u) << "no box says that the help file is missing";
+    ASSERT_EQ(desktop_.Title(box), kBoxTitle);
+    // A title without room is shortened in the middle ("Quelvo Con...ration
+    // GUI") to the width of its label: the label must hold the whole one.
+    Rect label;
+    WaitFor([&] { return (label = TitleLabel(box)).Width() >= whole; }, 5s);
+    std::cout << "title " << whole << " px where there is room; on the box " << desktop_.Geometry(box).Width()
+              << " px wide its label is " << label.Width() << " px\n";
+    EXPECT_GE(label.Width(), whole) << "the box's title is cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, DesktopLooks, testing::Values(1, 2),

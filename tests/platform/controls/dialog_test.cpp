@@ -1,5 +1,6 @@
 // Dialogs from templates, their keys and focus, buttons, statics and
 // message boxes, driven by synthetic input.
+#include <cstring>
 #include <map>
 
 #include "ctl_fixture.h"
@@ -482,6 +483,32 @@ TEST_F(CtlDialogTest, MessageBoxHasAnIconOnlyWhenAskedFor)
             EXPECT_LE(icon.right, text.left);  // the text stands beside the icon
         }
     }
+}
+
+// A short text under a long title: the box is as wide as the title needs
+// in the caption font, so the window manager need not cut it.
+TEST_F(CtlDialogTest, MessageBoxIsWideEnoughForItsTitle)
+{
+    NONCLIENTMETRICSA metrics{};
+    metrics.cbSize = sizeof(metrics);
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0));
+    HFONT font = CreateFontIndirectA(&metrics.lfCaptionFont);
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    for (const char* title : {"Quelvo", "Quelvo Configuration GUI", "Quelvo Configuration GUI: a title longer than any text"}) {
+        SIZE text{};
+        GetTextExtentPoint32A(dc, title, static_cast<int>(std::strlen(title)), &text);
+        RECT box{};
+        H().idle.push_back([&] {
+            GetWindowRect(FindWindowA("#32770", nullptr), &box);
+            Screen().PressKey(VK_RETURN);
+        });
+        EXPECT_EQ(MessageBoxA(host_, "Not found.", title, MB_OK | MB_ICONWARNING), IDOK);
+        EXPECT_GE(box.right - box.left, text.cx + 3 * GetSystemMetrics(SM_CYCAPTION)) << title;
+    }
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    DeleteObject(font);
 }
 
 TEST_F(CtlDialogTest, StaticPassesClicksUnlessNotify)
