@@ -125,8 +125,39 @@ struct BlitSource {
             out = fine->At(std::min(dx, fine->Width() - 1), std::min(dy, fine->Height() - 1));
             return true;
         }
+        if (r && t.map.quarters >= 8) {
+            // A picture of ours only (a bitmap filled through its memory, a
+            // loaded one): enlarged along its edges rather than in blocks.
+            const int xx = r->left + (sx - x), yy = r->top + (sy - y);
+            out = Enlarged(sx, sy, 2 * fx >= t.map.Device(xx + 1) - t.map.Device(xx),
+                           2 * fy >= t.map.Device(yy + 1) - t.map.Device(yy));
+            return true;
+        }
         out = surface->At(sx, sy);
         return true;
+    }
+    // Source pixel (sx, sy) enlarged twice along its slants (EPX): the
+    // quarter of its block that (right, below) names takes the colour of
+    // the two neighbours it touches when they match and the other two do
+    // not, and the stair goes on past the two pixels diagonal to the
+    // quarter's sides (they are of this pixel's colour), so a slanted edge
+    // steps by half a pixel, while corners, straight edges, lone pixels
+    // and fills stay as they are. Only neighbours inside the copied part
+    // count.
+    Pixel Enlarged(int sx, int sy, bool right, bool below) const
+    {
+        const Pixel p = surface->At(sx, sy);
+        const int left = std::max(x, 0), top = std::max(y, 0);
+        const int end = std::min(x + w, surface->Width()), bottom = std::min(y + h, surface->Height());
+        auto at = [&](int dx, int dy) {
+            const int ax = sx + dx, ay = sy + dy;
+            return ax >= left && ax < end && ay >= top && ay < bottom ? surface->At(ax, ay) : p;
+        };
+        const int dx = right ? 1 : -1, dy = below ? 1 : -1;
+        const Pixel side = at(dx, 0), vertical = at(0, dy);
+        const bool slant = side == vertical && side != at(0, -dy) && vertical != at(-dx, 0) && at(dx, -dy) == p &&
+                           at(-dx, dy) == p;
+        return slant ? side : p;
     }
     // The raw pixel for device pixel (fx, fy) of the block of destination
     // pixel (xx, yy) when the source rectangle (ws x hs, not mirrored) is

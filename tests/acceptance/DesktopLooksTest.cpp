@@ -258,6 +258,44 @@ TEST_P(DesktopLooks, AnErrorBoxShowsItsWholeTitle)
     EXPECT_GE(label.Width(), whole) << "the box's title is cut";
 }
 
+// ---- the glyphs at 200 % ---------------------------------------------------------------------
+
+// The OK button's green tick at the bottom right: at 200 % each of its
+// pixels covers two by two of the screen's. Enlarged in blocks, every such
+// block of the tick is one colour; enlarged along its edges, the tick's
+// slanted sides step by one screen pixel.
+TEST_P(DesktopLooks, TheOkButtonsTickIsEnlargedAlongItsEdges)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    const Point from = FromBottomRight(436, 238), to = FromBottomRight(436 + 30, 238 + 25);
+    const Rect button{from.x, from.y, to.x, to.y};
+    Picture shot;
+    ASSERT_TRUE(WaitFor([&] { return (shot = Shot()).Count(Greenish, button) > 5 * scale_ * scale_; }))
+        << "no tick on the OK button";
+    const Rect tick = shot.Bounds(Greenish, button);
+    // Blocks of the form's pixels: they start at the window's inside.
+    int blocks = 0, split = 0;
+    for (int y = Inside().top + (tick.top - Inside().top) / scale_ * scale_; y < tick.bottom; y += scale_)
+        for (int x = Inside().left + (tick.left - Inside().left) / scale_ * scale_; x < tick.right; x += scale_) {
+            bool green = false, uniform = true;
+            for (int dy = 0; dy < scale_; ++dy)
+                for (int dx = 0; dx < scale_; ++dx) {
+                    green = green || Greenish(shot.At(x + dx, y + dy));
+                    uniform = uniform && shot.At(x + dx, y + dy) == shot.At(x, y);
+                }
+            if (!green) continue;
+            ++blocks;
+            split += uniform ? 0 : 1;
+        }
+    std::cout << "tick " << tick.Width() << " x " << tick.Height() << ": " << split << " of " << blocks
+              << " blocks split\n";
+    EXPECT_GT(blocks, 5);
+    if (scale_ > 1) {
+        EXPECT_GE(split, 4) << "the tick is the 16-pixel picture's blocks";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, DesktopLooks, testing::Values(1, 2),
                          [](const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param * 100); });
 

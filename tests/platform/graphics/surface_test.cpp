@@ -480,6 +480,33 @@ TEST(FineSurfaceTest, OffScreenBitmapsCarryTheirDeviceResolutionToTheWindow)
     }
 }
 
+// A picture that exists only as pixels of ours (a bitmap written through
+// its memory, a loaded glyph) is enlarged along its edges from 200 % on:
+// the slant of a triangle steps by device pixels, while corners (a framed
+// icon's, below) and straight edges keep their blocks and the pixels of
+// ours stay as they were; at 150 % it is enlarged in blocks.
+TEST(FineSurfaceTest, APictureOfOursOnlyIsEnlargedAlongItsSlants)
+{
+    constexpr int kSide = 8;
+    MemoryBitmap picture(kSide, kSide, true);  // drawn at 100 %: no picture of the device's
+    auto* bits = static_cast<Pixel*>(picture.bits);
+    for (int y = 0; y < kSide; ++y)
+        for (int x = 0; x < kSide; ++x) bits[y * kSide + x] = x <= y ? 0 : kWhitePixel;
+    quelvo::gfx::MarkBitmapChanged(picture.bitmap);
+    for (int q : {8, 6}) {
+        SCOPED_TRACE(q * 25);
+        ScaledSurface s(12, 12, q);
+        BitBlt(s.dc, 2, 2, kSide, kSide, picture.dc, 0, 0, SRCCOPY);
+        int same = 0;
+        for (int y = 0; y < kSide; ++y)
+            for (int x = 0; x < kSide; ++x) same += (s.surface.At(2 + x, 2 + y) & 0xFFFFFF) == (bits[y * kSide + x] & 0xFFFFFF);
+        EXPECT_EQ(same, kSide * kSide);
+        // The seven white pixels just above the slant take a black quarter;
+        // the black ones on it but the last (at the copy's edge) give one up.
+        EXPECT_EQ(ChangesInsideBlocks(s), q == 8 ? 13 : 0);
+    }
+}
+
 // At 150 % blocks are one or two device pixels: a copy to a place an odd
 // number of pixels away moves the device picture as a whole, without
 // doubling or dropping device columns of its text.
