@@ -205,6 +205,8 @@ ListView ReadList(const Picture& p, Rect within)
         else if (y > top + 5) bottom = y;
     }
     if (bottom < 0) return list;
+    // A scaled desktop draws the header's lower line more than a pixel thick.
+    while (bottom + 1 < r.bottom && MostlyOf(p, bottom + 1, r.left, r.right, kBlack, 60)) ++bottom;
     // The body's width: the longest white run just below the header.
     int left = 0, right = 0;
     for (int x = r.left, run = r.left; x <= r.right; ++x) {

@@ -348,15 +348,21 @@ void TCanvas::SetHandle(HDC dc)
     dc_ = dc;
 }
 
+// Whoever draws on the handle directly draws with the canvas's font, text
+// colour, pen and brush, as through the canvas: a paint that starts on a
+// fresh device context would otherwise draw text in that context's default
+// font and colour.
 HDC TCanvas::Handle()
 {
     if (!dc_) CreateHandle();
+    if (dc_) RequiredState(true, true, true);
     return dc_;
 }
 
 void TCanvas::RequiredState(bool font, bool pen, bool brush)
 {
-    HDC dc = Handle();
+    if (!dc_) CreateHandle();
+    HDC dc = dc_;
     if (!dc) throw EInvalidOperation("Canvas does not allow drawing");
     if (font && !fontValid_) {
         HGDIOBJ old = SelectObject(dc, font_->Handle());
