@@ -21,6 +21,49 @@ Rect TextBox(const Picture& shot, const Rect& cell, int scale)
     return shot.Bounds(Dark, cell.Inset(2 * scale));
 }
 
+// The horizontal dotted lines of a box, as a focus rectangle draws its top
+// and bottom edges: one dark colour and one light taking turns at a fixed
+// step (a pixel, or the scale's pixels) over at least sixteen dots.
+std::vector<Rect> DottedLines(const Picture& shot, const Rect& box, int scale)
+{
+    std::vector<Rect> lines;
+    const Rect r = shot.Clip(box);
+    for (const int step : {1, scale}) {
+        const auto dotted = [&](int x, int y) {
+            const Colour a = shot.At(x, y), b = shot.At(x + step, y);
+            return Dark(a) != Dark(b) && shot.At(x + 2 * step, y) == a && shot.At(x + 3 * step, y) == b &&
+                   (step == 1 || shot.At(x + 1, y) == a);
+        };
+        for (int y = r.top; y < r.bottom; ++y)
+            for (int x = r.left; x + 3 * step < r.right;) {
+                int end = x;
+                while (end + 3 * step < r.right && dotted(end, y)) end += step;
+                if (end - x >= 32 * step) lines.push_back({x, y, end + 2 * step, y + 1});
+                x = end > x ? end : x + 1;
+            }
+        if (step == scale) break;
+    }
+    return lines;
+}
+
+// The focus cues of a box: its dotted lines, the two edges of one
+// rectangle counted once (lines come top to bottom).
+int FocusCues(const Picture& shot, const Rect& box, int scale)
+{
+    std::vector<Rect> lines = DottedLines(shot, box, scale);
+    int cues = 0;
+    while (!lines.empty()) {
+        const Rect first = lines.front();
+        // The other edge: below it, not far, over mostly the same columns.
+        std::erase_if(lines, [&](const Rect& l) {
+            const int shared = std::min(l.right, first.right) - std::max(l.left, first.left);
+            return l.top - first.top < 30 * scale && 2 * shared > std::min(l.Width(), first.Width());
+        });
+        ++cues;
+    }
+    return cues;
+}
+
 // Scenarios at 100 % and 200 % are named after their scale.
 std::string AtScale(const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param * 100); }
 
@@ -113,6 +156,47 @@ TEST_P(TheLooksOfARow, AFocusedRuleRowKeepsItsFontAndColoursWhenTheFocusLeavesTh
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TheLooksOfARow, testing::Values(1, 2), AtScale);
+
+class TheFocusCue : public TheLooks {
+protected:
+    // The tab row along the top of the window, and the rest of it.
+    Rect TabRow() const { return {Inside().left, Inside().top, Inside().right, Inside().top + 24 * scale_}; }
+    int CuesOnTabs() const { return FocusCues(Shot(), TabRow(), scale_); }
+    int Cues() const { return FocusCues(Shot(), Inside(), scale_); }
+    void Report(const char* when) const
+    {
+        std::cout << when << " at " << scale_ * 100 << " %: " << CuesOnTabs() << " cue(s) on the tabs, " << Cues()
+                  << " in the window\n";
+    }
+};
+
+TEST_P(TheFocusCue, IsWornOnlyByTheControlWithTheFocusAfterAClickOnAPageTab)
+{
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration));
+    ASSERT_TRUE(OpenWindow());
+    struct Away {
+        const char* what;
+        std::function<void()> move;
+    };
+    const Away ways[] = {
+        {"a click on \"Log File\"", [&] { desktop_.Click(OnPage(4 + 304 + 40, 16 + 8)); }},
+        {"a click on \"Show Balloon Tips\"", [&] { desktop_.Click(OnPage(4 + 400 + 40, 16 + 8)); }},
+        {"a click on the smoothing track bar", [&] { desktop_.Click(OnPage(4 + 300 + 40, 82 + 20)); }},
+        {"Tab", [&] { desktop_.Keys("Tab"); }},
+    };
+    for (const Away& away : ways) {
+        ASSERT_TRUE(ShowPage(Page::Log));
+        ASSERT_TRUE(ShowPage(Page::Configuration));
+        EXPECT_TRUE(WaitFor([&] { return CuesOnTabs() == 1; }, 5s)) << "the clicked tab shows no focus";
+        Report("tab clicked");
+        away.move();
+        const bool one = WaitFor([&] { return CuesOnTabs() == 0 && Cues() == 1; }, 5s);
+        Report(away.what);
+        EXPECT_TRUE(one) << away.what << ": not one focus cue, on the control that has the focus";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TheFocusCue, testing::Values(1, 2), AtScale);
 
 }  // namespace
 }  // namespace acceptance

@@ -468,6 +468,17 @@ void TPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int 
     }
 }
 
+// The active tab wears the focus cue while the control has the focus, so
+// the focus coming or going redraws it.
+void TPageControl::Dispatch(TMessage& m)
+{
+    if ((m.Msg == WM_SETFOCUS || m.Msg == WM_KILLFOCUS) && HandleAllocated() && activePage_) {
+        const RECT tab = TabRect(ActivePageIndex());
+        InvalidateRect(Handle(), &tab, FALSE);
+    }
+    TCustomControl::Dispatch(m);
+}
+
 void TPageControl::Paint()
 {
     TCanvas* c = Canvas();

@@ -143,6 +143,7 @@ protected:
     void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override;
     void Resize() override;
     void AdjustClientRect(RECT& rect) override;
+    void Dispatch(TMessage& message) override;
     // The user's choice: asks OnChanging, shows the page, raises OnChange.
     bool UserSelect(TTabSheet* page);
 
