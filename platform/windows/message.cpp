@@ -689,7 +689,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST: return DefNcHitTest(w, POINT{static_cast<SHORT>(LOWORD(lParam)), static_cast<SHORT>(HIWORD(lParam))});
     case WM_NCPAINT: DefNcPaint(w); return 0;
     case WM_NCACTIVATE:
-        if (w->style & WS_CAPTION) RedrawWindow(hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+        if (w->style & WS_CAPTION) InvalidateFrame(w);
         return TRUE;
     case WM_ERASEBKGND: return DefEraseBackground(w, reinterpret_cast<HDC>(wParam)) ? 1 : 0;
     case WM_PAINT: DefPaint(w); return 0;

@@ -192,6 +192,11 @@ void InvalidateWindow(Window* w, const RectSet* clientRegion, UINT flags)
     }
 }
 
+void InvalidateFrame(Window* w)
+{
+    if (IsVisibleDeep(w) && !EqualRect(&w->window, &w->client)) w->ncPaintPending = true;
+}
+
 void InvalidateExposed(Window* parent, const RECT& parentRect)
 {
     RectSet r(parentRect);

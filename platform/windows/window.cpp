@@ -1264,7 +1264,7 @@ LRESULT DefSetText(Window* w, LPCSTR text)
 {
     w->text = text ? text : "";
     if (!w->parent && !w->messageOnly) PublishWindows();
-    if ((w->style & WS_CAPTION) == WS_CAPTION) RedrawWindow(w->handle, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    if ((w->style & WS_CAPTION) == WS_CAPTION) InvalidateFrame(w);
     return TRUE;
 }
 

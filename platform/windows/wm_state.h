@@ -226,6 +226,9 @@ bool IsDescendant(const Window* ancestor, const Window* w);
 // Painting internals.
 void InvalidateWindow(Window* w, const RectSet* clientRegion, UINT flags);
 void InvalidateExposed(Window* parent, const RECT& parentRect);  // parent client coords
+// Marks only the frame (caption and borders) for repainting, as the default
+// handling of a new title or activation does; the client keeps its pixels.
+void InvalidateFrame(Window* w);
 Window* FindWindowToPaint();
 void NotifyDisplay(Window* w);
 void EnsureSurface(Window* w);

@@ -21,6 +21,18 @@ Rect TextBox(const Picture& shot, const Rect& cell, int scale)
     return shot.Bounds(Dark, cell.Inset(2 * scale));
 }
 
+// How much ink a box holds: the darkness of its pixels against the face
+// they lie on, summed; text drawn twice over itself holds more.
+long Ink(const Picture& shot, const Rect& box)
+{
+    const int face = Luma(shot.Commonest(box));
+    long ink = 0;
+    const Rect r = shot.Clip(box);
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) ink += std::abs(face - Luma(shot.At(x, y)));
+    return ink;
+}
+
 // The horizontal dotted lines of a box, as a focus rectangle draws its top
 // and bottom edges: one dark colour and one light taking turns at a fixed
 // step (a pixel, or the scale's pixels) over at least sixteen dots.
@@ -197,6 +209,73 @@ TEST_P(TheFocusCue, IsWornOnlyByTheControlWithTheFocusAfterAClickOnAPageTab)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, TheFocusCue, testing::Values(1, 2), AtScale);
+
+class TheLabels : public TheLooks {
+protected:
+    // The labels below the Processes page: "Quelvo Tray:" and the status
+    // on one line, "Double-click on status to toggle." below them.
+    std::vector<Rect> Lines() const
+    {
+        const auto box = [&](int y) {
+            const Point from = FromBottom(2, y), to = FromBottom(2 + 184, y + 14);
+            return Rect{from.x, from.y, to.x, to.y};
+        };
+        return {box(240), box(254)};
+    }
+    std::vector<long> InkNow() const
+    {
+        const Picture shot = Shot();
+        std::vector<long> ink;
+        for (const Rect& line : Lines()) ink.push_back(Ink(shot, line));
+        return ink;
+    }
+    // Waits until the labels hold the ink they held at first.
+    void ExpectTheInkOf(const std::vector<long>& first, const char* after)
+    {
+        std::vector<long> now;
+        const bool same = WaitFor([&] { return (now = InkNow()) == first; }, 5s);
+        std::cout << "label ink at " << scale_ * 100 << " % " << after << ": " << first[0] << " -> " << now[0] << ", "
+                  << first[1] << " -> " << now[1] << "\n";
+        EXPECT_TRUE(same) << after << ": the labels are drawn over themselves";
+    }
+};
+
+TEST_P(TheLabels, AreDrawnOnceAfterAMessageBoxAndAfterAMinimiseAndRestore)
+{
+    // The desktop's opener fails, so Help answers with a message box.
+    PutOnPath("xdg-open", "#!/bin/sh\nexit 3\n");
+    Write("Quelvo.ini", RoomyWindow(Page::Processes));
+    ASSERT_TRUE(OpenWindow());
+    std::vector<long> first;
+    ASSERT_TRUE(WaitFor([&] { return (first = InkNow())[0] > 0 && first[1] > 0; })) << "no labels shown";
+
+    desktop_.Click(FromBottomRight(368 + 32, 238 + 12));
+    const Window box = WaitDialog();
+    ASSERT_NE(box, 0u) << "no message box";
+    desktop_.Keys("Return");
+    ASSERT_TRUE(WaitFor([&] { return !desktop_.Mapped(box) && desktop_.FocusedWindow() == window_; }))
+        << "the box stays";
+    ExpectTheInkOf(first, "after a message box");
+
+    // Minimised from the window manager's menu, back by Alt+Tab.
+    const std::size_t shown = desktop_.ShownWindows().size();
+    desktop_.Keys("Alt+space");
+    ASSERT_TRUE(WaitFor([&] { return desktop_.ShownWindows().size() > shown; })) << "no window menu";
+    desktop_.Keys("n");
+    ASSERT_TRUE(WaitFor([&] { return !desktop_.Mapped(window_); })) << "not minimised";
+    // Alt let go once the window manager shows its switcher.
+    const std::size_t without = desktop_.ShownWindows().size();
+    desktop_.HoldKey("Alt", true);
+    desktop_.Keys("Tab");
+    const bool switcher = WaitFor([&] { return desktop_.ShownWindows().size() > without; });
+    desktop_.HoldKey("Alt", false);
+    ASSERT_TRUE(switcher) << "no switcher";
+    ASSERT_TRUE(WaitFor([&] { return desktop_.Mapped(window_); })) << "not restored";
+    ASSERT_TRUE(WaitFor([&] { return desktop_.FocusedWindow() == window_; }));
+    ExpectTheInkOf(first, "after a minimise and restore");
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, TheLabels, testing::Values(1, 2), AtScale);
 
 }  // namespace
 }  // namespace acceptance

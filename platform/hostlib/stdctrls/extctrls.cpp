@@ -136,7 +136,9 @@ void TLabel::Paint()
     TCanvas* c = Canvas();
     RECT r = ClientRect();
     if (!transparent_) {
+        // Solid again: the canvas keeps the clear brush of the last caption.
         c->Brush()->SetColor(Color());
+        c->Brush()->SetStyle(bsSolid);
         c->FillRect(r);
     }
     c->Brush()->SetStyle(bsClear);
