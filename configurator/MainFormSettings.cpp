@@ -45,7 +45,12 @@ std::string WhyUnusable(const std::string& path, const CIniFile& document, bool 
 {
     struct stat st{};
     if (::lstat(path.c_str(), &st) != 0) return {};
-    if (usable && S_ISREG(st.st_mode)) return {};
+    if (usable && S_ISREG(st.st_mode) && st.st_nlink == 1) return {};
+    // A file with other names is written no more than a link is: its other
+    // names would keep the old settings.
+    if (usable && S_ISREG(st.st_mode))
+        return "is " + quelvo::sys::HardLinkText(st.st_nlink) +
+               ": the settings it holds are shown, but only a file of its own in the program's folder is written";
     if (usable)
         return "is " + std::string(quelvo::sys::FileKindName(st.st_mode)) +
                ": the settings it leads to are shown, but only a regular file in the program's folder is written";

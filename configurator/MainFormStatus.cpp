@@ -144,9 +144,13 @@ void TMainForm::RefreshLogView()
 
 void TMainForm::ClearLogItemClick(TObject*)
 {
-    // Empties the file, or makes it empty when there is none; a link, a
-    // pipe or a device in its place is left alone, never followed.
-    quelvo::sys::EmptyRegularFile(FilePath(cfg::kLogFile));
+    // Empties the file, or makes it empty when there is none; a link
+    // (symbolic or hard), a pipe or a device in its place is left alone,
+    // never followed, and the status bar says why.
+    std::string why;
+    const std::string path = FilePath(cfg::kLogFile);
+    if (!quelvo::sys::EmptyRegularFile(path, &why))
+        SetStatusText(path + " was not cleared: " + why);
     RefreshLogView();
 }
 

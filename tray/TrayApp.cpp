@@ -443,7 +443,17 @@ void TrayApp::ReportOpenFailure(const std::string& file, int shellResult)
 
 void TrayApp::WriteLogLine(const std::string& event, const std::string& name)
 {
-    AppendLogLine(LogPath(), LogLine(CtimeText(), event, name));
+    std::string why;
+    if (AppendLogLine(LogPath(), LogLine(CtimeText(), event, name), &why)) {
+        logRefusalTold_ = false;
+        return;
+    }
+    // Said once until a line gets through again, not at every event.
+    if (logRefusalTold_)
+        return;
+    logRefusalTold_ = true;
+    std::fprintf(stderr, "%s: %s is not written: %s\n", kCaption, LogPath().c_str(), why.c_str());
+    std::fflush(stderr);
 }
 
 HICON TrayApp::Icon(int id) const

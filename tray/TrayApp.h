@@ -176,6 +176,7 @@ private:
     bool exit_ = false;
     bool closedDown_ = false;
     bool killTimer_ = false;
+    bool logRefusalTold_ = false;  // why the log is not written was said
     std::string failure_;
     UINT taskbarCreated_ = 0;
     HICON icons_[3] = {nullptr, nullptr, nullptr};  // 103, 104, 106

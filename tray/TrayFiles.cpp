@@ -26,10 +26,10 @@ bool OwnedAndClosed(const std::filesystem::path& path, bool wantDirectory)
 
 }  // namespace
 
-bool AppendLogLine(const std::string& path, const std::string& line)
+bool AppendLogLine(const std::string& path, const std::string& line, std::string* why)
 {
     // A pipe or device in the log's place is refused, never waited on.
-    return quelvo::sys::AppendToRegularFile(path, line);
+    return quelvo::sys::AppendToRegularFile(path, line, why);
 }
 
 bool IsPrivateToUser(const std::string& path)

@@ -45,6 +45,9 @@ bool ReplaceFileContents(const std::string& path, std::string_view content, std:
     if (exists && !regular && !S_ISDIR(st.st_mode) && replacing == Replacing::RegularFileOnly)
         return Fail(S_ISLNK(st.st_mode) ? ELOOP : EINVAL,
                     std::string("it is ") + FileKindName(st.st_mode) + ", not a regular file", why);
+    // Its other names would keep the old contents: replaced only when agreed.
+    if (regular && st.st_nlink > 1 && replacing == Replacing::RegularFileOnly)
+        return Fail(EMLINK, "it is " + HardLinkText(st.st_nlink) + ", not a file of its own", why);
     std::string temp = Folder(path) + "/.Quelvo-save-XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return Fail(errno, std::strerror(errno), why);

@@ -9,8 +9,9 @@ namespace quelvo::sys {
 
 // What a save may replace at its path.
 enum class Replacing {
-    // Only a regular file (or nothing): a link, a pipe, a device or a
-    // socket there is refused and left as it is.
+    // Only a regular file of its own (or nothing): a link (symbolic or
+    // hard), a pipe, a device or a socket there is refused and left as it
+    // is.
     RegularFileOnly,
     // Whatever stands there, when the user agreed: the entry itself is
     // replaced, never the file a link points to. A folder stays refused.

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
@@ -631,8 +632,11 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbr
     // Only the file this program writes: a link is not followed.
     const RegularFileRead read = ReadRegularFile(path, kMaxJournalSize, text, Links::Refuse);
     std::string problem = read.ok || read.missing ? std::string() : read.error;
+    // Nor is a file with other names: it would be written through.
+    struct stat st{};
+    if (read.ok && lstat(path.c_str(), &st) == 0 && st.st_nlink > 1) problem = HardLinkText(st.st_nlink);
     int unreadable = 0;
-    for (const auto& [key, saved] : ParseJournal(read.ok ? text : std::string(), unreadable)) {
+    for (const auto& [key, saved] : ParseJournal(problem.empty() ? text : std::string(), unreadable)) {
         // Handled here or never: the entry is forgotten either way.
         memory.byProcess.erase(key);
         ProcStat stat;

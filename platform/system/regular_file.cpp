@@ -56,11 +56,15 @@ Opened OpenRegular(const std::string& path, int flags, Links links)
 }
 
 // Opens a regular file for writing, creating it when missing; a link at
-// the path is refused, a dangling one included.
+// the path is refused, a dangling one included, and so is a file with
+// other names (a hard link), which a write would change under them too.
 Opened OpenForWriting(const std::string& path, int flags)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Opened opened = OpenRegular(path, flags, Links::Refuse);
+        struct stat st{};
+        if (opened.fd.Valid() && fstat(opened.fd.Get(), &st) == 0 && st.st_nlink > 1)
+            return {UniqueFd(), false, HardLinkText(st.st_nlink)};
         if (!opened.missing) return opened;
         // O_EXCL: whatever was put there meanwhile is left alone.
         UniqueFd made(open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | kNoBlock, 0666));
@@ -89,10 +93,14 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std:
     return {true, false, {}};
 }
 
-bool AppendToRegularFile(const std::string& path, const std::string& data)
+bool AppendToRegularFile(const std::string& path, const std::string& data, std::string* why)
 {
     const Opened opened = OpenForWriting(path, O_WRONLY | O_APPEND);
-    return opened.fd.Valid() && WriteFully(opened.fd.Get(), data.data(), data.size()) == data.size();
+    std::string error = opened.error;
+    if (opened.fd.Valid() && WriteFully(opened.fd.Get(), data.data(), data.size()) != data.size())
+        error = std::strerror(errno);
+    if (why != nullptr) *why = error;
+    return error.empty();
 }
 
 bool EmptyRegularFile(const std::string& path, std::string* why)
@@ -102,6 +110,11 @@ bool EmptyRegularFile(const std::string& path, std::string* why)
     if (opened.fd.Valid() && ftruncate(opened.fd.Get(), 0) != 0) error = std::strerror(errno);
     if (why != nullptr) *why = error;
     return error.empty();
+}
+
+std::string HardLinkText(unsigned long links)
+{
+    return "a file with " + std::to_string(links) + " names (a hard link)";
 }
 
 const char* FileKindName(unsigned mode)

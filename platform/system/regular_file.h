@@ -26,13 +26,17 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std:
 
 // Appends data to a regular file, creating it (0666 less the umask) when
 // missing. A link at the path is refused, never followed, and never makes
-// the file it points to; false when it is not a regular file or cannot be
-// written.
-bool AppendToRegularFile(const std::string& path, const std::string& data);
+// the file it points to; so is a file with more than one name (a hard
+// link). False when it is not a regular file of its own or cannot be
+// written, with why (when given) saying why in words.
+bool AppendToRegularFile(const std::string& path, const std::string& data, std::string* why = nullptr);
 
 // Empties a regular file, or creates it empty when missing, as the append
 // above; false with why (when given) saying why in words.
 bool EmptyRegularFile(const std::string& path, std::string* why = nullptr);
+
+// What a regular file with more than one name is called in messages.
+std::string HardLinkText(unsigned long links);
 
 // What a file's mode says it is: "a regular file", "a symbolic link",
 // "a named pipe", "a device", "a folder" or "a socket".

@@ -36,6 +36,7 @@ namespace quelvo::test {
 enum class FileKind {
     Regular,
     LinkToFile,
+    HardLink,
     LinkToDevice,
     DanglingLink,
     Fifo,
@@ -55,6 +56,7 @@ inline const std::vector<FileKindCase>& AllFileKinds()
     static const std::vector<FileKindCase> kinds{
         {FileKind::Regular, "regular file"},
         {FileKind::LinkToFile, "link to a file"},
+        {FileKind::HardLink, "hard link to a file"},
         {FileKind::LinkToDevice, "link to a device"},
         {FileKind::DanglingLink, "dangling link"},
         {FileKind::Fifo, "named pipe"},
@@ -182,6 +184,12 @@ public:
         case FileKind::LinkToFile:
             Write(target, good);
             fs::create_symlink(target, path_);
+            break;
+        case FileKind::HardLink:
+            // The other name of the file lies outside: a write through the
+            // link shows there.
+            Write(target, good);
+            fs::create_hard_link(target, path_);
             break;
         case FileKind::LinkToDevice: fs::create_symlink(DeviceNode(), path_); break;
         case FileKind::DanglingLink: fs::create_symlink(outside_ + "/missing", path_); break;

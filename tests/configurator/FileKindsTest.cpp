@@ -83,14 +83,16 @@ TEST_F(FileKindsTest, ASettingsFileThatCannotBeUsedIsKeptAndTheUserToldWhy)
         OpenTickAndClose(name, [&] { rules = form->cxTreeListRules->Count(); });
         EXPECT_TRUE(boxes.empty()) << boxes.front().text;
         EXPECT_TRUE(file.OutsideKept());
-        EXPECT_EQ(rules, kind == FileKind::Regular || kind == FileKind::LinkToFile ? 1 : 0);
+        EXPECT_EQ(rules, kind == FileKind::Regular || kind == FileKind::LinkToFile || kind == FileKind::HardLink ? 1 : 0);
         if (kind == FileKind::Regular) {
             EXPECT_EQ(status, "");
             EXPECT_EQ(Settings(), good) << "nothing changed: left as it is at close";
             continue;
         }
         EXPECT_TRUE(file.Kept());
-        const std::string told = kind == FileKind::LinkToFile ? path + " is a symbolic link: " : path + " could not be read: ";
+        const std::string told = kind == FileKind::LinkToFile ? path + " is a symbolic link: "
+                                 : kind == FileKind::HardLink ? path + " is a file with 2 names (a hard link): "
+                                                              : path + " could not be read: ";
         EXPECT_EQ(status.rfind(told, 0), 0u) << status;
         EXPECT_TRUE(FileKindsHas(Log(), " -> Settings not read | " + told)) << Log();
     }
@@ -104,7 +106,7 @@ TEST_F(FileKindsTest, AChangeReplacesAnUnusableSettingsFileOnlyWhenTheUserAgrees
         boxes.push_back({text, caption, flags});
         return answer;
     });
-    for (const FileKind kind : {FileKind::Garbage, FileKind::LinkToFile, FileKind::Fifo}) {
+    for (const FileKind kind : {FileKind::Garbage, FileKind::LinkToFile, FileKind::HardLink, FileKind::Fifo}) {
         SCOPED_TRACE(static_cast<int>(kind));
         Reset();
         const PlacedFile file(kind, path, outside.File("settings"), "[Rules]\nRuleStrings=mine.exe?Ignore\n", 1 << 20);
@@ -159,7 +161,7 @@ TEST_F(FileKindsTest, ALegacyRulesFileIsReadOnlyWhenRegularAndNeverWaitedOn)
                               "legacy.exe|IDLE\n", CIniFile::kMaxFileSize);
         int rules = -1;
         OpenTickAndClose(name, [&] { rules = form->cxTreeListRules->Count(); });
-        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
+        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile || kind == FileKind::HardLink;
         EXPECT_EQ(rules, read ? 1 : 0);
         EXPECT_EQ(FileKindsHas(Settings(), "RuleStrings=legacy.exe?Force Low\r"), read) << Settings();
         EXPECT_TRUE(file.Kept());
@@ -185,6 +187,7 @@ TEST_F(FileKindsTest, ClearLogEmptiesOnlyARegularLogAndFollowsNoLink)
             EXPECT_EQ(Log(), "");
         } else {
             EXPECT_TRUE(file.Kept());
+            EXPECT_EQ(status.rfind(file.Path() + " was not cleared: ", 0), 0u) << status;
         }
         EXPECT_TRUE(file.OutsideKept());
     }

@@ -246,7 +246,7 @@ TEST_F(Rules, LegacyFileOfEveryKind)
             EXPECT_TRUE(W().ReadOverridesFile(file.Path()));
             printed = testing::internal::GetCapturedStderr();
         }
-        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
+        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile || kind == FileKind::HardLink;
         if (read) {
             EXPECT_EQ(RuleLines(W()), std::vector<std::string>{"legacy.exe=Force Low"});
         } else if (kind != FileKind::Garbage) {

@@ -391,7 +391,7 @@ TEST_F(Frame, SettingsOfEveryKindAreReadOnlyWhenRegularAndNeverWritten)
             Command(ID_TRAY_SETTINGS_CHANGED, 1);
             testing::internal::GetCapturedStderr();
         }
-        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile;
+        const bool read = kind == FileKind::Regular || kind == FileKind::LinkToFile || kind == FileKind::HardLink;
         EXPECT_EQ(watcher->Rules().size(), read ? 1u : 2u);
         EXPECT_TRUE(file.Kept());
         EXPECT_TRUE(file.OutsideKept());
@@ -402,8 +402,9 @@ TEST_F(Frame, SettingsOfEveryKindAreReadOnlyWhenRegularAndNeverWritten)
     }
 }
 
-// The log is appended to only as a regular file at its own place: a link
-// is not followed (nor its target made), a pipe not waited on.
+// The log is appended to only as a regular file of its own at its own
+// place: a link (symbolic or hard) is not followed (nor its target made), a
+// pipe not waited on, and standard error says why nothing is logged.
 TEST_F(Frame, TheLogIsAppendedToOnlyAsARegularFileAtItsOwnPlace)
 {
     using namespace quelvo::test;
@@ -419,21 +420,34 @@ TEST_F(Frame, TheLogIsAppendedToOnlyAsARegularFileAtItsOwnPlace)
         const std::string before = appended ? TempFolder::Read(path) : "";
         // A line it cannot read makes the reload write a log line.
         WriteSettings("[Settings]\nLogging=1\n\x01odd\n");
+        std::string printed;
         {
             const HangWatch watch(std::string("the tray logging to a ") + name, std::chrono::seconds(20));
             const WithoutFileOverride asAnyone;
             testing::internal::CaptureStderr();
             Command(ID_TRAY_REREAD_SETTINGS);
-            testing::internal::GetCapturedStderr();
+            Command(ID_TRAY_REREAD_SETTINGS);
+            printed = testing::internal::GetCapturedStderr();
         }
+        const std::string told = "Quelvo: " + path + " is not written: ";
         if (appended) {
             const std::string after = TempFolder::Read(path);
             EXPECT_EQ(after.substr(0, before.size()), before);
             EXPECT_NE(after.find(" -> Failing on char 1 | ", before.size()), std::string::npos);
+            EXPECT_EQ(printed.find(told), std::string::npos) << printed;
         } else {
             EXPECT_TRUE(file.Kept());
+            const std::size_t at = printed.find(told);
+            EXPECT_NE(at, std::string::npos) << printed;
+            EXPECT_EQ(printed.find(told, at + 1), std::string::npos) << "said once: " << printed;
+        }
+        if (kind == FileKind::HardLink) {
+            EXPECT_NE(printed.find(told + "a file with 2 names (a hard link)\n"), std::string::npos) << printed;
         }
         EXPECT_TRUE(file.OutsideKept());
+        // A line that gets through again: the next refusal is said anew.
+        std::filesystem::remove_all(path);
+        Command(ID_TRAY_REREAD_SETTINGS);
     }
 }
 

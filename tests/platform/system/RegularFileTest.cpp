@@ -54,7 +54,9 @@ TEST(RegularFile, OnlyARegularFileIsReadAndALinkOnlyWhereFollowed)
             std::string text;
             RegularFileRead read;
             Act(file, "reading", [&] { read = ReadRegularFile(file.Path(), kCap, text, links); });
+            // A hard link is a regular file: read, never written.
             const bool readable = kind == FileKind::Regular || kind == FileKind::Garbage ||
+                                  kind == FileKind::HardLink ||
                                   (kind == FileKind::LinkToFile && links == Links::Follow);
             EXPECT_EQ(read.ok, readable) << read.error;
             if (readable) {
@@ -81,10 +83,13 @@ TEST(RegularFile, AppendingAndEmptyingTouchOnlyARegularFileAtThePathItself)
             bool done = false;
             std::string why;
             Act(file, empty ? "emptying" : "appending", [&] {
-                done = empty ? EmptyRegularFile(file.Path(), &why) : AppendToRegularFile(file.Path(), "line\n");
+                done = empty ? EmptyRegularFile(file.Path(), &why) : AppendToRegularFile(file.Path(), "line\n", &why);
             });
             EXPECT_EQ(done, writable) << why;
-            EXPECT_EQ(why.empty(), !empty || writable) << why;
+            EXPECT_EQ(why.empty(), writable) << why;
+            if (kind == FileKind::HardLink) {
+                EXPECT_EQ(why, "a file with 2 names (a hard link)");
+            }
             if (writable) {
                 EXPECT_EQ(TempFolder::Read(file.Path()), empty ? "" : before + "line\n");
             } else {
@@ -124,6 +129,9 @@ TEST(FileReplace, ALinkPipeOrDeviceIsReplacedOnlyWhenAgreedAndNeverWrittenThroug
             }
             if (!replaced && kind == FileKind::LinkToFile) {
                 EXPECT_EQ(why, "it is a symbolic link, not a regular file");
+            }
+            if (!replaced && kind == FileKind::HardLink) {
+                EXPECT_EQ(why, "it is a file with 2 names (a hard link), not a file of its own");
             }
             EXPECT_TRUE(file.OutsideKept());
             EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.File("program")),
