@@ -6,6 +6,7 @@
 
 #include "engine/CIniFile.h"
 #include "platform/system/backend.h"
+#include "platform/system/runtime_folder.h"
 #include "platform/system/shell.h"
 #include "platform/system/winbase.h"
 #include "platform/system/window_directory.h"
@@ -111,6 +112,13 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
     // rather than end as if another instance ran.
     if (const std::string problem = win::RuntimeFolderError(); !problem.empty())
         return Fail(problem);
+    // A place passed over (a path too long for a socket's address) is said
+    // at once, and logged once the settings tell whether there is a log.
+    const std::string runtimeNotice = sys::RuntimeFolder().notice;
+    if (!runtimeNotice.empty()) {
+        std::fprintf(stderr, "%s: %s\n", kCaption, runtimeNotice.c_str());
+        std::fflush(stderr);
+    }
     HANDLE mutex = CreateMutexA(nullptr, FALSE, kMutexName);
     if (mutex == nullptr)
         return Fail("the single-instance lock cannot be taken (error " + std::to_string(GetLastError()) + ")");
@@ -144,6 +152,8 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
         WriteLogLine("Starting Up", "hello world!");
     if (options_.Logging && !recordProblem.empty())
         WriteLogLine(kEventRecordUnusable, recordProblem);
+    if (options_.Logging && !runtimeNotice.empty())
+        WriteLogLine(kEventRuntimeFolderMoved, runtimeNotice);
     SetWatchTimer(enabled_);
     return StartResult::Running;
 }

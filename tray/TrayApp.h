@@ -63,6 +63,9 @@ inline constexpr const char* kEventCannotStart = "Cannot start";
 // The log's event text of a record of lowered processes that could not be
 // used; what is wrong, naming the file, is its name part.
 inline constexpr const char* kEventRecordUnusable = "Record unusable";
+// The log's event text of a runtime folder passed over for the next place;
+// why, naming both, is its name part.
+inline constexpr const char* kEventRuntimeFolderMoved = "Runtime folder moved";
 
 // What the program reports when the shell could not open what was asked:
 // the title, and the reason that follows the name of what was asked.

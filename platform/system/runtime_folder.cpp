@@ -16,7 +16,7 @@ constexpr const char* kState = "state folder ";
 
 RuntimeFolderResult Refuse(const char* kind, const std::string& path, const std::string& why)
 {
-    return RuntimeFolderResult{{}, kind + path + ": " + why};
+    return RuntimeFolderResult{{}, kind + path + ": " + why, {}};
 }
 
 bool IsAbsolute(const std::string& path) { return !path.empty() && path.front() == '/'; }
@@ -52,7 +52,7 @@ RuntimeFolderResult PrivateFolder(const std::string& path, uid_t uid, const char
     if ((st.st_mode & 0077) != 0 && chmod(path.c_str(), 0700) != 0) {
         return Refuse(kind, path, std::string("cannot restrict its mode: ") + std::strerror(errno));
     }
-    return RuntimeFolderResult{path, {}};
+    return RuntimeFolderResult{path, {}, {}};
 }
 
 std::string StateFolderPath(const UserPlaces& places)
@@ -89,24 +89,52 @@ UserPlaces PlacesFromEnvironment(uid_t uid)
 RuntimeFolderResult StateFolderFor(const UserPlaces& places, uid_t uid)
 {
     const std::string path = StateFolderPath(places);
-    if (path.empty()) return RuntimeFolderResult{{}, "state folder: no home folder"};
+    if (path.empty()) return RuntimeFolderResult{{}, "state folder: no home folder", {}};
     MakeParents(path);
     return PrivateFolder(path, uid, kState);
 }
 
+namespace {
+
+// Whether the programs' sockets fit below the folder; when not, notice
+// says so (once, for the first place passed over).
+bool SocketsFit(const std::string& folder, std::string& notice)
+{
+    if (folder.size() <= kMaxRuntimeFolderLength) return true;
+    if (notice.empty())
+        notice = kRuntime + folder + ": too long for the address of a socket (" + std::to_string(folder.size()) +
+                 " bytes, at most " + std::to_string(kMaxRuntimeFolderLength) + ")";
+    return false;
+}
+
+RuntimeFolderResult Noticed(RuntimeFolderResult result, const std::string& notice)
+{
+    if (!notice.empty()) {
+        result.notice = notice + (result ? "; " + result.path + " is used instead" : std::string());
+        if (!result) result.error = notice + "; " + result.error;
+    }
+    return result;
+}
+
+}  // namespace
+
 RuntimeFolderResult RuntimeFolderFor(const UserPlaces& places, uid_t uid)
 {
+    std::string notice;
     // A relative XDG_RUNTIME_DIR is invalid by its own rules; ignore it.
-    if (IsAbsolute(places.xdgRuntimeDir)) return PrivateFolder(places.xdgRuntimeDir + "/quelvo", uid);
+    if (IsAbsolute(places.xdgRuntimeDir) && SocketsFit(places.xdgRuntimeDir + "/quelvo", notice))
+        return PrivateFolder(places.xdgRuntimeDir + "/quelvo", uid);
     const std::string system = places.runUser + "/" + std::to_string(uid);
-    if (OwnedAndClosed(system, uid)) {
-        if (RuntimeFolderResult made = PrivateFolder(system + "/quelvo", uid)) return made;
+    if (OwnedAndClosed(system, uid) && SocketsFit(system + "/quelvo", notice)) {
+        if (RuntimeFolderResult made = PrivateFolder(system + "/quelvo", uid)) return Noticed(made, notice);
     }
-    if (const RuntimeFolderResult state = StateFolderFor(places, uid)) {
-        if (RuntimeFolderResult made = PrivateFolder(state.path + "/run", uid)) return made;
+    if (const RuntimeFolderResult state = StateFolderFor(places, uid); state && SocketsFit(state.path + "/run", notice)) {
+        if (RuntimeFolderResult made = PrivateFolder(state.path + "/run", uid)) return Noticed(made, notice);
     }
     // The last resort: anyone may have made this one first, and is refused.
-    return PrivateFolder(places.tmp + "/quelvo-" + std::to_string(uid), uid);
+    const std::string last = places.tmp + "/quelvo-" + std::to_string(uid);
+    if (!SocketsFit(last, notice)) return RuntimeFolderResult{{}, notice, {}};
+    return Noticed(PrivateFolder(last, uid), notice);
 }
 
 RuntimeFolderResult RuntimeFolderFor(const std::string& xdgRuntimeDir, uid_t uid)

@@ -13,7 +13,9 @@
 // locks, the record of lowered processes).
 //
 // Both are created with mode 0700 and refused when they are not real
-// folders owned by the user.
+// folders owned by the user. A runtime folder whose path leaves no room
+// for a socket's name in a socket address is passed over for the next
+// place, and the notice says so.
 
 #include <string>
 #include <sys/types.h>
@@ -21,10 +23,15 @@
 namespace quelvo::sys {
 
 struct RuntimeFolderResult {
-    std::string path;   // empty on failure
-    std::string error;  // why it was refused, empty on success
+    std::string path;    // empty on failure
+    std::string error;   // why it was refused, empty on success
+    std::string notice;  // why a place before this one was passed over; "" when none was
     explicit operator bool() const { return !path.empty(); }
 };
+
+// The longest runtime folder path that leaves room, in a socket address,
+// for the longest socket name the programs put there ("/win-<pid>.sock").
+inline constexpr std::size_t kMaxRuntimeFolderLength = 107 - 20;
 
 // Where the folders may be; the environment's values by default.
 struct UserPlaces {

@@ -329,6 +329,35 @@ TEST_F(LiveFaults, AProgramRunThroughExecGetsItsOwnNamesRules)
     EXPECT_TRUE(at.WaitLogged(" -> Restoring Process Priority | tray_test_burner\n")) << at.Log();
 }
 
+// A runtime folder whose path leaves no room for a socket's name in a
+// socket address (about a hundred bytes) is passed over for the next place,
+// and the tray says so: its socket is there, for the configurator to reach.
+TEST_F(LiveFaults, ARuntimeFolderTooLongForASocketIsPassedOverAndSaid)
+{
+    Installation at(base_, "a");
+    const fs::path runtime = at.Folder() / std::string(180 - at.Folder().string().size(), 'r');
+    fs::create_directories(runtime);
+    fs::permissions(runtime, fs::perms::owner_all);
+    const int err = ::open((base_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t tray = StartTray(at, at.Environment(runtime.string()), {-1, err});
+    ::close(err);
+    EXPECT_TRUE(at.WaitLogged("Starting Up | hello world!", 30s)) << at.Log();
+    const std::string told = "runtime folder " + runtime.string() + "/quelvo: too long for the address of a socket";
+    const std::string printed = ReadFile(base_ / "stderr");
+    EXPECT_NE(printed.find("Quelvo: " + told), std::string::npos) << printed;
+    EXPECT_TRUE(at.WaitLogged(" -> Runtime folder moved | " + told)) << at.Log();
+    const std::string instead = " is used instead";
+    const std::size_t end = printed.find(instead);
+    const std::size_t start = printed.rfind("; ", end);
+    ASSERT_NE(end, std::string::npos) << printed;
+    const fs::path used = printed.substr(start + 2, end - start - 2);
+    EXPECT_TRUE(WaitFor([&] { return fs::exists(used / ("win-" + std::to_string(tray) + ".sock")); }, 10s))
+        << used;
+    ::kill(tray, SIGTERM);
+    EXPECT_EQ(WaitExit(tray, 15s), 0);
+    Forget(tray);
+}
+
 TEST_F(LiveFaults, ANamedPipeAsSettingsFileIsRefusedAndSignalsServed)
 {
     Installation at(base_, "a");

@@ -249,6 +249,56 @@ TEST(RuntimeFolder, WithoutTheVariableNoPlaceOthersCanMakeFirstComesBeforeTmp)
     EXPECT_NE(squatted.error.find("owned by another user"), std::string::npos) << squatted.error;
 }
 
+// A socket's address holds about a hundred bytes: a folder too long for
+// the sockets below it is passed over for the next place, and said.
+TEST(RuntimeFolder, APathTooLongForASocketIsPassedOverAndSaid)
+{
+    const uid_t uid = geteuid();
+    const std::string id = std::to_string(uid);
+    const std::string deep(180, 'd');
+    struct Case {
+        const char* what;
+        bool longVariable;
+        bool runUser;
+        bool longHome;
+        bool longTmp;
+        const char* expected;  // below the test's folder; "" for a refusal
+    };
+    const Case cases[] = {
+        {"the variable's folder fits", false, true, false, false, "xdg/quelvo"},
+        {"the system's folder after a long variable", true, true, false, false, "run/ID/quelvo"},
+        {"the home folder after a long variable", true, false, false, false, "home/.local/state/quelvo/run"},
+        {"tmp after a long variable and a long home", true, false, true, false, "tmp/quelvo-ID"},
+        {"refused when no place fits", true, false, true, true, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder base;
+        UserPlaces places;
+        places.xdgRuntimeDir = base.File("xdg");
+        if (c.longVariable) places.xdgRuntimeDir += "/" + deep;
+        places.runUser = base.File("run");
+        places.tmp = c.longTmp ? base.File(deep) : base.File("tmp");
+        places.home = c.longHome ? base.File("home/" + deep) : base.File("home");
+        for (const std::string& folder : {places.xdgRuntimeDir, places.tmp, places.home, places.runUser})
+            std::filesystem::create_directories(folder);
+        if (c.runUser) mkdir((places.runUser + "/" + id).c_str(), 0700);
+        std::string expected = c.expected;
+        if (const auto at = expected.find("ID"); at != std::string::npos) expected.replace(at, 2, id);
+        const RuntimeFolderResult folder = RuntimeFolderFor(places, uid);
+        const std::string told = "runtime folder " + places.xdgRuntimeDir + "/quelvo: too long for the address of a socket (" +
+                                 std::to_string(places.xdgRuntimeDir.size() + 7) + " bytes, at most 87)";
+        if (expected.empty()) {
+            EXPECT_FALSE(folder);
+            EXPECT_EQ(folder.error.rfind(told, 0), 0u) << folder.error;
+            continue;
+        }
+        EXPECT_EQ(folder.path, base.File(expected)) << folder.error;
+        EXPECT_LE(folder.path.size(), kMaxRuntimeFolderLength);
+        EXPECT_EQ(folder.notice, c.longVariable ? told + "; " + folder.path + " is used instead" : "");
+    }
+}
+
 TEST(RuntimeFolder, StateFolderIsTheSameForEverySession)
 {
     TempFolder base;
