@@ -135,6 +135,7 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
         std::fprintf(stderr, "%s: %s\n", kCaption, recordProblem.c_str());
         std::fflush(stderr);
     }
+    notLoweringTold_ = false;
     instance_ = instance;
     LoadTrayIcons();
     gActive = this;
@@ -154,6 +155,7 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
         WriteLogLine(kEventRecordUnusable, recordProblem);
     if (options_.Logging && !runtimeNotice.empty())
         WriteLogLine(kEventRuntimeFolderMoved, runtimeNotice);
+    CheckRecord();
     SetWatchTimer(enabled_);
     return StartResult::Running;
 }
@@ -355,10 +357,42 @@ void TrayApp::OnTimerTick()
     watcher_.Sample();
     watcher_.PurgeVanished();
     TameProcesses(watcher_);
+    CheckRecord();
     if (watcher_.TamedChanged) {
         watcher_.TamedChanged = false;
         UpdateTrayTip(enabled_);
     }
+}
+
+void TrayApp::CheckRecord()
+{
+    const sys::JournalAdoption record = sys::RetryPriorityJournal();
+    // A state folder usable only now: what its record held was given back.
+    if (!record.problem.empty())
+        TellRecordProblem(record.problem);
+    if (record.notKept.empty() != notLoweringTold_)
+        return;
+    notLoweringTold_ = !record.notKept.empty();
+    const char* event = notLoweringTold_ ? kEventNotLowering : kEventLoweringAgain;
+    const std::string why = notLoweringTold_ ? record.notKept + ": no process is lowered until it can be"
+                                             : "the record of lowered processes is written again";
+    std::fprintf(stderr, "%s: %s: %s\n", kCaption, event, why.c_str());
+    std::fflush(stderr);
+    // It changes what the program does: shown even when balloons are off.
+    if (notLoweringTold_)
+        ShowBalloon(event, why, NIIF_WARNING);
+    if (options_.Logging)
+        WriteLogLine(event, why);
+    if (!notLoweringTold_)
+        ApplyForceRulesNotHeld(watcher_);
+}
+
+void TrayApp::TellRecordProblem(const std::string& problem)
+{
+    std::fprintf(stderr, "%s: %s\n", kCaption, problem.c_str());
+    std::fflush(stderr);
+    if (options_.Logging)
+        WriteLogLine(kEventRecordUnusable, problem);
 }
 
 void TrayApp::ToggleEnabled()
@@ -401,6 +435,7 @@ void TrayApp::OnSettingsChanged(LPARAM flag)
         return;
     ResyncPriorities(watcher_);
     ApplyRulesToAll(watcher_);
+    CheckRecord();
     if (watcher_.TamedChanged) {
         watcher_.TamedChanged = false;
         UpdateTrayTip(enabled_);

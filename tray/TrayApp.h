@@ -63,6 +63,11 @@ inline constexpr const char* kEventCannotStart = "Cannot start";
 // The log's event text of a record of lowered processes that could not be
 // used; what is wrong, naming the file, is its name part.
 inline constexpr const char* kEventRecordUnusable = "Record unusable";
+// The event texts of a record of lowered processes that cannot be written
+// (nothing is lowered meanwhile) and of one written again; the name part
+// says why.
+inline constexpr const char* kEventNotLowering = "Not lowering";
+inline constexpr const char* kEventLoweringAgain = "Lowering again";
 // The log's event text of a runtime folder passed over for the next place;
 // why, naming both, is its name part.
 inline constexpr const char* kEventRuntimeFolderMoved = "Runtime folder moved";
@@ -166,6 +171,10 @@ private:
     void ShowBalloon(const std::string& title, const std::string& text, DWORD infoFlags);
     // Finds a running companion with a window; true when it runs.
     bool FindCompanion();
+    // Tries the record of lowered processes again while it cannot be
+    // written, and tells the user once when that starts and when it ends.
+    void CheckRecord();
+    void TellRecordProblem(const std::string& problem);
 
     ProcessWatcher& watcher_;
     ProgramOptions& options_;
@@ -180,6 +189,7 @@ private:
     bool closedDown_ = false;
     bool killTimer_ = false;
     bool logRefusalTold_ = false;  // why the log is not written was said
+    bool notLoweringTold_ = false; // why nothing is lowered was said
     std::string failure_;
     UINT taskbarCreated_ = 0;
     HICON icons_[3] = {nullptr, nullptr, nullptr};  // 103, 104, 106

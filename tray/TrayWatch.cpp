@@ -53,8 +53,11 @@ bool LowerStep(ProcessWatcher& watcher, ProcessObject& record, std::int64_t now,
     const ScopedProcessHandle process(OpenProcess(PROCESS_SET_INFORMATION, TRUE, record.Pid));
     // A process we may not set is left alone from now on; so is one whose
     // class the system refused, rather than reporting a change not made.
+    // One the record of lowered processes could not hold is tried again
+    // once it can.
     if (!process || !SetPriorityClass(process.get(), lowered)) {
-        record.RuleState = 1;
+        if (!process || GetLastError() != ERROR_WRITE_FAULT)
+            record.RuleState = 1;
         return false;
     }
     if (watcher.EventCallback)
@@ -83,6 +86,12 @@ bool RaiseStep(ProcessWatcher& watcher, ProcessObject& record, int use, std::int
     const DWORD raised = RaisedClass(current, record.SavedClass);
     record.LastChange = now;
     if (!ProcessWatcher::SetPidPriority(record.Pid, raised)) {
+        // A step the record cannot hold goes all the way back instead,
+        // which needs no record: never left at a class nobody would restore.
+        if (GetLastError() == ERROR_WRITE_FAULT) {
+            watcher.RestoreProcess(&record);
+            return !record.IsTamed();
+        }
         record.RuleState = 1;
         return false;
     }
@@ -164,6 +173,19 @@ void ApplyRulesToAll(ProcessWatcher& watcher)
     // is the watcher's and is walked as it stands.
     for (std::size_t i = 0; i < watcher.Processes().size(); ++i)
         watcher.ApplyRules(watcher.Processes()[i].get());
+}
+
+void ApplyForceRulesNotHeld(ProcessWatcher& watcher)
+{
+    for (std::size_t i = 0; i < watcher.Processes().size(); ++i) {
+        ProcessObject* record = watcher.Processes()[i].get();
+        const ProcessOverrideRule* rule = watcher.FindRule(record->Name);
+        if (rule == nullptr || rule->RuleAction != ProcessOverrideRule::ForceClass)
+            continue;
+        record->PriorityClass = ProcessWatcher::GetPidPriority(record->Pid);
+        if (record->PriorityClass != rule->PriorityClass)
+            watcher.ApplyRules(record);
+    }
 }
 
 void RestoreAll(ProcessWatcher& watcher)

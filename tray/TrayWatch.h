@@ -33,6 +33,11 @@ void ResyncPriorities(ProcessWatcher& watcher);
 
 void ApplyRulesToAll(ProcessWatcher& watcher);
 
+// Applies the force rules again to the processes that do not have their
+// rule's class (one refused while the record of lowered processes could
+// not be written).
+void ApplyForceRulesNotHeld(ProcessWatcher& watcher);
+
 // Every lowered process gets its saved class back; every smoothed use is
 // cleared.
 void RestoreAll(ProcessWatcher& watcher);

@@ -95,6 +95,9 @@ struct CreateProcessRequest {
 struct JournalAdoption {
     int restored = 0;     // -1: no record can be kept
     std::string problem;  // why the record found could not be used; "" when it could
+    // Why the record cannot be written now ("" when it can): meanwhile
+    // every class it would have to hold is refused (ERROR_WRITE_FAULT).
+    std::string notKept;
 };
 
 class SystemBackend {
@@ -146,8 +149,17 @@ public:
     // aside, not lost, and the problem says so, naming both files; so does
     // a file that is missing although the last run of the program that
     // took a named mutex here was killed or crashed (its lock says so).
-    // Close stops keeping it and removes the file.
+    // A file that is empty, which no run leaves, is said as well. While
+    // the file cannot be written (a full or read-only file system, no state
+    // folder), a class other than the process's own before this program
+    // changed it is refused with ERROR_WRITE_FAULT and notKept says why;
+    // giving a process its class back needs no record.
+    // Retry writes the file again while it could not be written (and
+    // adopts the one of a state folder that can be used now where none
+    // could before); cheap while it can. Close stops keeping it and
+    // removes the file.
     virtual JournalAdoption AdoptPriorityJournal() = 0;
+    virtual JournalAdoption RetryPriorityJournal() = 0;
     virtual void ClosePriorityJournal() = 0;
 
     virtual std::string SelfExecutablePath() = 0;
@@ -168,6 +180,7 @@ SystemBackend& Backend();
 
 // The backend's journal of lowered processes, for the programs.
 inline JournalAdoption AdoptPriorityJournal() { return Backend().AdoptPriorityJournal(); }
+inline JournalAdoption RetryPriorityJournal() { return Backend().RetryPriorityJournal(); }
 inline void ClosePriorityJournal() { Backend().ClosePriorityJournal(); }
 // The class of a running process read afresh; 0 when it cannot be read.
 inline DWORD ReadPriorityClass(DWORD pid)

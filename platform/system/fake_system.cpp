@@ -46,6 +46,12 @@ public:
         FakeProcess* process = Live();
         if (process == nullptr) return ERROR_INVALID_HANDLE;
         if (process->setPriorityFails) return ERROR_ACCESS_DENIED;
+        if (priorityClass != process->priorityClass) {
+            if (process->ownClass == 0) process->ownClass = process->priorityClass;
+            const bool givenBack = priorityClass == process->ownClass;
+            if (!givenBack && !fake_.journalNotKept.empty()) return ERROR_WRITE_FAULT;
+            if (givenBack) process->ownClass = 0;
+        }
         process->priorityClass = priorityClass;
         fake_.priorityChanges.push_back({process->pid, priorityClass});
         return ERROR_SUCCESS;

@@ -38,6 +38,7 @@ struct FakeProcess {
     bool pathReadable = true;     // false: names fall back to shortName
     DWORD deniedAccess = 0;       // rights OpenProcess refuses
     bool setPriorityFails = false;  // SetPriorityClass fails (ERROR_ACCESS_DENIED)
+    DWORD ownClass = 0;  // the class before the first change not yet given back; 0 for none
     bool closesOnWmClose = true;  // ends when WM_CLOSE reaches one of its windows
     bool closesOnRequest = true;  // ends when asked to close (RequestProcessClose)
     bool alive = true;
@@ -122,8 +123,13 @@ public:
     int processListings = 0;  // ListProcesses calls
     int priorityReads = 0;    // ReadPriorityClass calls
     int journalAdoptions = 0;
+    int journalRetries = 0;
     int journalClosings = 0;
     JournalAdoption journalAdoption;  // what AdoptPriorityJournal answers
+    // While set, the record cannot be written: a class other than a
+    // process's own is refused (ERROR_WRITE_FAULT), and adopting or
+    // retrying the record answers this.
+    std::string journalNotKept;
     void ClearRecords();
 
     // ---- SystemBackend ----
@@ -145,7 +151,14 @@ public:
     JournalAdoption AdoptPriorityJournal() override
     {
         ++journalAdoptions;
-        return journalAdoption;
+        JournalAdoption adoption = journalAdoption;
+        adoption.notKept = journalNotKept;
+        return adoption;
+    }
+    JournalAdoption RetryPriorityJournal() override
+    {
+        ++journalRetries;
+        return {0, {}, journalNotKept};
     }
     void ClosePriorityJournal() override { ++journalClosings; }
     std::string SelfExecutablePath() override { return selfPath_; }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <utility>
@@ -86,34 +87,42 @@ std::string BaseNameOf(const std::string& path)
 // still there comes after one that was killed or crashed.
 constexpr std::string_view kHeldMark = "held\n";
 
-// Marks the lock held; whether the last holder left it so.
-bool MarkHeld(int fd)
+// Whether the last holder of the lock left it marked held.
+bool WasHeld(int fd)
 {
     char was[kHeldMark.size() + 1] = {};
     const ssize_t n = pread(fd, was, sizeof was, 0);
-    const bool abandoned = n == static_cast<ssize_t>(kHeldMark.size()) && std::string_view(was, kHeldMark.size()) == kHeldMark;
-    if (pwrite(fd, kHeldMark.data(), kHeldMark.size(), 0) == static_cast<ssize_t>(kHeldMark.size()))
-        (void)ftruncate(fd, static_cast<off_t>(kHeldMark.size()));
-    return abandoned;
+    return n == static_cast<ssize_t>(kHeldMark.size()) && std::string_view(was, kHeldMark.size()) == kHeldMark;
+}
+
+// Marks the lock held; false (errno set) when the mark cannot be written,
+// on a full or read-only file system.
+bool MarkHeld(int fd)
+{
+    if (pwrite(fd, kHeldMark.data(), kHeldMark.size(), 0) != static_cast<ssize_t>(kHeldMark.size())) {
+        if (errno == 0) errno = ENOSPC;
+        return false;
+    }
+    return ftruncate(fd, static_cast<off_t>(kHeldMark.size())) == 0;
 }
 
 class LinuxMutex final : public NamedMutexState {
 public:
-    // holdsUser: this run took the per-user lock and marked it held.
-    LinuxMutex(UniqueFd session, UniqueFd user, bool holdsUser)
+    // holdsUser: this run took the per-user lock, to be marked held.
+    LinuxMutex(UniqueFd session, std::shared_ptr<UniqueFd> user, bool holdsUser)
         : session_(std::move(session)), user_(std::move(user)), holdsUser_(holdsUser)
     {
     }
     ~LinuxMutex() override
     {
-        if (holdsUser_ && user_.Valid()) (void)ftruncate(user_.Get(), 0);
+        if (holdsUser_ && user_ && user_->Valid()) (void)ftruncate(user_->Get(), 0);
     }
     LinuxMutex(const LinuxMutex&) = delete;
     LinuxMutex& operator=(const LinuxMutex&) = delete;
 
 private:
     UniqueFd session_;  // closing them drops the locks
-    UniqueFd user_;
+    std::shared_ptr<UniqueFd> user_;
     bool holdsUser_ = false;
 };
 
@@ -336,20 +345,45 @@ public:
         }
         alreadyExists = sessionTaken || userTaken;
         const bool holdsUser = user.Valid() && !userTaken;
-        if (holdsUser) lastHolderEndedAbruptly_ = MarkHeld(user.Get());
-        mutex = std::make_unique<LinuxMutex>(std::move(session), std::move(user), holdsUser);
+        auto shared = std::make_shared<UniqueFd>(std::move(user));
+        if (holdsUser) {
+            lastHolderEndedAbruptly_ = WasHeld(shared->Get());
+            // Marked again by the record of lowered processes until it is.
+            heldLock_ = shared;
+            MarkHeld(shared->Get());
+        }
+        mutex = std::make_unique<LinuxMutex>(std::move(session), std::move(shared), holdsUser);
         return ERROR_SUCCESS;
     }
 
     JournalAdoption AdoptPriorityJournal() override
     {
         const RuntimeFolderResult state = StateFolder();
-        if (!state) return {-1, {}};
+        journalNeedsFolder_ = !state;
+        if (!state) return KeepNoLinuxPriorityJournal(state.error);
         // Process ids belong to this machine, whatever shares the home folder.
+        // The lock's mark tells the next run whether this one ended the
+        // regular way: until it is written, the record counts as not kept.
         return AdoptLinuxPriorityJournal(state.path + "/lowered@" + Escaped(HostName()),
-                                         std::exchange(lastHolderEndedAbruptly_, false));
+                                         std::exchange(lastHolderEndedAbruptly_, false),
+                                         [lock = heldLock_] {
+                                             const std::shared_ptr<UniqueFd> fd = lock.lock();
+                                             return !fd || !fd->Valid() || MarkHeld(fd->Get());
+                                         });
     }
-    void ClosePriorityJournal() override { CloseLinuxPriorityJournal(); }
+    JournalAdoption RetryPriorityJournal() override
+    {
+        if (!journalNeedsFolder_) return {0, {}, RetryLinuxPriorityJournal()};
+        // A state folder that can be used now gets its record adopted, as at
+        // the start.
+        if (!StateFolder()) return {-1, {}, RetryLinuxPriorityJournal()};
+        return AdoptPriorityJournal();
+    }
+    void ClosePriorityJournal() override
+    {
+        journalNeedsFolder_ = false;
+        CloseLinuxPriorityJournal();
+    }
 
     std::string SelfExecutablePath() override { return ReadExecutablePath(getpid()); }
     DWORD SetCurrentDirectory(const std::string& path) override
@@ -453,6 +487,10 @@ private:
     // Found when the per-user lock was taken; told to the adoption of the
     // record of lowered processes once.
     bool lastHolderEndedAbruptly_ = false;
+    // The per-user lock this run holds, while it does.
+    std::weak_ptr<UniqueFd> heldLock_;
+    // No state folder could be used for the record of lowered processes.
+    bool journalNeedsFolder_ = false;
 };
 
 }  // namespace

@@ -16,11 +16,13 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/system/file_replace.h"
@@ -203,11 +205,16 @@ struct SavedPriority {
 
 using PriorityKey = std::pair<pid_t, std::uint64_t>;  // id and start time
 
-// The journal's form: one process a line,
+// The first line of every record this program writes: an empty file is
+// never one it left.
+constexpr std::string_view kJournalHeader = "# Processes lowered by QuelvoTray, given back by its next run";
+
+// The journal's form: the header, then one process a line,
 // "pid start set-class original-class autogroup-nice|- tid:nice...".
 std::string JournalText(const std::map<PriorityKey, SavedPriority>& byProcess)
 {
-    std::string text;
+    std::string text(kJournalHeader);
+    text += '\n';
     for (const auto& [key, saved] : byProcess) {
         text += std::to_string(key.first) + ' ' + std::to_string(key.second) + ' ' + std::to_string(saved.setClass) +
                 ' ' + std::to_string(saved.originalClass) + ' ' +
@@ -253,7 +260,10 @@ Journal ParseJournal(const std::string& text, int& unreadable)
 {
     Journal entries;
     std::istringstream lines(text);
+    bool first = true;
     for (std::string line; std::getline(lines, line);) {
+        // Records of earlier versions have no header.
+        if (std::exchange(first, false) && line == kJournalHeader) continue;
         PriorityKey key;
         SavedPriority saved;
         if (ParseJournalLine(line, key, saved))
@@ -267,7 +277,13 @@ Journal ParseJournal(const std::string& text, int& unreadable)
 struct PriorityMemory {
     std::mutex mutex;
     std::map<PriorityKey, SavedPriority> byProcess;
-    std::string journal;  // the file kept up to date; "" for none
+    // A record is kept: a change it cannot hold is not made.
+    bool kept = false;
+    std::string journal;  // the file kept up to date; "" while there is none
+    std::string notKept;  // why the record could not be written last time; "" when it was
+    // Marks this program's lock as held by a run (see AdoptLinuxPriorityJournal).
+    std::function<bool()> markHeld;
+    bool marked = false;
 
     // Forgets processes that have gone.
     void Prune()
@@ -279,10 +295,20 @@ struct PriorityMemory {
     }
 
     // Rewritten whole and atomically after every change, so that whatever
-    // ends this program, the file tells what it had lowered.
-    void Write() const
+    // ends this program, the file tells what it had lowered. False, with
+    // notKept saying why, when it could not be.
+    bool Write()
     {
-        if (!journal.empty()) ReplaceFileContents(journal, JournalText(byProcess));
+        if (!kept) return true;
+        if (journal.empty()) return false;  // notKept said why when it was adopted
+        std::string why;
+        if (!marked) marked = !markHeld || markHeld();
+        if (!marked)
+            why = std::string("its lock cannot be marked held: ") + std::strerror(errno);
+        else
+            ReplaceFileContents(journal, JournalText(byProcess), &why);
+        notKept = why.empty() ? std::string() : "the record of lowered processes " + journal + " cannot be written (" + why + ")";
+        return notKept.empty();
     }
 };
 
@@ -411,7 +437,8 @@ public:
         std::lock_guard lock(memory.mutex);
         const auto key = std::make_pair(Id(), startTicks_);
         auto it = memory.byProcess.find(key);
-        if (it == memory.byProcess.end()) {
+        const bool known = it != memory.byProcess.end();
+        if (!known) {
             if (priorityClass == current) return ERROR_SUCCESS;
             memory.Prune();
             it = memory.byProcess.emplace(key, Remember(current)).first;
@@ -419,14 +446,24 @@ public:
         SavedPriority& saved = it->second;
         DWORD error = ERROR_SUCCESS;
         if (priorityClass == saved.originalClass) {
+            // Needs no record: one left saying otherwise finds the process
+            // changed since, and leaves it alone.
             error = RestoreSaved(Id(), saved);
             if (error == ERROR_SUCCESS) memory.byProcess.erase(it);
             memory.Write();
         } else {
             // On record before it is done: ended in between, the next run
-            // finds the process not at that class and leaves it alone.
+            // finds the process not at that class and leaves it alone. A
+            // class the record cannot hold is not given at all.
+            const DWORD recorded = saved.setClass;
             saved.setClass = priorityClass;
-            memory.Write();
+            if (!memory.Write()) {
+                if (known)
+                    saved.setClass = recorded;
+                else
+                    memory.byProcess.erase(it);
+                return ERROR_WRITE_FAULT;
+            }
             const int nice = NiceOfClass(priorityClass);
             error = SetAllThreads(Id(), [nice](pid_t) { return nice; });
             if (saved.autogroupNice) WriteAutogroupNice(Id(), nice);
@@ -623,7 +660,8 @@ bool ChangedSinceSet(pid_t pid, const ProcStat& stat, const SavedPriority& saved
 
 }  // namespace
 
-JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd)
+JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd,
+                                          std::function<bool()> markHeld)
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
@@ -655,15 +693,46 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbr
         result.problem = "the record of lowered processes " + path + " cannot be used (" + problem + "); " +
                          (keep ? "it is kept as " + aside : "it is left as it is and nothing is recorded this run") +
                          ": processes it lists may stay lowered";
+    } else if (read.ok && text.empty()) {
+        // Every record written begins with its header: this one was
+        // emptied by someone else after a run that did not end the regular
+        // way (which removes it).
+        result.problem = "the record of lowered processes " + path +
+                         " is empty, though the last run did not end the regular way: processes it lowered may "
+                         "stay lowered";
     } else if (read.missing && afterAbruptEnd) {
         // Only the end of a run removes the record; this one was removed by
         // someone else after the run before this one was killed or crashed.
         result.problem = "the record of lowered processes " + path +
                          " is gone, though the last run was killed or crashed: processes it lowered may stay lowered";
     }
+    memory.kept = true;
+    memory.markHeld = std::move(markHeld);
+    memory.marked = false;
     memory.journal = keep ? path : std::string();
+    if (!keep) memory.notKept = "the record of lowered processes " + path + " cannot be used nor moved aside";
     memory.Write();
+    result.notKept = memory.notKept;
     return result;
+}
+
+JournalAdoption KeepNoLinuxPriorityJournal(const std::string& why)
+{
+    PriorityMemory& memory = Memory();
+    std::lock_guard lock(memory.mutex);
+    memory.kept = true;
+    memory.journal.clear();
+    memory.notKept = "no record of lowered processes can be kept: " + why;
+    return {-1, {}, memory.notKept};
+}
+
+std::string RetryLinuxPriorityJournal()
+{
+    PriorityMemory& memory = Memory();
+    std::lock_guard lock(memory.mutex);
+    if (!memory.kept || memory.notKept.empty()) return {};
+    memory.Write();
+    return memory.notKept;
 }
 
 int ReadPriorityJournalText(const std::string& text, std::string& written)
@@ -679,6 +748,9 @@ void CloseLinuxPriorityJournal()
     std::lock_guard lock(memory.mutex);
     if (!memory.journal.empty()) unlink(memory.journal.c_str());
     memory.journal.clear();
+    memory.kept = false;
+    memory.notKept.clear();
+    memory.markHeld = nullptr;
 }
 
 // The same class as a handle's read, by the main thread's policy and nice

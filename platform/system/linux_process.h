@@ -15,7 +15,16 @@ namespace quelvo::sys {
 // The record of lowered processes (see SystemBackend::AdoptPriorityJournal)
 // in the file at path. afterAbruptEnd: the last run of this program was
 // killed or crashed, so a missing record is one that was removed since.
-JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd);
+// markHeld, when given, marks the program's lock as held by a run; until
+// it has once, the record counts as not written.
+JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd,
+                                          std::function<bool()> markHeld = {});
+// Keeps a record where there is no place for one: every change it would
+// have to hold is refused, and why says why.
+JournalAdoption KeepNoLinuxPriorityJournal(const std::string& why);
+// Writes the record again when it could not be written last time; why it
+// still cannot be, "" once it is written (or none is kept).
+std::string RetryLinuxPriorityJournal();
 void CloseLinuxPriorityJournal();
 // A record's text as a later run reads it: what it holds, written again in
 // the record's own form, and the count of lines it could not read.

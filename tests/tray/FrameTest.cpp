@@ -463,6 +463,48 @@ TEST_F(Frame, ARecordOfLoweredProcessesThatCannotBeUsedIsSaidAndLogged)
         << ReadLog();
 }
 
+// A record of lowered processes that cannot be written (a full or
+// read-only state folder) is told once, on standard error, in the log and
+// as a balloon even with balloons off; nothing is lowered or forced
+// meanwhile, and both resume once it is written again.
+TEST_F(Frame, ARecordThatCannotBeWrittenStopsLoweringSaysSoOnceAndResumes)
+{
+    WriteSettings("[Settings]\nLogging=1\nBalloonTips=0\nCpuSmoothing=0\nCpuTriggerHigh=50\n"
+                  "[Rules]\nRuleStrings=forced?Force Low\n");
+    fake.AddProcess(20, "/usr/bin/hog");
+    fake.AddProcess(21, "/usr/bin/forced");
+    const std::string why = "the record of lowered processes /state/lowered@host cannot be written (Read-only file system)";
+    fake.journalNotKept = why;
+    testing::internal::CaptureStderr();
+    Start();
+    for (int i = 0; i < 5; ++i) {
+        fake.AddCpuTime(20, 1000);
+        Tick();
+    }
+    std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ClassOf(20), NORMAL_PRIORITY_CLASS);
+    EXPECT_EQ(ClassOf(21), NORMAL_PRIORITY_CLASS);
+    const std::string told = why + ": no process is lowered until it can be";
+    EXPECT_EQ(printed, "Quelvo: Not lowering: " + told + "\n");
+    ASSERT_EQ(services.Balloons().size(), 1u);
+    EXPECT_EQ(services.Balloons()[0].title, "Not lowering");
+    EXPECT_EQ(services.Balloons()[0].info, told.substr(0, 255));
+    EXPECT_NE(ReadLog().find(" -> Not lowering | " + told + "\n"), std::string::npos) << ReadLog();
+    EXPECT_GE(fake.journalRetries, 5);
+
+    fake.journalNotKept.clear();
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 10; ++i) {
+        fake.AddCpuTime(20, 1000);
+        Tick();
+    }
+    printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed, "Quelvo: Lowering again: the record of lowered processes is written again\n");
+    EXPECT_EQ(ClassOf(20), IDLE_PRIORITY_CLASS);
+    EXPECT_EQ(ClassOf(21), IDLE_PRIORITY_CLASS) << "the rule refused meanwhile is applied";
+    EXPECT_NE(ReadLog().find(" -> Lowering again | "), std::string::npos) << ReadLog();
+}
+
 TEST_F(Frame, KillRuleGraceIsServedFromTheLoop)
 {
     WriteSettings("[Rules]\nRuleStrings=stubborn?Force Kill|QuelvoTray.exe?Force Kill\n");

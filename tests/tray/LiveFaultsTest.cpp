@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -118,11 +119,15 @@ public:
         std::vector<std::string> env{"HOME=" + (folder_ / "home").string(), "PATH=/usr/bin:/bin",
                                      "ASAN_OPTIONS=detect_leaks=0"};
         env.push_back("XDG_RUNTIME_DIR=" + (runtime.empty() ? (folder_ / "runtime").string() : runtime));
+        env.insert(env.end(), more_.begin(), more_.end());
         return env;
     }
+    // A variable every later start of the tray gets as well.
+    void AddVariable(const std::string& assignment) { more_.push_back(assignment); }
 
 private:
     fs::path folder_;
+    std::vector<std::string> more_;
 };
 
 // Where a child's standard output and error go; -1: /dev/null.
@@ -327,6 +332,59 @@ TEST_F(LiveFaults, AProgramRunThroughExecGetsItsOwnNamesRules)
     ::kill(burner, SIGUSR2);
     EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == live::StartingNice(); }, 10s)) << "nice " << NiceOf(burner);
     EXPECT_TRUE(at.WaitLogged(" -> Restoring Process Priority | tray_test_burner\n")) << at.Log();
+}
+
+// A state folder on a full or read-only file system: the tray cannot keep
+// its record of lowered processes, so it lowers nothing and says why, once;
+// once the folder takes the record again it lowers, and a tray killed then
+// leaves nothing lowered behind it for good.
+TEST_F(LiveFaults, AStateFolderThatTakesNoRecordLeavesNothingLowered)
+{
+    if (!live::Sealed()) GTEST_SKIP() << "needs a private mount namespace for its small file system";
+    for (const bool full : {true, false}) {
+        SCOPED_TRACE(full ? "full" : "read-only");
+        Installation at(base_, full ? "full" : "read-only");
+        const fs::path state = at.Folder() / "state";
+        fs::create_directories(state);
+        ASSERT_EQ(::mount("tmpfs", state.c_str(), "tmpfs", 0, "size=64k,mode=700"), 0) << std::strerror(errno);
+        quelvo::sys::ScopeGuard unmount([&state] { ::umount2(state.c_str(), MNT_DETACH); });
+        fs::create_directory(state / "quelvo");
+        fs::permissions(state / "quelvo", fs::perms::owner_all);
+        at.AddVariable("XDG_STATE_HOME=" + state.string());
+        const fs::path filler = state / "filler";
+        if (full) {
+            std::ofstream fill(filler, std::ios::binary);
+            const std::string block(4096, 'x');
+            for (int i = 0; i < 64 && fill.write(block.data(), block.size()); ++i) {}
+        } else {
+            ASSERT_EQ(::mount(nullptr, state.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k"), 0)
+                << std::strerror(errno);
+        }
+        const pid_t burner = StartBurner();
+        const pid_t first = StartTrayBesideBurner(at, burner);
+        EXPECT_TRUE(at.WaitLogged(" -> Not lowering | the record of lowered processes " + state.string() +
+                                  "/quelvo/lowered@"))
+            << at.Log();
+        // Long enough for the burner to be lowered, were the record kept.
+        std::this_thread::sleep_for(4s);
+        EXPECT_EQ(NiceOf(burner), live::StartingNice()) << at.Log();
+        EXPECT_EQ(at.Count(" -> Not lowering | "), 1u) << "said once: " << at.Log();
+        // Room again: the tray lowers once it has written its record.
+        if (full)
+            fs::remove(filler);
+        else
+            ASSERT_EQ(::mount(nullptr, state.c_str(), nullptr, MS_REMOUNT, "size=64k"), 0) << std::strerror(errno);
+        EXPECT_TRUE(at.WaitLogged(" -> Lowering again | ")) << at.Log();
+        ExpectLowered(burner, at);
+        if (IsSkipped() || HasFatalFailure()) return;
+        ::kill(first, SIGKILL);
+        EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
+        Forget(first);
+        ::kill(burner, SIGUSR1);  // idle from now on
+        StartRunningTray(at);
+        EXPECT_EQ(NiceOf(burner), live::StartingNice());
+        ::kill(burner, SIGKILL);
+    }
 }
 
 // A runtime folder whose path leaves no room for a socket's name in a

@@ -209,6 +209,31 @@ TEST_F(WatchCycle, RaisingThatIsRefusedLeavesTheProcessAlone)
     EXPECT_TRUE(events.empty());
 }
 
+// While the record of lowered processes cannot be written, nothing is
+// lowered and nothing is left at a class no record holds: a raising step
+// goes straight back to the saved class. Neither makes the process hands
+// off: it is lowered once the record can be written again.
+TEST_F(WatchCycle, ARecordThatCannotBeWrittenLowersNothingAndLeavesNothingLowered)
+{
+    ProcessObject* hog = Start(80, "hog", kHigh);
+    ProcessObject* busy = Start(81, "busy", kNormal);
+    PassWith({{hog, 100}});
+    PassWith({{hog, 100}}, 8000);
+    ASSERT_EQ(ClassOf(80), kLow);
+    fake.journalNotKept = "the record of lowered processes /state/lowered@host cannot be written (No space left on device)";
+    PassWith({{hog, 0}, {busy, 100}}, 9000);
+    EXPECT_EQ(ClassOf(80), kHigh) << "given back whole, not one step to Normal";
+    EXPECT_EQ(ClassOf(81), kNormal) << "not lowered";
+    EXPECT_EQ(events, (std::vector<Event>{{kRestoring, "hog"}}));
+    EXPECT_EQ(W().TamedCount, 0);
+    EXPECT_EQ(hog->RuleState, 0u);
+    EXPECT_EQ(busy->RuleState, 0u);
+    fake.journalNotKept.clear();
+    PassWith({{busy, 100}}, 9000);
+    EXPECT_EQ(ClassOf(81), kLow);
+    EXPECT_EQ(events, (std::vector<Event>{{kLowering, "busy"}}));
+}
+
 TEST_F(WatchCycle, UnreadableAndUnnamedProcessesAreNotLowered)
 {
     ProcessObject* unreadable = Start(70, "secret", kNormal);

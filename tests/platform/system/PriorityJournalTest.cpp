@@ -11,10 +11,12 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "platform/system/backend.h"
+#include "platform/system/linux_process.h"
 #include "platform/system/winbase.h"
 #include "tests/common/FileKinds.h"
 #include "tests/common/TempFolder.h"
@@ -43,6 +45,14 @@ std::string Read(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+// What a record holds with nothing lowered: the line every record begins with.
+std::string EmptyRecord()
+{
+    std::string written;
+    sys::ReadPriorityJournalText("", written);
+    return written;
 }
 
 void Lower(pid_t pid, DWORD priorityClass)
@@ -92,7 +102,7 @@ private:
 TEST_F(PriorityJournal, ALaterRunGivesBackEveryThreadsNice)
 {
     ASSERT_EQ(sys::AdoptPriorityJournal().restored, 0);
-    EXPECT_EQ(Read(file_), "");
+    EXPECT_EQ(Read(file_), EmptyRecord());
     Child child({HelperPath(), "nices", "0", "3", "1", "4"});
     std::map<pid_t, int> expected;
     for (std::string line = child.ReadLine(); line != "ready"; line = child.ReadLine()) {
@@ -104,12 +114,12 @@ TEST_F(PriorityJournal, ALaterRunGivesBackEveryThreadsNice)
         expected[tid] = nice;
     }
     Lower(child.Pid(), IDLE_PRIORITY_CLASS);
-    EXPECT_EQ(Read(file_).rfind(std::to_string(child.Pid()) + " ", 0), 0u) << Read(file_);
+    EXPECT_EQ(Read(file_).rfind(EmptyRecord() + std::to_string(child.Pid()) + " ", 0), 0u) << Read(file_);
     for (const auto& [tid, nice] : expected) ASSERT_EQ(NiceOf(tid), 19);
 
     EXPECT_EQ(DieAndAdoptAgain(), 1);
     for (const auto& [tid, nice] : expected) EXPECT_EQ(NiceOf(tid), nice) << "thread " << tid;
-    EXPECT_EQ(Read(file_), "") << "the entries go once handled";
+    EXPECT_EQ(Read(file_), EmptyRecord()) << "the entries go once handled";
 }
 
 TEST_F(PriorityJournal, AProcessChangedSinceOrGoneIsLeftAlone)
@@ -133,7 +143,7 @@ TEST_F(PriorityJournal, AProcessChangedSinceOrGoneIsLeftAlone)
     EXPECT_EQ(DieAndAdoptAgain(), 0);
     EXPECT_EQ(NiceOf(changed.Pid()), 5);
     EXPECT_EQ(NiceOf(reniced.Pid()), 16);
-    EXPECT_EQ(Read(file_), "");
+    EXPECT_EQ(Read(file_), EmptyRecord());
 }
 
 TEST_F(PriorityJournal, ARecordThatCannotBeUsedIsSetAsideAndSaidWithItsName)
@@ -155,7 +165,7 @@ TEST_F(PriorityJournal, ARecordThatCannotBeUsedIsSetAsideAndSaidWithItsName)
         }
         EXPECT_EQ(adopted.restored, 0);
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file_)));
-        EXPECT_EQ(Read(file_), "") << "a record is kept from now on";
+        EXPECT_EQ(Read(file_), EmptyRecord()) << "a record is kept from now on";
         if (kind == FileKind::Regular) {
             EXPECT_EQ(adopted.problem, "");
             EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(aside)));
@@ -178,23 +188,31 @@ TEST_F(PriorityJournal, ARecordThatCannotBeUsedIsSetAsideAndSaidWithItsName)
 }
 
 // Only the end of a run removes the record. Missing although the last run
-// that held the program's lock was killed, it was removed since: said, with
-// the file's name. After a regular end, or with no run before, a missing
-// record is the normal case.
-TEST_F(PriorityJournal, ARecordRemovedAfterAKilledRunIsSaid)
+// that held the program's lock was killed, it was removed since; empty, it
+// was emptied since (every record begins with a line of its own): both
+// said, with the file's name. After a regular end, or with no run before,
+// a missing record is the normal case.
+TEST_F(PriorityJournal, ARecordRemovedOrEmptiedAfterAKilledRunIsSaid)
 {
+    const std::string gone = "the record of lowered processes " + file_ +
+                             " is gone, though the last run was killed or crashed: processes it lowered may stay lowered";
+    const std::string emptied = "the record of lowered processes " + file_ +
+                                " is empty, though the last run did not end the regular way: processes it lowered "
+                                "may stay lowered";
     struct Case {
         const char* what;
         bool runBefore;
         bool killed;
-        bool recordLeft;
-        bool said;
+        std::optional<std::string> left;  // the record the run left; none when removed
+        std::string said;
     };
     const Case cases[] = {
-        {"no run before", false, false, false, false},
-        {"after a regular end", true, false, false, false},
-        {"after a kill, with the record left", true, true, true, false},
-        {"after a kill, with the record removed", true, true, false, true},
+        {"no run before", false, false, {}, ""},
+        {"after a regular end", true, false, {}, ""},
+        {"after a kill, with the record left", true, true, EmptyRecord(), ""},
+        {"after a kill, with the record removed", true, true, {}, gone},
+        {"after a kill, with the record emptied", true, true, "", emptied},
+        {"an empty record of no run at all", false, false, "", emptied},
     };
     int round = 0;
     for (const Case& c : cases) {
@@ -211,16 +229,47 @@ TEST_F(PriorityJournal, ARecordRemovedAfterAKilledRunIsSaid)
             }
         }
         sys::ClosePriorityJournal();  // no record
-        if (c.recordLeft) std::ofstream(file_, std::ios::binary) << "";
+        if (c.left) std::ofstream(file_, std::ios::binary) << *c.left;
         HANDLE mutex = CreateMutexA(nullptr, FALSE, lock.c_str());
         ASSERT_NE(mutex, nullptr);
-        const std::string problem = sys::AdoptPriorityJournal().problem;
+        const sys::JournalAdoption adopted = sys::AdoptPriorityJournal();
         CloseHandle(mutex);
-        EXPECT_EQ(problem, c.said ? "the record of lowered processes " + file_ +
-                                        " is gone, though the last run was killed or crashed: processes it "
-                                        "lowered may stay lowered"
-                                  : "");
+        EXPECT_EQ(adopted.problem, c.said);
+        EXPECT_EQ(adopted.notKept, "");
     }
+}
+
+// A record that cannot be written (a read-only or full state folder) keeps
+// every class from being given that it would have to hold: nothing is
+// lowered that a later run could not give back. Giving back needs no
+// record; once the record is written again, lowering works again.
+TEST_F(PriorityJournal, NothingIsLoweredWhileTheRecordCannotBeWritten)
+{
+    ASSERT_EQ(sys::AdoptPriorityJournal().notKept, "");
+    Child lowered({HelperPath(), "sleep"});
+    Child refused({HelperPath(), "sleep"});
+    Lower(lowered.Pid(), IDLE_PRIORITY_CLASS);
+    const std::string folder = state_.File("quelvo");
+    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    {
+        const test::WithoutFileOverride asAnyone;
+        HANDLE process = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(refused.Pid()));
+        ASSERT_NE(process, nullptr);
+        EXPECT_FALSE(SetPriorityClass(process, IDLE_PRIORITY_CLASS));
+        EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+        CloseHandle(process);
+        EXPECT_EQ(NiceOf(refused.Pid()), 0);
+        const std::string notKept = sys::RetryPriorityJournal().notKept;
+        EXPECT_EQ(notKept.rfind("the record of lowered processes " + file_ + " cannot be written (", 0), 0u) << notKept;
+        // Giving back needs no record.
+        Lower(lowered.Pid(), NORMAL_PRIORITY_CLASS);
+        EXPECT_EQ(NiceOf(lowered.Pid()), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), 0700), 0);
+    EXPECT_EQ(sys::RetryPriorityJournal().notKept, "");
+    Lower(refused.Pid(), IDLE_PRIORITY_CLASS);
+    EXPECT_EQ(NiceOf(refused.Pid()), 19);
+    EXPECT_NE(Read(file_).find("\n" + std::to_string(refused.Pid()) + " "), std::string::npos) << Read(file_);
 }
 
 }  // namespace
