@@ -11,6 +11,7 @@
 
 #include "platform/system/backend.h"
 #include "platform/system/clock.h"
+#include "platform/system/perf_block.h"
 #include "platform/system/registry.h"
 #include "platform/system/regular_file.h"
 #include "platform/system/scope_guard.h"
@@ -472,6 +473,10 @@ void ProcessWatcher::UpdateProcessCpu(DWORD processId, std::int64_t value, std::
         record->ShortName.assign(shortName);
         if (renamed)
             RenameAfterExec(record);
+    } else if (record->SampleCount > 0 && quelvo::sys::ShortNameMayBeCut(shortName)) {
+        // A short name as long as the kernel keeps stays the same when the
+        // program runs another whose name begins alike: only the file tells.
+        RenameAfterExec(record);
     }
     record->UpdateCpu(value, perf_.PerfTime100nSec(), SmoothingFactor, processors_);
     record->LastSeen = SampleTime;

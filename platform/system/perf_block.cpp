@@ -197,6 +197,24 @@ std::size_t WriteInstance(const ProcessSample& sample, BYTE* out)
 
 }  // namespace
 
+bool ShortNameMayBeCut(std::string_view utf16Name)
+{
+    constexpr std::size_t kCut = kNameCapacity - 1;
+    // The 8-bit form's length lies between least and most: a unit from
+    // 0x80 to 0xFF is a character of two bytes or a byte of none.
+    std::size_t least = 0;
+    std::size_t most = 0;
+    for (std::size_t i = 0; i + 1 < utf16Name.size(); i += 2) {
+        const unsigned unit =
+            static_cast<unsigned char>(utf16Name[i]) | static_cast<unsigned>(static_cast<unsigned char>(utf16Name[i + 1])) << 8;
+        const std::size_t bytes = unit < 0x80 ? 1 : unit < 0x800 || (unit >= 0xD800 && unit < 0xE000) ? 2 : 3;
+        least += unit >= 0x80 && unit < 0x100 ? 1 : bytes;
+        most += bytes;
+        if (least > kCut) return false;
+    }
+    return most >= kCut;
+}
+
 bool PerfQueryWantsProcesses(std::string_view valueName)
 {
     while (!valueName.empty()) {

@@ -29,6 +29,12 @@ std::size_t PerfBlockLength(const PerfBlockInput& input);
 // into a caller's buffer, so that nothing is built only to be copied.
 void WritePerfBlock(const PerfBlockInput& input, std::size_t length, BYTE* out);
 
+// Whether an instance name (its UTF-16 bytes, as the block holds it) may be
+// a short name the kernel cut: one whose 8-bit form may be exactly as long
+// as the kernel keeps (15 bytes). A program that ran another whose name
+// begins with the same 15 bytes keeps such a name.
+bool ShortNameMayBeCut(std::string_view utf16Name);
+
 // Whether a performance value name ("230", "Global", "230 232") asks for
 // the Process object.
 bool PerfQueryWantsProcesses(std::string_view valueName);

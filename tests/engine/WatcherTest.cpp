@@ -857,6 +857,49 @@ TEST_F(Table, ExecBetweenTheScanAndTheFirstSampleRenamesTheRecord)
     EXPECT_EQ(events.size(), 1u) << "applied once";
 }
 
+// The kernel keeps 15 bytes of a program's name: one that runs another
+// whose name begins with the same 15 keeps its short name, and only such a
+// name has its program's name read again at every sample.
+TEST_F(Table, ExecOfALookAlikeNameRenamesTheRecordAndAppliesItsRules)
+{
+    struct Case {
+        const char* what;
+        const char* from;
+        const char* to;
+        const char* shortName;  // the same before and after
+    };
+    const Case cases[] = {
+        {"15 bytes alike", "lookalike-program-one", "lookalike-program-two", "lookalike-progr"},
+        {"15 bytes of two-byte characters", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" "e-one",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" "e-two",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9" "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        events.clear();
+        W().SetRule(c.to, "Force High");
+        Add(10, c.from).shortName = c.shortName;
+        Tick();
+        Tick();
+        ASSERT_EQ(W().FindProcess(10)->Name, c.from);
+        fake.Process(10)->path = std::string("/usr/bin/") + c.to;
+        Tick();
+        EXPECT_EQ(W().FindProcess(10)->Name, c.to);
+        EXPECT_EQ(fake.Process(10)->priorityClass, static_cast<DWORD>(HIGH_PRIORITY_CLASS));
+        EXPECT_EQ(events, (Events{{"Forcing priority High due to explicit rule", c.to}}));
+        fake.EndProcess(10);
+        DestroyWatcher();
+    }
+    // A shorter short name is never cut: its program's name is not read
+    // again (a change of file behind the same short name is not seen).
+    W().SetRule("editor-two", "Force High");
+    Add(11, "editor-one").shortName = "editor";
+    Tick();
+    fake.Process(11)->path = "/usr/bin/editor-two";
+    Tick();
+    EXPECT_EQ(W().FindProcess(11)->Name, "editor-one");
+}
+
 TEST_F(Table, AShortNameChangedByTheProgramItselfKeepsTheName)
 {
     Add(10, "server");

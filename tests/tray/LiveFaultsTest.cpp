@@ -319,19 +319,28 @@ TEST_F(LiveFaults, QuitAndUserSignalsRestoreLikeTermination)
     }
 }
 
+// The second name begins with the same 15 bytes as the burner's, all of
+// its name the kernel keeps: only the program's file tells them apart.
 TEST_F(LiveFaults, AProgramRunThroughExecGetsItsOwnNamesRules)
 {
-    Installation at(base_, "a");
-    // The burner under another name; on SIGUSR2 it runs the real burner.
-    const fs::path wrapper = base_ / "wrapper";
-    fs::copy_file(OwnFolder() / "tray_test_burner", wrapper);
-    const pid_t burner = StartBurner({"exec", (OwnFolder() / "tray_test_burner").string()}, wrapper.string());
-    StartTrayBesideBurner(at, burner, "[Rules]\nRuleStrings=tray_test_burner?Ignore\n");
-    ExpectLowered(burner, at, "wrapper");
-    if (IsSkipped() || HasFatalFailure()) return;
-    ::kill(burner, SIGUSR2);
-    EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == live::StartingNice(); }, 10s)) << "nice " << NiceOf(burner);
-    EXPECT_TRUE(at.WaitLogged(" -> Restoring Process Priority | tray_test_burner\n")) << at.Log();
+    for (const std::string name : {"wrapper", "tray_test_burner.old"}) {
+        SCOPED_TRACE(name);
+        Installation at(base_, name + "-tray");
+        // The burner under another name; on SIGUSR2 it runs the real burner.
+        const fs::path wrapper = base_ / name;
+        fs::copy_file(OwnFolder() / "tray_test_burner", wrapper);
+        const pid_t burner = StartBurner({"exec", (OwnFolder() / "tray_test_burner").string()}, wrapper.string());
+        const pid_t tray = StartTrayBesideBurner(at, burner, "[Rules]\nRuleStrings=tray_test_burner?Ignore\n");
+        ExpectLowered(burner, at, name);
+        if (IsSkipped() || HasFatalFailure()) return;
+        ::kill(burner, SIGUSR2);
+        EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == live::StartingNice(); }, 10s)) << "nice " << NiceOf(burner);
+        EXPECT_TRUE(at.WaitLogged(" -> Restoring Process Priority | tray_test_burner\n")) << at.Log();
+        ::kill(burner, SIGKILL);
+        ::kill(tray, SIGTERM);
+        EXPECT_EQ(WaitExit(tray, 15s), 0);
+        Forget(tray);
+    }
 }
 
 // A state folder on a full or read-only file system: the tray cannot keep
