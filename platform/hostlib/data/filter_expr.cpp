@@ -38,6 +38,9 @@ bool StartsNumber(const std::string& s, std::size_t i, char decimal)
 std::vector<Token> Tokenize(const std::string& s)
 {
     std::vector<Token> out;
+    // Room for a token every few characters from the start: a long text is
+    // not copied token by token into ever larger blocks.
+    out.reserve(s.size() / 4 + 2);
     const char decimal = FormatSettings().DecimalSeparator;
     std::size_t i = 0;
     while (i < s.size()) {
@@ -264,7 +267,9 @@ private:
             return o;
         case Tok::Number: {
             double d = 0;
-            if (!TryStrToFloat(t.text, d, EnglishFormatSettings())) SyntaxError(Format("bad number '%s'", t.text));
+            // Made once: a long list of numbers would build the settings' texts for each.
+            static const TFormatSettings english = EnglishFormatSettings();
+            if (!TryStrToFloat(t.text, d, english)) SyntaxError(Format("bad number '%s'", t.text));
             std::int64_t i = 0;
             if (t.text.find_first_of(".eE") == std::string::npos && TryStrToInt64(t.text, i)) o.literal = Variant(static_cast<long long>(i));
             else o.literal = Variant(d);
