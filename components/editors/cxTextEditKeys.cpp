@@ -52,8 +52,12 @@ bool TcxCustomTextEdit::CanKeyDownModifyEdit(WORD key, TShiftState shift)
 }
 
 // Steps through the items with clicks held back; True when the value moved.
+// The change is told once the step is posted: a handler reads the posted
+// value, and may move the focus away without leaving a post behind.
 bool TcxCustomTextEdit::GoLookup(TcxEditLookupDataGoDirection direction)
 {
+    LockChangeEvents(true);
+    quelvo::sys::ScopeGuard tell([this] { LockChangeEvents(false); });
     const Variant previous = CurrentLookupKey();
     {
         LockClick(true);
@@ -261,6 +265,14 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
         SetFindSelection(false);
         return;
     }
+    // An item found is told once it is posted (GoLookup says why).
+    const bool lookup = lookupData_ != nullptr;
+    if (lookup)
+        LockChangeEvents(true);
+    quelvo::sys::ScopeGuard tell([this, lookup] {
+        if (lookup)
+            LockChangeEvents(false);
+    });
     const Variant previousKey = CurrentLookupKey();
     const bool previousFindSelection = findSelection_;
     bool found = false;

@@ -659,6 +659,16 @@ void TcxCustomControlController::FocusedItemChanged(TcxCustomInplaceEditContaine
     navigator_->Refresh();
 }
 
+// What the editor holds belongs to the record it was opened on: it goes
+// there before the focus moves, not into the record focused next (or none,
+// when a change handler takes the focus away).
+void TcxCustomControlController::FocusedRecordChanging(int recordIndex)
+{
+    if (!IsEditing() || recordIndex == GetFocusedRecordIndex()) return;
+    if (editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);
+    else editingController_->UpdateValue();
+}
+
 void TcxCustomControlController::FocusedRecordChanged(int, int)
 {
     if (editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);

@@ -315,6 +315,8 @@ public:
     virtual int GetFocusedRecordIndex();
     virtual void FocusedItemChanged(TcxCustomInplaceEditContainer* prevFocusedItem);
     virtual void FocusedRecordChanged(int prevFocusedRowIndex, int focusedRowIndex);
+    // The data controller is about to focus another record.
+    virtual void FocusedRecordChanging(int recordIndex);
     virtual bool HasFocusedControls();
     virtual void HideHint();
     virtual WORD IncSearchKeyDown(WORD key, hostlib::TShiftState shift);

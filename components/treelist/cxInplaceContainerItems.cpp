@@ -158,6 +158,13 @@ void TcxControlDataController::UpdateData()
     if (TcxEditingControl* control = GetControl()) control->UpdateData();
 }
 
+void TcxControlDataController::DoBeforeFocusedRowChange(int row)
+{
+    TcxEditingControl* control = GetControl();
+    if (control && control->Controller())
+        control->Controller()->FocusedRecordChanging(row == -1 ? -1 : GetRowInfo(row).RecordIndex);
+}
+
 // ---- value-type repository ------------------------------------------------------------------
 
 TClass TcxValueTypeClassRepository::StaticClass()

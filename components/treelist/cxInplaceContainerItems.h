@@ -96,6 +96,7 @@ public:
     hostlib::TObject* GetItem(int index) const override;
     TcxDataEditValueSource GetItemValueSource(int itemIndex) const override;
     void UpdateData() override;
+    void DoBeforeFocusedRowChange(int row) override;
 
     TcxEditingControl* GetControl() const;
 };

@@ -1063,6 +1063,7 @@ public:
     void DoNextPage(bool forward, hostlib::TShiftState shift) override;
     void FocusedItemChanged(TcxCustomInplaceEditContainer* prevFocusedItem) override;
     void FocusedRecordChanged(int prevFocusedRowIndex, int focusedRowIndex) override;
+    void FocusedRecordChanging(int recordIndex) override;
     bool IsKeyForController(WORD key, hostlib::TShiftState shift) override;
     void SetFocusedRecordIndex(int value) override;
     hostlib::TClass GetNavigatorClass() override;

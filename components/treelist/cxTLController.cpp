@@ -256,6 +256,14 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     if (node) node->Repaint(false);
 }
 
+void TcxTreeListController::FocusedRecordChanging(int recordIndex)
+{
+    // Deletions move the focus for a moment and renumber records; the
+    // edited row keeps its editor unless it goes itself (NodeDeleting).
+    if (TreeList()->IsFocusedRecordUpdatePosted() || GetNode(recordIndex) == reportedFocusedNode_) return;
+    TcxCustomControlController::FocusedRecordChanging(recordIndex);
+}
+
 void TcxTreeListController::FocusSettled()
 {
     const int record = DataController()->GetFocusedRecordIndex();

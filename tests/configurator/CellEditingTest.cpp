@@ -4,6 +4,7 @@
 // settings file.
 #include "tests/configurator/ListsFixture.h"
 
+#include <functional>
 #include <string>
 
 #include "components/editors/cxComboBox.h"
@@ -61,6 +62,42 @@ protected:
         ClickCellButton(list, row, column);
         PickEntry(list, entry);
     }
+    // Clicks a cell's text; its editor opens, the list stays closed.
+    void ClickCellText(TcxTreeList* list, TcxTreeListNode* row, int column)
+    {
+        Pump();
+        TcxTreeListEditCellViewInfo* cell = Cell(list, row, column);
+        ASSERT_NE(cell, nullptr) << "the row is not in view";
+        const RECT r = cell->EditRect;
+        Screen().Click(list->ClientToScreen(POINT{r.left + 8, (r.top + r.bottom) / 2}));
+        Pump();
+        ASSERT_NE(Editor(list), nullptr) << "no editor on the cell";
+        ASSERT_FALSE(Editor(list)->DroppedDown());
+    }
+    void AltDown()
+    {
+        Screen().KeyDown(VK_MENU);
+        Screen().PressKey(VK_DOWN);
+        Screen().KeyUp(VK_MENU);
+        Pump();
+    }
+    // A way to pick an entry by keyboard in a cell whose editor is open.
+    struct KeyPick {
+        const char* how;
+        std::function<void()> keys;
+    };
+    void OpenThenDown() { AltDown(); Press(VK_DOWN); }
+    void OpenDownReturn() { AltDown(); Press(VK_DOWN); Press(VK_RETURN); }
+    void Type(const char* text)
+    {
+        Screen().TypeText(text);
+        Pump();
+    }
+    void Press(int vk)
+    {
+        Screen().PressKey(vk);
+        Pump();
+    }
 };
 
 TEST_F(CellEditingTest, APriorityPickedInTheCellsListIsSetAndTheEditorCloses)
@@ -81,6 +118,67 @@ TEST_F(CellEditingTest, APriorityPickedInTheCellsListIsSetAndTheEditorCloses)
     EXPECT_EQ(Row(101)->GetText(3), "Below Normal") << "as the system reports it";
     EXPECT_EQ(Row(100)->GetText(3), "Normal");
     EXPECT_EQ(WaitingRequest(), 1);
+}
+
+// The priority list posts each entry it moves to at once, and its handler
+// takes the focus off the row while the editor is still at work.
+TEST_F(CellEditingTest, APriorityPickedByKeyboardIsSetAndTheEditorCloses)
+{
+    struct Case {
+        KeyPick pick;
+        const char* text;
+        DWORD priorityClass;
+    };
+    const Case cases[] = {
+        {{"Alt+Down, Down", [this] { OpenThenDown(); }}, "Above Normal", 0x8000},
+        {{"Alt+Down, Down, Return", [this] { OpenDownReturn(); }}, "Above Normal", 0x8000},
+        {{"a typed first letter", [this] { Type("b"); }}, "Below Normal", 0x4000},
+    };
+    OpenWithProcesses();
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pick.how);
+        fake.priorityChanges.clear();
+        ASSERT_EQ(Row(101)->GetText(3), "Normal");
+        ClickCellText(Processes(), Row(101), 3);
+        if (HasFatalFailure()) return;
+        c.pick.keys();
+        ASSERT_EQ(fake.priorityChanges.size(), 1u);
+        EXPECT_EQ(fake.priorityChanges[0].pid, 101u);
+        EXPECT_EQ(fake.priorityChanges[0].priorityClass, c.priorityClass);
+        EXPECT_EQ(Row(101)->GetText(3), c.text);
+        EXPECT_EQ(Processes()->FocusedNode(), nullptr) << "the row gives up the focus";
+        EXPECT_EQ(Editor(Processes()), nullptr) << "the editor closed";
+        // The list goes on taking clicks, and the tick brings back what the
+        // system reports.
+        ClickCellText(Processes(), Row(100), 3);
+        Press(VK_ESCAPE);
+        if (TcxTreeListNode* row = Processes()->FocusedNode()) row->SetFocused(false);
+        ProcessWatcher::SetPidPriority(101, NORMAL_PRIORITY_CLASS);
+        Tick();
+    }
+}
+
+TEST_F(CellEditingTest, ARulePickedByKeyboardReachesBothLists)
+{
+    const KeyPick picks[] = {
+        {"a typed first letter", [this] { Type("i"); }},
+        {"Alt+Down, a typed first letter, Return", [this] { AltDown(); Type("i"); Press(VK_RETURN); }},
+    };
+    OpenWithProcesses();
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    for (const KeyPick& pick : picks) {
+        SCOPED_TRACE(pick.how);
+        ClickCellText(Processes(), Row(100), 4);
+        if (HasFatalFailure()) return;
+        pick.keys();
+        for (DWORD pid : {100u, 101u}) EXPECT_EQ(Row(pid)->GetText(4), "Ignore") << pid;
+        EXPECT_EQ(RuleRows(), "hog.exe=Ignore");
+        EXPECT_EQ(Editor(Processes()), nullptr) << "the editor closed";
+        cfg::Watcher().SetRule("hog.exe", "");
+        form->UpdateProcessRuleColumn("hog.exe", "");
+        form->SyncRuleRows("hog.exe", "", nullptr);
+    }
 }
 
 TEST_F(CellEditingTest, AnOpenListStaysOpenWhileOtherProcessesComeAndGoAndEndsWithItsOwn)

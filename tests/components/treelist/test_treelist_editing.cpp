@@ -709,4 +709,67 @@ TEST_F(EditingTest, AnImmediatePostComboPostsEachChoiceAtOnceAndKeepsItsOwnHandl
     EXPECT_EQ(changes, seen + 1) << "the handler is the properties' own again";
 }
 
+// A change handler that takes the focus off the row, as a list that acts on
+// a choice at once does: the choice still lands in its own row, the handler
+// reads it there, and nothing is left to post into a row focused later (or
+// none).
+TEST_F(EditingTest, AChoiceWhoseHandlerTakesTheFocusAwayLandsInItsOwnRow)
+{
+    struct Case {
+        const char* how;
+        bool immediatePost;
+        bool immediateUpdateText;
+        std::vector<int> keys;  // 0 stands for Alt+Down
+        const char* chosen;
+    };
+    const Case cases[] = {
+        {"open, down", true, true, {0, VK_DOWN}, "High"},
+        {"open, down, enter", true, false, {0, VK_DOWN, VK_RETURN}, "High"},
+        {"a typed first letter", true, false, {'L'}, "Low"},
+        {"a typed first letter, posted by the focus move", false, false, {'L'}, "Low"},
+        {"open, down, enter, posted by the focus move", false, false, {0, VK_DOWN, VK_RETURN}, "High"},
+    };
+    Prepare();
+    b->SetPropertiesClass(TcxComboBoxProperties::StaticClass());
+    auto* combo = As<TcxComboBoxProperties>(b->Properties());
+    for (const char* item : {"Low", "Normal", "High"}) combo->Items()->Add(item);
+    combo->SetDropDownListStyle(lsFixedList);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        combo->SetImmediatePost(c.immediatePost);
+        combo->SetImmediateUpdateText(c.immediateUpdateText);
+        for (TcxTreeListNode* node : {n0, n1}) node->SetValue(b->ItemIndex(), Variant("Normal"));
+        std::vector<std::string> seen;
+        combo->OnChange = TNotifyEvent::FromFunction([&](TObject*) {
+            TcxTreeListNode* row = list->FocusedNode();
+            if (!row) return;
+            seen.push_back(Value(row, b));
+            row->SetFocused(false);
+        });
+        Focus(n0, b);
+        Editing()->ShowEdit(b);
+        Pump();
+        ASSERT_NE(Edit(), nullptr);
+        for (int key : c.keys) {
+            if (key == 0) KeyWith(VK_MENU, VK_DOWN);
+            else if (key == 'L') Screen().TypeText("l");
+            else Key(key);
+            Pump();
+        }
+        EXPECT_EQ(Value(n0, b), c.chosen) << "in the row it was made in";
+        EXPECT_EQ(Value(n1, b), "Normal");
+        EXPECT_EQ(list->FocusedNode(), nullptr);
+        EXPECT_EQ(Edit(), nullptr) << "the editor went with the focus";
+        if (c.immediatePost) EXPECT_EQ(seen, std::vector<std::string>{c.chosen}) << "the handler read the choice";
+        // The list goes on: another row takes the focus and an editor.
+        Focus(n1, b);
+        Editing()->ShowEdit(b);
+        Pump();
+        EXPECT_NE(Edit(), nullptr);
+        combo->OnChange = {};
+        Key(VK_ESCAPE);
+        Pump();
+    }
+}
+
 } // namespace
