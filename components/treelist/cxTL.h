@@ -1117,6 +1117,8 @@ public:
     void NodeDeleting(TcxTreeListNode* node);
     // Reports the focus once deletions have settled it, when it moved.
     void FocusSettled();
+    // Deletions above the top row renumbered it: no scroll to report.
+    void ShiftReportedTopIndex(int by) { lastTopIndex_ += by; }
     // Counts a running controller handler; while one runs the stored shift
     // stands for the shift handlers are given.
     struct EventScope {
@@ -1536,6 +1538,12 @@ public:
     virtual void FullRefresh() { LayoutChanged(); }
     void StoreTopPos();
     void RestoreTopPos();
+    // Deletions keep the top row: the first of them remembers it, a deleted
+    // one passes it on to the row after it, and the closing update bracket
+    // makes it the top again.
+    void KeepTopNode();
+    void PassKeptTopNodeOn(TcxTreeListNode* deleted);
+    void RestoreTopNode();
 
     // ---- sorting
     bool Sorted() const { return !sortedColumns_.empty(); }
@@ -1795,6 +1803,9 @@ private:
     int sortingDisabled_ = 0;
     int selectionUpdateCount_ = 0;
     int topPosToRestore_ = -1;
+    TcxTreeListNode* keptTopNode_ = nullptr;
+    int keptTopIndex_ = -1;
+    bool topNodeKept_ = false;
     bool sortPosted_ = false;
     bool sortOrderChanged_ = false;
     bool focusedRecordUpdatePosted_ = false;

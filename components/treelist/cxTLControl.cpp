@@ -247,6 +247,10 @@ void TcxCustomTreeListControl::FullCollapse()
 
 void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
 {
+    if (!IsDestroying()) {
+        KeepTopNode();
+        PassKeptTopNodeOn(node);
+    }
     if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->NodeDeleting(node);
 }
@@ -537,8 +541,10 @@ void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)
     // The focused node outlived the deletions: the focus stays on it, though
     // its record moved, and so does an editor open on it; the view stays
     // where the user scrolled it.
+    // Its record is refocused as such: focusing the node anew would end and
+    // post its editor, and scroll the list.
     if (posted) {
-        if (!posted->Focused()) SetFocusedNode(posted);
+        if (!posted->Focused()) DataController()->ChangeFocusedRecordIndex(posted->RecordIndex());
         return;
     }
     // It went: the node that took its place.
@@ -974,6 +980,39 @@ void TcxCustomTreeListControl::SetCustomizing(TcxTreeListCustomizing* value)
 
 void TcxCustomTreeListControl::StoreTopPos() { topPosToRestore_ = nodes_->TopIndex(); }
 
+void TcxCustomTreeListControl::KeepTopNode()
+{
+    if (topNodeKept_) return;
+    topNodeKept_ = true;
+    keptTopNode_ = TreeListViewInfo() ? TreeListViewInfo()->NodesViewInfo()->TopNode : nullptr;
+    keptTopIndex_ = keptTopNode_ ? keptTopNode_->VisibleIndex() : -1;
+}
+
+// The row after the deleted one and its children, or else the one before.
+void TcxCustomTreeListControl::PassKeptTopNodeOn(TcxTreeListNode* deleted)
+{
+    TcxTreeListNode* inside = keptTopNode_;
+    while (inside && inside != deleted) inside = inside->Parent();
+    if (!inside) return;
+    for (TcxTreeListNode* node = deleted; node && node->Parent(); node = node->Parent()) {
+        if (TcxTreeListNode* next = node->getNextSibling()) {
+            keptTopNode_ = next;
+            return;
+        }
+    }
+    keptTopNode_ = deleted->GetPrevVisible();
+}
+
+void TcxCustomTreeListControl::RestoreTopNode()
+{
+    TcxTreeListNode* node = std::exchange(keptTopNode_, nullptr);
+    topNodeKept_ = false;
+    if (!node || !node->IsVisible()) return;
+    nodes_->CalculateInfo(false);
+    nodes_->SetTopVisibleIndex(node->VisibleIndex());
+    static_cast<TcxTreeListController*>(Controller())->ShiftReportedTopIndex(node->VisibleIndex() - keptTopIndex_);
+}
+
 void TcxCustomTreeListControl::RestoreTopPos()
 {
     if (topPosToRestore_ < 0) return;
@@ -1020,7 +1059,9 @@ void TcxCustomTreeListControl::BeforeUpdate()
 {
     DoValidateDeletedNodes();
     if (IsLocked()) return;
-    PostUpdateFocusedRecord();
+    // The focus settles after the layout change that follows: the rows
+    // still show the nodes of before the update, deleted ones among them.
+    RestoreTopNode();
     RestoreTopPos();
 }
 
@@ -1035,7 +1076,6 @@ void TcxCustomTreeListControl::DoLayoutChanged()
     RestoreCursor();
     bands_->RefreshBandStates();
     ResetHeaderLineCount();
-    PostUpdateFocusedRecord();
     RefreshVisibleLists();
     CalculateLevelIndentWidth();
     nodes_->CalculateInfo(false);
@@ -1054,6 +1094,9 @@ void TcxCustomTreeListControl::AfterLayoutChanged()
         RunSortPost();
         DoLayoutChangedEvent();
     });
+    // Only now do the rows show the nodes as they are: settling the focus
+    // scrolls to it and places its editor by them.
+    PostUpdateFocusedRecord();
     TcxExtEditingControl::AfterLayoutChanged();
 }
 

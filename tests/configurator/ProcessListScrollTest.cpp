@@ -50,6 +50,7 @@ protected:
         Pump();
         const int top = Processes()->GetTopVisibleIndex();
         ASSERT_GT(top, 10);
+        const TcxTreeListNode* topRow = Processes()->GetTopVisibleNode();
         EXPECT_EQ(Processes()->FocusedNode(), nullptr) << "scrolling takes the focus off the row";
         // One process ends below the view, one above it; the new ones sort last.
         const DWORD ends[] = {kFirst + 50, kFirst + 1};
@@ -60,7 +61,10 @@ protected:
             Tick();
             Pump();
             ASSERT_NE(Row(400 + tick), nullptr);
-            EXPECT_EQ(Processes()->GetTopVisibleIndex(), top) << "tick " << tick;
+            // The rows in view stay put: one ending above them moves the
+            // view's index, not its rows.
+            EXPECT_EQ(Processes()->GetTopVisibleNode(), topRow) << "tick " << tick;
+            EXPECT_EQ(Processes()->GetTopVisibleIndex(), top - tick) << "tick " << tick;
         }
     }
     int FocusedColumn() const

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -139,3 +141,139 @@ TEST_F(TreeListRowsOnX11, AnEditorFollowsItsRowWhileOthersGoAndEndsWithItsOwn)
 }
 
 } // namespace
+
+// Twelve top-level rows "t0" to "t11", of which t2 and t5 have two expanded
+// children each ("t2a", "t2b", ...): sixteen rows, five in view, scrolled so
+// that t2b is the top row and t5 the fourth. The program then deletes rows
+// in one bracket, as the configurator does when processes end: nothing may
+// read the rows laid out before the deletion, the focus keeps its own row
+// and that row stays in view with the editor on its cell.
+class TreeListScrolledRowsOnX11 : public TreeListX11Test {
+protected:
+    enum class Editing { Off, Shown, Typed };
+
+    void ShowScrolled(Editing editing)
+    {
+        list = NewList(19 + 18 * 5);
+        list->OptionsBehavior()->SetAlwaysShowEditor(editing != Editing::Off);
+        column = list->CreateColumn();
+        column->SetPropertiesClassName("TcxTextEditProperties");
+        column->SetWidth(150);
+        for (int i = 0; i < 12; ++i) {
+            const std::string name = "t" + std::to_string(i);
+            TcxTreeListNode* row = Add(nullptr, name);
+            if (i != 2 && i != 5) continue;
+            Add(row, name + "a");
+            Add(row, name + "b");
+            row->Expand(false);
+        }
+        list->SetParent(form);
+        list->EndUpdate();
+        form->Show();
+        ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+        list->SetFocus();
+        list->SetFocusedColumn(column);
+        list->SetTopVisibleIndex(4);
+        Row("t5")->SetFocused(true);
+        Settle();
+        ASSERT_EQ(list->GetTopVisibleNode(), Row("t2b"));
+        if (editing == Editing::Off) return;
+        ASSERT_TRUE(PumpUntil([&] { return Editor() != nullptr && Editor()->Focused(); }));
+        if (editing == Editing::Shown) return;
+        for (int i = 0; i < 2; ++i) TypeKey(XK_z);
+        ASSERT_TRUE(PumpUntil([&] { return Typed().find("zz") != std::string::npos; }));
+    }
+    TcxTreeListNode* Add(TcxTreeListNode* parent, const std::string& name)
+    {
+        TcxTreeListNode* row = list->AddChild(parent);
+        row->SetValue(0, Variant(name));
+        rows.emplace_back(name, row);
+        return row;
+    }
+    TcxTreeListNode* Row(const std::string& name) const
+    {
+        for (const auto& [text, row] : rows)
+            if (text == name) return row;
+        return nullptr;
+    }
+    // The named rows and, with them, their children.
+    void Delete(const std::vector<std::string>& names)
+    {
+        std::vector<TcxTreeListNode*> doomed;
+        for (const std::string& name : names) doomed.push_back(Row(name));
+        list->BeginUpdate();
+        for (TcxTreeListNode* row : doomed) row->Delete();
+        list->EndUpdate();
+        std::erase_if(rows, [&](const auto& entry) { return Gone(entry.first, names); });
+    }
+    // A child is named after its parent and a letter.
+    static bool Gone(const std::string& text, const std::vector<std::string>& names)
+    {
+        for (const std::string& name : names) {
+            const bool child = text.size() == name.size() + 1 && text.rfind(name, 0) == 0 && std::isalpha(static_cast<unsigned char>(text.back()));
+            if (text == name || child) return true;
+        }
+        return false;
+    }
+    bool InView(TcxTreeListNode* row) const
+    {
+        const int top = list->GetTopVisibleIndex();
+        return row->VisibleIndex() >= top && row->VisibleIndex() < top + list->GetVisibleCount();
+    }
+    TcxCustomEdit* Editor() const { return list->Controller()->EditingController()->Edit(); }
+    std::string Typed() const { return static_cast<TcxCustomTextEdit*>(Editor())->EditingText(); }
+
+    TcxTreeList* list = nullptr;
+    TcxTreeListColumn* column = nullptr;
+    std::vector<std::pair<std::string, TcxTreeListNode*>> rows;
+};
+
+TEST_F(TreeListScrolledRowsOnX11, DeletedRowsLeaveTheFocusOnItsOwnRowInViewWithItsEditor)
+{
+    struct Case {
+        std::vector<std::string> deleted;
+        const char* focused;  // the focused row afterwards
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"t0", "t1"}, "t5", "rows above the view"},
+        {{"t3", "t4"}, "t5", "rows between the top row and the focused row"},
+        {{"t0", "t1", "t2b", "t3", "t4"}, "t5", "above the view and down to the focused row"},
+        {{"t2"}, "t5", "a top-level row with its children, the top row among them"},
+        {{"t6", "t7"}, "t5", "rows below the focused row"},
+        {{"t9", "t10", "t11"}, "t5", "rows below the view"},
+        // The focused row goes: the row then at its place in the list.
+        {{"t5"}, "t6", "the focused row with its children"},
+        {{"t1", "t5"}, "t7", "the focused row and a row above the view"},
+        {{"t3", "t5"}, "t7", "the focused row and a row above it in view"},
+    };
+    for (Editing editing : {Editing::Off, Editing::Shown, Editing::Typed}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.why) + ", editing " + std::to_string(static_cast<int>(editing)));
+            ShowScrolled(editing);
+            if (HasFatalFailure()) return;
+            const bool ownGoes = std::string(c.focused) != "t5";
+            Delete(c.deleted);
+            Settle();
+            TcxTreeListNode* focused = list->FocusedNode();
+            ASSERT_NE(focused, nullptr);
+            EXPECT_EQ(focused->GetText(0), c.focused);
+            EXPECT_TRUE(InView(focused)) << "the focused row is in view";
+            if (editing != Editing::Off) {
+                ASSERT_NE(Editor(), nullptr) << "an editor is always shown";
+                TcxTreeListEditCellViewInfo* cell =
+                    static_cast<TcxTreeListController*>(list->Controller())->GetCellFromViewInfoEx(column, focused);
+                ASSERT_NE(cell, nullptr);
+                EXPECT_EQ(Editor()->Top(), cell->EditRect.top) << "the editor is on the focused row's cell";
+                const bool keepsTyped = editing == Editing::Typed && !ownGoes;
+                EXPECT_EQ(Typed().find("zz") != std::string::npos, keepsTyped);
+                TypeKey(XK_Return);
+                Settle();
+                EXPECT_EQ(focused->GetText(0), keepsTyped ? "zz" : c.focused) << "what Enter wrote";
+            }
+            form->Free();
+            form = nullptr;
+            rows.clear();
+        }
+    }
+}
