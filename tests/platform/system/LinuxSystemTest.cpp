@@ -603,7 +603,7 @@ bool ReuseId(std::unique_ptr<Child>& first, std::unique_ptr<Child>& second)
     }
     second = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
     if (second->Pid() != pid) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (!test::WaitUntilAsleep(second->Pid())) return false;
     return true;
 }
 
@@ -613,7 +613,7 @@ TEST(LinuxSystem, OldHandleRefusesAReusedPid)
     for (int attempt = 0; attempt < 30; ++attempt) {
         auto first = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
         const pid_t pid = first->Pid();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(test::WaitUntilAsleep(pid));
         Handle old(OpenProcess(PROCESS_ALL_ACCESS, FALSE, static_cast<DWORD>(pid)));
         ASSERT_NE(old.Get(), nullptr);
         std::unique_ptr<Child> second;
@@ -637,7 +637,7 @@ TEST(LinuxSystem, HandleOfASampledProcessRefusesAReusedPid)
         for (int attempt = 0; attempt < 30 && !reused; ++attempt) {
             auto first = std::make_unique<Child>(std::vector<std::string>{HelperPath(), "sleep"});
             const pid_t pid = first->Pid();
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            ASSERT_TRUE(test::WaitUntilAsleep(pid));
             std::vector<ProcessSample> samples;
             std::int64_t perfTime = 0;
             std::int64_t now = 0;
