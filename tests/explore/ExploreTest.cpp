@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <string>
 
@@ -48,6 +49,23 @@ TEST(TheRandomSession, RunsAsLongAsAsked)
     const char* seed = std::getenv("QUELVO_EXPLORE_SEED");
     const std::uint64_t first = seed && *seed ? std::strtoull(seed, nullptr, 10) : 1000;
     Judge(Explore(first, std::chrono::seconds(std::atol(seconds)), 150, 600s, std::cout, 0));
+}
+
+TEST(TheRandomSession, ReplaysTheStepsOfAFile)
+{
+    // QUELVO_EXPLORE_REPLAY names a file of steps, one a line, as a finding
+    // prints them; run from QUELVO_EXPLORE_SEED's session.
+    const char* file = std::getenv("QUELVO_EXPLORE_REPLAY");
+    if (!file || !*file) GTEST_SKIP() << "QUELVO_EXPLORE_REPLAY=FILE scripts/explore 0 SEED replays a finding";
+    const char* seed = std::getenv("QUELVO_EXPLORE_SEED");
+    std::ifstream in(file);
+    std::vector<std::string> steps;
+    for (std::string line; std::getline(in, line);)
+        if (line.find_first_not_of(' ') != std::string::npos) steps.push_back(line.substr(line.find_first_not_of(' ')));
+    const Replay replay = RunSteps(seed && *seed ? std::strtoull(seed, nullptr, 10) : 1000, steps);
+    EXPECT_EQ(replay.error, "");
+    EXPECT_FALSE(replay.finding) << replay.finding.kind << " " << replay.finding.key << " after step "
+                                 << replay.finding.step << "\n" << replay.finding.detail;
 }
 
 }  // namespace

@@ -295,6 +295,7 @@ std::optional<Point> Session::Target(const std::vector<std::string>& words, std:
     if (at >= words.size()) return std::nullopt;
     const std::string& what = words[at];
     if (what == "ctl" && at + 1 < words.size()) return Control(words[at + 1]);
+    if (what == "title") return Point{Inside().Center().x, Inside().top - 8};
     if (what == "tab") {
         const std::vector<Rect> tabs = Tabs();
         if (tabs.empty()) return std::nullopt;
@@ -450,7 +451,8 @@ std::string Session::NextStep()
     if (roll < 67) return "click popup " + std::to_string(Between(r, 0, 8));
     if (roll < 70) return "click tab " + std::to_string(Between(r, 0, 2) == 0 ? Between(r, 1, 2) : 0);
     if (roll < 72) return "drag smoothing " + std::to_string(Between(r, 0, 100)) + " " + std::to_string(Between(r, 0, 100));
-    if (roll < 74) return "showdesktop";
+    if (roll < 73) return "showdesktop";
+    if (roll < 74) return Between(r, 0, 1) ? "dclick title" : "click title";
     if (roll < 88) return "churn " + std::to_string(r() % 100000);
     // Mostly processes of the first rows, which the unsorted list shows.
     if (roll < 93) return "renice " + std::to_string(Between(r, 0, 1) ? Between(r, 0, 25) : Between(r, 0, 199)) + " " +
@@ -480,7 +482,9 @@ void Session::Click(const std::vector<std::string>& words, int button, bool twic
     }
     const Rect inside = Inside();
     const bool inWindow = at->x >= inside.left && at->x < inside.right && at->y >= inside.top && at->y < inside.bottom;
-    if (!onPopup && !inWindow) return;
+    // The title bar too, whose double-click maximises and restores.
+    const bool onTitle = words.size() > 1 && words[1] == "title";
+    if (!onPopup && !inWindow && !onTitle) return;
     if (onPopup && ProcessMenuOpen(popup) && !MayEndFocusedProcess()) {
         desktop_.Keys("Escape");
         return;
@@ -721,8 +725,11 @@ Replay RunSteps(std::uint64_t seed, const std::vector<std::string>& steps)
     Replay replay;
     Session session(seed);
     if (!session.Begin(&replay.error)) return replay;
+    const bool trace = std::getenv("QUELVO_EXPLORE_TRACE") != nullptr;
     for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (trace) std::cout << "  step " << i << ": " << steps[i] << std::endl;
         replay.finding = session.Do(steps[i], i);
+        if (trace) session.Shoot("replay" + std::to_string(i));
         if (replay.finding) break;
     }
     return replay;
