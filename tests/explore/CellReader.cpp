@@ -102,8 +102,9 @@ std::optional<std::string> CellReader::Read(const Picture& picture, Rect box, co
             ink.count += bit;
         }
     std::optional<std::string> best;
-    int bestWrong = 1 << 30;
+    int bestWrong = 1 << 30, otherWrong = 1 << 30;
     for (const std::string& text : candidates) {
+        int wrongOfText = 1 << 30;
         for (const bool bold : {false, true}) {
             const Mask& drawn = Drawn(text, bold);
             if (drawn.count == 0 || std::abs(drawn.width - ink.width) > 2 || std::abs(drawn.height - ink.height) > 2)
@@ -112,16 +113,22 @@ std::optional<std::string> CellReader::Read(const Picture& picture, Rect box, co
             for (int shift = 0; shift < 9; ++shift) {
                 const int dx = shift == 0 ? 0 : (shift - 1) % 3 - 1, dy = shift == 0 ? 0 : (shift - 1) / 3 - 1;
                 const int wrong = Mismatch(ink, drawn, dx, dy);
-                if (wrong < bestWrong) {
-                    bestWrong = wrong;
-                    best = text;
-                }
+                wrongOfText = std::min(wrongOfText, wrong);
                 if (shift == 0 && wrong * 10 <= ink.count) break;
             }
         }
+        if (wrongOfText < bestWrong) {
+            otherWrong = bestWrong;
+            bestWrong = wrongOfText;
+            best = text;
+        } else {
+            otherWrong = std::min(otherWrong, wrongOfText);
+        }
     }
-    // Edges of strokes fall either way; a different text differs in whole strokes.
-    if (!best || bestWrong * 5 > ink.count) return std::nullopt;
+    // Edges of strokes fall either way; a different text differs in whole
+    // strokes, and the runner-up must be clearly worse.
+    if (!best || bestWrong * 5 > ink.count || (static_cast<long long>(otherWrong) - bestWrong) * 20 < ink.count)
+        return std::nullopt;
     return best;
 }
 

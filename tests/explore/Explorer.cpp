@@ -191,11 +191,13 @@ void Session::StartWorker(std::mt19937_64& rng)
     std::vector<std::string> args{std::to_string(busy)};
     Worker w;
     w.name = name;
+    madeNames_.push_back(name);
     if (Between(rng, 0, 4) == 0) {
         char other[32];
         std::snprintf(other, sizeof other, "x%03d.exe", number);
         Install(other, QUELVO_EXPLORE_WORKER);
         w.becomes = other;
+        madeNames_.push_back(other);
         args.push_back("exec");
         args.push_back(App(other));
     }
@@ -237,7 +239,7 @@ void Session::Renice(std::size_t index, int nice)
 void Session::ReapWorkers()
 {
     // Ended by the configurator's menu: gone from the session's list.
-    std::erase_if(workers_, [](const Worker& w) { return acceptance::Ended(w.pid); });
+    reading_.endedByMenu += std::erase_if(workers_, [](const Worker& w) { return acceptance::Ended(w.pid); });
 }
 
 const Session::Worker* Session::WorkerNamed(const std::string& name) const
@@ -351,8 +353,13 @@ std::string Session::FocusedProcessRow() const
                 break;
             }
     if (marked.size() != 1) return {};
-    std::vector<std::string> names;
-    for (const Worker& w : workers_) names.push_back(w.name);
+    // Every name a row may show, so that a look-alike never passes for one
+    // of the session's own.
+    std::vector<std::string> names = madeNames_;
+    for (const pid_t pid : AllProcesses())
+        if (const std::string program = ProgramName(pid); !program.empty()) names.push_back(program);
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
     const std::optional<std::string> name = reader_.Read(shot, list.Cell(marked[0], kNameColumn).Inset(2), names);
     return name ? *name : std::string();
 }
@@ -675,6 +682,10 @@ Finding Session::CheckRows()
             if (byName[name].empty()) names.push_back(name);
             byName[name].push_back(pid);
         }
+        // Rows of processes that ended or became another program show
+        // their old names for a tick: read as such, not as a look-alike.
+        for (const std::string& name : madeNames_)
+            if (byName.find(name) == byName.end()) names.push_back(name);
         const Picture shot = Shot();
         const acceptance::ListView list = acceptance::ReadList(shot, Inside());
         if (!list.Found() || list.columns.size() <= kPriorityColumn) return {};
@@ -797,6 +808,7 @@ Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t s
             summary.reading.read += session.Read().read;
             summary.reading.checks += session.Read().checks;
             summary.reading.unusual += session.Read().unusual;
+            summary.reading.endedByMenu += session.Read().endedByMenu;
         }
         out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
         if (!finding || finding.kind == "closed") continue;

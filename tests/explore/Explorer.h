@@ -46,6 +46,7 @@ struct Finding {
 struct Reading {
     long rows = 0, read = 0, checks = 0;
     long unusual = 0;  // rows read with a priority other than Normal
+    long endedByMenu = 0;  // processes of the session the window's menu ended
 };
 
 class Session : public acceptance::Scenario {
@@ -118,7 +119,7 @@ private:
     std::uint64_t seed_;
     std::mt19937_64 rng_;
     std::vector<Worker> workers_;
-    std::vector<std::string> ended_;
+    std::vector<std::string> madeNames_;  // every program name a process of the session had
     std::map<pid_t, int> firstNice_;
     int made_ = 0;
     std::size_t lastDelete_ = 1 << 30;
