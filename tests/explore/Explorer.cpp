@@ -355,12 +355,8 @@ std::string Session::FocusedProcessRow() const
     if (marked.size() != 1) return {};
     // Every name a row may show, so that a look-alike never passes for one
     // of the session's own.
-    std::vector<std::string> names = madeNames_;
-    for (const pid_t pid : AllProcesses())
-        if (const std::string program = ProgramName(pid); !program.empty()) names.push_back(program);
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    const std::optional<std::string> name = reader_.Read(shot, list.Cell(marked[0], kNameColumn).Inset(2), names);
+    const std::optional<std::string> name =
+        reader_.Read(shot, list.Cell(marked[0], kNameColumn).Inset(2), NamesShown().all);
     return name ? *name : std::string();
 }
 
@@ -667,50 +663,61 @@ Finding Session::CheckAnswers()
     return {"hang", "", "the window did not answer within 5 s"};
 }
 
+Session::Names Session::NamesShown() const
+{
+    Names names;
+    for (const pid_t pid : AllProcesses()) {
+        const std::string name = ProgramName(pid);
+        if (name.empty()) continue;
+        if (names.pids[name].empty()) names.all.push_back(name);
+        names.pids[name].push_back(pid);
+    }
+    // Rows of processes that ended or became another program show their
+    // old names for a tick: read as such, never as a look-alike.
+    for (const std::string& name : madeNames_)
+        if (names.pids.find(name) == names.pids.end()) names.all.push_back(name);
+    return names;
+}
+
+std::string Session::RowsAgainstProc(const Picture& shot, const acceptance::ListView& list, Reading& reading) const
+{
+    Names names = NamesShown();
+    std::string wrong;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, kNameColumn).Inset(2), names.all);
+        Rect cell = list.Cell(row, kPriorityColumn).Inset(2);
+        cell.right -= kCellButton;
+        const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
+        if (!name || !priority || name->empty()) continue;
+        ++reading.read;
+        reading.unusual += *priority != "Normal";
+        // One process of that name, still there.
+        const std::vector<pid_t>& pids = names.pids[*name];
+        const int nice = pids.size() == 1 ? acceptance::NiceOf(pids[0]) : -100;
+        if (nice != -100 && *priority != PriorityText(nice))
+            wrong += "row " + std::to_string(row) + " \"" + *name + "\" shows \"" + *priority + "\", /proc/" +
+                     std::to_string(pids[0]) + " has nice " + std::to_string(nice) + "; ";
+    }
+    return wrong;
+}
+
 Finding Session::CheckRows()
 {
     if (!Shown() || OpenPopup() || ActivePage() != static_cast<int>(Page::Processes)) return {};
     ++reading_.checks;
     std::string wrong;
+    // The list follows /proc at its next tick: a row may lag that long.
     const auto end = std::chrono::steady_clock::now() + kRowLag;
     do {
-        std::map<std::string, std::vector<pid_t>> byName;
-        std::vector<std::string> names;
-        for (const pid_t pid : AllProcesses()) {
-            const std::string name = ProgramName(pid);
-            if (name.empty()) continue;
-            if (byName[name].empty()) names.push_back(name);
-            byName[name].push_back(pid);
-        }
-        // Rows of processes that ended or became another program show
-        // their old names for a tick: read as such, not as a look-alike.
-        for (const std::string& name : madeNames_)
-            if (byName.find(name) == byName.end()) names.push_back(name);
         const Picture shot = Shot();
         const acceptance::ListView list = acceptance::ReadList(shot, Inside());
         if (!list.Found() || list.columns.size() <= kPriorityColumn) return {};
-        wrong.clear();
-        long read = 0, unusual = 0;
-        for (std::size_t row = 0; row < list.rows.size(); ++row) {
-            const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, kNameColumn).Inset(2), names);
-            Rect cell = list.Cell(row, kPriorityColumn).Inset(2);
-            cell.right -= kCellButton;
-            const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
-            if (!name || !priority || name->empty()) continue;
-            ++read;
-            unusual += *priority != "Normal";
-            const std::vector<pid_t>& pids = byName[*name];
-            if (pids.size() != 1) continue;
-            const int nice = acceptance::NiceOf(pids[0]);
-            if (nice == -100) continue;
-            if (*priority != PriorityText(nice))
-                wrong += "row " + std::to_string(row) + " \"" + *name + "\" shows \"" + *priority + "\", /proc/" +
-                         std::to_string(pids[0]) + " has nice " + std::to_string(nice) + "; ";
-        }
+        Reading reading;
+        wrong = RowsAgainstProc(shot, list, reading);
         if (wrong.empty()) {
             reading_.rows += static_cast<long>(list.rows.size());
-            reading_.read += read;
-            reading_.unusual += unusual;
+            reading_.read += reading.read;
+            reading_.unusual += reading.unusual;
             return {};
         }
         std::this_thread::sleep_for(300ms);

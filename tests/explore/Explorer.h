@@ -115,6 +115,16 @@ private:
     Finding CheckSanitizer(pid_t program);
     Finding CheckAnswers();
     Finding CheckRows();
+    // The program names of the processes there are, and of those there
+    // were, as rows may show them.
+    struct Names {
+        std::map<std::string, std::vector<pid_t>> pids;
+        std::vector<std::string> all;
+    };
+    Names NamesShown() const;
+    // Rows whose priority differs from their process's in /proc, told.
+    std::string RowsAgainstProc(const acceptance::Picture& shot, const acceptance::ListView& list,
+                                Reading& reading) const;
 
     std::uint64_t seed_;
     std::mt19937_64 rng_;
