@@ -313,6 +313,7 @@ std::optional<Point> Session::Target(const std::vector<std::string>& words, std:
     }
     const acceptance::ListView list = List();
     if (!list.Found()) return std::nullopt;
+    if (ActivePage() == static_cast<int>(Page::Processes) && !OpenPopup()) lastList_ = list;
     const std::size_t column = static_cast<std::size_t>(Number(words, at + 2)) % list.columns.size();
     if (what == "header") return list.columns[static_cast<std::size_t>(Number(words, at + 1)) % list.columns.size()].Center();
     if (what == "body" || list.rows.empty()) {
@@ -337,32 +338,45 @@ bool Session::ProcessMenuOpen(Window popup) const
     return popup && ActivePage() == static_cast<int>(Page::Processes) && PopupLines(popup).size() <= 3;
 }
 
-std::string Session::FocusedProcessRow() const
+std::string Session::FocusedProcessRow(Window popup) const
 {
     const Picture shot = Shot();
-    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    // An open menu breaks the grid lines it covers: the rows as last seen
+    // whole, when they are no longer found.
+    acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (list.Found() && list.rows.size() >= lastList_.rows.size()) lastList_ = list;
+    list = lastList_;
     if (!list.Found() || list.columns.size() <= kNameColumn) return {};
+    const Rect menu = popup ? desktop_.Geometry(popup) : Rect{};
+    const auto covered = [&](const Rect& r) {
+        return !menu.Empty() && r.left < menu.right && menu.left < r.right && r.top < menu.bottom && menu.top < r.bottom;
+    };
     // The focused row is the one drawn apart from the rest: its focused
-    // cell has a face other than the list's.
+    // cell has a face other than the list's, in the part no menu covers.
     const acceptance::Colour plain = shot.Commonest(list.Body());
     std::vector<std::size_t> marked;
     for (std::size_t row = 0; row < list.rows.size(); ++row)
-        for (std::size_t column = kNameColumn; column < list.columns.size(); ++column)
-            if (shot.Commonest(list.Cell(row, column).Inset(1)) != plain) {
+        for (std::size_t column = kNameColumn; column < list.columns.size(); ++column) {
+            Rect cell = list.Cell(row, column).Inset(1);
+            if (covered(cell)) cell.right = std::min(cell.right, menu.left);
+            if (cell.Width() >= 10 && shot.Commonest(cell) != plain) {
                 marked.push_back(row);
                 break;
             }
+        }
     if (marked.size() != 1) return {};
     // Every name a row may show, so that a look-alike never passes for one
-    // of the session's own.
-    const std::optional<std::string> name =
-        reader_.Read(shot, list.Cell(marked[0], kNameColumn).Inset(2), NamesShown().all);
+    // of the session's own; a name the menu cuts short reads as none.
+    Rect cell = list.Cell(marked[0], kNameColumn).Inset(2);
+    if (covered(cell)) cell.right = std::min(cell.right, menu.left);
+    const std::optional<std::string> name = reader_.Read(shot, cell, NamesShown().all);
     return name ? *name : std::string();
 }
 
-bool Session::MayEndFocusedProcess() const
+bool Session::MayEndFocusedProcess(Window popup) const
 {
-    const std::string name = FocusedProcessRow();
+    const std::string name = FocusedProcessRow(popup);
+    if (std::getenv("QUELVO_EXPLORE_TRACE")) std::cout << "    focused row: \"" << name << "\"" << std::endl;
     return !name.empty() && WorkerNamed(name) != nullptr;
 }
 
@@ -371,7 +385,7 @@ void Session::MakePopupSafe()
     // A menu of the process list open over a row that is not the
     // session's own: closed before a key or click could pick an item.
     const Window popup = OpenPopup();
-    if (ProcessMenuOpen(popup) && !MayEndFocusedProcess()) {
+    if (ProcessMenuOpen(popup) && !MayEndFocusedProcess(popup)) {
         desktop_.Keys("Escape");
         acceptance::WaitFor([&] { return !desktop_.Mapped(popup); }, 2s);
     }
@@ -488,7 +502,7 @@ void Session::Click(const std::vector<std::string>& words, int button, bool twic
     // The title bar too, whose double-click maximises and restores.
     const bool onTitle = words.size() > 1 && words[1] == "title";
     if (!onPopup && !inWindow && !onTitle) return;
-    if (onPopup && ProcessMenuOpen(popup) && !MayEndFocusedProcess()) {
+    if (onPopup && ProcessMenuOpen(popup) && !MayEndFocusedProcess(popup)) {
         desktop_.Keys("Escape");
         return;
     }
@@ -712,6 +726,7 @@ Finding Session::CheckRows()
         const Picture shot = Shot();
         const acceptance::ListView list = acceptance::ReadList(shot, Inside());
         if (!list.Found() || list.columns.size() <= kPriorityColumn) return {};
+        lastList_ = list;
         Reading reading;
         wrong = RowsAgainstProc(shot, list, reading);
         if (wrong.empty()) {

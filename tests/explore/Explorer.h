@@ -97,9 +97,10 @@ private:
     std::optional<acceptance::Point> Target(const std::vector<std::string>& words, std::size_t at) const;
     Window OpenPopup() const;
     bool ProcessMenuOpen(Window popup) const;
-    // The name read in the focused row of the process list, or "".
-    std::string FocusedProcessRow() const;
-    bool MayEndFocusedProcess() const;
+    // The name read in the focused row of the process list, or "", with a
+    // menu open or none.
+    std::string FocusedProcessRow(Window popup) const;
+    bool MayEndFocusedProcess(Window popup) const;
     void MakePopupSafe();
 
     // ---- steps ------------------------------------------------------------------------
@@ -134,6 +135,8 @@ private:
     int made_ = 0;
     std::size_t lastDelete_ = 1 << 30;
     std::deque<std::string> pending_;
+    // The process list as last read whole.
+    mutable acceptance::ListView lastList_;
     std::string sanitizerLog_;
     Display* pinger_ = nullptr;
     mutable CellReader reader_;
