@@ -126,8 +126,10 @@ std::optional<std::string> CellReader::Read(const Picture& picture, Rect box, co
         }
     }
     // Edges of strokes fall either way; a different text differs in whole
-    // strokes, and the runner-up must be clearly worse.
-    if (!best || bestWrong * 5 > ink.count || (static_cast<long long>(otherWrong) - bestWrong) * 20 < ink.count)
+    // strokes, and the runner-up by a few pixels at least (3 and 8 differ
+    // by no more in a small font).
+    constexpr int kLeastLead = 3;
+    if (!best || bestWrong * 5 > ink.count || static_cast<long long>(otherWrong) - bestWrong < kLeastLead)
         return std::nullopt;
     return best;
 }

@@ -3,6 +3,8 @@
 // empty cell as "".
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "tests/explore/CellReader.h"
 #include "tests/explore/TextDrawing.h"
 
@@ -39,6 +41,22 @@ TEST(TheCellReader, TellsEveryPriorityAndNameFromTheOthers)
         // A text it was not told of is no candidate's.
         EXPECT_EQ(reader.Read(Cell("Lower", face, ink), cell, texts), std::nullopt);
     }
+}
+
+TEST(TheCellReader, TellsTheSessionsProgramNamesApart)
+{
+    // Names that differ in one digit, as the session's processes' do;
+    // some digits differ by three pixels only.
+    std::vector<std::string> names;
+    char name[32];
+    for (int i = 0; i < 60; ++i)
+        for (const char* form : {"p%03d.exe", "x%03d.exe"}) {
+            std::snprintf(name, sizeof name, form, i);
+            names.push_back(name);
+        }
+    CellReader reader("MS Sans Serif", 11);
+    for (const std::string& text : names)
+        EXPECT_EQ(reader.Read(Cell(text, 0xFFFFFF, 0x000000), {10, 18, 130, 40}, names), text);
 }
 
 }  // namespace

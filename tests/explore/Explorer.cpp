@@ -622,6 +622,21 @@ Finding Session::CheckSanitizer(pid_t program)
     return {};
 }
 
+std::string Session::MessageShape(Window dialog) const
+{
+    // Boxes of one title tell their messages apart by the widths of their
+    // lines of text, right of the icon: a box's own width varies.
+    constexpr int kIcon = 50;
+    const Rect box = desktop_.Geometry(dialog);
+    const Picture picture = desktop_.Grab(box);
+    std::string shape;
+    for (const Rect& band : picture.InkBands(box.Inset(2))) {
+        const Rect ink = picture.Bounds(acceptance::Dark, {box.left + kIcon, band.top, box.right - 2, band.bottom});
+        shape += (shape.empty() ? "" : "/") + std::to_string(ink.Width());
+    }
+    return "lines " + shape;
+}
+
 Finding Session::CheckDialogs(const std::string& step, std::size_t index)
 {
     for (int round = 0; round < 4; ++round) {
@@ -635,9 +650,7 @@ Finding Session::CheckDialogs(const std::string& step, std::size_t index)
         const bool asked = index - lastDelete_ <= 2;
         if (title != "Select Application File" && !asked) {
             const std::string shot = Shoot("box");
-            // Boxes of one title tell their messages apart by their size.
-            const Rect box = desktop_.Geometry(dialog);
-            return {"box", title + " " + std::to_string(box.Width()) + "x" + std::to_string(box.Height()),
+            return {"box", title + " " + MessageShape(dialog),
                     "a box titled \"" + title + "\" came after \"" + step + "\" (screen: " + shot + ")"};
         }
         desktop_.Keys("Escape");
