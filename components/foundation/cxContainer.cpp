@@ -645,6 +645,12 @@ void TcxContainer::SetDragMode(TDragMode value)
     if (innerControl_) innerControl_->SetDragMode(value);
 }
 
+void TcxContainer::SetDragKind(TDragKind value)
+{
+    TcxControl::SetDragKind(value);
+    if (innerControl_) innerControl_->SetDragKind(value);
+}
+
 void TcxContainer::DragCanceled()
 {
     TcxControl::DragCanceled();
@@ -944,7 +950,9 @@ RECT TcxContainer::GetScrollBarBounds(const RECT& screenRect)
 void TcxContainer::SetScrollBarVisible(TcxScrollBar* scrollBar, bool visible)
 {
     scrollBar->SetVisible(visible);
-    if (visible) scrollBar->BringToFront();
+    if (!visible) return;
+    scrollBar->SetCtl3D(false);
+    scrollBar->BringToFront();
 }
 
 // ---- free functions -----------------------------------------------------------------------------------------

@@ -205,6 +205,7 @@ public:
     // ---- overrides
     hostlib::TDragImageList* GetDragImages() override;
     void SetDragMode(hostlib::TDragMode value) override;
+    void SetDragKind(hostlib::TDragKind value) override;
     void DragCanceled() override;
     void SetFocus() override;
     bool Focused() override;

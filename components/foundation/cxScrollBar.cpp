@@ -108,7 +108,10 @@ void TcxScrollBar::SetKind(TScrollBarKind value)
 
 void TcxScrollBar::SetScrollParams(int min, int max, int position, int pageSize, bool redraw)
 {
-    if (max < min || max < pageSize) throw EInvalidOperation("Scrollbar property out of range");
+    // The page is measured against the range, not against max alone: a range
+    // that starts below 0 may still hold a page.
+    if (max < min || pageSize > static_cast<long long>(max) - min + 1)
+        throw EInvalidOperation("Scrollbar property out of range");
     redraw = redraw && HandleAllocated();
     position = std::clamp(position, min, max);
     if (min == min_ && max == max_ && pageSize == pageSize_ && position == position_) return;

@@ -503,6 +503,8 @@ TEST_F(Container, MirroredScrollBars)
 
     TcxScrollBar* h = container->bars[sbHorizontal];
     TcxScrollBar* v = container->bars[sbVertical];
+    EXPECT_FALSE(h->Ctl3D()) << "a shown mirror is flat";
+    EXPECT_FALSE(v->Ctl3D());
     SCROLLBARINFO native{};
     native.cbSize = sizeof(native);
     ASSERT_TRUE(GetScrollBarInfo(inner->Handle(), OBJID_VSCROLL, &native));
@@ -620,6 +622,9 @@ TEST_F(Container, DragModeAndCancellingReachTheInnerControl)
     TTestInner* inner = AddInner();
     container->SetDragMode(dmAutomatic);
     EXPECT_EQ(inner->DragMode(), dmAutomatic);
+    container->SetDragKind(dkDock);
+    EXPECT_EQ(inner->DragKind(), dkDock);
+    EXPECT_EQ(container->DragKind(), dkDock);
     container->DragCanceled();
     EXPECT_EQ(Log(), (Trace{"inner drag canceled"}));
 }

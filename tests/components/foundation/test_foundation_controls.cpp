@@ -402,6 +402,8 @@ public:
     bool reserve = false;
     // Wants a horizontal bar exactly while it has none.
     bool flip = false;
+    // The content's first coordinate: content may start above or left of 0.
+    POINT origin{0, 0};
     int rounds = 0;
     int boundsChanges = 0;
 
@@ -418,8 +420,8 @@ public:
             return;
         }
         SIZE page = reserve ? SIZE{Width() - 17, Height() - 17} : SIZE{ClientWidthOf(), ClientHeightOf()};
-        SetScrollBarInfo(sbHorizontal, 0, content.cx - 1, 1, page.cx, 0, true, allowHide);
-        SetScrollBarInfo(sbVertical, 0, content.cy - 1, 1, page.cy, 0, true, allowHide);
+        SetScrollBarInfo(sbHorizontal, origin.x, origin.x + content.cx - 1, 1, page.cx, origin.x, true, allowHide);
+        SetScrollBarInfo(sbVertical, origin.y, origin.y + content.cy - 1, 1, page.cy, origin.y, true, allowHide);
     }
     bool IsPixelScrollBar(TScrollBarKind) override { return pixel; }
     void BoundsChanged() override
@@ -516,6 +518,19 @@ TEST_F(ScrollBars, WhatABarIsToldDecidesWhetherItShows)
         EXPECT_EQ(d.PageSize, c.page) << c.name;
         EXPECT_EQ(d.Position, c.pos) << c.name;
     }
+}
+
+TEST_F(ScrollBars, ARangeStartingBelowZeroShowsItsBar)
+{
+    // -10..5 with a page of 10: the page is below max - min + 1 but above
+    // max itself.
+    content->origin = POINT{0, -10};
+    content->SetBounds(10, 120, 200, 10);
+    EXPECT_NO_THROW(content->SetContent(SIZE{150, 16}));
+    EXPECT_EQ(Shown(content), "V");
+    EXPECT_EQ(content->VScrollBar()->Min(), -10);
+    EXPECT_EQ(content->VScrollBar()->Max(), 5);
+    EXPECT_EQ(content->VScrollBar()->Position(), -10);
 }
 
 TEST_F(ScrollBars, VisibilitySettlesOnWhatTheOtherBarLeaves)
