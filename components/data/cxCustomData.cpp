@@ -2584,7 +2584,7 @@ void TcxCustomDataController::InvalidOperation(const std::string& message)
 
 void TcxCustomDataController::InvalidOperation(const hostlib::TResourceString& message)
 {
-    InvalidOperation(hostlib::LoadResString(message));
+    InvalidOperation(cxSDataString(message));
 }
 
 // ---- items and fields --------------------------------------------------------
@@ -3075,6 +3075,7 @@ void TcxCustomDataController::LoadFromProvider()
         provider_->Unfreeze();
     });
     provider_->First();
+    if (provider_->FieldsRecreatedByFirst()) UpdateFields();
     storage_->BeginLoad();
     ScopeGuard end([this] { storage_->EndLoad(); });
     if (IsProviderMode()) {
@@ -3489,7 +3490,7 @@ void MirrorValueDefs(TcxDataStorage& source, TcxDataStorage& mirror)
 
 void ReadError()
 {
-    throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
+    throw hostlib::EReadError(cxSDataString(cxSDataReadError));
 }
 } // namespace
 

@@ -798,6 +798,10 @@ public:
     virtual bool IsUnboundColumnMode() const { return !CanModify(); }
 
     virtual void First() { fieldsRecreatedByFirst_ = false; }
+    // Raised when moving to the first record made the source's fields anew;
+    // the storage load then updates the controller's fields.
+    bool FieldsRecreatedByFirst() const { return fieldsRecreatedByFirst_; }
+    void SetFieldsRecreatedByFirst() { fieldsRecreatedByFirst_ = true; }
     virtual void Prev() {}
     virtual void Next() {}
     virtual void Last() {}

@@ -519,6 +519,8 @@ bool TcxDBDataProvider::IsModified() const
 
 void TcxDBDataProvider::First()
 {
+    inFirst_ = true;
+    quelvo::sys::ScopeGuard done([this] { inFirst_ = false; });
     TcxCustomDataProvider::First();
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet) return;
@@ -531,11 +533,9 @@ void TcxDBDataProvider::First()
     if (keys.IsNull() || keys.IsEmpty()) return;
     bool reopened = false;
     controller->DataModeController().DoDetailFirst(controller->GetMasterDetailKeyFieldNames(), keys, reopened);
-    if (reopened) {
-        SavePos();
-        // Reopening made the data set's default fields anew.
-        controller->UpdateFields();
-    }
+    // Reopening made the data set's default fields anew: freeing the old
+    // ones raised the fields-recreated flag, and the load binds the new ones.
+    if (reopened) SavePos();
     SetIsDataSetCurrent(true);
 }
 
@@ -1436,6 +1436,15 @@ void TcxDBDataField::RemoveNotification(hostlib::TComponent* component)
     if (ReferenceField()) return;
     TcxCustomDataField::RemoveNotification(component);
     if (component != field_ || !field_) return;
+    // A data set reopened by a detail's First frees its default fields
+    // while the link still counts it open: the load binds the new ones.
+    auto* controller = hostlib::As<TcxDBDataController>(DataController());
+    if (controller) {
+        TcxDBDataProvider& provider = controller->DBProvider();
+        hostlib::TDataSet* dataSet = provider.DataSet();
+        if (provider.IsInFirst() && provider.DataLink().Active() && dataSet && !dataSet->Active())
+            provider.SetFieldsRecreatedByFirst();
+    }
     SetField(nullptr);
     Changed();
 }

@@ -148,6 +148,7 @@ public:
     bool IsModified() const override;
 
     void First() override;
+    bool IsInFirst() const { return inFirst_; }
     void Prev() override;
     void Next() override;
     void Last() override;
@@ -297,6 +298,7 @@ private:
     bool inGridModeUpdate_ = false;
     bool inInsert_ = false;
     bool postLocate_ = false;
+    bool inFirst_ = false;
     bool inCanInitEditing_ = false;
     bool insertingRecord_ = false;
     int updatingRecordIndex_ = cxNullEditingRecordIndex;

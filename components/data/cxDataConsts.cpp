@@ -2,6 +2,14 @@
 
 #include <array>
 
+TcxDataGetResourceStringFunc cxDataGetResourceStringFunc = nullptr;
+
+std::string cxSDataString(const hostlib::TResourceString& resource)
+{
+    if (cxDataGetResourceStringFunc) return cxDataGetResourceStringFunc(resource);
+    return hostlib::LoadResString(resource);
+}
+
 std::span<const TcxDataResourceString> cxDataResourceStrings()
 {
     static constexpr std::array<TcxDataResourceString, 12> table{{

@@ -1,10 +1,11 @@
 #pragma once
 // Messages raised by the data layer, as string-table entries (identifier
-// and text) read through hostlib::LoadResString, so that a program can
-// replace them; callers raise them through the exception classes of the
+// and text) read through cxSDataString, so that a program can replace
+// them; callers raise them through the exception classes of the
 // host library or of the data controller.
 
 #include <span>
+#include <string>
 
 #include "platform/hostlib/core/resources.h"
 
@@ -20,6 +21,13 @@ inline constexpr hostlib::TResourceString cxSDataCustomDataSourceInvalidCompare{
 inline constexpr hostlib::TResourceString cxSDBDetailFilterControllerNotFound{64609, "DetailFilterController not found"};
 inline constexpr hostlib::TResourceString cxSDBNotInGridMode{64610, "DataController not in GridMode"};
 inline constexpr hostlib::TResourceString cxSDBKeyFieldNotFound{64611, "Key Field not found"};
+
+// The text of a data message: through the hook that the editor layer
+// installs at start-up (so that a program's run-time replacements apply),
+// else the host's resource string.
+using TcxDataGetResourceStringFunc = std::string (*)(const hostlib::TResourceString& resource);
+extern TcxDataGetResourceStringFunc cxDataGetResourceStringFunc;
+std::string cxSDataString(const hostlib::TResourceString& resource);
 
 // The string table of the unit: resource name and entry, in declaration
 // order, for code that registers or replaces resource strings.

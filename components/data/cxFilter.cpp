@@ -50,7 +50,7 @@ std::string Trim(const std::string& text)
 
 void ReadError()
 {
-    throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
+    throw hostlib::EReadError(cxSDataString(cxSDataReadError));
 }
 
 template <class T>

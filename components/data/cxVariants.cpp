@@ -44,12 +44,12 @@ constexpr int maxArrayNesting = 64;
 
 [[noreturn]] void ReadError()
 {
-    throw hostlib::EReadError(hostlib::LoadResString(cxSDataReadError));
+    throw hostlib::EReadError(cxSDataString(cxSDataReadError));
 }
 
 [[noreturn]] void WriteError()
 {
-    throw hostlib::EWriteError(hostlib::LoadResString(cxSDataWriteError));
+    throw hostlib::EWriteError(cxSDataString(cxSDataWriteError));
 }
 
 std::int64_t Remaining(TStream& stream)

@@ -161,6 +161,31 @@ TEST_F(DBDetail, InSQLModeADifferentKeyReopensTheQueryAndAnEqualOneGoesToItsFirs
     EXPECT_FALSE(other->DataModeController().DetailIsCurrentQuery("CustomerID", Variant(5)));
 }
 
+// A program's own positioning may reopen the query without saying so: the
+// fields freed meanwhile still tell the load to bind the new ones.
+TEST_F(DBDetail, FieldsMadeAnewByADetailsFirstAreBoundBeforeItsRowsLoad)
+{
+    auto orders = MakeObject<TFooQuery>(nullptr);
+    pattern->DataModeController().OnDetailFirst = TcxDBDataModeControllerDetailFirstEvent::FromFunction(
+        [&orders](hostlib::TObject*, hostlib::TDataSet*, const std::string&, const Variant& key, bool& reopened) {
+            orders->Close();
+            orders->Params()->ParamByName("CustomerID")->SetValue(key);
+            orders->Open();
+            reopened = false;
+        });
+    Build(*orders, true);
+    struct Case {
+        int masterRecord;
+        std::vector<int> orders;
+    };
+    for (const Case& c : {Case{4, {501, 502}}, Case{10, {1101, 1102}}, Case{3, {401}}}) {
+        SCOPED_TRACE(c.masterRecord);
+        TestDBController* detail = Detail(c.masterRecord);
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(OrderIds(*detail), c.orders);
+    }
+}
+
 TEST_F(DBDetail, WithoutADetailFilterAdapterTheDetailCannotBePositioned)
 {
     auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
