@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "components/data/cxDataConsts.h"
 #include "components/data/cxFilterConsts.h"
 #include "components/data/cxVariants.h"
 #include "components/editors/cxEditConsts.h"
@@ -520,7 +521,7 @@ void TcxCustomEditProperties::SetIDefaultValuesProvider(IcxEditDefaultValuesProv
     provider_ = value;
     // Editors (controls) re-read their defaults; repository items and
     // columns hear of them through the editors that use them.
-    if (ownerKind_ == OwnerKind::Unknown) ownerKind_ = Is<TControl>(GetOwner()) ? OwnerKind::Editor : OwnerKind::Other;
+    if (ownerKind_ == OwnerKind::Unknown) ownerKind_ = Is<TcxCustomEdit>(GetOwner()) ? OwnerKind::Editor : OwnerKind::Other;
     if (ownerKind_ == OwnerKind::Editor) DefaultValuesChanged();
 }
 
@@ -696,6 +697,17 @@ TShiftState ButtonToShift(TMouseButton button)
     return {};
 }
 
+TShiftState cxButtonToShift(TcxMouseButton button)
+{
+    switch (button) {
+    case cxmbLeft: return TShiftState{ssLeft};
+    case cxmbRight: return TShiftState{ssRight};
+    case cxmbMiddle: return TShiftState{ssMiddle};
+    case cxmbNone: break;
+    }
+    return {};
+}
+
 WPARAM ShiftStateToKeys(TShiftState shift)
 {
     WPARAM keys = 0;
@@ -778,6 +790,7 @@ void cxEditInitialize()
         Screen->SetCursors(crcxEditMouseWheel, MakeMouseWheelCursor());
     DefaultEditStyleController();
     cxFilterGetResourceStringFunc = &FilterText;
+    cxDataGetResourceStringFunc = &cxGetResourceString;
 }
 
 void cxEditFinalize()
@@ -786,6 +799,7 @@ void cxEditFinalize()
     if (unit.starts == 0 || --unit.starts > 0)
         return;
     cxFilterGetResourceStringFunc = nullptr;
+    cxDataGetResourceStringFunc = nullptr;
     unit.registered.reset();
     FreeDefaultEditStyleController();
 }

@@ -1218,6 +1218,8 @@ void TcxCustomEdit::InitializeViewData(TcxCustomEditViewData* viewData)
     viewData->EditData = editData_;
     viewData->CaptureButtonVisibleIndex = capturedButtonIndex_;
     viewData->IsMouseCaptured = HandleAllocated() && GetCapture() == Handle();
+    // The shadow strip and a transparent border are not the editor's own.
+    viewData->VisibleBounds = GetVisibleBounds();
 }
 
 void TcxCustomEdit::CalculateViewInfo(POINT p, bool mouseTracking)

@@ -429,3 +429,6 @@ void PublishEditValue(hostlib::ClassBuilder<C>& b)
 {
     b.Property("EditValue", &C::EditValueProperty, &C::SetEditValueProperty).Stored(&C::EditValueStored);
 }
+
+// The mouse button of a container's refresh as a shift state.
+hostlib::TShiftState cxButtonToShift(TcxMouseButton button);

@@ -16,6 +16,7 @@
 #include "components/editors/cxTextEditLookup.h"
 #include "platform/hostlib/core/lists.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
+#include "platform/system/text_conversion.h"
 
 enum TcxEditEchoMode { eemNormal, eemPassword };
 enum TcxTextEditViewStyle { vsNormal, vsHideCursor, vsButtonsOnly, vsButtonsAutoWidth };
@@ -652,6 +653,8 @@ public:
     bool PopupClosedByKey() const { return popupClosedByKey_; }
     void SetPopupClosedByKey(bool value) { popupClosedByKey_ = value; }
     bool IsNavigationPosting() const { return navigationPost_; }
+    bool Testing() const { return testing_; }
+    void SetTesting(bool value);
 
 protected:
     friend class TcxCustomInnerTextEdit;
@@ -708,7 +711,7 @@ private:
     bool NavigationKey(WORD& key, hostlib::TShiftState shift);
     void ArrowKey(WORD& key, hostlib::TShiftState shift);
     bool Lookup(std::string& text);
-    bool LookupTypedChar(char key, bool& found);
+    bool LookupTypedChar(const std::string& typed, bool& found);
     void LookupBackspace(char& key);
     void PaintedSelection(TcxCustomTextEditViewInfo* viewInfo);
     // One per message of Dispatch.
@@ -734,6 +737,10 @@ private:
     bool creatingEdit_ = false;
     // The clipboard message the inner edit is asking about, if any.
     hostlib::TMessage* innerClipboardMessage_ = nullptr;
+    // The bytes of the character being typed: the items are looked up by
+    // whole characters.
+    quelvo::sys::Utf8KeyBytes typed_;
+    bool testing_ = false;
 };
 
 // The published single-line text editor.

@@ -267,6 +267,14 @@ void TcxCustomTextEdit::SetHideInnerEdit(bool value)
     ShortRefreshContainer(false);
 }
 
+void TcxCustomTextEdit::SetTesting(bool value)
+{
+    if (value == testing_)
+        return;
+    testing_ = value;
+    ShortRefreshContainer(false);
+}
+
 void TcxCustomTextEdit::SetShowInnerEdit(bool value)
 {
     if (value == showInnerEdit_)

@@ -217,7 +217,7 @@ void TcxCustomTextEdit::LookupBackspace(char& key)
 }
 
 // found tells whether the character completed an item.
-bool TcxCustomTextEdit::LookupTypedChar(char key, bool& found)
+bool TcxCustomTextEdit::LookupTypedChar(const std::string& typed, bool& found)
 {
     const TcxEditEditingStyle style = EditingStyle();
     const std::string text = Text();
@@ -227,7 +227,6 @@ bool TcxCustomTextEdit::LookupTypedChar(char key, bool& found)
     if (style == esEdit && !atEnd && !findSelection_ && selLength == 0)
         return false;
     LockLookupDataTextChanged();
-    const std::string typed(1, key);
     const std::string before = text.substr(0, TextByteOffset(text, selStart));
     std::string search = typed;
     if (style == esFixedList && findSelection_) {
@@ -255,6 +254,14 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
     TcxCustomEdit::DoEditKeyPress(key);
     if (key == 0)
         return;
+    // Typed text arrives as UTF-8 bytes, one message each. The first bytes
+    // of a character go on to the edit window, which holds them until the
+    // last one; the character is looked up once it is whole.
+    if (!typed_.Add(key)) {
+        inner->SetInternalUpdating(false);
+        return;
+    }
+    const std::string& typed = typed_.Character();
     UnlockLookupDataTextChanged();
     const bool userChange = IsUserChange();
     SetUserChange(true);
@@ -281,8 +288,8 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
         quelvo::sys::ScopeGuard unlock([this] { LockClick(false); });
         if (key == '\b' && lookupData_)
             LookupBackspace(key);
-        else if (static_cast<unsigned char>(key) >= 32 && lookupData_ && LookupTypedChar(key, found) && !found &&
-                 IsListEditingStyle(style)) {
+        else if (static_cast<unsigned char>(typed[0]) >= 32 && lookupData_ && LookupTypedChar(typed, found) &&
+                 !found && IsListEditingStyle(style)) {
             key = 0;
             if (style == esEditList && !Text().empty())
                 SetFindSelection(true);

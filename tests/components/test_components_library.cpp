@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "components/cxLibrary.h"
+#include "components/data/cxDataConsts.h"
+#include "components/data/cxVariants.h"
 #include "components/editor-catalogue/cxFilterControlUtils.h"
 #include "components/editor-catalogue/cxProgressBar.h"
 #include "components/editors/cxEdit.h"
 #include "components/foundation/cxLookAndFeelPainters.h"
 #include "components/foundation/cxWinXPLookAndFeelPainters.h"
 #include "components/treelist/cxTL.h"
+#include "components/foundation/cxClasses.h"
 #include "platform/hostlib/core/form_resource.h"
+#include "platform/system/scope_guard.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 using namespace hostlib;
@@ -95,6 +99,27 @@ TEST_F(LibraryTest, FilterHelpersAndTheVisualStylePainterAreThere)
     ASSERT_NE(FilterEditsController(), nullptr);
     EXPECT_NE(FilterEditsController()->FindHelper(TcxProgressBarProperties::StaticClass()), nullptr);
     EXPECT_EQ(cxRegisteredLookAndFeelPainter(lfsNative), TcxWinXPLookAndFeelPainter::Class());
+}
+
+TEST_F(LibraryTest, ReplacedDataMessagesAreTheOnesRaised)
+{
+    const auto restore = [] { cxClearResourceStrings(); };
+    quelvo::sys::ScopeGuard cleared(restore);
+    for (const TcxDataResourceString& entry : cxDataResourceStrings()) {
+        const std::string replaced = std::string("replaced: ") + entry.Name;
+        cxSetResourceString(entry.Resource, replaced);
+        EXPECT_EQ(cxSDataString(entry.Resource), replaced) << entry.Name;
+    }
+    TMemoryStream stream;
+    const std::uint8_t unknownTag = 0xEE;
+    stream.WriteBuffer(&unknownTag, 1);
+    stream.SetPosition(0);
+    try {
+        ReadVariantFunc(stream);
+        ADD_FAILURE() << "no value has that tag";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Message(), "replaced: cxSDataReadError");
+    }
 }
 
 TEST_F(LibraryCountTest, StartsAndEndsAreCountedAndTheLastEndEnds)

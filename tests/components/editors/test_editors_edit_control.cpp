@@ -123,6 +123,23 @@ TEST_F(EditControlTest, TwoEditorsOnOneItemHearItsChangesAndFallBackWhenItGoes)
     EXPECT_EQ(first->refreshes, ownBefore + 1) << "the own properties are heard again";
 }
 
+TEST_F(EditControlTest, AnEditorsPropertiesAnnounceEveryProviderTheyAreGiven)
+{
+    auto edit = NewEdit();
+    auto provider = MakeObject<TcxCustomEditDefaultValuesProvider>(nullptr);
+    auto owned = MakeObject<TcxCustomEditProperties>(edit.get());
+    int ownedChanges = 0;
+    owned->ChangeNotification = TNotifyEvent::FromFunction([&ownedChanges](TObject*) { ++ownedChanges; });
+    for (int round = 1; round <= 2; ++round) {
+        // The same provider again still makes the editor re-read its defaults.
+        owned->SetIDefaultValuesProvider(provider.get());
+        EXPECT_EQ(ownedChanges, round);
+    }
+    owned->SetIDefaultValuesProvider(nullptr);
+    EXPECT_EQ(ownedChanges, 3);
+    EXPECT_EQ(owned->IDefaultValuesProvider(), nullptr);
+}
+
 TEST_F(EditControlTest, AnItemOfAnotherKindIsRefusedAndTheOldOneKept)
 {
     auto edit = NewEdit();

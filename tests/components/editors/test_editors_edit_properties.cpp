@@ -2,6 +2,7 @@
 // alignment, providers and edit buttons.
 #include "components/editors/cxEdit.h"
 #include "components/editors/cxEditConsts.h"
+#include "components/editors/cxEditControl.h"
 
 #include <gtest/gtest.h>
 
@@ -116,23 +117,18 @@ TEST_F(PropertiesTest, ChangesAreBracketedAndSetReadOnlyOnlyChangesOnce)
     EXPECT_EQ(changes, 2) << "EndUpdate without a change";
 }
 
-TEST_F(PropertiesTest, OnlyAnEditorsPropertiesAnnounceEveryProviderTheyAreGiven)
+TEST_F(PropertiesTest, PropertiesOfAControlThatIsNoEditorAnnounceNoProvider)
 {
     auto provider = MakeObject<FieldProvider>(nullptr);
-    auto editor = MakeObject<TControl>(nullptr);
-    auto owned = MakeObject<TcxCustomEditProperties>(editor.get());
+    auto control = MakeObject<TControl>(nullptr);
+    auto owned = MakeObject<TcxCustomEditProperties>(control.get());
     int ownedChanges = 0;
     owned->ChangeNotification = TNotifyEvent::FromFunction([&ownedChanges](TObject*) { ++ownedChanges; });
-    for (int round = 1; round <= 2; ++round) {
-        // The same provider again still makes the editor re-read its defaults.
-        owned->SetIDefaultValuesProvider(provider.get());
-        properties->SetIDefaultValuesProvider(provider.get());
-        EXPECT_EQ(ownedChanges, round);
-        EXPECT_EQ(changes, 0) << "properties of no editor hear of defaults through their editors";
-    }
-    owned->SetIDefaultValuesProvider(nullptr);
-    EXPECT_EQ(ownedChanges, 3);
-    EXPECT_EQ(owned->IDefaultValuesProvider(), nullptr);
+    owned->SetIDefaultValuesProvider(provider.get());
+    properties->SetIDefaultValuesProvider(provider.get());
+    EXPECT_EQ(ownedChanges, 0) << "only an editor re-reads its defaults";
+    EXPECT_EQ(changes, 0) << "properties of no editor hear of defaults through their editors";
+    EXPECT_EQ(owned->IDefaultValuesProvider(), provider.get());
 }
 
 TEST_F(PropertiesTest, TheWorkingAlignmentShowsTheProviderUntilHorzIsSet)
@@ -261,6 +257,11 @@ TEST(EditUnitTest, SmallHelpers)
               static_cast<WPARAM>(MK_SHIFT | MK_CONTROL | MK_LBUTTON | MK_RBUTTON | MK_MBUTTON));
     EXPECT_EQ(ShiftStateToKeys(TShiftState{ssAlt}), 0u);
     EXPECT_EQ(ButtonToShift(mbMiddle), TShiftState{ssMiddle});
+    const std::pair<TcxMouseButton, TShiftState> buttons[] = {
+        {cxmbNone, TShiftState{}}, {cxmbLeft, TShiftState{ssLeft}},
+        {cxmbRight, TShiftState{ssRight}}, {cxmbMiddle, TShiftState{ssMiddle}}};
+    for (const auto& [button, shift] : buttons)
+        EXPECT_EQ(cxButtonToShift(button), shift) << button;
     SIZE size{3, 10};
     CheckSize(size, SIZE{5, 5});
     EXPECT_EQ(size.cx, 5);

@@ -210,6 +210,86 @@ TEST_F(TextEditTest, AFixedListIgnoresACharacterThatStartsNoItem)
     EXPECT_EQ(edit->ItemIndex(), 1) << "nor does the item";
 }
 
+// The X11 layer hands a typed character to the focused window as its UTF-8
+// bytes, one character message each.
+TEST_F(TextEditTest, TypedNonAsciiCharactersCompleteAsWholeCharacters)
+{
+    struct Case {
+        TcxEditEditingStyle style;
+        const char* typed;
+        const char* text;
+        int selStart, selLength, itemIndex;
+    } cases[] = {
+        {esEdit, "\xC3\xA9", "\xC3\xA9lan", 1, 3, 0},
+        {esEdit, "\xD0\x96", "\xD0\x96\xD1\x83\xD0\xBA", 1, 2, 1},
+        {esEdit, "\xC3\xBC", "\xC3\xBC", 1, 0, -1},  // starts no item: typed as it is
+        {esEditList, "\xD0\x96", "\xD0\x96\xD1\x83\xD0\xBA", 1, 2, 1},
+        {esFixedList, "\xD0\x96", "\xD0\x96\xD1\x83\xD0\xBA", 0, 0, 1},
+        {esFixedList, "\xC3\xA9", "\xC3\xA9lan", 0, 0, 0},
+        {esFixedList, "\xE2\x82\xAC", "", 0, 0, -1},  // a euro sign starts no item
+    };
+    for (const Case& c : cases) {
+        StyledTextEdit* edit = NewEdit();
+        edit->Styled()->style = c.style;
+        Items(edit, {"\xC3\xA9lan", "\xD0\x96\xD1\x83\xD0\xBA"});
+        edit->PropertiesChanged(edit->Properties());
+        Focus(edit);
+        for (unsigned char byte : std::string(c.typed))
+            PostMessageA(GetFocus(), WM_CHAR, byte, 1);
+        Pump();
+        EXPECT_EQ(edit->Text(), c.text) << c.style << " " << c.typed;
+        if (c.style != esEdit)
+            EXPECT_EQ(edit->ItemIndex(), c.itemIndex) << c.style << " " << c.typed;
+        if (c.style == esFixedList)
+            continue;
+        EXPECT_EQ(edit->SelStart(), c.selStart) << c.style << " " << c.typed;
+        EXPECT_EQ(edit->SelLength(), c.selLength) << c.style << " " << c.typed;
+    }
+}
+
+TEST_F(TextEditTest, TestingModeRefreshesTheEditorOnAChange)
+{
+    class CountingEdit : public StyledTextEdit {
+    public:
+        static TClass StaticClass() { return DefineClass<CountingEdit, StyledTextEdit>("TestCountingTextEdit"); }
+        TClass ClassType() const override { return StaticClass(); }
+        bool RefreshContainer(POINT p, TcxMouseButton button, TShiftState shift, bool isMouseEvent) override
+        {
+            ++refreshes;
+            return StyledTextEdit::RefreshContainer(p, button, shift, isMouseEvent);
+        }
+        int refreshes = 0;
+    };
+    auto* edit = NewEdit<CountingEdit>();
+    EXPECT_FALSE(edit->Testing());
+    const int before = edit->refreshes;
+    edit->SetTesting(true);
+    EXPECT_TRUE(edit->Testing());
+    EXPECT_EQ(edit->refreshes, before + 1);
+    edit->SetTesting(true);
+    EXPECT_EQ(edit->refreshes, before + 1) << "no change, no refresh";
+}
+
+TEST_F(TextEditTest, TheShadowStripIsNotHot)
+{
+    StyledTextEdit* edit = NewEdit();
+    edit->Style()->SetShadow(true);
+    edit->Style()->SetHotTrack(true);
+    Pump();
+    struct Case {
+        POINT p;
+        bool hot;
+    } cases[] = {
+        {{edit->Width() / 2, edit->Height() / 2}, true},
+        {{edit->Width() - 2, edit->Height() / 2}, false},   // the shadow at the right
+        {{edit->Width() / 2, edit->Height() - 1}, false},   // and below
+    };
+    for (const Case& c : cases) {
+        edit->CalculateViewInfo(c.p, cxmbNone, TShiftState{}, false);
+        EXPECT_EQ(edit->ViewInfo()->ContainerState.Contains(csHotTrack), c.hot) << c.p.x << "," << c.p.y;
+    }
+}
+
 TEST_F(TextEditTest, SettingTheItemIndexClicksOnlyOnAChange)
 {
     StyledTextEdit* edit = NewEdit();
