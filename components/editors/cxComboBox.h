@@ -183,6 +183,9 @@ public:
     std::string GetItem(int index) override;
     int GetItemHeight(int index = -1) override;
     void RecreateWindow() override;
+    // A row chosen from the keyboard may scroll under a resting cursor: the
+    // move that follows is not the user's.
+    void SetItemIndex(int index) override;
     TcxCustomComboBox* Edit() const;
     // The next mouse move is the cursor resting where the list opened.
     void IgnoreNextMouseMove() { ignoreNextMouseMove_ = true; }
@@ -191,6 +194,7 @@ protected:
     void MeasureItem(int index, int& height) override;
     void MouseMove(hostlib::TShiftState shift, int x, int y) override;
     void MouseUp(hostlib::TMouseButton button, hostlib::TShiftState shift, int x, int y) override;
+    void Resize() override;
 
 private:
     bool firstRecreation_ = true;

@@ -79,13 +79,33 @@ void TcxComboBoxListBox::RecreateWindow()
         prevItemHeight_ = itemHeight;
 }
 
+void TcxComboBoxListBox::SetItemIndex(int index)
+{
+    ignoreNextMouseMove_ = true;
+    TcxCustomEditListBox::SetItemIndex(index);
+}
+
+// Resizing by the popup's frame leaves the corner between the bars unpainted.
+void TcxComboBoxListBox::Resize()
+{
+    auto alive = AliveToken();
+    TcxCustomEditListBox::Resize();
+    TcxCustomComboBox* edit = *alive ? Edit() : nullptr;
+    if (edit && edit->HasPopupWindow())
+        RepaintSizeGrip();
+}
+
 void TcxComboBoxListBox::MouseMove(TShiftState shift, int x, int y)
 {
     if (ignoreNextMouseMove_) {
         ignoreNextMouseMove_ = false;
         return;
     }
+    auto alive = AliveToken();
     TcxCustomEditListBox::MouseMove(shift, x, y);
+    // A row the mouse chose is where the mouse already is.
+    if (*alive)
+        ignoreNextMouseMove_ = false;
 }
 
 void TcxComboBoxListBox::MouseUp(TMouseButton button, TShiftState shift, int x, int y)

@@ -76,10 +76,11 @@ void TcxCustomTextEditLookupData::HandleSelectItem(TObject*)
         itemIndex_ = list_->ItemIndex();
 }
 
+// Through the list's own setter, so that a kind's list hears every move.
 void TcxCustomTextEditLookupData::SetListItemIndex(int index)
 {
     if (list_)
-        list_->TcxCustomInnerListBox::SetItemIndex(index);
+        list_->SetItemIndex(index);
 }
 
 // ---- the visual list ---------------------------------------------------------------

@@ -74,7 +74,7 @@ public:
     void Construct(hostlib::TComponent* owner) override;
 
     // Runs the select-item event after the inherited change.
-    void SetItemIndex(int index);
+    virtual void SetItemIndex(int index);
     virtual bool DoDrawItem(int index, const RECT& rect, hostlib::TOwnerDrawState state);
     virtual int GetHeight(int rowCount);
     virtual std::string GetItem(int index);

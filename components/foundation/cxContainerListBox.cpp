@@ -300,7 +300,12 @@ void TcxCustomInnerListBox::WMWindowPosChanged(TMessage& m)
 {
     auto alive = AliveToken();
     TListBox::Dispatch(m);
-    if (!*alive || IsDestroying() || !BothScrollBarsVisible() || !HandleAllocated()) return;
+    if (*alive) RepaintSizeGrip();
+}
+
+void TcxCustomInnerListBox::RepaintSizeGrip()
+{
+    if (IsDestroying() || !BothScrollBarsVisible() || !HandleAllocated()) return;
     const RECT grip = GetSizeGripRect();
     HRGN region = CreateRectRgnIndirect(&grip);
     quelvo::sys::ScopeGuard free([&] { DeleteObject(region); });

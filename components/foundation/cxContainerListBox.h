@@ -32,6 +32,9 @@ public:
     // The corner between the two external bars in the list's window
     // coordinates; empty while either bar is hidden.
     RECT GetSizeGripRect() const;
+    // Paints the corner between the two external bars again (a non-client
+    // paint of its region); nothing while either bar is hidden.
+    void RepaintSizeGrip();
 
     hostlib::TWinControl* GetControl() override { return this; }
     TcxContainer* GetControlContainer() override { return container_; }

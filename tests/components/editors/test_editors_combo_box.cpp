@@ -271,6 +271,66 @@ TEST_F(ComboBoxTest, TheListFollowsTheItemsAndTheRoom)
     EXPECT_GT(cell.List()->TopIndex(), 0) << "the last row scrolled into view";
 }
 
+TEST_F(ComboBoxTest, DraggingTheListsFrameSnapsItsHeightToWholeRows)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < 9; ++i)
+        items.push_back("Item " + std::to_string(i));
+    ComboCell cell(items);
+    cell.column->SetDropDownListStyle(lsEditList);
+    cell.Place(form, RECT{20, 40, 180, 62}, "");
+    Pump();
+    Press(VK_F4);
+    ASSERT_TRUE(cell.edit->DroppedDown());
+    TcxComboBoxListBox* list = cell.List();
+    const int h = list->GetItemHeight(0);
+    ASSERT_EQ(list->Height(), 8 * h);
+    const int width = list->Width();
+    struct Case {
+        const char* what;
+        int asked, maxHeight, height;
+    } cases[] = {
+        {"the list's own size", 8 * h, 0, 8 * h},
+        {"shrinking keeps the row the frame is in", 3 * h + h / 2, 0, 4 * h},
+        {"a whole row", 3 * h, 0, 3 * h},
+        {"growing shows a row only once it is whole", 8 * h + h / 2, 0, 8 * h},
+        {"room for all the rows", 12 * h, 0, 9 * h},
+        {"never above the maximal height", 7 * h, 5 * h, 5 * h},
+    };
+    for (const Case& c : cases) {
+        SIZE size{width, c.asked};
+        EXPECT_TRUE(cell.edit->ComboLookupData()->CanResizeVisualArea(size, c.maxHeight, 0)) << c.what;
+        EXPECT_EQ(size.cy, c.height) << c.what;
+        EXPECT_GE(size.cx, c.height < 9 * h ? GetSystemMetrics(SM_CXVSCROLL) : 0) << c.what;
+    }
+}
+
+TEST_F(ComboBoxTest, ARowChosenFromTheKeyboardIsNotTakenBackByTheRestingMouse)
+{
+    ComboCell cell(kRules);
+    Rule(cell);
+    Press(VK_F4);
+    ASSERT_TRUE(cell.edit->DroppedDown());
+    TcxComboBoxListBox* list = cell.List();
+    // The move that follows the opening is the cursor resting where the list opened.
+    Screen().MoveMouse(RowCentre(cell, 2));
+    Pump();
+    Screen().MoveMouse(RowCentre(cell, 3));
+    Pump();
+    ASSERT_EQ(list->ItemIndex(), 3) << "the list follows the mouse";
+    Screen().MoveMouse(RowCentre(cell, 4));
+    Pump();
+    EXPECT_EQ(list->ItemIndex(), 4) << "every move the mouse makes";
+    cell.edit->ComboLookupData()->Go(egdNext, false);
+    ASSERT_EQ(list->ItemIndex(), 5);
+    Screen().MoveMouse(RowCentre(cell, 7));
+    Pump();
+    EXPECT_EQ(list->ItemIndex(), 5) << "the first move after a row chosen otherwise is ignored";
+    Screen().MoveMouse(RowCentre(cell, 6));
+    Pump();
+    EXPECT_EQ(list->ItemIndex(), 6);
+}
+
 TEST_F(ComboBoxTest, NoItemsNeverOpen)
 {
     ComboCell cell({});
