@@ -1028,6 +1028,10 @@ void TcxCustomProgressBar::CheckEditValue()
 
 void TcxCustomProgressBar::CheckEditorValueBounds()
 {
+    // The correction is the editor's own change; the flag is down again on
+    // every way out.
+    SetUserChange(true);
+    quelvo::sys::ScopeGuard lower([this] { SetUserChange(false); });
     TcxCustomProgressBarProperties* p = ActiveProperties();
     if (!(p->Min() < p->Max())) return;
     Variant display;

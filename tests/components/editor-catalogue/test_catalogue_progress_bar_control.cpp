@@ -114,6 +114,62 @@ TEST_F(ProgressBarControlTest, ThePositionStaysInsideTheRangeUnlessLoading)
     EXPECT_TRUE(loading->GetPositionStored());
 }
 
+TEST_F(ProgressBarControlTest, TheBoundsCheckIsTheEditorsOwnChangeOnEveryPath)
+{
+    class TFlagBar : public TcxProgressBar {
+    public:
+        static TClass StaticClass() { return DefineClass<TFlagBar, TcxProgressBar>("TFlagBar"); }
+        TClass ClassType() const override { return StaticClass(); }
+        using TcxCustomEdit::IsUserChange;
+        void InternalSetEditValue(const Variant& value, bool validate) override
+        {
+            ++sets;
+            flagged = IsUserChange();
+            if (fail) throw Exception("refused");
+            TcxProgressBar::InternalSetEditValue(value, validate);
+        }
+        int sets = 0;
+        bool flagged = false;
+        bool fail = false;
+    };
+    struct Case {
+        const char* what;
+        double min, max;
+        bool fail;
+        double value;
+        int sets;
+    } cases[] = {
+        {"above the new Max", 0, 50, false, 50, 1},
+        {"a failing correction", 0, 50, true, 80, 1},
+        {"no range to check", 60, 60, false, 80, 0},
+        {"inside the range", 0, 90, false, 80, 0},
+    };
+    form = NewForm();
+    for (const Case& c : cases) {
+        auto* bar = CreateObject<TFlagBar>(form);
+        bar->SetParent(form);
+        bar->SetPosition(80);
+        bar->sets = 0;
+        bar->fail = c.fail;
+        try {
+            bar->Properties()->BeginUpdate();
+            bar->Properties()->SetMin(c.min);
+            bar->Properties()->SetMax(c.max);
+            bar->Properties()->EndUpdate();
+        } catch (const Exception&) {
+            EXPECT_TRUE(c.fail) << c.what;
+        }
+        EXPECT_EQ(bar->sets, c.sets) << c.what;
+        if (c.sets) {
+            EXPECT_TRUE(bar->flagged) << c.what << ": raised while the check runs";
+        }
+        EXPECT_FALSE(bar->IsUserChange()) << c.what << ": lowered afterwards";
+        EXPECT_EQ(bar->EditValue().AsDouble(), c.value) << c.what;
+        bar->fail = false;
+        bar->Free();
+    }
+}
+
 TEST_F(ProgressBarControlTest, TheWindowShowsTheFillAndTheInvertedText)
 {
     form = NewForm();
