@@ -162,10 +162,9 @@ bool TcxCustomTreeListControl::IsEOF()
 
 bool TcxCustomTreeListControl::HasData() { return GetVisibleColumnCount() > 0 && Count() > 0; }
 
-bool TcxCustomTreeListControl::CanEdit()
-{
-    return OptionsData()->Editing() && (HasData() || CanInsert()) && !Controller()->EditingController()->IsEditing();
-}
+// An open cell editor does not disable Post and Cancel: the record it edits
+// is the one they act on.
+bool TcxCustomTreeListControl::CanEdit() { return OptionsData()->Editing() && (HasData() || CanInsert()); }
 
 bool TcxCustomTreeListControl::CanDelete() { return OptionsData()->Deleting() && HasData(); }
 
@@ -197,7 +196,8 @@ void TcxCustomTreeListControl::DoAction(int buttonIndex)
     case 5: GotoEOF(); break;
     case 6: InsertFromNavigator(); break;
     case 7: DeleteSelection(); break;
-    case 8: Controller()->EditingController()->ShowEdit(); break;
+    // Through the list's own entry, so that the record enters edit state.
+    case 8: ShowEdit(); break;
     case 9:
         DataController()->PostEditingData();
         DataController()->Post();

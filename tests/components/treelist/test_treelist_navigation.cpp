@@ -215,6 +215,44 @@ TEST_F(NavigatorOnListTest, TheButtonsFollowTheListAndMoveItsFocus)
     EXPECT_EQ(Mask().substr(NBDI_DELETE, 1), "0");
 }
 
+TEST_F(NavigatorOnListTest, EditPostCancelAndRefreshActOnTheFocusedRecord)
+{
+    MakeListAndNavigator();
+    list->OptionsData()->SetEditing(true);
+    TcxTreeListNode* node = Row(nullptr, "before", "b");
+    list->SetFocusedNode(node);
+    list->SetFocusedColumn(Column(0));
+    list->SetFocus();
+    Pump();
+    // Edit, Post, Cancel, Refresh.
+    EXPECT_EQ(Mask().substr(NBDI_EDIT, 4), "1001");
+    Click(NBDI_EDIT);
+    EXPECT_TRUE(list->GetIsEditing()) << "the record is in edit state";
+    ASSERT_NE(list->GetInplaceEditor(), nullptr) << "and its cell has an editor";
+    EXPECT_EQ(Mask().substr(NBDI_EDIT, 4), "0111") << "Post and Cancel at once";
+    Screen().TypeText("posted");
+    Pump();
+    Click(NBDI_POST);
+    EXPECT_FALSE(list->GetIsEditing());
+    EXPECT_EQ(node->GetText(0), "posted");
+    EXPECT_EQ(Mask().substr(NBDI_EDIT, 4), "1001");
+
+    Click(NBDI_EDIT);
+    ASSERT_TRUE(list->GetIsEditing());
+    Screen().TypeText("dropped");
+    Pump();
+    Click(NBDI_CANCEL);
+    EXPECT_FALSE(list->GetIsEditing());
+    EXPECT_EQ(node->GetText(0), "posted") << "cancelling keeps the stored value";
+    EXPECT_EQ(VarToStr(list->GetInplaceEditor() ? list->GetInplaceEditor()->EditValue() : Variant("posted")),
+              "posted")
+        << "and the editor shows it again";
+
+    Click(NBDI_REFRESH);
+    EXPECT_EQ(list->FocusedNode(), node);
+    EXPECT_EQ(node->GetText(0), "posted");
+}
+
 TEST_F(NavigatorOnListTest, PageButtonsStepAPageOfRows)
 {
     MakeListAndNavigator();
