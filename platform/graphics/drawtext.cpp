@@ -1,4 +1,5 @@
 // DrawText: lines, word breaking, tabs, '&' prefixes, ellipses, alignment.
+#include "platform/graphics/bidi.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/raster.h"
 
@@ -315,15 +316,38 @@ void DrawLineText(HDC handle, const Layout& L, const std::string& text, int x, i
     ExtTextOutA(handle, x, y, options, clip, visible.data(), static_cast<UINT>(visible.size()), nullptr);
 }
 
+// Where the character at the byte offset shows in a line read right to
+// left: the width of the characters shown before it.
+int ShownOffset(const Layout& L, const std::string& text, int byte)
+{
+    const std::vector<int> starts = Utf8Offsets(text.data(), static_cast<int>(text.size()));
+    const std::vector<std::uint32_t> cps = DecodeUtf8(text.data(), static_cast<int>(text.size()));
+    // One start per character and the end.
+    const auto at = std::find(starts.begin(), starts.end(), byte);
+    if (at == starts.end() || starts.size() != cps.size() + 1)
+        return L.Width(std::string_view(text).substr(0, static_cast<size_t>(byte)));
+    const size_t target = static_cast<size_t>(at - starts.begin());
+    int offset = 0;
+    for (const VisualCharacter& c : RightToLeftOrder(cps)) {
+        if (c.Logical == target)
+            break;
+        const auto from = static_cast<size_t>(starts[c.Logical]);
+        const auto to = static_cast<size_t>(starts[c.Logical + 1]);
+        offset += L.Width(std::string_view(text).substr(from, to - from));
+    }
+    return offset;
+}
+
 // The underline under a line's '&' character, clipped to the rectangle
 // unless DT_NOCLIP.
 void DrawPrefixUnderline(const Layout& L, const Target& t, const Line& line, int x, int y, const RECT& rect)
 {
     DCObj& dc = *L.dc;
-    int ux = x + L.Width(std::string_view(line.text).substr(0, static_cast<size_t>(line.prefix)));
     std::vector<int> offs = Utf8Offsets(line.text.data() + line.prefix, static_cast<int>(line.text.size()) - line.prefix);
     int charLen = offs.size() > 1 ? offs[1] : 1;
     int uw = L.Width(std::string_view(line.text).substr(static_cast<size_t>(line.prefix), static_cast<size_t>(charLen)));
+    int ux = x + ((L.format & DT_RTLREADING) ? ShownOffset(L, line.text, line.prefix)
+                                             : L.Width(std::string_view(line.text).substr(0, static_cast<size_t>(line.prefix))));
     int uy = y + L.face->Ascent() + L.face->UnderlinePosition();
     POINT a = ToSurface(dc, ux, uy), b = ToSurface(dc, ux + uw, uy + L.face->UnderlineThickness());
     Target clipT = t;
@@ -352,7 +376,7 @@ int DrawLines(HDC handle, const Layout& L, const std::vector<Line>& lines, const
     dc.st.textAlign = TA_LEFT | TA_TOP;
     Target t;
     bool canDraw = t.Open(dc);
-    UINT options = (format & DT_NOCLIP) ? 0 : ETO_CLIPPED;
+    UINT options = ((format & DT_NOCLIP) ? 0 : ETO_CLIPPED) | ((format & DT_RTLREADING) ? ETO_RTLREADING : 0);
     for (size_t li = 0; li < lines.size(); ++li) {
         const Line& line = lines[li];
         if ((format & DT_EDITCONTROL) && li > 0 && y + lineHeight > box.bottom)

@@ -1,4 +1,5 @@
 // Fonts and text output.
+#include "platform/graphics/bidi.h"
 #include "platform/graphics/fonts.h"
 #include "platform/graphics/raster.h"
 #include "platform/system/locale_name.h"
@@ -168,6 +169,21 @@ inline void BlendRow(Pixel* dst, const std::uint8_t* cov, int n, Pixel color)
 
 // Maps a point (ux, uy) relative to the pen origin of unrotated text (y
 // down) to the rotated text's surface offset.
+// Characters and their advances in the order a right-to-left reading
+// shows them, left to right.
+void ShowRightToLeft(std::vector<std::uint32_t>& cps, std::vector<int>& adv)
+{
+    const std::vector<VisualCharacter> order = RightToLeftOrder(cps);
+    std::vector<std::uint32_t> shown(cps.size());
+    std::vector<int> advances(adv.size());
+    for (std::size_t v = 0; v < order.size(); ++v) {
+        shown[v] = order[v].Shown;
+        advances[v] = adv[order[v].Logical];
+    }
+    cps.swap(shown);
+    adv.swap(advances);
+}
+
 inline void Rotate(int q, int ux, int uy, int& ox, int& oy)
 {
     switch (q) {
@@ -273,6 +289,8 @@ BOOL ExtTextOutA(HDC handle, int x, int y, UINT options, const RECT* rect, LPCST
     const LOGFONTA& log = LogFontOf(*dc);
     std::vector<std::uint32_t> cps = DecodeUtf8(text, len);
     std::vector<int> adv = Advances(face, text, len, cps, dx, dc->st);
+    if (options & ETO_RTLREADING)
+        ShowRightToLeft(cps, adv);
     long long sum = 0;
     for (int a : adv)
         sum += a;

@@ -2,6 +2,7 @@
 // checked as rectangles: the opaque text cell, ink bounding boxes, extents.
 #include "tests/platform/graphics/canvas.h"
 
+#include "platform/graphics/bidi.h"
 #include "platform/graphics/fonts.h"
 #include "platform/system/locale_name.h"
 
@@ -580,3 +581,65 @@ TEST(TextCharset, TheDefaultSetIsTheLocalesAndAnExplicitOneStays)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> Drawn(const char* text, UINT format)
+{
+    TextCanvas cv(120, 24);
+    SetBkMode(cv.dc(), TRANSPARENT);
+    RECT r{2, 2, 118, 22};
+    DrawTextA(cv.dc(), text, -1, &r, format);
+    return cv.Art({{kWhite, '.'}}, '#');
+}
+
+}  // namespace
+
+// A line read right to left shows its left-to-right runs in their order and
+// puts the neutrals at its ends where the paragraph's direction takes them.
+TEST(RightToLeftReading, DrawnAsTheDisplayOrderReadsLeftToRight)
+{
+    struct Case {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"ab!", "!ab"},
+        {"!ab", "ab!"},
+        {"(ab)", "(ab)"},  // the brackets turn, so they still enclose
+        {"ab cd", "ab cd"},
+        {"ab, cd.", ".ab, cd"},
+        {"x: 5%", "%x: 5"},
+    };
+    for (const Case& c : cases) {
+        for (UINT align : {0u, static_cast<UINT>(DT_RIGHT), static_cast<UINT>(DT_CENTER)}) {
+            const UINT format = DT_SINGLELINE | DT_NOPREFIX | align;
+            EXPECT_EQ(Drawn(c.text, format | DT_RTLREADING), Drawn(c.shown, format)) << c.text << " " << align;
+        }
+    }
+    EXPECT_NE(Drawn("ab!", DT_SINGLELINE | DT_RTLREADING), Drawn("ab!", DT_SINGLELINE));
+    // The prefix underline stays under its character.
+    EXPECT_EQ(Drawn("&ab!", DT_SINGLELINE | DT_RTLREADING), Drawn("!&ab", DT_SINGLELINE));
+}
+
+TEST(RightToLeftReading, ExtTextOutOrdersTheSameWay)
+{
+    TextCanvas rtl(120, 24), ltr(120, 24);
+    ExtTextOutA(rtl.dc(), 2, 2, ETO_RTLREADING, nullptr, "ab, cd.", 7, nullptr);
+    ExtTextOutA(ltr.dc(), 2, 2, 0, nullptr, ".ab, cd", 7, nullptr);
+    EXPECT_EQ(rtl.Art({{kWhite, '.'}}, '#'), ltr.Art({{kWhite, '.'}}, '#'));
+}
+
+TEST(RightToLeftReading, RightToLeftLettersRunFromTheRight)
+{
+    // "abc " then three Hebrew letters: the Hebrew shows first, right to
+    // left, and the space between the runs takes the paragraph's side.
+    const std::vector<std::uint32_t> text{'a', 'b', 'c', ' ', 0x05D0, 0x05D1, 0x05D2, '('};
+    std::vector<std::size_t> order;
+    std::vector<std::uint32_t> shown;
+    for (const quelvo::gfx::VisualCharacter& v : quelvo::gfx::RightToLeftOrder(text)) {
+        order.push_back(v.Logical);
+        shown.push_back(v.Shown);
+    }
+    EXPECT_EQ(order, (std::vector<std::size_t>{7, 6, 5, 4, 3, 0, 1, 2}));
+    EXPECT_EQ(shown.front(), static_cast<std::uint32_t>(')')) << "a bracket read right to left turns";
+}
