@@ -6,7 +6,9 @@
 #include "components/foundation/dxThemeManager.h"
 #include "platform/controls/ctldefs.h"
 #include "platform/graphics/picture.h"
+#include "platform/graphics/winuserdraw.h"
 #include "platform/hostlib/visual/actnlist.h"
+#include "platform/hostlib/visual/bidi_mode.h"
 #include "platform/hostlib/visual/control_canvas.h"
 #include "platform/system/scope_guard.h"
 #include "platform/windows/winuser.h"
@@ -396,22 +398,32 @@ SIZE TcxButtonGlyph::CaptionSize(TcxCanvas* canvas, const std::string& caption, 
 void TcxButtonGlyph::Draw(TcxCanvas* canvas, const RECT& client, const POINT& offset, const std::string& caption,
                           TButtonLayout layout, int margin, int spacing, TcxButtonState state, int biDiFlags)
 {
-    const SIZE text = CaptionSize(canvas, caption, client, biDiFlags);
+    // The direction flags are the platform's: right alignment swaps a glyph
+    // beside the caption, right-to-left reading orders the caption.
+    const auto direction = static_cast<UINT>(biDiFlags);
+    const SIZE text = CaptionSize(canvas, caption, client, 0);
     const TcxButtonLayoutResult place = cxCalcButtonLayout(client, offset, GlyphSize(), text, layout, margin,
-                                                           spacing, (biDiFlags & cxtfRight) != 0);
+                                                           spacing, (direction & DT_RIGHT) != 0);
     const int index = CreateButtonGlyph(state);
     if (index >= 0) glyphList_->Draw(canvas->Canvas(), place.GlyphPos.x, place.GlyphPos.y, index);
     if (caption.empty()) return;
     canvas->Brush()->SetStyle(bsClear);
     RECT r = place.TextBounds;
-    const int flags = cxtfHCenter | cxtfVCenter | biDiFlags;
+    const auto draw = [&](const RECT& at) {
+        if (direction & DT_RTLREADING) {
+            RECT out = at;
+            canvas->Canvas()->DrawText(caption, out, DT_CENTER | DT_VCENTER | DT_NOPREFIX | DT_RTLREADING);
+        } else {
+            canvas->DrawTexT(caption, at, cxtfHCenter | cxtfVCenter);
+        }
+    };
     if (state == cxbsDisabled) {
         const TColor fontColor = canvas->Font()->Color();
         canvas->Font()->SetColor(clBtnHighlight);
-        canvas->DrawTexT(caption, cxRectOffset(r, 1, 1), flags);
+        draw(cxRectOffset(r, 1, 1));
         canvas->Font()->SetColor(fontColor);
     }
-    canvas->DrawTexT(caption, r, flags);
+    draw(r);
 }
 
 // ---- TcxCustomButton ---------------------------------------------------------------------------
@@ -653,7 +665,8 @@ void TcxCustomButton::InternalPaint()
         TcxRegion* saved = cxCanvas_->GetClipRegion();
         quelvo::sys::ScopeGuard restore([&] { cxCanvas_->SetClipRegion(saved, roSet); });
         cxCanvas_->IntersectClipRect(GetContentRect(state));
-        glyph_->Draw(cxCanvas_.get(), r, offset, Caption(), layout_, margin_, spacing_, state, 0);
+        glyph_->Draw(cxCanvas_.get(), r, offset, Caption(), layout_, margin_, spacing_, state,
+                     static_cast<int>(DrawTextBiDiModeFlags(*this, 0)));
     }
     if (kind_ == cxbkDropDownButton) PaintDropDownPart(painter, part, state, color);
     if (Focused() && !menuVisible_) cxCanvas_->DrawFocusRect(painter->ButtonFocusRect(cxCanvas_.get(), r));

@@ -8,6 +8,7 @@
 #include "components/foundation/cxGeometry.h"
 #include "components/foundation/dxThemeManager.h"
 #include "components/foundation/dxUxTheme.h"
+#include "platform/hostlib/visual/bidi_mode.h"
 #include "platform/graphics/uxtheme.h"
 #include "platform/graphics/winuserdraw.h"
 #include "platform/hostlib/visual/graphics.h"
@@ -427,7 +428,7 @@ void TcxCustomGroupBox::AdjustCanvasFontSettings(TcxCanvas* canvas)
 
 UINT TcxCustomGroupBox::GetCaptionDrawingFlags() const
 {
-    return DT_SINGLELINE | (IsVerticalText() ? DT_NOPREFIX : 0);
+    return DrawTextBiDiModeFlags(*this, DT_SINGLELINE) | (IsVerticalText() ? DT_NOPREFIX : 0);
 }
 
 bool TcxCustomGroupBox::IsNativePainting()

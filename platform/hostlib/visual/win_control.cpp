@@ -1,3 +1,4 @@
+#include "platform/hostlib/visual/bidi_mode.h"
 #include "platform/hostlib/visual/win_control.h"
 
 #include <algorithm>
@@ -147,6 +148,9 @@ void TWinControl::CreateParams(TCreateParams& p)
     if (controlStyle_.Contains(csAcceptsControls)) p.Style |= WS_CLIPCHILDREN;
     if (!Enabled()) p.Style |= WS_DISABLED;
     if (tabStop_) p.Style |= WS_TABSTOP;
+    if (UseRightToLeftReading(*this)) p.ExStyle |= WS_EX_RTLREADING;
+    if (UseRightToLeftScrollBar(*this)) p.ExStyle |= WS_EX_LEFTSCROLLBAR;
+    if (UseRightToLeftAlignment(*this)) p.ExStyle |= WS_EX_RIGHT;
     p.X = Left();
     p.Y = Top();
     p.Width = Width();
@@ -388,6 +392,8 @@ void TWinControl::Dispatch(TMessage& m)
         NotifyControls(CM_PARENTSHOWHINTCHANGED);
         return;
     case CM_BIDIMODECHANGED:
+        // The window's extended style carries the direction.
+        if (handle_ && m.WParam == 0) RecreateWnd();
         NotifyControls(CM_PARENTBIDIMODECHANGED);
         return;
     case CM_CTL3DCHANGED:

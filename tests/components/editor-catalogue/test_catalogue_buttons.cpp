@@ -189,6 +189,31 @@ TEST_F(Buttons, AFormShowsGlyphCaptionColourAndTheHotBorder)
     EXPECT_NE(Pixel(b, 0, 0), Rgb(clHighlight));
 }
 
+TEST_F(Buttons, ARightToLeftButtonShowsItsGlyphRightOfACaptionReadRightToLeft)
+{
+    auto glyph = SquareGlyph(1);
+    TcxButton* rtl = NewButton();
+    TcxButton* mirror = NewButton();
+    for (TcxButton* b : {rtl, mirror}) {
+        b->SetGlyph(glyph.get());
+        b->SetTabStop(false);
+    }
+    rtl->SetCaption("AB!");
+    rtl->SetBiDiMode(bdRightToLeft);
+    mirror->SetCaption("!AB");
+    mirror->SetLayout(blGlyphRight);
+    form->Show();
+    Pump();
+    int differ = 0;
+    for (int y = 0; y < 30; ++y)
+        for (int x = 0; x < 100; ++x) differ += Pixel(rtl, x, y) != Pixel(mirror, x, y);
+    EXPECT_EQ(differ, 0) << "as a left-to-right button with the glyph right and the text in display order";
+    int redLeft = 0, redRight = 0;
+    for (int x = 0; x < 100; ++x) (x < 50 ? redLeft : redRight) += Pixel(rtl, x, 15) == Rgb(clRed);
+    EXPECT_EQ(redLeft, 0);
+    EXPECT_GT(redRight, 0) << "the glyph at the right";
+}
+
 // An action list whose images are 16 x 16: a blank one, then a blue
 // square over (4, 4)-(12, 12) on an olive mask.
 struct ActionImages {
