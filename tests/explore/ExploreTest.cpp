@@ -65,7 +65,7 @@ TEST(TheRandomSession, ReplaysTheStepsOfAFile)
         if (line.find_first_not_of(' ') != std::string::npos) steps.push_back(line.substr(line.find_first_not_of(' ')));
     const Replay replay = RunSteps(seed && *seed ? std::strtoull(seed, nullptr, 10) : 1000, steps);
     EXPECT_EQ(replay.error, "");
-    EXPECT_FALSE(replay.finding) << replay.finding.kind << " " << replay.finding.key << " after step "
+    EXPECT_TRUE(!replay.finding || replay.finding.kind == "closed") << replay.finding.kind << " " << replay.finding.key << " after step "
                                  << replay.finding.step << "\n" << replay.finding.detail;
 }
 

@@ -577,18 +577,29 @@ Finding Session::Do(const std::string& step, std::size_t index)
 Finding Session::Check(const std::string& step, std::size_t index)
 {
     int code = 0;
-    if (acceptance::Ended(configurator_, &code)) {
-        const pid_t ended = configurator_;
-        configurator_ = -1;
-        if (Finding f = CheckSanitizer(ended)) return f;
-        // A key on the focused OK button closes the window as it should.
-        if (code == 0 && step.starts_with("keys") ) return {"closed", "", "the window was closed by " + step};
-        return {"ended", std::to_string(code), "the program ended with exit code " + std::to_string(code)};
-    }
+    if (acceptance::Ended(configurator_, &code)) return Ended(step, code);
     if (Finding f = CheckSanitizer(configurator_)) return f;
     if (Finding f = CheckDialogs(step, index)) return f;
-    if (Finding f = CheckAnswers()) return f;
+    if (Finding f = CheckAnswers()) {
+        // A window closed by a key on its OK button leaves a program that
+        // saves and ends, which takes a sanitizer build a while: an end,
+        // not a hang.
+        const bool gone = !desktop_.Mapped(window_) && acceptance::WaitFor([&] {
+            return acceptance::Ended(configurator_, &code);
+        }, 30s);
+        return gone ? Ended(step, code) : f;
+    }
     return CheckRows();
+}
+
+Finding Session::Ended(const std::string& step, int code)
+{
+    const pid_t ended = configurator_;
+    configurator_ = -1;
+    if (Finding f = CheckSanitizer(ended)) return f;
+    // A key on the focused OK button closes the window as it should.
+    if (code == 0 && step.starts_with("keys")) return {"closed", "", "the window was closed by " + step};
+    return {"ended", std::to_string(code), "the program ended with exit code " + std::to_string(code)};
 }
 
 Finding Session::CheckSanitizer(pid_t program)

@@ -112,6 +112,8 @@ private:
     // ---- checks -------------------------------------------------------------------------
     Finding Check(const std::string& step, std::size_t index);
     Finding CheckDialogs(const std::string& step, std::size_t index);
+    // The program has ended: how, after a step.
+    Finding Ended(const std::string& step, int code);
     std::string MessageShape(Window dialog) const;
     // A report of the sanitizer by the program of that process id.
     Finding CheckSanitizer(pid_t program);
