@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <thread>
 #include <sstream>
 
 #include "tests/common/live.h"
@@ -219,7 +220,7 @@ bool Scenario::ShowPage(Page page)
     if (!WaitFor([&] { return (tabs = Tabs()).size() > index; })) return false;
     desktop_.Click(tabs[index].Center());
     // Pressed: its box drawn all along its top.
-    return WaitFor([&] {
+    const bool pressed = WaitFor([&] {
         const Rect inside = Inside();
         const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8});
         const Colour face = row.At(inside.right - 12, inside.top + 4);
@@ -227,6 +228,19 @@ bool Scenario::ShowPage(Page page)
             if (row.At(x, inside.top + 4) == face) return false;
         return true;
     });
+    if (!pressed) return false;
+    // The page's controls paint after its tab; on a slow machine a reader
+    // could still find the old page's list there and click beside the new
+    // one. A page that keeps changing (a live list) is taken as it is.
+    std::string before;
+    WaitFor([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        std::string now = Shot().Shape(Inside());
+        const bool same = now == before;
+        before = std::move(now);
+        return same;
+    }, std::chrono::seconds(3));
+    return true;
 }
 
 Rect Scenario::StatusLabel(const ColourTest& colour) const
