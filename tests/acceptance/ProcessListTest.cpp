@@ -15,8 +15,12 @@ namespace live = quelvo::test::live;
 
 // Columns of the list, and the items of its two combos.
 constexpr std::size_t kName = 2, kPriority = 3, kRule = 4;
-constexpr std::size_t kPriorities = 6, kLow = 0, kNormal = 2;
-constexpr std::size_t kRules = 9, kIgnore = 1, kForceLow = 2, kForceNormal = 4;
+const std::vector<std::string> kPriorities = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime"};
+constexpr std::size_t kLow = 0, kBelowNormal = 1;
+const std::vector<std::string> kRules = {"",           "Ignore",        "Force Low",          "Force High",
+                                         "Force Normal", "Force Below Normal", "Force Above Normal",
+                                         "Force Realtime", "Force Kill"};
+constexpr std::size_t kIgnore = 1, kForceLow = 2;
 
 // "hog.exe" has a rule, so its row is the one whose rule cell shows text;
 // the tray lowers nothing on its own.
@@ -36,14 +40,12 @@ protected:
         ASSERT_TRUE(OpenWindow());
         ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "no row for hog.exe";
     }
-    // Picks an item of a combo of the hog's row.
-    void Pick(std::size_t column, std::size_t item, std::size_t items)
+    // Picks an item of a combo of the hog's row in place of the one shown.
+    void PickInRow(std::size_t column, const std::vector<std::string>& items, std::size_t from, std::size_t to,
+                   Pick by)
     {
         ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "no row for hog.exe";
-        const Window popup = OpenCellList(list_, row_, column);
-        ASSERT_NE(popup, 0u) << "no list drops down";
-        ClickListItem(popup, item, items);
-        ASSERT_TRUE(NoPopup()) << "the list stays open";
+        ASSERT_NO_FATAL_FAILURE(PickInCell(list_, row_, column, items, from, to, by));
     }
     bool NiceComes(int nice) { return WaitFor([&] { return NiceOf(hog_) == nice; }); }
 
@@ -52,29 +54,46 @@ protected:
     std::size_t row_ = 0;
 };
 
-TEST_F(TheProcessList, PriorityAndRulePickedInARowReachTheTray)
+// The same scenarios picked every way a user can.
+class TheProcessListPickedInEveryWay : public TheProcessList, public testing::WithParamInterface<Pick> {};
+
+// Each pick moves one item up or down: the row gives up its focus as soon
+// as a pick is taken, so a second arrow would go to the list, not the cell.
+TEST_P(TheProcessListPickedInEveryWay, PriorityAndRulePickedInARowReachTheTray)
 {
     if (!live::MayRaisePriorities()) GTEST_SKIP() << "needs root, or RLIMIT_NICE of 20, to give priorities back";
     Start(kTray);
     ASSERT_NO_FATAL_FAILURE(OpenWithHog());
     ASSERT_TRUE(WaitFor([&] { return !StatusLabel(Greenish).Empty(); })) << "the tray does not show running";
 
-    // A priority: the window sets it, and the tray, told, keeps it.
-    ASSERT_NO_FATAL_FAILURE(Pick(kPriority, kLow, kPriorities));
-    EXPECT_TRUE(NiceComes(19)) << NiceOf(hog_);
-    ASSERT_NO_FATAL_FAILURE(Pick(kPriority, kNormal, kPriorities));
-    EXPECT_TRUE(NiceComes(0)) << NiceOf(hog_);
-
     // A rule: only the tray applies it.
-    ASSERT_NO_FATAL_FAILURE(Pick(kRule, kForceLow, kRules));
+    ASSERT_NO_FATAL_FAILURE(PickInRow(kRule, kRules, kIgnore, kForceLow, GetParam()));
     EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Low"));
     EXPECT_TRUE(NiceComes(19)) << NiceOf(hog_);
-    ASSERT_NO_FATAL_FAILURE(Pick(kRule, kForceNormal, kRules));
-    EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Normal"));
-    EXPECT_TRUE(NiceComes(0)) << NiceOf(hog_);
+    // The window shows it before the next pick: a priority that changes
+    // under a row takes the focus off it.
+    EXPECT_TRUE(WaitFor([&] {
+        const Picture shot = Shot();
+        const ListView list = List();
+        const std::size_t other = row_ == 0 ? 1 : 0;
+        return list.rows.size() > std::max(row_, other) &&
+               CellShape(shot, list, row_, kPriority) != CellShape(shot, list, other, kPriority);
+    })) << "the priority shown stays \"Normal\"";
+    ASSERT_NO_FATAL_FAILURE(PickInRow(kRule, kRules, kForceLow, kIgnore, GetParam()));
+    EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Ignore"));
+
+    // A priority: the window sets it, and the tray, told, keeps it.
+    ASSERT_NO_FATAL_FAILURE(PickInRow(kPriority, kPriorities, kLow, kBelowNormal, GetParam()));
+    EXPECT_TRUE(NiceComes(10)) << NiceOf(hog_);
+    ASSERT_NO_FATAL_FAILURE(PickInRow(kPriority, kPriorities, kBelowNormal, kLow, GetParam()));
+    EXPECT_TRUE(NiceComes(19)) << NiceOf(hog_);
+
+    // No message box came, and none stands in the way of OK.
+    EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
+    EXPECT_EQ(CloseWithOk(), 0);
 }
 
-TEST_F(TheProcessList, AProcessThatBecomesAnotherProgramShowsAndTakesRulesUnderItsNewName)
+TEST_P(TheProcessListPickedInEveryWay, AProcessThatBecomesAnotherProgramShowsAndTakesRulesUnderItsNewName)
 {
     Write("Quelvo.ini", Settings("renamed.exe?Force Low"));
     ASSERT_TRUE(OpenWindow());
@@ -99,17 +118,21 @@ TEST_F(TheProcessList, AProcessThatBecomesAnotherProgramShowsAndTakesRulesUnderI
     // a rule picked there is that program's.
     ASSERT_TRUE(WaitMarkedRow(kRule, list_, row_)) << "the row keeps the launcher's name";
     EXPECT_EQ(list_.rows.size(), rows + 1);
-    const Window popup = OpenCellList(list_, row_, kRule);
-    ASSERT_NE(popup, 0u) << "no list drops down";
-    ClickListItem(popup, kIgnore, kRules);
+    ASSERT_NO_FATAL_FAILURE(PickInCell(list_, row_, kRule, kRules, kForceLow, kIgnore, GetParam()));
     EXPECT_TRUE(SettingsShow("RuleStrings=renamed.exe?Ignore")) << Read("Quelvo.ini");
+    EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
 }
 
-TEST_F(TheProcessList, AnOpenCellListStaysOpenAndUsableWhileOtherProcessesComeAndGo)
+INSTANTIATE_TEST_SUITE_P(Picks, TheProcessListPickedInEveryWay, testing::ValuesIn(kEveryPick),
+                         [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
+
+class TheProcessListPickedFromItsList : public TheProcessList, public testing::WithParamInterface<Pick> {};
+
+TEST_P(TheProcessListPickedFromItsList, AnOpenCellListStaysOpenAndUsableWhileOtherProcessesComeAndGo)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithHog());
     const std::size_t rows = list_.rows.size();
-    const Window popup = OpenCellList(list_, row_, kRule);
+    const Window popup = OpenCellList(list_, row_, kRule, GetParam());
     ASSERT_NE(popup, 0u) << "no list drops down";
 
     // Two processes come, get rows, and go again.
@@ -120,10 +143,13 @@ TEST_F(TheProcessList, AnOpenCellListStaysOpenAndUsableWhileOtherProcessesComeAn
         EXPECT_TRUE(WaitFor([&] { return List().rows.size() == rows; })) << "the row of " << name << " stays";
         ASSERT_TRUE(desktop_.Mapped(popup)) << "the list closed when " << name << " ended";
     }
-    ClickListItem(popup, kForceLow, kRules);
-    EXPECT_TRUE(NoPopup());
+    ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, kRules, kIgnore, kForceLow, GetParam()));
     EXPECT_TRUE(SettingsShow("RuleStrings=hog.exe?Force Low"));
+    EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
 }
+
+INSTANTIATE_TEST_SUITE_P(Picks, TheProcessListPickedFromItsList, testing::ValuesIn(kListPicks),
+                         [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
 
 TEST_F(TheProcessList, AClickOnTheStatusBarALabelOrAnotherControlClosesAnOpenCellList)
 {

@@ -68,6 +68,30 @@ TEST_F(TheRuleList, ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAddsAnIgnor
     EXPECT_TRUE(SettingsShow("RuleStrings=tool.exe?Ignore"));
 }
 
+class TheRuleListPickedInEveryWay : public Scenario, public testing::WithParamInterface<Pick> {};
+
+TEST_P(TheRuleListPickedInEveryWay, ARulePickedInItsRowReachesTheFile)
+{
+    const std::vector<std::string> rules = {"Ignore",           "Force Low",          "Force High",
+                                            "Force Normal",     "Force Below Normal", "Force Above Normal",
+                                            "Force Realtime",   "Force Kill"};
+    constexpr std::size_t kIgnore = 0, kForceLow = 1;
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Ignore\n");
+    ASSERT_TRUE(OpenWindow());
+    ListView list;
+    ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() == 2; })) << "two rule rows";
+
+    ASSERT_NO_FATAL_FAILURE(PickInCell(list, 1, 1, rules, kIgnore, kForceLow, GetParam()));
+    EXPECT_TRUE(SettingsShow("RuleStrings=a.exe?Ignore|b.exe?Force Low"));
+    ASSERT_NO_FATAL_FAILURE(PickInCell(list, 1, 1, rules, kForceLow, kIgnore, GetParam()));
+    EXPECT_TRUE(SettingsShow("RuleStrings=a.exe?Ignore|b.exe?Ignore"));
+    EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
+    EXPECT_EQ(CloseWithOk(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, TheRuleListPickedInEveryWay, testing::ValuesIn(kEveryPick),
+                         [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
+
 // The rules "Quelvo.ini" names.
 std::size_t RulesIn(const std::string& settings)
 {
