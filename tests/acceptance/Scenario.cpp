@@ -304,6 +304,8 @@ std::vector<std::size_t> Scenario::RowsWithText(const ListView& list, std::size_
 
 std::string Scenario::CellShape(const Picture& shot, const ListView& list, std::size_t row, std::size_t column) const
 {
+    // A list caught while it repaints may show fewer columns or rows.
+    if (column >= list.columns.size() || row >= list.rows.size()) return {};
     // Inside the focus rectangle, and left of where a button would be.
     constexpr int kButton = 20;
     Rect inside = list.Cell(row, column).Inset(2);
