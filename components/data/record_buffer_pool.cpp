@@ -1,6 +1,7 @@
 #include "components/data/record_buffer_pool.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/hostlib/core/exceptions.h"
 
@@ -34,6 +35,23 @@ void TcxRecordBufferPool::Release(std::uint8_t* buffer)
         return;
     }
     free_.push_back(buffer);
+    quelvo::sys::PoisonMemory(buffer, size_);
+}
+
+TcxRecordBufferPool& TcxRecordBufferPool::operator=(TcxRecordBufferPool&& other) noexcept
+{
+    if (this == &other) return *this;
+    Reset();
+    blocks_ = std::move(other.blocks_);
+    free_ = std::move(other.free_);
+    next_ = std::exchange(other.next_, nullptr);
+    end_ = std::exchange(other.end_, nullptr);
+    size_ = other.size_;
+    live_ = std::exchange(other.live_, 0);
+    nextBlockBytes_ = std::exchange(other.nextBlockBytes_, 0);
+    other.blocks_.clear();
+    other.free_.clear();
+    return *this;
 }
 
 std::uint8_t* TcxRecordBufferPool::AllocateInNewBlock()
@@ -45,11 +63,14 @@ std::uint8_t* TcxRecordBufferPool::AllocateInNewBlock()
     end_ = next_ + bytes;
     std::uint8_t* buffer = next_;
     next_ += size_;
+    // The rest of the block is handed out a buffer at a time.
+    quelvo::sys::PoisonMemory(next_, static_cast<std::size_t>(end_ - next_));
     return buffer;
 }
 
 void TcxRecordBufferPool::Reset()
 {
+    for (const auto& block : blocks_) quelvo::sys::UnpoisonHeapBlock(block.get());
     blocks_.clear();
     free_.clear();
     free_.shrink_to_fit();

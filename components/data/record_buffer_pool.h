@@ -2,7 +2,9 @@
 // Record buffers of one size carved one after another from large blocks, so
 // that records made in order lie in order and a pass over them reads memory
 // in order. A buffer keeps its address until it is released; a released one
-// is handed out again before the blocks grow.
+// is handed out again before the blocks grow. In the sanitizer build the
+// bytes of the blocks that are not handed out are off limits, so a pointer
+// kept into a released buffer fails there as one into freed memory would.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,13 +12,16 @@
 #include <memory>
 #include <vector>
 
+#include "platform/system/memory_poison.h"
+
 class TcxRecordBufferPool {
 public:
     TcxRecordBufferPool() = default;
     TcxRecordBufferPool(const TcxRecordBufferPool&) = delete;
     TcxRecordBufferPool& operator=(const TcxRecordBufferPool&) = delete;
-    TcxRecordBufferPool(TcxRecordBufferPool&&) noexcept = default;
-    TcxRecordBufferPool& operator=(TcxRecordBufferPool&&) noexcept = default;
+    TcxRecordBufferPool(TcxRecordBufferPool&& other) noexcept { *this = std::move(other); }
+    TcxRecordBufferPool& operator=(TcxRecordBufferPool&& other) noexcept;
+    ~TcxRecordBufferPool() { Reset(); }
 
     // The size of the buffers handed out; settable only while none is live.
     std::size_t Size() const { return size_; }
@@ -30,7 +35,9 @@ public:
         if (!free_.empty()) {
             buffer = free_.back();
             free_.pop_back();
+            quelvo::sys::UnpoisonMemory(buffer, size_);
         } else if (static_cast<std::size_t>(end_ - next_) >= size_) {
+            quelvo::sys::UnpoisonMemory(next_, size_);
             buffer = next_;
             next_ += size_;
         } else {
