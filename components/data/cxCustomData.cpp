@@ -13,6 +13,12 @@
 #include "platform/hostlib/core/update_scope.h"
 #include "platform/system/scope_guard.h"
 
+const hostlib::TEnumInfo& EnumTypeInfo(TcxDataSortOrder*)
+{
+    static const hostlib::TEnumInfo info{"TcxDataSortOrder", {"soNone", "soAscending", "soDescending"}};
+    return info;
+}
+
 using hostlib::Variant;
 
 namespace {

@@ -100,6 +100,7 @@ enum TcxDataControllerInfoChange {
 using TcxDataControllerInfoChanges = hostlib::TSet<TcxDataControllerInfoChange>;
 
 enum TcxDataSortOrder { soNone, soAscending, soDescending };
+const hostlib::TEnumInfo& EnumTypeInfo(TcxDataSortOrder*);
 
 enum TcxDataControllerEditKind { dceInsert, dceEdit, dceChanging, dceModified };
 using TcxDataControllerEditState = hostlib::TSet<TcxDataControllerEditKind>;

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/hostlib/core/format.h"
+#include "platform/hostlib/core/properties.h"
+#include "platform/hostlib/data/datalink.h"
 #include "platform/hostlib/data/dataset.h"
 #include "platform/system/scope_guard.h"
 
@@ -24,7 +26,12 @@ hostlib::TClass TcxCustomFieldDataLink::StaticClass()
 }
 hostlib::TClass TcxCustomDBDataBinding::StaticClass()
 {
-    return hostlib::DefineClass<TcxCustomDBDataBinding, TcxCustomDataBinding>("TcxCustomDBDataBinding");
+    using B = TcxCustomDBDataBinding;
+    return hostlib::DefineClass<TcxCustomDBDataBinding, TcxCustomDataBinding>(
+        "TcxCustomDBDataBinding", [](hostlib::ClassBuilder<TcxCustomDBDataBinding>& b) {
+            b.Property("DataField", [](const B& binding) { return binding.DataField(); }, &B::SetDataField);
+            b.Property("DataSource", &B::DataSource, &B::SetDataSource);
+        });
 }
 
 // ---- field helpers -------------------------------------------------------------

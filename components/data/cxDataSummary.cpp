@@ -375,9 +375,9 @@ void TcxDataSummaryItems::Update(hostlib::TCollectionItem* item)
     if (summary_) summary_->Changed(item != nullptr);
 }
 
-TcxSummaryPosition TcxDataSummaryItems::GetItemPosition(const TcxDataSummaryItem*) const
+TcxSummaryPosition TcxDataSummaryItems::GetItemPosition(const TcxDataSummaryItem* item) const
 {
-    return spGroup;
+    return item->OwnPosition();
 }
 
 bool TcxDataSummaryItems::IsPositionStored(const TcxDataSummaryItem* item) const

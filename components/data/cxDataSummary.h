@@ -97,6 +97,8 @@ public:
     void SetKind(TcxSummaryKind value);
     TcxSummaryPosition Position() const;
     void SetPosition(TcxSummaryPosition value);
+    // The position set on the item, which a collection may override.
+    TcxSummaryPosition OwnPosition() const { return position_; }
 
     TcxDataSummaryItemGetTextEvent OnGetText;
 

@@ -433,10 +433,8 @@ TClass TcxBlobEdit::StaticClass()
 {
     return DefineClass<TcxBlobEdit, TcxCustomBlobEdit>("TcxBlobEdit", [](ClassBuilder<TcxBlobEdit>& b) {
         using C = TcxBlobEdit;
-        b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
-        b.Property("Properties", &C::Properties, &C::SetProperties);
+        PublishTextEdit(b);
         b.Property("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
-        PublishEditStyles(b);
     });
 }
 

@@ -26,16 +26,23 @@ const TEnumInfo& EnumTypeInfo(TcxButtonKind*)
 TClass TcxButtonColors::StaticClass()
 {
     return DefineClass<TcxButtonColors, TPersistent>("TcxButtonColors", [](ClassBuilder<TcxButtonColors>& b) {
+        // Set by a designer only; the colours themselves decide it at run time.
+        b.Property("AssignedColors", &TcxButtonColors::AssignedColors, &TcxButtonColors::SetAssignedColors).Stored(false);
         b.Property("Default", &TcxButtonColors::Default, &TcxButtonColors::SetDefault)
-            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsDefault); });
+            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsDefault); })
+            .Idents(&ColorIdents());
         b.Property("Normal", &TcxButtonColors::Normal, &TcxButtonColors::SetNormal)
-            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsNormal); });
+            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsNormal); })
+            .Idents(&ColorIdents());
         b.Property("Hot", &TcxButtonColors::Hot, &TcxButtonColors::SetHot)
-            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsHot); });
+            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsHot); })
+            .Idents(&ColorIdents());
         b.Property("Pressed", &TcxButtonColors::Pressed, &TcxButtonColors::SetPressed)
-            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsPressed); });
+            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsPressed); })
+            .Idents(&ColorIdents());
         b.Property("Disabled", &TcxButtonColors::Disabled, &TcxButtonColors::SetDisabled)
-            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsDisabled); });
+            .Stored([](const TcxButtonColors& c) { return c.IsStored(cxbsDisabled); })
+            .Idents(&ColorIdents());
     });
 }
 

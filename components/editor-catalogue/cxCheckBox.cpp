@@ -1273,6 +1273,7 @@ TClass TcxCheckBox::StaticClass()
 {
     return DefineClass<TcxCheckBox, TcxCustomCheckBox>("TcxCheckBox", [](ClassBuilder<TcxCheckBox>& b) {
         using C = TcxCheckBox;
+        b.Property("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(true);
         b.Property("Properties", &C::Properties, &C::SetProperties);
         // State and Checked read through the active properties.
         b.Property("State", [](const C& c) { return const_cast<C&>(c).State(); }, &C::SetState)

@@ -634,7 +634,7 @@ TClass TcxDBTextEdit::StaticClass()
 
 TClass TcxDBMemo::StaticClass()
 {
-    return DefineClass<TcxDBMemo, TcxCustomMemo>("TcxDBMemo", [](ClassBuilder<TcxDBMemo>& b) { PublishDBEditTwin(b); });
+    return DefineClass<TcxDBMemo, TcxCustomMemo>("TcxDBMemo", [](ClassBuilder<TcxDBMemo>& b) { PublishDBEditTwin(b, TcxDBTwinSizing::Fixed, false); });
 }
 
 TClass TcxDBMaskEdit::StaticClass()
@@ -649,7 +649,7 @@ TClass TcxDBButtonEdit::StaticClass()
 
 TClass TcxDBCheckBox::StaticClass()
 {
-    return DefineClass<TcxDBCheckBox, TcxCustomCheckBox>("TcxDBCheckBox", [](ClassBuilder<TcxDBCheckBox>& b) { PublishDBEditTwin(b); });
+    return DefineClass<TcxDBCheckBox, TcxCustomCheckBox>("TcxDBCheckBox", [](ClassBuilder<TcxDBCheckBox>& b) { PublishDBEditTwin(b, TcxDBTwinSizing::AutoSize, false); });
 }
 
 TClass TcxDBComboBox::StaticClass()
@@ -702,7 +702,10 @@ TClass TcxDBHyperLinkEdit::StaticClass()
 
 TClass TcxDBImage::StaticClass()
 {
-    return DefineClass<TcxDBImage, TcxCustomImage>("TcxDBImage", [](ClassBuilder<TcxDBImage>& b) { PublishDBEditTwin(b); });
+    return DefineClass<TcxDBImage, TcxCustomImage>("TcxDBImage", [](ClassBuilder<TcxDBImage>& b) {
+        PublishDBEditTwin(b, TcxDBTwinSizing::AutoSizeOff, false);
+        b.EventProperty("OnGetGraphicClass", &TcxDBImage::OnGetGraphicClass);
+    });
 }
 
 TClass TcxDBImageComboBox::StaticClass()
@@ -717,7 +720,7 @@ TClass TcxDBMRUEdit::StaticClass()
 
 TClass TcxDBRadioGroup::StaticClass()
 {
-    return DefineClass<TcxDBRadioGroup, TcxCustomRadioGroup>("TcxDBRadioGroup", [](ClassBuilder<TcxDBRadioGroup>& b) { PublishDBEditTwin(b); });
+    return DefineClass<TcxDBRadioGroup, TcxCustomRadioGroup>("TcxDBRadioGroup", [](ClassBuilder<TcxDBRadioGroup>& b) { PublishDBEditTwin(b, TcxDBTwinSizing::Fixed, false); });
 }
 
 TWinControl* TcxDBRadioGroup::GetButtonInstance() { return CreateObject<TcxDBRadioGroupButton>(this); }

@@ -233,14 +233,25 @@ protected:
     }
 };
 
+// What a twin's plain kind publishes of sizing and Enter.
+enum class TcxDBTwinSizing { Fixed, AutoSize, AutoSizeOff };
+
 // The field replaces the value property; the rest is published as the
 // plain kind publishes it.
 template <class C>
-void PublishDBEditTwin(hostlib::ClassBuilder<C>& b)
+void PublishDBEditTwin(hostlib::ClassBuilder<C>& b, TcxDBTwinSizing sizing = TcxDBTwinSizing::AutoSize,
+                       bool beepOnEnter = true)
 {
+    if (sizing != TcxDBTwinSizing::Fixed)
+        b.Property("AutoSize", &C::AutoSize, &C::SetAutoSize).Default(sizing == TcxDBTwinSizing::AutoSize);
+    if constexpr (requires(C& c) { c.SetBeepOnEnter(true); }) {
+        if (beepOnEnter)
+            b.Property("BeepOnEnter", &C::BeepOnEnter, &C::SetBeepOnEnter).Default(true);
+    }
     b.Property("DataBinding", &C::DataBinding, &C::SetDataBinding);
     b.Property("Properties", &C::Properties, &C::SetProperties);
     PublishEditStyles(b);
+    b.EventProperty("OnEditing", &C::OnEditing);
 }
 
 class TcxDBTextEdit : public TcxDBEditTwin<TcxCustomTextEdit, TcxDBTextEditDataBinding> {

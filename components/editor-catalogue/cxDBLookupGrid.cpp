@@ -123,7 +123,10 @@ TcxLookupDBGridColumn* TcxLookupDBGridColumns::ColumnByFieldName(const std::stri
 
 TClass TcxLookupGridDBDataController::StaticClass()
 {
-    return DefineClass<TcxLookupGridDBDataController, TcxDBDataController>("TcxLookupGridDBDataController");
+    return DefineClass<TcxLookupGridDBDataController, TcxDBDataController>(
+        "TcxLookupGridDBDataController", [](ClassBuilder<TcxLookupGridDBDataController>& b) {
+            b.EventProperty("OnCompare", &TcxLookupGridDBDataController::OnCompare);
+        });
 }
 
 void TcxLookupGridDBDataController::Construct(TComponent* owner)
@@ -152,8 +155,10 @@ TClass TcxLookupDBGrid::StaticClass()
 {
     return DefineClass<TcxLookupDBGrid, TcxCustomLookupDBGrid>("TcxLookupDBGrid", [](ClassBuilder<TcxLookupDBGrid>& b) {
         using G = TcxLookupDBGrid;
+        b.Property("Columns", &G::Columns, &G::SetColumns);
         b.Property("DataSource", &G::DataSource, &G::SetDataSource);
         b.Property("KeyFieldNames", &G::KeyFieldNames, &G::SetKeyFieldNames);
+        b.Property("LookAndFeel", &G::LookAndFeel, &G::SetLookAndFeel);
         b.Property("Options", &G::Options, &G::SetOptions);
     });
 }

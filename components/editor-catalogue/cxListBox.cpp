@@ -105,6 +105,11 @@ TClass TcxListBox::StaticClass()
         b.Property("ScrollWidth", &L::ScrollWidth, &L::SetScrollWidth).Default(0);
         b.Property("TabWidth", &L::TabWidth, &L::SetTabWidth).Default(0);
         b.EventProperty("OnDrawItem", &L::OnDrawItem);
+        b.EventProperty("OnMeasureItem", [](L& l) -> TcxListBoxMeasureItemEvent& { return l.onMeasureItem_; });
+        // The virtual list's events live in the inner list box.
+        b.EventProperty("OnData", [](L& l) -> TLBGetDataEvent& { return l.innerListBox_->OnData; });
+        b.EventProperty("OnDataFind", [](L& l) -> TLBFindDataEvent& { return l.innerListBox_->OnDataFind; });
+        b.EventProperty("OnDataObject", [](L& l) -> TLBGetDataObjectEvent& { return l.innerListBox_->OnDataObject; });
     });
 }
 
@@ -122,6 +127,9 @@ void TcxListBox::Construct(TComponent* owner)
     innerListBox_->SetTabStop(false);
     SetInnerControl(innerListBox_);
     innerListBox_->LookAndFeel()->SetMasterLookAndFeel(Style()->LookAndFeel());
+    // Heights are asked of the inner list through the control, whose
+    // handler a form resource may set without a setter.
+    innerListBox_->OnMeasureItem = TMeasureItemEvent::Bind(this, &TcxListBox::DoMeasureItem);
     SetBounds(Left(), Top(), 121, 97);
 }
 
@@ -176,8 +184,6 @@ bool TcxListBox::DrawItem(TcxCanvas* canvas, int index, const RECT& rect, TOwner
 void TcxListBox::SetOnMeasureItem(const TcxListBoxMeasureItemEvent& value)
 {
     onMeasureItem_ = value;
-    if (onMeasureItem_) innerListBox_->OnMeasureItem = TMeasureItemEvent::Bind(this, &TcxListBox::DoMeasureItem);
-    else innerListBox_->OnMeasureItem.Clear();
 }
 
 void TcxListBox::DoMeasureItem(TWinControl*, int index, int& height) { onMeasureItem_(this, index, height); }

@@ -45,6 +45,7 @@ TClass TcxLookupGridColumn::StaticClass()
         b.Property("HeaderAlignment", &C::HeaderAlignment, &C::SetHeaderAlignment).Default(taLeftJustify);
         b.Property("MinWidth", &C::MinWidth, &C::SetMinWidth).Default(20);
         b.Property("Sorting", &C::Sorting, &C::SetSorting).Default(true);
+        b.Property("SortOrder", &C::SortOrder, &C::SetSortOrder).Default(soNone);
         b.Property("RepositoryItem", &C::RepositoryItem, &C::SetRepositoryItem);
         b.Property("Width", &C::Width, &C::SetWidth).Stored(&C::IsWidthStored);
     });
@@ -396,7 +397,10 @@ void TcxLookupGridOptions::SetShowHeader(bool value)
 
 TClass TcxLookupGridDataController::StaticClass()
 {
-    return DefineClass<TcxLookupGridDataController, TcxDataController>("TcxLookupGridDataController");
+    return DefineClass<TcxLookupGridDataController, TcxDataController>(
+        "TcxLookupGridDataController", [](ClassBuilder<TcxLookupGridDataController>& b) {
+            b.EventProperty("OnCompare", &TcxLookupGridDataController::OnCompare);
+        });
 }
 
 TcxCustomLookupGrid* TcxLookupGridDataController::Grid() const { return As<TcxCustomLookupGrid>(Owner()); }

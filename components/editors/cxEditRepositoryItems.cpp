@@ -34,6 +34,7 @@ TClass TcxEditRepositoryItem::StaticClass()
     return DefineClass<TcxEditRepositoryItem, TComponent>(
         "TcxEditRepositoryItem", [](ClassBuilder<TcxEditRepositoryItem>& b) {
             b.Property("Properties", &TcxEditRepositoryItem::Properties, &TcxEditRepositoryItem::SetProperties);
+            b.EventProperty("PropertiesEvents", &TcxEditRepositoryItem::PropertiesEvents);
         });
 }
 

@@ -38,6 +38,9 @@ public:
 
     bool HasParent() const override { return repository_ != nullptr; }
     hostlib::TComponent* GetParentComponent() const override;
+
+    // A design-time link: stored with the form, never raised.
+    hostlib::TNotifyEvent PropertiesEvents;
     void SetParentComponent(hostlib::TComponent* parent) override;
     void ReadState(hostlib::TReader& reader) override;
 

@@ -328,6 +328,9 @@ TClass TcxDefaultEditStyleController::StaticClass()
     return DefineClass<TcxDefaultEditStyleController, TComponent>(
         "TcxDefaultEditStyleController", [](ClassBuilder<TcxDefaultEditStyleController>& b) {
             PublishEditStyles(b);
+            b.EventProperty("OnStyleChanged", [](TcxDefaultEditStyleController&) -> TNotifyEvent& {
+                return DefaultEditStyleController()->OnStyleChanged;
+            });
         });
 }
 

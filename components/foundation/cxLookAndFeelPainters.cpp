@@ -10,6 +10,12 @@
 
 using namespace hostlib;
 
+const TEnumInfo& EnumTypeInfo(TcxButtonState*)
+{
+    static const TEnumInfo info{"TcxButtonState", {"cxbsDefault", "cxbsNormal", "cxbsHot", "cxbsPressed", "cxbsDisabled"}};
+    return info;
+}
+
 namespace {
 
 TcxCustomLookAndFeelPainterClass& Registered(TcxLookAndFeelStyle style)

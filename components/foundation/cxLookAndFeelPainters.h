@@ -18,6 +18,7 @@
 enum TcxLookAndFeelStyle { lfsFlat, lfsStandard, lfsUltraFlat, lfsNative, lfsOffice11 };
 inline constexpr int kLookAndFeelStyleCount = lfsOffice11 + 1;
 enum TcxButtonState { cxbsDefault, cxbsNormal, cxbsHot, cxbsPressed, cxbsDisabled };
+const hostlib::TEnumInfo& EnumTypeInfo(TcxButtonState*);
 enum TcxArrowDirection { adUp, adDown, adLeft, adRight };
 enum TcxHeaderArrows { haNone, haLeft, haRight, haBoth };
 enum TcxIndicatorKind { ikNone, ikArrow, ikEdit, ikInsert, ikMultiDot, ikMultiArrow };

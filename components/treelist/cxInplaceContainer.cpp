@@ -75,6 +75,7 @@ TClass TcxControlOptionsView::StaticClass()
         b.Property("CellAutoHeight", &V::CellAutoHeight, &V::SetCellAutoHeight).Default(false);
         b.Property("CellEndEllipsis", &V::CellEndEllipsis, &V::SetCellEndEllipsis).Default(false);
         b.Property("CellTextMaxLineCount", &V::CellTextMaxLineCount, &V::SetCellTextMaxLineCount).Default(0);
+        b.Property("ScrollBars", &V::ScrollBars, &V::SetScrollBars).Default(ssBoth);
         b.Property("ShowEditButtons", &V::ShowEditButtons, &V::SetShowEditButtons).Default(ecsbNever);
     });
 }
@@ -143,6 +144,7 @@ TClass TcxControlOptionsBehavior::StaticClass()
         b.Property("GoToNextCellOnTab", &B::GoToNextCellOnTab, &B::SetGoToNextCellOnTab).Default(false);
         b.Property("ImmediateEditor", &B::ImmediateEditor, &B::SetImmediateEditor).Default(true);
         b.Property("IncSearch", &B::IncSearch, &B::SetIncSearch).Default(false);
+        b.Property("IncSearchItem", &B::IncSearchItem, &B::SetIncSearchItem);
     });
 }
 

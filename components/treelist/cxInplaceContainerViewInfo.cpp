@@ -537,6 +537,8 @@ TClass TcxCustomControlStyles::StaticClass()
         b.Property("Content", &S::Content, &S::SetContent);
         b.Property("Inactive", &S::Inactive, &S::SetInactive);
         b.Property("Selection", &S::Selection, &S::SetSelection);
+        b.Property("StyleSheet", &S::StyleSheet, &S::SetStyleSheet);
+        b.EventProperty("OnGetContentStyle", &S::OnGetContentStyle);
     });
 }
 

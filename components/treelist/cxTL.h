@@ -66,7 +66,6 @@ enum TcxTreeListNodeAttachMode { tlamAdd, tlamAddFirst, tlamAddChild, tlamAddChi
 enum TcxTreeListNodeAddMode { tlnaAdd, tlnaAddFirst, tlnaInsert };
 enum TcxTreeListImageIndexType { tlitImageIndex, tlitSelectedIndex, tlitStateIndex };
 const hostlib::TEnumInfo& EnumTypeInfo(TcxTreeListBandFixedKind*);
-const hostlib::TEnumInfo& EnumTypeInfo(TcxDataSortOrder*);
 
 using TcxTreeListBandChangedEvent = hostlib::Event<hostlib::TObject*, TcxTreeListBand*>;
 using TcxTreeListItemChangedEvent = hostlib::Event<hostlib::TObject*, hostlib::TObject*>;

@@ -208,6 +208,7 @@ TClass TcxTreeListColumnOptions::StaticClass()
         b.Property("CellEndEllipsis", &O::CellEndEllipsis, &O::SetCellEndEllipsis).Default(true);
         b.Property("Customizing", &I::Customizing, &I::SetCustomizing).Default(true);
         b.Property("Editing", &I::Editing, &I::SetEditing).Default(true);
+        b.Property("Filtering", &I::Filtering, &I::SetFiltering).Default(true);
         b.Property("Focusing", &I::Focusing, &I::SetFocusing).Default(true);
         b.Property("Footer", &O::Footer, &O::SetFooter).Default(false);
         b.Property("Hidden", &O::Hidden, &O::SetHidden).Default(false);
@@ -356,12 +357,6 @@ void TcxTreeListColumnSummaryFooter::Assign(TPersistent* source)
 }
 
 // ---- column: construction ------------------------------------------------------------------
-
-const TEnumInfo& EnumTypeInfo(TcxDataSortOrder*)
-{
-    static const TEnumInfo info{"TcxDataSortOrder", {"soNone", "soAscending", "soDescending"}};
-    return info;
-}
 
 TClass TcxTreeListColumn::StaticClass()
 {

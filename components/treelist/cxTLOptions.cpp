@@ -46,10 +46,14 @@ TClass TcxTreeListOptionsView::StaticClass()
         b.Property("Bands", &V::Bands, &V::SetBands).Default(false);
         b.Property("BandLineCount", &V::BandLineCount, &V::SetBandLineCount).Default(1);
         b.Property("Buttons", &V::Buttons, &V::SetButtons).Default(true);
+        b.Property("CategorizedColumn", &V::CategorizedColumn, &V::SetCategorizedColumn);
         b.Property("ColumnAutoWidth", &V::ColumnAutoWidth, &V::SetColumnAutoWidth).Default(false);
+        b.Property("DropArrowColor", &V::DropArrowColor, &V::SetDropArrowColor).Default(TColor{0x0000FF00}).Idents(&ColorIdents());
         b.Property("ExtPaintStyle", &V::ExtPaintStyle, &V::SetExtPaintStyle).Default(false);
+        b.Property("FixedSeparatorColor", &V::FixedSeparatorColor, &V::SetFixedSeparatorColor).Default(clDefault).Idents(&ColorIdents());
         b.Property("FixedSeparatorWidth", &V::FixedSeparatorWidth, &V::SetFixedSeparatorWidth).Default(2);
         b.Property("Footer", &V::Footer, &V::SetFooter).Default(false);
+        b.Property("GridLineColor", &V::GridLineColor, &V::SetGridLineColor).Default(clDefault).Idents(&ColorIdents());
         b.Property("GridLines", &V::GridLines, &V::SetGridLines).Default(tlglNone);
         b.Property("HeaderSingleLine", &V::HeaderSingleLine, &V::SetHeaderSingleLine).Default(false);
         b.Property("Headers", &V::Headers, &V::SetHeaders).Default(true);
@@ -58,6 +62,7 @@ TClass TcxTreeListOptionsView::StaticClass()
         b.Property("PaintStyle", &V::PaintStyle, &V::SetPaintStyle).Default(tlpsStandard);
         b.Property("ShowRoot", &V::ShowRoot, &V::SetShowRoot).Default(true);
         b.Property("SimpleCustomizeBox", &V::SimpleCustomizeBox, &V::SetSimpleCustomizeBox).Default(false);
+        b.Property("TreeLineColor", &V::TreeLineColor, &V::SetTreeLineColor).Default(clDefault).Idents(&ColorIdents());
         b.Property("TreeLineStyle", &V::TreeLineStyle, &V::SetTreeLineStyle).Default(tllsDot);
         b.Property("UseImageIndexForSelected", &V::UseImageIndexForSelected, &V::SetUseImageIndexForSelected).Default(true);
         b.Property("UseNodeColorForIndent", &V::UseNodeColorForIndent, &V::SetUseNodeColorForIndent).Default(true);
@@ -371,6 +376,7 @@ TClass TcxTreeListPreview::StaticClass()
     return DefineClass<TcxTreeListPreview, TcxOwnedInterfacedPersistent>("TcxTreeListPreview", [](ClassBuilder<TcxTreeListPreview>& b) {
         using P = TcxTreeListPreview;
         b.Property("AutoHeight", &P::AutoHeight, &P::SetAutoHeight).Default(true);
+        b.Property("Column", &P::Column, &P::SetColumn);
         b.Property("LeftIndent", &P::LeftIndent, &P::SetLeftIndent).Default(3);
         b.Property("MaxLineCount", &P::MaxLineCount, &P::SetMaxLineCount).Default(3);
         b.Property("Place", &P::Place, &P::SetPlace).Default(tlppBottom);

@@ -1,42 +1,63 @@
 // The published vocabulary of the library's classes: every name a form
-// resource may set is published, and a form resource setting them reads
-// back and writes out the same.
+// resource may set is published, and a form resource setting any one of
+// them writes it, reads it back and keeps it.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include "components/data/cxDBData.h"
-#include "components/data/cxDataFilter.h"
 #include "components/data/cxDataSummary.h"
+#include "components/data/cxFilter.h"
+#include "components/editor-catalogue/cxBlobEdit.h"
+#include "components/editor-catalogue/cxButtons.h"
 #include "components/editor-catalogue/cxCalc.h"
+#include "components/editor-catalogue/cxCalendar.h"
+#include "components/editor-catalogue/cxCheckBox.h"
 #include "components/editor-catalogue/cxCurrencyEdit.h"
+#include "components/editor-catalogue/cxDBEdit.h"
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
+#include "components/editor-catalogue/cxDBLookupGrid.h"
 #include "components/editor-catalogue/cxDateEdit.h"
 #include "components/editor-catalogue/cxGroupBox.h"
 #include "components/editor-catalogue/cxHyperLinkEdit.h"
 #include "components/editor-catalogue/cxImage.h"
 #include "components/editor-catalogue/cxImageComboBox.h"
+#include "components/editor-catalogue/cxListBox.h"
 #include "components/editor-catalogue/cxLookupGrid.h"
 #include "components/editor-catalogue/cxMRUEdit.h"
 #include "components/editor-catalogue/cxMemo.h"
+#include "components/editor-catalogue/cxNavigator.h"
 #include "components/editor-catalogue/cxProgressBar.h"
+#include "components/editor-catalogue/cxRadioGroup.h"
 #include "components/editor-catalogue/cxSpinEdit.h"
 #include "components/editor-catalogue/cxTimeEdit.h"
 #include "components/editors/cxButtonEdit.h"
-#include "components/editors/cxEditStyles.h"
-#include "components/foundation/cxContainerStyles.h"
-#include "components/foundation/cxStyles.h"
 #include "components/editors/cxComboBox.h"
+#include "components/editors/cxEditRepositoryItems.h"
+#include "components/editors/cxEditStyles.h"
 #include "components/editors/cxMaskEdit.h"
 #include "components/editors/cxPopupEdit.h"
 #include "components/editors/cxTextEdit.h"
+#include "components/foundation/cxClasses.h"
+#include "components/foundation/cxContainerStyles.h"
+#include "components/foundation/cxLookAndFeels.h"
+#include "components/foundation/cxScrollBar.h"
+#include "components/foundation/cxStyles.h"
 #include "components/treelist/cxTL.h"
 #include "platform/hostlib/core/form_resource.h"
+#include "platform/hostlib/data/datalink.h"
+#include "platform/hostlib/visual/actnlist.h"
+#include "platform/hostlib/visual/imagelist.h"
 #include "platform/hostlib/visual/menus.h"
+#include "platform/hostlib/visual/pictures.h"
 #include "platform/system/scope_guard.h"
 #include "tests/components/editors/editor_form_fixture.h"
 
@@ -44,15 +65,19 @@ namespace {
 
 using namespace hostlib;
 
-// One row: a class and the names its Part publishes for it, blank
-// separated. A persistent is reached for the round trip through a component
-// of the host class and the chain of object properties in path.
+// One row: a class and every name it publishes, blank separated.
 struct Vocabulary {
     TClass (*cls)();
-    std::string published;
-    TClass (*host)() = nullptr;
-    std::string path = {};
+    const char* published;
 };
+
+const std::vector<Vocabulary>& Table()
+{
+    static const std::vector<Vocabulary> table = {
+#include "tests/components/test_components_vocabulary_names.inc"
+    };
+    return table;
+}
 
 std::vector<std::string> Words(const std::string& text)
 {
@@ -63,210 +88,6 @@ std::vector<std::string> Words(const std::string& text)
     return words;
 }
 
-// What every stand-alone text editor publishes, Properties aside.
-const std::string kTextEdit =
-    "Anchors AutoSize BeepOnEnter Constraints DragMode Enabled ParentColor ParentFont ParentShowHint PopupMenu "
-    "Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Text Visible DragCursor DragKind "
-    "ImeMode ImeName OnClick OnContextPopup OnDblClick OnDragDrop OnDragOver OnEditing OnEndDrag OnEnter OnExit "
-    "OnKeyDown OnKeyPress OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnStartDrag OnEndDock "
-    "OnStartDock "
-    // Introduced by the edit base.
-    "PropertiesEvents RepositoryItem OnFocusChanged";
-const std::string kEditBase = " PropertiesEvents RepositoryItem OnFocusChanged";
-// The control members most stand-alone editors of the catalogue publish.
-const std::string kEditControl =
-    "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode Enabled ImeMode ImeName ParentColor "
-    "ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder "
-    "TabStop Visible OnClick OnContextPopup OnDblClick OnEditing OnEndDock OnEnter OnExit OnKeyDown OnKeyPress "
-    "OnKeyUp OnMouseDown OnMouseMove OnMouseUp OnStartDock" + kEditBase;
-const std::string kDrag = " OnDragDrop OnDragOver OnEndDrag OnStartDrag";
-const std::string kMouseTrack = " OnMouseEnter OnMouseLeave";
-const std::string kBiDi = " BiDiMode ParentBiDiMode";
-
-const std::vector<Vocabulary>& Table()
-{
-    static const std::vector<Vocabulary> table = {
-        // Parts 5.134, 5.152, 5.112, 5.136, 5.137.
-        {&TcxTextEdit::StaticClass, kTextEdit},
-        {&TcxMaskEdit::StaticClass, kTextEdit},
-        {&TcxButtonEdit::StaticClass, kTextEdit},
-        {&TcxComboBox::StaticClass, kTextEdit},
-        {&TcxPopupEdit::StaticClass, kTextEdit},
-        {&TcxTextEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError CharCase EchoMode HideSelection ImeMode ImeName LookupItems "
-         "LookupItemsSorted MaxLength OEMConvert PasswordChar ReadOnly UseLeftAlignmentOnEditing ValidateOnEnter "
-         "OnChange OnEditValueChanged OnNewLookupDisplayText OnValidate",
-         &TcxTextEdit::StaticClass, "Properties"},
-        {&TcxTextEditPropertiesValues::StaticClass, "DisplayFormat EditFormat MaxLength MaxValue MinValue",
-         &TcxTextEdit::StaticClass, "Properties.AssignedValues"},
-        {&TcxComboBoxProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase DropDownAutoWidth "
-         "DropDownListStyle DropDownRows DropDownSizeable DropDownWidth HideSelection IgnoreMaskBlank ImeMode ImeName "
-         "ImmediateDropDown ImmediatePost ImmediateUpdateText ItemHeight Items MaskKind EditMask MaxLength OEMConvert "
-         "PopupAlignment PostPopupValueOnTab ReadOnly Revertable Sorted UseLeftAlignmentOnEditing ValidateOnEnter "
-         "OnChange OnCloseUp OnDrawItem OnEditValueChanged OnInitPopup OnMeasureItem OnNewLookupDisplayText OnPopup "
-         "OnValidate",
-         &TcxComboBox::StaticClass, "Properties"},
-        {&TcxPopupEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase EchoMode HideSelection "
-         "IgnoreMaskBlank ImeMode ImeName ImmediateDropDown ImmediatePopup LookupItems LookupItemsSorted MaxLength "
-         "MaskKind EditMask OEMConvert PasswordChar PopupAlignment PopupAutoSize PopupClientEdge PopupControl "
-         "PopupHeight PopupMinHeight PopupMinWidth PopupSizeable PopupSysPanelStyle PopupWidth ReadOnly "
-         "UseLeftAlignmentOnEditing ValidateOnEnter OnChange OnCloseQuery OnCloseUp OnEditValueChanged OnInitPopup "
-         "OnPopup OnValidate",
-         &TcxPopupEdit::StaticClass, "Properties"},
-        {&TcxProgressBar::StaticClass,
-         "Align Anchors AutoSize Constraints DragCursor PopupMenu ShowHint TabOrder DragKind DragMode Enabled "
-         "ParentColor ParentFont ParentShowHint Position Properties Style StyleDisabled StyleFocused StyleHot TabStop "
-         "Visible OnContextPopup OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnKeyDown OnKeyPress "
-         "OnKeyUp OnMouseDown OnMouseEnter OnMouseLeave OnMouseMove OnMouseUp OnStartDock OnStartDrag" + kEditBase},
-        {&TcxProgressBarProperties::StaticClass,
-         "BeginColor BarBevelOuter EndColor ForegroundImage Min Max Orientation ShowText ShowTextStyle "
-         "TextOrientation SolidTextColor BarStyle TransparentImage BorderWidth OverloadValue ShowOverload "
-         "OverloadBeginColor OverloadEndColor PeakValue ShowPeak",
-         &TcxProgressBar::StaticClass, "Properties"},
-        {&TcxDateEdit::StaticClass, kEditControl + kBiDi + kDrag + " Date EditValue"},
-        {&TcxDateEditProperties::StaticClass,
-         "Alignment ArrowsForYear AssignedValues ButtonGlyph DateButtons DateOnError ImeMode ImeName ImmediatePost "
-         "InputKind Kind MaxDate MinDate PostPopupValueOnTab ReadOnly SaveTime ShowTime UseLeftAlignmentOnEditing "
-         "ValidateOnEnter YearsInMonthList OnChange OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
-         &TcxDateEdit::StaticClass, "Properties"},
-        {&TcxDateEditPropertiesValues::StaticClass,
-         "ReadOnly DisplayFormat EditFormat MaxLength MaxValue MinValue DateButtons InputKind", &TcxDateEdit::StaticClass,
-         "Properties.AssignedValues"},
-        {&TcxCalcEdit::StaticClass, kEditControl + kBiDi + kDrag + " EditValue Value"},
-        {&TcxCalcEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph DisplayFormat ImeMode ImeName ImmediatePost "
-         "Precision QuickClose ReadOnly ScientificFormat UseLeftAlignmentOnEditing UseThousandSeparator "
-         "ValidateOnEnter OnChange OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
-         &TcxCalcEdit::StaticClass, "Properties"},
-        {&TcxTimeEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " EditValue Time"},
-        {&TcxTimeEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError Circular HideSelection ImeMode ImeName ImmediatePost "
-         "ReadOnly ShowDate TimeFormat UseCtrlIncrement UseLeftAlignmentOnEditing Use24HourFormat "
-         "UseTimeFormatWhenUnfocused ValidateOnEnter OnChange OnEditValueChanged OnValidate",
-         &TcxTimeEdit::StaticClass, "Properties"},
-        {&TcxCurrencyEdit::StaticClass, kEditControl + kBiDi + " EditValue Value"},
-        {&TcxCurrencyEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect DecimalPlaces DisplayFormat EchoMode EditFormat HideSelection ImeMode "
-         "ImeName MaxValue MinValue Nullable NullString PasswordChar ReadOnly UseDisplayFormatWhenEditing "
-         "UseLeftAlignmentOnEditing UseThousandSeparator ValidateOnEnter OnChange OnEditValueChanged OnValidate",
-         &TcxCurrencyEdit::StaticClass, "Properties"},
-        {&TcxHyperLinkEdit::StaticClass, kEditControl + kBiDi + " Text"},
-        {&TcxHyperLinkEditProperties::StaticClass,
-         "Alignment AssignedValues AutoComplete AutoSelect ImeMode ImeName LinkColor LookupItems LookupItemsSorted "
-         "Prefix ReadOnly SingleClick StartKey UseLeftAlignmentOnEditing ValidateOnEnter OnChange OnEditValueChanged "
-         "OnStartClick OnValidate",
-         &TcxHyperLinkEdit::StaticClass, "Properties"},
-        {&TcxMRUEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " Text"},
-        {&TcxMRUEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError ButtonGlyph CaseInsensitive CharCase ClickKey "
-         "DropDownAutoWidth DropDownListStyle DropDownRows DropDownSizeable DropDownWidth EditMask HideSelection "
-         "IgnoreMaskBlank ImeMode ImeName ImmediateDropDown ImmediatePost ImmediateUpdateText ItemHeight LookupItems "
-         "MaskKind MaxItemCount MaxLength OEMConvert PopupAlignment PostPopupValueOnTab ReadOnly Revertable "
-         "ShowEllipsis UseLeftAlignmentOnEditing ValidateOnEnter OnButtonClick OnChange OnCloseUp OnDrawItem "
-         "OnEditValueChanged OnInitPopup OnMeasureItem OnPopup OnValidate",
-         &TcxMRUEdit::StaticClass, "Properties"},
-        {&TcxSpinEdit::StaticClass, kEditControl + kDrag + kMouseTrack + " Value"},
-        {&TcxSpinEditProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect BeepOnError CanEdit DisplayFormat EchoMode EditFormat "
-         "ExceptionOnInvalidInput HideSelection ImeMode ImeName ImmediatePost Increment LargeIncrement MaxValue "
-         "MinValue PasswordChar ReadOnly SpinButtons UseCtrlIncrement UseDisplayFormatWhenEditing "
-         "UseLeftAlignmentOnEditing ValidateOnEnter ValueType OnChange OnEditValueChanged OnGetValue OnValidate",
-         &TcxSpinEdit::StaticClass, "Properties"},
-        {&TcxMemo::StaticClass,
-         "Align Anchors Constraints DragCursor DragKind DragMode Enabled ImeMode ImeName Lines ParentColor ParentFont "
-         "ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop "
-         "Visible OnClick OnContextPopup OnDblClick OnEditing OnEndDock OnEnter OnExit OnKeyDown OnKeyPress OnKeyUp "
-         "OnMouseDown OnMouseMove OnMouseUp OnStartDock" + kDrag + kMouseTrack + kEditBase},
-        {&TcxMemoProperties::StaticClass,
-         "Alignment AssignedValues AutoSelect CharCase HideSelection ImeMode ImeName MaxLength OEMConvert ReadOnly "
-         "ScrollBars WantReturns WantTabs WordWrap OnChange OnEditValueChanged OnValidate",
-         &TcxMemo::StaticClass, "Properties"},
-        {&TcxImage::StaticClass,
-         "Align Anchors AutoSize Constraints DragCursor DragKind DragMode Enabled ParentColor ParentShowHint Picture "
-         "PopupMenu Properties Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Visible OnClick "
-         "OnContextPopup OnDblClick OnEditing OnEndDock OnEnter OnExit OnGetGraphicClass OnKeyDown OnKeyPress OnKeyUp "
-         "OnMouseDown OnMouseMove OnMouseUp OnStartDock" + kEditBase},
-        {&TcxImageProperties::StaticClass,
-         "AssignedValues Caption Center CustomFilter GraphicClassName GraphicTransparency ImmediatePost "
-         "PopupMenuLayout ReadOnly ShowFocusRect Stretch OnAssignPicture OnChange OnCustomClick OnEditValueChanged "
-         "OnGetGraphicClass",
-         &TcxImage::StaticClass, "Properties"},
-        {&TcxImageComboBox::StaticClass,
-         "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode EditValue Enabled ImeMode ImeName "
-         "ParentColor ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused "
-         "StyleHot TabOrder TabStop Visible OnClick OnContextPopup OnEditing OnEnter OnExit OnKeyDown OnKeyPress "
-         "OnKeyUp OnMouseDown OnMouseMove OnMouseUp" + kEditBase},
-        {&TcxImageComboBoxProperties::StaticClass,
-         "Alignment AssignedValues ButtonGlyph DefaultDescription DefaultImageIndex DropDownRows ImageAlign Images "
-         "ImeMode ImeName ImmediateDropDown ImmediatePost ImmediateUpdateText Items LargeImages MultiLineText "
-         "PostPopupValueOnTab ReadOnly Revertable ShowDescriptions ValidateOnEnter OnButtonClick OnChange "
-         "OnCloseQuery OnCloseUp OnEditValueChanged OnInitPopup OnPopup OnValidate",
-         &TcxImageComboBox::StaticClass, "Properties"},
-        {&TcxLookupComboBox::StaticClass,
-         "Anchors AutoSize BeepOnEnter Constraints DragCursor DragKind DragMode EditValue Enabled ImeMode ImeName "
-         "ParentColor ParentFont ParentShowHint PopupMenu Properties ShowHint Style StyleDisabled StyleFocused "
-         "StyleHot TabOrder TabStop Visible OnClick OnContextPopup OnDblClick OnEditing OnEnter OnExit OnKeyDown "
-         "OnKeyPress OnKeyUp OnMouseDown OnMouseMove OnMouseUp" + kEditBase},
-        {&TcxLookupComboBoxProperties::StaticClass,
-         "Alignment AssignedValues ButtonGlyph ImeName MaxLength ReadOnly UseLeftAlignmentOnEditing AutoSelect "
-         "CharCase ClearKey DropDownAutoSize DropDownHeight DropDownListStyle DropDownRows DropDownSizeable "
-         "DropDownWidth GridMode HideSelection ImeMode ImmediateDropDown ImmediatePost IncrementalFiltering "
-         "KeyFieldNames ListColumns ListFieldIndex ListFieldNames ListOptions ListSource OEMConvert PopupAlignment "
-         "PostPopupValueOnTab Revertable ValidateOnEnter OnChange OnCloseUp OnEditValueChanged OnInitPopup "
-         "OnNewLookupDisplayText OnPopup OnSortingChanged OnValidate",
-         &TcxLookupComboBox::StaticClass, "Properties"},
-        // Parts 6.109 and 6.129.
-        {&TcxGroupBox::StaticClass,
-         "Align Alignment Anchors BiDiMode ParentBiDiMode Caption CaptionBkColor Color Constraints Ctl3D ParentCtl3D "
-         "DragCursor DragKind DragMode Enabled Font LookAndFeel ParentBackground ParentColor ParentFont "
-         "ParentShowHint PopupMenu ShowHint Style StyleDisabled StyleFocused StyleHot TabOrder TabStop Visible "
-         "OnClick OnContextPopup OnDragDrop OnDragOver OnEndDock OnEndDrag OnEnter OnExit OnStartDock OnStartDrag" +
-             kEditBase},
-        {&TcxLookupGrid::StaticClass,
-         "Align Anchors Color Columns DataController Font LookAndFeel Options ParentFont Visible"},
-        {&TcxTreeList::StaticClass,
-         "Align Anchors Bands BorderStyle BufferedPaint Constraints Cursor DragCursor DefaultLayout DefaultRowHeight "
-         "DragKind DragMode Enabled ParentColor ParentFont TabStop Visible Font HelpContext HelpKeyword Hint HelpType "
-         "Images StateImages LookAndFeel OptionsBehavior OptionsCustomizing OptionsData OptionsSelection OptionsView "
-         "PopupMenu Preview Styles StylesEvents TabOrder "
-         "OnAfterSorting OnChange OnCustomizationFormVisibleChanged OnDataChanged OnLayoutChanged "
-         "OnSelectionChanged OnSorting OnTopRecordIndexChanged OnBandHeaderClick OnBandSizeChanged "
-         "OnColumnSizeChanged OnCanSelectNode OnCollapsing OnExpanding OnCollapsed OnDeletion OnExpanded "
-         "OnColumnHeaderClick OnEdited OnEditValueChanged OnCompare OnEditing OnFocusedColumnChanged "
-         "OnFocusedNodeChanged OnGetNodeImageIndex OnGetNodePreviewHeight OnHotTrackNode OnInitEdit OnIsGroupNode "
-         "OnMoveTo OnNodeChanged OnSummary OnAfterSummary OnCustomDrawBackground OnCustomDrawBandHeader "
-         "OnCustomDrawCell OnCustomDrawCellsGroup OnCustomDrawFooter OnCustomDrawFooterCell OnCustomDrawHeader "
-         "OnCustomDrawHeaderCell OnCustomDrawIndentCell OnCustomDrawIndicatorCell OnCustomDrawPreview"},
-        // The column's edit item members.
-        {&TcxTreeListColumn::StaticClass, "PropertiesClassName Properties PropertiesEvents RepositoryItem Styles"},
-        // Parts 4.106, 4.108, 4.126, 4.127.
-        {&TcxDBDataModeController::StaticClass,
-         "DetailInSQLMode GridMode GridModeBufferCount SmartRefresh SyncMode OnDetailFirst OnDetailIsCurrentQuery"},
-        {&TcxDataFilterCriteria::StaticClass, "Active OnGetValueList"},
-        {&TcxDBDataFilterCriteria::StaticClass,
-         "Active OnGetValueList AutoDataSetFilter DateTimeFormat IgnoreOrigin TranslateBetween TranslateIn "
-         "SupportedLike OnBeforeChange OnFormatFilterTextValue"},
-        {&TcxDataSummaryItem::StaticClass, "Format Kind Position OnGetText"},
-        {&TcxDBDataSummaryItem::StaticClass, "Format Kind Position OnGetText FieldName"},
-        {&TcxDataSummaryItems::StaticClass, "OnSummary"},
-        {&TcxDataGroupSummaryItems::StaticClass, "OnSummary BeginText EndText Separator"},
-        {&TcxDataSummaryGroup::StaticClass, "Links SummaryItems"},
-        {&TcxDataSummary::StaticClass, "DefaultGroupSummaryItems FooterSummaryItems SummaryGroups Options OnAfterSummary"},
-    };
-    return table;
-}
-
-std::vector<std::string> Missing(TClass cls, const std::vector<std::string>& names)
-{
-    std::vector<std::string> missing;
-    for (const std::string& name : names)
-        if (!cls->FindProperty(name))
-            missing.push_back(name);
-    return missing;
-}
-
 std::string Joined(const std::vector<std::string>& names)
 {
     std::string text;
@@ -275,144 +96,719 @@ std::string Joined(const std::vector<std::string>& names)
     return text;
 }
 
-std::vector<std::string> Published(const Vocabulary& row) { return Words(row.published); }
-
 TEST(ComponentVocabularyTest, EveryClassPublishesItsList)
 {
     for (const Vocabulary& row : Table()) {
         const TClass cls = row.cls();
-        EXPECT_EQ(Joined(Missing(cls, Published(row))), "") << cls->ClassName();
+        std::vector<std::string> missing;
+        for (const std::string& name : Words(row.published))
+            if (!cls->FindProperty(name))
+                missing.push_back(name);
+        EXPECT_EQ(Joined(missing), "") << cls->ClassName();
     }
 }
 
-// Colour properties read and write the names the platform knows, as the
-// host library's own do.
-TEST(ComponentVocabularyTest, ColourPropertiesTakeColourNames)
+// A colour a form resource names (clRed, clWindow) reads as a colour
+// wherever the library publishes one.
+bool IsColourProperty(TClass cls, const TPropInfo& prop)
 {
-    const struct {
-        TClass (*cls)();
-        std::vector<std::string> names;
-    } rows[] = {
-        {&TcxContainerStyle::StaticClass, {"BorderColor", "Color", "TextColor"}},
-        {&TcxContainerStyleEx::StaticClass, {"BorderColor", "Color", "TextColor"}},
-        {&TcxEditStyle::StaticClass, {"BorderColor", "Color", "TextColor"}},
-        {&TcxEditStyleEx::StaticClass, {"BorderColor", "Color", "TextColor"}},
-        {&TcxStyle::StaticClass, {"Color", "TextColor"}},
-        {&TcxGroupBox::StaticClass, {"CaptionBkColor"}},
-    };
-    for (const auto& row : rows)
-        for (const std::string& name : row.names) {
-            const TPropInfo* prop = row.cls()->FindProperty(name);
-            ASSERT_NE(prop, nullptr) << row.cls()->ClassName() << "." << name;
-            EXPECT_EQ(prop->Idents, &ColorIdents()) << row.cls()->ClassName() << "." << name;
-        }
+    if (prop.Kind != pkInteger)
+        return false;
+    return prop.Name.ends_with("Color") || cls->InheritsFrom(TcxButtonColors::StaticClass());
 }
 
-// The form the round trip writes, with handlers for the events to bind.
+TEST(ComponentVocabularyTest, ColourPropertiesTakeColourNames)
+{
+    int colours = 0;
+    for (const Vocabulary& row : Table())
+        for (const std::string& name : Words(row.published)) {
+            const TPropInfo* prop = row.cls()->FindProperty(name);
+            if (!prop || !IsColourProperty(row.cls(), *prop))
+                continue;
+            ++colours;
+            EXPECT_EQ(prop->Idents, &ColorIdents()) << row.cls()->ClassName() << "." << name;
+        }
+    EXPECT_GT(colours, 30);
+}
+
+// ---- the round trip ---------------------------------------------------------------
+
+// The form the round trip writes. It publishes one handler for every event
+// type of the table, so that any event can be bound from the text.
 class TVocabularyForm : public TForm {
 public:
     static TClass StaticClass()
     {
         return DefineClass<TVocabularyForm, TForm>("TVocabularyForm", [](ClassBuilder<TVocabularyForm>& b) {
-            b.Method("Notify", &TVocabularyForm::Notify);
-            b.Method("Editing", &TVocabularyForm::Editing);
+            for (const auto& [type, name] : HandlerNames())
+                b.Method(name, type, [](TObject& form, TEventBase& event) {
+                    event.BindIgnoring(&form);
+                    return true;
+                });
         });
     }
     TClass ClassType() const override { return StaticClass(); }
-    void Notify(TObject*) {}
-    void Editing(TObject*, bool&) {}
+
+    static const std::map<std::type_index, std::string>& HandlerNames()
+    {
+        static const std::map<std::type_index, std::string> names = [] {
+            std::map<std::type_index, std::string> found;
+            for (const Vocabulary& row : Table())
+                for (const std::string& name : Words(row.published))
+                    if (const TPropInfo* prop = row.cls()->FindProperty(name); prop && prop->Kind == pkEvent)
+                        found.emplace(prop->EventType, "Handler" + std::to_string(found.size()));
+            return found;
+        }();
+        return names;
+    }
 };
 
-bool BindEvent(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
+// How the round trip reaches an object that is no component of its own:
+// from a component of the host class (a host of the row's own class when
+// none is given), optionally through code for what no published path
+// reaches, then down the published object properties of path ("Items[0]"
+// adds the first item when the collection is empty).
+struct Reach {
+    TClass (*cls)();
+    TClass (*host)();
+    const char* path = "";
+    TObject* (*code)(TComponent* host) = nullptr;
+    // False for what no form resource holds: the value is checked in place.
+    bool written = true;
+};
+
+template <class T>
+T* HostAs(TComponent* host)
 {
-    for (const auto& method : TVocabularyForm::StaticClass()->OwnMethods())
-        if (method->Signature == prop.EventType)
-            return method->Bind(*form, *prop.EventField(*object));
-    return false;
+    return static_cast<T*>(host);
 }
 
-// Names the first other component of the form the property takes.
-bool NameComponent(TComponent* root, TObject* object, const TPropInfo& prop)
+TcxCustomDataController* GridData(TComponent* host) { return HostAs<TcxCustomLookupGrid>(host)->DataController(); }
+TcxDBDataController* DBGridData(TComponent* host) { return HostAs<TcxLookupDBGrid>(host)->DBDataController(); }
+// A group item: a footer item has no position of its own.
+TObject* SummaryItem(TcxCustomDataController* data)
 {
-    for (int i = 0; i < root->ComponentCount(); ++i) {
-        TComponent* candidate = root->Components(i);
-        if (candidate != object && candidate->Name() != "Edit" && candidate->InheritsFrom(prop.ObjectClass)) {
-            prop.SetObject(*object, candidate);
-            return true;
+    TcxDataGroupSummaryItems& items = data->Summary().DefaultGroupSummaryItems();
+    return items.Count() ? items.Items(0) : items.Add();
+}
+TcxTreeListColumn* FirstColumn(TComponent* host) { return HostAs<TcxTreeList>(host)->GetColumn(0); }
+
+const std::vector<Reach>& Reaches()
+{
+    static const std::vector<Reach> reaches = {
+        {&TcxComponent::StaticClass, &TcxTreeListStyleSheet::StaticClass},
+        {&TcxCustomStyleSheet::StaticClass, &TcxTreeListStyleSheet::StaticClass},
+        {&TcxContainerStyle::StaticClass, &TcxListBox::StaticClass, "Style"},
+        {&TcxContainerStyleEx::StaticClass, &TcxListBox::StaticClass, "StyleHot"},
+        {&TcxLookAndFeel::StaticClass, &TcxButton::StaticClass, "LookAndFeel"},
+        {&TcxFilterCriteria::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &GridData(h)->Filter(); },
+         false},
+        {&TcxDataFilterCriteria::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &GridData(h)->Filter(); },
+         false},
+        {&TcxDBDataFilterCriteria::StaticClass, &TcxLookupDBGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &DBGridData(h)->Filter(); },
+         false},
+        {&TcxDBDataModeController::StaticClass, &TcxLookupDBGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &DBGridData(h)->DataModeController(); },
+         false},
+        {&TcxDataSummaryItem::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) { return SummaryItem(GridData(h)); },
+         false},
+        {&TcxDBDataSummaryItem::StaticClass, &TcxLookupDBGrid::StaticClass, "",
+         [](TComponent* h) { return SummaryItem(DBGridData(h)); },
+         false},
+        {&TcxDataSummaryItems::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &GridData(h)->Summary().FooterSummaryItems(); },
+         false},
+        {&TcxDataGroupSummaryItems::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &GridData(h)->Summary().DefaultGroupSummaryItems(); },
+         false},
+        {&TcxDataSummaryGroup::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* {
+             TcxDataSummaryGroups& groups = GridData(h)->Summary().SummaryGroups();
+             return groups.Count() ? groups.Items(0) : groups.Add();
+         },
+         false},
+        {&TcxDataSummary::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return &GridData(h)->Summary(); },
+         false},
+        {&TFilterWrapper::StaticClass, &TcxLookupGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* {
+             // The wrapper streams a criteria its caller gives it.
+             auto* wrapper = CreateObject<TFilterWrapper>(h);
+             wrapper->SetFilter(&GridData(h)->Filter());
+             return wrapper;
+         },
+         false},
+        {&TcxAlignment::StaticClass, &TcxTreeList::StaticClass, "",
+         [](TComponent*) -> TObject* {
+             // Nothing publishes one; a stand-alone one stands for them all.
+             static const ObjectPtr<TcxAlignment> alignment(CreateObject<TcxAlignment>(static_cast<TPersistent*>(nullptr)));
+             return alignment.get();
+         },
+         false},
+        {&TcxEditButton::StaticClass, &TcxButtonEdit::StaticClass, "Properties.Buttons[0]"},
+        {&TcxCustomEditPropertiesValues::StaticClass, &TcxCheckBox::StaticClass, "Properties.AssignedValues"},
+        {&TcxEditStyle::StaticClass, &TcxTextEdit::StaticClass, "Style"},
+        {&TcxEditStyleEx::StaticClass, &TcxTextEdit::StaticClass, "StyleHot"},
+        {&TcxGroupBoxStyleEx::StaticClass, &TcxGroupBox::StaticClass, "StyleHot"},
+        {&TcxTextEditPropertiesValues::StaticClass, &TcxTextEdit::StaticClass, "Properties.AssignedValues"},
+        {&TcxDateEditPropertiesValues::StaticClass, &TcxDateEdit::StaticClass, "Properties.AssignedValues"},
+        {&TcxTextEditProperties::StaticClass, &TcxTextEdit::StaticClass, "Properties"},
+        {&TcxButtonEditProperties::StaticClass, &TcxButtonEdit::StaticClass, "Properties"},
+        {&TcxComboBoxProperties::StaticClass, &TcxComboBox::StaticClass, "Properties"},
+        {&TcxPopupEditProperties::StaticClass, &TcxPopupEdit::StaticClass, "Properties"},
+        {&TcxMaskEditProperties::StaticClass, &TcxMaskEdit::StaticClass, "Properties"},
+        {&TcxProgressBarProperties::StaticClass, &TcxProgressBar::StaticClass, "Properties"},
+        {&TcxCheckBoxProperties::StaticClass, &TcxCheckBox::StaticClass, "Properties"},
+        {&TcxDateEditProperties::StaticClass, &TcxDateEdit::StaticClass, "Properties"},
+        {&TcxCalcEditProperties::StaticClass, &TcxCalcEdit::StaticClass, "Properties"},
+        {&TcxTimeEditProperties::StaticClass, &TcxTimeEdit::StaticClass, "Properties"},
+        {&TcxCurrencyEditProperties::StaticClass, &TcxCurrencyEdit::StaticClass, "Properties"},
+        {&TcxHyperLinkEditProperties::StaticClass, &TcxHyperLinkEdit::StaticClass, "Properties"},
+        {&TcxMRUEditProperties::StaticClass, &TcxMRUEdit::StaticClass, "Properties"},
+        {&TcxSpinEditProperties::StaticClass, &TcxSpinEdit::StaticClass, "Properties"},
+        {&TcxMemoProperties::StaticClass, &TcxMemo::StaticClass, "Properties"},
+        {&TcxRadioGroupProperties::StaticClass, &TcxRadioGroup::StaticClass, "Properties"},
+        {&TcxImageProperties::StaticClass, &TcxImage::StaticClass, "Properties"},
+        {&TcxBlobEditProperties::StaticClass, &TcxBlobEdit::StaticClass, "Properties"},
+        {&TcxImageComboBoxProperties::StaticClass, &TcxImageComboBox::StaticClass, "Properties"},
+        {&TcxLookupComboBoxProperties::StaticClass, &TcxLookupComboBox::StaticClass, "Properties"},
+        {&TcxNavigatorButton::StaticClass, &TcxNavigator::StaticClass, "Buttons.First"},
+        {&TcxNavigatorControlButtons::StaticClass, &TcxNavigator::StaticClass, "Buttons"},
+        {&TcxButtonColors::StaticClass, &TcxButton::StaticClass, "Colors"},
+        {&TcxRadioGroupItem::StaticClass, &TcxRadioGroup::StaticClass, "Properties.Items[0]"},
+        {&TcxImageComboBoxItem::StaticClass, &TcxImageComboBox::StaticClass, "Properties.Items[0]"},
+        {&TcxLookupGridColumn::StaticClass, &TcxLookupGrid::StaticClass, "Columns[0]"},
+        {&TcxLookupGridOptions::StaticClass, &TcxLookupGrid::StaticClass, "Options"},
+        {&TcxLookupGridDataController::StaticClass, &TcxLookupGrid::StaticClass, "DataController"},
+        {&TcxLookupDBGridColumn::StaticClass, &TcxLookupDBGrid::StaticClass, "Columns[0]"},
+        {&TcxLookupGridDBDataController::StaticClass, &TcxLookupDBGrid::StaticClass, "",
+         [](TComponent* h) -> TObject* { return DBGridData(h); },
+         false},
+        {&TcxDBEditDataBinding::StaticClass, &TcxDBCheckBox::StaticClass, "DataBinding"},
+        {&TcxDBTextEditDataBinding::StaticClass, &TcxDBTextEdit::StaticClass, "DataBinding"},
+        {&TcxDBDataBinding::StaticClass, &TcxDBListBox::StaticClass, "DataBinding"},
+        {&TcxEditingControl::StaticClass, &TcxTreeList::StaticClass},
+        {&TcxControlOptionsView::StaticClass, &TcxTreeList::StaticClass, "OptionsView"},
+        {&TcxControlOptionsData::StaticClass, &TcxTreeList::StaticClass, "OptionsData"},
+        {&TcxControlOptionsBehavior::StaticClass, &TcxTreeList::StaticClass, "OptionsBehavior"},
+        {&TcxTreeListOptionsView::StaticClass, &TcxTreeList::StaticClass, "OptionsView"},
+        {&TcxTreeListOptionsData::StaticClass, &TcxTreeList::StaticClass, "OptionsData"},
+        {&TcxTreeListOptionsBehavior::StaticClass, &TcxTreeList::StaticClass, "OptionsBehavior"},
+        {&TcxTreeListOptionsCustomizing::StaticClass, &TcxTreeList::StaticClass, "OptionsCustomizing"},
+        {&TcxTreeListOptionsSelection::StaticClass, &TcxTreeList::StaticClass, "OptionsSelection"},
+        {&TcxTreeListPreview::StaticClass, &TcxTreeList::StaticClass, "Preview"},
+        {&TcxCustomControlStyles::StaticClass, &TcxTreeList::StaticClass, "Styles"},
+        {&TcxTreeListStyles::StaticClass, &TcxTreeList::StaticClass, "Styles"},
+        {&TcxTreeListBand::StaticClass, &TcxTreeList::StaticClass, "Bands[0]"},
+        {&TcxTreeListBandOptions::StaticClass, &TcxTreeList::StaticClass, "Bands[0].Options"},
+        {&TcxTreeListBandStyles::StaticClass, &TcxTreeList::StaticClass, "Bands[0].Styles"},
+        {&TcxTreeListColumn::StaticClass, &TcxTreeList::StaticClass, "", [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxItemDataBinding::StaticClass, &TcxTreeList::StaticClass, "DataBinding",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxTreeListCaption::StaticClass, &TcxTreeList::StaticClass, "Caption",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxTreeListColumnPosition::StaticClass, &TcxTreeList::StaticClass, "Position",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxTreeListColumnOptions::StaticClass, &TcxTreeList::StaticClass, "Options",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxTreeListColumnSummaryFooter::StaticClass, &TcxTreeList::StaticClass, "SummaryFooter",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxTreeListColumnStyles::StaticClass, &TcxTreeList::StaticClass, "Styles",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+        {&TcxEditContainerStyles::StaticClass, &TcxTreeList::StaticClass, "Styles",
+         [](TComponent* h) -> TObject* { return FirstColumn(h); }},
+    };
+    return reaches;
+}
+
+const Reach* FindReach(TClass cls)
+{
+    for (const Reach& reach : Reaches())
+        if (reach.cls() == cls)
+            return &reach;
+    return nullptr;
+}
+
+// Every row that is no component of its own says how it is reached.
+TEST(ComponentVocabularyTest, EveryPersistentIsReached)
+{
+    for (const Vocabulary& row : Table()) {
+        const TClass cls = row.cls();
+        if (!cls->InheritsFrom(TComponent::StaticClass()))
+            EXPECT_NE(FindReach(cls), nullptr) << cls->ClassName();
+    }
+}
+
+// Walks path from object; a collection step "[0]" adds the item it lacks.
+TObject* Walk(TObject* object, const std::string& path)
+{
+    std::istringstream steps(path);
+    for (std::string step; object && std::getline(steps, step, '.');) {
+        const std::size_t bracket = step.find('[');
+        object = GetObjectProp(object, step.substr(0, bracket));
+        if (bracket == std::string::npos || !object)
+            continue;
+        auto* collection = As<TCollection>(object);
+        if (!collection)
+            return nullptr;
+        object = collection->Count() ? collection->Items(0) : collection->Add();
+    }
+    return object;
+}
+
+// A component of the form; styles and style sheets live in the form's
+// style repository, as a form resource keeps them.
+TComponent* NewComponent(TForm* form, TClass cls, const char* name)
+{
+    TComponent* component = nullptr;
+    auto* repository = As<TcxStyleRepository>(form->FindComponent("Repository"));
+    if (repository && cls->InheritsFrom(TcxCustomStyle::StaticClass()))
+        component = repository->CreateItemEx(cls, form);
+    else if (repository && cls->InheritsFrom(TcxCustomStyleSheet::StaticClass()))
+        component = repository->CreateStyleSheetEx(cls, form);
+    else
+        component = CreateInstance<TComponent>(cls, static_cast<TComponent*>(form));
+    component->SetName(name);
+    if (auto* control = As<TControl>(component))
+        control->SetParent(form);
+    return component;
+}
+
+// Some hosts need parts the rows reach, move between or name: the tree
+// list bands and columns (a second of each for its parts, which the list's
+// own default layout has not), a radio group items, a lookup combo box list
+// columns, a navigator a data control.
+void Prepare(TComponent* host, TClass cls)
+{
+    if (auto* list = As<TcxTreeList>(host)) {
+        // The list keeps its visible band order up to date once it has a window.
+        list->HandleNeeded();
+        const int parts = cls == TcxTreeList::StaticClass() ? 1 : 2;
+        // A column's position moves it among the columns of its own band.
+        const bool oneBand = cls == TcxTreeListColumnPosition::StaticClass();
+        for (int i = 0; i < parts; ++i) {
+            TcxTreeListBand* band = list->Bands()->Add();
+            TcxTreeListColumn* column = list->CreateColumn(oneBand ? list->Bands()->Items(0) : band);
+            column->SetName(i ? "Column2" : "Column");
+            column->SetPropertiesClassName("TcxTextEditProperties");
         }
     }
-    return false;
+    if (auto* group = As<TcxRadioGroup>(host))
+        for (int i = 0; i < 2; ++i)
+            group->Properties()->Items()->Add();
+    if (auto* combo = As<TcxCustomLookupComboBox>(host))
+        for (int i = 0; i < 2; ++i)
+            As<TCollection>(GetObjectProp(combo->Properties(), "ListColumns"))->Add();
+    if (As<TcxNavigator>(host))
+        NewComponent(As<TForm>(host->Owner()), TcxTreeList::StaticClass(), "List");
 }
 
-// A value other than the one the property holds, by kind; false for kinds
-// the generic round trip leaves to the class's own tests.
-bool ChangeValue(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
+TObject* RowObject(TClass cls, TComponent* host)
 {
-    if (prop.Kind == pkEvent)
-        return BindEvent(form, object, prop);
-    if (prop.ReadOnly)
+    const Reach* reach = FindReach(cls);
+    if (!reach)
+        return host;
+    TObject* base = reach->code ? reach->code(host) : host;
+    return Walk(base, reach->path);
+}
+
+TClass HostClass(TClass cls)
+{
+    const Reach* reach = FindReach(cls);
+    return reach ? reach->host() : cls;
+}
+
+// The components a form offers to component references, by the class the
+// reference takes.
+void AddReferences(TForm* form)
+{
+    const std::vector<std::pair<TClass, const char*>> references = {
+        {TcxStyleRepository::StaticClass(), "Repository"},
+        {TPopupMenu::StaticClass(), "Menu"},
+        {TImageList::StaticClass(), "Images"},
+        {TDataSource::StaticClass(), "Source"},
+        {TAction::StaticClass(), "Action"},
+        {TcxEditStyleController::StaticClass(), "Controller"},
+        {TcxTreeListStyleSheet::StaticClass(), "Sheet"},
+        {TcxStyle::StaticClass(), "Style"},
+        {TcxEditRepositoryTextItem::StaticClass(), "TextItem"},
+        {TcxTextEdit::StaticClass(), "Other"},
+    };
+    for (const auto& [cls, name] : references)
+        NewComponent(form, cls, name);
+}
+
+// A repository item of the editor's own kind, so that the editor keeps
+// properties of the class it expects; any item for other users.
+TComponent* RepositoryItemFor(TForm* form, TObject* object)
+{
+    auto* edit = As<TcxCustomEdit>(object);
+    if (!edit)
+        return form->FindComponent("TextItem");
+    for (const Vocabulary& row : Table()) {
+        if (!row.cls()->InheritsFrom(TcxEditRepositoryItem::StaticClass()) || row.cls() == TcxEditRepositoryItem::StaticClass())
+            continue;
+        auto* item = CreateInstance<TcxEditRepositoryItem>(row.cls(), static_cast<TComponent*>(form));
+        if (item->Properties()->ClassType() == edit->Properties()->ClassType()) {
+            item->SetName("Item");
+            return item;
+        }
+        item->Free();
+    }
+    return nullptr;
+}
+
+// The component of the form a reference takes, by the reference's name;
+// else the first that fits.
+TComponent* Reference(TForm* form, TObject* object, const TPropInfo& prop)
+{
+    if (prop.Name == "RepositoryItem")
+        return RepositoryItemFor(form, object);
+    static const std::map<std::string, std::string> preferred = {
+        {"PopupMenu", "Menu"},      {"DropDownMenu", "Menu"}, {"Images", "Images"},   {"StateImages", "Images"},
+        {"LargeImages", "Images"},  {"DataSource", "Source"}, {"ListSource", "Source"}, {"Action", "Action"},
+        {"StyleController", "Controller"}, {"StyleSheet", "Sheet"}, {"PopupControl", "Other"}, {"Control", "List"},
+        {"CategorizedColumn", "Column2"}, {"Column", "Column2"}, {"IncSearchItem", "Column2"},
+    };
+    if (const auto name = preferred.find(prop.Name); name != preferred.end())
+        if (TComponent* component = form->FindComponent(name->second); component && component != object)
+            return component;
+    for (int i = 0; i < form->ComponentCount(); ++i) {
+        TComponent* candidate = form->Components(i);
+        if (candidate != object && candidate->Name() != "Edit" && candidate->InheritsFrom(prop.ObjectClass))
+            return candidate;
+    }
+    return nullptr;
+}
+
+// What a user of the property sees of its value, as text.
+std::string Observe(TObject* object, const TPropInfo& prop)
+{
+    switch (prop.Kind) {
+    case pkEvent: {
+        const TEventBase* event = prop.EventField(*object);
+        return event->Assigned() ? "bound " + event->HandlerName() : "";
+    }
+    case pkComponent: {
+        auto* component = As<TComponent>(prop.GetObject(*object));
+        return component ? component->Name() : "";
+    }
+    case pkStrings: {
+        auto* strings = As<TStrings>(prop.GetObject(*object));
+        return strings ? strings->Text() : "";
+    }
+    case pkCollection: {
+        auto* collection = As<TCollection>(prop.GetObject(*object));
+        return collection ? std::to_string(collection->Count()) + " items" : "";
+    }
+    case pkObject: {
+        TObject* sub = prop.GetObject(*object);
+        if (auto* graphic = As<TGraphic>(sub))
+            return std::to_string(graphic->Width()) + "x" + std::to_string(graphic->Height());
+        if (auto* picture = As<TPicture>(sub))
+            return picture->Graphic() ? std::to_string(picture->Width()) + "x" + std::to_string(picture->Height()) : "";
+        if (auto* font = As<TFont>(sub))
+            return font->Name() + " " + std::to_string(font->Size());
+        return sub ? "object" : "";
+    }
+    default: {
+        const Variant value = GetPropValue(object, prop);
+        return VarIsNull(value) ? "Null" : VarToStr(value);
+    }
+    }
+}
+
+// Texts some string properties must hold to be taken.
+const std::map<std::string, std::string>& TextValues()
+{
+    static const std::map<std::string, std::string> values = {
+        {"PropertiesClassName", "TcxSpinEditProperties"},
+        {"ValueType", "Integer"},
+        {"GraphicClassName", "TIcon"},
+        {"PictureGraphicClassName", "TIcon"},
+        {"EditMask", "999"},
+    };
+    return values;
+}
+
+// A number above the one held, or below when the setter refuses that
+// (a count at its limit).
+template <class N>
+bool SetOther(TObject* object, const TPropInfo& prop, N value, N step)
+{
+    for (const N other : {value + step, value - step}) {
+        SetPropValue(object, prop, Variant(other));
+        if (GetPropValue(object, prop).AsDouble() != static_cast<double>(value))
+            return true;
+    }
+    return true;
+}
+
+// Gives the property a value other than the one it holds, as a form
+// resource could; false for kinds whose members the table lists under
+// their own class.
+bool Change(TVocabularyForm* form, TObject* object, const TPropInfo& prop)
+{
+    switch (prop.Kind) {
+    case pkEvent: {
+        const std::string& handler = TVocabularyForm::HandlerNames().at(prop.EventType);
+        return TVocabularyForm::StaticClass()->FindMethod(handler)->Bind(*form, *prop.EventField(*object));
+    }
+    case pkComponent:
+        if (TComponent* reference = Reference(form, object, prop)) {
+            prop.SetObject(*object, reference);
+            return true;
+        }
         return false;
-    if (prop.Kind == pkComponent)
-        return NameComponent(form, object, prop);
-    if (prop.Kind == pkObject || prop.Kind == pkStrings || prop.Kind == pkCollection)
+    case pkStrings:
+        As<TStrings>(prop.GetObject(*object))->SetText("Vocabulary\nwords\n");
+        return true;
+    case pkCollection:
+        As<TCollection>(prop.GetObject(*object))->Add();
+        return true;
+    case pkObject: {
+        TObject* sub = prop.GetObject(*object);
+        if (auto* graphic = As<TGraphic>(sub)) {
+            graphic->SetWidth(7);
+            graphic->SetHeight(5);
+            return true;
+        }
+        if (auto* picture = As<TPicture>(sub)) {
+            picture->Bitmap()->SetSize(7, 5);
+            return true;
+        }
+        if (auto* font = As<TFont>(sub)) {
+            font->SetSize(font->Size() + 3);
+            return true;
+        }
+        return false;
+    }
+    default: break;
+    }
+    if (prop.ReadOnly)
         return false;
     const Variant value = GetPropValue(object, prop);
     switch (prop.Kind) {
     case pkBoolean: SetPropValue(object, prop, Variant(!value.AsBoolean())); return true;
-    case pkInteger: SetPropValue(object, prop, Variant(static_cast<std::int32_t>(value.AsInteger() + 3))); return true;
-    case pkString: SetPropValue(object, prop, Variant(std::string("Vocabulary"))); return true;
-    case pkFloat: SetPropValue(object, prop, Variant(value.AsDouble() + 3)); return true;
-    case pkVariant: SetPropValue(object, prop, Variant(static_cast<std::int32_t>(3))); return true;
+    case pkInteger:
+        if (prop.Idents == &ColorIdents()) {
+            SetPropValue(object, prop, Variant(static_cast<std::int32_t>(value.AsInteger() == clRed ? clBlue : clRed)));
+            return true;
+        }
+        [[fallthrough]];
+    case pkInt64: return SetOther(object, prop, value.AsInteger(), 1);
+    case pkChar: SetPropValue(object, prop, Variant(std::string(value.AsInteger() == 'x' ? "y" : "x"))); return true;
+    case pkString: {
+        const auto text = TextValues().find(prop.Name);
+        SetPropValue(object, prop, Variant(text == TextValues().end() ? std::string("Vocabulary") : text->second));
+        return true;
+    }
+    case pkFloat:
+    case pkCurrency:
+        // A date that stands for no date moves to a real one.
+        if (value.AsDouble() <= -700000.0)
+            return SetOther(object, prop, 45000.0, 0.25);
+        return SetOther(object, prop, value.AsDouble(), 1.25);
+    case pkVariant: SetPropValue(object, prop, Variant(static_cast<std::int32_t>(VarIsNull(value) ? 3 : value.AsInteger() + 3))); return true;
     case pkEnumeration: {
         const int next = value.AsInteger() + 1;
         SetPropValue(object, prop, Variant(static_cast<std::int32_t>(next > prop.EnumType->MaxValue() ? prop.EnumType->MinValue : next)));
+        return true;
+    }
+    case pkSet: {
+        const auto bits = static_cast<std::uint64_t>(value.AsInt64());
+        const std::uint64_t first = std::uint64_t{1} << prop.EnumType->MinValue;
+        SetPropValue(object, prop, Variant(static_cast<long long>(bits ^ first)));
         return true;
     }
     default: return false;
     }
 }
 
-// The text editor's unit registers the editor kind new list columns take.
-// The library's one start-up (in the editor form fixture) brings every unit.
-using ComponentVocabularyFormTest = editortest::EditorFormTest;
+// The component's own name is the form's, not a property's.
+bool Skipped(const std::string& name) { return name == "Name"; }
 
-// The object a row's properties are set on: the component itself, or the
-// persistent at the end of the row's path.
-TObject* RowObject(const Vocabulary& row, TControl* control)
+// Settings a designer makes and a running program cannot: the button
+// colours' assigned set follows the colours themselves at run time.
+bool DesignTimeOnly(TClass cls, const std::string& name)
 {
-    TObject* object = control;
-    std::istringstream path(row.path);
-    for (std::string step; object && std::getline(path, step, '.');)
-        object = GetObjectProp(object, step);
-    return object;
+    return cls == TcxButtonColors::StaticClass() && name == "AssignedColors";
 }
 
-void ChangeEach(TVocabularyForm* form, TObject* object, const Vocabulary& row)
+// A column's place in its band row is an order: loading packs the indexes,
+// so a form keeps the order, not the number.
+bool PackedOnLoad(TClass cls, const std::string& name)
 {
-    const TClass cls = object->ClassType();
-    for (const std::string& name : Published(row)) {
-        const TPropInfo* prop = cls->FindProperty(name);
-        if (!prop || name == "Text" || name == "Enabled" || name == "Visible")
-            continue;
-        try {
-            if (prop->Kind == pkObject && name.starts_with("Style") && name != "Styles")
-                SetPropValue(GetObjectProp(object, name), "Color", Variant(static_cast<std::int32_t>(0x123456)));
-            else
-                ChangeValue(form, object, *prop);
-        } catch (const std::exception& e) {
-            ADD_FAILURE() << name << ": " << e.what();
+    return cls == TcxTreeListColumnPosition::StaticClass() && name == "ColIndex";
+}
+
+using ComponentVocabularyFormTest = editortest::EditorFormTest;
+
+struct TripForm {
+    ObjectPtr<TVocabularyForm> form;
+    TComponent* host = nullptr;
+};
+
+TripForm NewTripForm(TClass cls)
+{
+    const TClass hostClass = HostClass(cls);
+    TripForm trip{ObjectPtr<TVocabularyForm>(CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr)))};
+    trip.form->SetName("Vocabulary");
+    AddReferences(trip.form.get());
+    trip.host = NewComponent(trip.form.get(), hostClass, "Edit");
+    Prepare(trip.host, cls);
+    return trip;
+}
+
+enum class TChange { Left, Taken, Refused };
+
+// Sets one published name: left to the rows of its own class (an object),
+// taken, or refused (the value stayed, or the setter raised).
+TChange ChangeOne(TVocabularyForm* form, TClass cls, TObject* object, const TPropInfo& prop, std::string& why)
+{
+    const std::string before = Observe(object, prop);
+    try {
+        if (!Change(form, object, prop)) {
+            if (prop.Kind == pkObject && before.empty()) {
+                why = "no object behind it";
+                return TChange::Refused;
+            }
+            return TChange::Left;
         }
+    } catch (const std::exception& e) {
+        why = e.what();
+        return TChange::Refused;
     }
+    if (DesignTimeOnly(cls, prop.Name))
+        return TChange::Left;
+    why = "the setter dropped the value";
+    return Observe(object, prop) == before ? TChange::Refused : TChange::Taken;
+}
+
+// Writes the form of object, reads it into another and compares what each
+// name shows in both; the names that differ (or that the text lacks) come
+// back, all of them reported when report is set.
+std::vector<std::string> Compare(TVocabularyForm* form, TClass cls, TObject* object, const std::vector<std::string>& names,
+                                 bool report)
+{
+    std::vector<std::string> differing;
+    const std::string written = WriteFormResource(form);
+    TVocabularyForm* read = CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr));
+    quelvo::sys::ScopeGuard freeRead([read] { read->Free(); });
+    ReadFormResource(read, written, "vocabulary.form");
+    TComponent* host = read->FindComponent("Edit");
+    TObject* readObject = host ? RowObject(cls, host) : nullptr;
+    if (!readObject) {
+        ADD_FAILURE() << "nothing to read back in\n" << written;
+        return differing;
+    }
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const TPropInfo& prop = *object->ClassType()->FindProperty(name);
+        if (!IsStoredProp(object, prop) || PackedOnLoad(cls, name))
+            continue;
+        const std::regex line("(^|[ .])" + name + "( = |\\.)");
+        const bool lacking = !IsDefaultPropValue(object, prop) && !std::regex_search(written, line);
+        const std::string shown = Observe(object, prop);
+        const std::string read = Observe(readObject, prop);
+        if (!lacking && read == shown)
+            continue;
+        differing.push_back(name);
+        if (report)
+            ADD_FAILURE() << (lacking ? "not written" : "read back as " + read + ", not " + shown) << "\n" << written;
+    }
+    return differing;
+}
+
+bool Written(TClass cls)
+{
+    const Reach* reach = FindReach(cls);
+    return !reach || reach->written;
+}
+
+// One name alone in a fresh form, for a name another one of its row keeps
+// from changing or from reading back (a mask refusing a length, a value
+// equal to a sibling's, a value the next one replaces).
+void RoundTripAlone(TClass cls, const std::string& name)
+{
+    SCOPED_TRACE(name + " alone");
+    TripForm trip = NewTripForm(cls);
+    TObject* object = RowObject(cls, trip.host);
+    ASSERT_NE(object, nullptr);
+    std::string why;
+    const TChange change = ChangeOne(trip.form.get(), cls, object, *object->ClassType()->FindProperty(name), why);
+    if (change == TChange::Refused)
+        ADD_FAILURE() << why;
+    if (change == TChange::Taken && Written(cls))
+        Compare(trip.form.get(), cls, object, {name}, true);
+}
+
+// Sets every published name of a row in one form, each to a value other
+// than it held, writes the form, reads it into another and compares what
+// each property shows in both. A name refused or lost there is tried alone.
+void RoundTrip(const Vocabulary& row)
+{
+    const TClass cls = row.cls();
+    SCOPED_TRACE(cls->ClassName());
+    TripForm source = NewTripForm(cls);
+    TObject* object = RowObject(cls, source.host);
+    ASSERT_NE(object, nullptr);
+    std::vector<std::string> changed;
+    std::vector<std::string> refused;
+    for (const std::string& name : Words(row.published)) {
+        const TPropInfo* prop = object->ClassType()->FindProperty(name);
+        if (Skipped(name) || !prop)
+            continue;
+        std::string why;
+        const TChange change = ChangeOne(source.form.get(), cls, object, *prop, why);
+        if (change == TChange::Taken)
+            changed.push_back(name);
+        else if (change == TChange::Refused)
+            refused.push_back(name);
+    }
+    if (Written(cls))
+        for (const std::string& name : Compare(source.form.get(), cls, object, changed, false))
+            refused.push_back(name);
+    for (const std::string& name : refused)
+        RoundTripAlone(cls, name);
+}
+
+void RegisterForms()
+{
+    std::vector<TClass> classes = {TVocabularyForm::StaticClass(), TPopupMenu::StaticClass(), TImageList::StaticClass(),
+                                   TDataSource::StaticClass(), TAction::StaticClass(),
+                                   TcxEditStyleController::StaticClass(), TcxTreeListStyleSheet::StaticClass(),
+                                   TcxStyle::StaticClass(), TcxEditRepositoryTextItem::StaticClass(),
+                                   TcxStyleRepository::StaticClass(),
+                                   TcxTreeListColumn::StaticClass()};
+    for (const Vocabulary& row : Table())
+        classes.push_back(HostClass(row.cls()));
+    for (TClass cls : classes)
+        RegisterClass(cls);
+}
+
+TEST_F(ComponentVocabularyFormTest, EachPublishedNameSurvivesAFormResource)
+{
+    RegisterForms();
+    for (const Vocabulary& row : Table())
+        RoundTrip(row);
 }
 
 TEST_F(ComponentVocabularyFormTest, AnEditorStyleReadsAndWritesColourNames)
 {
-    RegisterClasses({TVocabularyForm::StaticClass(), TcxTextEdit::StaticClass()});
+    RegisterClasses({TVocabularyForm::StaticClass(), TcxTextEdit::StaticClass(), TcxButton::StaticClass()});
     const std::string text = "Vocabulary : TVocabularyForm {\n"
                              "  Edit : TcxTextEdit {\n"
                              "    Style.BorderColor = clGreen;\n"
                              "    Style.Color = clRed;\n"
                              "    StyleHot.TextColor = clWindowText;\n"
+                             "  }\n"
+                             "  Button : TcxButton {\n"
+                             "    Colors.Hot = clRed;\n"
                              "  }\n"
                              "}\n";
     auto* read = CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr));
@@ -423,41 +819,13 @@ TEST_F(ComponentVocabularyFormTest, AnEditorStyleReadsAndWritesColourNames)
     EXPECT_EQ(edit->Style()->Color(), clRed);
     EXPECT_EQ(edit->Style()->BorderColor(), clGreen);
     EXPECT_EQ(edit->StyleHot()->TextColor(), clWindowText);
+    auto* button = static_cast<TcxButton*>(read->FindComponent("Button"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->Colors()->Hot(), clRed);
     const std::string written = WriteFormResource(read);
-    for (const char* line : {"Style.Color = clRed;", "Style.BorderColor = clGreen;", "StyleHot.TextColor = clWindowText;"})
+    for (const char* line :
+         {"Style.Color = clRed;", "Style.BorderColor = clGreen;", "StyleHot.TextColor = clWindowText;", "Colors.Hot = clRed;"})
         EXPECT_NE(written.find(line), std::string::npos) << line << "\n" << written;
-}
-
-TEST_F(ComponentVocabularyFormTest, AFormResourceSettingEachPropertyReadsBackTheSame)
-{
-    for (const Vocabulary& row : Table()) {
-        const TClass cls = row.host ? row.host() : row.cls();
-        if (!cls->InheritsFrom(TControl::StaticClass()))
-            continue;
-        SCOPED_TRACE(row.cls()->ClassName());
-        RegisterClasses({TVocabularyForm::StaticClass(), TPopupMenu::StaticClass(), cls});
-        auto* source = CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr));
-        quelvo::sys::ScopeGuard freeSource([source] { source->Free(); });
-        source->SetName("Vocabulary");
-        CreateObject<TPopupMenu>(static_cast<TComponent*>(source))->SetName("Menu");
-        auto* control = CreateInstance<TControl>(cls, static_cast<TComponent*>(source));
-        control->SetName("Edit");
-        control->SetParent(source);
-        TObject* object = RowObject(row, control);
-        ASSERT_NE(object, nullptr) << row.path;
-        ChangeEach(source, object, row);
-        const std::string written = WriteFormResource(source);
-        for (const char* name : {"Style", "StyleDisabled", "StyleFocused", "StyleHot"}) {
-            if (!row.host && cls->FindProperty(name)) {
-                EXPECT_NE(written.find(std::string(name) + ".Color"), std::string::npos) << name << "\n" << written;
-            }
-        }
-
-        auto* read = CreateObject<TVocabularyForm>(static_cast<TComponent*>(nullptr));
-        quelvo::sys::ScopeGuard freeRead([read] { read->Free(); });
-        ReadFormResource(read, written, "vocabulary.form");
-        EXPECT_EQ(WriteFormResource(read), written);
-    }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ public:
     virtual bool AssignFrom(const TEventBase& other) = 0;
     // An unassigned event of the same signature.
     virtual std::unique_ptr<TEventBase> NewEmpty() const = 0;
+    // Binds a handler of target that does nothing: a form's stand-in for a
+    // handler its program supplies (as a designer binds one).
+    virtual void BindIgnoring(const void* target) = 0;
 
     bool SameHandler(const TEventBase& other) const
     {
@@ -119,6 +122,7 @@ public:
     }
 
     std::unique_ptr<TEventBase> NewEmpty() const override { return std::make_unique<Event>(); }
+    void BindIgnoring(const void* target) override { *this = FromFunction([](Args...) {}, target); }
 
     friend bool operator==(const Event& a, const Event& b) { return a.SameHandler(b); }
 

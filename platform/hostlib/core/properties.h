@@ -334,6 +334,21 @@ public:
         info_.AddMethod(std::move(m));
     }
 
+    // A published handler of the given event type whose binding is made at
+    // run time.
+    void Method(std::string name, std::type_index signature, std::function<bool(TObject&, TEventBase&)> bind)
+    {
+        auto m = std::make_unique<TMethodInfo>();
+        m->Name = std::move(name);
+        m->Signature = signature;
+        m->Bind = [bind = std::move(bind), handler = m->Name, signature](TObject& instance, TEventBase& ev) {
+            if (ev.Signature() != signature || !bind(instance, ev)) return false;
+            ev.SetHandlerName(handler);
+            return true;
+        };
+        info_.AddMethod(std::move(m));
+    }
+
 private:
     TClassInfo& info_;
 };

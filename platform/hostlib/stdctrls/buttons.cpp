@@ -17,6 +17,8 @@ TClass TButton::StaticClass()
         b.Property("Default", &TButton::Default, &TButton::SetDefault).Default(false);
         b.Property("Cancel", &TButton::Cancel, &TButton::SetCancel).Default(false);
         b.Property("ModalResult", &TButton::ModalResult, &TButton::SetModalResult).Default(0);
+        // A button takes the focus from its construction on.
+        b.Property("TabStop", &TButton::TabStop, &TButton::SetTabStop).Default(true);
     });
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "platform/graphics/cursor_file.h"
+#include "platform/hostlib/core/filer.h"
+#include "platform/hostlib/core/format.h"
 #include "platform/hostlib/core/resources.h"
 #include "platform/hostlib/visual/clipboard.h"
 #include "platform/hostlib/core/streams.h"
@@ -583,6 +585,39 @@ void TPicture::LoadFromFile(const std::string& path)
     ObjectPtr<TGraphic> graphic(CreateInstance<TGraphic>(cls));
     graphic->LoadFromFile(path);
     Take(graphic.release());
+}
+
+void TPicture::DefineProperties(TFiler& filer)
+{
+    TPersistent::DefineProperties(filer);
+    filer.DefineBinaryProperty(
+        "Data", [this](TStream& stream) { ReadData(stream); }, [this](TStream& stream) { WriteData(stream); },
+        graphic_ && !graphic_->Empty());
+}
+
+// Only the classes of the known picture formats are made from a form.
+void TPicture::ReadData(TStream& stream)
+{
+    std::uint8_t length = 0;
+    if (stream.Read(&length, 1) != 1) return Take(nullptr);
+    std::string name(length, '\0');
+    stream.ReadBuffer(name.data(), length);
+    TClass cls = nullptr;
+    for (const auto& f : Formats())
+        if (SameText(f.GraphicClass->ClassName(), name)) cls = f.GraphicClass;
+    if (!cls) throw EInvalidGraphic("Unknown picture class " + name);
+    ObjectPtr<TGraphic> graphic(CreateInstance<TGraphic>(cls));
+    graphic->LoadFromStream(stream);
+    Take(graphic.release());
+}
+
+void TPicture::WriteData(TStream& stream)
+{
+    const std::string name = graphic_->ClassName();
+    const auto length = static_cast<std::uint8_t>(name.size());
+    stream.WriteBuffer(&length, 1);
+    stream.WriteBuffer(name.data(), length);
+    graphic_->SaveToStream(stream);
 }
 
 void TPicture::SaveToFile(const std::string& path)

@@ -171,8 +171,13 @@ public:
 
 protected:
     void AssignTo(TPersistent* dest) override;
+    // "Data": the graphic's class name (one length byte, then the name)
+    // followed by the graphic's own stream form.
+    void DefineProperties(TFiler& filer) override;
 
 private:
+    void ReadData(TStream& stream);
+    void WriteData(TStream& stream);
     void Take(TGraphic* graphic);
     void GraphicChanged(TObject*) { OnChange(this); }
     TGraphic* graphic_ = nullptr;

@@ -228,6 +228,49 @@ TEST_F(Graphics, BitmapPixelsTravelThroughFormResources)
     }
 }
 
+// A component with a picture, as image editors carry theirs.
+class TPictureHolder : public TComponent {
+public:
+    static TClass StaticClass()
+    {
+        return DefineClass<TPictureHolder, TComponent>(
+            "TPictureHolder", [](ClassBuilder<TPictureHolder>& b) { b.Property("Picture", &TPictureHolder::Picture); });
+    }
+    TClass ClassType() const override { return StaticClass(); }
+    TPicture* Picture() const { return picture_.get(); }
+
+private:
+    ObjectPtr<TPicture> picture_{CreateObject<TPicture>()};
+};
+
+// A picture keeps its graphic's class and data in a form; an empty one
+// writes nothing, and a class no picture format knows is refused.
+TEST_F(Graphics, PicturesTravelThroughFormResources)
+{
+    RegisterClasses({TPictureHolder::StaticClass()});
+    ObjectPtr<TPictureHolder> holder(CreateObject<TPictureHolder>());
+    EXPECT_EQ(WriteFormResource(holder.get()).find("Picture.Data"), std::string::npos);
+    holder->Picture()->SetGraphic(Gradient(3, 2).get());
+    const std::string written = WriteFormResource(holder.get());
+    // The class name comes first: 7, "TBitmap".
+    EXPECT_NE(written.find("Picture.Data = hex{"), std::string::npos) << written;
+    EXPECT_NE(written.find("07544269746D6170"), std::string::npos) << written;
+    ObjectPtr<TComponent> again(CreateFromFormResource(written, "picture.form", nullptr));
+    TGraphic* graphic = static_cast<TPictureHolder*>(again.get())->Picture()->Graphic();
+    ASSERT_NE(As<TBitmap>(graphic), nullptr);
+    EXPECT_EQ(static_cast<TBitmap*>(graphic)->Canvas()->Pixel(2, 1), static_cast<TColor>(RGB(32, 16, 0x40)));
+    for (const char* bad : {"Holder : TPictureHolder {\n  Picture.Data = hex{0654466F726D31};\n}\n",
+                            "Holder : TPictureHolder {\n  Picture.Data = hex{07544269746D6170424D00};\n}\n",
+                            "Holder : TPictureHolder {\n  Picture.Data = hex{FF5442};\n}\n"}) {
+        try {
+            ObjectPtr<TComponent> broken(CreateFromFormResource(bad, "bad.form", nullptr));
+            ADD_FAILURE() << "read " << bad;
+        } catch (const EFormResourceError& e) {
+            EXPECT_NE(std::string(e.what()).find("bad.form:2:"), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST_F(Graphics, CursorsFromResources)
 {
     // 8 x 8, one bit, hot spot (5, 6), every pixel black and opaque.
