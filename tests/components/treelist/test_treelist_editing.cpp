@@ -760,7 +760,9 @@ TEST_F(EditingTest, AChoiceWhoseHandlerTakesTheFocusAwayLandsInItsOwnRow)
         EXPECT_EQ(Value(n1, b), "Normal");
         EXPECT_EQ(list->FocusedNode(), nullptr);
         EXPECT_EQ(Edit(), nullptr) << "the editor went with the focus";
-        if (c.immediatePost) EXPECT_EQ(seen, std::vector<std::string>{c.chosen}) << "the handler read the choice";
+        if (c.immediatePost) {
+            EXPECT_EQ(seen, std::vector<std::string>{c.chosen}) << "the handler read the choice";
+        }
         // The list goes on: another row takes the focus and an editor.
         Focus(n1, b);
         Editing()->ShowEdit(b);
