@@ -16,6 +16,15 @@ using namespace visualtest;
 
 namespace {
 
+// "<prefix> 0", "<prefix> 1" and so on: count items, each as wide as its number.
+std::vector<std::string> Numbered(const std::string& prefix, int count)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < count; ++i)
+        items.push_back(prefix + " " + std::to_string(i));
+    return items;
+}
+
 const std::vector<std::string> kPriorities{"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime"};
 const std::vector<std::string> kRules{"",
                                       "Ignore",
@@ -101,6 +110,14 @@ struct ComboBoxTest : editortest::EditorFormTest {
     {
         Screen().TypeText(text);
         Pump();
+    }
+    // A free-text cell, empty, with its list dropped down by F4.
+    void DropEditList(ComboCell& cell)
+    {
+        cell.column->SetDropDownListStyle(lsEditList);
+        cell.Place(form, RECT{20, 40, 180, 62}, "");
+        Pump();
+        Press(VK_F4);
     }
     POINT RowCentre(ComboCell& cell, int row)
     {
@@ -234,14 +251,8 @@ TEST_F(ComboBoxTest, TheListFollowsTheItemsAndTheRoom)
         bool Bar;
     };
     for (const Case& c : {Case{3, 3, false}, Case{9, 8, true}}) {
-        std::vector<std::string> items;
-        for (int i = 0; i < c.Items; ++i)
-            items.push_back("Item " + std::to_string(i));
-        ComboCell cell(items);
-        cell.column->SetDropDownListStyle(lsEditList);
-        cell.Place(form, RECT{20, 40, 180, 62}, "");
-        Pump();
-        Press(VK_F4);
+        ComboCell cell(Numbered("Item", c.Items));
+        DropEditList(cell);
         ASSERT_TRUE(cell.edit->DroppedDown());
         TcxComboBoxListBox* list = cell.List();
         EXPECT_EQ(list->Height(), c.Rows * list->GetItemHeight(0)) << c.Items;
@@ -253,10 +264,7 @@ TEST_F(ComboBoxTest, TheListFollowsTheItemsAndTheRoom)
         Press(VK_F4);
     }
 
-    std::vector<std::string> many;
-    for (int i = 0; i < 40; ++i)
-        many.push_back("Row " + std::to_string(i));
-    ComboCell cell(many);
+    ComboCell cell(Numbered("Row", 40));
     cell.column->SetDropDownRows(40);
     cell.Place(form, RECT{20, 40, 180, 62}, "");
     Pump();
@@ -273,14 +281,8 @@ TEST_F(ComboBoxTest, TheListFollowsTheItemsAndTheRoom)
 
 TEST_F(ComboBoxTest, DraggingTheListsFrameSnapsItsHeightToWholeRows)
 {
-    std::vector<std::string> items;
-    for (int i = 0; i < 9; ++i)
-        items.push_back("Item " + std::to_string(i));
-    ComboCell cell(items);
-    cell.column->SetDropDownListStyle(lsEditList);
-    cell.Place(form, RECT{20, 40, 180, 62}, "");
-    Pump();
-    Press(VK_F4);
+    ComboCell cell(Numbered("Item", 9));
+    DropEditList(cell);
     ASSERT_TRUE(cell.edit->DroppedDown());
     TcxComboBoxListBox* list = cell.List();
     const int h = list->GetItemHeight(0);

@@ -83,6 +83,8 @@ LRESULT TrayProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+class RealTray;
+
 class DesktopOnX11 : public ::testing::Test {
 protected:
     void SetUp() override
@@ -165,6 +167,8 @@ protected:
     }
     // Docks the icon in a real GTK tray and judges its size and picture.
     void DockInAGtkTray();
+    // Adds the icon once the tray owns its selection; the icons it embeds.
+    void DockIn(const RealTray& trayer, std::vector<::Window>& icons);
 
     bool PumpUntil(const std::function<bool()>& condition, int limitMs = 5000)
     {
@@ -531,24 +535,31 @@ std::vector<::Window> EmbeddedIcons(Display* dpy)
     return icons;
 }
 
-// The icon docked in trayer, 24 pixels high: as large as the tray's icons
-// on the screen (not halved or doubled by the program's scale), with its
-// picture in the middle.
-void DesktopOnX11::DockInAGtkTray()
+bool TrayerInstalled() { return std::system("command -v trayer >/dev/null 2>&1") == 0; }
+
+void DesktopOnX11::DockIn(const RealTray& trayer, std::vector<::Window>& icons)
 {
-    if (std::system("command -v trayer >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
-    RealTray trayer(server_.Name());
     ASSERT_TRUE(trayer.Started());
     const Atom selection = XInternAtom(other_, "_NET_SYSTEM_TRAY_S0", False);
     ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(other_, selection) != None; }, 30000)) << "trayer never started";
     // The icon docks as soon as the tray is there (or when it announces itself).
     Shell_NotifyIconA(NIM_ADD, &record_);
-    std::vector<::Window> icons;
     ASSERT_TRUE(PumpUntil([&] {
         icons = EmbeddedIcons(other_);
         return !icons.empty();
     }, 30000)) << "no icon embedded";
+}
+
+// The icon docked in trayer, 24 pixels high: as large as the tray's icons
+// on the screen (not halved or doubled by the program's scale), with its
+// picture in the middle.
+void DesktopOnX11::DockInAGtkTray()
+{
+    if (!TrayerInstalled())
+        GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
+    RealTray trayer(server_.Name());
+    std::vector<::Window> icons;
+    ASSERT_NO_FATAL_FAILURE(DockIn(trayer, icons));
     ASSERT_EQ(icons.size(), 1u);
 
     XSizeHints hints{};
@@ -590,18 +601,11 @@ TEST_F(DesktopOnX11, AGtkTrayGivesTheDockedIconItsFullSize)
 // height and fills it.
 TEST_F(DesktopOnX11, ATallGtkTrayGivesTheDockedIconItsThickness)
 {
-    if (std::system("command -v trayer >/dev/null 2>&1") != 0)
+    if (!TrayerInstalled())
         GTEST_SKIP() << "trayer is not installed (scripts/setup installs it)";
     RealTray trayer(server_.Name(), 64);
-    ASSERT_TRUE(trayer.Started());
-    const Atom selection = XInternAtom(other_, "_NET_SYSTEM_TRAY_S0", False);
-    ASSERT_TRUE(PumpUntil([&] { return XGetSelectionOwner(other_, selection) != None; }, 30000)) << "trayer never started";
-    Shell_NotifyIconA(NIM_ADD, &record_);
     std::vector<::Window> icons;
-    ASSERT_TRUE(PumpUntil([&] {
-        icons = EmbeddedIcons(other_);
-        return !icons.empty();
-    }, 30000)) << "no icon embedded";
+    ASSERT_NO_FATAL_FAILURE(DockIn(trayer, icons));
     XWindowAttributes wa{};
     ASSERT_TRUE(PumpUntil([&] {
         return XGetWindowAttributes(other_, icons[0], &wa) && wa.map_state == IsViewable && wa.width >= 56 &&

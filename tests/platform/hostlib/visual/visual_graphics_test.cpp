@@ -2,6 +2,8 @@
 // clipboard.
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
+#include "tests/platform/hostlib/visual/graphic_holders.h"
+
 #include <cstring>
 
 #include "platform/controls/winctl.h"
@@ -173,39 +175,26 @@ TEST_F(Graphics, BitmapsAndIconsFromResources)
     EXPECT_EQ(loadedIcon->Width(), 3);
 }
 
-// A component with a bitmap, as buttons carry their glyphs.
-class TGlyphHolder : public TComponent {
-public:
-    static TClass StaticClass()
-    {
-        return DefineClass<TGlyphHolder, TComponent>(
-            "TGlyphHolder", [](ClassBuilder<TGlyphHolder>& b) { b.Property("Glyph", &TGlyphHolder::Glyph); });
-    }
-    TClass ClassType() const override { return StaticClass(); }
-    TBitmap* Glyph() const { return glyph_.get(); }
-
-private:
-    ObjectPtr<TBitmap> glyph_{CreateObject<TBitmap>()};
-};
-
-std::string HexText(const std::vector<std::uint8_t>& bytes)
+// A form whose second line holds data the property cannot take: refused,
+// naming that line.
+void ExpectRefusedAtItsSecondLine(const char* form)
 {
-    static const char digits[] = "0123456789ABCDEF";
-    std::string text;
-    for (std::uint8_t b : bytes) {
-        text += digits[b >> 4];
-        text += digits[b & 15];
+    try {
+        ObjectPtr<TComponent> broken(CreateFromFormResource(form, "bad.form", nullptr));
+        ADD_FAILURE() << "read " << form;
+    } catch (const EFormResourceError& e) {
+        EXPECT_NE(std::string(e.what()).find("bad.form:2:"), std::string::npos) << e.what();
     }
-    return text;
 }
 
 TEST_F(Graphics, BitmapPixelsTravelThroughFormResources)
 {
     RegisterClasses({TGlyphHolder::StaticClass()});
     auto source = Gradient(3, 2);
-    const std::string text = "Holder : TGlyphHolder {\n  Glyph.Data = hex{" + HexText(Bytes(*source)) + "};\n}\n";
+    const auto bytes = Bytes(*source);
+    const std::string text = "Holder : TGlyphHolder {\n  Glyph.Data = hex{" + HexText(bytes.data(), bytes.size()) + "};\n}\n";
     ObjectPtr<TComponent> holder(CreateFromFormResource(text, "glyph.form", nullptr));
-    TBitmap* glyph = static_cast<TGlyphHolder*>(holder.get())->Glyph();
+    TBitmap* glyph = static_cast<TGlyphHolder*>(holder.get())->Value();
     ASSERT_EQ(glyph->Width(), 3);
     ASSERT_EQ(glyph->Height(), 2);
     EXPECT_EQ(glyph->Canvas()->Pixel(2, 1), static_cast<TColor>(RGB(32, 16, 0x40)));
@@ -213,35 +202,14 @@ TEST_F(Graphics, BitmapPixelsTravelThroughFormResources)
     const std::string written = WriteFormResource(holder.get());
     EXPECT_NE(written.find("Glyph.Data = hex{"), std::string::npos) << written;
     ObjectPtr<TComponent> again(CreateFromFormResource(written, "again.form", nullptr));
-    EXPECT_EQ(static_cast<TGlyphHolder*>(again.get())->Glyph()->Canvas()->Pixel(2, 1), static_cast<TColor>(RGB(32, 16, 0x40)));
+    EXPECT_EQ(static_cast<TGlyphHolder*>(again.get())->Value()->Canvas()->Pixel(2, 1), static_cast<TColor>(RGB(32, 16, 0x40)));
     ObjectPtr<TGlyphHolder> empty(CreateObject<TGlyphHolder>());
     EXPECT_EQ(WriteFormResource(empty.get()).find("Glyph.Data"), std::string::npos);
     // Bytes that are no bitmap fail with the line that holds them.
     for (const char* bad : {"Holder : TGlyphHolder {\n  Glyph.Data = hex{424D00};\n}\n",
-                            "Holder : TGlyphHolder {\n  Glyph.Data = \"x\";\n}\n"}) {
-        try {
-            ObjectPtr<TComponent> broken(CreateFromFormResource(bad, "bad.form", nullptr));
-            ADD_FAILURE() << "read " << bad;
-        } catch (const EFormResourceError& e) {
-            EXPECT_NE(std::string(e.what()).find("bad.form:2:"), std::string::npos) << e.what();
-        }
-    }
+                            "Holder : TGlyphHolder {\n  Glyph.Data = \"x\";\n}\n"})
+        ExpectRefusedAtItsSecondLine(bad);
 }
-
-// A component with a picture, as image editors carry theirs.
-class TPictureHolder : public TComponent {
-public:
-    static TClass StaticClass()
-    {
-        return DefineClass<TPictureHolder, TComponent>(
-            "TPictureHolder", [](ClassBuilder<TPictureHolder>& b) { b.Property("Picture", &TPictureHolder::Picture); });
-    }
-    TClass ClassType() const override { return StaticClass(); }
-    TPicture* Picture() const { return picture_.get(); }
-
-private:
-    ObjectPtr<TPicture> picture_{CreateObject<TPicture>()};
-};
 
 // A picture keeps its graphic's class and data in a form; an empty one
 // writes nothing, and a class no picture format knows is refused.
@@ -250,25 +218,19 @@ TEST_F(Graphics, PicturesTravelThroughFormResources)
     RegisterClasses({TPictureHolder::StaticClass()});
     ObjectPtr<TPictureHolder> holder(CreateObject<TPictureHolder>());
     EXPECT_EQ(WriteFormResource(holder.get()).find("Picture.Data"), std::string::npos);
-    holder->Picture()->SetGraphic(Gradient(3, 2).get());
+    holder->Value()->SetGraphic(Gradient(3, 2).get());
     const std::string written = WriteFormResource(holder.get());
     // The class name comes first: 7, "TBitmap".
     EXPECT_NE(written.find("Picture.Data = hex{"), std::string::npos) << written;
     EXPECT_NE(written.find("07544269746D6170"), std::string::npos) << written;
     ObjectPtr<TComponent> again(CreateFromFormResource(written, "picture.form", nullptr));
-    TGraphic* graphic = static_cast<TPictureHolder*>(again.get())->Picture()->Graphic();
+    TGraphic* graphic = static_cast<TPictureHolder*>(again.get())->Value()->Graphic();
     ASSERT_NE(As<TBitmap>(graphic), nullptr);
     EXPECT_EQ(static_cast<TBitmap*>(graphic)->Canvas()->Pixel(2, 1), static_cast<TColor>(RGB(32, 16, 0x40)));
     for (const char* bad : {"Holder : TPictureHolder {\n  Picture.Data = hex{0654466F726D31};\n}\n",
                             "Holder : TPictureHolder {\n  Picture.Data = hex{07544269746D6170424D00};\n}\n",
-                            "Holder : TPictureHolder {\n  Picture.Data = hex{FF5442};\n}\n"}) {
-        try {
-            ObjectPtr<TComponent> broken(CreateFromFormResource(bad, "bad.form", nullptr));
-            ADD_FAILURE() << "read " << bad;
-        } catch (const EFormResourceError& e) {
-            EXPECT_NE(std::string(e.what()).find("bad.form:2:"), std::string::npos) << e.what();
-        }
-    }
+                            "Holder : TPictureHolder {\n  Picture.Data = hex{FF5442};\n}\n"})
+        ExpectRefusedAtItsSecondLine(bad);
 }
 
 TEST_F(Graphics, CursorsFromResources)
