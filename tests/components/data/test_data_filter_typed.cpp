@@ -195,6 +195,10 @@ TEST_F(TypedFilter, EveryFilterOfTheTableAnswersAsTheGeneralWay)
         {"text greater or equal", none, OneCondition(&C::Text, foGreaterEqual, Variant("STRASSE"))},
         {"text between", none, OneCondition(&C::Text, foBetween, BetweenValue(Variant("B"), Variant("b")))},
         {"text not between", none, OneCondition(&C::Text, foNotBetween, BetweenValue(Variant("A"), Variant("a")))},
+        {"text between records' own texts", none,
+         OneCondition(&C::Text, foBetween, BetweenValue(Variant("APPLE"), Variant("apple")))},
+        {"text not between records' own texts", none,
+         OneCondition(&C::Text, foNotBetween, BetweenValue(Variant("APPLE"), Variant("apple")))},
         {"text in list ignoring case", noCase, OneCondition(&C::Text, foInList, ListValue({Variant("APPLE"), Variant(""), Variant("ABC")}))},
         {"text not in list", none, OneCondition(&C::Text, foNotInList, ListValue({Variant("apple"), Variant("a_b")}))},
         {"LIKE a prefix ignoring case", noCase, OneCondition(&C::Text, foLike, Variant("ab%"))},
@@ -338,6 +342,42 @@ TEST_F(TypedFilter, RandomFiltersAnswerAsTheGeneralWay)
     }
     // Enough of them compared typed to mean something.
     EXPECT_GT(typed, 100);
+}
+
+// Both bounds of a text BETWEEN are inclusive: a record holding either
+// bound's text passes it and fails NOT BETWEEN (texts in place and beyond).
+TEST_F(TypedFilter, ATextBetweenTakesInTheRecordsEqualToEitherBound)
+{
+    struct Case {
+        const char* low;
+        const char* high;
+        int lowRecord, highRecord;
+    };
+    const Case cases[] = {
+        {"APPLE", "apple", 2, 1},
+        {"ABCDEFGHIJKLMNOP", "abcdefghijklmno", 17, 16},
+        {"STRASSE", "apple pie with cream and more", 7, 19},
+    };
+    for (const Case& bounds : cases) {
+        for (const TcxFilterOperatorKind kind : {foBetween, foNotBetween}) {
+            SCOPED_TRACE(std::string(bounds.low) + ".." + bounds.high + (kind == foBetween ? " between" : " not between"));
+            TcxDataFilterCriteria& filter = dc->Filter();
+            filter.BeginUpdate();
+            filter.Clear();
+            filter.AddItem(nullptr, dc->GetItem(c.Text), kind, BetweenValue(Variant(bounds.low), Variant(bounds.high)), "");
+            filter.EndUpdate();
+            const TcxDataFilterPass pass(filter);
+            ASSERT_TRUE(pass.IsTyped());
+            for (const int record : {bounds.lowRecord, bounds.highRecord}) {
+                ASSERT_EQ(TypedRows()[static_cast<std::size_t>(record)].Text.AsString(),
+                          record == bounds.lowRecord ? bounds.low : bounds.high);
+                EXPECT_EQ(pass.Passes(record), kind == foBetween) << "record " << record;
+                std::vector<int> one{record};
+                pass.Sift(one, -1);
+                EXPECT_EQ(one.size(), kind == foBetween ? 1U : 0U) << "record " << record << " sifted";
+            }
+        }
+    }
 }
 
 TEST_F(TypedFilter, FilteringKeepsTheRowsTheGeneralWayKeeps)
