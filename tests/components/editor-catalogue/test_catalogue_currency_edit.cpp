@@ -79,6 +79,47 @@ TEST_F(CurrencyEditTest, TypingKeepsTheTextANumberWithAtMostTheDecimalPlaces)
     }
 }
 
+// Regrouping moves the separators under the caret: it stays right after
+// the digit just typed, wherever that was typed.
+TEST_F(CurrencyEditTest, TheCaretStaysAfterTheDigitTypedWhileDigitsRegroup)
+{
+    struct Case {
+        const char* name;
+        const char* first;
+        int caret;
+        const char* typed;
+        const char* shown;
+        int caretAfter;
+    };
+    const Case cases[] = {
+        {"at the end, a separator appears", "123", 3, "4", "1,234", 5},
+        {"at the start, before the new separator", "123", 0, "4", "4,123", 1},
+        {"in the middle, the separator moves left", "999", 1, "8", "9,899", 3},
+        {"right after a separator", "1,234", 2, "0", "10,234", 2},
+        {"before a separator", "1,234", 1, "5", "15,234", 2},
+        {"two digits in the middle", "123", 1, "45", "14,523", 4},
+        {"before the decimals", "1,234.5", 5, "6", "12,346.5", 6},
+        {"after a sign", "-123", 1, "4", "-4,123", 2},
+        {"a third group", "12,345", 6, "6", "123,456", 7},
+        {"a third group at the start", "123,456", 0, "7", "7,123,456", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcxCurrencyEdit* edit = NewEdit();
+        edit->Properties()->SetUseThousandSeparator(true);
+        Focus(edit);
+        Screen().TypeText(c.first);
+        Pump();
+        edit->SetSelStart(c.caret);
+        edit->SetSelLength(0);
+        Screen().TypeText(c.typed);
+        Pump();
+        EXPECT_EQ(edit->Text(), c.shown);
+        EXPECT_EQ(edit->SelStart(), c.caretAfter);
+        EXPECT_EQ(edit->SelLength(), 0);
+    }
+}
+
 TEST_F(CurrencyEditTest, EmptyAndNullTextsGiveNullOrZero)
 {
     TcxCurrencyEdit* edit = NewEdit();
