@@ -220,9 +220,11 @@ TEST_F(ViewDataTest, SizesWithoutAControl)
     EXPECT_EQ(content.cy, 16 + 4) << "the height of \"Zg\" and the correction";
 }
 
-// A stand-alone editor is measured in a width of INT_MAX; stretching the
-// buttons of one that shows only buttons stays within int there.
-TEST_F(ViewDataTest, MeasuringAButtonsOnlyEditorStaysWithinInt)
+// A stand-alone editor is measured in a width of INT_MAX. One that shows
+// only buttons stretches them into all of it, each by its share of the
+// extra width: a button's width times that extra is beyond an int, which
+// only the sanitizer build reported, so the shares themselves are pinned.
+TEST_F(ViewDataTest, MeasuringAButtonsOnlyEditorSharesTheWholeWidthOut)
 {
     Layout edit(false);
     edit.AddButton(bkEllipsis);
@@ -231,8 +233,24 @@ TEST_F(ViewDataTest, MeasuringAButtonsOnlyEditorStaysWithinInt)
     TcxEditSizeProperties size;
     SIZE minContent{};
     const SIZE constant = edit.properties->GetEditConstantPartSize(&canvas, edit.style.get(), false, size, minContent);
-    EXPECT_GE(constant.cx, 0);
-    EXPECT_GE(constant.cy, 0);
+    EXPECT_EQ(constant.cx, INT_MAX) << "the buttons take the whole width";
+    EXPECT_EQ(constant.cy, 2 + 2) << "the border";
+
+    edit.Data(false);
+    edit.Calculate(&canvas, RECT{0, 0, INT_MAX, INT_MAX});
+    ASSERT_EQ(edit.viewInfo->ButtonCount(), 2);
+    const int border = 2;
+    const int natural = GetSystemMetrics(SM_CYHSCROLL);
+    const int extra = INT_MAX - 2 * border - 2 * natural;
+    // Equal widths share equally; the last one handled, the first button,
+    // takes the odd pixel.
+    const int inner = natural + (extra - extra / 2);
+    EXPECT_EQ(edit.Button(0)->Bounds.left, border);
+    EXPECT_EQ(edit.Button(0)->Bounds.right, border + inner);
+    EXPECT_EQ(edit.Button(1)->Bounds.left, border + inner);
+    EXPECT_EQ(edit.Button(1)->Bounds.right, INT_MAX - border);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(EqualRect(&edit.Button(i)->VisibleBounds, &edit.Button(i)->Bounds)) << i;
 }
 
 // ---- painting ----------------------------------------------------------------------
