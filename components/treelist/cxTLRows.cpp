@@ -8,6 +8,7 @@
 
 #include "components/foundation/cxGeometry.h"
 #include "components/treelist/cxTL.h"
+#include "platform/system/memory_poison.h"
 #include "platform/system/scope_guard.h"
 
 using namespace hostlib;
@@ -56,6 +57,8 @@ void TcxTreeListNodeViewInfo::Destroy()
 
 void TcxTreeListNodeViewInfo::Clear()
 {
+    for (int i = indentCount_; i < static_cast<int>(indents_.size()); ++i)
+        if (indents_[static_cast<std::size_t>(i)]) quelvo::sys::UnpoisonHeapBlock(GetIndent(i));
     cells_.clear();
     groups_.clear();
     indents_.clear();
@@ -91,12 +94,39 @@ void TcxTreeListNodeViewInfo::ReallocateData(int groupCount, int cellCount)
 void TcxTreeListNodeViewInfo::SetIndentCount(int count)
 {
     TObject* self = this;
+    for (int i = count; i < indentCount_; ++i) quelvo::sys::PoisonHeapBlock(GetIndent(i));
     if (static_cast<int>(indents_.size()) < count) indents_.resize(static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i) {
+    for (int i = indentCount_; i < count; ++i) {
         auto& indent = indents_[static_cast<std::size_t>(i)];
-        if (!indent) indent.reset(CreateInstance<TcxTreeListIndentViewInfo>(owner_->GetIndentViewInfoItemClass(), self));
+        if (indent) quelvo::sys::UnpoisonHeapBlock(indent.get());
+        else indent.reset(CreateInstance<TcxTreeListIndentViewInfo>(owner_->GetIndentViewInfoItemClass(), self));
     }
     indentCount_ = count;
+}
+
+template <class F>
+void TcxTreeListNodeViewInfo::ForEachItem(F&& action) const
+{
+    for (const auto& group : groups_) action(group.get());
+    for (const auto& cell : cells_) action(cell.get());
+    for (int i = 0; i < indentCount_; ++i) action(GetIndent(i));
+    action(indicator_.get());
+    action(preview_.get());
+    action(groupNodeEdit_.get());
+}
+
+void TcxTreeListNodeViewInfo::TakeBack()
+{
+    if constexpr (!quelvo::sys::kMemoryPoisoning) return;
+    ForEachItem([](const TObject* item) { quelvo::sys::PoisonHeapBlock(item); });
+    quelvo::sys::PoisonHeapBlock(this);
+}
+
+void TcxTreeListNodeViewInfo::HandOut(TcxTreeListNodeViewInfo* row)
+{
+    if constexpr (!quelvo::sys::kMemoryPoisoning) return;
+    quelvo::sys::UnpoisonHeapBlock(row);
+    row->ForEachItem([](const TObject* item) { quelvo::sys::UnpoisonHeapBlock(item); });
 }
 
 // ---- a row: the template layout -------------------------------------------------------------
@@ -573,7 +603,7 @@ TcxTreeListNode* TcxTreeListNodesViewInfo::GetNextNodeFromViewInfo(int i) const
 void TcxTreeListNodesViewInfo::ClearState()
 {
     IsAddFirst = false;
-    Count = 0;
+    TakeBackFrom(0);
     VisibleCount = 0;
     IsRowAutoHeight = TreeList()->OptionsView()->CellAutoHeight() && TreeList()->HeaderLineCount() == 1;
     TopNode = TreeList()->Nodes()->GetTopVisibleNode();
@@ -588,6 +618,8 @@ void TcxTreeListNodesViewInfo::Clear()
             TopNode = nullptr;
             VisibleCount = Count = 0;
         });
+        // Rows are destroyed whole, pooled ones too.
+        for (int i = Count; i < PoolSize(); ++i) TcxTreeListNodeViewInfo::HandOut(GetNodeViewInfo(i));
         rows_.clear();
     }
     rows_.shrink_to_fit();
@@ -600,6 +632,8 @@ void TcxTreeListNodesViewInfo::AddNode(TcxTreeListNode* node)
         const int wanted = (pool + kRowPoolStep) / kRowPoolStep * kRowPoolStep;
         if (wanted > Capacity()) rows_.reserve(static_cast<std::size_t>(wanted));
         rows_.emplace_back(CreateInstance<TcxTreeListNodeViewInfo>(GetNodeViewInfoClass(), this));
+    } else {
+        TcxTreeListNodeViewInfo::HandOut(GetNodeViewInfo(Count));
     }
     GetNodeViewInfo(Count)->Node = node;
     ++Count;
@@ -623,8 +657,14 @@ int TcxTreeListNodesViewInfo::MoveFirstToLatest(bool keepOne)
     if (Count == 0 || (keepOne && Count == 1)) return 0;
     const int height = GetNodeViewInfo(0)->GetRealHeight();
     std::rotate(rows_.begin(), rows_.begin() + 1, rows_.begin() + Count);
-    --Count;
+    TakeBackFrom(Count - 1);
     return height;
+}
+
+void TcxTreeListNodesViewInfo::TakeBackFrom(int count)
+{
+    for (int i = count; i < std::min(Count, PoolSize()); ++i) GetNodeViewInfo(i)->TakeBack();
+    Count = count;
 }
 
 void TcxTreeListNodesViewInfo::ProcessAddNode(TcxTreeListNode*& node, bool& full)
@@ -720,7 +760,7 @@ void TcxTreeListNodesViewInfo::UpdatePostCalculate()
         ++VisibleCount;
     }
     VisibleCount = std::max(VisibleCount, 1);
-    if (VisibleCount < Count) Count = VisibleCount + 1;
+    if (VisibleCount < Count) TakeBackFrom(VisibleCount + 1);
 }
 
 bool TcxTreeListNodesViewInfo::PostViewInfoUpdate()
@@ -808,13 +848,13 @@ void TcxTreeListNodesViewInfo::SetLastVisibleNode(TcxTreeListNode* node)
 {
     IsAddFirst = true;
     NodesBottom = RowsRect.top;
-    Count = 0;
+    TakeBackFrom(0);
     VisibleCount = 0;
     if (!template_) {
         DoCalculate(true);
         IsAddFirst = true;
         NodesBottom = RowsRect.top;
-        Count = 0;
+        TakeBackFrom(0);
     }
     ProcessNodes(node, true);
     owner_->InvalidateScrollRect(dsdVert);

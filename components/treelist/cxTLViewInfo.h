@@ -484,6 +484,12 @@ public:
     void UpdateContentRects();
     void UpdateLinks();
     void Clear();
+    // A row back in its pool is off limits in the sanitizer build, with the
+    // items it holds, until it is handed out again. Static, as the
+    // sanitizer build checks the dynamic type of an object a member
+    // function is called on.
+    void TakeBack();
+    static void HandOut(TcxTreeListNodeViewInfo* row);
 
     TcxTreeListNodesViewInfo* Owner() const { return owner_; }
     TcxTreeListIndicatorViewInfo* Indicator() const { return indicator_.get(); }
@@ -525,6 +531,8 @@ private:
     TcxCustomTreeListControl* TreeList() const;
     TcxTreeListViewInfo* Layout() const;
     void SetIndentCount(int count);
+    template <class F>
+    void ForEachItem(F&& action) const;
     void CalculateIndentInfo(int& right);
     void CalculateIndentBorders(int nextCount);
     bool RefreshItems(bool refresh);
@@ -532,7 +540,8 @@ private:
     TcxTreeListNodesViewInfo* owner_ = nullptr;
     std::vector<hostlib::ObjectPtr<TcxTreeListCellsGroupViewInfo>> groups_;
     std::vector<hostlib::ObjectPtr<TcxTreeListEditCellViewInfo>> cells_;
-    // Indent objects are pooled; the first indentCount_ are in use.
+    // Indent objects are pooled; the first indentCount_ are in use, the
+    // rest are off limits in the sanitizer build.
     std::vector<hostlib::ObjectPtr<TcxTreeListIndentViewInfo>> indents_;
     int indentCount_ = 0;
     hostlib::ObjectPtr<TcxTreeListIndicatorViewInfo> indicator_;
@@ -541,7 +550,8 @@ private:
 };
 
 // The rows of the node area, from the top node down to the first row that
-// does not fit. Row objects are pooled and reused from node to node.
+// does not fit. Row objects are pooled and reused from node to node; the
+// first Count are in use, the rest are off limits in the sanitizer build.
 class TcxTreeListNodesViewInfo : public hostlib::TObject {
 public:
     static hostlib::TClass StaticClass();
@@ -620,6 +630,8 @@ protected:
 private:
     bool Full() const { return NodesBottom > RowsRect.bottom; }
     void FillRows(TcxTreeListNode* node, bool stopAtBottom);
+    // The rows from `count` on go back to the pool.
+    void TakeBackFrom(int count);
 
     TcxTreeListViewInfo* owner_ = nullptr;
     std::vector<hostlib::ObjectPtr<TcxTreeListNodeViewInfo>> rows_;

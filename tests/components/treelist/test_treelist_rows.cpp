@@ -2,8 +2,11 @@
 // with a cut last row and a last page filled upward, scrolling by adding
 // rows or rebuilding, making a node visible, tree-line flags and grid
 // borders of indents, group rows; the cells' selection and button rules,
-// grid-line sharing and the preview's height.
+// grid-line sharing and the preview's height; pooled rows and indents off
+// limits to the sanitizer.
 #include "tests/components/treelist/tree_list_layout_fixture.h"
+
+#include "platform/system/memory_poison.h"
 
 using namespace hostlib;
 using namespace treelisttest;
@@ -408,6 +411,58 @@ TEST_F(RowsTest, RowsDeletedFromTheTopInsideAnUpdateLeaveTheLayoutSound)
     EXPECT_EQ(list->FocusedNode(), n1) << "the focus keeps its row";
     EXPECT_EQ(RowIndexes(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
     EXPECT_EQ(Placed()->GetNodeViewInfo(0)->Node, n1);
+}
+
+// Row and indent objects are pooled and handed out again from node to node;
+// in the sanitizer build the ones back in their pool are off limits, with
+// the items a row holds, until handed out again.
+TEST_F(RowsTest, RowsAndIndentsBackInTheirPoolAreOffLimitsUntilHandedOutAgain)
+{
+    using quelvo::sys::IsMemoryPoisoned;
+    using quelvo::sys::kMemoryPoisoning;
+    MakeT();
+    TcxTreeListNodesViewInfo* rows = Placed();
+    ASSERT_EQ(rows->Count, 4);
+    TcxTreeListNodeViewInfo* second = rows->GetNodeViewInfo(1);
+    TcxTreeListNodeViewInfo* last = rows->GetNodeViewInfo(3);
+    TcxTreeListEditCellViewInfo* lastCell = last->GetCell(0);
+    ASSERT_EQ(second->GetIndentCount(), 2) << "C0";
+    TcxTreeListIndentViewInfo* inner = second->GetIndent(1);
+    n0->SetExpanded(false);
+    rows = Placed();
+    ASSERT_EQ(rows->Count, 2);
+    ASSERT_EQ(rows->GetNodeViewInfo(1), second) << "the row now shows N1";
+    EXPECT_FALSE(IsMemoryPoisoned(second));
+    EXPECT_EQ(second->GetIndentCount(), 1);
+    EXPECT_FALSE(IsMemoryPoisoned(second->GetIndent(0)));
+    EXPECT_EQ(IsMemoryPoisoned(inner), kMemoryPoisoning) << "N1 has one indent only";
+    EXPECT_EQ(IsMemoryPoisoned(last), kMemoryPoisoning);
+    EXPECT_EQ(IsMemoryPoisoned(lastCell), kMemoryPoisoning) << "with the row go its items";
+    n0->SetExpanded(true);
+    rows = Placed();
+    ASSERT_EQ(rows->Count, 4);
+    EXPECT_EQ(rows->GetNodeViewInfo(3), last) << "handed out again before the pool grows";
+    EXPECT_EQ(second->GetIndent(1), inner);
+    for (const TObject* item : std::vector<const TObject*>{last, lastCell, inner}) EXPECT_FALSE(IsMemoryPoisoned(item));
+    EXPECT_EQ(last->Node, n1);
+    EXPECT_EQ(inner->Node, c0);
+}
+
+using RowPoolDeathTest = RowsTest;
+
+TEST_F(RowPoolDeathTest, APointerKeptIntoAPooledRowOrIndentFailsAsAFreedOne)
+{
+    if (!quelvo::sys::kMemoryPoisoning) GTEST_SKIP() << "no sanitizer in this build";
+    MakeT();
+    TcxTreeListNodesViewInfo* rows = Placed();
+    TcxTreeListNodeViewInfo* last = rows->GetNodeViewInfo(3);
+    TcxTreeListEditCellViewInfo* lastCell = last->GetCell(0);
+    TcxTreeListIndentViewInfo* inner = rows->GetNodeViewInfo(1)->GetIndent(1);
+    n0->SetExpanded(false);
+    ASSERT_EQ(Placed()->Count, 2);
+    EXPECT_DEATH({ [[maybe_unused]] TcxTreeListNode* volatile node = last->Node; }, "use-after-poison");
+    EXPECT_DEATH({ [[maybe_unused]] TcxTreeListNode* volatile node = lastCell->GetNode(); }, "use-after-poison");
+    EXPECT_DEATH({ [[maybe_unused]] TcxTreeListNode* volatile node = inner->Node; }, "use-after-poison");
 }
 
 } // namespace
