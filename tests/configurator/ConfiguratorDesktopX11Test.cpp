@@ -133,6 +133,42 @@ protected:
         return tabs.size() == 3 ? Area{tabs.front().left, 0, tabs.back().right, rowHeight, 3} : Area{};
     }
 
+    // What the server shows of a part of a window as the raw bytes of its
+    // image: quick to read and compare.
+    std::string Raw(Window w, const Area& part)
+    {
+        XImage* image = XGetImage(dpy_, w, part.left, part.top, static_cast<unsigned>(part.right - part.left),
+                                  static_cast<unsigned>(part.bottom - part.top), AllPlanes, ZPixmap);
+        if (!image) return {};
+        std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * image->height);
+        XDestroyImage(image);
+        return bytes;
+    }
+
+    // A part of a window once it has stopped changing: the same in a few
+    // reads in a row (what a paint in progress never is).
+    std::string Steady(Window w, const Area& part)
+    {
+        std::string last = Raw(w, part);
+        int same = 0;
+        WaitFor([&] {
+            std::string now = Raw(w, part);
+            same = now == last ? same + 1 : 0;
+            last = std::move(now);
+            return same >= 3;
+        }, 10s);
+        return last;
+    }
+
+    // Waits for a tick of the program's: a line added to the log shows on
+    // the Log page, which reloads the log once a tick.
+    bool LogTick(Window w, const Area& logView, int line)
+    {
+        const std::string before = Raw(w, logView);
+        std::ofstream(folder_.File("Quelvo.log"), std::ios::app) << "Lowered burner.exe to Idle " << line << "\n";
+        return WaitFor([&] { return Raw(w, logView) != before; }, 30s);
+    }
+
     static void ExpectSame(const std::vector<unsigned long>& before, const std::vector<unsigned long>& after,
                            const char* when)
     {
@@ -251,20 +287,24 @@ TEST_F(ConfiguratorOnADesktop, TheLabelsUnderTheLogPageKeepTheirLookTickAfterTic
         const Area labels{0, 254 * scale, 300 * scale, 270 * scale, 1};
         ASSERT_TRUE(WaitFor([&] { return Find(w, Greyish, labels).count > 20 * scale; }, 30s))
             << "no label under the page";
-        std::this_thread::sleep_for(1500ms);
+        const Area logView{4 * scale, 30 * scale, 300 * scale, 230 * scale, 1};
+        int line = 0;
+        ASSERT_TRUE(LogTick(w, logView, line++)) << "the Log page shows no new line";
+        Steady(w, labels);
         const std::vector<unsigned long> first = Pixels(w, labels);
-        // The tray writing its log meanwhile: the page reloads and scrolls.
-        for (int line = 0; line < 24; ++line) {
-            std::ofstream(folder_.File("Quelvo.log"), std::ios::app) << "Lowered burner.exe to Idle " << line << "\n";
-            std::this_thread::sleep_for(150ms);
+        // The tray writing its log meanwhile: the page reloads, and scrolls
+        // once the lines fill it.
+        for (int tick = 0; tick < 3; ++tick) {
+            for (int more = 0; more < 7; ++more)
+                std::ofstream(folder_.File("Quelvo.log"), std::ios::app) << "Lowered burner.exe to Idle " << line++ << "\n";
+            ASSERT_TRUE(LogTick(w, logView, line++)) << "no tick " << tick + 1;
         }
-        std::this_thread::sleep_for(1500ms);
         ExpectSame(first, Pixels(w, labels), "after three more ticks");
         for (int round = 0; round < 2; ++round) {
             ASSERT_TRUE(ClickTab(w, 0)) << "the Processes page did not open";
             ASSERT_TRUE(ClickTab(w, 2)) << "the Log page did not open again";
         }
-        std::this_thread::sleep_for(1500ms);
+        ASSERT_TRUE(LogTick(w, logView, line++)) << "no tick after coming back";
         ExpectSame(first, Pixels(w, labels), "after leaving the page and coming back twice");
         Stop();
     }
@@ -322,7 +362,7 @@ TEST_F(ConfiguratorOnADesktop, ACellsEditorDrawsInItsRowsFont)
         ASSERT_TRUE(WaitFor([&] { return (plain = Find(w, Dark, first)).count > 10 * scale; }, 30s)) << "no rule shown";
         Click(w, 609 * scale, 240 * scale);
         ASSERT_TRUE(WaitFor([&] { return Popup(w) != 0; }, 30s)) << "the cell's list did not drop";
-        std::this_thread::sleep_for(1s);
+        Steady(w, second);
         edited = Find(w, Dark, second);
         EXPECT_NEAR(edited.bottom - edited.top, plain.bottom - plain.top, scale) << "text height";
         EXPECT_NEAR(edited.right - edited.left, plain.right - plain.left, scale) << "text width";
@@ -344,15 +384,18 @@ TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehin
         // Defaults", "Help", "OK" (the default button), where the form has them.
         const Area boxes{180 * scale, 40 * scale, 490 * scale, 57 * scale, 1};
         const Area buttons{287 * scale, 237 * scale, 502 * scale, 264 * scale, 1};
-        std::this_thread::sleep_for(1500ms);
-        const std::vector<unsigned long> boxesBefore = Pixels(w, boxes), buttonsBefore = Pixels(w, buttons);
+        const Area window{0, 0, GeometryOf(w).width, GeometryOf(w).height, 1};
+        const std::string boxesBefore = Steady(w, boxes), buttonsBefore = Steady(w, buttons);
         int boxesFocused = 0, buttonsFocused = 0, presses = 0;
         bool clear = false;
         for (; !clear && presses < 40; ++presses) {
+            // Each Tab moves the focus and its cue: the window changes (a
+            // caret blinking in a field may come first), the two rows settle.
+            const std::string before = Raw(w, window);
             Key(XK_Tab);
-            std::this_thread::sleep_for(400ms);
-            const bool boxesAsBefore = Pixels(w, boxes) == boxesBefore;
-            const bool buttonsAsBefore = Pixels(w, buttons) == buttonsBefore;
+            WaitFor([&] { return Raw(w, window) != before; }, 1s);
+            const bool boxesAsBefore = Steady(w, boxes) == boxesBefore;
+            const bool buttonsAsBefore = Steady(w, buttons) == buttonsBefore;
             boxesFocused += boxesAsBefore ? 0 : 1;
             buttonsFocused += buttonsAsBefore ? 0 : 1;
             clear = boxesFocused > 0 && buttonsFocused > 0 && boxesAsBefore && buttonsAsBefore;
