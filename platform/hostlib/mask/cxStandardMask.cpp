@@ -1,8 +1,8 @@
 #include "platform/hostlib/mask/cxStandardMask.h"
 
 #include <algorithm>
-#include <map>
-#include <typeinfo>
+#include <cstdint>
+#include <utility>
 
 #include "platform/hostlib/core/format_settings.h"
 #include "platform/system/text_conversion.h"
@@ -26,35 +26,78 @@ char32_t SeparatorCharacter(char separator)
     return characters.empty() ? U' ' : characters.front();
 }
 
-// Positions that take the same characters in the same way, and the first of
-// them still open.
+// Positions that take the same characters in the same way share a key:
+// a literal's is its character, an editable kind's its kind and case. The
+// groups are ranges of the positions sorted by key, each with the first of
+// its positions still open.
 struct PositionGroup {
-    const TcxStandardMaskCustomItem* sample = nullptr;
-    std::vector<std::size_t> positions;
-    std::size_t next = 0;
+    std::uint64_t key = 0;
+    std::size_t next = 0;  // into the sorted positions
+    std::size_t end = 0;
 };
 
-std::vector<PositionGroup> GroupPositions(const std::vector<std::unique_ptr<TcxStandardMaskCustomItem>>& items)
+constexpr std::uint64_t KeyOf(std::size_t kind, std::uint32_t value)
 {
-    std::vector<PositionGroup> groups;
-    std::map<std::string, std::size_t> byKind;
-    for (std::size_t pos = 0; pos < items.size(); ++pos) {
-        const auto* item = items[pos].get();
-        std::string kind;
-        if (const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(item)) {
-            kind = "literal";
-            quelvo::sys::AppendCharacter(kind, literal->Literal());
-        } else {
-            const TcxStandardMaskCustomItem& editable = *item;
-            kind = typeid(editable).name();
-            kind += static_cast<char>(static_cast<const TcxStandardMaskManyItem*>(item)->CaseControl());
-        }
-        const auto [it, added] = byKind.emplace(kind, groups.size());
-        if (added) groups.push_back({item, {}, 0});
-        groups[it->second].positions.push_back(pos);
-    }
-    return groups;
+    return (static_cast<std::uint64_t>(kind) << 32) | value;
 }
+
+const TcxStandardMaskLiteralItem* LiteralOf(const TcxStandardMask::TItem& item)
+{
+    return std::get_if<TcxStandardMaskLiteralItem>(&item);
+}
+
+const TcxStandardMaskCustomItem& ItemOf(const TcxStandardMask::TItem& item)
+{
+    return std::visit([](const auto& held) -> const TcxStandardMaskCustomItem& { return held; }, item);
+}
+
+std::uint64_t KeyOf(const TcxStandardMask::TItem& item)
+{
+    if (const auto* literal = LiteralOf(item)) return KeyOf(0, literal->Literal());
+    const auto& editable = static_cast<const TcxStandardMaskManyItem&>(ItemOf(item));
+    return KeyOf(item.index(), static_cast<std::uint32_t>(editable.CaseControl()));
+}
+
+class PositionGroups {
+public:
+    explicit PositionGroups(const std::vector<TcxStandardMask::TItem>& items)
+    {
+        sorted_.reserve(items.size());
+        for (std::size_t pos = 0; pos < items.size(); ++pos) sorted_.push_back({KeyOf(items[pos]), pos});
+        std::sort(sorted_.begin(), sorted_.end());
+        for (std::size_t at = 0; at < sorted_.size(); ++at) {
+            if (groups_.empty() || groups_.back().key != sorted_[at].first) groups_.push_back({sorted_[at].first, at, at});
+            ++groups_.back().end;
+        }
+        firstEditable_ = static_cast<std::size_t>(
+            std::partition_point(groups_.begin(), groups_.end(), [](const PositionGroup& g) { return g.key >> 32 == 0; }) -
+            groups_.begin());
+    }
+    // The groups a typed character may go to: the literals of that very
+    // character, then each editable kind (a few at most).
+    template <class Visit>
+    void ForCandidates(char32_t typed, Visit&& visit)
+    {
+        const auto editable = groups_.begin() + static_cast<std::ptrdiff_t>(firstEditable_);
+        const auto literal = std::lower_bound(groups_.begin(), editable, KeyOf(0, typed),
+                                              [](const PositionGroup& g, std::uint64_t key) { return g.key < key; });
+        if (literal != editable && literal->key == KeyOf(0, typed)) Offer(*literal, visit);
+        for (auto it = editable; it != groups_.end(); ++it) Offer(*it, visit);
+    }
+    // Takes the group's open position.
+    static void Fill(PositionGroup& group) { ++group.next; }
+
+private:
+    template <class Visit>
+    void Offer(PositionGroup& group, Visit& visit)
+    {
+        if (group.next < group.end) visit(group, sorted_[group.next].second);
+    }
+
+    std::vector<std::pair<std::uint64_t, std::size_t>> sorted_;  // key, position
+    std::vector<PositionGroup> groups_;
+    std::size_t firstEditable_ = 0;
+};
 
 }  // namespace
 
@@ -95,21 +138,30 @@ void TcxStandardMask::Clear()
     FLeadingMark = false;
 }
 
-void TcxStandardMask::AddEditable(std::unique_ptr<TcxStandardMaskManyItem> item, bool optional,
-                                  TcxCaseControl caseControl)
+template <class Kind>
+void TcxStandardMask::AddEditable(bool optional, TcxCaseControl caseControl)
 {
-    item->SetOptional(optional);
-    item->SetCaseControl(caseControl);
-    FItems.push_back(std::move(item));
+    auto& item = std::get<Kind>(FItems.emplace_back(std::in_place_type<Kind>));
+    item.SetOptional(optional);
+    item.SetCaseControl(caseControl);
 }
 
-void TcxStandardMask::AddLiteral(char32_t literal) { FItems.push_back(std::make_unique<TcxStandardMaskLiteralItem>(literal)); }
+void TcxStandardMask::AddLiteral(char32_t literal)
+{
+    FItems.emplace_back(std::in_place_type<TcxStandardMaskLiteralItem>, literal);
+}
+
+const TcxStandardMaskCustomItem& TcxStandardMask::Items(std::size_t index) const
+{
+    return ItemOf(FItems.at(index));
+}
 
 void TcxStandardMask::Compile(const std::string& maskText)
 {
     Clear();
     FMask = maskText;
     const std::u32string mask = Utf8Characters(maskText);
+    FItems.reserve(mask.size());
     std::size_t pos = 0;
     if (!mask.empty() && mask[0] == U'!') {
         FLeadingMark = true;
@@ -121,15 +173,15 @@ void TcxStandardMask::Compile(const std::string& maskText)
         const char32_t ch = mask[pos];
         const std::size_t rest = mask.size() - pos - 1;
         switch (ch) {
-        case 'L': AddEditable(std::make_unique<TcxStandardMaskAlphaItem>(), false, caseControl); break;
-        case 'l': AddEditable(std::make_unique<TcxStandardMaskAlphaItem>(), true, caseControl); break;
-        case 'A': AddEditable(std::make_unique<TcxStandardMaskAlphaNumericItem>(), false, caseControl); break;
-        case 'a': AddEditable(std::make_unique<TcxStandardMaskAlphaNumericItem>(), true, caseControl); break;
-        case 'C': AddEditable(std::make_unique<TcxStandardMaskASCIIItem>(), false, caseControl); break;
-        case 'c': AddEditable(std::make_unique<TcxStandardMaskASCIIItem>(), true, caseControl); break;
-        case '0': AddEditable(std::make_unique<TcxStandardMaskNumericItem>(), false, caseControl); break;
-        case '9': AddEditable(std::make_unique<TcxStandardMaskNumericItem>(), true, caseControl); break;
-        case '#': AddEditable(std::make_unique<TcxStandardMaskNumericSymbolItem>(), true, caseControl); break;
+        case 'L': AddEditable<TcxStandardMaskAlphaItem>(false, caseControl); break;
+        case 'l': AddEditable<TcxStandardMaskAlphaItem>(true, caseControl); break;
+        case 'A': AddEditable<TcxStandardMaskAlphaNumericItem>(false, caseControl); break;
+        case 'a': AddEditable<TcxStandardMaskAlphaNumericItem>(true, caseControl); break;
+        case 'C': AddEditable<TcxStandardMaskASCIIItem>(false, caseControl); break;
+        case 'c': AddEditable<TcxStandardMaskASCIIItem>(true, caseControl); break;
+        case '0': AddEditable<TcxStandardMaskNumericItem>(false, caseControl); break;
+        case '9': AddEditable<TcxStandardMaskNumericItem>(true, caseControl); break;
+        case '#': AddEditable<TcxStandardMaskNumericSymbolItem>(true, caseControl); break;
         case '>': caseControl = TcxCaseControl::ccUpperCase; break;
         case '<':
             if (rest > 0 && mask[pos + 1] == '>') {
@@ -163,7 +215,7 @@ void TcxStandardMask::Compile(const std::string& maskText)
 
 bool TcxStandardMask::IsEditable(std::size_t index) const
 {
-    return dynamic_cast<const TcxStandardMaskManyItem*>(FItems.at(index).get()) != nullptr;
+    return LiteralOf(FItems.at(index)) == nullptr;
 }
 
 bool TcxStandardMask::BlankAtEditable(char32_t ch, std::size_t index) const
@@ -176,7 +228,7 @@ std::u32string TcxStandardMask::FullEmptyCharacters() const
     std::u32string text;
     text.reserve(FItems.size());
     for (const auto& item : FItems) {
-        const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(item.get());
+        const auto* literal = LiteralOf(item);
         text += literal ? literal->Literal() : FBlank;
     }
     return text;
@@ -188,7 +240,7 @@ std::string TcxStandardMask::GetEmptyString() const
 {
     std::u32string text;
     for (const auto& item : FItems) {
-        if (const auto* literal = dynamic_cast<const TcxStandardMaskLiteralItem*>(item.get())) {
+        if (const auto* literal = LiteralOf(item)) {
             if (FSaveLiteralChars) text += literal->Literal();
         } else {
             text += U' ';
@@ -201,30 +253,32 @@ void TcxStandardMask::Format(std::string& text, bool convertCase) const
 {
     // Every typed character fills the first open position that takes it (or
     // that it leaves blank). Positions are grouped by what they take, so a
-    // character costs one test per group rather than one per position.
+    // character costs one test per group it may go to rather than one per
+    // position.
     std::u32string result = FullEmptyCharacters();
-    std::vector<PositionGroup> groups = GroupPositions(FItems);
+    PositionGroups groups(FItems);
     for (const char32_t typed : Utf8Characters(text)) {
         PositionGroup* first = nullptr;
+        std::size_t firstPos = 0;
         bool takes = false;
         char32_t taken = typed;
-        for (auto& group : groups) {
-            if (group.next == group.positions.size()) continue;
-            const std::size_t pos = group.positions[group.next];
-            if (first && pos > first->positions[first->next]) continue;
+        groups.ForCandidates(typed, [&](PositionGroup& group, std::size_t pos) {
+            if (first && pos > firstPos) return;
             char32_t ch = typed;
-            if (group.sample->Check(ch)) {
-                first = &group;
+            if (Items(pos).Check(ch)) {
                 takes = true;
                 taken = ch;
             } else if (BlankAtEditable(typed, pos)) {
-                first = &group;
                 takes = false;
+            } else {
+                return;
             }
-        }
+            first = &group;
+            firstPos = pos;
+        });
         if (!first) continue;
-        const std::size_t pos = first->positions[first->next++];
-        if (takes) result[pos] = convertCase ? taken : typed;
+        PositionGroups::Fill(*first);
+        if (takes) result[firstPos] = convertCase ? taken : typed;
     }
     text = Utf8FromCharacters(result);
 }
@@ -250,7 +304,7 @@ bool TcxStandardMask::IsValid(std::string& text) const
     std::u32string characters = Utf8Characters(text);
     if (characters.size() > FItems.size()) return false;
     for (std::size_t pos = 0; pos < characters.size(); ++pos) {
-        if (!FItems[pos]->Check(characters[pos]) && !BlankAtEditable(characters[pos], pos)) return false;
+        if (!Items(pos).Check(characters[pos]) && !BlankAtEditable(characters[pos], pos)) return false;
     }
     text = Utf8FromCharacters(characters);
     return true;
@@ -261,9 +315,9 @@ bool TcxStandardMask::IsFullValid(std::string& text) const
     std::u32string characters = Utf8Characters(text);
     if (characters.size() != FItems.size()) return false;
     for (std::size_t pos = 0; pos < characters.size(); ++pos) {
-        if (FItems[pos]->Check(characters[pos])) continue;
+        if (Items(pos).Check(characters[pos])) continue;
         if (!BlankAtEditable(characters[pos], pos)) return false;
-        if (!static_cast<const TcxStandardMaskManyItem&>(*FItems[pos]).Optional()) return false;
+        if (!static_cast<const TcxStandardMaskManyItem&>(Items(pos)).Optional()) return false;
     }
     text = Utf8FromCharacters(characters);
     return true;

@@ -6,8 +6,8 @@
 // so a literal or a typed character may be any character.
 
 #include <cstddef>
-#include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 enum class TcxCaseControl { ccUpperCase, ccLowerCase, ccUserCase };
@@ -105,7 +105,7 @@ public:
 
     const std::string& Mask() const { return FMask; }
     std::size_t Count() const { return FItems.size(); }
-    const TcxStandardMaskCustomItem& Items(std::size_t index) const { return *FItems.at(index); }
+    const TcxStandardMaskCustomItem& Items(std::size_t index) const;
     bool IsEditable(std::size_t index) const;
     char32_t Blank() const { return FBlank; }
     void SetBlank(char32_t value) { FBlank = value; }
@@ -114,14 +114,20 @@ public:
     // The mask began with "!"; it has no other effect.
     bool LeadingMark() const { return FLeadingMark; }
 
+    // An item held in place: a mask of any length costs no allocation per
+    // position. Literals come first (index 0).
+    using TItem = std::variant<TcxStandardMaskLiteralItem, TcxStandardMaskAlphaItem, TcxStandardMaskAlphaNumericItem,
+                               TcxStandardMaskASCIIItem, TcxStandardMaskNumericItem, TcxStandardMaskNumericSymbolItem>;
+
 private:
-    void AddEditable(std::unique_ptr<TcxStandardMaskManyItem> item, bool optional, TcxCaseControl caseControl);
+    template <class Kind>
+    void AddEditable(bool optional, TcxCaseControl caseControl);
     void AddLiteral(char32_t literal);
     bool BlankAtEditable(char32_t ch, std::size_t index) const;
     std::u32string FullEmptyCharacters() const;
 
     std::string FMask;
-    std::vector<std::unique_ptr<TcxStandardMaskCustomItem>> FItems;
+    std::vector<TItem> FItems;
     char32_t FBlank = DefaultBlank;
     bool FSaveLiteralChars = true;
     bool FLeadingMark = false;

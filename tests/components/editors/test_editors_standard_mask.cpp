@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "platform/hostlib/mask/cxStandardMask.h"
@@ -195,6 +196,50 @@ TEST(StandardMask, FormatKeepsTypedCaseWhenAsked)
     EXPECT_EQ(text, "ab");
     EXPECT_EQ(cxStandardMask::FormatText("ab", ">LL"), "AB");
     EXPECT_EQ(cxStandardMask::FormatText("1", "(000)", '*'), "(1**)");
+}
+
+// Format fills positions by what they take rather than one by one; it must
+// fill exactly as the scan of every position from the first would, for
+// masks whose literals repeat and whose kinds and cases mix.
+std::string ScannedFormat(const TcxStandardMask& mask, const std::string& typed)
+{
+    std::u32string result = quelvo::sys::Utf8Characters(mask.GetFullEmptyString());
+    std::vector<bool> filled(mask.Count(), false);
+    for (const char32_t ch : quelvo::sys::Utf8Characters(typed)) {
+        for (std::size_t pos = 0; pos < mask.Count(); ++pos) {
+            if (filled[pos]) continue;
+            char32_t converted = ch;
+            if (mask.Items(pos).Check(converted)) {
+                result[pos] = converted;
+            } else if (!((ch == mask.Blank() || ch == U' ') && mask.IsEditable(pos))) {
+                continue;
+            }
+            filled[pos] = true;
+            break;
+        }
+    }
+    return quelvo::sys::Utf8FromCharacters(result);
+}
+
+TEST(StandardMask, FormatFillsAsTheScanOfEveryPositionWould)
+{
+    const std::vector<std::string> maskParts = {"L", "l", "A", "a", "C", "c", "0", "9", "#", ">", "<", "<>",
+                                                "-", "-", "(", ")", "\\0", "\\L", "\u00e9", "x", " "};
+    const std::vector<std::string> typedParts = {"a", "Z", "5", "-", "+", "(", ")", "_", " ", "x", "L", "0", "\u00e9", "*"};
+    std::mt19937 random(74);
+    auto pick = [&](const std::vector<std::string>& parts) { return parts[random() % parts.size()]; };
+    for (int round = 0; round < 3000; ++round) {
+        std::string maskText;
+        for (int i = static_cast<int>(random() % 24); i > 0; --i) maskText += pick(maskParts);
+        if (random() % 4 == 0) maskText += ";1;*";
+        std::string typed;
+        for (int i = static_cast<int>(random() % 30); i > 0; --i) typed += pick(typedParts);
+        TcxStandardMask mask;
+        mask.Compile(maskText);
+        std::string formatted = typed;
+        mask.Format(formatted);
+        ASSERT_EQ(formatted, ScannedFormat(mask, typed)) << maskText << " / " << typed;
+    }
 }
 
 TEST(StandardMask, Format2StopsAtTheShorterLength)
