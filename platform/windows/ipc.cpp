@@ -36,7 +36,7 @@ constexpr std::size_t kMaxListLines = 4096;
 constexpr int kReceiveWaitMs = 20;  // the longest one receive waits
 constexpr std::size_t kMaxDestinations = 64;
 
-enum class Kind : std::uint32_t { Post = 1, Send = 2, Reply = 3 };
+using Kind = PacketKind;
 
 struct Packet {
     std::uint32_t magic = kMagic;
@@ -81,7 +81,12 @@ std::string Folder()
 }
 
 std::string ListPathFor(std::uint32_t pid) { return Folder() + "/windows-" + std::to_string(pid) + ".list"; }
+
+}  // namespace
+
 std::string SocketPathFor(std::uint32_t pid) { return Folder() + "/win-" + std::to_string(pid) + ".sock"; }
+
+namespace {
 
 // Start time of a process in clock ticks since boot (field 22 of its stat
 // line), 0 when it does not exist.
@@ -313,6 +318,18 @@ void InstallDirectory()
 }  // namespace
 
 int IpcSocketFd() { return I().boundPid == OwnPid() ? I().fd : -1; }
+
+std::string EncodePacket(PacketKind kind, std::uint64_t seq, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Packet p;
+    p.kind = kind;
+    p.seq = seq;
+    p.hwnd = reinterpret_cast<std::uintptr_t>(hwnd);
+    p.msg = msg;
+    p.wParam = wParam;
+    p.lParam = lParam;
+    return std::string(reinterpret_cast<const char*>(&p), sizeof p);
+}
 
 void EnsureIpc()
 {

@@ -264,6 +264,12 @@ struct RemoteWindow {
 std::vector<RemoteWindow> RemoteWindows();  // other live processes' lists
 bool RemoteWindowExists(HWND hwnd, RemoteWindow* out);
 int IpcSocketFd();   // -1 when not listening
+// What another process's post, send or reply to one of ours arrives as:
+// the datagram and the socket it goes to (a stand-in for another process,
+// such as a fuzz target, writes these very bytes there).
+enum class PacketKind : std::uint32_t { Post = 1, Send = 2, Reply = 3 };
+std::string EncodePacket(PacketKind kind, std::uint64_t seq, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+std::string SocketPathFor(std::uint32_t pid);
 void EnsureIpc();
 void HandleIpcReadable();
 void ResetIpc();

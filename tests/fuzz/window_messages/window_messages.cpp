@@ -1,19 +1,18 @@
 // Messages another program of the same user posts or sends to the
 // configuration window, its controls and an editor's drop-down window:
-// each input is a list of records that a sender process delivers the way
-// another program would (through the published window list). The
-// configurator must neither crash nor hang on any of them. The sender is
-// forked once and handed each input through a pipe: a fork of the whole
-// configurator per input would cost far more than the input itself.
+// each input is a list of records, each written as the datagram another
+// program's post or send arrives as, to the configurator's own socket, and
+// read there by the window layer as any outside message is. The configurator
+// must neither crash nor hang on any of them. Standing in for the other
+// program in this process costs no round trip to another one per input.
 //
 // What a user could do with the window (commands, keys, clicks, closing)
 // is left out: it may open a dialog that waits for a person.
 
-#include <fcntl.h>
-#include <signal.h>
+#include <poll.h>
 #include <stdlib.h>
-#include <sys/prctl.h>
-#include <sys/timerfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,15 +31,21 @@
 #include "platform/system/registry.h"
 #include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
+#include "platform/windows/wm_state.h"
 #include "tests/fuzz/harness.h"
 
 namespace cfg = quelvo::configurator;
 
 namespace {
 
+// How a record travels: posted or sent as a program would, or as no program
+// of ours sends it (a reply nobody waits for, a datagram cut short, one
+// with a byte changed: another mark, kind or field).
+enum class Way : std::uint8_t { Post, Send, Reply, CutShort, Altered };
+
 struct Record {
     std::uint8_t window = 0;
-    std::uint8_t send = 0;
+    Way way = Way::Post;
     std::uint16_t message = 0;
     std::uint64_t wParam = 0;
     std::uint64_t lParam = 0;
@@ -54,7 +59,10 @@ std::vector<Record> Records(const std::uint8_t* data, std::size_t size)
     for (std::size_t at = 0; at + kRecordBytes <= size && out.size() < kMaxRecords; at += kRecordBytes) {
         Record r;
         r.window = data[at];
-        r.send = data[at + 1] & 1;
+        // Most records travel as programs send them.
+        const std::uint8_t how = data[at + 1];
+        r.way = (how & 1) != 0 ? Way::Send : Way::Post;
+        if ((how & 0x0E) == 0x0E) r.way = static_cast<Way>(static_cast<std::uint8_t>(Way::Reply) + how % 3);
         std::memcpy(&r.message, data + at + 2, 2);
         std::memcpy(&r.wParam, data + at + 4, 8);
         std::memcpy(&r.lParam, data + at + 12, 8);
@@ -149,147 +157,78 @@ private:
     ProcessWatcher watcher_;
 };
 
-void Deliver(const std::vector<Record>& records, const std::vector<HWND>& windows)
+std::string PacketOf(const Record& r, HWND to)
 {
-    for (const Record& r : records) {
-        if (IsUserAction(r.message)) continue;
-        HWND to = windows[r.window % windows.size()];
-        if (r.send)
-            SendMessageA(to, r.message, static_cast<WPARAM>(r.wParam), static_cast<LPARAM>(r.lParam));
-        else
-            PostMessageA(to, r.message, static_cast<WPARAM>(r.wParam), static_cast<LPARAM>(r.lParam));
+    using quelvo::win::detail::PacketKind;
+    const auto wParam = static_cast<WPARAM>(r.wParam);
+    const auto lParam = static_cast<LPARAM>(r.lParam);
+    switch (r.way) {
+    case Way::Post: return quelvo::win::detail::EncodePacket(PacketKind::Post, 0, to, r.message, wParam, lParam);
+    case Way::Send: return quelvo::win::detail::EncodePacket(PacketKind::Send, r.wParam, to, r.message, wParam, lParam);
+    case Way::Reply: return quelvo::win::detail::EncodePacket(PacketKind::Reply, r.wParam, to, r.message, wParam, lParam);
+    case Way::CutShort:
+        return quelvo::win::detail::EncodePacket(PacketKind::Post, 0, to, r.message, wParam, lParam).substr(0, r.message % 40);
+    case Way::Altered: {
+        std::string packet = quelvo::win::detail::EncodePacket(PacketKind::Send, 0, to, r.message, wParam, lParam);
+        packet[r.message % packet.size()] ^= static_cast<char>(r.lParam | 1);
+        return packet;
     }
+    }
+    return {};
 }
 
-bool ReadAll(int fd, void* data, std::size_t size)
-{
-    auto* at = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t got = read(fd, at, size);
-        if (got <= 0) return false;
-        at += got;
-        size -= static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const void* data, std::size_t size)
-{
-    const auto* at = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t put = write(fd, at, size);
-        if (put <= 0) return false;
-        at += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// The other program: forked once, it delivers each batch it is handed and
-// answers one byte when done. Its end of the window layer is its own
-// (a socket of its own in the same folder).
+// The other program: a socket of its own, connected to the configurator's.
+// What it writes is read by the configurator's message loop; a send is
+// served before the next record goes, as its sender waits for the answer.
 class Sender {
 public:
-    explicit Sender(const std::string& folder)
+    Sender()
     {
-        int toSender[2];
-        int fromSender[2];
-        if (pipe2(toSender, O_CLOEXEC) != 0 || pipe2(fromSender, O_CLOEXEC) != 0) std::abort();
-        pid_ = fork();
-        if (pid_ < 0) std::abort();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            close(toSender[1]);
-            close(fromSender[0]);
-            Serve(folder, toSender[0], fromSender[1]);
-            _exit(0);
+        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = quelvo::win::detail::SocketPathFor(static_cast<std::uint32_t>(getpid()));
+        if (fd_ < 0 || path.size() >= sizeof address.sun_path) std::abort();
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            std::perror("the configurator's socket");
+            std::abort();
         }
-        close(toSender[0]);
-        close(fromSender[1]);
-        batches_ = toSender[1];
-        answers_ = fromSender[0];
-        // Wakes the loop when the batch is delivered.
-        quelvo::win::AddLoopSource(answers_, [this] {
-            char done = 0;
-            if (!ReadAll(answers_, &done, 1)) {
-                std::fprintf(stderr, "the sender ended\n");
-                std::abort();
-            }
-            delivered_ = true;
-        });
     }
 
-    // Hands a batch over; the loop serves the configurator until it is
-    // delivered, and a sender still busy after this long means the
-    // configurator hangs.
-    void DeliverAndServe(const std::vector<Record>& records, const std::vector<HWND>& windows)
+    void Deliver(const std::vector<Record>& records, const std::vector<HWND>& windows)
     {
-        const std::uint32_t counts[2] = {static_cast<std::uint32_t>(records.size()),
-                                         static_cast<std::uint32_t>(windows.size())};
-        delivered_ = false;
-        if (!WriteAll(batches_, counts, sizeof counts) ||
-            !WriteAll(batches_, records.data(), records.size() * sizeof(Record)) ||
-            !WriteAll(batches_, windows.data(), windows.size() * sizeof(HWND)))
-            std::abort();
-        Watchdog().Arm();
-        while (!delivered_) {
-            WaitMessage();
-            hostlib::Application->ProcessMessages();
+        for (const Record& r : records) {
+            if (IsUserAction(r.message)) continue;
+            Write(PacketOf(r, windows[r.window % windows.size()]));
+            if (r.way == Way::Send) Serve();
         }
-        Watchdog().Disarm();
+        Serve();
     }
 
 private:
-    static void Serve(const std::string& folder, int batches, int answers)
+    void Write(const std::string& packet)
     {
-        quelvo::win::SetRuntimeFolder(folder);  // a socket of the sender's own
-        quelvo::win::SetCrossProcessSendTimeout(2000);
+        // A full queue waits for the configurator to read, as a program's
+        // post waits for room.
+        while (send(fd_, packet.data(), packet.size(), MSG_DONTWAIT) < 0) {
+            if (errno != EAGAIN && errno != EWOULDBLOCK) std::abort();
+            Serve();
+        }
+    }
+    // The configurator's loop runs until it has read everything written to
+    // it, its own answers to sends included.
+    static void Serve()
+    {
         for (;;) {
-            std::uint32_t counts[2] = {0, 0};
-            if (!ReadAll(batches, counts, sizeof counts)) return;
-            std::vector<Record> records(counts[0]);
-            std::vector<HWND> windows(counts[1]);
-            if (!ReadAll(batches, records.data(), records.size() * sizeof(Record)) ||
-                !ReadAll(batches, windows.data(), windows.size() * sizeof(HWND)))
-                return;
-            Deliver(records, windows);
-            const char done = 1;
-            if (!WriteAll(answers, &done, 1)) return;
+            pollfd waiting{quelvo::win::detail::IpcSocketFd(), POLLIN, 0};
+            if (poll(&waiting, 1, 0) <= 0) break;
+            hostlib::Application->ProcessMessages();
         }
+        hostlib::Application->ProcessMessages();
     }
 
-    // Ends the run when a batch takes longer than a minute.
-    class Timer {
-    public:
-        Timer() : fd_(timerfd_create(CLOCK_MONOTONIC, TFD_CLOEXEC))
-        {
-            quelvo::win::AddLoopSource(fd_, [] {
-                std::fprintf(stderr, "the configurator stopped answering\n");
-                std::abort();
-            });
-        }
-        void Arm() const { Set(60); }
-        void Disarm() const { Set(0); }
-
-    private:
-        void Set(long seconds) const
-        {
-            itimerspec when{};
-            when.it_value.tv_sec = seconds;
-            timerfd_settime(fd_, 0, &when, nullptr);
-        }
-        int fd_;
-    };
-    static const Timer& Watchdog()
-    {
-        static const Timer timer;
-        return timer;
-    }
-
-    pid_t pid_ = -1;
-    int batches_ = -1;
-    int answers_ = -1;
-    bool delivered_ = false;
+    int fd_ = -1;
 };
 
 // The configurator and the sender, made once, before the first input (their
@@ -314,7 +253,7 @@ const Setup& Prepared()
             RegCloseKey(key);
         static Configurator* configurator = made.configurator;
         std::atexit([] { delete configurator; });
-        made.sender = new Sender(made.configurator->Folder());
+        made.sender = new Sender;
         return made;
     }();
     return setup;
@@ -334,8 +273,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<Record> records = Records(data, size);
     const std::vector<HWND> windows = OwnWindows();
     if (records.empty() || windows.empty()) return 0;
-    setup.sender->DeliverAndServe(records, windows);
-    // What was posted last is in the queue by now.
-    hostlib::Application->ProcessMessages();
+    setup.sender->Deliver(records, windows);
     return 0;
 }
