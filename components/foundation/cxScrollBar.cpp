@@ -123,7 +123,9 @@ void TcxScrollBar::SetScrollParams(int min, int max, int position, int pageSize,
         if (redraw) Repaint();
         return;
     }
-    SetEnabled(true);
+    // A position read from a form is no scroll: the form's own Enabled stands,
+    // whichever of the two it holds first.
+    if (!IsLoading()) SetEnabled(true);
     position_ = position;
     CalculateThumbnailRect();
     if (redraw) Repaint();

@@ -16,6 +16,7 @@
 #include "tests/components/foundation/foundation_canvas.h"
 #include "platform/controls/ctldefs.h"
 #include "platform/hostlib/core/exceptions.h"
+#include "platform/hostlib/core/form_resource.h"
 #include "platform/system/muldiv.h"
 #include "platform/windows/winuser.h"
 
@@ -264,6 +265,37 @@ TEST_F(ScrollBar, CancelModeDisablingAndHidingEndTheScroll)
         EXPECT_EQ(bar->Position(), 1) << way;
         Release(arrow);
         form->Free();
+    }
+}
+
+// A moved position enables the bar, but not one read from a form: a
+// disabled bar comes back disabled, whichever of the two the form holds
+// first, and one written by the program itself reads back as it was.
+TEST_F(ScrollBar, AFormKeepsADisabledBarWithItsPosition)
+{
+    RegisterClass(TcxScrollBar::StaticClass());
+    const auto read = [](const std::string& text) {
+        ObjectPtr<TForm> form(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+        ReadFormResource(form.get(), text, "bar.form");
+        return form;
+    };
+    ObjectPtr<TForm> source(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+    source->SetName("Bars");
+    auto* written = Add<TcxScrollBar>(source.get(), "Bar", 0, 0, 121, 17);
+    written->SetPosition(50);
+    written->SetEnabled(false);
+    ASSERT_FALSE(written->Enabled());
+    const std::string programs = WriteFormResource(source.get());
+    const std::string bar = "Bars : TForm {\n  Bar : TcxScrollBar {\n";
+    for (const std::string& text : {programs, bar + "    Enabled = False;\n    Position = 50;\n  }\n}\n",
+                                    bar + "    Position = 50;\n    Enabled = False;\n  }\n}\n"}) {
+        const ObjectPtr<TForm> form = read(text);
+        auto* loaded = As<TcxScrollBar>(form->FindComponent("Bar"));
+        ASSERT_NE(loaded, nullptr) << text;
+        EXPECT_FALSE(loaded->Enabled()) << text;
+        EXPECT_EQ(loaded->Position(), 50) << text;
+        loaded->SetPosition(60);
+        EXPECT_TRUE(loaded->Enabled()) << "a position moved once loaded enables the bar";
     }
 }
 
