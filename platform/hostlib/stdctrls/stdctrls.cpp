@@ -472,7 +472,25 @@ TClass TRadioButton::StaticClass()
     return DefineClass<TRadioButton, TWinControl>("TRadioButton", [](ClassBuilder<TRadioButton>& b) {
         b.Property("Checked", &TRadioButton::Checked, &TRadioButton::SetChecked).Default(false);
         b.Property("Alignment", &TRadioButton::Alignment, &TRadioButton::SetAlignment).Default(taRightJustify);
+        // Checked sets TabStop too: a form keeps TabStop where it differs.
+        b.Property("TabStop", &TRadioButton::TabStop, &TRadioButton::SetStreamedTabStop).Stored(&TRadioButton::IsTabStopStored);
     });
+}
+
+void TRadioButton::SetStreamedTabStop(bool value)
+{
+    // Read before Checked, which would set it again: Loaded applies it.
+    if (IsLoading()) loadedTabStop_ = value;
+    SetTabStop(value);
+}
+
+bool TRadioButton::IsTabStopStored() const { return TabStop() != checked_; }
+
+void TRadioButton::Loaded()
+{
+    TWinControl::Loaded();
+    if (loadedTabStop_) SetTabStop(*loadedTabStop_);
+    loadedTabStop_.reset();
 }
 
 void TRadioButton::Construct(TComponent* owner)

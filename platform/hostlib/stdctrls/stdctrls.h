@@ -3,6 +3,7 @@
 // (notifications arrive reflected as CN_ messages): edits, the mask edit
 // and the check box.
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -238,6 +239,10 @@ public:
     // mark at the right.
     TLeftRight Alignment() const { return alignment_; }
     void SetAlignment(TLeftRight value);
+    // TabStop as a form resource sets it, whatever it holds first.
+    void SetStreamedTabStop(bool value);
+    bool IsTabStopStored() const;
+    void Loaded() override;
 
 protected:
     void CreateParams(TCreateParams& params) override;
@@ -257,6 +262,7 @@ private:
     bool checked_ = false;
     bool clicksDisabled_ = false;
     TLeftRight alignment_ = taRightJustify;
+    std::optional<bool> loadedTabStop_;
 };
 
 // Carries an action's Checked to a check box or radio button; the client

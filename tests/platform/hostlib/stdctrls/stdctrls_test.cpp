@@ -605,6 +605,38 @@ TEST_F(StdCtrlsTest, RadioButtonsAreExclusive)
     EXPECT_EQ(SendMessageA(a->Handle(), BM_GETCHECK, 0, 0), BST_UNCHECKED);
 }
 
+// Checking a radio button makes it a tab stop; a form keeps the TabStop
+// the program gave it besides, whichever it holds first.
+TEST_F(StdCtrlsTest, AFormKeepsARadioButtonsTabStopBesideItsCheck)
+{
+    RegisterClass(TRadioButton::StaticClass());
+    // The tab stop of the radio button a form text holds, read afresh.
+    const auto readTabStop = [](const std::string& text, bool& checked) {
+        const ObjectPtr<TForm> loaded(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+        ReadFormResource(loaded.get(), text, "radio.form");
+        auto* radio = As<TRadioButton>(loaded->FindComponent("Radio"));
+        checked = radio && radio->Checked();
+        return radio && radio->TabStop();
+    };
+    bool read = false;
+    for (const bool checked : {false, true})
+        for (const bool tabStop : {false, true}) {
+            SCOPED_TRACE(std::string(checked ? "checked" : "unchecked") + (tabStop ? ", a tab stop" : ", no tab stop"));
+            const ObjectPtr<TForm> source(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+            source->SetName("Radios");
+            auto* radio = Add<TRadioButton>(source.get(), "Radio", 10, 10, 90, 17);
+            radio->SetChecked(checked);
+            radio->SetTabStop(tabStop);
+            const std::string text = WriteFormResource(source.get());
+            EXPECT_EQ(readTabStop(text, read), tabStop) << text;
+            EXPECT_EQ(read, checked) << text;
+        }
+    const std::string radio = "Radios : TForm {\n  Radio : TRadioButton {\n";
+    for (const char* order : {"    TabStop = False;\n    Checked = True;\n", "    Checked = True;\n    TabStop = False;\n"})
+        EXPECT_FALSE(readTabStop(radio + order + "  }\n}\n", read)) << order;
+    EXPECT_TRUE(readTabStop(radio + "    Checked = True;\n  }\n}\n", read)) << "Checked alone sets it";
+}
+
 // ---- list boxes ----------------------------------------------------------------------------------
 
 TEST_F(StdCtrlsTest, OwnerDrawListMeasuresAndDraws)
