@@ -351,10 +351,9 @@ public:
     {
         int rows = 0;
         TcxTreeListColumn* name = list_->GetColumn(2);
-        list_->OnCustomDrawCell = TcxCustomDrawViewInfoItemEvent::FromFunction(
-            [&rows, name](TObject*, TcxCanvas*, TcxCustomViewInfoItem* item, bool&) {
-                auto* cell = As<TcxTreeListEditCellViewInfo>(item);
-                rows += cell && cell->GetColumn() == name;
+        list_->OnCustomDrawCell = TcxCustomDrawEditCellViewInfoEvent::FromFunction(
+            [&rows, name](TObject*, TcxCanvas*, TcxTreeListEditCellViewInfo* cell, bool&) {
+                rows += cell->GetColumn() == name;
             });
         Tick(tick);
         list_->OnCustomDrawCell = {};

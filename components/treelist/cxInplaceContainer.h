@@ -323,7 +323,8 @@ public:
     void DragDrop(hostlib::TObject* source, int x, int y) override;
     void DoExit() override;
 
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawCell;
+    // Not published: a descendant publishes its own cell event, typed by its cells.
+    TcxCustomDrawViewInfoItemEvent CellCustomDrawHandler;
     TcxecItemEvent OnEditChanged;
     TcxecItemEvent OnEdited;
     TcxecEditingEvent OnEditing;

@@ -484,16 +484,9 @@ void TcxCustomControlPainter::DoPaint()
     canvas_->FillRect(GetViewInfo()->ClientRect());
 }
 
-bool TcxCustomControlPainter::DoCustomDraw(TcxCustomViewInfoItem* item, const TcxCustomDrawViewInfoItemEvent& event)
+bool TcxCustomControlPainter::IsOnCanvas(TcxCustomViewInfoItem* item) const
 {
-    if (!item || !item->Visible || !canvas_->RectVisible(item->ClipRect)) return true;
-    bool done = false;
-    if (event.Assigned()) {
-        BeforeCustomDraw(item);
-        quelvo::sys::ScopeGuard after([this, item] { AfterCustomDraw(item); });
-        event(control_, canvas_, item, done);
-    }
-    return done;
+    return item && item->Visible && canvas_->RectVisible(item->ClipRect);
 }
 
 void TcxCustomControlPainter::BeforeCustomDraw(TcxCustomViewInfoItem* item)
@@ -523,7 +516,7 @@ void TcxCustomControlPainter::AfterCustomDraw(TcxCustomViewInfoItem* item)
 
 void TcxCustomControlPainter::DoPaintEditCell(TcxEditCellViewInfo* cell, bool isExcludeRect)
 {
-    if (!DoCustomDraw(cell, control_->OnCustomDrawCell) && cell->ViewInfo()) cell->ViewInfo()->PaintEx(canvas_);
+    if (!DoCustomDraw(cell, control_->CellCustomDrawHandler) && cell->ViewInfo()) cell->ViewInfo()->PaintEx(canvas_);
     if (isExcludeRect) canvas_->ExcludeClipRect(cell->ClipRect);
 }
 

@@ -6,10 +6,12 @@
 // lets a handler take over single items; the control's and each item's
 // styles resolve into view parameters.
 
+#include <type_traits>
 #include <typeinfo>
 
 #include "components/foundation/cxStyles.h"
 #include "components/treelist/cxInplaceContainerItems.h"
+#include "platform/system/scope_guard.h"
 
 // What a sized object offers to the sizing drag.
 enum TcxDragSizingDirection { dsdHorz, dsdVert };
@@ -226,7 +228,21 @@ public:
     virtual void DoPaint();
 
     void Paint();
-    bool DoCustomDraw(TcxCustomViewInfoItem* item, const TcxCustomDrawViewInfoItemEvent& event);
+    // Raises a custom-draw event, typed by the item it hands over; true when
+    // the item counts as drawn, also when it is not on the canvas at all.
+    template <class Item>
+    bool DoCustomDraw(std::type_identity_t<Item>* item,
+                      const hostlib::Event<hostlib::TObject*, TcxCanvas*, Item*, bool&>& event)
+    {
+        if (!IsOnCanvas(item)) return true;
+        bool done = false;
+        if (!event) return done;
+        BeforeCustomDraw(item);
+        quelvo::sys::ScopeGuard after([this, item] { AfterCustomDraw(item); });
+        event(control_, canvas_, item, done);
+        return done;
+    }
+    bool IsOnCanvas(TcxCustomViewInfoItem* item) const;
     bool Buffered() const { return buffered_; }
     void SetBuffered(bool value);
     TcxCustomLookAndFeelPainterClass GetPainter() const;

@@ -1682,15 +1682,16 @@ public:
     TcxTreeListNodeDataChangedEvent OnNodeChanged;
     TcxTreeListOnHotTrackNodeEvent OnHotTrackNode;
     TcxCustomDrawBackgroundEvent OnCustomDrawBackground;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawBandHeader;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawCellsGroup;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawFooter;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawFooterCell;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawHeader;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawHeaderCell;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawIndentCell;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawIndicatorCell;
-    TcxCustomDrawViewInfoItemEvent OnCustomDrawPreview;
+    TcxCustomDrawHeaderViewInfoEvent OnCustomDrawBandHeader;
+    TcxCustomDrawEditCellViewInfoEvent OnCustomDrawCell;
+    TcxCustomDrawCellsGroupViewInfoEvent OnCustomDrawCellsGroup;
+    TcxCustomDrawBandViewInfoEvent OnCustomDrawFooter;
+    TcxCustomDrawFooterItemViewInfoEvent OnCustomDrawFooterCell;
+    TcxCustomDrawBandViewInfoEvent OnCustomDrawHeader;
+    TcxCustomDrawHeaderViewInfoEvent OnCustomDrawHeaderCell;
+    TcxCustomDrawIndentViewInfoEvent OnCustomDrawIndentCell;
+    TcxCustomDrawIndicatorViewInfoEvent OnCustomDrawIndicatorCell;
+    TcxCustomDrawEditCellViewInfoEvent OnCustomDrawPreview;
     TcxTreeListGetNodePreviewHeightEvent OnGetNodePreviewHeight;
     // Kept for form resources that bind it; never raised.
     hostlib::TNotifyEvent StylesEvents;

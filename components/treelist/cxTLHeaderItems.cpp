@@ -177,7 +177,7 @@ void TcxTreeListHeaderViewInfo::Destroy()
     TcxTreeListViewInfoItem::Destroy();
 }
 
-const TcxCustomDrawViewInfoItemEvent* TcxTreeListHeaderViewInfo::CustomDrawEvent()
+const TcxCustomDrawHeaderViewInfoEvent* TcxTreeListHeaderViewInfo::CustomDrawEvent()
 {
     return &GetTreeList()->OnCustomDrawBandHeader;
 }
@@ -365,7 +365,7 @@ TcxTreeListColumn* TcxTreeListColumnHeaderViewInfo::GetColumn() const
 
 TcxCustomTreeListControl* TcxTreeListColumnHeaderViewInfo::GetTreeList() { return GetColumn()->TreeList(); }
 
-const TcxCustomDrawViewInfoItemEvent* TcxTreeListColumnHeaderViewInfo::CustomDrawEvent()
+const TcxCustomDrawHeaderViewInfoEvent* TcxTreeListColumnHeaderViewInfo::CustomDrawEvent()
 {
     return &GetTreeList()->OnCustomDrawHeaderCell;
 }

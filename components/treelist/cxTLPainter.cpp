@@ -117,14 +117,6 @@ void TcxTreeListControlPainter::DrawSeparators(const RECT (&separators)[2])
     }
 }
 
-bool TcxTreeListControlPainter::DoCustomDrawEx(TcxCustomViewInfoItem* item, bool excludeWhenDone,
-                                               const TcxCustomDrawViewInfoItemEvent& event)
-{
-    const bool done = DoCustomDraw(item, event);
-    if (done && excludeWhenDone) Canvas()->ExcludeClipRect(item->ClipRect);
-    return done;
-}
-
 void TcxTreeListControlPainter::DoPaintBackground(TcxCanvas* canvas, const RECT& r, bool& done)
 {
     TBitmap* bitmap = currentBitmap_;
@@ -419,27 +411,37 @@ void TcxTreeListControlPainter::DrawEditCell(TcxTreeListEditCellViewInfo* cell, 
 {
     if (!cell || !cell->Visible || !Canvas()->RectVisible(cell->DisplayRect)) return;
     DrawRectWithBorders(cell->DisplayRect, nullptr, true, cell->Borders, nullptr);
-    const TcxCustomDrawViewInfoItemEvent* event = cell->CustomDrawEvent();
-    if (event && *event) {
-        // One event per cell: a handler that only recolours the canvas
-        // recolours the cell, which its editor then paints.
-        bool done = false;
-        BeforeCustomDraw(cell);
-        {
-            quelvo::sys::ScopeGuard after([this, cell] { AfterCustomDraw(cell); });
-            (*event)(GetTreeList(), Canvas(), cell, done);
-        }
-        if (!done && cell->ViewInfo()) {
-            TcxCustomEditViewInfo* info = cell->ViewInfo();
-            TFont* font = info->Font;
-            info->Font = Canvas()->Font();
-            quelvo::sys::ScopeGuard putBack([info, font] { info->Font = font; });
-            PaintEditCellContent(cell);
-        }
-    } else if (cell->ViewInfo()) {
-        PaintEditCellContent(cell);
-    }
+    if (HasCustomDraw(cell)) PaintCustomDrawnEditCell(cell);
+    else if (cell->ViewInfo()) PaintEditCellContent(cell);
     if (!Buffered() && !keepClip) Canvas()->ExcludeClipRect(cell->ClipRect);
+}
+
+bool TcxTreeListControlPainter::HasCustomDraw(TcxTreeListEditCellViewInfo* cell)
+{
+    const TcxCustomDrawEditCellViewInfoEvent* own = cell->CustomDrawEvent();
+    return GetTreeList()->OnCustomDrawCell || (own && *own);
+}
+
+void TcxTreeListControlPainter::PaintCustomDrawnEditCell(TcxTreeListEditCellViewInfo* cell)
+{
+    TcxCustomTreeListControl* treeList = GetTreeList();
+    bool done = false;
+    if (treeList->OnCustomDrawCell) {
+        // A handler that only recolours the canvas recolours the cell,
+        // which its editor then paints.
+        BeforeCustomDraw(cell);
+        quelvo::sys::ScopeGuard after([this, cell] { AfterCustomDraw(cell); });
+        treeList->OnCustomDrawCell(treeList, Canvas(), cell, done);
+    }
+    TcxCustomEditViewInfo* info = cell->ViewInfo();
+    if (done || !info) return;
+    TFont* font = info->Font;
+    info->Font = Canvas()->Font();
+    quelvo::sys::ScopeGuard putBack([info, font] { info->Font = font; });
+    // A preview has an event of its own besides; the cell event is not raised twice.
+    const TcxCustomDrawEditCellViewInfoEvent* own = cell->CustomDrawEvent();
+    if (own && own != &treeList->OnCustomDrawCell && DoCustomDraw(cell, *own)) return;
+    PaintEditCellContent(cell);
 }
 
 void TcxTreeListControlPainter::PaintEditCellContent(TcxTreeListEditCellViewInfo* cell)

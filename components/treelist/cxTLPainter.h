@@ -46,7 +46,14 @@ public:
                        TcxButtonState state, hostlib::TAlignment alignHorz, TcxAlignmentVert alignVert,
                        bool multiLine, bool showEndEllipsis, const std::string& text, hostlib::TFont* font,
                        hostlib::TColor textColor, hostlib::TColor color);
-    bool DoCustomDrawEx(TcxCustomViewInfoItem* item, bool excludeWhenDone, const TcxCustomDrawViewInfoItemEvent& event);
+    template <class Item>
+    bool DoCustomDrawEx(std::type_identity_t<Item>* item, bool excludeWhenDone,
+                        const TcxTreeListCustomDrawEvent<Item>& event)
+    {
+        const bool done = DoCustomDraw<Item>(item, event);
+        if (done && excludeWhenDone) Canvas()->ExcludeClipRect(item->ClipRect);
+        return done;
+    }
     // Tiles the rectangle with the pending bitmap, if any, and consumes it.
     void DoPaintBackground(TcxCanvas* canvas, const RECT& r, bool& done);
     void RestoreClipping();
@@ -60,6 +67,9 @@ private:
     void DrawRowIndicatorGlyph(TcxTreeListIndicatorViewInfo* indicator);
     void DrawHeaderGlyphAndMarks(TcxTreeListHeaderViewInfo* header);
     void DrawCellsGroupBackground(TcxTreeListCellsGroupViewInfo* group);
+    bool HasCustomDraw(TcxTreeListEditCellViewInfo* cell);
+    // The tree list's cell event, then the cell's own when that is another.
+    void PaintCustomDrawnEditCell(TcxTreeListEditCellViewInfo* cell);
     void PaintEditCellContent(TcxTreeListEditCellViewInfo* cell);
     void DrawTreeLine(const RECT& r, hostlib::TColor indentColor);
     // Removes r from both the canvas clip and the node area's region.

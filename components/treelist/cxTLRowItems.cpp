@@ -86,7 +86,7 @@ TcxCustomInplaceEditContainer* TcxTreeListEditCellViewInfo::GetEditContainer()
     return GetColumn();
 }
 
-const TcxCustomDrawViewInfoItemEvent* TcxTreeListEditCellViewInfo::CustomDrawEvent()
+const TcxCustomDrawEditCellViewInfoEvent* TcxTreeListEditCellViewInfo::CustomDrawEvent()
 {
     return &GetTreeList()->OnCustomDrawCell;
 }
@@ -315,7 +315,7 @@ TcxTreeListColumn* TcxTreeListNodePreviewViewInfo::GetColumn()
     return Preview ? As<TcxTreeListColumn>(Preview->Column()) : nullptr;
 }
 
-const TcxCustomDrawViewInfoItemEvent* TcxTreeListNodePreviewViewInfo::CustomDrawEvent()
+const TcxCustomDrawEditCellViewInfoEvent* TcxTreeListNodePreviewViewInfo::CustomDrawEvent()
 {
     return &GetTreeList()->OnCustomDrawPreview;
 }

@@ -21,6 +21,24 @@ class TcxCustomTreeListControl;
 class TcxTreeListViewInfo;
 class TcxTreeListBandViewInfo;
 class TcxTreeListColumnViewInfo;
+class TcxTreeListIndicatorViewInfo;
+class TcxTreeListFooterItemViewInfo;
+class TcxTreeListHeaderViewInfo;
+class TcxTreeListCellsGroupViewInfo;
+class TcxTreeListEditCellViewInfo;
+class TcxTreeListIndentViewInfo;
+
+// Custom draw of one painted element: sender, canvas, the element's view
+// info, done (set to skip the default drawing).
+template <class Item>
+using TcxTreeListCustomDrawEvent = hostlib::Event<hostlib::TObject*, TcxCanvas*, Item*, bool&>;
+using TcxCustomDrawHeaderViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListHeaderViewInfo>;
+using TcxCustomDrawBandViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListBandViewInfo>;
+using TcxCustomDrawFooterItemViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListFooterItemViewInfo>;
+using TcxCustomDrawIndicatorViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListIndicatorViewInfo>;
+using TcxCustomDrawIndentViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListIndentViewInfo>;
+using TcxCustomDrawCellsGroupViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListCellsGroupViewInfo>;
+using TcxCustomDrawEditCellViewInfoEvent = TcxTreeListCustomDrawEvent<TcxTreeListEditCellViewInfo>;
 
 enum TcxTreeListBandFixedKind { tlbfNone, tlbfLeft, tlbfRight };
 
@@ -106,7 +124,7 @@ public:
     void DoHorzOffset(int dx) override;
     TcxCustomTreeListControl* GetTreeList() override;
 
-    virtual const TcxCustomDrawViewInfoItemEvent* CustomDrawEvent();
+    virtual const TcxCustomDrawHeaderViewInfoEvent* CustomDrawEvent();
     virtual TcxTreeListBandViewInfo* GetBandViewInfo();
     virtual TcxTreeListCaption* GetCaption();
     virtual void ButtonStateChanged(bool wasPressed, bool isPressed);
@@ -160,7 +178,7 @@ public:
 
     void DoCalculate() override;
     TcxCustomTreeListControl* GetTreeList() override;
-    const TcxCustomDrawViewInfoItemEvent* CustomDrawEvent() override;
+    const TcxCustomDrawHeaderViewInfoEvent* CustomDrawEvent() override;
     TcxTreeListBandViewInfo* GetBandViewInfo() override;
     TcxTreeListCaption* GetCaption() override;
     void ButtonStateChanged(bool wasPressed, bool isPressed) override;
@@ -293,7 +311,7 @@ public:
     virtual TcxTreeListNodesViewInfo* GetNodesViewInfo();
     virtual TcxTreeListNodeViewInfo* GetNodeViewInfo();
     virtual TcxCustomTreeListControl* GetTreeList();
-    virtual const TcxCustomDrawViewInfoItemEvent* CustomDrawEvent();
+    virtual const TcxCustomDrawEditCellViewInfoEvent* CustomDrawEvent();
     virtual TcxTreeListColumn* GetColumn();
     virtual bool GetHotTrack();
     virtual int GetLineCount();
@@ -340,7 +358,7 @@ public:
     void DoCalculate() override;
     RECT ContentOffset() override;
     TcxEditButtonTransparency GetButtonTransparency() override { return ebtHideInactive; }
-    const TcxCustomDrawViewInfoItemEvent* CustomDrawEvent() override;
+    const TcxCustomDrawEditCellViewInfoEvent* CustomDrawEvent() override;
     int GetMaxLineCount() override;
     bool IsAutoHeight() override;
     TcxTreeListColumn* GetColumn() override;

@@ -1,8 +1,10 @@
 // Painting of the tree list as a user sees it on the headless display:
 // header, rows, selection, grid lines, tree lines and buttons, the focus
 // frame, a band's background, progress-bar and combo cells, buffered and
-// unbuffered alike; and the order of the painting steps with the parts of
-// the clip region each one leaves to the next.
+// unbuffered alike; the order of the painting steps with the parts of the
+// clip region each one leaves to the next; and the custom-draw event of
+// every kind of element.
+#include <functional>
 #include <map>
 #include <set>
 
@@ -293,9 +295,8 @@ TEST_F(PainterTest, CustomDrawCellRecoloursTheCellItsEditorPaints)
 {
     MakeColoured();
     list->OnCustomDrawCell =
-        TcxCustomDrawViewInfoItemEvent::FromFunction([this](TObject*, TcxCanvas* canvas, TcxCustomViewInfoItem* item, bool& done) {
-            auto* cell = As<TcxTreeListEditCellViewInfo>(item);
-            if (cell && cell->GetNode() == c1 && cell->GetColumn() == a) canvas->SetBrushColor(kRed);
+        TcxCustomDrawEditCellViewInfoEvent::FromFunction([this](TObject*, TcxCanvas* canvas, TcxTreeListEditCellViewInfo* cell, bool& done) {
+            if (cell->GetNode() == c1 && cell->GetColumn() == a) canvas->SetBrushColor(kRed);
             done = false;
         });
     Repaint();
@@ -515,7 +516,7 @@ TEST_F(PainterTest, AnIndicatorCellAHandlerDrewStaysOutOfTheNodeArea)
     list->OptionsView()->SetIndicator(true);
     int calls = 0;
     list->OnCustomDrawIndicatorCell =
-        TcxCustomDrawViewInfoItemEvent::FromFunction([&calls](TObject*, TcxCanvas*, TcxCustomViewInfoItem*, bool& done) {
+        TcxCustomDrawIndicatorViewInfoEvent::FromFunction([&calls](TObject*, TcxCanvas*, TcxTreeListIndicatorViewInfo*, bool& done) {
             ++calls;
             done = true;
         });
@@ -529,6 +530,310 @@ TEST_F(PainterTest, AnIndicatorCellAHandlerDrewStaysOutOfTheNodeArea)
         if (ViewInfo()->NodesViewInfo()->Count > 0 && s.visible.at("indicator in node area") == false) ++rows;
     }
     EXPECT_GE(rows, 4);
+}
+
+// ---- custom draw, element by element ----------------------------------------------------
+
+// Which painting method is running, innermost last, and the canvas it paints on.
+class TStagePainter : public TcxTreeListControlPainter {
+public:
+    static TClass StaticClass() { return DefineClass<TStagePainter, TcxTreeListControlPainter>("TStagePainter"); }
+    TClass ClassType() const override { return StaticClass(); }
+
+    static std::vector<std::string>& Stack()
+    {
+        static std::vector<std::string> stack;
+        return stack;
+    }
+    static TcxCanvas*& PaintCanvas()
+    {
+        static TcxCanvas* canvas = nullptr;
+        return canvas;
+    }
+
+    void DoPaint() override
+    {
+        PaintCanvas() = Canvas();
+        TcxTreeListControlPainter::DoPaint();
+    }
+    void DrawBackgroundRect(const RECT& r) override
+    {
+        In in("background");
+        TcxTreeListControlPainter::DrawBackgroundRect(r);
+    }
+    void DrawHeaderItem(TcxTreeListHeaderViewInfo* header, bool keepClip) override
+    {
+        In in("header item");
+        TcxTreeListControlPainter::DrawHeaderItem(header, keepClip);
+    }
+    void DrawHeaderRect(const RECT& r, TcxTreeListBandViewInfo* band) override
+    {
+        In in("header rect");
+        TcxTreeListControlPainter::DrawHeaderRect(r, band);
+    }
+    void DrawFooterItem(TcxTreeListFooterItemViewInfo* footer) override
+    {
+        In in("footer item");
+        TcxTreeListControlPainter::DrawFooterItem(footer);
+    }
+    void DrawFooterRect(const RECT& r, TcxTreeListBandViewInfo* band) override
+    {
+        In in("footer rect");
+        TcxTreeListControlPainter::DrawFooterRect(r, band);
+    }
+    void DrawIndicator(TcxTreeListIndicatorViewInfo* indicator) override
+    {
+        In in("indicator");
+        TcxTreeListControlPainter::DrawIndicator(indicator);
+    }
+    void DrawNodeIndent(TcxTreeListIndentViewInfo* indent) override
+    {
+        In in("indent");
+        TcxTreeListControlPainter::DrawNodeIndent(indent);
+    }
+    void DrawCellsGroup(TcxTreeListCellsGroupViewInfo* group) override
+    {
+        In in("cells group");
+        TcxTreeListControlPainter::DrawCellsGroup(group);
+    }
+    void DrawEditCell(TcxTreeListEditCellViewInfo* cell, bool keepClip) override
+    {
+        In in("edit cell");
+        TcxTreeListControlPainter::DrawEditCell(cell, keepClip);
+    }
+    void DrawNodePreview(TcxTreeListNodePreviewViewInfo* preview) override
+    {
+        In in("preview");
+        TcxTreeListControlPainter::DrawNodePreview(preview);
+    }
+
+private:
+    struct In {
+        explicit In(std::string name) { Stack().push_back(std::move(name)); }
+        ~In() { Stack().pop_back(); }
+    };
+};
+
+class TStagePaintTreeList : public TcxTreeList {
+public:
+    static TClass StaticClass() { return DefineClass<TStagePaintTreeList, TcxTreeList>("TStagePaintTreeList"); }
+    TClass ClassType() const override { return StaticClass(); }
+
+protected:
+    TClass GetPainterClass() override { return TStagePainter::StaticClass(); }
+};
+
+// One call of a handler: where painting stood, what it was handed.
+struct Call {
+    std::string stage, item;
+    bool sender = false, canvas = false;
+};
+
+class CustomDrawTest : public PainterTest {
+protected:
+    void SetUp() override
+    {
+        PainterTest::SetUp();
+        listClass = TStagePaintTreeList::StaticClass();
+        MakeColoured();
+        // A look that paints every pixel of the footer cells, borders too.
+        list->LookAndFeel()->SetPainter(TcxUltraFlatLookAndFeelPainter::Class());
+        TcxTreeListOptionsView* view = list->OptionsView();
+        view->SetBands(true);
+        view->SetIndicator(true);
+        view->SetFooter(true);
+        a->ColumnOptions()->SetFooter(true);
+        b->ColumnOptions()->SetFooter(true);
+        TcxTreeListColumn* notes = AddColumn("P", 60);
+        for (TcxTreeListNode* node : {n0, c0, c1, n1}) node->SetValue(2, "note");
+        list->Preview()->SetColumn(notes);
+        list->Preview()->SetVisible(true);
+        // A's header two lines high: the band is not opaque, so its cells
+        // leave a background to the rows' cells groups.
+        a->Position()->SetLineCount(2);
+        Repaint();
+        ASSERT_FALSE(ViewInfo()->GetBand(0)->Opaque);
+    }
+    void TearDown() override
+    {
+        if (list) ClearEvents();
+        PainterTest::TearDown();
+    }
+    void ClearEvents()
+    {
+        list->OnCustomDrawBackground = {};
+        list->OnCustomDrawBandHeader = {};
+        list->OnCustomDrawCell = {};
+        list->OnCustomDrawCellsGroup = {};
+        list->OnCustomDrawFooter = {};
+        list->OnCustomDrawFooterCell = {};
+        list->OnCustomDrawHeader = {};
+        list->OnCustomDrawHeaderCell = {};
+        list->OnCustomDrawIndentCell = {};
+        list->OnCustomDrawIndicatorCell = {};
+        list->OnCustomDrawPreview = {};
+    }
+    // What every painted element of the current layout is, by its address.
+    std::map<const TcxCustomViewInfoItem*, std::string> Kinds() const
+    {
+        std::map<const TcxCustomViewInfoItem*, std::string> kinds;
+        TcxTreeListViewInfo* layout = ViewInfo();
+        for (int i = 0; i < layout->BandCount; ++i) {
+            TcxTreeListBandViewInfo* band = layout->GetBand(i);
+            kinds[band] = "band";
+            kinds[band->Header()] = "band header";
+            for (int j = 0; j < band->ColumnCount(); ++j) {
+                kinds[band->GetColumn(j)->ColumnHeader()] = "column header";
+                kinds[band->GetColumn(j)->ColumnFooter()] = "column footer";
+            }
+        }
+        kinds[layout->HeaderIndicator()] = "indicator";
+        kinds[layout->FooterIndicator()] = "indicator";
+        TcxTreeListNodesViewInfo* rows = layout->NodesViewInfo();
+        for (int i = 0; i < rows->Count; ++i) {
+            TcxTreeListNodeViewInfo* row = rows->GetNodeViewInfo(i);
+            kinds[row->Indicator()] = "indicator";
+            for (int j = 0; j < row->GetIndentCount(); ++j) kinds[row->GetIndent(j)] = "indent";
+            for (int j = 0; j < row->GetGroupCount(); ++j) kinds[row->GetGroup(j)] = "cells group";
+            for (int j = 0; j < row->GetCellCount(); ++j) kinds[row->GetCell(j)] = "cell";
+            if (row->Preview()) kinds[row->Preview()] = "preview";
+        }
+        return kinds;
+    }
+    // A handler that records its call, paints what it was handed in the
+    // mark colour, leaving the canvas colours as they were, and answers done.
+    template <class Item>
+    TcxTreeListCustomDrawEvent<Item> Handler(bool done)
+    {
+        return TcxTreeListCustomDrawEvent<Item>::FromFunction(
+            [this, done](TObject* sender, TcxCanvas* canvas, Item* item, bool& answer) {
+                const auto kinds = Kinds();
+                const auto kind = kinds.find(item);
+                Record(sender, canvas, kind == kinds.end() ? "?" : kind->second);
+                Mark(canvas, item->ClipRect);
+                answer = done;
+            });
+    }
+    void Record(TObject* sender, TcxCanvas* canvas, const std::string& item)
+    {
+        const std::vector<std::string>& stack = TStagePainter::Stack();
+        const std::string stage = stack.empty() ? "" : stack.back();
+        calls.push_back(Call{stage, item, sender == list, canvas == TStagePainter::PaintCanvas()});
+    }
+    static void Mark(TcxCanvas* canvas, const RECT& r)
+    {
+        const TColor color = canvas->Brush()->Color();
+        canvas->SetBrushColor(kMark);
+        canvas->FillRect(r);
+        canvas->SetBrushColor(color);
+    }
+    int Marked() { return CountIn(RECT{0, 0, list->Width(), list->Height()}, Rgb(kMark)); }
+
+    static constexpr TColor kMark = 0x00FF00FF; // magenta
+    std::vector<Call> calls;
+};
+
+// Each event comes from the painting step of its element, with the tree
+// list, the canvas being painted and that element; a handler that answers
+// done keeps the element's own drawing off what it painted, and one that
+// does not is painted over.
+TEST_F(CustomDrawTest, EachEventFiresForItsElementAndDoneSkipsTheDefaultDrawing)
+{
+    struct Case {
+        const char* event;
+        std::function<void(bool)> assign;
+        std::set<std::string> stages, items;
+    };
+    const Case cases[] = {
+        {"OnCustomDrawBackground",
+         [this](bool done) {
+             list->OnCustomDrawBackground = TcxCustomDrawBackgroundEvent::FromFunction(
+                 [this, done](TObject* sender, TcxCanvas* canvas, const RECT& r, bool& answer) {
+                     Record(sender, canvas, "rect");
+                     Mark(canvas, r);
+                     answer = done;
+                 });
+         },
+         {"background"}, {"rect"}},
+        {"OnCustomDrawBandHeader",
+         [this](bool done) { list->OnCustomDrawBandHeader = Handler<TcxTreeListHeaderViewInfo>(done); },
+         {"header item"}, {"band header"}},
+        {"OnCustomDrawHeaderCell",
+         [this](bool done) { list->OnCustomDrawHeaderCell = Handler<TcxTreeListHeaderViewInfo>(done); },
+         {"header item"}, {"column header"}},
+        {"OnCustomDrawHeader",
+         [this](bool done) { list->OnCustomDrawHeader = Handler<TcxTreeListBandViewInfo>(done); },
+         {"header rect"}, {"band"}},
+        {"OnCustomDrawFooter",
+         [this](bool done) { list->OnCustomDrawFooter = Handler<TcxTreeListBandViewInfo>(done); },
+         {"footer rect"}, {"band"}},
+        {"OnCustomDrawFooterCell",
+         [this](bool done) { list->OnCustomDrawFooterCell = Handler<TcxTreeListFooterItemViewInfo>(done); },
+         {"footer item"}, {"column footer"}},
+        {"OnCustomDrawIndicatorCell",
+         [this](bool done) { list->OnCustomDrawIndicatorCell = Handler<TcxTreeListIndicatorViewInfo>(done); },
+         {"indicator"}, {"indicator"}},
+        {"OnCustomDrawIndentCell",
+         [this](bool done) { list->OnCustomDrawIndentCell = Handler<TcxTreeListIndentViewInfo>(done); },
+         {"indent"}, {"indent"}},
+        {"OnCustomDrawCellsGroup",
+         [this](bool done) { list->OnCustomDrawCellsGroup = Handler<TcxTreeListCellsGroupViewInfo>(done); },
+         {"cells group"}, {"cells group"}},
+        {"OnCustomDrawCell",
+         [this](bool done) { list->OnCustomDrawCell = Handler<TcxTreeListEditCellViewInfo>(done); },
+         {"edit cell"}, {"cell", "preview"}},
+        {"OnCustomDrawPreview",
+         [this](bool done) { list->OnCustomDrawPreview = Handler<TcxTreeListEditCellViewInfo>(done); },
+         {"edit cell"}, {"preview"}},
+    };
+    for (const Case& c : cases) {
+        for (bool done : {true, false}) {
+            ClearEvents();
+            Repaint();
+            calls.clear();
+            c.assign(done);
+            Repaint();
+            ASSERT_FALSE(calls.empty()) << c.event;
+            for (const Call& call : calls) {
+                EXPECT_TRUE(c.stages.count(call.stage)) << c.event << " from " << call.stage;
+                EXPECT_TRUE(c.items.count(call.item)) << c.event << " handed " << call.item;
+                EXPECT_TRUE(call.sender) << c.event;
+                EXPECT_TRUE(call.canvas) << c.event;
+            }
+            if (done) EXPECT_GT(Marked(), 0) << c.event << ": done, the handler's drawing stays";
+            else EXPECT_EQ(Marked(), 0) << c.event << ": not done, the element is drawn over it";
+        }
+        std::set<std::string> items;
+        for (const Call& call : calls) items.insert(call.item);
+        EXPECT_EQ(items, c.items) << c.event << ": every kind of element it is raised for";
+    }
+}
+
+// A preview cell raises the cell event first and then its own, unless the
+// cell event answered done; an ordinary cell raises the cell event once.
+TEST_F(CustomDrawTest, APreviewRaisesTheCellEventFirstThenItsOwn)
+{
+    struct Case {
+        bool cellDone;
+        std::vector<std::string> previewEvents;
+    };
+    const Case cases[] = {{false, {"cell", "preview"}}, {true, {"cell"}}};
+    for (const Case& c : cases) {
+        std::map<const void*, std::vector<std::string>> events;
+        list->OnCustomDrawCell = TcxCustomDrawEditCellViewInfoEvent::FromFunction(
+            [&events, &c](TObject*, TcxCanvas*, TcxTreeListEditCellViewInfo* cell, bool& done) {
+                events[cell].push_back("cell");
+                done = c.cellDone && As<TcxTreeListNodePreviewViewInfo>(cell);
+            });
+        list->OnCustomDrawPreview = TcxCustomDrawEditCellViewInfoEvent::FromFunction(
+            [&events](TObject*, TcxCanvas*, TcxTreeListEditCellViewInfo* cell, bool&) { events[cell].push_back("preview"); });
+        Repaint();
+        TcxTreeListNodeViewInfo* row = nullptr;
+        ASSERT_TRUE(ViewInfo()->NodesViewInfo()->FindNodeViewInfo(n0, row));
+        ASSERT_TRUE(row->HasPreview);
+        EXPECT_EQ(events[row->Preview()], c.previewEvents) << c.cellDone;
+        EXPECT_EQ(events[row->GetCell(0)], std::vector<std::string>{"cell"}) << c.cellDone;
+    }
 }
 
 } // namespace
