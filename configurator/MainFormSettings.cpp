@@ -151,7 +151,7 @@ bool TMainForm::SaveSettings(const std::string& path)
     SaveError.clear();
     if (!SettingsProblem.empty()) {
         SettingsProblem.clear();
-        SetStatusText("");
+        SetStatusText(StandingNotice());
     }
     savedWindowState_ = CurrentWindowState();
     RequestPending = true;
@@ -195,14 +195,27 @@ std::string TMainForm::SettingsNotice() const
            "; it is kept as it is unless you change something and agree to replace it";
 }
 
-void TMainForm::TellSettingsProblem()
+void TMainForm::Tell(const std::string& event, const std::string& text)
 {
-    if (SettingsProblem.empty()) return;
-    const std::string text = SettingsNotice();
-    SetStatusText(text);
     std::fprintf(stderr, "QuelvoConfigurator: %s\n", text.c_str());
     std::fflush(stderr);
-    quelvo::sys::AppendToRegularFile(FilePath(cfg::kLogFile), LogLine("Settings not read", text));
+    quelvo::sys::AppendToRegularFile(FilePath(cfg::kLogFile), LogLine(event, text));
+}
+
+void TMainForm::TellSettingsProblem()
+{
+    if (!SettingsProblem.empty()) Tell("Settings not read", SettingsNotice());
+}
+
+void TMainForm::TellRuntimeFolderNotice()
+{
+    RuntimeNotice = quelvo::win::RuntimeFolderNotice();
+    if (!RuntimeNotice.empty()) Tell("Runtime folder moved", RuntimeNotice);
+}
+
+std::string TMainForm::StandingNotice() const
+{
+    return SettingsProblem.empty() ? RuntimeNotice : SettingsNotice();
 }
 
 LRESULT TMainForm::NotifyTray()

@@ -156,8 +156,9 @@ void TMainForm::Construct(TComponent* owner)
     if (!quelvo::sys::EntryExists(settings)) ImportLegacyRules();
     FillRuleList();
     PageControlChange(this);
-    SetStatusText("");
     TellSettingsProblem();
+    TellRuntimeFolderNotice();
+    SetStatusText(StandingNotice());
     Updating = false;
     cfg::Watcher().ScanProcesses();
 }
@@ -257,9 +258,10 @@ void TMainForm::ApplyHint(TObject*) { ShowHint(); }
 
 void TMainForm::ShowHint()
 {
-    // While the settings file stands unused, that stays said where no hint is.
+    // While the settings file stands unused or the runtime folder was passed
+    // over, that stays said where no hint is.
     const std::string hint = Application->Hint();
-    SetStatusText(hint.empty() ? SettingsNotice() : hint);
+    SetStatusText(hint.empty() ? StandingNotice() : hint);
 }
 
 void TMainForm::SetStatusText(const std::string& text) { StatusBar->SetSimpleText(text); }

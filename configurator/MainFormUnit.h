@@ -121,6 +121,9 @@ public:
     // was none). It is then left as it is unless the user changes
     // something and agrees to replace it.
     std::string SettingsProblem;
+    // Why the runtime folder, through which the tray is asked to reload, is
+    // not the first place for it ("" when it is).
+    std::string RuntimeNotice;
 
     // ---- Watch cycle, closing, hints ----
     void TimerUpdateProcessesTimer(hostlib::TObject* sender);
@@ -138,11 +141,19 @@ public:
     void SaveSettingsIfDirty();
     // Asks whether an unusable settings file may be replaced.
     bool AgreeToReplaceSettings();
-    // Tells the user, the log and standard error why the settings file
-    // could not be used.
+    // Says a problem on standard error and in the log (event, text).
+    void Tell(const std::string& event, const std::string& text);
+    // Tells the log and standard error why the settings file could not be
+    // used; the status bar says it too (StandingNotice).
     void TellSettingsProblem();
     // What the status bar says of it while no hint is shown ("" for nothing).
     std::string SettingsNotice() const;
+    // Tells the log and standard error of a runtime folder passed over, as
+    // the tray program does; the status bar says it too (StandingNotice).
+    void TellRuntimeFolderNotice();
+    // What the status bar says while no hint is shown: the settings file's
+    // problem, else the runtime folder's notice.
+    std::string StandingNotice() const;
     LRESULT NotifyTray();
     void ControlsToOptions();
     void OptionsToControls();

@@ -52,6 +52,7 @@ struct Packet {
 
 struct IpcState {
     std::string folderOverride;
+    std::string folderNotice;  // given with the override
     int fd = -1;  // bound to our path: everything arrives here
     uid_t euid = 0;  // read once per bound socket
     std::uint32_t boundPid = 0;
@@ -541,10 +542,11 @@ void ResetIpc()
 
 namespace quelvo::win {
 
-void SetRuntimeFolder(const std::string& path)
+void SetRuntimeFolder(const std::string& path, const std::string& notice)
 {
     detail::ResetIpc();
     detail::I().folderOverride = path;
+    detail::I().folderNotice = notice;
 }
 
 std::string RuntimeFolder() { return detail::Folder(); }
@@ -553,6 +555,12 @@ std::string RuntimeFolderError()
 {
     if (!detail::I().folderOverride.empty()) return {};
     return quelvo::sys::RuntimeFolder().error;
+}
+
+std::string RuntimeFolderNotice()
+{
+    if (!detail::I().folderOverride.empty()) return detail::I().folderNotice;
+    return quelvo::sys::RuntimeFolder().notice;
 }
 
 void SetCrossProcessSendTimeout(int ms) { detail::I().sendTimeoutMs = std::max(1, ms); }

@@ -37,11 +37,15 @@ INT_PTR ShellOpenReported(const std::string& file, const std::string& parameters
 void InstallCloseOnSignals();
 
 // Where per-process window lists and message sockets live. Defaults to the
-// per-user runtime folder; tests point it elsewhere before creating windows.
-void SetRuntimeFolder(const std::string& path);
+// per-user runtime folder; tests point it elsewhere before creating windows,
+// with the notice that goes with it as if places before it were passed over.
+void SetRuntimeFolder(const std::string& path, const std::string& notice = {});
 std::string RuntimeFolder();
 // Why the runtime folder cannot be used; "" when it can.
 std::string RuntimeFolderError();
+// Why the folder used is not the first place for it (the path of one before
+// it is too long for a socket's address), naming both; "" when it is.
+std::string RuntimeFolderNotice();
 
 // Makes the system layer's window directory (used by the process engine)
 // see this process's windows and those published by others, unless another

@@ -13,6 +13,8 @@
 #include "platform/hostlib/stdctrls/buttons.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
 #include "platform/system/fake_system.h"
+#include "platform/system/runtime_folder.h"
+#include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 
 using namespace configuratortest;
@@ -216,6 +218,33 @@ TEST_F(ConfiguratorTest, TheHintOfTheControlUnderTheMouseShowsInTheStatusBar)
     Pump();
     EXPECT_EQ(form->StatusBar->SimpleText(), "Apply settings and close");
     EXPECT_EQ(hostlib::Application->HintWindow(), nullptr) << "no tooltip";
+}
+
+// A runtime folder passed over because its path leaves no room for a
+// socket's address is said as the tray says it: on standard error, in the
+// log, and in the status bar wherever no hint is.
+TEST_F(ConfiguratorTest, ARuntimeFolderPassedOverForALongPathIsSaid)
+{
+    quelvo::sys::UserPlaces places;
+    places.xdgRuntimeDir = folder.Path() + "/" + std::string(180, 'r');
+    places.xdgStateHome = folder.File("state");
+    places.runUser = folder.File("no-run-user");
+    places.tmp = folder.Path();
+    const quelvo::sys::RuntimeFolderResult used = quelvo::sys::RuntimeFolderFor(places, ::geteuid());
+    ASSERT_TRUE(used) << used.error;
+    ASSERT_TRUE(Has(used.notice, "too long for the address of a socket")) << used.notice;
+    quelvo::win::SetRuntimeFolder(used.path, used.notice);
+
+    testing::internal::CaptureStderr();
+    Open();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(Has(printed, "QuelvoConfigurator: " + used.notice + "\n")) << printed;
+    EXPECT_TRUE(Has(TempFolder::Read(folder.File("Quelvo.log")), " -> Runtime folder moved | " + used.notice + "\n"));
+    EXPECT_EQ(form->StatusBar->SimpleText(), used.notice);
+    Application->SetHint("a hint");
+    EXPECT_EQ(form->StatusBar->SimpleText(), "a hint");
+    Application->SetHint("");
+    EXPECT_EQ(form->StatusBar->SimpleText(), used.notice) << "said again where no hint is";
 }
 
 TEST(ConfiguratorStart, WithoutTheProcessStatusLibraryTheProgramEndsWithOne)
