@@ -545,15 +545,17 @@ void TcxCustomRadioGroupProperties::Assign(TPersistent* source)
     SetWordWrap(s->WordWrap());
 }
 
+bool TcxCustomRadioGroupProperties::ItemHoldsValue(int index, const Variant& value)
+{
+    if (index < 0 || index >= Items()->Count()) return false;
+    TcxRadioGroupItem* item = Items()->Items(index);
+    return item->Value().IsNull() ? item->Caption() == VarToStr(value) : VarEqualsExact(value, item->Value());
+}
+
 int TcxCustomRadioGroupProperties::GetRadioGroupItemIndex(const Variant& value)
 {
-    TcxRadioGroupItems* items = Items();
-    for (int i = 0; i < items->Count(); ++i) {
-        TcxRadioGroupItem* item = items->Items(i);
-        const bool match = item->Value().IsNull() ? item->Caption() == VarToStr(value)
-                                                  : VarEqualsExact(value, item->Value());
-        if (match) return i;
-    }
+    for (int i = 0; i < Items()->Count(); ++i)
+        if (ItemHoldsValue(i, value)) return i;
     return -1;
 }
 
@@ -970,6 +972,14 @@ void TcxCustomRadioGroup::UpdateButtons()
 {
     TcxCustomButtonGroup::UpdateButtons();
     TcxRadioGroupItems* items = ActiveProperties()->Items();
+    // Other items (edited, or another repository item's) keep the selection
+    // only where it still holds the value; else the value picks the item, as
+    // it does when set, and a form written now reads back the same.
+    if (!IsLoading() && itemIndex_ >= 0 && !ActiveProperties()->ItemHoldsValue(itemIndex_, EditValue())) {
+        CheckButton(itemIndex_, false);
+        itemIndex_ = ActiveProperties()->GetRadioGroupItemIndex(EditValue());
+        static_cast<TcxCustomRadioGroupViewInfo*>(ViewInfo())->ItemIndex = itemIndex_;
+    }
     for (int i = 0; i < ButtonCount() && i < items->Count(); ++i) {
         RadioButton(i)->SetCaption(items->Items(i)->Caption());
         RadioButton(i)->SetWordWrap(ActiveProperties()->WordWrap());

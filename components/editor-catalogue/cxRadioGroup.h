@@ -154,6 +154,8 @@ public:
     // The first item matching the value: by caption (case-sensitive) when
     // its Value is Null, else by loose equality.
     int GetRadioGroupItemIndex(const hostlib::Variant& value);
+    // Whether the item at index matches the value, by the same rule.
+    bool ItemHoldsValue(int index, const hostlib::Variant& value);
 
     const std::string& DefaultCaption() const { return defaultCaption_; }
     void SetDefaultCaption(const std::string& value);

@@ -9,7 +9,9 @@
 
 #include "components/editor-catalogue/cxRadioGroup.h"
 #include "components/editors/cxEditPaintUtils.h"
+#include "components/editors/cxEditRepositoryItems.h"
 #include "components/editors/cxEditStyles.h"
+#include "platform/hostlib/core/form_resource.h"
 #include "platform/windows/winuser.h"
 #include "tests/platform/graphics/canvas.h"
 
@@ -200,6 +202,47 @@ TEST_F(RadioGroupTest, ButtonsFollowTheItems)
     EXPECT_TRUE(group->Buttons(1)->Enabled());
     group->SetEnabled(false);
     for (int i = 0; i < 4; ++i) EXPECT_FALSE(group->Buttons(i)->Enabled()) << i;
+}
+
+// Other items (here another repository item's) keep the selection only
+// where it still holds the value, else the value picks the item: a form
+// the program writes reads back with the same selection and value.
+TEST_F(RadioGroupTest, AnotherRepositoryItemKeepsTheSelectionAFormReadsBack)
+{
+    RegisterClasses({TcxRadioGroup::StaticClass(), TcxEditRepositoryRadioGroupItem::StaticClass()});
+    struct Case {
+        std::vector<std::string> shared;
+        int selected;
+    };
+    const Case cases[] = {{{}, -1}, {{"A", "B"}, -1}, {{"A", "B", "Own2"}, 2}, {{"Own2", "B"}, 0}, {{"A", "B", "C"}, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.shared.size()) + " items in the repository item");
+        const ObjectPtr<TForm> source(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+        source->SetName("Groups");
+        auto* shared = CreateObject<TcxEditRepositoryRadioGroupItem>(static_cast<TComponent*>(source.get()));
+        shared->SetName("Shared");
+        for (const std::string& caption : c.shared) AddItem(static_cast<TcxRadioGroupProperties*>(shared->Properties()), caption);
+        auto* written = Add<TcxRadioGroup>(source.get(), "Group", 10, 10, 200, 120);
+        for (int i = 0; i < 3; ++i) AddItem(written->Properties(), "Own" + std::to_string(i));
+        written->SetItemIndex(2);
+        written->SetRepositoryItem(shared);
+        EXPECT_EQ(written->ItemIndex(), c.selected);
+        ASSERT_EQ(written->ButtonCount(), static_cast<int>(c.shared.size()));
+        for (int i = 0; i < written->ButtonCount(); ++i)
+            EXPECT_EQ(written->RadioButton(i)->Checked(), i == c.selected) << i;
+        const std::string text = WriteFormResource(source.get());
+
+        const ObjectPtr<TForm> read(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+        ReadFormResource(read.get(), text, "groups.form");
+        auto* loaded = As<TcxRadioGroup>(read->FindComponent("Group"));
+        ASSERT_NE(loaded, nullptr) << text;
+        EXPECT_EQ(loaded->ItemIndex(), c.selected) << text;
+        if (c.selected >= 0) {
+            EXPECT_EQ(loaded->EditValue(), Variant("Own2")) << text;
+        }
+        for (int i = 0; i < loaded->ButtonCount(); ++i)
+            EXPECT_EQ(loaded->RadioButton(i)->Checked(), i == c.selected) << i;
+    }
 }
 
 TEST_F(RadioGroupTest, RowsShareTheFreeHeightFromTheTop)
