@@ -81,6 +81,18 @@ std::string Folder()
     return quelvo::sys::RuntimeFolder().path;
 }
 
+Packet MakePacket(Kind kind, std::uint64_t seq, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Packet p;
+    p.kind = kind;
+    p.seq = seq;
+    p.hwnd = reinterpret_cast<std::uintptr_t>(hwnd);
+    p.msg = msg;
+    p.wParam = wParam;
+    p.lParam = lParam;
+    return p;
+}
+
 std::string ListPathFor(std::uint32_t pid) { return Folder() + "/windows-" + std::to_string(pid) + ".list"; }
 
 }  // namespace
@@ -322,13 +334,7 @@ int IpcSocketFd() { return I().boundPid == OwnPid() ? I().fd : -1; }
 
 std::string EncodePacket(PacketKind kind, std::uint64_t seq, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    Packet p;
-    p.kind = kind;
-    p.seq = seq;
-    p.hwnd = reinterpret_cast<std::uintptr_t>(hwnd);
-    p.msg = msg;
-    p.wParam = wParam;
-    p.lParam = lParam;
+    const Packet p = MakePacket(kind, seq, hwnd, msg, wParam, lParam);
     return std::string(reinterpret_cast<const char*>(&p), sizeof p);
 }
 
@@ -462,12 +468,7 @@ bool RemotePost(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool waitForR
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return false;
     }
-    Packet p;
-    p.kind = Kind::Post;
-    p.hwnd = reinterpret_cast<std::uintptr_t>(hwnd);
-    p.msg = msg;
-    p.wParam = wParam;
-    p.lParam = lParam;
+    const Packet p = MakePacket(Kind::Post, 0, hwnd, msg, wParam, lParam);
     if (!SendPacket(static_cast<std::uint32_t>(p.hwnd >> 32), p, waitForRoom)) {
         SetLastError(errno == EAGAIN ? ERROR_NOT_ENOUGH_QUOTA : ERROR_INVALID_WINDOW_HANDLE);
         return false;
@@ -488,13 +489,7 @@ LRESULT RemoteSend(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, bool& ok)
         return 0;
     }
     IpcState& s = I();
-    Packet p;
-    p.kind = Kind::Send;
-    p.seq = s.nextSeq++;
-    p.hwnd = reinterpret_cast<std::uintptr_t>(hwnd);
-    p.msg = msg;
-    p.wParam = wParam;
-    p.lParam = lParam;
+    const Packet p = MakePacket(Kind::Send, s.nextSeq++, hwnd, msg, wParam, lParam);
     s.awaiting.insert(p.seq);
     if (!SendPacket(static_cast<std::uint32_t>(p.hwnd >> 32), p)) {
         s.awaiting.erase(p.seq);
