@@ -206,7 +206,10 @@ private:
     {
         switch (v.kind) {
         case FormValue::Integer: w.WriteInteger(v.integer); break;
-        case FormValue::Float: w.WriteFloat(v.number); break;
+        case FormValue::Float:
+            if (v.date) w.WriteDate(v.number);
+            else w.WriteFloat(v.number);
+            break;
         case FormValue::String: w.WriteString(v.text); break;
         case FormValue::Ident: w.WriteIdent(v.text); break;
         case FormValue::Binary: w.WriteBinary(v.bytes); break;
@@ -294,7 +297,7 @@ private:
                 return SetPropValue(obj, prop, v.integer >= INT32_MIN && v.integer <= INT32_MAX
                                                    ? Variant(static_cast<std::int32_t>(v.integer))
                                                    : Variant(static_cast<long long>(v.integer)));
-            case FormValue::Float: return SetPropValue(obj, prop, Variant(v.number));
+            case FormValue::Float: return SetPropValue(obj, prop, v.date ? Variant::FromDate(v.number) : Variant(v.number));
             case FormValue::String: return SetPropValue(obj, prop, Variant(v.text));
             case FormValue::Ident:
                 if (SameText(v.text, "True") || SameText(v.text, "False"))

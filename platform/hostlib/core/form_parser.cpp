@@ -19,6 +19,7 @@ struct Token {
     std::string text;
     std::int64_t integer = 0;
     double number = 0;
+    bool date = false;
     std::vector<std::uint8_t> bytes;
     int line = 1;
 };
@@ -73,6 +74,11 @@ private:
         }
     }
 
+    bool IdentifierCharAt(std::size_t at) const
+    {
+        return at < s_.size() && (std::isalnum(static_cast<unsigned char>(s_[at])) || s_[at] == '_');
+    }
+
     Token Number(Token& t)
     {
         std::size_t b = pos_;
@@ -105,9 +111,14 @@ private:
             while (pos_ < s_.size() && std::isdigit(static_cast<unsigned char>(s_[pos_]))) ++pos_;
             if (pos_ == d) Fail(t.line, "Invalid number " + std::string(s_.substr(b, pos_ - b)));
         }
-        if (pos_ < s_.size() && (std::isalpha(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '_'))
-            Fail(t.line, "Invalid number " + std::string(s_.substr(b, pos_ + 1 - b)));
-        t.text = std::string(s_.substr(b, pos_ - b));
+        const std::size_t end = pos_;
+        // A date is a number of days with the suffix d.
+        if (pos_ < s_.size() && (s_[pos_] == 'd' || s_[pos_] == 'D') && !IdentifierCharAt(pos_ + 1)) {
+            t.date = isFloat = true;
+            ++pos_;
+        }
+        if (IdentifierCharAt(pos_)) Fail(t.line, "Invalid number " + std::string(s_.substr(b, pos_ + 1 - b)));
+        t.text = std::string(s_.substr(b, end - b));
         if (isFloat) {
             errno = 0;
             char* end = nullptr;
@@ -266,6 +277,7 @@ private:
             v.kind = tok_.kind == Token::Integer ? FormValue::Integer : FormValue::Float;
             v.integer = tok_.integer;
             v.number = tok_.number;
+            v.date = tok_.date;
             v.text = tok_.text;
             Advance();
             return v;

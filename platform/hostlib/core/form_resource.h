@@ -43,6 +43,7 @@ struct FormValue {
     int line = 0;
     std::int64_t integer = 0;
     double number = 0;
+    bool date = false;                // a Float written with the suffix d
     std::string text;                 // string value, identifier, or number token
     std::vector<std::string> names;   // Set
     std::vector<FormValue> items;     // List

@@ -189,10 +189,14 @@ private:
         case varBoolean: return v.AsBoolean() ? "True" : "False";
         case varSingle:
         case varDouble:
-        case varDate:
         case varCurrency: {
             const double d = v.AsDouble();
             return std::isfinite(d) ? FloatText(d) : std::string();
+        }
+        case varDate: {
+            // Read back as a date, not as a number.
+            const double d = v.AsDate();
+            return std::isfinite(d) ? FloatText(d) + "d" : std::string();
         }
         case varString:
         case varOleStr: return Quote(v.AsString());
@@ -247,10 +251,13 @@ private:
         case vaInt32:
         case vaInt64: return IntToStr(r.ReadInt64());
         case vaExtended:
-        case vaSingle:
-        case vaDate: {
-            const double d = r.NextValue() == vaSingle ? r.ReadSingle() : (r.NextValue() == vaDate ? r.ReadDate() : r.ReadFloat());
+        case vaSingle: {
+            const double d = r.NextValue() == vaSingle ? r.ReadSingle() : r.ReadFloat();
             return FloatText(std::isfinite(d) ? d : 0);
+        }
+        case vaDate: {
+            const double d = r.ReadDate();
+            return FloatText(std::isfinite(d) ? d : 0) + "d";
         }
         case vaCurrency: {
             std::string s = CurrToStr(r.ReadCurrency(), EnglishFormatSettings());

@@ -10,6 +10,7 @@
 #include "components/editor-catalogue/cxTimeEdit.h"
 #include "components/editors/cxFormats.h"
 #include "platform/hostlib/core/exceptions.h"
+#include "platform/hostlib/core/form_resource.h"
 #include "platform/hostlib/core/format.h"
 #include "tests/components/editors/fixed_locale.h"
 
@@ -316,6 +317,29 @@ TEST_F(TimeEditTest, ItsSpinButtonsShowArrowsAndAPressStepsTheFieldUnderTheCaret
     EXPECT_EQ(edit->Text(), "10:31:00") << "the minute under the caret";
     Screen().ButtonUp(held);
     Pump();
+}
+
+// Time makes the edit value a date: a form keeps it a date, with its day
+// and time, so the unfocused text and Time read back the same.
+TEST_F(TimeEditTest, AFormKeepsTheTimeItsEditValueHolds)
+{
+    RegisterClass(TcxTimeEdit::StaticClass());
+    const ObjectPtr<TForm> source(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+    source->SetName("Times");
+    auto* written = Add<TcxTimeEdit>(source.get(), "Time", 10, 10, 160, 24);
+    written->SetEditValue(Variant(3));
+    written->SetTime(TDateTime(0.25));
+    ASSERT_EQ(written->EditValue().VarType(), varDate);
+    const std::string text = WriteFormResource(source.get());
+
+    const ObjectPtr<TForm> read(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+    ReadFormResource(read.get(), text, "times.form");
+    auto* loaded = As<TcxTimeEdit>(read->FindComponent("Time"));
+    ASSERT_NE(loaded, nullptr) << text;
+    EXPECT_EQ(loaded->EditValue().VarType(), varDate) << text;
+    EXPECT_EQ(loaded->EditValue().AsDouble(), 3.25) << text;
+    EXPECT_EQ(static_cast<double>(loaded->Time()), 0.25);
+    EXPECT_EQ(loaded->Text(), written->Text());
 }
 
 TEST_F(TimeEditTest, TheEditorIsRegistered)

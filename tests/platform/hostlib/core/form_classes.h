@@ -190,7 +190,13 @@ public:
         filer.DefineProperty(
             "Legacy", [this](TReader& r) { legacy_ = r.ReadString(); }, [this](TWriter& w) { w.WriteString(legacy_); },
             !legacy_.empty());
+        filer.DefineProperty(
+            "Stamp", [this](TReader& r) { stamp_ = r.ReadVariant(); }, [this](TWriter& w) { w.WriteVariant(stamp_); },
+            !stamp_.IsEmpty());
     }
+    // A value kept as defined data, not as a published property.
+    Variant Stamp() const { return stamp_; }
+    void SetStamp(const Variant& v) { stamp_ = v; }
 
 private:
     std::string caption_;
@@ -211,6 +217,7 @@ private:
     TNotifyEvent onClick_;
     std::vector<std::uint8_t> data_;
     std::string legacy_;
+    Variant stamp_;
 };
 
 inline TClass TPanel::StaticClass()

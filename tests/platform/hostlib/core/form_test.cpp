@@ -231,6 +231,38 @@ TEST_F(FormTest, WrittenFormReadsBackToTheSameObjects)
     EXPECT_EQ(WriteFormResource(bare.get()), "Bare : TTestForm {\n  P : TPanel {\n  }\n}\n");
 }
 
+// A date value, published or defined data, reads back as a date (the
+// suffix d), where a number stays a number.
+TEST_F(FormTest, DatesReadBackAsDates)
+{
+    ReadFormResource(form_.get(), kForm, "main.form");
+    auto* top = As<TPanel>(form_->FindComponent("Top"));
+    for (const Variant& value : {Variant::FromDate(3.25), Variant::FromDate(45000), Variant::FromDate(-1.5),
+                                 Variant::FromDate(0), Variant(3.25)}) {
+        SCOPED_TRACE(VarToStr(value));
+        top->SetValue(value);
+        top->SetStamp(value);
+        const std::string written = WriteFormResource(form_.get());
+        auto copy = MakeObject<TTestForm>(nullptr);
+        ReadFormResource(copy.get(), written, "written.form");
+        auto* read = As<TPanel>(copy->FindComponent("Top"));
+        ASSERT_NE(read, nullptr);
+        for (const Variant& got : {read->Value(), read->Stamp()}) {
+            EXPECT_EQ(got.VarType(), value.VarType()) << written;
+            EXPECT_EQ(got.AsDouble(), value.AsDouble()) << written;
+        }
+    }
+    const auto valueOf = [](const std::string& text) {
+        auto read = MakeObject<TTestForm>(nullptr);
+        ReadFormResource(read.get(), "Main : TTestForm {\n  P : TPanel {\n    Value = " + text + ";\n  }\n}\n", "dates.form");
+        return As<TPanel>(read->FindComponent("P"))->Value();
+    };
+    EXPECT_EQ(valueOf("2d").VarType(), varDate);
+    EXPECT_EQ(valueOf("2.5D").AsDouble(), 2.5);
+    EXPECT_EQ(valueOf("2").VarType(), varInteger);
+    for (const char* bad : {"2dx", "2d5", "2e"}) EXPECT_THROW(valueOf(bad), EFormResourceError) << bad;
+}
+
 TEST(Filers, ValueEncodingRoundTrip)
 {
     TMemoryStream s;
