@@ -39,4 +39,19 @@ struct EditorFormTest : visualtest::VisualTest {
     hostlib::TForm* form = nullptr;
 };
 
+// The same form on a screen whose work area is known, which places and
+// cuts what an editor drops down.
+struct DropDownFormTest : EditorFormTest {
+    void SetUp() override
+    {
+        EditorFormTest::SetUp();
+        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
+    }
+    void TearDown() override
+    {
+        Screen().SetWorkArea(RECT{});
+        EditorFormTest::TearDown();
+    }
+};
+
 }  // namespace editortest

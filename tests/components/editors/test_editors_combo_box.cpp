@@ -70,17 +70,7 @@ struct ComboCell {
     TcxComboBoxListBox* List() const { return edit->ComboLookupData()->ComboList(); }
 };
 
-struct ComboBoxTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
-    }
-    void TearDown() override
-    {
-        Screen().SetWorkArea(RECT{});
-        EditorFormTest::TearDown();
-    }
+struct ComboBoxTest : editortest::DropDownFormTest {
     // The configurator's priority column.
     TcxComboBox* Priority(ComboCell& cell, const std::string& value = "Normal")
     {

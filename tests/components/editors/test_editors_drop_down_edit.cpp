@@ -45,17 +45,7 @@ public:
 
 TClass PanelProperties::GetContainerClass() { return PanelDropDownEdit::StaticClass(); }
 
-struct DropDownTest : editortest::EditorFormTest {
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
-    }
-    void TearDown() override
-    {
-        Screen().SetWorkArea(RECT{});
-        EditorFormTest::TearDown();
-    }
+struct DropDownTest : editortest::DropDownFormTest {
     PanelDropDownEdit* NewEdit(const std::string& value = "start")
     {
         ++count;
