@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/hostlib/core/format_settings.h"
@@ -27,12 +28,10 @@ char32_t SeparatorCharacter(char separator)
 }
 
 // Positions that take the same characters in the same way share a key:
-// a literal's is its character, an editable kind's its kind and case. The
-// groups are ranges of the positions sorted by key, each with the first of
-// its positions still open.
+// a literal's is its character, an editable kind's its kind and case. A
+// group is a range of positions, in order, with the first still open.
 struct PositionGroup {
-    std::uint64_t key = 0;
-    std::size_t next = 0;  // into the sorted positions
+    std::size_t next = 0;  // into the grouped positions
     std::size_t end = 0;
 };
 
@@ -62,27 +61,33 @@ class PositionGroups {
 public:
     explicit PositionGroups(const std::vector<TcxStandardMask::TItem>& items)
     {
-        sorted_.reserve(items.size());
-        for (std::size_t pos = 0; pos < items.size(); ++pos) sorted_.push_back({KeyOf(items[pos]), pos});
-        std::sort(sorted_.begin(), sorted_.end());
-        for (std::size_t at = 0; at < sorted_.size(); ++at) {
-            if (groups_.empty() || groups_.back().key != sorted_[at].first) groups_.push_back({sorted_[at].first, at, at});
-            ++groups_.back().end;
+        // Each position's group, numbered as first met, and its size.
+        std::vector<std::size_t> groupOf(items.size());
+        for (std::size_t pos = 0; pos < items.size(); ++pos) {
+            const auto [it, added] = byKey_.try_emplace(KeyOf(items[pos]), groups_.size());
+            if (added) groups_.emplace_back();
+            groupOf[pos] = it->second;
+            ++groups_[it->second].end;
         }
-        firstEditable_ = static_cast<std::size_t>(
-            std::partition_point(groups_.begin(), groups_.end(), [](const PositionGroup& g) { return g.key >> 32 == 0; }) -
-            groups_.begin());
+        // The groups' ranges follow one another; each is filled in order.
+        std::size_t start = 0;
+        for (PositionGroup& group : groups_) {
+            group.next = start;
+            start += group.end;
+            group.end = group.next;
+        }
+        grouped_.resize(items.size());
+        for (std::size_t pos = 0; pos < items.size(); ++pos) grouped_[groups_[groupOf[pos]].end++] = pos;
+        for (const auto& [key, index] : byKey_)
+            if (key >> 32 != 0) editable_.push_back(index);
     }
     // The groups a typed character may go to: the literals of that very
     // character, then each editable kind (a few at most).
     template <class Visit>
     void ForCandidates(char32_t typed, Visit&& visit)
     {
-        const auto editable = groups_.begin() + static_cast<std::ptrdiff_t>(firstEditable_);
-        const auto literal = std::lower_bound(groups_.begin(), editable, KeyOf(0, typed),
-                                              [](const PositionGroup& g, std::uint64_t key) { return g.key < key; });
-        if (literal != editable && literal->key == KeyOf(0, typed)) Offer(*literal, visit);
-        for (auto it = editable; it != groups_.end(); ++it) Offer(*it, visit);
+        if (const auto literal = byKey_.find(KeyOf(0, typed)); literal != byKey_.end()) Offer(groups_[literal->second], visit);
+        for (const std::size_t index : editable_) Offer(groups_[index], visit);
     }
     // Takes the group's open position.
     static void Fill(PositionGroup& group) { ++group.next; }
@@ -91,12 +96,13 @@ private:
     template <class Visit>
     void Offer(PositionGroup& group, Visit& visit)
     {
-        if (group.next < group.end) visit(group, sorted_[group.next].second);
+        if (group.next < group.end) visit(group, grouped_[group.next]);
     }
 
-    std::vector<std::pair<std::uint64_t, std::size_t>> sorted_;  // key, position
+    std::unordered_map<std::uint64_t, std::size_t> byKey_;  // key, group
     std::vector<PositionGroup> groups_;
-    std::size_t firstEditable_ = 0;
+    std::vector<std::size_t> grouped_;   // positions, group by group
+    std::vector<std::size_t> editable_;  // the editable kinds' groups
 };
 
 }  // namespace
