@@ -90,6 +90,7 @@ public:
     void Reset() { RecordChanged(nullptr); }
     bool CanModify() const;
     hostlib::TComponent* DataComponent() const;
+    TcxCustomDBDataBinding* Binding() const { return binding_; }
     const std::string& FieldName() const { return fieldName_; }
     void SetFieldName(const std::string& value);
     hostlib::TField* Field() const { return field_; }

@@ -3,10 +3,28 @@
 #include "components/editors/cxEditConsts.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/data/dataset.h"
+#include "platform/hostlib/stdctrls/dbctrls.h"
 #include "platform/system/scope_guard.h"
+#include "platform/windows/winuser.h"
 
 using namespace hostlib;
 using quelvo::sys::ScopeGuard;
+
+namespace {
+
+// A window whose right-alignment style no longer suits the field is made
+// again, so that it takes the style the field asks for.
+void RecreateForRightToLeft(TComponent* component, TField* field)
+{
+    auto* control = As<TWinControl>(component);
+    if (!control || !control->HandleAllocated())
+        return;
+    const bool right = (GetWindowLongA(control->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT) != 0;
+    if (right != DBUseRightToLeftAlignment(*control, field))
+        control->Perform(CM_RECREATEWND);
+}
+
+}  // namespace
 
 // ---- default-values provider --------------------------------------------------------------------
 
@@ -255,7 +273,10 @@ void TcxEditFieldDataLink::SetField(TField* value)
     binding_->DefaultValuesChanged();
     EditingChanged();
     RecordChanged(nullptr);
+    UpdateRightToLeft();
 }
+
+void TcxEditFieldDataLink::UpdateRightToLeft() { RecreateForRightToLeft(dataComponent_, field_); }
 
 void TcxEditFieldDataLink::UpdateField()
 {
@@ -472,6 +493,11 @@ void TcxDBEditDataBinding::UpdateDisplayValue()
         TcxEditDataBinding::UpdateDisplayValue();
 }
 
+bool TcxDBEditDataBinding::UseRightToLeftAlignment(const TControl& control)
+{
+    return DBUseRightToLeftAlignment(control, Field());
+}
+
 void TcxDBEditDataBinding::UpdateNotConnectedDBEditDisplayValue()
 {
     if (!IsDBConnectionLive())
@@ -603,6 +629,13 @@ void TcxDBTextEditDataBinding::UpdateNotConnectedDBEditDisplayValue()
 TClass TcxDBFieldDataLink::StaticClass()
 {
     return DefineClass<TcxDBFieldDataLink, TcxCustomFieldDataLink>("TcxDBFieldDataLink");
+}
+
+void TcxDBFieldDataLink::UpdateRightToLeft()
+{
+    // The list box names no visual control of its own: it is the data component.
+    TComponent* control = Binding() ? Binding()->VisualControl() : nullptr;
+    RecreateForRightToLeft(control ? control : DataComponent(), Field());
 }
 
 void TcxDBFieldDataLink::VisualControlChanged()
@@ -755,6 +788,12 @@ TClass TcxDBListBox::StaticClass()
         b.Property("DataBinding", &C::DataBinding);
         b.Property("ReadOnly", &C::ReadOnly, &C::SetReadOnly).Default(false);
     });
+}
+
+void TcxDBListBox::CreateParams(TCreateParams& params)
+{
+    TcxListBox::CreateParams(params);
+    cxSetRightAlignmentStyle(params, DBUseRightToLeftAlignment(*this, DataBinding() ? DataBinding()->Field() : nullptr));
 }
 
 void TcxDBListBox::WndProc(TMessage& message)

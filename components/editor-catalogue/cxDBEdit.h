@@ -100,6 +100,7 @@ public:
     bool IsModified() const { return modified_; }
     void ClearModified() { modified_ = false; }
     void UpdateField();
+    void UpdateRightToLeft();
 
 protected:
     void ActiveChanged() override;
@@ -144,6 +145,7 @@ public:
     void UpdateDisplayValue() override;
     hostlib::TClass GetDefaultValuesProviderClass() override;
     void UpdateNotConnectedDBEditDisplayValue() override;
+    bool UseRightToLeftAlignment(const hostlib::TControl& control) override;
     virtual void DataChanged();
     virtual void DataSetChange() { DefaultValuesChanged(); }
     virtual void EditingChanged();
@@ -197,6 +199,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    void UpdateRightToLeft() override;
     void VisualControlChanged() override;
 
 protected:
@@ -222,6 +225,11 @@ public:
     void SetDataBinding(Binding* value) { TcxCustomEdit::SetDataBinding(value); }
 
 protected:
+    void CreateParams(hostlib::TCreateParams& params) override
+    {
+        Base::CreateParams(params);
+        cxSetRightToLeftAlignmentStyle(this, *this, params);
+    }
     void WndProc(hostlib::TMessage& message) override
     {
         if (message.Msg == hostlib::CM_GETDATALINK) {
@@ -383,6 +391,7 @@ public:
     TcxDBDataBinding* DataBinding() const { return static_cast<TcxDBDataBinding*>(TcxListBox::DataBinding()); }
 
 protected:
+    void CreateParams(hostlib::TCreateParams& params) override;
     void WndProc(hostlib::TMessage& message) override;
 };
 

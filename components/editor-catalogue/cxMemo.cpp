@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "components/editors/cxEditConsts.h"
+#include "components/editors/cxEditDataBinding.h"
 #include "components/foundation/cxGeometry.h"
 #include "platform/controls/ctldefs.h"
 #include "platform/graphics/winuserdraw.h"
@@ -209,6 +210,7 @@ void TcxCustomInnerMemo::CreateParams(TCreateParams& params)
     if (alignment_ == taRightJustify) params.Style |= ES_RIGHT;
     else if (alignment_ == taCenter) params.Style |= ES_CENTER;
     params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
+    cxSetRightToLeftAlignmentStyle(GetContainer(), *this, params);
     params.WindowClass.style &= ~static_cast<UINT>(CS_VREDRAW);
     if (ScrollBars() == ssHorizontal || ScrollBars() == ssBoth || !WordWrap())
         params.WindowClass.style &= ~static_cast<UINT>(CS_HREDRAW);

@@ -2,6 +2,7 @@
 
 #include "components/editors/cxEditControl.h"
 #include "platform/hostlib/core/update_scope.h"
+#include "platform/hostlib/visual/bidi_mode.h"
 
 using namespace hostlib;
 
@@ -22,6 +23,25 @@ void TcxEditDataBinding::Destroy()
 }
 
 TPersistent* TcxEditDataBinding::GetOwner() const { return edit_; }
+
+bool TcxEditDataBinding::UseRightToLeftAlignment(const TControl& control)
+{
+    return hostlib::UseRightToLeftAlignment(control);
+}
+
+void cxSetRightToLeftAlignmentStyle(TcxCustomEdit* edit, const TControl& control, TCreateParams& params)
+{
+    if (TcxEditDataBinding* binding = edit ? edit->DataBinding() : nullptr)
+        cxSetRightAlignmentStyle(params, binding->UseRightToLeftAlignment(control));
+}
+
+void cxSetRightAlignmentStyle(TCreateParams& params, bool right)
+{
+    if (right)
+        params.ExStyle |= WS_EX_RIGHT;
+    else
+        params.ExStyle &= ~static_cast<DWORD>(WS_EX_RIGHT);
+}
 
 TClass TcxEditDataBinding::GetDefaultValuesProviderClass() { return TcxCustomEditDefaultValuesProvider::StaticClass(); }
 

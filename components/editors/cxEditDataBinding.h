@@ -36,6 +36,9 @@ public:
     virtual void UpdateDisplayValue();
     virtual hostlib::TClass GetDefaultValuesProviderClass();
     virtual void UpdateNotConnectedDBEditDisplayValue() {}
+    // Whether the editor's windows take the right-alignment style; a
+    // data-aware binding decides by its field as well.
+    virtual bool UseRightToLeftAlignment(const hostlib::TControl& control);
 
     void SetInternalDisplayValue(const hostlib::Variant& value);
     IcxEditDefaultValuesProvider* GetIDefaultValuesProvider() const;
@@ -52,6 +55,12 @@ private:
     hostlib::ObjectPtr<TcxCustomEditDefaultValuesProvider> provider_;
 };
 using TcxEditDataBindingClass = hostlib::TClass;
+
+// Gives a window of the editor (itself or its inner edit) the right-alignment
+// style its binding asks for.
+void cxSetRightToLeftAlignmentStyle(TcxCustomEdit* edit, const hostlib::TControl& control,
+                                    hostlib::TCreateParams& params);
+void cxSetRightAlignmentStyle(hostlib::TCreateParams& params, bool right);
 
 class TcxCustomEditData : public hostlib::TObject {
 public:

@@ -3,6 +3,7 @@
 // clipboard action first.
 #include "components/editors/cxTextEdit.h"
 
+#include "components/editors/cxEditDataBinding.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/visual/forms.h"
 #include "platform/system/scope_guard.h"
@@ -174,6 +175,7 @@ void TcxCustomInnerTextEdit::CreateParams(TCreateParams& params)
         params.Style |= ES_CENTER;
     params.Style |= ES_AUTOHSCROLL;
     params.ExStyle &= ~static_cast<DWORD>(WS_EX_CLIENTEDGE);
+    cxSetRightToLeftAlignmentStyle(GetContainer(), *this, params);
 }
 
 void TcxCustomInnerTextEdit::CreateWnd()

@@ -8,6 +8,7 @@
 // icon and drop-down that the field's type chooses.
 #include "tests/components/editor-catalogue/lookup_fixture.h"
 
+#include <functional>
 #include <optional>
 
 #include "components/editor-catalogue/cxDBEdit.h"
@@ -243,6 +244,62 @@ TEST_F(DBEditTest, TheDataLinkQueryAnswersTheBindingsLink)
     EXPECT_EQ(group->Buttons(1)->Perform(CM_GETDATALINK, 0, 0),
               reinterpret_cast<LRESULT>(group->DataBinding()->DataLink()));
     EXPECT_TRUE(group->Buttons(1)->ControlStyle().Contains(csReplicatable));
+}
+
+// A right-to-left twin mirrors a field's text: a text field's window takes
+// the right-alignment style, a number's (right-justified, so mirrored to the
+// left) does not. Moving between such fields makes the window again, and the
+// value shown survives it; a left-to-right twin never takes the style.
+TEST_F(DBEditTest, TheRightAlignmentStyleFollowsTheFieldWhenReadRightToLeft)
+{
+    struct Twin {
+        const char* kind;
+        const char* leftJustified;  // a field whose text is not right-justified
+        std::function<TWinControl*()> make;  // placed, not yet bound
+        std::function<void(TWinControl*, const std::string&)> bind;
+        std::function<TWinControl*(TWinControl*)> window;  // the window its link makes again
+    };
+    const Twin twins[] = {
+        {"text edit, through its inner edit", "title", [&] { return Bound<TcxDBTextEdit>(""); },
+         [](TWinControl* c, const std::string& f) { static_cast<TcxDBTextEdit*>(c)->DataBinding()->SetDataField(f); },
+         [](TWinControl* c) {
+             return As<TWinControl>(static_cast<TcxDBTextEdit*>(c)->DataBinding()->DataLink()->DataComponent());
+         }},
+        {"check box, itself", "flag", [&] { return Bound<TcxDBCheckBox>(""); },
+         [](TWinControl* c, const std::string& f) { static_cast<TcxDBCheckBox*>(c)->DataBinding()->SetDataField(f); },
+         [](TWinControl* c) { return c; }},
+        {"list box", "title", [&] { return Bound<TcxDBListBox>(""); },
+         [](TWinControl* c, const std::string& f) { static_cast<TcxDBListBox*>(c)->DataBinding()->SetDataField(f); },
+         [](TWinControl* c) { return c; }},
+    };
+    auto rightAligned = [](TWinControl* window) {
+        return (GetWindowLongA(window->Handle(), GWL_EXSTYLE) & WS_EX_RIGHT) != 0;
+    };
+    for (const Twin& twin : twins) {
+        for (const TBiDiMode mode : {bdRightToLeft, bdLeftToRight}) {
+            SCOPED_TRACE(std::string(twin.kind) + (mode == bdRightToLeft ? ", right to left" : ", left to right"));
+            const bool mirrored = mode == bdRightToLeft;
+            TWinControl* control = twin.make();
+            control->SetBiDiMode(mode);
+            twin.bind(control, twin.leftJustified);
+            Pump();
+            TWinControl* window = twin.window(control);
+            ASSERT_NE(window, nullptr);
+            EXPECT_EQ(rightAligned(window), mirrored) << "a text field";
+            twin.bind(control, "amount");
+            Pump();
+            EXPECT_FALSE(rightAligned(window)) << "a number";
+            if (auto* text = dynamic_cast<TcxDBTextEdit*>(control)) {
+                EXPECT_EQ(text->Text(), "1.5");
+            }
+            twin.bind(control, twin.leftJustified);
+            Pump();
+            EXPECT_EQ(rightAligned(window), mirrored) << "back to the text field";
+            if (auto* text = dynamic_cast<TcxDBTextEdit*>(control)) {
+                EXPECT_EQ(text->Text(), "first");
+            }
+        }
+    }
 }
 
 TEST_F(DBEditTest, BindingsAssignFieldAndSourceOnly)

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "platform/hostlib/visual/actnlist.h"
 #include "platform/hostlib/stdctrls/buttons.h"
 #include "platform/hostlib/stdctrls/comctrls.h"
+#include "platform/hostlib/stdctrls/dbctrls.h"
 #include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/hostlib/stdctrls/listbox.h"
 #include "platform/hostlib/stdctrls/richedit.h"
@@ -1347,4 +1349,35 @@ TEST_F(StdCtrlsTest, CheckingWithClicksDisabledRaisesNoClickAndAlignmentMovesThe
         }
     EXPECT_GT(markRight, 20);
     EXPECT_EQ(markLeft, 0);
+}
+
+// A data-aware control mirrors a field's text to the right only when the
+// control reads right to left with mirrored alignment and the text would
+// otherwise sit at the left.
+TEST(DBRightToLeftAlignment, ByTheControlsModeAndTheFieldsAlignment)
+{
+    ObjectPtr<TControl> control = MakeObject<TControl>(nullptr);
+    ObjectPtr<TStringField> field = MakeObject<TStringField>(nullptr);
+    struct Case {
+        TBiDiMode mode;
+        std::optional<TAlignment> field;  // none: no field
+        bool mirrored;
+    };
+    const Case cases[] = {
+        {bdRightToLeft, std::nullopt, true},
+        {bdRightToLeft, taLeftJustify, true},
+        {bdRightToLeft, taRightJustify, false},
+        {bdRightToLeft, taCenter, false},
+        {bdLeftToRight, std::nullopt, false},
+        {bdLeftToRight, taLeftJustify, false},
+        {bdLeftToRight, taRightJustify, false},
+        {bdRightToLeftNoAlign, taLeftJustify, false},
+        {bdRightToLeftReadingOnly, taLeftJustify, false},
+    };
+    for (const Case& c : cases) {
+        control->SetBiDiMode(c.mode);
+        if (c.field) field->SetAlignment(*c.field);
+        EXPECT_EQ(DBUseRightToLeftAlignment(*control, c.field ? field.get() : nullptr), c.mirrored)
+            << c.mode << " " << (c.field ? static_cast<int>(*c.field) : -1);
+    }
 }
