@@ -4,7 +4,9 @@
 // columns, rows, arrow keys and buttons kept in step with the items.
 #include "tests/components/editor-catalogue/catalogue_fixture.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/editor-catalogue/cxGroupBox.h"
@@ -173,6 +175,53 @@ TEST_F(GroupBoxTest, TurnedCaptionsDropTheAccelerator)
     GetObjectA(box->CaptionFont()->Handle(), sizeof lf, &lf);
     EXPECT_EQ(lf.lfEscapement, 2700);
     EXPECT_EQ(box->GetCaptionDrawingFlags() & DT_NOPREFIX, DT_NOPREFIX);
+}
+
+// A right-to-left caption reads from the right: "Name:" shows as ":Name" does
+// left to right, in the place its alignment gives, at the left or the right.
+// The face is a real one (installed with the build's packages) whose glyphs
+// differ, so the order of the characters shows in the pixels.
+TEST_F(GroupBoxTest, ARightToLeftCaptionReadsFromTheRightWhereItsAlignmentPutsIt)
+{
+    box->Style()->Font()->SetName("DejaVu Sans");
+    box->Style()->Font()->SetHeight(-16);
+    auto captionRows = [&](const char* caption, TBiDiMode mode) {
+        box->SetBiDiMode(mode);
+        box->SetCaption(caption);
+        Pump();
+        std::vector<std::uint32_t> pixels;
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < box->Width(); ++x) pixels.push_back(Pixel(box, x, y));
+        return pixels;
+    };
+    // The first and last inked columns above the frame line.
+    auto inkColumns = [&](const std::vector<std::uint32_t>& rows) {
+        std::pair<int, int> span{box->Width(), -1};
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < box->Width(); ++x)
+                if (rows[static_cast<std::size_t>(y * box->Width() + x)] != Background())
+                    span = {std::min(span.first, x), std::max(span.second, x)};
+        return span;
+    };
+    ASSERT_NE(captionRows("Name:", bdLeftToRight), captionRows(":Name", bdLeftToRight))
+        << "the face must tell the characters apart";
+    for (const TcxCaptionAlignment alignment : {alTopLeft, alTopRight}) {
+        SCOPED_TRACE(alignment);
+        box->SetAlignment(alignment);
+        const auto rightToLeft = captionRows("Name:", bdRightToLeft);
+        EXPECT_EQ(box->GetCaptionDrawingFlags() & DT_RTLREADING, static_cast<UINT>(DT_RTLREADING));
+        EXPECT_EQ(rightToLeft, captionRows(":Name", bdLeftToRight));
+        const RECT caption = box->GetViewInfo()->CaptionRect;
+        const auto [first, last] = inkColumns(rightToLeft);
+        if (alignment == alTopLeft) {
+            EXPECT_GE(first, 8);
+            EXPECT_LT(last, box->Width() / 2);
+        } else {
+            EXPECT_EQ(caption.right, box->Width() - 8);
+            EXPECT_GT(first, box->Width() / 2);
+            EXPECT_LT(last, box->Width() - 8);
+        }
+    }
 }
 
 TEST_F(GroupBoxTest, AFlatBorderStaysFlatInTheHotStyle)
