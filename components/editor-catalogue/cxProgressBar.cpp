@@ -278,18 +278,18 @@ TClass TcxProgressBarProperties::StaticClass()
 
 TClass TcxCustomProgressBarViewInfo::StaticClass()
 {
-    return DefineClass<TcxCustomProgressBarViewInfo, TcxCustomEditViewInfo>("TcxCustomProgressBarViewInfo");
+    return DefineClass<TcxCustomProgressBarViewInfo, TcxCustomTextEditViewInfo>("TcxCustomProgressBarViewInfo");
 }
 
 void TcxCustomProgressBarViewInfo::Construct()
 {
-    TcxCustomEditViewInfo::Construct();
+    TcxCustomTextEditViewInfo::Construct();
     ForegroundImage.reset(CreateObject<TBitmap>());
 }
 
 void TcxCustomProgressBarViewInfo::Offset(int dx, int dy)
 {
-    TcxCustomEditViewInfo::Offset(dx, dy);
+    TcxCustomTextEditViewInfo::Offset(dx, dy);
     for (RECT* r : {&BarRect, &InnerRect, &ProgressBarRect, &OverloadBarRect, &PeakBarRect}) OffsetRect(r, dx, dy);
 }
 
@@ -986,7 +986,7 @@ void TcxCustomProgressBar::FillSizeProperties(TcxEditSizeProperties& sizePropert
 {
     sizeProperties = TcxEditSizeProperties{};
     sizeProperties.MaxLineCount = 1;
-    sizeProperties.Width = RectWidth(GetViewInfo()->ClientRect);
+    sizeProperties.Width = RectWidth(GetViewInfo()->TextRect);
 }
 
 void TcxCustomProgressBar::ChangeTransparentHandler(TObject*) { Invalidate(); }

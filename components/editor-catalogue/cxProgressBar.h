@@ -11,6 +11,7 @@
 #include "components/editors/cxEdit.h"
 #include "components/editors/cxEditControl.h"
 #include "components/editors/cxEditViewData.h"
+#include "components/editors/cxTextEdit.h"
 
 enum TcxProgressBarBarStyle { cxbsSolid, cxbsLEDs, cxbsGradient, cxbsGradientLEDs, cxbsBitmap, cxbsBitmapLEDs };
 enum TcxProgressBarBevelOuter { cxbvNone, cxbvLowered, cxbvRaised };
@@ -169,7 +170,7 @@ public:
 
 // ---- view info ---------------------------------------------------------------------
 
-class TcxCustomProgressBarViewInfo : public TcxCustomEditViewInfo {
+class TcxCustomProgressBarViewInfo : public TcxCustomTextEditViewInfo {
 public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
@@ -177,8 +178,10 @@ public:
     void Construct() override;
     void Offset(int dx, int dy) override;
     void Paint(TcxCanvas* canvas) override;
-    using TcxCustomEditViewInfo::NeedShowHint;
+    using TcxCustomTextEditViewInfo::NeedShowHint;
     bool NeedShowHint(TcxCanvas*, const POINT&, const RECT&, std::string&, bool&, RECT&) override { return false; }
+    // The bar draws its own text.
+    void DrawText(TcxCanvas*) override {}
     // The bar, its text and peak through one work bitmap and one block copy.
     virtual void PaintProgressBar(TcxCanvas* canvas);
 
@@ -268,7 +271,7 @@ public:
     bool CanFocusOnClick() override;
     bool IsRefreshOnWindowPosChangedNeeded() override;
     TcxContainerStyleValues GetNotPublishedStyleValues() const override;
-    virtual void FillSizeProperties(TcxEditSizeProperties& sizeProperties);
+    void FillSizeProperties(TcxEditSizeProperties& sizeProperties) override;
     void PropertiesChanged(hostlib::TObject* sender) override;
     void SynchronizeDisplayValue() override;
     hostlib::TClass GetPropertiesClass() const override;

@@ -88,6 +88,25 @@ TEST_F(ProgressBarControlTest, ANewBarIsSmallAndNeverTakesTheFocus)
     EXPECT_TRUE(bar->GetNotPublishedStyleValues().Contains(csvHotTrack));
 }
 
+// The bar measures itself as one line as wide as its view's text rectangle,
+// not its client area.
+TEST_F(ProgressBarControlTest, ItsSizeRequestIsOneLineAsWideAsTheTextRectangle)
+{
+    form = NewForm();
+    TcxProgressBar* bar = NewBar();
+    form->Show();
+    Pump();
+    TcxCustomProgressBarViewInfo* view = bar->GetViewInfo();
+    ASSERT_GT(view->ClientRect.right - view->ClientRect.left, 40);
+    view->TextRect = RECT{3, 2, 43, 12};
+    TcxEditSizeProperties size;
+    size.Width = -1;
+    size.MaxLineCount = 5;
+    bar->FillSizeProperties(size);
+    EXPECT_EQ(size.Width, 40);
+    EXPECT_EQ(size.MaxLineCount, 1);
+}
+
 TEST_F(ProgressBarControlTest, ThePositionStaysInsideTheRangeUnlessLoading)
 {
     form = NewForm();
