@@ -145,6 +145,18 @@ using TcxCustomEditViewInfoClass = hostlib::TClass;
 
 using TcxEditViewDataGetDisplayTextEvent = hostlib::Event<TcxCustomEditViewData*, std::string&>;
 
+// The cell an in-place view data works for: the list's item (column) and
+// the record, so that what it calls out to can tell one cell from another.
+// No item and record -1 outside a list.
+struct TcxInplaceEditPosition {
+    hostlib::TObject* Item = nullptr;
+    int RecordIndex = -1;
+};
+
+struct TcxInplaceEditParams {
+    TcxInplaceEditPosition Position;
+};
+
 class TcxCustomEditViewData : public hostlib::TPersistent {
 public:
     static hostlib::TClass StaticClass();
@@ -226,6 +238,7 @@ public:
     bool VScrollBarVisible = false;
     // The inner edit's control, when it exists and shows.
     hostlib::TWinControl* InnerEdit = nullptr;
+    TcxInplaceEditParams InplaceEditParams;
     bool IsDesigning = false;
     bool IsSelected = false;
     bool IsValueSource = false;

@@ -737,6 +737,7 @@ void TcxCustomInplaceEditContainer::CalculateEditViewInfo(const Variant& value, 
     TcxCanvas* canvas = GetControlCanvas();
     cxAssignEditStyle(cell);
     ApplyIncSearchHighlight(cell);
+    data->InplaceEditParams.Position = TcxInplaceEditPosition{this, cell->GetRecordIndex()};
     data->MaxLineCount = cell->GetMaxLineCount();
     data->EditValueToDrawValue(canvas, value, cell->ViewInfo());
     data->ContentOffset = cell->ContentOffset();
@@ -759,6 +760,7 @@ SIZE TcxCustomInplaceEditContainer::MeasureCell(TcxEditCellViewInfo* cell, int w
     if (!data) return SIZE{0, 0};
     data->Style()->SetFont(cell->ViewParams.Font ? cell->ViewParams.Font : editingControl_->Font());
     data->ContentOffset = cell->ContentOffset();
+    data->InplaceEditParams.Position = TcxInplaceEditPosition{this, cell->GetRecordIndex()};
     TcxEditSizeProperties size;
     size.MaxLineCount = cell->GetMaxLineCount();
     size.Width = width;

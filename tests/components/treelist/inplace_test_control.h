@@ -49,6 +49,8 @@ public:
     }
 
     std::string Text;
+    // The cell its view data said it drew.
+    TcxInplaceEditPosition Position;
     // The canvas's left and top alignment flags.
     static constexpr int kLeftTop = 0x1 | 0x8;
 
@@ -74,7 +76,10 @@ public:
 
     void EditValueToDrawValue(TcxCanvas*, const hostlib::Variant& value, TcxCustomEditViewInfo* viewInfo) override
     {
-        if (auto* info = hostlib::As<TTestTextViewInfo>(viewInfo)) info->Text = Text(value);
+        if (auto* info = hostlib::As<TTestTextViewInfo>(viewInfo)) {
+            info->Text = Text(value);
+            info->Position = InplaceEditParams.Position;
+        }
     }
     SIZE InternalGetEditContentSize(TcxCanvas*, const hostlib::Variant& value, const TcxEditSizeProperties&) override
     {

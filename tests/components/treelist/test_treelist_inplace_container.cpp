@@ -344,6 +344,23 @@ TEST_F(InplaceContainerTest, ACellOutsideTheRecordsShowsNull)
 
 // ---- cells and styles ----------------------------------------------------------------------
 
+// What a cell's view data calls out to learns which cell it draws: the item
+// and the record, for each cell of the grid.
+TEST_F(InplaceContainerTest, EachCellsViewDataNamesItsItemAndRecord)
+{
+    MakeControl(2, 3);
+    for (int record = 0; record < 3; ++record) {
+        for (int item = 0; item < 2; ++item) {
+            TTestCell* cell = control->TestViewInfo()->Cell(record, item);
+            ASSERT_NE(cell, nullptr);
+            const auto* view = static_cast<TTestTextViewInfo*>(cell->ViewInfo());
+            EXPECT_EQ(view->Position.Item, control->Items(item)) << record << "," << item;
+            EXPECT_EQ(view->Position.RecordIndex, record) << record << "," << item;
+        }
+    }
+}
+
+
 TEST_F(InplaceContainerTest, CellRectanglesWithAndWithoutBorders)
 {
     MakeControl(1, 1);
