@@ -73,12 +73,9 @@ void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
     auto* row = static_cast<TcxTreeListNode*>(record->UserData);
     if (cfg::Watcher().IsStale(record)) {
         // The record goes with this tick's purge; a refresh before that
-        // finds no row to delete twice. The focus does not pass on to a
-        // neighbour, as no editor may open on a row the user did not pick.
-        if (row) {
-            Unfocus(row);
-            row->Delete();
-        }
+        // finds no row to delete twice. A focused row hands the focus to the
+        // row that takes its place; an editor open on it closes with it.
+        if (row) row->Delete();
         record->UserData = nullptr;
         return;
     }

@@ -197,13 +197,16 @@ TEST_F(CellEditingTest, AnOpenListStaysOpenWhileOtherProcessesComeAndGoAndEndsWi
     ASSERT_EQ(fake.priorityChanges.size(), 1u);
     EXPECT_EQ(fake.priorityChanges[0].pid, 101u) << "the pick reaches the row the list was opened on";
 
-    // The list's own process ends: the list and its editor go, nothing is set.
+    // The list's own process ends: the list and its editor go, nothing is
+    // set; the row that takes its place (the tray's) takes the focus, with
+    // no editor open on it.
     ClickCellButton(Processes(), Row(102), 3);
     fake.EndProcess(102);
     Tick();
     EXPECT_EQ(Editor(Processes()), nullptr);
-    EXPECT_EQ(Processes()->FocusedNode(), nullptr) << "no other row takes the focus";
+    EXPECT_EQ(Processes()->FocusedNode(), Row(kTrayPid));
     EXPECT_EQ(fake.priorityChanges.size(), 1u);
+    EXPECT_EQ(Row(kTrayPid)->GetText(3), "Normal");
 }
 
 TEST_F(CellEditingTest, AHeaderClickWithTheListOpenClosesTheEditorAndSetsNothing)

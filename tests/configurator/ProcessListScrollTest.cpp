@@ -2,7 +2,9 @@
 // removes and updates rows: the view stays where the user put it.
 #include "tests/configurator/ListsFixture.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 using namespace configuratortest;
 using namespace hostlib;
@@ -72,6 +74,17 @@ protected:
         const TcxTreeListColumn* column = Processes()->FocusedColumn();
         return column ? column->ItemIndex() : -1;
     }
+    DWORD PidOf(const TcxTreeListNode* row) const { return static_cast<ProcessObject*>(row->Data())->Pid; }
+    // The rows in view, top down.
+    std::vector<TcxTreeListNode*> RowsInView() const
+    {
+        std::vector<TcxTreeListNode*> rows;
+        const int count = Processes()->GetVisibleCount();
+        for (TcxTreeListNode* row = Processes()->GetTopVisibleNode(); row && static_cast<int>(rows.size()) < count;
+             row = row->GetNextVisible())
+            rows.push_back(row);
+        return rows;
+    }
 };
 
 TEST_F(ProcessListScrollTest, ACellClickFocusesItsColumnUnlessTheColumnRefusesTheFocus)
@@ -96,5 +109,81 @@ TEST_F(ProcessListScrollTest, TicksLeaveTheViewOfAListSortedByNameWhereTheWheelP
 {
     ExpectTicksToKeepTheWheeledView(true);
 }
+
+// Which rows end, by their place in the list at the moment (t: the top row
+// in view, f = t + 3: the focused row), and the row that has the focus after.
+struct Ending {
+    const char* name;
+    std::vector<int> rows;
+    int focusedAfter;
+    bool aTickApart = false;  // each process ends in a tick of its own
+};
+
+class ProcessListEndingTest : public ProcessListScrollTest, public testing::WithParamInterface<int> {
+protected:
+    // The rows read above the view, and the row of the view clicked.
+    static constexpr int kAbove = 2;
+    static constexpr int kClicked = 3;
+};
+
+// The list wheeled down, the fourth row in view clicked, then processes end:
+// the user did not scroll, so the focus stays on the process they chose,
+// in view, and passes to the row that takes its place when that one ends.
+TEST_P(ProcessListEndingTest, TheFocusStaysOnTheChosenRowInViewWhileRowsEnd)
+{
+    const Ending endings[] = {
+        {"above the view", {-2, -1}, 3},
+        {"above the view and the focus", {-2, -1, 0, 1, 2}, 3},
+        {"in view above the focus", {1, 2}, 3},
+        {"in view below the focus", {4, 5}, 3},
+        {"the focused row", {3}, 4},
+        {"the focused row and the one below it", {3, 4}, 5},
+        {"above the view and the focus, a tick apart", {-2, -1, 0, 1, 2}, 3, true},
+        {"the focused row and the one below it, a tick apart", {3, 4}, 5, true},
+    };
+    ShowMany(60);
+    if (GetParam() >= 0) {
+        const POINT name = CellCentre(kFirst, GetParam());
+        Click(POINT{name.x, Processes()->ClientToScreen(POINT{0, 4}).y});
+        ASSERT_NE(Processes()->GetColumn(GetParam())->SortOrder(), soNone);
+    }
+    // The wheel turns the list that has the keyboard.
+    Click(CellCentre(kFirst, 0));
+    for (int i = 0; i < 5; ++i) Screen().Wheel(Processes()->ClientToScreen(POINT{50, 50}), -120);
+    Pump();
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        const int t = Processes()->GetTopVisibleIndex();
+        ASSERT_GT(t, 5);
+        // From the rows above the view on, by their place relative to its top.
+        std::vector<DWORD> order;
+        int above = t - kAbove;
+        for (TcxTreeListNode* row = Processes()->Nodes()->GetVisibleNode(above); row; row = row->GetNextVisible())
+            order.push_back(PidOf(row));
+        const auto at = [&](int r) { return order[static_cast<std::size_t>(kAbove + r)]; };
+        Click(CellCentre(at(kClicked), 2));
+        ASSERT_EQ(Processes()->FocusedNode(), Row(at(kClicked)));
+        for (const int r : ending.rows) {
+            fake.EndProcess(at(r));
+            if (ending.aTickApart) Tick();
+        }
+        Tick();
+        Pump();
+        const DWORD expected = at(ending.focusedAfter);
+        ASSERT_NE(Processes()->FocusedNode(), nullptr);
+        EXPECT_EQ(PidOf(Processes()->FocusedNode()), expected);
+        const std::vector<TcxTreeListNode*> view = RowsInView();
+        EXPECT_NE(std::find(view.begin(), view.end(), Row(expected)), view.end()) << "the focused row in view";
+    }
+}
+
+std::string SortName(const testing::TestParamInfo<int>& info)
+{
+    static const char* const kBy[] = {"CpuInst", "CpuAvg", "Name", "Priority", "Rule"};
+    return info.param < 0 ? std::string("Unsorted") : std::string("SortedBy") + kBy[info.param];
+}
+
+// Unsorted, and sorted by a click on each column's header.
+INSTANTIATE_TEST_SUITE_P(Sorts, ProcessListEndingTest, testing::Values(-1, 0, 1, 2, 3, 4), SortName);
 
 }  // namespace

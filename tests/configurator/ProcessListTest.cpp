@@ -132,12 +132,13 @@ TEST_F(ProcessListTest, TheFocusedRowKeepsTheFocusWhenRowsAboveItGo)
     Tick();
     ASSERT_EQ(Processes()->Count(), 2);
     EXPECT_TRUE(Row(102)->Focused());
-    // The focused row's own process: the focus goes with it, to no other row.
+    // The focused row's own process: the row that takes its place takes
+    // the focus.
     Row(101)->SetFocused(true);
     fake.EndProcess(101);
     Tick();
     EXPECT_EQ(Processes()->Count(), 1);
-    EXPECT_EQ(Processes()->FocusedNode(), nullptr);
+    EXPECT_EQ(Processes()->FocusedNode(), Row(102));
 }
 
 TEST_F(ProcessListTest, AnAverageOfHalfShowsAGreenBarAcrossTheLeftHalfOfItsCell)
