@@ -207,12 +207,16 @@ ListView ReadList(const Picture& p, Rect within)
     if (bottom < 0) return list;
     // A scaled desktop draws the header's lower line more than a pixel thick.
     while (bottom + 1 < r.bottom && MostlyOf(p, bottom + 1, r.left, r.right, kBlack, 60)) ++bottom;
-    // The body's width: the longest white run just below the header.
+    // The body's width: the longest white run just below the header, or
+    // below a grid line further down when the top row is filled (focused).
     int left = 0, right = 0;
-    for (int x = r.left, run = r.left; x <= r.right; ++x) {
-        if (x < r.right && p.At(x, bottom + 1) == kWhite) continue;
-        if (x - run > right - left) left = run, right = x;
-        run = x + 1;
+    constexpr int kRowsDeep = 80;
+    for (int y = bottom + 1; y < std::min(r.bottom, bottom + 1 + kRowsDeep); ++y) {
+        for (int x = r.left, run = r.left; x <= r.right; ++x) {
+            if (x < r.right && p.At(x, y) == kWhite) continue;
+            if (x - run > right - left) left = run, right = x;
+            run = x + 1;
+        }
     }
     // Column lines: black all down the header.
     std::vector<int> lines;
