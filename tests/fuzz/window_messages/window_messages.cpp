@@ -29,6 +29,7 @@
 #include "platform/hostlib/core/hostlib.h"
 #include "platform/hostlib/stdctrls/extctrls.h"
 #include "platform/system/registry.h"
+#include "platform/system/unique_fd.h"
 #include "platform/windows/loop.h"
 #include "platform/windows/winuser.h"
 #include "platform/windows/wm_state.h"
@@ -150,7 +151,6 @@ public:
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
-    const std::string& Folder() const { return folder_; }
 
 private:
     std::string folder_;
@@ -184,13 +184,12 @@ class Sender {
 public:
     Sender()
     {
-        fd_ = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
         sockaddr_un address{};
         address.sun_family = AF_UNIX;
         const std::string path = quelvo::win::detail::SocketPathFor(static_cast<std::uint32_t>(getpid()));
-        if (fd_ < 0 || path.size() >= sizeof address.sun_path) std::abort();
+        if (!fd_.Valid() || path.size() >= sizeof address.sun_path) std::abort();
         std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (connect(fd_.Get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
             std::perror("the configurator's socket");
             std::abort();
         }
@@ -211,7 +210,7 @@ private:
     {
         // A full queue waits for the configurator to read, as a program's
         // post waits for room.
-        while (send(fd_, packet.data(), packet.size(), MSG_DONTWAIT) < 0) {
+        while (send(fd_.Get(), packet.data(), packet.size(), MSG_DONTWAIT) < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK) std::abort();
             Serve();
         }
@@ -228,7 +227,7 @@ private:
         hostlib::Application->ProcessMessages();
     }
 
-    int fd_ = -1;
+    quelvo::sys::UniqueFd fd_{socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)};
 };
 
 // The configurator and the sender, made once, before the first input (their
