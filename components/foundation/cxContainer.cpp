@@ -220,6 +220,9 @@ void TcxContainer::Destroy()
 void TcxContainer::Loaded()
 {
     TcxControl::Loaded();
+    // The style's font was read as the form holds it; one it holds none of
+    // follows the control's.
+    if (styles_ && !Style()->RawAssigned(csvFont)) FollowFontInStyle();
     ContainerStyleChanged(Style());
 }
 
@@ -571,14 +574,20 @@ void TcxContainer::ColorChanged()
     ShortRefreshContainer(false);
 }
 
+// The font follows the container without becoming a stored style value.
+void TcxContainer::FollowFontInStyle()
+{
+    const bool assigned = Style()->RawAssigned(csvFont);
+    Style()->SetFont(Font());
+    if (!assigned) Style()->ExcludeAssigned(csvFont);
+}
+
 void TcxContainer::FontChanged()
 {
-    if (!echo_ && styles_) {
-        // The font follows the container without becoming a stored style value.
-        const bool assigned = Style()->RawAssigned(csvFont);
-        Style()->SetFont(Font());
-        if (!assigned) Style()->ExcludeAssigned(csvFont);
-    }
+    // While loading, the style keeps its own font until Loaded: a style font
+    // equal to the control's would otherwise read as no change, stay
+    // unassigned, and give way to the style controller's.
+    if (!echo_ && styles_ && !IsLoading()) FollowFontInStyle();
     // The style's echo finds the same font and changes nothing, so the
     // control's own handling runs here for changes from outside too.
     TcxControl::FontChanged();

@@ -257,6 +257,7 @@ private:
 
     void SetEchoColor(hostlib::TColor value);
     void SetEchoFont(hostlib::TFont* value);
+    void FollowFontInStyle();
     TcxContainerState CalculateState(POINT p, bool mouseTracking);
     void CalculateBorderStyle();
     void CalculateBorderColor();

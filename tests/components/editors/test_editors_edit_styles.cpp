@@ -7,6 +7,9 @@
 #include <string>
 
 #include "components/editors/cxEditControl.h"
+#include "components/editors/cxEditStyles.h"
+#include "components/editors/cxTextEdit.h"
+#include "platform/hostlib/core/form_resource.h"
 
 using namespace hostlib;
 using namespace visualtest;
@@ -133,6 +136,41 @@ TEST_F(EditStylesTest, APlainEditorStoresNoButtonValuesAButtonEditorItsOwn)
     EXPECT_EQ(copy->Style()->ButtonStyle(), btsFlat);
     EXPECT_EQ(copy->Style()->PopupBorderStyle(), epbsSingle);
     EXPECT_TRUE(copy->Style()->IsValueAssigned(csvButtonTransparency));
+}
+
+// A form the program writes reads back with the editor's style font, its
+// assigned state and the editor's own font as they were, its style
+// controller beside it, whatever font that controller's style holds.
+TEST_F(EditStylesTest, AFormKeepsTheStyleFontBesideItsStyleController)
+{
+    RegisterClasses({TcxTextEdit::StaticClass(), TcxEditStyleController::StaticClass()});
+    struct Case {
+        int styleSize;       // 0: the style holds no font of its own
+        int controllerSize;  // 0: the controller's style holds none either
+    };
+    const auto shown = [](TcxCustomEdit* edit) {
+        return std::to_string(edit->Style()->Font()->Height()) + (edit->Style()->AssignedValues().Contains(csvFont) ? " assigned" : "") +
+               ", control " + std::to_string(edit->Font()->Height());
+    };
+    for (const Case c : {Case{11, 0}, Case{11, 14}, Case{8, 0}, Case{0, 0}, Case{0, 14}}) {
+        SCOPED_TRACE("style " + std::to_string(c.styleSize) + ", controller " + std::to_string(c.controllerSize));
+        const ObjectPtr<TForm> source(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+        source->SetName("Styles");
+        auto* controller = CreateObject<TcxEditStyleController>(static_cast<TComponent*>(source.get()));
+        controller->SetName("Controller");
+        if (c.controllerSize) controller->Style()->Font()->SetSize(c.controllerSize);
+        auto* written = Add<TcxTextEdit>(source.get(), "Edit", 10, 10, 120, 21);
+        if (c.styleSize) written->Style()->Font()->SetSize(c.styleSize);
+        written->Style()->SetStyleController(controller);
+        const std::string text = WriteFormResource(source.get());
+
+        const ObjectPtr<TForm> read(CreateObject<TForm>(static_cast<TComponent*>(nullptr)));
+        ReadFormResource(read.get(), text, "styles.form");
+        auto* loaded = As<TcxTextEdit>(read->FindComponent("Edit"));
+        ASSERT_NE(loaded, nullptr) << text;
+        EXPECT_EQ(shown(loaded), shown(written)) << text;
+        EXPECT_EQ(loaded->Style()->StyleController(), read->FindComponent("Controller"));
+    }
 }
 
 TEST_F(EditStylesTest, TheLastDefaultControllerComponentRestoresTheGlobalStyles)
