@@ -731,8 +731,7 @@ bool Written(TClass cls)
 }
 
 // One name alone in a fresh form, for a name another one of its row keeps
-// from changing or from reading back (a mask refusing a length, a value
-// equal to a sibling's, a value the next one replaces).
+// from changing (a mask refusing a length, a value equal to a sibling's).
 void RoundTripAlone(TClass cls, const std::string& name)
 {
     SCOPED_TRACE(name + " alone");
@@ -749,7 +748,9 @@ void RoundTripAlone(TClass cls, const std::string& name)
 
 // Sets every published name of a row in one form, each to a value other
 // than it held, writes the form, reads it into another and compares what
-// each property shows in both. A name refused or lost there is tried alone.
+// each property shows in both. A name a sibling keeps from changing is
+// tried alone; one lost on the way is a fault whatever its siblings are,
+// since a form the program writes must read back the same.
 void RoundTrip(const Vocabulary& row)
 {
     const TClass cls = row.cls();
@@ -771,8 +772,7 @@ void RoundTrip(const Vocabulary& row)
             refused.push_back(name);
     }
     if (Written(cls))
-        for (const std::string& name : Compare(source.form.get(), cls, object, changed, false))
-            refused.push_back(name);
+        Compare(source.form.get(), cls, object, changed, true);
     for (const std::string& name : refused)
         RoundTripAlone(cls, name);
 }
