@@ -338,8 +338,9 @@ TEST(ComponentVocabularyTest, EveryPersistentIsReached)
 {
     for (const Vocabulary& row : Table()) {
         const TClass cls = row.cls();
-        if (!cls->InheritsFrom(TComponent::StaticClass()))
+        if (!cls->InheritsFrom(TComponent::StaticClass())) {
             EXPECT_NE(FindReach(cls), nullptr) << cls->ClassName();
+        }
     }
 }
 

@@ -238,8 +238,9 @@ TEST_F(TextEditTest, TypedNonAsciiCharactersCompleteAsWholeCharacters)
             PostMessageA(GetFocus(), WM_CHAR, byte, 1);
         Pump();
         EXPECT_EQ(edit->Text(), c.text) << c.style << " " << c.typed;
-        if (c.style != esEdit)
+        if (c.style != esEdit) {
             EXPECT_EQ(edit->ItemIndex(), c.itemIndex) << c.style << " " << c.typed;
+        }
         if (c.style == esFixedList)
             continue;
         EXPECT_EQ(edit->SelStart(), c.selStart) << c.style << " " << c.typed;
