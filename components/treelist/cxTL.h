@@ -611,6 +611,8 @@ public:
     void DetachColumn(TcxTreeListColumn* column);
     void AddVisibleColumn(TcxTreeListColumn* column) { visibleColumns_.push_back(column); }
     void ReBuildRows();
+    // The natural width, from the rows rebuilt out of the columns' places and widths.
+    void CalculateBandDisplayWidth() { ReBuildRows(); }
     void RealignColumns();
     void Changed(bool allItems) { TcxInterfacedCollectionItem::Changed(allItems); }
 
@@ -624,6 +626,9 @@ public:
     void RestoreWidths();
     virtual void RestoreDefaults();
 
+    // Whether a dragged column may be dropped at the point (client
+    // coordinates) and where it would go within the band.
+    virtual bool CanDropColumnAt(const POINT& point, int& colIndex, int& rowIndex);
     virtual bool CanMoving();
     void SetBandVisiblePos(int index);
     // Every column of the band takes its best width; the band then follows them.
@@ -1231,6 +1236,9 @@ class TcxCustomTreeListControl : public TcxExtEditingControl,
                                  public IcxNavigator,
                                  public IcxStoredObject,
                                  public IcxStoredParent {
+    // The bands are made of the class the control names.
+    friend class TcxTreeListBands;
+
 public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }

@@ -557,6 +557,13 @@ void TcxTreeListBand::SetItemIndex(int value)
     if (value >= 0 && Bands() && value < Bands()->Count()) SetIndex(value);
 }
 
+bool TcxTreeListBand::CanDropColumnAt(const POINT&, int& colIndex, int& rowIndex)
+{
+    colIndex = 0;
+    rowIndex = 0;
+    return true;
+}
+
 bool TcxTreeListBand::CanMoving()
 {
     TcxCustomTreeListControl* treeList = TreeList();
@@ -594,7 +601,7 @@ void TcxTreeListBand::SetBandWidth(int value)
 {
     TcxCustomTreeListControl* treeList = TreeList();
     width_ = std::min(value, treeList->GetMaxBandWidth(this));
-    ReBuildRows();
+    CalculateBandDisplayWidth();
     currentWidth_ = naturalWidth_;
     if (value != 0) width_ = naturalWidth_;
     treeList->DoCalculateBandsAutoWidth(this);
@@ -678,7 +685,7 @@ TClass TcxTreeListBands::StaticClass() { return DefineClass<TcxTreeListBands, TC
 void TcxTreeListBands::Construct(TcxCustomTreeListControl* treeList)
 {
     treeList_ = treeList;
-    TCollection::Construct(TcxTreeListBand::StaticClass());
+    TCollection::Construct(treeList->GetBandItemClass());
 }
 
 TPersistent* TcxTreeListBands::GetOwner() const { return treeList_; }
@@ -727,7 +734,7 @@ void TcxTreeListBands::RealignColumns(bool rebuild)
     for (int i = 0; i < Count(); ++i) {
         TcxTreeListBand* band = Items(i);
         if (rebuild) {
-            band->ReBuildRows();
+            band->CalculateBandDisplayWidth();
             band->SetCurrentWidth(band->NaturalWidth());
         }
         band->RealignColumns();

@@ -192,7 +192,7 @@ void TcxTreeListColumnPosition::Changed()
     if (!treeList) return;
     if (treeList->OptionsView()->HeaderSingleLine()) ForceSingleLine();
     for (TcxTreeListBand* band : treeList->VisibleBandList()) {
-        band->ReBuildRows();
+        band->CalculateBandDisplayWidth();
         if (band->Width() == 0) band->SetCurrentWidth(band->NaturalWidth());
     }
     treeList->LayoutChanged();
@@ -638,7 +638,7 @@ void TcxTreeListColumn::ApplyWidth(int value)
     if (autoWidth) value = std::min(value, ownerBand_->GetMaxDeltaWidth() + currentWidth_);
     width_ = value;
     currentWidth_ = value;
-    ownerBand_->ReBuildRows();
+    ownerBand_->CalculateBandDisplayWidth();
     if (TcxTreeListBandRow* row = OwnerBandRow()) row->ColumnSizeChanged(this);
     if (autoWidth) ownerBand_->SetCurrentWidth(ownerBand_->NaturalWidth());
     ownerBand_->RealignColumns();

@@ -930,7 +930,7 @@ void TcxCustomTreeListControl::DoCalculateBandsAutoWidth(TcxTreeListBand* band)
         return;
     }
     if (band) {
-        band->ReBuildRows();
+        band->CalculateBandDisplayWidth();
         band->SetCurrentWidth(band->NaturalWidth());
         const bool lastBand = !visibleBands_.empty() && visibleBands_.back() == band;
         const int bandIndex = band->VisibleIndex();

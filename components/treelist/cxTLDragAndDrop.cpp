@@ -276,7 +276,11 @@ bool TcxTreeListDragAndDropObject::CanMoveToBand(TcxTreeListBand* band) const
     TcxTreeListColumn* column = GetDragColumn();
     if (!band || !column) return false;
     TcxTreeListBand* own = column->OwnerBand();
-    return own == band || (!band->IsOnlyOwnColumns() && (!own || !own->IsOnlyOwnColumns()));
+    if (own != band && (band->IsOnlyOwnColumns() || (own && own->IsOnlyOwnColumns()))) return false;
+    // The band has the last word; where the drop puts the column is the drop's own reckoning.
+    int colIndex = 0;
+    int rowIndex = 0;
+    return band->CanDropColumnAt(dropInfo_->Point, colIndex, rowIndex);
 }
 
 void TcxTreeListDragAndDropObject::InitDropColumnInfo()

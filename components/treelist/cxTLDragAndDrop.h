@@ -91,6 +91,7 @@ protected:
     void EndDragAndDrop(bool accepted) override;
 
 private:
+    // Neither band keeps its own columns, and the band takes one at the drop point.
     bool CanMoveToBand(TcxTreeListBand* band) const;
     void InitDropColumnInfo();
     void InitDropBandInfo();

@@ -482,6 +482,57 @@ TEST_F(BandsTest, WidthOfABandIsClampedAndZeroFollowsTheColumns)
     EXPECT_EQ(band->CurrentWidth(), 200);
 }
 
+// A band's natural width, as calculated from the rows it rebuilds out of
+// its columns: widths written as fields count only once it is calculated.
+TEST_F(BandsTest, CalculateBandDisplayWidthFollowsTheRowsItsOwnWidthAndItsMinimum)
+{
+    MakeTreeList(0);
+    TcxTreeListBand* band = list->Bands()->Add();
+    TcxTreeListColumn* a = list->CreateColumn(band);
+    TcxTreeListColumn* b = list->CreateColumn(band);
+    AddRow(nullptr, {"x", "y"});
+    Pump();
+    struct Case {
+        const char* what;
+        int bandWidth, minWidth, rowOfB;
+        bool shown;
+        int natural;
+    };
+    const Case cases[] = {
+        {"one row: the sum of its columns", 0, 20, 0, true, 210},
+        {"two rows: the widest", 0, 20, 1, true, 130},
+        {"a width of its own", 150, 20, 0, true, 150},
+        {"never below its minimum", 0, 300, 0, true, 300},
+        {"no shown column", 0, 20, 0, false, 100},
+    };
+    for (const Case& c : cases) {
+        a->SetVisible(c.shown);
+        b->SetVisible(c.shown);
+        b->Position()->SetRowIndex(c.rowOfB);
+        Pump();
+        a->SetWidthField(80);
+        b->SetWidthField(130);
+        band->SetWidthField(c.bandWidth);
+        band->SetMinWidthField(c.minWidth);
+        band->CalculateBandDisplayWidth();
+        EXPECT_EQ(band->NaturalWidth(), c.natural) << c.what;
+        EXPECT_EQ(band->VisibleColumnCount(), c.shown ? 2 : 0) << c.what;
+        // The layout shows the band that wide, after the left-most indent.
+        list->LayoutChanged();
+        Pump();
+        EXPECT_EQ(band->DisplayWidth(), band->IndentWidth() + c.natural) << c.what;
+    }
+    // Column auto width: the band and its indent fill the view exactly.
+    a->SetVisible(true);
+    b->SetVisible(true);
+    band->SetMinWidthField(20);
+    list->OptionsView()->SetColumnAutoWidth(true);
+    list->LayoutChanged();
+    Pump();
+    const RECT client = list->GetClientBounds();
+    EXPECT_EQ(band->DisplayWidth(), client.right - client.left);
+}
+
 TEST_F(BandsTest, ColumnAutoWidthSharesTheClientWidthOverTheBands)
 {
     MakeTreeList(0);

@@ -384,6 +384,68 @@ TEST_F(HeaderDragTest, OnlyOwnColumnsKeepsColumnsInAndOutOfTheirBand)
     EXPECT_EQ(Order(), (std::vector<std::string>{"B", "A"}));
 }
 
+// A band that takes dropped columns only from a line to its right, and
+// remembers where it was asked.
+class TChoosyBand : public TcxTreeListBand {
+public:
+    static TClass StaticClass() { return DefineClass<TChoosyBand, TcxTreeListBand>("TChoosyBand"); }
+    TClass ClassType() const override { return StaticClass(); }
+
+    bool CanDropColumnAt(const POINT& point, int& colIndex, int& rowIndex) override
+    {
+        TcxTreeListBand::CanDropColumnAt(point, colIndex, rowIndex);
+        asked.push_back(point);
+        return point.x >= acceptFrom;
+    }
+
+    int acceptFrom = 0;
+    std::vector<POINT> asked;
+};
+
+class TChoosyTreeList : public TcxTreeList {
+public:
+    static TClass StaticClass() { return DefineClass<TChoosyTreeList, TcxTreeList>("TChoosyTreeList"); }
+    TClass ClassType() const override { return StaticClass(); }
+
+protected:
+    TClass GetBandItemClass() override { return TChoosyBand::StaticClass(); }
+};
+
+TEST_F(HeaderDragTest, TheBandUnderTheMouseDecidesWhetherAColumnMayLandThere)
+{
+    // A band as it comes takes a column anywhere and answers no place of its own.
+    MakeT();
+    for (POINT p : {POINT{0, 0}, POINT{150, kHeaderY}, POINT{-5, 500}}) {
+        int colIndex = -1, rowIndex = -1;
+        EXPECT_TRUE(list->Bands()->Items(0)->CanDropColumnAt(p, colIndex, rowIndex));
+        EXPECT_EQ(colIndex, 0);
+        EXPECT_EQ(rowIndex, 0);
+    }
+
+    listClass = TChoosyTreeList::StaticClass();
+    MakeT();
+    auto* band = As<TChoosyBand>(list->Bands()->Items(0));
+    ASSERT_NE(band, nullptr);
+    struct Case {
+        int acceptFrom;
+        bool arrows;
+        std::vector<std::string> order;
+    };
+    const Case cases[] = {{1000, false, {"A", "B"}}, {100, true, {"B", "A"}}};
+    for (const Case& c : cases) {
+        band->acceptFrom = c.acceptFrom;
+        StartHeaderDrag(50, kHeaderY);
+        band->asked.clear();
+        Move(150, kHeaderY);  // the right half of B
+        EXPECT_EQ(DragObject()->ArrowsShown(), c.arrows) << c.acceptFrom;
+        ASSERT_FALSE(band->asked.empty()) << c.acceptFrom;
+        EXPECT_EQ(band->asked.back().x, 150) << "asked at the drop point";
+        EXPECT_EQ(band->asked.back().y, kHeaderY);
+        Release(150, kHeaderY);
+        EXPECT_EQ(Order(), c.order) << c.acceptFrom;
+    }
+}
+
 // Band 0 has two header rows, band 1 one: under band 1's row lies an empty
 // panel, where a dropped column starts a new row.
 TEST_F(HeaderDragTest, ADropUnderTheLastHeaderRowMakesANewRow)
