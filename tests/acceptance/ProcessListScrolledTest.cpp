@@ -58,7 +58,9 @@ struct SortGroup {
     const char* name;
     std::vector<int> sorts;
 };
-const SortGroup kSortGroups[] = {{"UnsortedAndByEachProcessorColumn", {kUnsorted, 0, 1}},
+// Not by CPU Avg.: the averages of idle processes still move, so that
+// order shifts between reading the top and the scrolled view.
+const SortGroup kSortGroups[] = {{"UnsortedAndByCpuInst", {kUnsorted, 0}},
                                  {"ByNamePriorityAndRule", {2, 3, 4}}};
 
 const char* SortName(int sort)
