@@ -52,7 +52,7 @@ const char* EndingName(Ending e)
 
 // The list unsorted, or sorted by a click on a column's header. One program
 // start serves a group of sort orders, the unsorted list first (a header
-// click cannot undo a sort); the groups together hold every order.
+// click cannot undo a sort); the groups hold every order but one.
 constexpr int kUnsorted = -1;
 struct SortGroup {
     const char* name;
