@@ -1,5 +1,7 @@
 #include "configurator/ConfiguratorApp.h"
 
+#include <string>
+
 #include "components/cxLibrary.h"
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
@@ -19,6 +21,14 @@ int RunConfigurator()
     // program (exit code 1) before any window exists.
     ProcessWatcher watcher;
     SetWatcher(&watcher);
+    quelvo::sys::ScopeGuard forget([] { SetWatcher(nullptr); });
+    // A runtime folder it cannot use ends it before any window, said as
+    // the tray says it: no other program could find the window, nor could
+    // it ask the tray to reload.
+    if (const std::string problem = quelvo::win::RuntimeFolderError(); !problem.empty()) {
+        Tell(ProgramFolder(), "Cannot start", problem);
+        return 1;
+    }
     hostlib::InitHostLibrary();
     hostlib::RegisterStandardControls();
     RegisterConfiguratorClasses();
@@ -46,7 +56,6 @@ int RunConfigurator()
             hostlib::Application->ShowException(hostlib::Exception(""));
         }
     }
-    SetWatcher(nullptr);
     return 0;
 }
 

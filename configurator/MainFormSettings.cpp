@@ -195,12 +195,14 @@ std::string TMainForm::SettingsNotice() const
            "; it is kept as it is unless you change something and agree to replace it";
 }
 
-void TMainForm::Tell(const std::string& event, const std::string& text)
+void cfg::Tell(const std::string& folder, const std::string& event, const std::string& text)
 {
     std::fprintf(stderr, "QuelvoConfigurator: %s\n", text.c_str());
     std::fflush(stderr);
-    quelvo::sys::AppendToRegularFile(FilePath(cfg::kLogFile), LogLine(event, text));
+    quelvo::sys::AppendToRegularFile(folder + kLogFile, LogLine(event, text));
 }
+
+void TMainForm::Tell(const std::string& event, const std::string& text) { cfg::Tell(ExeFolder, event, text); }
 
 void TMainForm::TellSettingsProblem()
 {

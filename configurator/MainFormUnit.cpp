@@ -22,6 +22,7 @@
 #include "platform/system/regular_file.h"
 #include "platform/system/scope_guard.h"
 #include "platform/system/shell.h"
+#include "platform/system/winbase.h"
 
 using namespace hostlib;
 using quelvo::sys::ScopeGuard;
@@ -51,6 +52,20 @@ ProcessWatcher*& CurrentWatcher()
 void SetSetup(const Setup& setup) { SetupHeld() = setup; }
 
 const Setup& CurrentSetup() { return SetupHeld(); }
+
+std::string ProgramFolder()
+{
+    std::string folder = CurrentSetup().folder;
+    if (folder.empty()) {
+        // Known before the visual library exists: a refused start says so
+        // in the log beside the program too.
+        char program[4096] = {};
+        if (GetModuleFileNameA(nullptr, program, sizeof(program)) < sizeof(program))
+            folder = ExtractFilePath(program);
+    }
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    return folder;
+}
 
 void SetWatcher(ProcessWatcher* watcher) { CurrentWatcher() = watcher; }
 
@@ -140,8 +155,7 @@ void TMainForm::Construct(TComponent* owner)
 
     Updating = true;
     const cfg::Setup setup = cfg::CurrentSetup();
-    ExeFolder = setup.folder.empty() ? ExtractFilePath(Application->ExeName()) : setup.folder;
-    if (!ExeFolder.empty() && ExeFolder.back() != '/') ExeFolder += '/';
+    ExeFolder = cfg::ProgramFolder();
     if (setup.changeDirectory && !ExeFolder.empty() && ::chdir(ExeFolder.c_str()) != 0)
         throw EInOutError("Cannot make " + ExeFolder + " the current folder");
 

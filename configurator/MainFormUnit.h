@@ -55,6 +55,12 @@ struct Setup {
 };
 void SetSetup(const Setup& setup);
 const Setup& CurrentSetup();
+// The setup's folder, else that of the program file; with its trailing '/'.
+std::string ProgramFolder();
+
+// Says a problem on standard error and as an event in the log of a folder
+// (ending in '/'), which the configurator writes whether or not the tray logs.
+void Tell(const std::string& folder, const std::string& event, const std::string& text);
 
 // The engine every handler works on; the program's first object.
 void SetWatcher(ProcessWatcher* watcher);

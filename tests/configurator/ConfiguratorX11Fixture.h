@@ -89,6 +89,10 @@ protected:
             if (::chdir("/") != 0) ::_exit(126);
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 1);
+            if (!errorFile_.empty()) {
+                const int errors = ::open(errorFile_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                ::dup2(errors, 2);
+            }
             ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
@@ -310,6 +314,8 @@ protected:
     x11test::XvfbServer server_;
     // Variables the next Start gives the program besides its private folders.
     std::vector<std::pair<std::string, std::string>> environment_;
+    // Where the next Start sends the program's standard error; the test's own when empty.
+    std::string errorFile_;
     Display* dpy_ = nullptr;
     TempFolder folder_;
     TempFolder private_;

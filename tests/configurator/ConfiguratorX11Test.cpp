@@ -4,12 +4,20 @@
 // ends it and leaves the settings file; a double click on the red tray
 // status that starts the tray program beside it and turns the status green;
 // the program's icon on its window, its open dialog and its message boxes,
-// and the dialogs shown as dialogs over the window. As root it runs sealed in a pid namespace of its own, so that tray sees
-// nothing but what the test starts.
+// and the dialogs shown as dialogs over the window; a runtime folder it
+// cannot use, which ends it with 1 and says why. As root it runs sealed in
+// a pid namespace of its own, so that tray sees nothing but what the test
+// starts.
 #include "tests/configurator/ConfiguratorX11Fixture.h"
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
+#include "platform/system/runtime_folder.h"
 #include "tray/TrayArtwork.h"
 #include "tray/TrayServices.h"
 
@@ -215,5 +223,131 @@ TEST_F(DialogsOnAScreen, DialogsAndMessagesAreDialogsOverTheWindowWithTheProgram
         pid_ = -1;
     }
 }
+
+// ---- a runtime folder it cannot use ----------------------------------------------------
+
+class RuntimeFolderRefused;
+
+// What stands where the runtime folder should be, made before the program
+// starts; make returns the reason the program must give.
+struct Refusal {
+    const char* name;
+    bool asRootSealed;  // someone else's folder or a mount of the test's own
+    std::string (*make)(RuntimeFolderRefused& test);
+};
+
+void PrintTo(const Refusal& refusal, std::ostream* out) { *out << refusal.name; }
+
+class RuntimeFolderRefused : public ConfiguratorX11, public testing::WithParamInterface<Refusal> {
+public:
+    // The folder XDG_RUNTIME_DIR names, and the runtime folder below it.
+    std::string Base() const { return private_.File("runtime"); }
+    std::string Runtime() const { return Base() + "/quelvo"; }
+    std::string Folder(const std::string& name, mode_t mode = 0700) const
+    {
+        const std::string path = private_.File(name);
+        fs::create_directory(path);
+        ::chmod(path.c_str(), mode);
+        return path;
+    }
+    void Set(const std::string& name, const std::string& value) { environment_.emplace_back(name, value); }
+    // Mounts seen by this sealed test and its children only, taken down
+    // when the test ends.
+    void Bind(const std::string& from, const std::string& to, bool readOnly = false)
+    {
+        ASSERT_EQ(::mount(from.c_str(), to.c_str(), nullptr, MS_BIND, nullptr), 0) << to << ": " << std::strerror(errno);
+        mounts_.push_back(to);
+        if (!readOnly) return;
+        ASSERT_EQ(::mount(nullptr, to.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << to << ": " << std::strerror(errno);
+    }
+    void Empty(const std::string& at)
+    {
+        ASSERT_EQ(::mount("tmpfs", at.c_str(), "tmpfs", 0, "mode=755"), 0) << at << ": " << std::strerror(errno);
+        mounts_.push_back(at);
+    }
+
+protected:
+    void TearDown() override
+    {
+        ConfiguratorX11::TearDown();
+        for (auto at = mounts_.rbegin(); at != mounts_.rend(); ++at) ::umount2(at->c_str(), MNT_DETACH);
+    }
+
+private:
+    std::vector<std::string> mounts_;
+};
+
+std::string Refused(const std::string& folder, const std::string& why) { return "runtime folder " + folder + ": " + why; }
+
+// Every reason the runtime folder is refused for. (Its status unreadable
+// right after making it is the one left out: nothing a test can arrange.)
+const Refusal kRefusals[] = {
+    {"AFolderThatCannotBeMade", false,
+     [](RuntimeFolderRefused& t) {
+         t.Set("XDG_RUNTIME_DIR", t.Base() + "/gone");
+         return Refused(t.Base() + "/gone/quelvo", std::strerror(ENOENT));
+     }},
+    {"AFileInItsPlace", false,
+     [](RuntimeFolderRefused& t) {
+         std::ofstream(t.Runtime()) << "a file";
+         return Refused(t.Runtime(), "not a folder");
+     }},
+    {"ALinkToAFolderOfTheUsersOwn", false,
+     [](RuntimeFolderRefused& t) {
+         fs::create_directory_symlink(t.Folder("elsewhere"), t.Runtime());
+         return Refused(t.Runtime(), "not a folder");
+     }},
+    {"AFolderOfAnotherUser", true,
+     [](RuntimeFolderRefused& t) {
+         fs::create_directory(t.Runtime());
+         EXPECT_EQ(::chown(t.Runtime().c_str(), 65534, 65534), 0);
+         return Refused(t.Runtime(), "owned by another user");
+     }},
+    {"AFolderOpenToOthersOnAReadOnlyDisk", true,
+     [](RuntimeFolderRefused& t) {
+         fs::create_directory(t.Runtime());
+         ::chmod(t.Runtime().c_str(), 0777);
+         t.Bind(t.Base(), t.Base(), true);
+         return Refused(t.Runtime(), std::string("cannot restrict its mode: ") + std::strerror(EROFS));
+     }},
+    // Every place too long for a socket's address but the last, which
+    // another user made first.
+    {"NoPlaceThatFits", true,
+     [](RuntimeFolderRefused& t) {
+         const std::string longRuntime = t.Base() + "/" + std::string(180, 'r');
+         t.Set("XDG_RUNTIME_DIR", longRuntime);
+         t.Set("XDG_STATE_HOME", t.Base() + "/" + std::string(180, 's'));
+         if (fs::exists("/run/user")) t.Empty("/run/user");
+         const std::string last = "/tmp/quelvo-" + std::to_string(::geteuid());
+         ::mkdir(last.c_str(), 0700);
+         const std::string squatter = t.Folder("squatter");
+         EXPECT_EQ(::chown(squatter.c_str(), 65534, 65534), 0);
+         t.Bind(squatter, last);
+         const std::string first = longRuntime + "/quelvo";
+         return Refused(first, "too long for the address of a socket (" + std::to_string(first.size()) +
+                                   " bytes, at most " + std::to_string(quelvo::sys::kMaxRuntimeFolderLength) + ")") +
+                "; " + Refused(last, "owned by another user");
+     }},
+};
+
+// A runtime folder refused ends the program before any window with 1,
+// saying why on standard error and in the log, as the tray does.
+TEST_P(RuntimeFolderRefused, EndsWithOneSayingWhyOnStandardErrorAndInTheLog)
+{
+    if (GetParam().asRootSealed && (::geteuid() != 0 || !quelvo::test::live::Sealed()))
+        GTEST_SKIP() << "needs root in a namespace of its own";
+    const std::string reason = GetParam().make(*this);
+    ASSERT_FALSE(HasFailure());
+    errorFile_ = private_.File("stderr");
+    Start();
+    EXPECT_EQ(WaitExit(30s), 1);
+    EXPECT_EQ(TempFolder::Read(errorFile_), "QuelvoConfigurator: " + reason + "\n");
+    const std::string log = TempFolder::Read(folder_.File("Quelvo.log"));
+    EXPECT_NE(log.find(" -> Cannot start | " + reason + "\n"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RuntimeFolderRefused, testing::ValuesIn(kRefusals),
+                         [](const testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
 
 }  // namespace
