@@ -1,9 +1,11 @@
 // The window's smaller duties as a user meets them: the tray status that
 // starts and stops the tray, "Start with Windows", "Clear Log", Help, OK,
-// and a window that reopens where the user left it.
+// a window that reopens where the user left it, and a runtime folder it
+// cannot use.
 #include "tests/acceptance/Scenario.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace acceptance {
 namespace {
@@ -132,6 +134,24 @@ TEST_F(TheWindow, EveryTapOnACheckBoxTogglesIt)
         desktop_.Tap(spots[tap % 2]);
         ASSERT_TRUE(WaitFor([&] { return checked() != was; }, 5s)) << "tap " << tap << " was lost";
     }
+}
+
+// A runtime folder it cannot use (a file in its place here; the
+// configurator's own tests go through every kind) ends it before any
+// window with 1, and it says why on standard error and in its log.
+TEST_F(TheWindow, ARuntimeFolderItCannotUseEndsItSayingWhy)
+{
+    const std::string runtime = folder_.File("runtime/quelvo");
+    std::ofstream(runtime) << "a file";
+    configurator_ = Start(kConfigurator);
+    int code = -1;
+    ASSERT_TRUE(WaitFor([&] { return Ended(configurator_, &code); })) << "it runs on";
+    configurator_ = -1;
+    EXPECT_EQ(code, 1);
+    const std::string reason = "runtime folder " + runtime + ": not a folder";
+    const std::string output = TempFolder::Read(folder_.File("output.log"));
+    EXPECT_TRUE(HasLine(output, "QuelvoConfigurator: " + reason)) << output;
+    EXPECT_NE(Read("Quelvo.log").find(" -> Cannot start | " + reason + "\n"), std::string::npos) << Read("Quelvo.log");
 }
 
 }  // namespace
