@@ -6,6 +6,7 @@
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -58,9 +59,7 @@ struct SortGroup {
     const char* name;
     std::vector<int> sorts;
 };
-// Not by CPU Avg.: the averages of idle processes still move, so that
-// order shifts between reading the top and the scrolled view.
-const SortGroup kSortGroups[] = {{"UnsortedAndByCpuInst", {kUnsorted, 0}},
+const SortGroup kSortGroups[] = {{"UnsortedAndByEachProcessorColumn", {kUnsorted, 0, 1}},
                                  {"ByNamePriorityAndRule", {2, 3, 4}}};
 
 const char* SortName(int sort)
@@ -301,11 +300,25 @@ protected:
         const int expected = ending == Ending::TheFocused ? order[t + kClicked + 1] : chosen;
         ASSERT_GE(expected, 0);
         const std::string bar = ScrollBar(list);
-        for (const int k : victims) Stop(pids_[k], 10s);
-        std::erase_if(order_, [&](int k) { return std::find(victims.begin(), victims.end(), k) != victims.end(); });
-        EXPECT_TRUE(WaitFor([&] { return ScrollBar(List()) != bar; })) << "the rows of the ended stay";
+        End(victims);
+        const auto ended = [&](int k) { return std::find(victims.begin(), victims.end(), k) != victims.end(); };
+        std::erase_if(order_, ended);
+        // Judged once the list has dropped them all: a tick that came while
+        // they ended may have taken only some.
+        EXPECT_TRUE(WaitFor([&] {
+            if (ScrollBar(List()) == bar) return false;
+            const std::vector<int> shown = View();
+            return std::none_of(shown.begin(), shown.end(), ended);
+        })) << "the rows of the ended stay";
         ExpectFocusOn(expected);
         EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
+    }
+    // Ends processes together, as near one moment as the system allows, so
+    // that one tick of the list sees them all gone.
+    void End(const std::vector<int>& victims)
+    {
+        for (const int k : victims) ::kill(pids_[k], SIGTERM);
+        for (const int k : victims) Stop(pids_[k], 10s);
     }
     // Sorts the list by a column's header, or leaves it unsorted.
     void SortBy(int sort)
@@ -324,11 +337,6 @@ protected:
 
 TEST_P(TheScrolledProcessList, KeepsTheFocusOnTheChosenProcessWhileOthersEnd)
 {
-    // The view read after wheeling down does not always continue the order
-    // read at the top (seen in every sort order, more often on the slower
-    // sanitizer programs), so a case cannot yet be placed reliably; the same
-    // endings are proven through the process list's own tests meanwhile.
-    GTEST_SKIP() << "the scrolled view cannot yet be placed in the order read at the top";
     ASSERT_NO_FATAL_FAILURE(LearnNames());
     for (const int sort : GetParam().sorts) {
         SCOPED_TRACE(SortName(sort));
