@@ -100,12 +100,16 @@ void TcxCustomHitTestController::SetHitTestItem(TObject* item)
     if (item != previous) HitTestItemChanged(previous);
 }
 
+// The hot element is told whether or not the item is the hit item: a
+// recalculation that is no mouse event moves the hit item on and leaves the
+// hot element where the mouse last was.
 void TcxCustomHitTestController::DestroyingItem(TObject* item)
 {
-    if (item != hitTestItem_) return;
-    hitTestItem_ = nullptr;
-    ClearState();
-    controller_->HotTrackController()->CheckDestroyingElement(item);
+    if (item == hitTestItem_) {
+        hitTestItem_ = nullptr;
+        ClearState();
+    }
+    if (TcxHotTrackController* hot = controller_->HotTrackController()) hot->CheckDestroyingElement(item);
 }
 
 // ---- hot tracking -----------------------------------------------------------------------------
@@ -553,7 +557,7 @@ void TcxCustomControlController::DoMouseDown(TMouseButton button, TShiftState sh
     editingController_->StopEditShowingTimer();
     TcxEditCellViewInfo* cell = hitTestController_->EditCellViewInfo();
     const bool onButton = IsOnEditButton(cell, x, y);
-    if (onButton) clickedCell_ = cell;
+    if (onButton) clickedCell_ = ClickedCell{cell->GetRecordIndex(), cell->GetEditContainer()};
     MouseDown(button, shift, x, y);
     hitTestController_->RecalculateOnMouseEvent(x, y, shift);
     cell = hitTestController_->EditCellViewInfo();
@@ -562,7 +566,8 @@ void TcxCustomControlController::DoMouseDown(TMouseButton button, TShiftState sh
     hitTestController_->RecalculateOnMouseEvent(x, y, shift);
     cell = hitTestController_->EditCellViewInfo();
     if (!cell) return;
-    if (GetImmediateEditor() || (onButton && cell == clickedCell_)) return ShowEditOnMouseDown(cell, button, onButton, shift, x, y);
+    const bool sameCell = onButton && clickedCell_ == ClickedCell{cell->GetRecordIndex(), cell->GetEditContainer()};
+    if (GetImmediateEditor() || sameCell) return ShowEditOnMouseDown(cell, button, onButton, shift, x, y);
     clickedOnFocusedCell_ = GetFocusedRecordIndex() == prevRecord && focusedItem_ == prevItem && focusedItem_;
     if (!clickedOnFocusedCell_ && focusedItem_) focusedItem_->CancelIncSearching();
 }

@@ -128,6 +128,7 @@ public:
     void RecalculateOnMouseEvent(int x, int y, hostlib::TShiftState shift);
     void ClearState() { hitState_ &= 1; }
     bool IsMouseEvent() const { return (hitState_ & 1) != 0; }
+    // An item is destroyed or goes back to its pool: whoever keeps it forgets it.
     void DestroyingItem(hostlib::TObject* item);
     const POINT& HitPoint() const { return hitPoint_; }
     void SetHitPoint(const POINT& p) { ReCalculate(p); }
@@ -450,7 +451,14 @@ private:
     bool mousePressed_ = false;
     hostlib::ObjectPtr<TcxCustomCellNavigator> navigator_;
     bool clickedOnFocusedCell_ = false;
-    TcxEditCellViewInfo* clickedCell_ = nullptr;
+    // The clicked cell by what it shows: focusing may lay the rows out
+    // again and hand the cell object out for another record.
+    struct ClickedCell {
+        int record = -1;
+        TcxCustomInplaceEditContainer* item = nullptr;
+        bool operator==(const ClickedCell&) const = default;
+    };
+    ClickedCell clickedCell_;
     std::string incSearchPending_;
 };
 

@@ -91,10 +91,21 @@ void TcxTreeListNodeViewInfo::ReallocateData(int groupCount, int cellCount)
         if (!cell) cell.reset(CreateInstance<TcxTreeListEditCellViewInfo>(owner_->GetEditCellViewInfoItemClass(), self));
 }
 
+// An item going back to its pool will describe another node when it is
+// handed out again: the controllers that keep an item (hit item, hot
+// element, hint element) drop it now, as they would a destroyed one.
+void TcxTreeListNodeViewInfo::Release(TObject* item) const
+{
+    TcxCustomControlController* controller = TreeList()->Controller();
+    if (TcxCustomHitTestController* hitTest = controller ? controller->HitTestController() : nullptr)
+        hitTest->DestroyingItem(item);
+    quelvo::sys::PoisonHeapBlock(item);
+}
+
 void TcxTreeListNodeViewInfo::SetIndentCount(int count)
 {
     TObject* self = this;
-    for (int i = count; i < indentCount_; ++i) quelvo::sys::PoisonHeapBlock(GetIndent(i));
+    for (int i = count; i < indentCount_; ++i) Release(GetIndent(i));
     if (static_cast<int>(indents_.size()) < count) indents_.resize(static_cast<std::size_t>(count));
     for (int i = indentCount_; i < count; ++i) {
         auto& indent = indents_[static_cast<std::size_t>(i)];
@@ -117,8 +128,7 @@ void TcxTreeListNodeViewInfo::ForEachItem(F&& action) const
 
 void TcxTreeListNodeViewInfo::TakeBack()
 {
-    if constexpr (!quelvo::sys::kMemoryPoisoning) return;
-    ForEachItem([](const TObject* item) { quelvo::sys::PoisonHeapBlock(item); });
+    ForEachItem([this](TObject* item) { Release(item); });
     quelvo::sys::PoisonHeapBlock(this);
 }
 

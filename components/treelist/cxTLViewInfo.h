@@ -503,9 +503,9 @@ public:
     void UpdateLinks();
     void Clear();
     // A row back in its pool is off limits in the sanitizer build, with the
-    // items it holds, until it is handed out again. Static, as the
-    // sanitizer build checks the dynamic type of an object a member
-    // function is called on.
+    // items it holds, until it is handed out again; the controllers forget
+    // its items in every build. Static, as the sanitizer build checks the
+    // dynamic type of an object a member function is called on.
     void TakeBack();
     static void HandOut(TcxTreeListNodeViewInfo* row);
 
@@ -549,6 +549,7 @@ private:
     TcxCustomTreeListControl* TreeList() const;
     TcxTreeListViewInfo* Layout() const;
     void SetIndentCount(int count);
+    void Release(hostlib::TObject* item) const;
     template <class F>
     void ForEachItem(F&& action) const;
     void CalculateIndentInfo(int& right);

@@ -1,7 +1,8 @@
 // Hot tracking on the tree list: a cut cell's hint over the list and its
 // five seconds, the hot row's cursor from the handler and its text colour,
-// the cell that goes away while hot, and how far a drawn cursor reaches
-// below its hot spot.
+// the cell that goes away while hot, the cell whose row goes back to the
+// row pool while hot, and how far a drawn cursor reaches below its hot spot.
+#include <functional>
 #include <vector>
 
 #include "tests/components/treelist/tree_list_layout_fixture.h"
@@ -42,6 +43,7 @@ protected:
         EXPECT_TRUE(ViewInfo()->NodesViewInfo()->FindNodeViewInfo(node, row));
         return row ? row->GetCell(index) : nullptr;
     }
+    TcxTreeListNode* Visible(int index) const { return list->Nodes()->GetVisibleNode(index); }
 };
 
 TEST_F(HotTrackTest, ACutCellShowsItsWholeTextOverTheListForFiveSeconds)
@@ -121,6 +123,61 @@ TEST_F(HotTrackTest, TheHotRowTakesTheHandlersCursorAndTheHighlightTextColour)
     n0->Delete();
     Pump();
     EXPECT_EQ(Controller()->HotTrackNode(), nullptr) << "a hot row that goes away is dropped";
+}
+
+// Scrolling rebuilds the rows from their pool without a new layout; a cell
+// of a row that goes back to the pool is neither hot nor the hit item any
+// longer, or the next mouse event reads it there (the sanitizer build
+// poisons pooled rows). Ten nodes in 100 pixels, scrolled to N4 at the top:
+// rows N4..N9, N9 cut; each way of scrolling leaves N5..N9 and N9's old
+// row in the pool.
+TEST_F(HotTrackTest, ACellWhoseRowGoesBackToThePoolIsForgotten)
+{
+    const POINT cutRow{50, 19 + 5 * 18 + 4};
+    struct Case {
+        const char* name;
+        bool hoverFirst;
+        std::function<void()> scroll;
+    };
+    const std::vector<Case> cases = {
+        {"a click on the cut row focuses it and scrolls it up", false,
+         [&] { ClickAt(list, cutRow.x, cutRow.y); }},
+        {"Ctrl+End with the pointer resting on the cut row", true,
+         [this] { KeyWith(VK_CONTROL, VK_END); }},
+        {"the wheel with the pointer resting on the cut row", true,
+         [&] { Screen().Wheel(At(list, cutRow.x, cutRow.y), -WHEEL_DELTA); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeT();
+        list->OptionsBehavior()->SetImmediateEditor(false);
+        list->BeginUpdate();
+        for (int i = 0; i < 6; ++i) AddRow(nullptr, {"X" + std::to_string(i), "x"});
+        list->SetBounds(0, 0, 300, 19 + 100);
+        list->EndUpdate();
+        list->SetTopVisibleIndex(4);
+        Pump();
+        TcxTreeListNodesViewInfo* rows = ViewInfo()->NodesViewInfo();
+        TcxTreeListNode* last = Visible(9);
+        TcxTreeListEditCellViewInfo* cutCell = Cell(last, 0);
+        ASSERT_EQ(rows->Count, 6);
+        ASSERT_EQ(rows->GetNodeViewInfo(5)->GetCell(0), cutCell);
+        TcxCustomHitTestController* hitTest = list->Controller()->HitTestController();
+        if (c.hoverFirst) {
+            Hover(cutRow.x, cutRow.y);
+            ASSERT_EQ(Hot()->HotElement(), cutCell);
+            ASSERT_EQ(hitTest->HitTestItem(), cutCell);
+        }
+        c.scroll();
+        Pump();
+        ASSERT_EQ(list->GetTopVisibleIndex(), 5);
+        ASSERT_EQ(rows->Count, 5) << "N9's old row is back in the pool";
+        EXPECT_NE(Hot()->HotElement(), cutCell);
+        EXPECT_NE(hitTest->HitTestItem(), cutCell);
+        Hover(50, 19 + 4);
+        EXPECT_EQ(hitTest->HitTestItem(), Cell(Visible(5), 0));
+        EXPECT_EQ(Hot()->HotElement(), hitTest->HitTestItem());
+    }
 }
 
 TEST_F(HotTrackTest, ADrawnCursorReachesBelowItsHotSpotAsFarAsItsMaskDraws)
