@@ -590,6 +590,7 @@ int TcxTreeListNodesViewInfo::GetTopVisibleIndex() const
 void TcxTreeListNodesViewInfo::NodeDeleting(TcxTreeListNode* node)
 {
     if (TopNode == node) TopNode = nullptr;
+    if (Count > 0) rowsOutdated_ = true;
 }
 
 int TcxTreeListNodesViewInfo::GetMaxVisibleIndex() const { return TreeList()->Nodes()->GetVisibleCount() - 1; }
@@ -597,7 +598,9 @@ int TcxTreeListNodesViewInfo::GetMaxVisibleIndex() const { return TreeList()->No
 bool TcxTreeListNodesViewInfo::FindNodeViewInfo(TcxTreeListNode* node, TcxTreeListNodeViewInfo*& row) const
 {
     row = nullptr;
-    if (!node || !node->IsVisible()) return false;
+    // Rows are found by position: after a deletion that leads to another
+    // node's row, perhaps a deleted one's.
+    if (rowsOutdated_ || !node || !node->IsVisible()) return false;
     const int i = node->VisibleIndex() - GetTopVisibleIndex();
     if (i < 0 || i >= Count) return false;
     row = GetNodeViewInfo(i);
@@ -606,7 +609,7 @@ bool TcxTreeListNodesViewInfo::FindNodeViewInfo(TcxTreeListNode* node, TcxTreeLi
 
 TcxTreeListNode* TcxTreeListNodesViewInfo::GetNextNodeFromViewInfo(int i) const
 {
-    if (i < 0 || i >= Count) return nullptr;
+    if (rowsOutdated_ || i < 0 || i >= Count) return nullptr;
     return GetNodeViewInfo(i)->Node->GetNextVisible();
 }
 
@@ -675,6 +678,7 @@ void TcxTreeListNodesViewInfo::TakeBackFrom(int count)
 {
     for (int i = count; i < std::min(Count, PoolSize()); ++i) GetNodeViewInfo(i)->TakeBack();
     Count = count;
+    if (count == 0) rowsOutdated_ = false;
 }
 
 void TcxTreeListNodesViewInfo::ProcessAddNode(TcxTreeListNode*& node, bool& full)
@@ -797,7 +801,7 @@ void TcxTreeListNodesViewInfo::DoVertOffset(int rows)
         nodes->SetTopVisibleIndex(GetTopVisibleIndex() + rows);
         return;
     }
-    if (rows < 0 && -rows < Count && template_) {
+    if (rows < 0 && -rows < Count && template_ && !rowsOutdated_) {
         DoCalculateShiftDown(-rows);
         return;
     }
@@ -843,12 +847,11 @@ void TcxTreeListNodesViewInfo::DoHorzOffset(int dx)
 
 void TcxTreeListNodesViewInfo::MakeNodeVisible(TcxTreeListNode* node)
 {
-    // The row's place in the array, not its Index: rows may not be
-    // positioned yet, and may be stale while the tree is being changed.
+    // By place alone, no row read: rows may not be positioned yet, and may
+    // describe deleted nodes while the tree is being changed.
     const int top = GetTopVisibleIndex();
     const int index = node->VisibleIndex();
-    TcxTreeListNodeViewInfo* row = nullptr;
-    if (FindNodeViewInfo(node, row) && index - top < VisibleCount) return;
+    if (index >= top && index - top < std::min(Count, VisibleCount)) return;
     if (top >= index) TreeList()->SetTopVisibleNode(node);
     else if (index - top == VisibleCount) owner_->DoScrollVertical(1);
     else SetLastVisibleNode(node);
@@ -897,7 +900,7 @@ void TcxTreeListNodesViewInfo::FocusedRecordChanged(TcxTreeListNode* previous, T
 void TcxTreeListNodesViewInfo::UpdateSelectedNodes()
 {
     // Rows of a layout waiting to be recalculated may show nodes that are gone.
-    if (TreeList()->IsLocked() || Owner()->GetState(cxvisCalculationNeeded)) {
+    if (rowsOutdated_ || TreeList()->IsLocked() || Owner()->GetState(cxvisCalculationNeeded)) {
         UpdatePost = true;
         return;
     }
@@ -908,7 +911,7 @@ void TcxTreeListNodesViewInfo::UpdateSelectedNodes()
 
 void TcxTreeListNodesViewInfo::UpdateData()
 {
-    if (!TreeList()->OptionsView()->Indicator()) return;
+    if (rowsOutdated_ || !TreeList()->OptionsView()->Indicator()) return;
     for (int i = 0; i < Count; ++i) {
         TcxTreeListNodeViewInfo* row = GetNodeViewInfo(i);
         row->Indicator()->UpdateKind(row->GetNodeIndicatorKind());

@@ -622,7 +622,8 @@ public:
     void PostUpdate();
     bool GetScrollWindow() const { return false; }
     void ProcessAddNode(TcxTreeListNode*& node, bool& full);
-    // A node being deleted: the layout keeps no reference to it.
+    // A node being deleted: the layout keeps no reference to it, and its
+    // rows are not read until they are laid out again.
     void NodeDeleting(TcxTreeListNode* node);
     TcxTreeListViewInfo* Owner() const { return owner_; }
     TcxTreeListNodeViewInfo* Template() const { return template_.get(); }
@@ -656,6 +657,9 @@ private:
     std::vector<hostlib::ObjectPtr<TcxTreeListNodeViewInfo>> rows_;
     int poolCapacity_ = 0;
     hostlib::ObjectPtr<TcxTreeListNodeViewInfo> template_;
+    // A node was deleted since the rows were laid out: one of them may
+    // describe it, and the rows below it stand a place off its successors.
+    bool rowsOutdated_ = false;
 };
 
 // A cell that belongs to no row: best fit measures any column and node

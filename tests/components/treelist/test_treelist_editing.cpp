@@ -509,6 +509,42 @@ TEST_F(EditingTest, TheEditorLeavesWithItsScrolledCellAndComesBackAtTheNextPaint
     EXPECT_EQ(Cell(c0, a)->DisplayRect.top, 19);
 }
 
+// Rows N0, C0, C1, N1 in view, the editor open on N1. As a program refreshing
+// on a timer does, one bracket deletes rows right above the edited one and
+// then the edited row or asks for its cell: the rows laid out before now
+// stand a place off, one of them on a deleted node, so nothing may find the
+// edited cell among them until the bracket closes and lays them out again.
+TEST_F(EditingTest, RowsDeletedAboveTheEditorAreNotReadBeforeTheListIsLaidOutAgain)
+{
+    struct Case {
+        const char* why;
+        int above; // rows deleted right above the edited one
+        bool ownGoes;
+    };
+    const Case cases[] = {
+        {"its own row goes after the row above", 1, true},
+        {"its own row goes after the two rows above", 2, true},
+        {"its cell is asked for", 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Prepare();
+        Focus(n1, a);
+        Editing()->ShowEdit(a);
+        Pump();
+        ASSERT_NE(Edit(), nullptr);
+        list->BeginUpdate();
+        c1->Delete();
+        if (c.above == 2) c0->Delete();
+        if (c.ownGoes) n1->Delete();
+        else EXPECT_EQ(Editing()->EditingItem()->FocusedCellViewInfo(), nullptr) << "no row shows it yet";
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(Edit() != nullptr, !c.ownGoes);
+        if (!c.ownGoes) ExpectOver(n1, a);
+    }
+}
+
 // ---- keys handed on ----------------------------------------------------------------------
 
 TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
