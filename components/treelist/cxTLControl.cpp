@@ -558,6 +558,10 @@ void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)
 
 void TcxCustomTreeListControl::CheckFocusedItem()
 {
+    // Deleted records have moved the others down, but the focused record
+    // index still counts them until the focus settles after this layout:
+    // refocusing by it would post an open editor into another row.
+    if (focusedRecordUpdatePosted_) return;
     if (DataController()->GetFocusedRecordIndex() < 0) return;
     TcxTreeListNode* node = FocusedNode();
     if (!node) node = TopNode();

@@ -545,6 +545,34 @@ TEST_F(EditingTest, RowsDeletedAboveTheEditorAreNotReadBeforeTheListIsLaidOutAga
     }
 }
 
+// The same bracket also writes another column of the edited row, as the
+// refresh writes a row's changing figures: the typed text still goes into
+// the edited row once the deleted records have moved it, not into the row
+// that took its old record index (its collapsed child D0).
+TEST_F(EditingTest, TypedTextStaysWithItsRowWhenRowsAboveGoAndTheRowIsWritten)
+{
+    Prepare();
+    Focus(n1, a);
+    Editing()->ShowEdit(a);
+    Pump();
+    ASSERT_NE(Edit(), nullptr);
+    Key('Z');
+    Key('Z');
+    Pump();
+    list->BeginUpdate();
+    c1->Delete();
+    n1->SetValue(b->ItemIndex(), Variant("x"));
+    list->EndUpdate();
+    Pump();
+    ASSERT_NE(Edit(), nullptr) << "the editor stays open on its row";
+    EXPECT_EQ(list->FocusedNode(), n1);
+    Key(VK_RETURN);
+    Pump();
+    EXPECT_EQ(Value(n1, a), "zz");
+    EXPECT_EQ(Value(n1, b), "x");
+    EXPECT_EQ(Value(d0, a), "D0") << "no other row takes the typed text";
+}
+
 // ---- keys handed on ----------------------------------------------------------------------
 
 TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
