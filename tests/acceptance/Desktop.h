@@ -102,7 +102,7 @@ struct ListView {
     bool Found() const { return !columns.empty(); }
     Rect Cell(std::size_t row, std::size_t column) const
     {
-        return {columns[column].left, rows[row].top, columns[column].right, rows[row].bottom};
+        return {columns.at(column).left, rows.at(row).top, columns.at(column).right, rows.at(row).bottom};
     }
     // The white part below the header where rows are or would be.
     Rect Body() const { return body; }

@@ -294,6 +294,8 @@ std::vector<std::size_t> Scenario::RowsWithText(const ListView& list, std::size_
     constexpr int kButton = 20;
     const Picture shot = Shot();
     std::vector<std::size_t> rows;
+    // A list caught while it repaints may show fewer columns.
+    if (column >= list.columns.size()) return rows;
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
         Rect cell = list.Cell(row, column);
         cell.right -= kButton;
