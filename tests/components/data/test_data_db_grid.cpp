@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "components/data/cxDBData.h"
+#include "platform/system/scope_guard.h"
 #include "tests/components/data/test_data_db_fixture.h"
 
 using db_test::TestDBController;
@@ -263,6 +264,8 @@ TEST_F(DBGrid, ResizingTheBufferWindowRunsNoAfterSummaryEvent)
     int afterSummary = 0;
     controller->Summary().OnAfterSummary =
         TcxAfterSummaryEvent::FromFunction([&afterSummary](TcxDataSummary*) { ++afterSummary; });
+    // The fixture's controller sums once more as it goes, after this body.
+    quelvo::sys::ScopeGuard forget([this] { controller->Summary().OnAfterSummary = TcxAfterSummaryEvent(); });
     controller->DataModeController().SetGridModeBufferCount(7);
     EXPECT_EQ(controller->DataStorage().RecordCount(), 7);
     EXPECT_EQ(afterSummary, 0);

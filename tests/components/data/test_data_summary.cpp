@@ -270,10 +270,11 @@ TEST_F(GroupSummary, AfterSummaryOncePerUpdate)
 
 TEST(DataSummaryLoading, AfterSummaryWaitsForLoaded)
 {
+    // Declared first, so it outlives the controller, which may sum as it goes.
+    int afterSummary = 0;
     auto owner = hostlib::MakeObject<hostlib::TComponent>(static_cast<hostlib::TComponent*>(nullptr));
     auto dc = hostlib::MakeObject<TestDataController>(owner.get());
     const int item = dc->AddColumn(TcxFloatValueType::Class());
-    int afterSummary = 0;
     dc->Summary().OnAfterSummary = TcxAfterSummaryEvent::FromFunction([&](TcxDataSummary*) { ++afterSummary; });
     owner->IncludeState(hostlib::csLoading);
     AddItem(dc->Summary().FooterSummaryItems(), *dc, item, skSum);
