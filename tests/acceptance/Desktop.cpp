@@ -693,17 +693,40 @@ void Desktop::DoubleClick(Point p)
     }
 }
 
-void Desktop::Drag(Point from, Point to, int button)
+void Desktop::Drag(Point from, Point to, int button, const std::function<bool()>& followed)
 {
     MoveTo(from);
     Press(button);
+    // A hand holds still on the press until the desktop sees it: read once
+    // the pointer has gone on, the press of a window manager's frame is lost.
+    WindowManagerCaughtUp();
     constexpr int kSteps = 8;
     for (int i = 1; i <= kSteps; ++i) {
         MoveTo({from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
         // A hand moves at a human pace: each step is seen as a move of its own.
         std::this_thread::sleep_for(15ms);
     }
+    if (followed) WaitFor(followed);
     Release(button);
+}
+
+bool Desktop::WindowManagerCaughtUp(std::chrono::milliseconds limit) const
+{
+    // It answers a frame extents request, which comes after those events,
+    // by setting a property on the window asked about.
+    const Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    XEvent request{};
+    request.xclient.type = ClientMessage;
+    request.xclient.window = probe;
+    request.xclient.message_type = AtomOf("_NET_REQUEST_FRAME_EXTENTS");
+    request.xclient.format = 32;
+    XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
+    Sync();
+    const bool answered =
+        WaitFor([&] { return !Cardinals(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); }, limit);
+    XDestroyWindow(dpy_, probe);
+    Sync();
+    return answered;
 }
 
 unsigned Desktop::KeyCode(const std::string& name) const

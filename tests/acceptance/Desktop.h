@@ -177,8 +177,10 @@ public:
     // A touchpad's tap: press and release at once.
     void Tap(Point p);
     void DoubleClick(Point p);
-    // Pressed at one point, moved there in steps, released.
-    void Drag(Point from, Point to, int button = 1);
+    // Pressed at one point, moved there in steps, released. Given what the
+    // drag should bring about, the button is held until it shows: a window
+    // manager that reads the drag late takes a button already up for none.
+    void Drag(Point from, Point to, int button = 1, const std::function<bool()>& followed = {});
     // A chord of key names joined by "+": "Shift+F10", "Alt+Down",
     // "Ctrl+Delete", "Menu", "Return".
     void Keys(const std::string& chord);
@@ -188,6 +190,9 @@ public:
     void HoldKey(const std::string& name, bool down);
     // Waits until the server has handled every request sent so far.
     void Sync() const;
+    // Waits until the window manager has read every event made so far;
+    // whether it had within the limit.
+    bool WindowManagerCaughtUp(std::chrono::milliseconds limit = 5s) const;
 
     // ---- pixels ------------------------------------------------------------------------
     Picture Grab(Rect area) const;

@@ -100,14 +100,16 @@ TEST_F(TheWindow, ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
     const Rect before = Inside();
     // Moved by its title bar and sized by the grip at the bottom right of
     // its frame, both the window manager's.
-    desktop_.Drag({before.left + 100, before.top - 8}, {before.left + 160, before.top + 32});
-    ASSERT_TRUE(WaitFor([&] { return Inside().left == before.left + 60; })) << "not moved";
-    desktop_.Drag({Inside().right - 4, Inside().bottom + 2}, {Inside().right + 46, Inside().bottom + 32});
-    Rect moved;
-    ASSERT_TRUE(WaitFor([&] {
-        moved = Inside();
-        return moved.left == before.left + 60 && moved.top == before.top + 40 && moved.Width() > before.Width() + 20;
-    })) << "the window manager did not move and size the window";
+    const auto movedBy = [&](int x, int y) { return Inside().left == before.left + x && Inside().top == before.top + y; };
+    desktop_.Drag({before.left + 100, before.top - 8}, {before.left + 160, before.top + 32}, 1, [&] { return movedBy(60, 40); });
+    ASSERT_TRUE(WaitFor([&] { return movedBy(60, 40); })) << "not moved";
+    const Rect grip = Inside();
+    const auto sized = [&] {
+        return movedBy(60, 40) && Inside().Width() == before.Width() + 50 && Inside().Height() == before.Height() + 30;
+    };
+    desktop_.Drag({grip.right - 4, grip.bottom + 2}, {grip.right + 46, grip.bottom + 32}, 1, sized);
+    ASSERT_TRUE(WaitFor(sized)) << "the window manager did not size the window";
+    const Rect moved = Inside();
     ASSERT_EQ(CloseWithOk(), 0);
     ASSERT_TRUE(OpenWindow());
     const Rect again = Inside();
