@@ -100,8 +100,11 @@ TEST_F(TheWindow, ReopenedItKeepsThePlaceAndSizeTheUserGaveIt)
     const Rect before = Inside();
     // Moved by its title bar and sized by the grip at the bottom right of
     // its frame, both the window manager's.
-    const auto movedBy = [&](int x, int y) { return Inside().left == before.left + x && Inside().top == before.top + y; };
-    desktop_.Drag({before.left + 100, before.top - 8}, {before.left + 160, before.top + 32}, 1, [&] { return movedBy(60, 40); });
+    const auto movedBy = [&](int x, int y) {
+        return Inside().left == before.left + x && Inside().top == before.top + y;
+    };
+    desktop_.Drag({before.left + 100, before.top - 8}, {before.left + 160, before.top + 32}, 1,
+                  [&] { return movedBy(60, 40); });
     ASSERT_TRUE(WaitFor([&] { return movedBy(60, 40); })) << "not moved";
     const Rect grip = Inside();
     const auto sized = [&] {
