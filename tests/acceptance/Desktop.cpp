@@ -673,6 +673,9 @@ void Desktop::Click(Point p, int button)
     Press(button);
     std::this_thread::sleep_for(kHandPace);
     Release(button);
+    // The window manager holds a click on a window until it has read it,
+    // keys do not wait: a hand sees the click taken before it types on.
+    WindowManagerCaughtUp();
 }
 
 void Desktop::Tap(Point p)
@@ -680,6 +683,7 @@ void Desktop::Tap(Point p)
     MoveTo(p);
     Press(1);
     Release(1);
+    WindowManagerCaughtUp();
 }
 
 void Desktop::DoubleClick(Point p)
@@ -691,6 +695,7 @@ void Desktop::DoubleClick(Point p)
         std::this_thread::sleep_for(kHandPace);
         Release(1);
     }
+    WindowManagerCaughtUp();
 }
 
 void Desktop::Drag(Point from, Point to, int button, const std::function<bool()>& followed)
@@ -712,6 +717,7 @@ void Desktop::Drag(Point from, Point to, int button, const std::function<bool()>
 
 bool Desktop::WindowManagerCaughtUp(std::chrono::milliseconds limit) const
 {
+    if (wmAnswersProbes_ == false) return false;
     // It answers a frame extents request, which comes after those events,
     // by setting a property on the window asked about.
     const Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
@@ -722,10 +728,16 @@ bool Desktop::WindowManagerCaughtUp(std::chrono::milliseconds limit) const
     request.xclient.format = 32;
     XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     Sync();
-    const bool answered =
-        WaitFor([&] { return !Cardinals(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); }, limit);
+    // Polled closely: every click waits for this.
+    const auto end = std::chrono::steady_clock::now() + limit;
+    bool answered = false;
+    while (!(answered = !Cardinals(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty()) &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(1ms);
     XDestroyWindow(dpy_, probe);
     Sync();
+    // One that does not answer the first time is not asked again.
+    if (!wmAnswersProbes_) wmAnswersProbes_ = answered;
     return answered;
 }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,7 @@ private:
     Shell shell_ = Shell::Openbox;
     int scale_ = 1;
     std::string busAddress_;
+    mutable std::optional<bool> wmAnswersProbes_;
 };
 
 }  // namespace acceptance

@@ -363,9 +363,6 @@ Window Scenario::OpenCellList(const ListView& list, std::size_t row, std::size_t
 {
     if (by == Pick::Mouse) return OpenCellList(list, row, column);
     desktop_.Click(CellText(list, row, column));
-    // Alt+Down at once after a click on a focused cell can lose its drop-down
-    // under load (open fault); a user's pause keeps this on the keyboard pick.
-    std::this_thread::sleep_for(700ms);
     desktop_.Keys("Alt+Down");
     return WaitPopup();
 }
