@@ -6,6 +6,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "tests/common/live.h"
 
 namespace acceptance {
@@ -194,7 +196,14 @@ TEST_F(TheProcessList, ItsMenuClosesOrKillsARealProcess)
         ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; })) << "\"&Close This Process\" and \"&Forced Termination of Process\"";
         ASSERT_TRUE(ClickPopupLine(menu, item));
         EXPECT_TRUE(WaitFor([&] { return Ended(victim); })) << name << " still runs";
-        EXPECT_TRUE(WaitFor([&] { return RowsWithText(List(), kRule).empty(); })) << "the row of " << name << " stays";
+        // Gone still a tick later: a list caught as it repaints can show
+        // fewer rows, and the next process's row must not be taken for this.
+        const auto gone = [&] {
+            if (!RowsWithText(List(), kRule).empty()) return false;
+            std::this_thread::sleep_for(1200ms);
+            return RowsWithText(List(), kRule).empty();
+        };
+        EXPECT_TRUE(WaitFor(gone)) << "the row of " << name << " stays";
     }
 }
 
