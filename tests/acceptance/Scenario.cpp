@@ -108,6 +108,8 @@ void Scenario::Report() const
     if (desktop_.Connection() && desktop_.GrabScreen().SavePng(shot)) std::cout << "screen: " << shot << "\n";
     std::cout << "programs' output:\n" << Tail(folder_.File("output.log"), 4000) << "\nQuelvo.ini:\n"
               << Read("Quelvo.ini") << "\n";
+    // The window manager's, the panel's and the notification daemon's.
+    std::cout << "the desktop's output:\n" << Tail(folder_.File("home/desktop.log"), 4000) << "\n";
 }
 
 void Scenario::Install(const std::string& name, const std::string& from) const
