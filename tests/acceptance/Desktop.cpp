@@ -21,12 +21,12 @@
 
 namespace acceptance {
 
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit, std::chrono::milliseconds poll)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < end) {
         if (condition()) return true;
-        std::this_thread::sleep_for(25ms);
+        std::this_thread::sleep_for(poll);
     }
     return condition();
 }
@@ -729,11 +729,8 @@ bool Desktop::WindowManagerCaughtUp(std::chrono::milliseconds limit) const
     XSendEvent(dpy_, DefaultRootWindow(dpy_), False, SubstructureRedirectMask | SubstructureNotifyMask, &request);
     Sync();
     // Polled closely: every click waits for this.
-    const auto end = std::chrono::steady_clock::now() + limit;
-    bool answered = false;
-    while (!(answered = !Cardinals(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty()) &&
-           std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(1ms);
+    const bool answered =
+        WaitFor([&] { return !Cardinals(probe, "_NET_FRAME_EXTENTS", XA_CARDINAL).empty(); }, limit, 1ms);
     XDestroyWindow(dpy_, probe);
     Sync();
     // One that does not answer the first time is not asked again.

@@ -28,7 +28,8 @@ using namespace std::chrono_literals;
 inline constexpr std::chrono::milliseconds kPatience = 30s;
 
 // Polls a condition until it holds or the limit passes; the last answer.
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience);
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = kPatience,
+             std::chrono::milliseconds poll = 25ms);
 
 struct Point {
     int x = 0, y = 0;
