@@ -234,6 +234,8 @@ protected:
     // A picture larger than the client area scrolls by the editor's own
     // bars, unless it is centred or stretched.
     bool NeedsScrollBars() override { return true; }
+    // AutoSize fits the picture both ways.
+    bool CanAutoWidth() override { return true; }
     void InitScrollBarsParameters() override;
     void Scroll(hostlib::TScrollBarKind kind, hostlib::TScrollCode code, int& position) override;
     void UpdateScrollBars() override;

@@ -7,6 +7,7 @@
 #include "components/editors/cxEditUtils.h"
 #include "components/foundation/cxGraphics.h"
 #include "platform/hostlib/core/format.h"
+#include "platform/hostlib/visual/bidi_mode.h"
 #include "platform/system/scope_guard.h"
 #include "platform/windows/winuser.h"
 
@@ -567,10 +568,15 @@ void TcxImageComboBoxListBox::DrawItem(int index, const RECT& rect, TOwnerDrawSt
     canvas->FillRect(rect);
     TcxCustomImageComboBoxProperties* properties = ImageProperties();
     if (!properties || index < 0 || index >= properties->Items()->Count()) return;
-    const UINT flags = properties->MultiLineText() ? DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX
-                                                   : DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
+    const UINT flags =
+        DrawTextBiDiModeFlags(*this, properties->MultiLineText() ? DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX
+                                                                 : DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX);
     RECT r = rect;
-    r.left += 2;
+    // The inset sits on the side the text is aligned to.
+    if (UseRightToLeftAlignment(*this))
+        r.right -= 2;
+    else
+        r.left += 2;
     TcxImageComboBoxItem* item = properties->Items()->Items(index);
     if (TCustomImageList* images = GetImages()) {
         const RECT image = GetImageRect(r);

@@ -157,6 +157,7 @@ void TcxCustomInnerListBox::PlaceScrollBar(TcxScrollBar* bar, LONG objectId)
         ++scrollBarsLockCount_;
         quelvo::sys::ScopeGuard unlock([this] { --scrollBarsLockCount_; });
         bar->SetParent(Parent());
+        bar->SetCtl3D(false);
         bar->BringToFront();
     } else {
         bar->SetBounds(0, 0, 0, 0);

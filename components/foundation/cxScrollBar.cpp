@@ -108,9 +108,9 @@ void TcxScrollBar::SetKind(TScrollBarKind value)
 
 void TcxScrollBar::SetScrollParams(int min, int max, int position, int pageSize, bool redraw)
 {
-    // The page is measured against the range, not against max alone: a range
-    // that starts below 0 may still hold a page.
-    if (max < min || pageSize > static_cast<long long>(max) - min + 1)
+    // The page may reach max, counted from 0; a range that starts below 0 is
+    // counted from its min, or it could hold no page at all.
+    if (max < min || pageSize > static_cast<long long>(max) - std::min(min, 0))
         throw EInvalidOperation("Scrollbar property out of range");
     redraw = redraw && HandleAllocated();
     position = std::clamp(position, min, max);

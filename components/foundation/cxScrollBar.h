@@ -44,7 +44,8 @@ public:
     bool UnlimitedTracking() const { return unlimitedTracking_; }
     void SetUnlimitedTracking(bool value) { unlimitedTracking_ = value; }
 
-    // Raises EInvalidOperation when max is below min or the page size.
+    // Raises EInvalidOperation when max is below min, or when the page is
+    // longer than max counts from 0 (from min, when min is below 0).
     void SetScrollParams(int min, int max, int position, int pageSize, bool redraw = true);
     void SetParams(int position, int min, int max) { SetScrollParams(min, max, position, pageSize_); }
 

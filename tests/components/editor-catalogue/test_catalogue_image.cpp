@@ -1,7 +1,8 @@
 // The image editor: what a value's bytes become (header, short, foreign
 // and undecodable data), the graphic class chosen by name, the picture as
-// a user sees it stretched and centred, the clipboard commands and keys,
-// and the popup menu with its items enabled by the picture and the class.
+// a user sees it stretched and centred, the size it takes with AutoSize,
+// the clipboard commands and keys, and the popup menu with its items
+// enabled by the picture and the class.
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <cstdint>
@@ -218,6 +219,27 @@ TEST_F(ImageTest, APictureLargerThanTheEditorScrollsByEightPixels)
     Pump();
     EXPECT_FALSE(h->Visible());
     EXPECT_FALSE(v->Visible());
+}
+
+TEST_F(ImageTest, AutoSizeTakesThePicturesWidthAndHeight)
+{
+    edit->SetAutoSize(true);
+    struct Case {
+        TcxEditBorderStyle border;
+        int w, h;
+    };
+    // Wider and lower than the editor, then narrower and taller.
+    for (const Case c : {Case{ebsNone, 150, 60}, Case{ebsNone, 80, 120}, Case{ebsSingle, 150, 60}}) {
+        SCOPED_TRACE(testing::Message() << c.border << ": " << c.w << "x" << c.h);
+        edit->Style()->SetBorderStyle(c.border);
+        edit->SetEditValue(Variant(Encoded(TBitmap::StaticClass(), c.w, c.h, clRed)));
+        Pump();
+        const RECT k = edit->ViewInfo()->ClientRect;
+        EXPECT_EQ(k.right - k.left, c.w);
+        EXPECT_EQ(k.bottom - k.top, c.h);
+        EXPECT_EQ(edit->Width() - c.w, edit->Height() - c.h) << "the same frame on every side";
+        EXPECT_FALSE(edit->HScrollBar()->Visible());
+    }
 }
 
 TEST_F(ImageTest, ClipboardCommandsAndTheirKeys)

@@ -1,9 +1,11 @@
 // The image combo box: which item a value shows, the default when none
 // has it, hidden descriptions, the image indexes new items take and what a
 // form keeps of them, the sizes it asks for, the word-wrapped list, and the
-// image as a user sees it in the editor and in the list.
+// image as a user sees it in the editor and in the list, left to right and
+// right to left.
 #include "tests/components/editors/editor_form_fixture.h"
 
+#include <algorithm>
 #include <string>
 
 #include "components/editor-catalogue/cxImageComboBox.h"
@@ -84,6 +86,19 @@ struct ImageComboTest : editortest::EditorFormTest {
         return properties->GetEditContentSize(canvas.get(), edit->Style(), false, value, TcxEditSizeProperties{});
     }
     std::uint32_t EditorPixel(int x, int y) { return Screen().ClientPixel(edit->Handle(), x, y); }
+    // Items named after the images' colours, each with its image, dropped
+    // down from the keyboard; the list, or nullptr when nothing dropped down.
+    TcxComboBoxListBox* DropDownColourItems(int count)
+    {
+        static const char* const names[] = {"Red", "Green", "Blue"};
+        edit->Properties()->SetImages(images);
+        for (int i = 0; i < count; ++i) AddItem(Variant(i + 1), names[i], i);
+        edit->SetFocus();
+        Pump();
+        Screen().PressKey(VK_F4);
+        Pump();
+        return edit->DroppedDown() ? edit->ComboLookupData()->ComboList() : nullptr;
+    }
 
     TImageList* images = nullptr;
     TcxImageComboBox* edit = nullptr;
@@ -250,16 +265,7 @@ TEST_F(ImageComboTest, TheEditorDrawsTheImageTwoPixelsInAndKeepsItsPlaceWithoutO
 
 TEST_F(ImageComboTest, TheListShowsEachItemWithItsImage)
 {
-    edit->Properties()->SetImages(images);
-    AddItem(Variant(1), "Red", 0);
-    AddItem(Variant(2), "Green", 1);
-    AddItem(Variant(3), "Blue", 2);
-    edit->SetFocus();
-    Pump();
-    Screen().PressKey(VK_F4);
-    Pump();
-    ASSERT_TRUE(edit->DroppedDown());
-    TcxComboBoxListBox* list = edit->ComboLookupData()->ComboList();
+    TcxComboBoxListBox* list = DropDownColourItems(3);
     ASSERT_NE(As<TcxImageComboBoxListBox>(list), nullptr);
     const POINT origin = list->ClientToScreen(POINT{0, 0});
     int top = 0;
@@ -274,6 +280,41 @@ TEST_F(ImageComboTest, TheListShowsEachItemWithItsImage)
         top += h;
     }
     EXPECT_GE(list->Width(), As<TcxImageComboBoxListBox>(list)->GetMaxItemWidth());
+}
+
+TEST_F(ImageComboTest, RightToLeftTheListDrawsItsTextAtTheRightEdge)
+{
+    TcxComboBoxListBox* list = DropDownColourItems(2);
+    ASSERT_NE(list, nullptr);
+    list->SetBiDiMode(bdRightToLeft);
+    list->Invalidate();
+    Pump();
+    const POINT origin = list->ClientToScreen(POINT{0, 0});
+    const int width = list->ClientWidth();
+    int top = 0;
+    for (int row = 0; row < 2; ++row) {
+        SCOPED_TRACE(row);
+        const int h = list->GetItemHeight(row);
+        const std::uint32_t image = Rgb(ColorToRGB(kImageColors[row]));
+        // The image keeps its side but loses the left inset.
+        EXPECT_EQ(Screen().ScreenPixel(origin.x + 1, origin.y + top + h / 2), image);
+        EXPECT_NE(Screen().ScreenPixel(origin.x, origin.y + top + h / 2), image);
+        // The text ends 2 pixels in from the right edge (each glyph of the
+        // test face is a box one pixel narrower than its 8-pixel advance);
+        // the row's edges are left out for a focus frame.
+        const std::uint32_t background = Screen().ScreenPixel(origin.x + width - 2, origin.y + top + h / 2);
+        int first = width, last = -1;
+        for (int y = top + 1; y < top + h - 1; ++y)
+            for (int x = 20; x < width - 1; ++x)
+                if (Screen().ScreenPixel(origin.x + x, origin.y + y) != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        const int length = 8 * static_cast<int>(edit->Properties()->Items()->Items(row)->Description().size());
+        EXPECT_EQ(last, width - 2 - 2);
+        EXPECT_EQ(first, width - 2 - length);
+        top += h;
+    }
 }
 
 TEST_F(ImageComboTest, WrappedDescriptionsAskForNoWidthAndWrapNarrowerBesideAScrollBar)

@@ -209,6 +209,7 @@ TEST_F(ContainerListBox, ExternalBarsFollowTheNativeBars)
                 continue;
             }
             EXPECT_EQ(bar->Parent(), container);
+            EXPECT_FALSE(bar->Ctl3D()) << "a placed bar is flat";
             EXPECT_EQ(ContainerListBoxText(bar->BoundsRect()), ContainerListBoxText(NativeBar(bar->Kind() == sbVertical ? OBJID_VSCROLL : OBJID_HSCROLL)));
         }
         if (v->Visible()) {

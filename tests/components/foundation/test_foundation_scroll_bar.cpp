@@ -135,6 +135,38 @@ TEST_F(ScrollBar, DefaultsAndParameters)
     bar->Free();
 }
 
+TEST_F(ScrollBar, APageSpansAtMostFromZeroOrALowerMinToMax)
+{
+    struct Case {
+        int min, max, page;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {0, 10, 10, true},     {0, 9, 10, false},      {50, 100, 60, true},   {50, 100, 100, true},
+        {50, 100, 101, false}, {-10, 5, 10, true},     {-10, 5, 15, true},    {-10, 5, 16, false},
+        {-20, -5, 15, true},   {-20, -5, 16, false},   {10, 9, 0, false},     {-5, -6, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.min << ".." << c.max << " page " << c.page);
+        auto* bar = CreateObject<TcxScrollBar>(static_cast<TComponent*>(nullptr));
+        bool refused = false;
+        try {
+            bar->SetScrollParams(c.min, c.max, c.min, c.page);
+        } catch (const EInvalidOperation&) {
+            refused = true;
+        }
+        EXPECT_EQ(refused, !c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(bar->Min(), c.min);
+            EXPECT_EQ(bar->Max(), c.max);
+            EXPECT_EQ(bar->PageSize(), c.page);
+        } else {
+            EXPECT_EQ(bar->Max(), 100) << "nothing changes";
+        }
+        bar->Free();
+    }
+}
+
 TEST_F(ScrollBar, ThumbFollowsPageRangeAndPosition)
 {
     struct Case {
@@ -152,6 +184,7 @@ TEST_F(ScrollBar, ThumbFollowsPageRangeAndPosition)
         {"disabled", 0, 99, 10, 0, 200, false, 0, 0},
         {"track below the minimum", 0, 99, 10, 0, 7, true, 0, 0},
         {"a page as large as the range", 10, 99, 90, 10, 200, true, 0, 200},
+        {"a page beyond the range", 50, 100, 60, 70, 200, true, 0, 200},
     };
     for (const auto& c : cases) {
         auto* bar = NewBar(c.track);
