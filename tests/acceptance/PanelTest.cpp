@@ -200,7 +200,7 @@ TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
     AwayFrom(icon);
     const auto looksEnabled = [&] { return Differing(enabled, desktop_.Grab(icon), icon) <= icon.Width() * icon.Height() / 10; };
     EXPECT_TRUE(WaitFor(looksEnabled)) << "a double click does not switch the tray on";
-    std::this_thread::sleep_for(2s);
+    std::this_thread::sleep_for(1s);  // well past the double-click time
     EXPECT_TRUE(looksEnabled()) << "a double click switched the tray twice";
 
     // Help without a help file: the desktop's notification daemon tells why.
