@@ -31,14 +31,6 @@ constexpr int kMostInTwoDigits = 99;
 
 int Clamp(int value, int low, int high) { return value < low ? low : value > high ? high : value; }
 
-// Whether a document holds a section of the programs' own ("General" is
-// too common a name to tell); one without (a damaged or foreign file)
-// holds no settings.
-bool HoldsSettings(const CIniFile& document)
-{
-    return HasOptionSections(document) || document.FindSection(kGuiConfig) >= 0;
-}
-
 // Why what stands at the settings path cannot be kept as the settings
 // file, in words that follow its name; "" when it can, or nothing is there.
 std::string WhyUnusable(const std::string& path, const CIniFile& document, bool usable)
@@ -57,7 +49,7 @@ std::string WhyUnusable(const std::string& path, const CIniFile& document, bool 
     const std::string& problem = document.Problem();
     // A file refused as a whole says why; one that was read held nothing.
     if (problem.starts_with(path + ": ")) return "could not be read: " + problem.substr(path.size() + 2);
-    return "could not be read: it holds no settings";
+    return kHoldsNoSettings;
 }
 
 // One line of the log as the tray program writes them.
@@ -78,7 +70,7 @@ std::string LogLine(const std::string& event, const std::string& name)
 bool TMainForm::LoadSettings(const std::string& path)
 {
     CIniFile document(path);
-    const bool usable = document.Load() && HoldsSettings(document);
+    const bool usable = document.Load() && HoldsProgramSettings(document);
     SettingsProblem = WhyUnusable(path, document, usable);
     // A file that could not be read leaves the window's values as they are.
     if (usable) {

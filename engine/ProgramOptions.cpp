@@ -88,6 +88,11 @@ bool HasOptionSections(const CIniFile& document)
     return document.FindSection(kSettings) >= 0 || document.FindSection(kRules) >= 0;
 }
 
+bool HoldsProgramSettings(const CIniFile& document)
+{
+    return HasOptionSections(document) || document.FindSection("GuiConfig") >= 0;
+}
+
 bool SaveOptions(const ProgramOptions& options, CIniFile& document)
 {
     document.SetString(kSettings, "LeftClickLaunch", options.LeftClickLaunch, true);

@@ -27,6 +27,12 @@ bool LoadOptions(ProgramOptions& options, const CIniFile& document);
 // Whether a document holds either section the programs write; one without
 // them (a stray or damaged file) holds no settings to load.
 bool HasOptionSections(const CIniFile& document);
+// Whether a document holds a section of the programs' own: those above or
+// the configurator's window section ("General" is too common a name to
+// tell). One without them holds no settings, and both programs say so in
+// these words after the file's path.
+bool HoldsProgramSettings(const CIniFile& document);
+inline constexpr const char* kHoldsNoSettings = "could not be read: it holds no settings";
 // Writes the same keys in the same order, then the rule strings.
 bool SaveOptions(const ProgramOptions& options, CIniFile& document);
 

@@ -6,6 +6,7 @@
 
 #include "engine/CIniFile.h"
 #include "platform/system/backend.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/runtime_folder.h"
 #include "platform/system/shell.h"
 #include "platform/system/winbase.h"
@@ -130,9 +131,11 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
     // Whatever an earlier run left lowered when it died gets its class back
     // before anything is sampled. A record that cannot be used is said at
     // once, and logged once the settings tell whether there is a log.
-    const std::string recordProblem = sys::AdoptPriorityJournal().problem;
-    if (!recordProblem.empty()) {
-        std::fprintf(stderr, "%s: %s\n", kCaption, recordProblem.c_str());
+    const sys::JournalAdoption adopted = sys::AdoptPriorityJournal();
+    for (const std::string* problem : {&adopted.lockProblem, &adopted.problem}) {
+        if (problem->empty())
+            continue;
+        std::fprintf(stderr, "%s: %s\n", kCaption, problem->c_str());
         std::fflush(stderr);
     }
     notLoweringTold_ = false;
@@ -151,8 +154,10 @@ TrayApp::StartResult TrayApp::Start(HINSTANCE instance)
     exit_ = false;
     if (options_.Logging)
         WriteLogLine("Starting Up", "hello world!");
-    if (options_.Logging && !recordProblem.empty())
-        WriteLogLine(kEventRecordUnusable, recordProblem);
+    if (options_.Logging && !adopted.lockProblem.empty())
+        WriteLogLine(kEventLockUnusable, adopted.lockProblem);
+    if (options_.Logging && !adopted.problem.empty())
+        WriteLogLine(kEventRecordUnusable, adopted.problem);
     if (options_.Logging && !runtimeNotice.empty())
         WriteLogLine(kEventRuntimeFolderMoved, runtimeNotice);
     CheckRecord();
@@ -368,8 +373,10 @@ void TrayApp::CheckRecord()
 {
     const sys::JournalAdoption record = sys::RetryPriorityJournal();
     // A state folder usable only now: what its record held was given back.
+    if (!record.lockProblem.empty())
+        TellProblem(kEventLockUnusable, record.lockProblem);
     if (!record.problem.empty())
-        TellRecordProblem(record.problem);
+        TellProblem(kEventRecordUnusable, record.problem);
     if (record.notKept.empty() != notLoweringTold_)
         return;
     notLoweringTold_ = !record.notKept.empty();
@@ -387,12 +394,12 @@ void TrayApp::CheckRecord()
         ApplyForceRulesNotHeld(watcher_);
 }
 
-void TrayApp::TellRecordProblem(const std::string& problem)
+void TrayApp::TellProblem(const char* event, const std::string& problem)
 {
     std::fprintf(stderr, "%s: %s\n", kCaption, problem.c_str());
     std::fflush(stderr);
     if (options_.Logging)
-        WriteLogLine(kEventRecordUnusable, problem);
+        WriteLogLine(event, problem);
 }
 
 void TrayApp::ToggleEnabled()
@@ -425,7 +432,18 @@ void TrayApp::ReloadSettings()
         LoadOptions(options_, document);
     if (!document.Problem().empty() && options_.Logging)
         WriteLogLine(document.Problem(), SettingsPath());
+    TellIfNoSettings(document);
     PublishMenu();
+}
+
+void TrayApp::TellIfNoSettings(const CIniFile& document)
+{
+    const std::string path = SettingsPath();
+    // Missing is the usual first start; a file refused as a whole was said
+    // by the reader.
+    if (HoldsProgramSettings(document) || !sys::EntryExists(path) || document.Problem().starts_with(path + ": "))
+        return;
+    TellProblem(kEventSettingsNotRead, path + " " + kHoldsNoSettings + "; the settings held stay in use");
 }
 
 void TrayApp::OnSettingsChanged(LPARAM flag)

@@ -63,11 +63,17 @@ inline constexpr const char* kEventCannotStart = "Cannot start";
 // The log's event text of a record of lowered processes that could not be
 // used; what is wrong, naming the file, is its name part.
 inline constexpr const char* kEventRecordUnusable = "Record unusable";
+// The log's event text of a single-instance lock in the state folder that
+// could not be used; what was found and where it went is its name part.
+inline constexpr const char* kEventLockUnusable = "Lock unusable";
 // The event texts of a record of lowered processes that cannot be written
 // (nothing is lowered meanwhile) and of one written again; the name part
 // says why.
 inline constexpr const char* kEventNotLowering = "Not lowering";
 inline constexpr const char* kEventLoweringAgain = "Lowering again";
+// The log's event text of a settings file that holds no settings; the
+// file and why are its name part (as the configurator logs it).
+inline constexpr const char* kEventSettingsNotRead = "Settings not read";
 // The log's event text of a runtime folder passed over for the next place;
 // why, naming both, is its name part.
 inline constexpr const char* kEventRuntimeFolderMoved = "Runtime folder moved";
@@ -174,7 +180,10 @@ private:
     // Tries the record of lowered processes again while it cannot be
     // written, and tells the user once when that starts and when it ends.
     void CheckRecord();
-    void TellRecordProblem(const std::string& problem);
+    // On standard error, and in the log when logging is on.
+    void TellProblem(const char* event, const std::string& problem);
+    // Says why a settings file that is there gave no settings.
+    void TellIfNoSettings(const CIniFile& document);
 
     ProcessWatcher& watcher_;
     ProgramOptions& options_;

@@ -12,6 +12,7 @@
 #include "platform/desktop/MenuReader.h"
 #include "platform/desktop/TrayTip.h"
 #include "platform/windows/x11/x11_systray.h"
+#include "platform/system/clock.h"
 #include "platform/controls/winctl.h"
 #include "platform/windows/display.h"
 #include "platform/windows/loop.h"
@@ -100,7 +101,21 @@ struct TrayIcon {
     // The panel asked for a menu of the program's own at this place; the
     // next popup of the window opens there.
     std::optional<POINT> menuAt;
+    // When the last activation that acted came, while a second one within
+    // the double-click time would complete it.
+    std::optional<std::uint64_t> activatedAt;
 };
+
+// Panels send an activation for every click, so a double click would act
+// twice: the second of two within the desktop's double-click time only
+// completes the first. A third starts over, as a third click does on Windows.
+bool ActsOnActivation(TrayIcon& icon)
+{
+    const std::uint64_t now = sys::NowMs();
+    const bool second = icon.activatedAt && now - *icon.activatedAt <= GetDoubleClickTime();
+    icon.activatedAt = second ? std::nullopt : std::optional<std::uint64_t>(now);
+    return !second;
+}
 
 class TrayIcons {
 public:
@@ -262,7 +277,10 @@ void TrayIcons::ShowIcon(TrayIcon& icon)
         return;
     }
     TrayIcon* self = &icon;
-    icon.item->OnActivate = [this, self](int, int) { Post(*self, WM_LBUTTONDBLCLK); };
+    icon.item->OnActivate = [this, self](int, int) {
+        if (ActsOnActivation(*self))
+            Post(*self, WM_LBUTTONDBLCLK);
+    };
     icon.item->OnSecondaryActivate = [this, self](int, int) { Post(*self, WM_MBUTTONUP); };
     icon.item->OnContextMenu = [this, self](int x, int y) {
         self->menuForPanel = false;

@@ -7,7 +7,9 @@
 // The icon's mouse events arrive as the record's callback message
 // (wParam = the icon's uID, lParam = the mouse message):
 //   - a click on the icon (the protocol knows no double click) arrives as
-//     WM_LBUTTONDBLCLK, since it opens what a double click opens;
+//     WM_LBUTTONDBLCLK, since it opens what a double click opens; the
+//     second click of a double click (two within the double-click time)
+//     arrives as nothing, so a user's double click acts once;
 //   - a request for the context menu, and a panel about to show the icon's
 //     exported menu, arrive as WM_RBUTTONUP (see traymenu.h);
 //   - a middle click arrives as WM_MBUTTONUP.

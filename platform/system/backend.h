@@ -98,6 +98,10 @@ struct JournalAdoption {
     // Why the record cannot be written now ("" when it can): meanwhile
     // every class it would have to hold is refused (ERROR_WRITE_FAULT).
     std::string notKept;
+    // Why the program's lock found in the state folder could not be used,
+    // and where it went ("" when it could): told along with the record,
+    // whose trust rests on the lock.
+    std::string lockProblem;
 };
 
 class SystemBackend {

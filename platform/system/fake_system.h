@@ -158,7 +158,7 @@ public:
     JournalAdoption RetryPriorityJournal() override
     {
         ++journalRetries;
-        return {0, {}, journalNotKept};
+        return {0, {}, journalNotKept, {}};
     }
     void ClosePriorityJournal() override { ++journalClosings; }
     std::string SelfExecutablePath() override { return selfPath_; }

@@ -23,6 +23,7 @@
 #include "platform/system/linux_process.h"
 #include "platform/system/paths.h"
 #include "platform/system/priority_map.h"
+#include "platform/system/regular_file.h"
 #include "platform/system/registry_store.h"
 #include "platform/system/runtime_folder.h"
 #include "platform/system/shell.h"
@@ -176,19 +177,58 @@ std::string HostName()
     return host;
 }
 
+// Locks an open file without waiting; taken tells whether another holder
+// has it. ERROR_SUCCESS or why it could not be tried.
+DWORD TryLock(int fd, bool& taken)
+{
+    int result = 0;
+    do {
+        result = flock(fd, LOCK_EX | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0 && errno != EWOULDBLOCK) return ErrorFromErrno(errno);
+    taken = result != 0;
+    return ERROR_SUCCESS;
+}
+
 // Takes the lock of one file without waiting: the descriptor holds it;
 // taken tells whether another holder has it.
 DWORD LockFile(const std::string& path, UniqueFd& fd, bool& taken)
 {
     fd = UniqueFd(open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!fd.Valid()) return ErrorFromErrno(errno);
-    int result = 0;
-    do {
-        result = flock(fd.Get(), LOCK_EX | LOCK_NB);
-    } while (result != 0 && errno == EINTR);
-    if (result != 0 && errno != EWOULDBLOCK) return ErrorFromErrno(errno);
-    taken = result != 0;
-    return ERROR_SUCCESS;
+    return TryLock(fd.Get(), taken);
+}
+
+// Takes the per-user lock as LockFile does, but only as a regular file of
+// its own: marking it held would write through a second name of another
+// file, and a link, pipe or folder is no lock of this program's. What stands
+// there instead, unless another run holds it, is moved aside and a lock of
+// its own made in its place; problem says what was found and where it went.
+// False when no lock could be had.
+bool TakeUserLock(const std::string& path, UniqueFd& fd, bool& taken, std::string& problem)
+{
+    UniqueFd refused;  // held until the new lock is, so no other run takes the place meanwhile
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        RegularFileOpen opened = OpenOrMakeRegularFile(path, 0600);
+        std::string wrong = opened.refused ? opened.error : std::string();
+        if (opened.fd.Valid()) {
+            struct stat st{};
+            if (TryLock(opened.fd.Get(), taken) != ERROR_SUCCESS || fstat(opened.fd.Get(), &st) != 0) return false;
+            if (taken || st.st_nlink == 1) {
+                fd = std::move(opened.fd);
+                return true;
+            }
+            wrong = HardLinkText(st.st_nlink);
+            refused = std::move(opened.fd);
+        }
+        if (wrong.empty()) return false;
+        const std::string aside = SetAsideUnusable(path);
+        problem = "the lock " + path + " cannot be used (" + wrong + "); " +
+                  (aside.empty() ? "it is left as it is, and only this session's lock keeps a second run away"
+                                 : "it is kept as " + aside + ", and a lock of its own takes its place");
+        if (aside.empty()) return false;
+    }
+    return false;
 }
 
 std::string InFolder(const std::string& folder, const std::string& file)
@@ -341,7 +381,8 @@ public:
         // Without a usable state folder the session's lock is all there is.
         if (const RuntimeFolderResult state = StateFolder()) {
             const std::string userFile = (file + "@" + Escaped(HostName())).substr(0, 250);
-            if (LockFile(state.path + "/" + userFile, user, userTaken) != ERROR_SUCCESS) user.Reset();
+            if (!TakeUserLock(state.path + "/" + userFile, user, userTaken, lockProblem_)) user.Reset();
+            userLockFile_ = userFile;
         }
         alreadyExists = sessionTaken || userTaken;
         const bool holdsUser = user.Valid() && !userTaken;
@@ -360,23 +401,21 @@ public:
     {
         const RuntimeFolderResult state = StateFolder();
         journalNeedsFolder_ = !state;
-        if (!state) return KeepNoLinuxPriorityJournal(state.error);
-        // Process ids belong to this machine, whatever shares the home folder.
-        // The lock's mark tells the next run whether this one ended the
-        // regular way: until it is written, the record counts as not kept.
-        return AdoptLinuxPriorityJournal(state.path + "/lowered@" + Escaped(HostName()),
-                                         std::exchange(lastHolderEndedAbruptly_, false),
-                                         [lock = heldLock_] {
-                                             const std::shared_ptr<UniqueFd> fd = lock.lock();
-                                             return !fd || !fd->Valid() || MarkHeld(fd->Get());
-                                         });
+        JournalAdoption adopted = state ? AdoptJournalIn(state.path) : KeepNoLinuxPriorityJournal(state.error);
+        adopted.lockProblem = std::exchange(lockProblem_, {});
+        return adopted;
     }
     JournalAdoption RetryPriorityJournal() override
     {
-        if (!journalNeedsFolder_) return {0, {}, RetryLinuxPriorityJournal()};
+        // A state folder removed meanwhile is made again, as at the start,
+        // with the lock in it, before the record is written there again.
+        if (!journalNeedsFolder_) {
+            std::string notKept = RetryLinuxPriorityJournal([this] { MakeStateFolderAgain(); });
+            return {0, {}, std::move(notKept), std::exchange(lockProblem_, {})};
+        }
         // A state folder that can be used now gets its record adopted, as at
         // the start.
-        if (!StateFolder()) return {-1, {}, RetryLinuxPriorityJournal()};
+        if (!StateFolder()) return {-1, {}, RetryLinuxPriorityJournal(), {}};
         return AdoptPriorityJournal();
     }
     void ClosePriorityJournal() override
@@ -465,6 +504,35 @@ public:
     }
 
 private:
+    JournalAdoption AdoptJournalIn(const std::string& folder)
+    {
+        // Process ids belong to this machine, whatever shares the home folder.
+        // The lock's mark tells the next run whether this one ended the
+        // regular way: until it is written, the record counts as not kept.
+        return AdoptLinuxPriorityJournal(folder + "/lowered@" + Escaped(HostName()),
+                                         std::exchange(lastHolderEndedAbruptly_, false),
+                                         [lock = heldLock_] {
+                                             const std::shared_ptr<UniqueFd> fd = lock.lock();
+                                             return !fd || !fd->Valid() || MarkHeld(fd->Get());
+                                         });
+    }
+
+    void MakeStateFolderAgain()
+    {
+        const RuntimeFolderResult state = StateFolder();
+        const std::shared_ptr<UniqueFd> held = heldLock_.lock();
+        struct stat st{};
+        if (!state || !held || !held->Valid() || fstat(held->Get(), &st) != 0 || st.st_nlink > 0) return;
+        // The lock held went with its folder: a run of another session
+        // would not see it. Taken again in the new folder where nobody
+        // else has, and marked held as at the start.
+        UniqueFd again;
+        bool taken = false;
+        if (!TakeUserLock(state.path + "/" + userLockFile_, again, taken, lockProblem_) || taken) return;
+        *held = std::move(again);
+        MarkHeld(held->Get());
+    }
+
     // Documents and addresses go to the desktop's opener, which is never
     // waited for: however long it takes to fail (a busy machine), its end
     // is told on `end` when the caller watches it, and it counts as handed
@@ -487,8 +555,13 @@ private:
     // Found when the per-user lock was taken; told to the adoption of the
     // record of lowered processes once.
     bool lastHolderEndedAbruptly_ = false;
-    // The per-user lock this run holds, while it does.
+    // The per-user lock this run holds, while it does, and its file's name
+    // in the state folder.
     std::weak_ptr<UniqueFd> heldLock_;
+    std::string userLockFile_;
+    // Why the lock found in the state folder could not be used; told to
+    // the adoption of the record once.
+    std::string lockProblem_;
     // No state folder could be used for the record of lowered processes.
     bool journalNeedsFolder_ = false;
 };

@@ -620,18 +620,6 @@ bool MaySetAndRestore(pid_t pid, const ProcStat& stat)
     return limit == RLIM_INFINITY || static_cast<long long>(limit) >= 20 - lowestNice;
 }
 
-// Moves an unusable record out of the way under a name of its own, never
-// over another file; the new name, or "" when it had to stay.
-std::string SetAside(const std::string& path)
-{
-    for (int n = 1; n <= 9; ++n) {
-        const std::string aside = path + ".unusable" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
-        if (errno != EEXIST) return {};
-    }
-    return {};
-}
-
 bool MaySignal(pid_t pid) { return kill(pid, 0) == 0; }
 
 DWORD DeniedRights(pid_t pid, const ProcStat& stat, DWORD access)
@@ -659,6 +647,16 @@ bool ChangedSinceSet(pid_t pid, const ProcStat& stat, const SavedPriority& saved
 }
 
 }  // namespace
+
+std::string SetAsideUnusable(const std::string& path)
+{
+    for (int n = 1; n <= 9; ++n) {
+        const std::string aside = path + ".unusable" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) return aside;
+        if (errno != EEXIST) return {};
+    }
+    return {};
+}
 
 JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd,
                                           std::function<bool()> markHeld)
@@ -688,7 +686,7 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbr
     bool keep = true;
     if (!problem.empty()) {
         // Kept for the user to read: what it lists may still be lowered.
-        const std::string aside = SetAside(path);
+        const std::string aside = SetAsideUnusable(path);
         keep = !aside.empty();
         result.problem = "the record of lowered processes " + path + " cannot be used (" + problem + "); " +
                          (keep ? "it is kept as " + aside : "it is left as it is and nothing is recorded this run") +
@@ -723,14 +721,18 @@ JournalAdoption KeepNoLinuxPriorityJournal(const std::string& why)
     memory.kept = true;
     memory.journal.clear();
     memory.notKept = "no record of lowered processes can be kept: " + why;
-    return {-1, {}, memory.notKept};
+    return {-1, {}, memory.notKept, {}};
 }
 
-std::string RetryLinuxPriorityJournal()
+std::string RetryLinuxPriorityJournal(const std::function<void()>& beforeWriting)
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
-    if (!memory.kept || memory.notKept.empty()) return {};
+    // A record removed meanwhile is written again at once: what it lists
+    // must outlast a kill of this run.
+    const bool gone = !memory.journal.empty() && !EntryExists(memory.journal);
+    if (!memory.kept || (memory.notKept.empty() && !gone)) return {};
+    if (beforeWriting) beforeWriting();
     memory.Write();
     return memory.notKept;
 }

@@ -19,12 +19,18 @@ namespace quelvo::sys {
 // it has once, the record counts as not written.
 JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd,
                                           std::function<bool()> markHeld = {});
+// Moves an unusable file of the state folder out of the way under a name
+// of its own (".unusable", then ".unusable.2" and so on), never over
+// another file; the new name, or "" when it had to stay.
+std::string SetAsideUnusable(const std::string& path);
 // Keeps a record where there is no place for one: every change it would
 // have to hold is refused, and why says why.
 JournalAdoption KeepNoLinuxPriorityJournal(const std::string& why);
-// Writes the record again when it could not be written last time; why it
-// still cannot be, "" once it is written (or none is kept).
-std::string RetryLinuxPriorityJournal();
+// Writes the record again when it could not be written last time, or when
+// it was removed meanwhile (its folder too, perhaps), after beforeWriting
+// (when given) prepared its place; why it still cannot be, "" once it is
+// written (or none is kept).
+std::string RetryLinuxPriorityJournal(const std::function<void()>& beforeWriting = {});
 void CloseLinuxPriorityJournal();
 // A record's text as a later run reads it: what it holds, written again in
 // the record's own form, and the count of lines it could not read.

@@ -17,9 +17,11 @@ struct Opened {
     UniqueFd fd;
     bool missing = false;
     std::string error;
+    bool refused = false;  // something other than a regular file stands there
 };
 
 Opened Failed(int error) { return {UniqueFd(), error == ENOENT, std::strerror(error)}; }
+Opened Refused(std::string why) { return {UniqueFd(), false, std::move(why), true}; }
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
@@ -35,12 +37,12 @@ Opened OpenRegular(const std::string& path, int flags, Links links)
         const int error = errno;
         // A link to nothing is there all the same: not the usual missing file.
         struct stat entry{};
-        if (error == ENOENT && lstat(path.c_str(), &entry) == 0) return {UniqueFd(), false, "a link to nothing"};
+        if (error == ENOENT && lstat(path.c_str(), &entry) == 0) return Refused("a link to nothing");
         return Failed(error);
     }
     struct stat st{};
     if (fstat(place.Get(), &st) != 0) return Failed(errno);
-    if (!S_ISREG(st.st_mode)) return {UniqueFd(), false, "not a regular file"};
+    if (!S_ISREG(st.st_mode)) return Refused("not a regular file");
     const std::string self = "/proc/self/fd/" + std::to_string(place.Get());
     UniqueFd fd(open(self.c_str(), flags | kNoBlock));
     if (!fd.Valid() && errno == ENOENT) {
@@ -55,23 +57,30 @@ Opened OpenRegular(const std::string& path, int flags, Links links)
     return {std::move(fd), false, {}};
 }
 
-// Opens a regular file for writing, creating it when missing; a link at
-// the path is refused, a dangling one included, and so is a file with
-// other names (a hard link), which a write would change under them too.
-Opened OpenForWriting(const std::string& path, int flags)
+// Opens a regular file, creating it when missing; a link at the path is
+// refused, a dangling one included.
+Opened OpenOrMake(const std::string& path, int flags, mode_t mode)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         Opened opened = OpenRegular(path, flags, Links::Refuse);
-        struct stat st{};
-        if (opened.fd.Valid() && fstat(opened.fd.Get(), &st) == 0 && st.st_nlink > 1)
-            return {UniqueFd(), false, HardLinkText(st.st_nlink)};
         if (!opened.missing) return opened;
         // O_EXCL: whatever was put there meanwhile is left alone.
-        UniqueFd made(open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | kNoBlock, 0666));
+        UniqueFd made(open(path.c_str(), flags | O_CREAT | O_EXCL | O_NOFOLLOW | kNoBlock, mode));
         if (made.Valid()) return {std::move(made), false, {}};
         if (errno != EEXIST) return Failed(errno);
     }
     return Failed(EEXIST);
+}
+
+// As above, for writing: a file with other names (a hard link) is refused
+// too, as a write would change it under them.
+Opened OpenForWriting(const std::string& path, int flags)
+{
+    Opened opened = OpenOrMake(path, flags, 0666);
+    struct stat st{};
+    if (opened.fd.Valid() && fstat(opened.fd.Get(), &st) == 0 && st.st_nlink > 1)
+        return Refused(HardLinkText(st.st_nlink));
+    return opened;
 }
 
 }  // namespace
@@ -91,6 +100,12 @@ RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std:
     if (failed) return {false, false, std::strerror(errno)};
     contents.resize(got);
     return {true, false, {}};
+}
+
+RegularFileOpen OpenOrMakeRegularFile(const std::string& path, mode_t mode)
+{
+    Opened opened = OpenOrMake(path, O_RDWR, mode);
+    return {std::move(opened.fd), std::move(opened.error), opened.refused};
 }
 
 bool AppendToRegularFile(const std::string& path, const std::string& data, std::string* why)

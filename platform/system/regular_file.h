@@ -7,6 +7,9 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/types.h>
+
+#include "platform/system/unique_fd.h"
 
 namespace quelvo::sys {
 
@@ -23,6 +26,18 @@ struct RegularFileRead {
 // and files larger than limit bytes.
 RegularFileRead ReadRegularFile(const std::string& path, std::size_t limit, std::string& contents,
                                 Links links = Links::Follow);
+
+struct RegularFileOpen {
+    UniqueFd fd;
+    std::string error;     // why it was not opened; empty when it was
+    bool refused = false;  // something other than a regular file stands there
+};
+
+// Opens the regular file at the path for reading and writing, making it
+// with the mode when missing. A link at the path is refused, never
+// followed, and a pipe, device or folder is never opened. A file with other
+// names is opened: what it may be used for is the caller's to judge.
+RegularFileOpen OpenOrMakeRegularFile(const std::string& path, mode_t mode);
 
 // Appends data to a regular file, creating it (0666 less the umask) when
 // missing. A link at the path is refused, never followed, and never makes

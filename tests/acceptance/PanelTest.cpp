@@ -2,7 +2,7 @@
 // window managers), at 100 % and 200 %, as a user meets them: the tray's
 // icon shows in the panel, resting the pointer on it shows the tray's
 // status, a right click opens the panel's menu of the tray, "Enabled"
-// switches the icon, a Help that cannot open comes back as a balloon of the
+// switches the icon, a double click on it switches it back once, a Help that cannot open comes back as a balloon of the
 // desktop's notification daemon (so does a homepage whose opener fails only
 // after seconds), and "Exit" ends the tray and takes the
 // icon away; the configuration window shows its icon in the task bar and
@@ -153,7 +153,8 @@ protected:
 
 TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
 {
-    Write("Quelvo.ini", kCalmTray);
+    // A double click on the icon switches the tray on and off.
+    Write("Quelvo.ini", std::string(kCalmTray) + "DoubleClickMethod=2\n");
     const Picture empty = Panel();
     ASSERT_FALSE(empty.Area().Empty()) << "no panel";
     // The icon, at the panel's size for icons (twice as large at 200 %).
@@ -192,6 +193,15 @@ TEST_P(OnAPanel, TheTraysIconTipMenuAndBalloonsWorkInThePanel)
     AwayFrom(icon);
     EXPECT_TRUE(WaitFor([&] { return Differing(enabled, desktop_.Grab(icon), icon) > icon.Width() * icon.Height() / 10; }))
         << "the icon does not change when the tray is disabled";
+
+    // A double click switches it on again, once: the panel tells the tray
+    // of each click, and a second switch would come within moments.
+    desktop_.DoubleClick(icon.Center());
+    AwayFrom(icon);
+    const auto looksEnabled = [&] { return Differing(enabled, desktop_.Grab(icon), icon) <= icon.Width() * icon.Height() / 10; };
+    EXPECT_TRUE(WaitFor(looksEnabled)) << "a double click does not switch the tray on";
+    std::this_thread::sleep_for(1s);  // well past the double-click time
+    EXPECT_TRUE(looksEnabled()) << "a double click switched the tray twice";
 
     // Help without a help file: the desktop's notification daemon tells why.
     menu = OpenMenu(icon, lines);

@@ -231,6 +231,35 @@ TEST_F(TrayOnTheBus, TheIconComesInEverySize)
     }
 }
 
+// Panels send an activation for each click: a double click with "Toggle
+// Enable" as the double-click action switches the tray once, and a click
+// after the double-click time switches it again.
+TEST_F(TrayOnTheBus, ADoubleClickInThePanelSwitchesOnce)
+{
+    WriteSettings("[Settings]\nDoubleClickMethod=2\n");
+    dt::FakeWatcher& panel = StartPanel();
+    Start();
+    ASSERT_TRUE(PumpUntil([&] { return panel.LayoutArrived(0); }));
+    // The program posts what a click does before it answers the panel.
+    const auto click = [&](std::uint64_t afterMs) {
+        fake_.Clock().Advance(afterMs);
+        dt::Pump pump;
+        pump.AddWork([this] { app_->ProcessPendingMessages(); });
+        pump.Add(&panel.Connection());
+        const quelvo::desktop::MessagePtr reply =
+            dt::Call(pump, panel.Connection(), panel.Registrations().back().service, "/StatusNotifierItem",
+                     "org.kde.StatusNotifierItem", "Activate",
+                     [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 0, 0); });
+        App().ProcessPendingMessages();
+        return reply != nullptr;
+    };
+    ASSERT_TRUE(click(0));
+    ASSERT_TRUE(click(100));
+    EXPECT_FALSE(App().Enabled()) << "a double click switched the tray twice";
+    ASSERT_TRUE(click(GetDoubleClickTime() + 1));
+    EXPECT_TRUE(App().Enabled()) << "a click after the double-click time";
+}
+
 // Help with no help file to open: the user gets a notification naming the
 // file, and the log has the line.
 TEST_F(TrayOnTheBus, HelpThatCannotOpenSaysSo)

@@ -338,26 +338,34 @@ TEST_F(Frame, DamagedOrForeignSettingsKeepTheSettingsHeld)
         const char* what;
         std::string text;
         const char* logged;  // in the log line of the reload; "" for none
+        bool noSettings;     // said to hold none, on standard error and in the log
         int high;
         std::size_t rules;
     };
     const Case cases[] = {
-        {"binary data", binary, "Failing on char ", 40, 2},
-        {"text without the two sections", "[Other]\nCpuTriggerHigh=90\nRuleStrings=\n", "", 40, 2},
-        {"CR line ends read as lines", "[Settings]\rCpuTriggerHigh=45\r[Rules]\rRuleStrings=game?Ignore\r", "", 45, 1},
+        {"binary data", binary, "Failing on char ", true, 40, 2},
+        {"text without the two sections", "[Other]\nCpuTriggerHigh=90\nRuleStrings=\n", "", true, 40, 2},
+        {"an empty file", "", "", true, 40, 2},
+        {"the configurator's window section alone", "[GuiConfig]\nActivePage=1\n", "", false, 40, 2},
+        {"CR line ends read as lines", "[Settings]\rCpuTriggerHigh=45\r[Rules]\rRuleStrings=game?Ignore\r", "", false, 45, 1},
     };
+    const std::string noSettings = folder + "/Quelvo.ini could not be read: it holds no settings";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         WriteSettings(c.text);
+        const std::size_t logged = ReadLog().size();
         testing::internal::CaptureStderr();
         EXPECT_EQ(Command(ID_TRAY_SETTINGS_CHANGED, 1), 1);
         const std::string printed = testing::internal::GetCapturedStderr();
+        const std::string log = ReadLog().substr(logged);
         EXPECT_EQ(watcher->CpuTriggerHigh, c.high);
         EXPECT_EQ(watcher->Rules().size(), c.rules);
         if (*c.logged != '\0') {
-            EXPECT_NE(ReadLog().find(std::string(" -> ") + c.logged), std::string::npos) << ReadLog();
-            EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << "once per load";
+            EXPECT_NE(log.find(std::string(" -> ") + c.logged), std::string::npos) << log;
+            EXPECT_EQ(printed.find(c.logged), printed.rfind(c.logged)) << "once per load: " << printed;
         }
+        EXPECT_EQ(printed.find("Quelvo: " + noSettings + "; ") != std::string::npos, c.noSettings) << printed;
+        EXPECT_EQ(log.find(" -> Settings not read | " + noSettings + "; ") != std::string::npos, c.noSettings) << log;
     }
     // A pipe in the file's place is refused at once, with the reason.
     std::filesystem::remove(folder + "/Quelvo.ini");
@@ -451,15 +459,20 @@ TEST_F(Frame, TheLogIsAppendedToOnlyAsARegularFileAtItsOwnPlace)
     }
 }
 
-TEST_F(Frame, ARecordOfLoweredProcessesThatCannotBeUsedIsSaidAndLogged)
+TEST_F(Frame, ARecordOfLoweredProcessesOrALockThatCannotBeUsedIsSaidAndLogged)
 {
     WriteSettings("[Settings]\nLogging=1\n");
     fake.journalAdoption.problem = "the record of lowered processes /state/lowered@host cannot be used (too large)";
+    fake.journalAdoption.lockProblem = "the lock /state/mutex.x@host cannot be used (not a regular file); it is kept as "
+                                       "/state/mutex.x@host.unusable, and a lock of its own takes its place";
     testing::internal::CaptureStderr();
     Start();
     const std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_NE(printed.find(fake.journalAdoption.problem + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Quelvo: " + fake.journalAdoption.problem + "\n"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Quelvo: " + fake.journalAdoption.lockProblem + "\n"), std::string::npos) << printed;
     EXPECT_NE(ReadLog().find(" -> Record unusable | " + fake.journalAdoption.problem + "\n"), std::string::npos)
+        << ReadLog();
+    EXPECT_NE(ReadLog().find(" -> Lock unusable | " + fake.journalAdoption.lockProblem + "\n"), std::string::npos)
         << ReadLog();
 }
 

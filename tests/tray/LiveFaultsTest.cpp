@@ -15,7 +15,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <chrono>
 #include <cstring>
 #include <cstdlib>
@@ -390,9 +392,109 @@ TEST_F(LiveFaults, AStateFolderThatTakesNoRecordLeavesNothingLowered)
         EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
         Forget(first);
         ::kill(burner, SIGUSR1);  // idle from now on
-        StartRunningTray(at);
+        const pid_t second = StartRunningTray(at);
         EXPECT_EQ(NiceOf(burner), live::StartingNice());
         ::kill(burner, SIGKILL);
+        // Ended before the next case: it would make its state folder again
+        // and lower that case's burner.
+        ::kill(second, SIGTERM);
+        EXPECT_EQ(WaitExit(second, 15s), 0);
+        Forget(second);
+    }
+}
+
+// The state folder of an installation's user.
+fs::path StateFolderOf(const Installation& at) { return at.Folder() / "home/.local/state/quelvo"; }
+
+// A file name part as the tray writes the host's name into it.
+std::string HostPart()
+{
+    char host[256] = {};
+    ::gethostname(host, sizeof(host) - 1);
+    std::string part;
+    for (const unsigned char c : std::string(host)) {
+        char escaped[4] = {};
+        std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+        part += std::isalnum(c) || c == '_' || c == '-' || c == '.' ? std::string(1, static_cast<char>(c)) : escaped;
+    }
+    return part;
+}
+
+// Whether the record of lowered processes lists a process.
+bool RecordLists(const Installation& at, pid_t pid)
+{
+    return ReadFile(StateFolderOf(at) / ("lowered@" + HostPart())).find("\n" + std::to_string(pid) + " ") !=
+           std::string::npos;
+}
+
+// A second name of the user's own file at the place of the tray's lock:
+// the tray neither marks it held nor empties it, but moves it aside, takes
+// a lock of its own and says why.
+TEST_F(LiveFaults, AHardLinkAtTheLocksPlaceIsSetAsideNotWrittenThrough)
+{
+    Installation at(base_, "a");
+    fs::create_directories(StateFolderOf(at));
+    const fs::path mine = base_ / "mine";
+    std::ofstream(mine, std::ios::binary) << "the user's own\n";
+    const fs::path lock = StateFolderOf(at) / ("mutex.Bellwick_Quelvo_Mutex@" + HostPart());
+    fs::create_hard_link(mine, lock);
+    const int err = ::open((base_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const pid_t tray = StartTray(at, at.Environment(), {-1, err});
+    ::close(err);
+    EXPECT_TRUE(at.WaitLogged("Starting Up | hello world!", 30s)) << at.Log();
+    const std::string told = "the lock " + lock.string() + " cannot be used (a file with 2 names (a hard link)); it is kept as " +
+                             lock.string() + ".unusable, and a lock of its own takes its place";
+    EXPECT_NE(ReadFile(base_ / "stderr").find("Quelvo: " + told + "\n"), std::string::npos) << ReadFile(base_ / "stderr");
+    EXPECT_TRUE(at.WaitLogged(" -> Lock unusable | " + told + "\n")) << at.Log();
+    EXPECT_EQ(ReadFile(mine), "the user's own\n");
+    EXPECT_EQ(ReadFile(lock), "held\n") << "a lock of its own";
+    ::kill(tray, SIGTERM);
+    EXPECT_EQ(WaitExit(tray, 15s), 0);
+    Forget(tray);
+    EXPECT_EQ(ReadFile(mine), "the user's own\n");
+    EXPECT_EQ(fs::hard_link_count(mine), 2u) << "its other name kept aside";
+}
+
+// A state folder removed while the tray runs, with a process lowered, is
+// made again at the next try: the record reappears listing that process,
+// so a tray killed then still has it given back by the next one.
+TEST_F(LiveFaults, AStateFolderRemovedWhileRunningIsMadeAgainWithTheRecord)
+{
+    Installation at(base_, "a");
+    const pid_t burner = StartBurner();
+    const pid_t first = StartTrayBesideBurner(at, burner);
+    ExpectLowered(burner, at);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(RecordLists(at, burner));
+    fs::remove_all(StateFolderOf(at));
+    EXPECT_TRUE(WaitFor([&] { return RecordLists(at, burner); }, 10s)) << "the record is not written again";
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
+    Forget(first);
+    ASSERT_EQ(NiceOf(burner), 19);
+    ::kill(burner, SIGUSR1);  // idle from now on
+    StartRunningTray(at);
+    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    ::kill(burner, SIGKILL);
+}
+
+// An empty settings file, or one of another program, holds no settings:
+// the tray says so on standard error, in the configurator's words.
+TEST_F(LiveFaults, SettingsThatHoldNoneAreSaid)
+{
+    for (const std::string text : {"", "[Desktop Entry]\nName=Something else\n"}) {
+        SCOPED_TRACE(text);
+        Installation at(base_, text.empty() ? "empty" : "foreign");
+        at.Settings(text);
+        const int err = ::open((base_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const pid_t tray = StartTray(at, at.Environment(), {-1, err});
+        ::close(err);
+        const std::string told = "Quelvo: Quelvo.ini could not be read: it holds no settings; ";
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(base_ / "stderr").find(told) != std::string::npos; }, 30s))
+            << ReadFile(base_ / "stderr");
+        ::kill(tray, SIGTERM);
+        EXPECT_EQ(WaitExit(tray, 15s), 0);
+        Forget(tray);
     }
 }
 

@@ -4,6 +4,8 @@
 #include "platform/desktop/shellapi.h"
 #include "platform/desktop/traymenu.h"
 #include "platform/controls/winctl.h"
+#include "platform/system/clock.h"
+#include "platform/system/scope_guard.h"
 #include "platform/graphics/picture.h"
 #include "platform/graphics/wingdi.h"
 #include "platform/windows/loop.h"
@@ -340,6 +342,45 @@ TEST_F(ShellNotifyIconTest, PanelClicksArriveAsTheCallbackMessage)
     // Asked for a context menu of its own: the program shows it itself.
     ASSERT_EQ(state_.menuTaken.size(), 1u);
     EXPECT_FALSE(state_.menuTaken[0]);
+}
+
+// Panels send an activation for each click, two for a double click: the
+// second within the desktop's double-click time completes the first and
+// does nothing more; a third starts over, as on Windows, and one after the
+// time acts on its own.
+TEST_F(ShellNotifyIconTest, ADoubleClickInThePanelActsOnce)
+{
+    const sys::ScopeGuard restore([before = GetDoubleClickTime()] { SetDoubleClickTime(before); });
+    SetDoubleClickTime(321);  // as the desktop's settings give it
+    sys::ManualClock clock(10000);
+    const sys::ClockScope scope(clock);
+    {
+        FakeWatcher& watcher = StartWatcher();
+        ASSERT_TRUE(Shell_NotifyIconA(NIM_ADD, &state_.record));
+        ASSERT_TRUE(PumpUntil([&] { return !watcher.Registrations().empty(); }));
+        struct Step {
+            std::uint64_t afterMs;
+            std::size_t acted;  // activations that reached the window so far
+            const char* what;
+        };
+        const Step steps[] = {
+            {0, 1, "a first click acts at once"},
+            {100, 1, "the second click of a double click"},
+            {100, 2, "a third click starts over"},
+            {321, 2, "its second, at the very end of the time"},
+            {322, 3, "a click after the time"},
+            {322, 4, "and another after that"},
+        };
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.what);
+            clock.Advance(step.afterMs);
+            ASSERT_TRUE(PanelCall(kItemPath, kItemInterface, "Activate",
+                                  [](sd_bus_message* m) { return sd_bus_message_append(m, "ii", 5, 5); }));
+            PumpUntil([&] { return Callbacks(WM_LBUTTONDBLCLK).size() >= step.acted; }, 2000);
+            Settle();
+            EXPECT_EQ(Callbacks(WM_LBUTTONDBLCLK).size(), step.acted);
+        }
+    }
 }
 
 TEST_F(ShellNotifyIconTest, MenuOpenedInThePanelIsExportedAndItsChoiceIsACommand)

@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -237,6 +241,96 @@ TEST_F(PriorityJournal, ARecordRemovedOrEmptiedAfterAKilledRunIsSaid)
         EXPECT_EQ(adopted.problem, c.said);
         EXPECT_EQ(adopted.notKept, "");
     }
+}
+
+// The program's lock in the state folder is marked held while a run has it
+// and emptied at a regular end: only a regular file of its own is used so.
+// Whatever else stands there (a second name of another file, a link, a
+// pipe, a folder) is neither written nor opened: it is moved aside, kept
+// byte for byte, a lock of its own takes its place, and the adoption of
+// the record says so, naming both.
+TEST_F(PriorityJournal, ALockThatIsNotAFileOfItsOwnIsSetAsideAndSaid)
+{
+    using namespace quelvo::test;
+    using namespace std::chrono_literals;
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    const std::string name = "QuelvoLockKinds";
+    const std::string path = state_.File("quelvo/mutex." + name + "@") + host;
+    const std::string aside = path + ".unusable";
+    std::filesystem::create_directories(state_.File("quelvo"));
+    for (const auto& [kind, what] : AllFileKinds()) {
+        SCOPED_TRACE(what);
+        const PlacedFile lock(kind, path, state_.File("outside"), "mine\n", 64);
+        sys::JournalAdoption adopted;
+        HANDLE mutex = nullptr;
+        {
+            const HangWatch watch(std::string("taking a lock that is a ") + what, 20s);
+            const WithoutFileOverride asAnyone;
+            mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+            adopted = sys::AdoptPriorityJournal();
+        }
+        ASSERT_NE(mutex, nullptr);
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+        const bool refused = kind == FileKind::LinkToFile || kind == FileKind::HardLink ||
+                             kind == FileKind::LinkToDevice || kind == FileKind::DanglingLink ||
+                             kind == FileKind::Fifo || kind == FileKind::Directory;
+        if (refused) {
+            EXPECT_EQ(adopted.lockProblem.rfind("the lock " + path + " cannot be used (", 0), 0u) << adopted.lockProblem;
+            EXPECT_NE(adopted.lockProblem.find("; it is kept as " + aside + ", and a lock of its own takes its place"),
+                      std::string::npos)
+                << adopted.lockProblem;
+            EXPECT_TRUE(lock.KeptAt(aside)) << "byte for byte";
+            if (kind == FileKind::HardLink) {
+                EXPECT_NE(adopted.lockProblem.find("(a file with 2 names (a hard link))"), std::string::npos)
+                    << adopted.lockProblem;
+            }
+            // The lock of its own, taken.
+            struct stat st{};
+            ASSERT_EQ(lstat(path.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_nlink, 1u);
+            const int again = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            EXPECT_NE(flock(again, LOCK_EX | LOCK_NB), 0) << "not held";
+            close(again);
+        } else {
+            EXPECT_EQ(adopted.lockProblem, "");
+        }
+        EXPECT_TRUE(lock.OutsideKept());
+        CloseHandle(mutex);
+        sys::ClosePriorityJournal();
+        std::filesystem::remove_all(aside);
+        std::filesystem::remove_all(path);
+    }
+}
+
+// A state folder removed while a run keeps its record there is made again
+// at the next try, as at the start: the record at once, listing what is
+// lowered, and the run's lock, held and marked, so that a later run still
+// knows whether this one ended the regular way.
+TEST_F(PriorityJournal, AStateFolderRemovedMeanwhileIsMadeAgainWithTheRecordAndTheLock)
+{
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    const std::string name = "QuelvoFolderRemoved";
+    const std::string lock = state_.File("quelvo/mutex." + name + "@") + host;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(sys::AdoptPriorityJournal().notKept, "");
+    Child lowered({HelperPath(), "sleep"});
+    Lower(lowered.Pid(), IDLE_PRIORITY_CLASS);
+    ASSERT_NE(Read(file_).find("\n" + std::to_string(lowered.Pid()) + " "), std::string::npos) << Read(file_);
+    std::filesystem::remove_all(state_.File("quelvo"));
+    EXPECT_EQ(sys::RetryPriorityJournal().notKept, "");
+    EXPECT_NE(Read(file_).find("\n" + std::to_string(lowered.Pid()) + " "), std::string::npos) << Read(file_);
+    EXPECT_EQ(Read(lock), "held\n");
+    const int other = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is held again";
+    close(other);
+    // A regular end empties the lock made again.
+    CloseHandle(mutex);
+    EXPECT_EQ(Read(lock), "");
+    Lower(lowered.Pid(), NORMAL_PRIORITY_CLASS);
 }
 
 // A record that cannot be written (a read-only or full state folder) keeps
