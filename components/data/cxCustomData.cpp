@@ -1323,19 +1323,16 @@ void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
         pickedRecord_ = -1;
     else
         follow(pickedRecord_);
-    // Group entries name groups; those are found again by their values.
-    bool changed = false;
+    // Group entries name groups; those are found again by their values. The
+    // rows are updated by the data change that follows.
     for (int i = selection_->Count() - 1; i >= 0; --i) {
         TcxDataSelectionInfo& entry = selection_->ItemRef(i);
         if (entry.Level == -1) continue;
-        if (entry.RecordIndex == from && delta < 0) {
+        if (entry.RecordIndex == from && delta < 0)
             selection_->Delete(i);
-            changed = true;
-        } else {
+        else
             follow(entry.RecordIndex);
-        }
     }
-    if (changed) CheckChanges();
 }
 
 void TcxCustomDataControllerInfo::TruncateSelection()
@@ -2093,17 +2090,41 @@ void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet sta
 
 std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
 {
-    std::vector<int> result(static_cast<std::size_t>(groups_.GetItemCount()), 0);
-    // The last group seen at each level, a sibling of the next one there.
-    std::vector<int> last(static_cast<std::size_t>(groups_.GetFieldCount()), -1);
-    for (int i = 0; i < groups_.GetItemCount() && i < static_cast<int>(groupValues_.size()); ++i) {
-        const auto level = static_cast<std::size_t>(groups_.GetLevel(i));
-        const int previous = last[level];
-        if (previous != -1 && SameGroupValue(groups_.GetField(static_cast<int>(level)), groupValues_[static_cast<std::size_t>(previous)],
-                                             groupValues_[static_cast<std::size_t>(i)]))
-            result[static_cast<std::size_t>(i)] = result[static_cast<std::size_t>(previous)] + 1;
-        last[level] = i;
-        std::fill(last.begin() + static_cast<std::ptrdiff_t>(level) + 1, last.end(), -1);
+    const std::size_t count = std::min(static_cast<std::size_t>(groups_.GetItemCount()), groupValues_.size());
+    std::vector<int> result(count, 0);
+    // Siblings of an equal value follow each other, except where the edited
+    // record, pinned to its place, opened a group of its own among them:
+    // the groups holding it are compared with every sibling.
+    std::vector<char> holdsEdited(count, 0);
+    const int editedPosition = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    for (int g = editedPosition == -1 ? -1 : FindDataGroup(editedPosition); g != -1; g = groups_.GetParentIndex(g))
+        if (static_cast<std::size_t>(g) < count) holdsEdited[static_cast<std::size_t>(g)] = 1;
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return SameGroupValue(groups_.GetField(groups_.GetLevel(static_cast<int>(a))), groupValues_[a], groupValues_[b]);
+    };
+    const std::size_t levels = static_cast<std::size_t>(groups_.GetFieldCount());
+    std::vector<std::vector<std::size_t>> siblings(levels);  // of the group opened last at each level
+    std::vector<int> lastPlain(levels, -1);                  // the last sibling not holding the edited record
+    std::vector<int> edited(levels, -1);                     // the sibling holding it
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto level = static_cast<std::size_t>(groups_.GetLevel(static_cast<int>(i)));
+        for (std::size_t deeper = level + 1; deeper < levels; ++deeper) {
+            siblings[deeper].clear();
+            lastPlain[deeper] = edited[deeper] = -1;
+        }
+        if (holdsEdited[i]) {
+            for (std::size_t s : siblings[level]) result[i] += same(s, i) ? 1 : 0;
+            edited[level] = static_cast<int>(i);
+        } else {
+            const int previous = lastPlain[level];
+            const int e = edited[level];
+            if (previous != -1 && same(static_cast<std::size_t>(previous), i))
+                result[i] = result[static_cast<std::size_t>(previous)] + (e > previous && same(static_cast<std::size_t>(e), i) ? 1 : 0);
+            else
+                result[i] = e != -1 && same(static_cast<std::size_t>(e), i) ? 1 : 0;
+            lastPlain[level] = static_cast<int>(i);
+        }
+        siblings[level].push_back(i);
     }
     return result;
 }

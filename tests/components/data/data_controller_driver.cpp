@@ -138,6 +138,13 @@ public:
     const Model& model() const { return model_; }
     const View& view() const { return view_; }
     int lockCount() const { return lock_; }
+    int selectedCount() const { return dc_->GetSelectedCount(); }
+    // The record index a selection entry names (-1 for a group).
+    int selectedRecord(int i) const
+    {
+        const TcxDataSelectionInfo& e = dc_->DataControllerInfo().Selection().Items(i);
+        return e.Level == -1 ? -1 : e.RecordIndex;
+    }
 
 private:
     View Observe(std::string* error) const;
@@ -1089,7 +1096,11 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
             for (std::size_t r = 0; r < v.ids.size(); ++r) std::cout << (static_cast<int>(r) == v.focusedRow ? " >" : " ") << v.ids[r];
             const Model& m = session.model();
             std::cout << "  | edit " << static_cast<int>(m.edit) << " r" << m.editId << (m.pinnedLast ? " last" : " before r" + std::to_string(m.anchorId))
-                      << std::endl;
+                      << " | records";
+            for (const Record& r : m.records) std::cout << " r" << r.id;
+            std::cout << " | selected";
+            for (int i = 0; i < session.selectedCount(); ++i) std::cout << " " << session.selectedRecord(i);
+            std::cout << std::endl;
         }
         if (f) return f;
         ++judged;
