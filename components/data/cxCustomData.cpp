@@ -1823,10 +1823,11 @@ void TcxCustomDataControllerInfo::CheckFocusing()
             DoChangeFocusedRow(newRow, true);
     }
     if (changes_.Contains(dcicFocusedRow) && prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
-    // A record being inserted is about to take the focus: focusing the first
-    // row instead would post it untouched, which drops it.
+    // Focusing the first row would post a record being edited (dropping one
+    // inserted untouched, which is about to take the focus) as a side effect
+    // of a change elsewhere: the focus waits for the next move.
     if (controller_->FilterChangedFlag() && focusingInfo_.RowIndex == -1 && !controller_->GetNewItemRowFocused() &&
-        !controller_->Provider().IsInserting()) {
+        !controller_->Provider().IsEditing()) {
         controller_->SetFilterChangedFlag(false);
         if (controller_->Provider().LocateCount() == 0) CorrectFocusedRow(0);
     }

@@ -138,7 +138,7 @@ public:
     const Model& model() const { return model_; }
     const View& view() const { return view_; }
     int lockCount() const { return lock_; }
-    int selectedCount() const { return dc_->GetSelectedCount(); }
+    int selectedCount() const { return dc_->DataControllerInfo().GetSelectedCount(); }
     // The record index a selection entry names (-1 for a group).
     int selectedRecord(int i) const
     {

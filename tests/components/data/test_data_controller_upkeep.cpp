@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
+#include "components/data/cxDataFilter.h"
 #include "data_controller_fixture.h"
 
 using hostlib::Variant;
@@ -196,6 +197,28 @@ TEST_F(ControllerUpkeep, DeleteFocusedBesideASelectionFocusesTheNearestRow)
     dc->DeleteFocused();
     EXPECT_EQ(dc->GetRecordCount(), 2);
     EXPECT_EQ(Focused(), "r2");
+}
+
+// A data change that hides the record a focused group row stands for
+// leaves no row focused; the first row then takes the focus, but without
+// posting the record being edited.
+TEST_F(ControllerUpkeep, HidingAFocusedGroupsRecordKeepsTheEdit)
+{
+    dc->Filter().SetActive(true);
+    dc->ChangeSorting(text, soDescending);
+    dc->Filter().AddItem(nullptr, dc->GetItem(number), foLess, Variant(1), "1");
+    dc->SetRecordCount(2);                          // r0 and r1 without values
+    dc->SetValue(1, text, Variant("b"));            // r1 holds a Null number
+    dc->Groups().ChangeGrouping(number, 0);         // groups: no values (r0), Null (r1)
+    dc->InsertRecord(2);                            // r2 without values
+    dc->SetValue(0, number, Variant::Null());       // r0 joins r1: Null (r1 r0), no values (r2)
+    dc->ChangeSorting(number, soDescending);
+    dc->ChangeFocusedRowIndex(1);                   // the group of r2
+    dc->SetEditValue(text, Variant("e"), evsValue); // r2 joins the Null group, after r1
+    ASSERT_EQ(dc->GetRowCount(), 1);
+    dc->SetValue(1, number, Variant(4));            // r1 leaves the rows
+    EXPECT_TRUE(dc->GetIsEditing());
+    EXPECT_EQ(dc->GetEditingRecordIndex(), 2);
 }
 
 } // namespace
