@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <numeric>
+#include <utility>
 #include <span>
 
 #include "components/data/cxDataConsts.h"
@@ -1041,9 +1042,9 @@ void TcxDataExpandingInfos::AddField(TcxCustomDataField* field)
     items_.clear();
 }
 
-void TcxDataExpandingInfos::AddItem(int level, const Variant& value, TcxDataExpandingInfoStateSet state)
+void TcxDataExpandingInfos::AddItem(int level, const Variant& value, TcxDataExpandingInfoStateSet state, int occurrence)
 {
-    items_.push_back({level, value, state});
+    items_.push_back({level, value, state, occurrence});
 }
 
 void TcxDataExpandingInfos::CheckField(TcxCustomDataField* field)
@@ -1309,6 +1310,31 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
     return selection_->IsRowSelected(row);
 }
 
+void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
+{
+    const auto follow = [from, delta](int& record) {
+        if (record > from || (delta > 0 && record == from)) record += delta;
+    };
+    for (TcxDataFocusingInfo* info : {&focusingInfo_, &prevFocusingInfo_}) {
+        if (info->RecordIndex != from || delta > 0) follow(info->RecordIndex);
+        if (info->PrevRecordIndex != from || delta > 0) follow(info->PrevRecordIndex);
+    }
+    if (pickedRecord_ == from && delta < 0)
+        pickedRecord_ = -1;
+    else
+        follow(pickedRecord_);
+    // Group entries name groups; those are found again by their values. The
+    // rows are updated by the data change that follows.
+    for (int i = selection_->Count() - 1; i >= 0; --i) {
+        TcxDataSelectionInfo& entry = selection_->ItemRef(i);
+        if (entry.Level == -1) continue;
+        if (entry.RecordIndex == from && delta < 0)
+            selection_->Delete(i);
+        else
+            follow(entry.RecordIndex);
+    }
+}
+
 void TcxCustomDataControllerInfo::TruncateSelection()
 {
     if (selection_->Count() == 0) return;
@@ -1322,8 +1348,10 @@ void TcxCustomDataControllerInfo::TruncateSelection()
     // A window of records: what lies beyond it is still selected.
     if (controller_->IsGridMode()) return;
     bool changed = false;
+    // A group entry names a group, which the next update finds again by its
+    // values.
     for (int i = selection_->Count() - 1; i >= 0; --i) {
-        if (selection_->Items(i).RecordIndex >= recordCount) {
+        if (selection_->Items(i).Level != -1 && selection_->Items(i).RecordIndex >= recordCount) {
             selection_->Delete(i);
             changed = true;
         }
@@ -1335,19 +1363,34 @@ void TcxCustomDataControllerInfo::Update()
 {
     if (lockCount_ != 0 || changes_.Empty()) return;
     // Changes raised while this update runs are added to the pending set
-    // and delivered by the update that follows.
+    // and forwarded with it.
     ++lockCount_;
-    const bool summary = changes_.Contains(dcicSummary);
-    ScopeGuard finish([this, summary] {
+    ScopeGuard finish([this] {
         --lockCount_;
+        rowsChangedMeanwhile_ = false;
         expandingInfos_.Clear();
         if (expanding_ || changes_.Contains(dcicExpanding)) RecalcSelection();
         expanding_ = false;
         if (changes_.Contains(dcicSorting) || changes_.Contains(dcicExpanding)) controller_->CorrectPrevSelectionChangedInfo();
         // A failing summary event must not keep the changes from being delivered.
         ScopeGuard forward([this] { ForwardChanges(); });
-        if (summary) DoSummary();
+        if (changes_.Contains(dcicSummary)) DoSummary();
     });
+    // A step may change the data itself (focusing a row posts the edited
+    // record): the rows are then built again before anything is forwarded.
+    // A handler that changes the data on every pass (a filter-record event
+    // writing values) is not followed for ever.
+    for (int pass = 0; pass < 8; ++pass) {
+        rowsChangedMeanwhile_ = false;
+        updating_ = true;
+        ScopeGuard built([this] { updating_ = false; });
+        UpdateRows();
+        if (!rowsChangedMeanwhile_) break;
+    }
+}
+
+void TcxCustomDataControllerInfo::UpdateRows()
+{
     controller_->CheckMode();
     SaveInfo();
     if (changes_.Contains(dcicLoad)) {
@@ -1355,6 +1398,7 @@ void TcxCustomDataControllerInfo::Update()
         DoFilter();
     }
     const bool grouping = changes_.Contains(dcicGrouping);
+    if (grouping) KeepFocusLevel();
     if (grouping || changes_.Contains(dcicSorting)) {
         // The sort's keys serve the grouping after it too.
         ScopeGuard dropKeys([this] { sortKeys_.Clear(); });
@@ -1365,6 +1409,20 @@ void TcxCustomDataControllerInfo::Update()
     CheckExpanding();
     CheckFocusing();
     controller_->CheckBookmarkValid(-1);
+}
+
+// The focused row's level belongs to the grouping it was focused under: a
+// record row stays a record row under another grouping, and a group row
+// stays one only while the items down to its level group as before.
+void TcxCustomDataControllerInfo::KeepFocusLevel()
+{
+    int& level = focusingInfo_.Level;
+    const int oldLevels = groups_.GetFieldCount();
+    const int newLevels = groupingList_.Count();
+    if (level < 0 || level > oldLevels) return;
+    bool same = level < oldLevels && level < newLevels;
+    for (int i = 0; same && i <= level; ++i) same = groups_.GetField(i) == groupingList_.Items(i).Field;
+    if (!same) level = newLevels;
 }
 
 void TcxCustomDataControllerInfo::DoSummary()
@@ -1683,6 +1741,24 @@ int TcxCustomDataControllerInfo::CompareRecords(int r1, int r2)
     return controller_->CompareEqualRecords(r1, r2);
 }
 
+int TcxCustomDataControllerInfo::NextInOrder(int recordIndex, const std::function<bool(int)>& skip)
+{
+    TcxSortingFieldList order;
+    order.AppendFrom(groupingList_);
+    order.AppendFrom(sortingList_);
+    const auto compare = [&](int r1, int r2) {
+        for (int i = 0; i < order.Count(); ++i)
+            if (const int result = controller_->CompareRecords(r1, r2, order.Items(i))) return result;
+        return controller_->CompareEqualRecords(r1, r2);
+    };
+    int next = -1;
+    for (int r = 0; r < controller_->GetRecordCount(); ++r) {
+        if (r == recordIndex || skip(r) || compare(recordIndex, r) >= 0) continue;
+        if (next == -1 || compare(r, next) < 0) next = r;
+    }
+    return next;
+}
+
 void TcxCustomDataControllerInfo::ResetFocusing()
 {
     if (controller_->InNotifyControl() || !controller_->Options().Contains(dcoFocusTopRowAfterSorting)) return;
@@ -1704,7 +1780,15 @@ int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
     const int dataLevel = groups_.GetFieldCount();
     if (!afterCollapse) {
         const bool firstOfGroup = groups_.GetItem(group).Begin == position;
-        if (level != -1 && level != dataLevel && firstOfGroup) return LocateGroupByLevel(group, level);
+        // A focused group row stays on the group that holds its record, also
+        // when another record now comes first in it.
+        if (level >= 0 && level < dataLevel) {
+            const int levelGroup = groups_.FindByIndex(position, level);
+            if (levelGroup != -1) {
+                if (groups_.MakeVisible(levelGroup, false)) ExpandingChanged();
+                return groups_.GetItem(levelGroup).RowIndex;
+            }
+        }
         if (level == -1 && firstOfGroup) return LocateGroupByLevel(group, -1);
         return LocateDetail(group, position, true);
     }
@@ -1725,14 +1809,25 @@ void TcxCustomDataControllerInfo::CheckAfterCollapsing()
 
 void TcxCustomDataControllerInfo::CheckFocusing()
 {
+    // Checking a focus move posted the edited record: the move settles the
+    // focus itself, and must not find the record it leaves made visible.
+    if (focusing_) return;
     const int newRow = FindFocusedRow(false);
     const int stored = focusingInfo_.RowIndex;
     if (newRow != stored) {
+        // A group row starts with the focused record too: the level tells.
         const bool storedInvalid = stored < 0 || stored >= GetRowCount();
-        if (storedInvalid || GetRowInfo(stored).RecordIndex != focusingInfo_.RecordIndex) DoChangeFocusedRow(newRow, true);
+        const int level = focusingInfo_.Level;
+        if (storedInvalid || GetRowInfo(stored).RecordIndex != focusingInfo_.RecordIndex ||
+            (level >= 0 && GetRowInfo(stored).Level != level))
+            DoChangeFocusedRow(newRow, true);
     }
     if (changes_.Contains(dcicFocusedRow) && prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
-    if (controller_->FilterChangedFlag() && focusingInfo_.RowIndex == -1 && !controller_->GetNewItemRowFocused()) {
+    // Focusing the first row would post a record being edited (dropping one
+    // inserted untouched, which is about to take the focus) as a side effect
+    // of a change elsewhere: the focus waits for the next move.
+    if (controller_->FilterChangedFlag() && focusingInfo_.RowIndex == -1 && !controller_->GetNewItemRowFocused() &&
+        !controller_->Provider().IsEditing()) {
         controller_->SetFilterChangedFlag(false);
         if (controller_->Provider().LocateCount() == 0) CorrectFocusedRow(0);
     }
@@ -1763,12 +1858,50 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
             controller_->SyncSelected(true);
         }
     });
-    allowed = noCheck || CanFocusedRowChanging(row);
+    if (noCheck) {
+        allowed = true;
+    } else {
+        // The picked row's record, followed while the check runs.
+        TcxRowInfo picked = row == -1 ? TcxRowInfo{} : GetRowInfo(row);
+        int followed = picked.RecordIndex;
+        {
+            const int outer = std::exchange(pickedRecord_, picked.RecordIndex);
+            ScopeGuard restore([&] {
+                followed = pickedRecord_;
+                pickedRecord_ = outer;
+            });
+            allowed = CanFocusedRowChanging(row);
+        }
+        picked.RecordIndex = followed;
+        if (allowed) row = PickedRow(row, picked);
+    }
     if (allowed) {
         controller_->DoBeforeFocusedRowChange(row);
         focusingInfo_.RowIndex = row;
     }
     return allowed;
+}
+
+// Allowing a move may post the edited record, which moves rows (or drops
+// an untouched new record): the row then is where the picked record or
+// group is now.
+int TcxCustomDataControllerInfo::PickedRow(int row, const TcxRowInfo& picked)
+{
+    if (row == -1 || picked.RecordIndex == -1) return row;
+    if (row < GetRowCount()) {
+        const TcxRowInfo now = GetRowInfo(row);
+        if (now.RecordIndex == picked.RecordIndex && now.Level == picked.Level) return row;
+    }
+    const int position = GetInternalRecordListIndex(picked.RecordIndex);
+    if (position == -1) return std::min(row, GetRowCount() - 1);
+    if (!IsGrouped()) return position;
+    const int group = FindDataGroup(position);
+    if (group == -1) return std::min(row, GetRowCount() - 1);
+    if (picked.Level >= groups_.GetFieldCount()) return LocateDetail(group, position, true);
+    const int levelGroup = groups_.FindByIndex(position, picked.Level);
+    if (levelGroup == -1) return std::min(row, GetRowCount() - 1);
+    if (groups_.MakeVisible(levelGroup, false)) ExpandingChanged();
+    return groups_.GetItem(levelGroup).RowIndex;
 }
 
 // ---- row engine: grouping and expansion --------------------------------------
@@ -1901,7 +2034,14 @@ void TcxCustomDataControllerInfo::DoGrouping()
     groupValues_.resize(static_cast<std::size_t>(groups_.GetItemCount()));
     for (int i = 0; i < groups_.GetItemCount(); ++i) {
         const int record = recordList_[static_cast<std::size_t>(FirstPositionOf(groups_, i))];
-        groupValues_[static_cast<std::size_t>(i)] = controller_->GetComparedValue(record, groups_.GetField(groups_.GetLevel(i)));
+        TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(i));
+        Variant value = controller_->GetComparedValue(record, field);
+        // A record never written shows Null too, but groups apart from one
+        // holding Null: its group is kept by the Empty value.
+        if (value.IsNull() && !controller_->IsReadFromSource(field) && record >= 0 &&
+            !controller_->DataStorage().OrdinaryRecordBuffer(record))
+            value = Variant();
+        groupValues_[static_cast<std::size_t>(i)] = value;
     }
 }
 
@@ -1930,6 +2070,7 @@ void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet sta
     for (int i = 0; i < groups_.GetFieldCount(); ++i) expandingInfos_.AddField(groups_.GetField(i));
     if (!IsGrouped()) return;
     const bool saveSelected = states.Contains(eisSelected);
+    const std::vector<int> occurrences = GroupOccurrences();
     int depth = 0;
     for (int i = 0; i < groups_.GetItemCount(); ++i) {
         const TcxDataGroupInfo& group = groups_.GetItem(i);
@@ -1943,28 +2084,74 @@ void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet sta
         }
         if (selected) state.Include(eisSelected);
         if (state.Empty() || i >= static_cast<int>(groupValues_.size())) continue;
-        expandingInfos_.AddItem(group.Level, groupValues_[static_cast<std::size_t>(i)], state);
+        expandingInfos_.AddItem(group.Level, groupValues_[static_cast<std::size_t>(i)], state,
+                                occurrences[static_cast<std::size_t>(i)]);
     }
+}
+
+std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
+{
+    const std::size_t count = std::min(static_cast<std::size_t>(groups_.GetItemCount()), groupValues_.size());
+    std::vector<int> result(count, 0);
+    // Siblings of an equal value follow each other, except where the edited
+    // record, pinned to its place, opened a group of its own among them:
+    // the groups holding it are compared with every sibling.
+    std::vector<char> holdsEdited(count, 0);
+    const int editedPosition = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    for (int g = editedPosition == -1 ? -1 : FindDataGroup(editedPosition); g != -1; g = groups_.GetParentIndex(g))
+        if (static_cast<std::size_t>(g) < count) holdsEdited[static_cast<std::size_t>(g)] = 1;
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return SameGroupValue(groups_.GetField(groups_.GetLevel(static_cast<int>(a))), groupValues_[a], groupValues_[b]);
+    };
+    const std::size_t levels = static_cast<std::size_t>(groups_.GetFieldCount());
+    std::vector<std::vector<std::size_t>> siblings(levels);  // of the group opened last at each level
+    std::vector<int> lastPlain(levels, -1);                  // the last sibling not holding the edited record
+    std::vector<int> edited(levels, -1);                     // the sibling holding it
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto level = static_cast<std::size_t>(groups_.GetLevel(static_cast<int>(i)));
+        for (std::size_t deeper = level + 1; deeper < levels; ++deeper) {
+            siblings[deeper].clear();
+            lastPlain[deeper] = edited[deeper] = -1;
+        }
+        if (holdsEdited[i]) {
+            for (std::size_t s : siblings[level]) result[i] += same(s, i) ? 1 : 0;
+            edited[level] = static_cast<int>(i);
+        } else {
+            const int previous = lastPlain[level];
+            const int e = edited[level];
+            if (previous != -1 && same(static_cast<std::size_t>(previous), i))
+                result[i] = result[static_cast<std::size_t>(previous)] + (e > previous && same(static_cast<std::size_t>(e), i) ? 1 : 0);
+            else
+                result[i] = e != -1 && same(static_cast<std::size_t>(e), i) ? 1 : 0;
+            lastPlain[level] = static_cast<int>(i);
+        }
+        siblings[level].push_back(i);
+    }
+    return result;
 }
 
 bool TcxCustomDataControllerInfo::SameGroupValue(TcxCustomDataField* field, const Variant& a, const Variant& b)
 {
+    if (a.IsEmpty() != b.IsEmpty()) return false;
     if (hostlib::VarIsStr(a) && hostlib::VarIsStr(b) && controller_->IsStringConversionNeeded(field))
         return controller_->CompareTexts(a.AsString(), b.AsString()) == 0;
     return VarCompare(a, b) == 0;
 }
 
-int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<Variant>& values)
+int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<Variant>& values,
+                                                  const std::vector<int>& occurrences)
 {
     int parent = -1;
     for (int l = 0; l <= level; ++l) {
         TcxCustomDataField* field = groups_.GetField(l);
         int found = -1;
+        int skip = occurrences[static_cast<std::size_t>(l)];
         const int children = groups_.GetChildCount(parent);
         for (int c = 0; c < children && found == -1; ++c) {
             const int g = groups_.GetChildIndex(parent, c);
             if (g == -1 || g >= static_cast<int>(groupValues_.size())) break;
-            if (SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], values[static_cast<std::size_t>(l)])) found = g;
+            if (SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], values[static_cast<std::size_t>(l)]) && skip-- == 0)
+                found = g;
         }
         if (found == -1) return -1;
         parent = found;
@@ -1986,16 +2173,21 @@ void TcxCustomDataControllerInfo::CheckExpanding()
                 if (selection_->Items(i).Level != dataLevel) selection_->Delete(i);
             if (IsGrouped()) {
                 std::vector<Variant> values(static_cast<std::size_t>(dataLevel));
+                std::vector<int> occurrences(static_cast<std::size_t>(dataLevel));
                 for (int i = 0; i < expandingInfos_.GetCount(); ++i) {
                     const TcxDataExpandingInfo& entry = expandingInfos_.GetItem(i);
                     if (entry.Level < 0 || entry.Level >= dataLevel) continue;
                     values[static_cast<std::size_t>(entry.Level)] = entry.Value;
-                    const int g = LocateSavedGroup(entry.Level, values);
+                    occurrences[static_cast<std::size_t>(entry.Level)] = entry.Occurrence;
+                    const int g = LocateSavedGroup(entry.Level, values, occurrences);
                     if (g == -1) continue;
                     if (states.Contains(eisExpanded) && entry.State.Contains(eisExpanded)) groups_.ItemRef(g).Expanded = true;
-                    if (entry.State.Contains(eisSelected)) selection_->Add(-1, -1, -1, g);
+                    if (entry.State.Contains(eisSelected) && selection_->FindByGroupIndex(g) == -1) selection_->Add(-1, -1, -1, g);
                 }
                 groups_.Rebuild();
+                // The focused record is shown (CheckFocusing): its selection
+                // must not be dropped as hidden first.
+                RevealFocusedRecord();
                 RecalcSelection();
             } else if (states.Contains(eisSelected) && !controller_->IsGridMode()) {
                 RecalcSelection();
@@ -2006,6 +2198,14 @@ void TcxCustomDataControllerInfo::CheckExpanding()
     }
     const int anchor = selection_->AnchorRowIndex();
     if (anchor != -1 && !selection_->IsRowSelected(anchor)) selection_->ClearAnchor();
+}
+
+void TcxCustomDataControllerInfo::RevealFocusedRecord()
+{
+    if (focusing_ || focusingInfo_.Level != groups_.GetFieldCount()) return;
+    const int position = GetInternalRecordListIndex(focusingInfo_.RecordIndex);
+    const int group = position == -1 ? -1 : FindDataGroup(position);
+    if (group != -1 && groups_.MakeVisible(group, true)) ExpandingChanged();
 }
 
 void TcxCustomDataControllerInfo::RecalcSelection()
@@ -2183,6 +2383,11 @@ void TcxCustomDataProvider::Cancel()
                 if (editing >= 0) controller_->DeleteRecord(editing);
                 if (prevFocused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
                     controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);
+            } else if (savedWithoutValues_ && editing >= 0 && !controller_->IsProviderMode()) {
+                // It had no values at all: a copy of Nulls would order it
+                // among the records holding Null.
+                controller_->DataStorage().FreeAndNilRecordBuffer(editing);
+                controller_->DataChanged(dcRecord, -1, -1);
             } else if (savedRecordIndex_ != 0) {
                 controller_->CopyRecord(savedRecordIndex_, editing);
             }
@@ -2341,12 +2546,14 @@ void TcxCustomDataProvider::EditingRecord()
     if (editingRecordIndex_ >= 0) {
         afterAllAnchor_ = cxNullEditingRecordIndex;
         beforeRecordAnchor_ = cxNullEditingRecordIndex;
-        const int row = controller_->GetFocusedRowIndex();
-        if (row != -1) {
-            if (row < controller_->GetRowCount() - 1)
-                beforeRecordAnchor_ = controller_->GetRowInfo(row + 1).RecordIndex;
+        // Pinned before the record that follows it in the rows' order (the
+        // next row's, unless the focused row is a group row), else last.
+        const int position = controller_->GetFilteredIndexByRecordIndex(editingRecordIndex_);
+        if (position != -1) {
+            if (position < controller_->GetFilteredRecordCount() - 1)
+                beforeRecordAnchor_ = controller_->GetFilteredRecordIndex(position + 1);
             else
-                afterAllAnchor_ = controller_->GetRowInfo(row > 0 ? row - 1 : row).RecordIndex;
+                afterAllAnchor_ = controller_->GetFilteredRecordIndex(position > 0 ? position - 1 : position);
         }
     }
     if (editingRecordIndex_ != cxNullEditingRecordIndex) {
@@ -2354,6 +2561,8 @@ void TcxCustomDataProvider::EditingRecord()
             TcxDataStorage& storage = controller_->DataStorage();
             if (savedRecordIndex_ == 0) savedRecordIndex_ = storage.AddInternalRecord();
             controller_->CopyRecord(editingRecordIndex_, savedRecordIndex_);
+            savedWithoutValues_ = editingRecordIndex_ >= 0 && !controller_->IsProviderMode() &&
+                                  !controller_->DataStorage().OrdinaryRecordBuffer(editingRecordIndex_);
         }
         controller_->Change({dccUpdateRecord});
     }
@@ -2394,8 +2603,11 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
                 editing = std::min(base, controller_->GetRecordCount());
                 controller_->InsertRecord(editing);
                 editingRecordIndex_ = editing;
-                afterAllAnchor_ = cxNullEditingRecordIndex;
-                beforeRecordAnchor_ = editing + 1;
+                // The record that was there moved down; in an empty list
+                // none did and the new record is the last.
+                const bool last = editing + 1 >= controller_->GetRecordCount();
+                afterAllAnchor_ = last ? editing : cxNullEditingRecordIndex;
+                beforeRecordAnchor_ = last ? cxNullEditingRecordIndex : editing + 1;
             }
         }
         DoInitInsertingRecord(editing, groupValues);
@@ -2404,6 +2616,36 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
     }
     if (editing >= 0) controller_->ChangeFocusedRecordIndex(editing);
     controller_->DoAfterInsert();
+}
+
+void TcxCustomDataProvider::RecordsMoved(int from, int delta)
+{
+    // A deletion at or before the edited record ends editing
+    // (CheckEditingRecordIndex); an insertion moves it and its anchors.
+    if (delta < 0 || editingRecordIndex_ < 0) return;
+    for (int* record : {&editingRecordIndex_, &beforeRecordAnchor_, &afterAllAnchor_})
+        if (*record != cxNullEditingRecordIndex && *record >= from) ++*record;
+}
+
+void TcxCustomDataProvider::CorrectAnchorForDeletion(int first, int last)
+{
+    if (beforeRecordAnchor_ == cxNullEditingRecordIndex || editingRecordIndex_ < 0) return;
+    const int count = last - first + 1;
+    if (beforeRecordAnchor_ < first) return;
+    if (beforeRecordAnchor_ > last) {
+        beforeRecordAnchor_ -= count;
+        return;
+    }
+    // The record that follows the anchor in the order takes its part; with
+    // none the edited record is the last.
+    const int next = controller_->DataControllerInfo().NextInOrder(
+        beforeRecordAnchor_, [&](int r) { return (r >= first && r <= last) || r == editingRecordIndex_; });
+    if (next == -1) {
+        beforeRecordAnchor_ = cxNullEditingRecordIndex;
+        afterAllAnchor_ = editingRecordIndex_;
+    } else {
+        beforeRecordAnchor_ = next > last ? next - count : next;
+    }
 }
 
 void TcxCustomDataProvider::ResetEditing()
@@ -2424,6 +2666,7 @@ void TcxCustomDataProvider::ResetEditing()
         storage.DeleteInternalRecord(savedRecordIndex_);
         savedRecordIndex_ = 0;
     }
+    savedWithoutValues_ = false;
 }
 
 void TcxCustomDataProvider::ActiveChanged(bool active)
@@ -2767,6 +3010,7 @@ void TcxCustomDataController::InsertRecord(int recordIndex)
         return;
     }
     storage_->InsertRecord(recordIndex);
+    RecordsMoved(recordIndex, 1);
     CorrectAfterInsert(recordIndex);
     DataChanged(dcNew, -1, -1);
 }
@@ -2785,7 +3029,9 @@ void TcxCustomDataController::DeleteRecord(int recordIndex)
         return;
     }
     if (recordIndex >= 0) {
+        provider_->CorrectAnchorForDeletion(recordIndex, recordIndex);
         storage_->DeleteRecord(recordIndex);
+        RecordsMoved(recordIndex, -1);
         // The edited record moved down by one, or is beyond the count now;
         // the details of the records after it follow them.
         CorrectAfterDelete(recordIndex);
@@ -2795,6 +3041,19 @@ void TcxCustomDataController::DeleteRecord(int recordIndex)
     CheckSelectedCount(recordIndex);
     if (newItemRecordIndex_ == recordIndex) newItemRecordIndex_ = 0;
     DataChanged(dcDeleted, -1, -1);
+}
+
+// Records from `from` on moved by delta (1: one inserted there, -1: the one
+// there deleted): the focus, the selection, the bookmark and the record
+// being edited stay on their records.
+void TcxCustomDataController::RecordsMoved(int from, int delta)
+{
+    const auto follow = [from, delta](int& record) {
+        if (record > from || (delta > 0 && record == from)) record += delta;
+    };
+    info_->RecordsMoved(from, delta);
+    if (bookmarkRecordIndex_ != from || delta > 0) follow(bookmarkRecordIndex_);
+    provider_->RecordsMoved(from, delta);
 }
 
 void TcxCustomDataController::SetRecordCount(int count)
@@ -2807,6 +3066,7 @@ void TcxCustomDataController::SetRecordCount(int count)
         provider_->SetRecordCount(count);
         return;
     }
+    if (count < old) provider_->CorrectAnchorForDeletion(count, old - 1);
     storage_->SetRecordCount(count);
     CheckSelectedCount(-1);
     CheckEditingRecordIndex(-1);
@@ -3841,9 +4101,17 @@ void TcxCustomDataController::Post()
 
 void TcxCustomDataController::Cancel()
 {
+    // The focus stays on its record, which the restored values may sort
+    // elsewhere; on its row only when the record was the inserted one.
     const int row = GetFocusedRowIndex();
+    const int record = GetFocusedRecordIndex();
+    const bool inserting = provider_->IsInserting();
     if (provider_->IsEditing()) provider_->Cancel();
-    if (row != -1) ChangeFocusedRowIndex(std::min(row, GetRowCount() - 1));
+    if (row == -1) return;
+    if (!inserting && record >= 0 && record < GetRecordCount() && GetRowIndexByRecordIndex(record, false) != -1)
+        ChangeFocusedRecordIndex(record);
+    else
+        ChangeFocusedRowIndex(std::min(row, GetRowCount() - 1));
 }
 
 void TcxCustomDataController::PostEditingData()
@@ -4012,6 +4280,9 @@ void TcxCustomDataController::DeleteFocused()
     if (row == -1 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
     ScopeGuard end([this] { provider_->EndDeleting(); });
+    // The focused row goes itself: the focus cannot stay on it, even when
+    // other rows are selected and it is not.
+    if (nearestRecordIndex_ == GetFocusedRecordIndex()) nearestRecordIndex_ = GetRowInfo(GetNearestRowIndex(row)).RecordIndex;
     if (GetRowInfo(row).Level < GetGroupingItemCount()) {
         std::vector<int> records;
         groups_->LoadRecordIndexesByRowIndex(records, row);
@@ -4268,6 +4539,9 @@ void TcxCustomDataController::SelectRows(int rowIndex1, int rowIndex2)
 {
     if (!multiSelect_) return;
     if (rowIndex1 > rowIndex2) std::swap(rowIndex1, rowIndex2);
+    // Nothing is selected when either end is no row.
+    info_->CheckRowIndex(rowIndex1);
+    info_->CheckRowIndex(rowIndex2);
     UpdateBracket bracket(*this);
     for (int row = rowIndex1; row <= rowIndex2; ++row) ChangeRowSelection(row, true);
 }

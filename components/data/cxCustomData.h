@@ -11,6 +11,7 @@
 // reach the most-derived controller while it builds its helpers.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -541,6 +542,9 @@ struct TcxDataExpandingInfo {
     int Level = 0;
     hostlib::Variant Value;
     TcxDataExpandingInfoStateSet State;
+    // Among sibling groups of an equal value (records never written and
+    // records holding Null both show Null), which one this is.
+    int Occurrence = 0;
 };
 
 // The expanded and selected groups saved by group value across an update.
@@ -550,7 +554,7 @@ public:
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
     void AddField(TcxCustomDataField* field);
-    void AddItem(int level, const hostlib::Variant& value, TcxDataExpandingInfoStateSet state);
+    void AddItem(int level, const hostlib::Variant& value, TcxDataExpandingInfoStateSet state, int occurrence = 0);
     void CheckField(TcxCustomDataField* field);
     void Clear();
     void ClearFields() { fields_.clear(); }
@@ -598,6 +602,7 @@ public:
     // every cell write refreshes.
     void Refresh(bool summaryLocked)
     {
+        if (updating_) rowsChangedMeanwhile_ = true;
         TcxDataControllerInfoChanges changes{dcicLoad};
         if (!summaryLocked) changes.Include(dcicSummary);
         if (!sortingList_.Empty()) changes.Include(dcicSorting);
@@ -658,6 +663,9 @@ public:
     bool SetFocusedRowIndex(int row);
     void CorrectFocusedRow(int row);
     bool CanFocusedRowChanging(int row);
+    // Records from `from` on moved by delta (1: inserted, -1: deleted): the
+    // focus and the selection stay on their records.
+    void RecordsMoved(int from, int delta);
     TcxDataFocusingInfo& FocusingInfo() { return focusingInfo_; }
     TcxDataFocusingInfo& PrevFocusingInfo() { return prevFocusingInfo_; }
     // The previous focusing info takes the current one (after a focus notice).
@@ -678,6 +686,10 @@ public:
     void UnprepareSorting();
     int CompareRecords(int recordIndex1, int recordIndex2);
     int CompareGroupRecords(int recordIndex1, int recordIndex2, int level);
+    // The record that follows the given one in the order of the grouping
+    // and sorting items (no anchors), leaving out those skip names; -1 when
+    // none does.
+    int NextInOrder(int recordIndex, const std::function<bool(int)>& skip);
     // Sorts the groups by a summary value; focus and selection stay on
     // their records and groups.
     void SortGroupsBySummary(int summaryIndex, TcxDataSortOrder order);
@@ -688,6 +700,8 @@ protected:
     void Destroy() override;
 
 private:
+    void UpdateRows();
+    void KeepFocusLevel();
     void DoLoad();
     void DoFilter();
     void DoSort();
@@ -702,14 +716,18 @@ private:
     void ResetFocusing();
     void SaveInfo();
     void CheckExpanding();
-    int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values);
+    int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
+    // For each group: how many sibling groups before it show an equal value.
+    std::vector<int> GroupOccurrences();
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
+    void RevealFocusedRecord();
     void RecalcSelection();
     void CheckFocusing();
     void CheckAfterCollapsing();
     void ForwardChanges();
     int FindFocusedRow(bool afterCollapse);
     bool DoChangeFocusedRow(int row, bool noCheck);
+    int PickedRow(int row, const TcxRowInfo& picked);
     void RebuildPositions();
     void DoSummary();
 
@@ -732,6 +750,12 @@ private:
     hostlib::ObjectPtr<TcxDataSelection> selection_;
     TcxDataControllerInfoChanges changes_;
     int lockCount_ = 0;
+    // Set while Update builds the rows; a refresh meanwhile sets the other.
+    bool updating_ = false;
+    bool rowsChangedMeanwhile_ = false;
+    // The record of a row being focused while the move is checked; -1 when
+    // none or deleted meanwhile.
+    int pickedRecord_ = -1;
     bool focusing_ = false;
     bool expanding_ = false;
 };
@@ -842,6 +866,12 @@ public:
     virtual void InsertingRecord(bool isAppending);
     virtual void ResetChanging() { changing_ = false; }
     virtual void ResetEditing();
+    // Records first .. last are about to be deleted: the before-record
+    // anchor follows the records below it, and is replaced by the record
+    // after it in the order when it goes itself.
+    void CorrectAnchorForDeletion(int first, int last);
+    // Records from `from` on moved by delta (see the controller's).
+    void RecordsMoved(int from, int delta);
     virtual void ResetModified() { modified_ = false; }
     virtual void SetChanging() { changing_ = true; }
     virtual void SetEditing() { EditingRecord(); }
@@ -926,6 +956,8 @@ private:
     int beforeRecordAnchor_ = cxNullEditingRecordIndex;
     int insertedRecordIndex_ = -1;
     int savedRecordIndex_ = 0;
+    // The edited record had no values at all when editing began.
+    bool savedWithoutValues_ = false;
     bool inserting_ = false;
     bool changing_ = false;
     bool modified_ = false;
@@ -1249,6 +1281,9 @@ public:
     virtual bool CanFocusRecord(int recordIndex);
     void BeforeSorting();
     virtual void CheckEditingRecordIndex(int recordIndex);
+    // Records from `from` on moved by delta (1: one inserted there, -1: the
+    // one there deleted).
+    void RecordsMoved(int from, int delta);
     virtual void CopyRecord(int fromRecordIndex, int toRecordIndex);
     virtual void ProviderValueDefSetProc(TcxCustomDataField* field, int fromRecordIndex, int toRecordIndex);
     virtual void FocusControl(int, bool& done) { done = false; }

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
+#include "components/data/cxDataFilter.h"
 #include "data_controller_fixture.h"
 
 using hostlib::Variant;
@@ -356,6 +358,125 @@ TEST_F(ControllerEditing, NewItemRowEditsAnInternalRecordAndAppendsOnPost)
     EXPECT_EQ(dc->GetRecordCount(), 3);
     EXPECT_EQ(dc->GetValue(2, text).AsString(), "new");
     EXPECT_EQ(State(), "-");
+}
+
+// A text column sorted by a second, numeric one: rows follow the numbers,
+// records the order they were given in.
+class ControllerEditingSorted : public ControllerEditing {
+protected:
+    void LoadNumbers(const std::vector<int>& numbers)
+    {
+        Load(static_cast<int>(numbers.size()));
+        for (int r = 0; r < static_cast<int>(numbers.size()); ++r) dc->SetValue(r, number, Variant(numbers[r]));
+        dc->ChangeSorting(number, soAscending);
+    }
+
+    std::vector<std::string> Numbers()
+    {
+        std::vector<std::string> result;
+        for (int row = 0; row < dc->GetRowCount(); ++row) {
+            const TcxRowInfo info = dc->GetRowInfo(row);
+            if (info.Level == dc->GetGroupingItemCount()) result.push_back(dc->GetValue(info.RecordIndex, number).AsString());
+        }
+        return result;
+    }
+
+    int number = dc->AddColumn(TcxIntegerValueType::Class());
+};
+
+// The edited record keeps its place before the record that followed it
+// when editing began; when that record goes, before the one that followed
+// it in turn, or last when none did.
+TEST_F(ControllerEditingSorted, EditedRecordKeepsItsPlaceWhenRecordsAfterItGo)
+{
+    struct Case {
+        const char* what;
+        std::vector<int> numbers;
+        std::function<void(TcxCustomDataController&)> remove;
+        std::vector<std::string> rows;
+    };
+    // Each time record 1 (20) is edited and rows show 10, 20, 30, ...;
+    // its place is pinned before record 2 (30), which it is then set past.
+    const Case cases[] = {
+        {"the anchor deleted, others after it", {10, 20, 30, 50, 40}, [](auto& c) { c.DeleteRecord(2); },
+         {"10", "99", "40", "50"}},
+        {"the anchor deleted, the last record", {10, 20, 30}, [](auto& c) { c.DeleteRecord(2); }, {"10", "99"}},
+        {"a record between deleted", {10, 20, 50, 30}, [](auto& c) { c.DeleteRecord(2); }, {"10", "99", "30"}},
+        {"the anchor cut off", {10, 20, 40, 30}, [](auto& c) { c.SetRecordCount(3); }, {"10", "99", "40"}},
+        {"the anchor and all after it cut off", {10, 20, 30}, [](auto& c) { c.SetRecordCount(2); }, {"10", "99"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        dc->SetRecordCount(0);
+        LoadNumbers(c.numbers);
+        dc->ChangeFocusedRecordIndex(1);
+        dc->Edit();
+        dc->SetEditValue(number, Variant(99), evsValue);
+        c.remove(*dc);
+        EXPECT_EQ(State(), "ECM");
+        EXPECT_EQ(Numbers(), c.rows);
+        EXPECT_EQ(dc->GetFocusedRecordIndex(), 1);
+        dc->Post();
+        EXPECT_EQ(Numbers().back(), "99");
+        EXPECT_EQ(dc->GetFocusedRecordIndex(), 1);
+    }
+}
+
+// Appending or inserting while the filter hides records and no row is
+// focused: the new record is the one edited and focused, and every row
+// names a record that exists.
+TEST_F(ControllerEditingSorted, NewRecordUnderAFilterWithNoFocusedRow)
+{
+    for (const bool append : {true, false}) {
+        for (const bool grouped : {false, true}) {
+            SCOPED_TRACE(std::string(append ? "append" : "insert") + (grouped ? ", grouped" : ""));
+            dc->Filter().Clear();
+            dc->Groups().ClearGrouping();
+            LoadNumbers({10, 20, 30});
+            if (grouped) dc->Groups().ChangeGrouping(text, 0);
+            dc->Filter().AddItem(nullptr, dc->GetItem(number), foGreater, Variant(10), "10");
+            dc->Filter().SetActive(true);
+            dc->ChangeFocusedRowIndex(-1);
+            dc->Post();
+            if (append)
+                dc->Append();
+            else
+                dc->Insert();
+            EXPECT_EQ(State(), "I");
+            EXPECT_EQ(dc->GetRecordCount(), 4);
+            EXPECT_EQ(dc->GetFocusedRecordIndex(), dc->GetEditingRecordIndex());
+            for (int row = 0; row < dc->GetRowCount(); ++row) EXPECT_LT(dc->GetRowInfo(row).RecordIndex, dc->GetRecordCount());
+            dc->Post(); // untouched: dropped again
+            EXPECT_EQ(dc->GetRecordCount(), 3);
+            dc->Append();
+            dc->SetEditValue(number, Variant(40), evsValue);
+            dc->Post();
+            dc->ChangeSorting(number, soDescending);
+            dc->Groups().FullExpand();
+            EXPECT_EQ(Numbers(), grouped ? (std::vector<std::string>{"20", "40", "30"})
+                                         : (std::vector<std::string>{"40", "30", "20"}));
+            dc->ChangeSorting(number, soAscending);
+            dc->Filter().SetActive(false);
+            dc->SetRecordCount(0);
+        }
+    }
+}
+
+// A change made by the row engine's own focusing step (here posting the
+// edited record) is carried out by the same update, not dropped with the
+// changes it forwards.
+TEST_F(ControllerEditingSorted, ChangesMadeWhileTheRowsUpdateAreCarriedOut)
+{
+    LoadNumbers({10, 20, 30});
+    dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoFocusTopRowAfterSorting});
+    dc->ChangeFocusedRowIndex(2);
+    dc->BeginUpdate();
+    dc->ChangeSorting(number, soDescending);
+    dc->Edit();
+    dc->SetEditValue(number, Variant(25), evsValue);
+    dc->EndUpdate(); // focusing the top row posts the edit
+    EXPECT_EQ(State(), "-");
+    EXPECT_EQ(Numbers(), (std::vector<std::string>{"25", "20", "10"}));
 }
 
 } // namespace

@@ -309,4 +309,43 @@ TEST_F(ControllerGrouping, TwoLevels)
     EXPECT_EQ(dc->GetRowCount(), 6);
 }
 
+// Records never written and records holding Null form two groups that both
+// show Null; a refresh keeps each one's own expansion and selection.
+TEST_F(ControllerGrouping, TwoNullGroupsKeepTheirOwnStateAcrossARefresh)
+{
+    const int mark = dc->AddColumn(TcxIntegerValueType::Class());
+    dc->AppendRecord(); // never written: no value at all
+    dc->AppendRecord();
+    // Group rows as "+" or "-", record rows as ".".
+    const auto Rows = [&] {
+        std::vector<std::string> result;
+        for (int row = 0; row < dc->GetRowCount(); ++row) {
+            const TcxRowInfo info = dc->GetRowInfo(row);
+            result.push_back(info.Level < dc->GetGroupingItemCount() ? (info.Expanded ? "-" : "+") : ".");
+        }
+        return result;
+    };
+    dc->Groups().ClearGrouping();
+    dc->Groups().ChangeGrouping(mark, 0);
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"+", "+"}));
+    dc->SetMultiSelect(true);
+    dc->Groups().ChangeExpanding(1, true, false); // the six written records
+    dc->ChangeRowSelection(0, true);
+    dc->ChangeRowSelection(1, true);
+    ASSERT_EQ(dc->GetRowCount(), 8);
+    for (const bool expandFirst : {false, true}) {
+        dc->SetValue(1, name, Variant("a0")); // refresh
+        const std::vector<std::string> rows = Rows();
+        ASSERT_EQ(rows.size(), expandFirst ? 10u : 8u);
+        EXPECT_EQ(rows[0], expandFirst ? "-" : "+");
+        const int second = expandFirst ? 3 : 1;
+        EXPECT_EQ(rows[static_cast<std::size_t>(second)], "-");
+        EXPECT_EQ(dc->GetSelectedCount(), 2);
+        EXPECT_EQ(dc->GetSelectedRowIndex(0), 0);
+        EXPECT_EQ(dc->GetSelectedRowIndex(1), second);
+        // The first one expanded and refreshed again.
+        dc->Groups().ChangeExpanding(0, true, false);
+    }
+}
+
 } // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// The random programmer of the data controller: a seeded sequence of
+// public calls on a controller, each checked against the reference model
+// (data_controller_model.h) as soon as no update bracket is open.
+
+#include <chrono>
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace dcmodel {
+
+enum class Kind {
+    AppendRecord, InsertRecord, DeleteRecord, SetRecordCount, SetValue, Refresh,
+    Edit, SetEditValue, Post, Cancel, Insert, Append,
+    Sort, ClearSorting, Group, ClearGrouping, Expand, FullExpand, FullCollapse,
+    Criterion, FilterActive, NullIgnore,
+    FocusRow, FocusRecord, MultiSelect, SelectRow, SelectRows, SelectAll, ClearSelection,
+    DeleteFocused, DeleteSelection, BeginUpdate, EndUpdate,
+};
+
+struct Call {
+    Kind kind = Kind::Refresh;
+    int a = 0;
+    int b = 0;
+    int c = 0;
+
+    std::string Text() const;
+    // False for a line that names no call.
+    static bool Parse(const std::string& line, Call& call);
+};
+
+struct Finding {
+    int step = -1;      // the call after which the check failed
+    std::string what;   // which check: rows, focus, exception ...
+    std::string detail;
+    explicit operator bool() const { return step >= 0; }
+};
+
+// Runs the calls on a fresh controller; the first finding, if any.
+Finding RunCalls(const std::vector<Call>& calls, bool trace = false);
+
+// Generates `steps` calls from the seed, running them as they are made;
+// stops at the first finding. `calls` receives what was run.
+Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls);
+
+// The shortest list found, within the time given, that still gives a
+// finding of the same check.
+std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::chrono::seconds budget);
+
+struct Summary {
+    int seeds = 0;
+    long long calls = 0;
+    std::vector<std::string> findings;  // each with its seed and shortest calls
+};
+
+// Seeds from `first` on, `steps` calls each, until `seeds` seeds ran (when
+// > 0) or the time is up.
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out);
+
+} // namespace dcmodel

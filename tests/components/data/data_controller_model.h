@@ -1,0 +1,266 @@
+#pragma once
+// The reference the random programmer checks a data controller against,
+// written without the library: a vector of records with two items (a
+// number and a text), the filter, the sort and the groups computed here
+// from the records, and the one record being edited with the place its
+// row is pinned to.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dcmodel {
+
+inline constexpr int kNumber = 0; // item index of the Integer item
+inline constexpr int kText = 1;   // item index of the String item
+inline constexpr int kItems = 2;
+
+// One cell: nothing (Null) or a value; numbers 0..4, texts "a".."c".
+struct Cell {
+    bool null = true;
+    int number = 0;
+    std::string text;
+
+    static Cell Number(int n) { return {false, n, {}}; }
+    static Cell Text(std::string t) { return {false, 0, std::move(t)}; }
+    bool operator==(const Cell&) const = default;
+    std::string Show() const { return null ? "null" : (text.empty() ? std::to_string(number) : text); }
+};
+
+struct Record {
+    int id = 0;
+    // A record never written has no values at all; it orders before a
+    // record whose values are Null.
+    bool written = false;
+    Cell cells[kItems];
+};
+
+struct SortEntry {
+    int item = 0;
+    bool descending = false;
+};
+
+enum class Op { Greater, Less, Equal, NotEqual };
+
+struct Group {
+    int level = 0;
+    std::string key;               // the values down to this level
+    std::vector<int> records;      // record indexes in row order
+    std::vector<Group> children;   // empty for the innermost level
+};
+
+enum class EditKind { None, Editing, Inserting };
+
+class Model {
+public:
+    std::vector<Record> records;
+    std::vector<SortEntry> sorting;
+    std::vector<int> grouping;
+    bool filterActive = false;
+    bool hasCriterion = false;
+    Op criterionOp = Op::Greater;
+    int criterionValue = 0;
+    bool nullIgnore = false;
+    EditKind edit = EditKind::None;
+    int editId = -1;
+    bool pinnedLast = false;  // else before anchorId
+    int anchorId = -1;
+    bool modified = false;
+    Record saved;
+
+    int Count() const { return static_cast<int>(records.size()); }
+    int IndexOf(int id) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (records[static_cast<std::size_t>(i)].id == id) return i;
+        return -1;
+    }
+    int EditIndex() const { return edit == EditKind::None ? -1 : IndexOf(editId); }
+    const Record& At(int index) const { return records.at(static_cast<std::size_t>(index)); }
+
+    int NewRecord(int index)
+    {
+        Record r;
+        r.id = nextId_++;
+        records.insert(records.begin() + index, r);
+        return r.id;
+    }
+    void SetCell(int index, int item, const Cell& cell)
+    {
+        Record& r = records.at(static_cast<std::size_t>(index));
+        r.written = true;
+        r.cells[item] = cell;
+    }
+    void EndEdit()
+    {
+        edit = EditKind::None;
+        editId = anchorId = -1;
+        pinnedLast = modified = false;
+    }
+    // Deletes records first..last; the edit ends when its record or one
+    // before it goes, and its pin moves to the record after a deleted one.
+    void Delete(int first, int last)
+    {
+        const int e = EditIndex();
+        if (e != -1 && first <= e) EndEdit();
+        if (edit != EditKind::None && !pinnedLast) {
+            const int anchor = IndexOf(anchorId);
+            if (anchor >= first && anchor <= last) {
+                const int next = NextInOrder(anchor, first, last);
+                if (next == -1)
+                    pinnedLast = true;
+                else
+                    anchorId = At(next).id;
+            }
+        }
+        records.erase(records.begin() + first, records.begin() + last + 1);
+    }
+
+    bool Passes(const Record& r) const
+    {
+        if (!filterActive || !hasCriterion) return true;
+        const Cell& c = r.cells[kNumber];
+        switch (criterionOp) {
+        case Op::Greater: return !c.null && c.number > criterionValue;
+        case Op::Less: return c.null || c.number < criterionValue;
+        case Op::Equal: return !c.null && c.number == criterionValue;
+        case Op::NotEqual: return c.null || c.number != criterionValue;
+        }
+        return true;
+    }
+
+    static int CompareCells(const Record& a, const Record& b, int item)
+    {
+        if (!a.written || !b.written) return (a.written ? 1 : 0) - (b.written ? 1 : 0);
+        const Cell& x = a.cells[item];
+        const Cell& y = b.cells[item];
+        if (x.null || y.null) return (x.null ? 0 : 1) - (y.null ? 0 : 1);
+        if (item == kNumber) return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+        return x.text.compare(y.text) < 0 ? -1 : (x.text == y.text ? 0 : 1);
+    }
+
+    // The grouping items first (in the order the sorting gives them, else
+    // ascending), then the other sorted items.
+    std::vector<SortEntry> Order() const
+    {
+        std::vector<SortEntry> order;
+        for (int item : grouping) {
+            SortEntry e{item, false};
+            for (const SortEntry& s : sorting)
+                if (s.item == item) e.descending = s.descending;
+            order.push_back(e);
+        }
+        for (const SortEntry& s : sorting)
+            if (std::find(grouping.begin(), grouping.end(), s.item) == grouping.end()) order.push_back(s);
+        return order;
+    }
+
+    int CompareInOrder(int i, int j, const std::vector<SortEntry>& order) const
+    {
+        for (const SortEntry& e : order) {
+            const int c = CompareCells(At(i), At(j), e.item);
+            if (c != 0) return e.descending ? -c : c;
+        }
+        return i < j ? -1 : (i > j ? 1 : 0);
+    }
+
+    // The record after the given one in the order, leaving out records
+    // first..last and the edited one.
+    int NextInOrder(int index, int first, int last) const
+    {
+        const std::vector<SortEntry> order = Order();
+        const int e = EditIndex();
+        int next = -1;
+        for (int r = 0; r < Count(); ++r) {
+            if (r == index || r == e || (r >= first && r <= last) || CompareInOrder(index, r, order) >= 0) continue;
+            if (next == -1 || CompareInOrder(r, next, order) < 0) next = r;
+        }
+        return next;
+    }
+
+    // The rows' records: filtered (the edited record always stays), then
+    // sorted with the edited record pinned to its place.
+    std::vector<int> Rows() const
+    {
+        std::vector<int> rows;
+        const int e = EditIndex();
+        for (int r = 0; r < Count(); ++r)
+            if (r == e || Passes(At(r))) rows.push_back(r);
+        const std::vector<SortEntry> order = Order();
+        if (order.empty()) return rows;
+        const int anchor = e == -1 || pinnedLast ? -1 : IndexOf(anchorId);
+        const auto less = [&](int a, int b) {
+            if (e != -1 && (a == e || b == e) && (pinnedLast || anchor != -1)) {
+                if (pinnedLast) return b == e;
+                if (a == e) {
+                    if (b == anchor) return true;
+                    a = anchor;
+                } else {
+                    if (a == anchor) return false;
+                    b = anchor;
+                }
+                if (a == b) return false;
+            }
+            return CompareInOrder(a, b, order) < 0;
+        };
+        std::sort(rows.begin(), rows.end(), less);
+        return rows;
+    }
+
+    // The group tree over the rows: a group ends where a record differs
+    // from the group's first record at its level.
+    std::vector<Group> Groups(const std::vector<int>& rows) const
+    {
+        std::vector<Group> top;
+        const int levels = static_cast<int>(grouping.size());
+        if (levels == 0) return top;
+        std::vector<Group*> open(static_cast<std::size_t>(levels), nullptr);
+        std::vector<int> first(static_cast<std::size_t>(levels), -1);
+        for (int r : rows) {
+            int level = 0;
+            while (level < levels && open[static_cast<std::size_t>(level)] &&
+                   CompareCells(At(first[static_cast<std::size_t>(level)]), At(r), grouping[static_cast<std::size_t>(level)]) == 0)
+                ++level;
+            for (int l = level; l < levels; ++l) {
+                std::vector<Group>& siblings = l == 0 ? top : open[static_cast<std::size_t>(l - 1)]->children;
+                Group g;
+                g.level = l;
+                g.key = KeyOf(At(r), l);
+                siblings.push_back(g);
+                open[static_cast<std::size_t>(l)] = &siblings.back();
+                first[static_cast<std::size_t>(l)] = r;
+                // Deeper levels open afresh under the new group.
+                for (int d = l + 1; d < levels; ++d) open[static_cast<std::size_t>(d)] = nullptr;
+            }
+            open[static_cast<std::size_t>(levels - 1)]->records.push_back(r);
+        }
+        AssignKeys(top, std::string());
+        return top;
+    }
+
+    std::string KeyOf(const Record& r, int level) const
+    {
+        if (!r.written) return "#";
+        return r.cells[grouping[static_cast<std::size_t>(level)]].Show();
+    }
+
+private:
+    // A group's key is the values down to its level; sibling groups of an
+    // equal value (an edited record pinned among others splits its group)
+    // are told apart by their number among them.
+    static void AssignKeys(std::vector<Group>& groups, const std::string& prefix)
+    {
+        std::vector<std::string> own;
+        for (Group& g : groups) {
+            const int seen = static_cast<int>(std::count(own.begin(), own.end(), g.key));
+            own.push_back(g.key);
+            g.key = prefix + g.key + (seen > 0 ? "*" + std::to_string(seen) : std::string());
+            AssignKeys(g.children, g.key + "/");
+        }
+    }
+
+    int nextId_ = 1;
+};
+
+} // namespace dcmodel

@@ -1,0 +1,224 @@
+// What a program's calls leave where it was: the focus, the selection, the
+// bookmark and the record being edited stay on their records while others
+// come and go, a focus move that posts lands where it was aimed, and
+// grouping, collapsing and cancelling keep the focused record and its row.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/data/cxDataConsts.h"
+#include "components/data/cxDataFilter.h"
+#include "data_controller_fixture.h"
+
+using hostlib::Variant;
+
+namespace {
+
+class ControllerUpkeep : public ::testing::Test {
+protected:
+    // Records "r0".."r<n-1>" in the text item.
+    void Load(int count)
+    {
+        dc->SetRecordCount(count);
+        for (int r = 0; r < count; ++r) dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+    }
+
+    std::string TextOf(int record) { return record < 0 ? "none" : dc->GetValue(record, text).AsString(); }
+    std::string Focused() { return TextOf(dc->GetFocusedRecordIndex()); }
+
+    std::vector<std::string> Selected()
+    {
+        std::vector<std::string> result;
+        for (int i = 0; i < dc->GetSelectedCount(); ++i) result.push_back(TextOf(dc->GetRowInfo(dc->GetSelectedRowIndex(i)).RecordIndex));
+        return result;
+    }
+
+    TestDataControllerPtr dc = MakeTestDataController();
+    int text = dc->AddColumn(TcxStringValueType::Class());
+    int number = dc->AddColumn(TcxIntegerValueType::Class());
+};
+
+TEST_F(ControllerUpkeep, RecordsInsertedAndDeletedBeforeOthersMoveNothingElse)
+{
+    Load(4);
+    dc->SetMultiSelect(true);
+    dc->ChangeRowSelection(2, true);
+    dc->ChangeRowSelection(3, true);
+    dc->ChangeFocusedRecordIndex(1);
+    dc->SaveBookmark();
+    dc->Edit();
+    dc->SetEditValue(number, Variant(7), evsValue);
+    dc->InsertRecord(0);
+    dc->InsertRecord(2);
+    EXPECT_EQ(Focused(), "r1");
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"r2", "r3"}));
+    EXPECT_EQ(TextOf(dc->GetEditingRecordIndex()), "r1");
+    EXPECT_TRUE(dc->IsBookmarkRow(dc->GetFocusedRowIndex()));
+    dc->SetEditValue(number, Variant(8), evsValue);
+    dc->Post();
+    EXPECT_EQ(dc->GetValue(dc->GetFocusedRecordIndex(), number).AsInteger(), 8);
+
+    dc->DeleteRecord(0); // the first new one
+    EXPECT_EQ(Focused(), "r1");
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"r2", "r3"}));
+    dc->DeleteRecord(dc->GetRowInfo(dc->GetSelectedRowIndex(0)).RecordIndex); // r2 leaves the selection
+    EXPECT_EQ(Selected(), (std::vector<std::string>{"r3"}));
+    EXPECT_EQ(Focused(), "r1");
+    EXPECT_TRUE(dc->IsBookmarkRow(dc->GetFocusedRowIndex()));
+}
+
+// Moving the focus posts the edited record first: an untouched new record
+// is dropped and a changed one sorts to its place. The focus then goes to
+// the record that was shown where it was aimed.
+TEST_F(ControllerUpkeep, AFocusMoveThatPostsLandsOnThePickedRecord)
+{
+    dc->Insert(); // an untouched new record in an empty list
+    const int other = dc->AppendRecord();
+    dc->SetValue(other, text, Variant("other"));
+    dc->ChangeFocusedRowIndex(1);
+    EXPECT_EQ(dc->GetRecordCount(), 1);
+    EXPECT_EQ(Focused(), "other");
+
+    dc->SetRecordCount(0);
+    Load(3);
+    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(10 * (r + 1)));
+    dc->ChangeSorting(number, soAscending);
+    dc->ChangeFocusedRowIndex(0);
+    dc->Edit();
+    dc->SetEditValue(number, Variant(25), evsValue); // pinned first: 25 20 30
+    dc->ChangeFocusedRowIndex(1);                     // 20, which the post moves up
+    EXPECT_EQ(Focused(), "r1");
+    EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+}
+
+TEST_F(ControllerUpkeep, GroupingKeepsAFocusedRecordRowAndAFocusedGroupRow)
+{
+    Load(3);
+    dc->ChangeFocusedRecordIndex(0);
+    dc->Groups().ChangeGrouping(number, 0); // all Null: one group
+    EXPECT_EQ(dc->GetRowInfo(dc->GetFocusedRowIndex()).Level, 1);
+    EXPECT_EQ(Focused(), "r0");
+
+    // A group row stays on its group when another record comes first in it.
+    dc->ChangeSorting(text, soAscending);
+    dc->Groups().FullCollapse();
+    ASSERT_EQ(dc->GetFocusedRowIndex(), 0);
+    dc->SetValue(2, text, Variant("a"));
+    EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+    EXPECT_EQ(dc->GetRowInfo(0).Level, 0);
+    EXPECT_EQ(dc->GetRowCount(), 1);
+}
+
+TEST_F(ControllerUpkeep, CollapsingWhileEditingCollapses)
+{
+    Load(4);
+    for (int r = 0; r < 4; ++r) dc->SetValue(r, number, Variant(r % 2));
+    dc->Groups().ChangeGrouping(number, 0);
+    dc->ChangeSorting(text, soAscending);
+    dc->Groups().FullExpand();
+    dc->ChangeFocusedRecordIndex(3);
+    dc->Edit();
+    dc->SetEditValue(text, Variant("a"), evsValue); // the post sorts it first in its group
+    dc->Groups().FullCollapse();
+    EXPECT_FALSE(dc->GetIsEditing());
+    EXPECT_EQ(dc->GetRowCount(), 2);
+    EXPECT_EQ(dc->GetFocusedRowIndex(), 1);
+}
+
+// The edited record's row moves into a new group, shown to keep it in
+// view: it stays selected.
+TEST_F(ControllerUpkeep, AFocusedRecordInANewGroupKeepsItsSelection)
+{
+    dc->Groups().ChangeGrouping(text, 0);
+    dc->Append();
+    dc->SetMultiSelect(true);
+    ASSERT_EQ(dc->GetSelectedCount(), 1);
+    dc->SetEditValue(text, Variant("c"), evsValue);
+    EXPECT_EQ(dc->GetSelectedCount(), 1);
+    EXPECT_TRUE(dc->IsRowSelected(dc->GetFocusedRowIndex()));
+}
+
+TEST_F(ControllerUpkeep, CancelGivesBackNoValuesAndKeepsTheFocusOnItsRecord)
+{
+    dc->SetRecordCount(2);
+    dc->SetValue(0, text, Variant("held")); // its number is Null; record 1 has no values
+    dc->ChangeSorting(number, soAscending);   // no values first: r1, r0
+    dc->ChangeFocusedRecordIndex(1);
+    dc->Edit();
+    dc->SetEditValue(number, Variant(4), evsValue);
+    dc->Cancel();
+    EXPECT_EQ(dc->GetRowInfo(0).RecordIndex, 1);
+    EXPECT_EQ(dc->GetFocusedRecordIndex(), 1);
+
+    // A record added meanwhile after the pinned one: the focus stays on the
+    // edited record, not on its row.
+    dc->SetRecordCount(0);
+    dc->SetRecordCount(2);
+    dc->ChangeSorting(number, soDescending);
+    dc->ChangeFocusedRecordIndex(1);
+    dc->SetEditValue(number, Variant(4), evsValue); // pinned last
+    dc->AppendRecord();                             // before it
+    dc->Cancel();
+    EXPECT_EQ(dc->GetFocusedRecordIndex(), 1);
+}
+
+TEST_F(ControllerUpkeep, ASelectedGroupStaysSelectedWhenRecordsGo)
+{
+    Load(3); // three groups, one record each
+    dc->Groups().ChangeGrouping(text, 0);
+    dc->SetMultiSelect(true);
+    dc->ClearSelection();
+    dc->ChangeRowSelection(2, true); // group r2, the third group
+    dc->DeleteRecord(0);
+    ASSERT_EQ(dc->GetSelectedCount(), 1);
+    EXPECT_EQ(TextOf(dc->GetRowInfo(dc->GetSelectedRowIndex(0)).RecordIndex), "r2");
+}
+
+TEST_F(ControllerUpkeep, SelectingRowsBeyondTheLastSelectsNone)
+{
+    Load(3);
+    dc->SetMultiSelect(true);
+    dc->ClearSelection();
+    EXPECT_THROW(dc->SelectRows(1, 5), EcxInvalidDataControllerOperation);
+    EXPECT_EQ(dc->GetSelectedCount(), 0);
+}
+
+// The focused row is deleted even when other rows are selected and it is
+// not: the focus goes to its nearest row.
+TEST_F(ControllerUpkeep, DeleteFocusedBesideASelectionFocusesTheNearestRow)
+{
+    Load(3);
+    dc->SetMultiSelect(true);
+    dc->ClearSelection();
+    dc->ChangeRowSelection(0, true);
+    dc->ChangeFocusedRowIndex(1);
+    dc->DeleteFocused();
+    EXPECT_EQ(dc->GetRecordCount(), 2);
+    EXPECT_EQ(Focused(), "r2");
+}
+
+// A data change that hides the record a focused group row stands for
+// leaves no row focused; the first row then takes the focus, but without
+// posting the record being edited.
+TEST_F(ControllerUpkeep, HidingAFocusedGroupsRecordKeepsTheEdit)
+{
+    dc->Filter().SetActive(true);
+    dc->ChangeSorting(text, soDescending);
+    dc->Filter().AddItem(nullptr, dc->GetItem(number), foLess, Variant(1), "1");
+    dc->SetRecordCount(2);                          // r0 and r1 without values
+    dc->SetValue(1, text, Variant("b"));            // r1 holds a Null number
+    dc->Groups().ChangeGrouping(number, 0);         // groups: no values (r0), Null (r1)
+    dc->InsertRecord(2);                            // r2 without values
+    dc->SetValue(0, number, Variant::Null());       // r0 joins r1: Null (r1 r0), no values (r2)
+    dc->ChangeSorting(number, soDescending);
+    dc->ChangeFocusedRowIndex(1);                   // the group of r2
+    dc->SetEditValue(text, Variant("e"), evsValue); // r2 joins the Null group, after r1
+    ASSERT_EQ(dc->GetRowCount(), 1);
+    dc->SetValue(1, number, Variant(4));            // r1 leaves the rows
+    EXPECT_TRUE(dc->GetIsEditing());
+    EXPECT_EQ(dc->GetEditingRecordIndex(), 2);
+}
+
+} // namespace

@@ -1,0 +1,52 @@
+// The random programmer of the data controller as a test: a fixed set of
+// seeds in CI, or as long and from what seed one asks (scripts/model data
+// SECONDS SEED, through QUELVO_MODEL_SECONDS and QUELVO_MODEL_SEED).
+// QUELVO_MODEL_REPLAY=FILE runs the calls of a file, one a line, as a
+// finding prints them, and shows each call as it runs.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/components/data/data_controller_driver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+void Judge(const dcmodel::Summary& summary)
+{
+    std::cout << summary.seeds << " seeds, " << summary.calls << " calls" << std::endl;
+    for (const std::string& finding : summary.findings) ADD_FAILURE() << finding;
+}
+
+TEST(TheRandomProgrammer, RunsFixedSeeds)
+{
+    // Seeds 1 to 240, 1000 calls each: about 50 s on one core here.
+    Judge(dcmodel::RunSeeds(1, 240, 1000, 3600s, std::cout));
+}
+
+TEST(TheRandomProgrammer, RunsAsLongAsAsked)
+{
+    if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
+        std::ifstream in(file);
+        std::vector<dcmodel::Call> calls;
+        dcmodel::Call call;
+        for (std::string line; std::getline(in, line);)
+            if (dcmodel::Call::Parse(line, call)) calls.push_back(call);
+        const dcmodel::Finding f = dcmodel::RunCalls(calls, true);
+        EXPECT_FALSE(f) << f.detail << " after call " << f.step;
+        return;
+    }
+    const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
+    if (!seconds || !*seconds) GTEST_SKIP() << "scripts/model data SECONDS SEED runs it";
+    const char* seed = std::getenv("QUELVO_MODEL_SEED");
+    const std::uint64_t first = seed && *seed ? std::strtoull(seed, nullptr, 10) : 1;
+    Judge(dcmodel::RunSeeds(first, 0, 400, std::chrono::seconds(std::atol(seconds)), std::cout));
+}
+
+} // namespace
