@@ -985,6 +985,9 @@ public:
     void SetPressedHeader(TcxTreeListHeaderViewInfo* header) { pressedHeader_ = header; }
     int SkipCount() const { return skipCount_; }
     void SetSkipCount(int value) { skipCount_ = value; }
+    // Forgets a node that goes away, ending a result kept after a double
+    // click that names it.
+    void NodeDeleting(TcxTreeListNode* node);
     TcxCustomTreeListControl* GetTreeList() const;
     TcxTreeListViewInfo* GetViewInfo() const;
 

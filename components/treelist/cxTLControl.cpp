@@ -1062,7 +1062,13 @@ void TcxCustomTreeListControl::UnFreeze()
 void TcxCustomTreeListControl::BeforeUpdate()
 {
     DoValidateDeletedNodes();
-    if (IsLocked()) return;
+    if (IsLocked()) {
+        // A list that lays out later (frozen, or without a window yet) keeps
+        // the focus on its node now: until then every call would act on the
+        // node that took the focused record's number.
+        if (LockCount() == 0) PostUpdateFocusedRecord();
+        return;
+    }
     // The focus settles after the layout change that follows: the rows
     // still show the nodes of before the update, deleted ones among them.
     RestoreTopNode();
