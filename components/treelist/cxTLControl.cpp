@@ -36,7 +36,12 @@ TcxTreeListNode* TcxTreeListController::GetNode(int recordIndex) const { return 
 
 TcxTreeListNode* TcxTreeListController::GetFocusedNode() const
 {
-    return GetNode(TreeList()->DataController()->GetFocusedRecordIndex());
+    // Until deletions settle at the end of the update, the focused record's
+    // number may name another node: the focus is on the node that was
+    // focused, or on none when it went.
+    TcxCustomTreeListControl* treeList = TreeList();
+    if (treeList->IsFocusedRecordUpdatePosted()) return treeList->PostedFocusedNode();
+    return GetNode(treeList->DataController()->GetFocusedRecordIndex());
 }
 
 void TcxTreeListController::SetFocusedNode(TcxTreeListNode* node) { SetFocusedRecordIndex(node ? node->RecordIndex() : -1); }
@@ -484,6 +489,7 @@ TcxTreeListNode* TcxCustomTreeListControl::FocusedNode() const
 void TcxCustomTreeListControl::SetFocusedNode(TcxTreeListNode* node)
 {
     if (node && !node->IsVisible()) return;
+    if (RetargetFocusedRecordPost(node)) return;
     const int record = node ? node->RecordIndex() : -1;
     if (record < 0) {
         DataController()->SetFocusedRecordIndex(-1);
@@ -524,7 +530,19 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
     if (!node) return;
     focusedRecordUpdatePosted_ = true;
     postedFocusedNode_ = node;
+    postedNoFocus_ = false;
     nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+}
+
+// A focus the program sets while deletions wait for the end of the update
+// is the one they settle on: the records are renumbered only then.
+bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
+{
+    if (!focusedRecordUpdatePosted_) return false;
+    postedFocusedNode_ = node;
+    postedNoFocus_ = node == nullptr;
+    if (node) nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+    return true;
 }
 
 void TcxCustomTreeListControl::PostUpdateFocusedRecord()
@@ -545,6 +563,10 @@ void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)
     // post its editor, and scroll the list.
     if (posted) {
         if (!posted->Focused()) DataController()->ChangeFocusedRecordIndex(posted->RecordIndex());
+        return;
+    }
+    if (std::exchange(postedNoFocus_, false)) {
+        DataController()->ChangeFocusedRecordIndex(-1);
         return;
     }
     // It went: the node that took its place.

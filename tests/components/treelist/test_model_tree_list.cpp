@@ -266,6 +266,7 @@ private:
     void DoDeleteSelection();
     void Deleted(const std::vector<int>& gone);
     void FocusChangedTo(int id);
+    void ProgramFocus(int id);
     void Input(const Step& s);
     POINT TargetPoint(const Step& s, bool& found);
     void Adopt();
@@ -290,6 +291,7 @@ private:
     // update: the node then at its visible position takes the focus.
     bool pending_ = false;
     int pendingIndex_ = -1;
+    bool pendingNone_ = false;
     // Focus changes the model expects and the list reports, as ids.
     std::vector<std::pair<int, int>> expected_;
     std::vector<std::pair<int, int>> reported_;
@@ -297,6 +299,7 @@ private:
     int bracketStartFocus_ = 0;
     int bracketChanges_ = 0;
     std::string predictedError_;
+    std::set<int> addedInUpdate_;
     std::vector<int> deletedByHandler_;
 };
 
@@ -335,6 +338,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     shown_ = config.shown;
     frozen_ = updates_ = 0;
     sorted_ = pending_ = unsortAfterCheck_ = bracketOpen_ = false;
+    addedInUpdate_.clear();
     expected_.clear();
     reported_.clear();
     MakeTreeList(3, config.shown);
@@ -428,6 +432,7 @@ void TheRandomProgrammer::DoAdd(const Step& s)
     TcxTreeListNode* real = Real(relative);
     const int id = model_.nextId;
     void* data = DataOf(id);
+    if (updates_ > 0) addedInUpdate_.insert(id);
     const int parentOfRelative = relative ? model_.At(relative).parent : 0;
     switch (s.op) {
     case kAdd:
@@ -474,6 +479,7 @@ void TheRandomProgrammer::DoDelete(int id)
     if (!node) Fail("tree", "node #" + std::to_string(id) + " is missing");
     if (model_.focus && !pending_) {
         pending_ = true;
+        pendingNone_ = false;
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     Deleted(model_.Remove(id));
@@ -488,6 +494,7 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
     if (kids.empty()) return node->DeleteChildren();
     if (model_.focus && !pending_) {
         pending_ = true;
+        pendingNone_ = false;
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     const bool open = model_.At(id).open;
@@ -528,12 +535,24 @@ void TheRandomProgrammer::FocusChangedTo(int id)
     if (id) model_.selection.insert(id);
 }
 
+// A focus the program sets while deletions wait is the one they settle on;
+// should its node go too, the node then at its position.
+void TheRandomProgrammer::ProgramFocus(int id)
+{
+    if (!pending_) return;
+    pendingNone_ = id == 0;
+    if (id) pendingIndex_ = model_.VisibleIndex(id);
+}
+
 void TheRandomProgrammer::DoFocus(int id)
 {
+    // The data controller maps records appended inside an open update to no
+    // row until the update ends, so focusing their nodes is left out.
+    if (addedInUpdate_.count(id)) return;
     Note("SetFocusedNode(#" + std::to_string(id) + ")");
     list->SetFocusedNode(Real(id));
     if (id && !model_.Visible(id)) return;
-    pending_ = false;
+    ProgramFocus(id);
     FocusChangedTo(id);
 }
 
@@ -546,6 +565,7 @@ void TheRandomProgrammer::DoDeleteSelection()
         targets.push_back(model_.focus);
     if (model_.focus && !targets.empty() && !pending_) {
         pending_ = true;
+        pendingNone_ = false;
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     for (int id : targets)
@@ -588,7 +608,7 @@ void TheRandomProgrammer::Do(const Step& s)
         Note("#" + std::to_string(id) + "->SetFocused(false)");
         Real(id)->SetFocused(false);
         if (id == model_.focus) {
-            pending_ = false;
+            ProgramFocus(0);
             FocusChangedTo(0);
         }
         return;
@@ -652,7 +672,7 @@ void TheRandomProgrammer::Do(const Step& s)
     case kEndUpdate:
         if (updates_ == 0) return;
         Note("EndUpdate()");
-        --updates_;
+        if (--updates_ == 0) addedInUpdate_.clear();
         list->EndUpdate();
         return;
     case kSort: {
@@ -844,7 +864,7 @@ void TheRandomProgrammer::Settle()
 {
     if (pending_ && updates_ == 0) {
         pending_ = false;
-        if (!model_.focus) {
+        if (!model_.focus && !std::exchange(pendingNone_, false)) {
             const std::vector<int> visible = model_.VisibleOrder();
             if (!visible.empty() && pendingIndex_ >= 0)
                 FocusChangedTo(visible[static_cast<std::size_t>(std::min<int>(pendingIndex_, static_cast<int>(visible.size()) - 1))]);

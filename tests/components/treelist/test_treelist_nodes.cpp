@@ -657,6 +657,62 @@ TEST_F(NodeControlTest, AWindowlessListReportsTheFocusAfterItsNodeWent)
     EXPECT_EQ(changes.size(), 3u);
 }
 
+// Inside an update, deletions wait for its end to settle the focus; until
+// then the focus is on no node when its node went, never on the node that
+// took its record's number (which a node added meanwhile renumbers).
+TEST_F(NodeControlTest, InsideAnUpdateTheFocusOfADeletedNodeIsNoneUntilItsEnd)
+{
+    MakeTreeList(1);
+    TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+    TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+    r0->SetFocused(true);
+    list->BeginUpdate();
+    r0->Delete();
+    AddRow(nullptr, {"R2"});
+    EXPECT_EQ(list->FocusedNode(), nullptr);
+    EXPECT_FALSE(r1->Focused());
+    list->DeleteSelection();
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R2"})) << "nothing focused, nothing deleted";
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), r1) << "the node now at the focused position";
+}
+
+// A focus the program sets inside the update is the one it ends with.
+TEST_F(NodeControlTest, AFocusSetInsideAnUpdateOutlivesTheDeletionsBeforeIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeListNode*)> focus;
+    } cases[] = {
+        {"SetFocused", [](TcxTreeListNode* n) { n->SetFocused(true); }},
+        {"SetFocusedNode", [](TcxTreeListNode* n) { n->TreeList()->SetFocusedNode(n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1);
+        std::vector<TcxTreeListNode*> rows;
+        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+        rows[1]->SetFocused(true);
+        std::vector<std::pair<std::string, std::string>> changes;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+                changes.emplace_back(from ? from->GetText(0) : "none", to ? to->GetText(0) : "none");
+            });
+        list->BeginUpdate();
+        rows[0]->Delete();
+        c.focus(rows[2]);
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), rows[2]);
+        EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"R1", "R2"}}));
+        list->OnFocusedNodeChanged = {};
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 TEST_F(NodeControlTest, CopyAndMoveThroughTheDragEntry)
 {
     MakeTreeList(1);
