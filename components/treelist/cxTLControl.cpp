@@ -1079,6 +1079,8 @@ void TcxCustomTreeListControl::UnFreeze()
     if (--freezeCount_ != 0) return;
     BeforeUpdate();
     LayoutChanged();
+    // An editor AlwaysShowEditor demanded while frozen had no row to stand on.
+    if (!IsLocked()) Controller()->CheckEdit();
 }
 
 void TcxCustomTreeListControl::BeforeUpdate()

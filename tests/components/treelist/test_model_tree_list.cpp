@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <random>
@@ -945,6 +946,8 @@ void TheRandomProgrammer::CheckEvents()
         return out.empty() ? std::string(" none") : out;
     };
     if (updates_ > 0 || bracketOpen_) {
+        // A focused node deleted inside the update left no focus to change from.
+        if (bracketStartFocus_ && !model_.Has(bracketStartFocus_)) bracketStartFocus_ = 0;
         // Inside an update the list may tell the changes when it ends: one
         // report at most for each change, in a chain from the focus the
         // update began with to the one it ends with.
@@ -997,6 +1000,38 @@ void TheRandomProgrammer::CheckSelection()
 
 // ---- running apart, shrinking, reporting -----------------------------------------------------
 
+namespace {
+
+// The leak checker's report of what this run left behind. The font
+// library keeps caches the checker cannot see, which are no finding.
+std::optional<Finding> LeakFinding()
+{
+    if (!__lsan_do_recoverable_leak_check) return std::nullopt;
+    char name[] = "/tmp/quelvo-model-leaks-XXXXXX";
+    const int file = mkstemp(name);
+    if (file < 0) return std::nullopt;
+    const int saved = dup(2);
+    dup2(file, 2);
+    const int leaked = __lsan_do_recoverable_leak_check();
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::ifstream in(name);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(name);
+    if (leaked == 0) return std::nullopt;
+    std::size_t at = 0;
+    for (std::size_t next; (at = report.find(" leak of ", at)) != std::string::npos; at = next) {
+        next = report.find(" leak of ", at + 1);
+        const std::string block = report.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (block.find("libfontconfig") == std::string::npos)
+            return Finding{"leak", "the sanitizer reports a leak:\n" + block.substr(0, 1500)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
 {
     int channel[2];
@@ -1012,8 +1047,7 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
             dup2(null, 2);
         }
         std::optional<Finding> finding = Play(config, steps, !quiet);
-        if (!finding && __lsan_do_recoverable_leak_check && __lsan_do_recoverable_leak_check() != 0)
-            finding = Finding{"leak", "the sanitizer reports a leak"};
+        if (!finding) finding = LeakFinding();
         const std::string out =
             finding ? finding->kind + "\n" + std::to_string(finding->step) + "\n" + finding->text : std::string("ok\n");
         std::fflush(stdout);

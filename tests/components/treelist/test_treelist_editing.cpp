@@ -283,6 +283,24 @@ TEST_F(EditingTest, AnAlwaysShownEditorClosesWhenNoNodeIsFocused)
     }
 }
 
+// A frozen list keeps the rows of its last layout, deleted nodes' among
+// them, until it lays out again: an editor demanded meanwhile reads none.
+TEST_F(EditingTest, AnEditorDemandedInAFrozenListReadsNoRowOfADeletedNode)
+{
+    Prepare();
+    list->OptionsBehavior()->SetAlwaysShowEditor(true);
+    Focus(c1, a);
+    a->SetSortOrder(soDescending);
+    list->Freeze();
+    list->DeleteSelection();
+    list->SetFocusedNode(n0);
+    EXPECT_EQ(list->FocusedNode(), n0);
+    list->UnFreeze();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), n0);
+    ExpectOver(n0, a);
+}
+
 TEST_F(EditingTest, TheListShowsHidesAndCancelsTheFocusedCellsEditor)
 {
     struct Case {
