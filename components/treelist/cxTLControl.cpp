@@ -286,6 +286,9 @@ void TcxCustomTreeListControl::DoRemoveNode(TcxTreeListNode* node)
 void TcxCustomTreeListControl::DoValidateDeletedNodes()
 {
     if (deletionQueue_.empty()) return;
+    // The records are renumbered now: a node focused after the deletions
+    // keeps the focus as one focused before them does.
+    UpdateFocusedRecordPost();
     BeginUpdate();
     quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
     std::vector<int> queue;
@@ -386,7 +389,9 @@ void TcxCustomTreeListControl::DoMoveTo(TcxTreeListNode* attachNode, TcxTreeList
 
 void TcxCustomTreeListControl::ShowEdit()
 {
-    if (!OptionsData()->Editing()) return;
+    // No node focused, or deletions not yet settled (records still to be
+    // renumbered): there is no record the editor would stand on.
+    if (!OptionsData()->Editing() || !FocusedNode() || IsFocusedRecordUpdatePosted()) return;
     DataController()->Edit();
     Controller()->EditingController()->ShowEdit(Controller()->FocusedItem());
 }

@@ -251,6 +251,8 @@ private:
     void Do(const Step& step);
     void Check(const Step& step);
     void Settle();
+    void BracketClosed();
+    bool AnySorted() const;
 
     // Resolving a step's numbers against the model.
     int Pick(int n, bool orNone = false) const;
@@ -531,7 +533,9 @@ void TheRandomProgrammer::FocusChangedTo(int id)
     if (id == model_.focus) return;
     expected_.emplace_back(model_.focus, id);
     model_.focus = id;
-    // A focus the program moves takes the selection with it.
+    // A focus the program moves takes the selection with it; inside an
+    // update, when the update ends (BracketClosed).
+    if (updates_ > 0) return;
     model_.selection.clear();
     if (id) model_.selection.insert(id);
 }
@@ -682,7 +686,7 @@ void TheRandomProgrammer::Do(const Step& s)
         Column(0)->SetSortOrder(order);
         // Switching sorting off leaves the order the list chose: taken once more.
         sorted_ = true;
-        unsortAfterCheck_ = order == soNone;
+        unsortAfterCheck_ = !AnySorted();
         return;
     }
     case kShow:
@@ -828,8 +832,7 @@ void TheRandomProgrammer::Adopt()
         adopted[parent].kids.push_back(id);
     }
     model_.nodes = adopted;
-    sorted_ = false;
-    for (int i = 0; i < list->GetColumnCount(); ++i) sorted_ = sorted_ || Column(i)->SortOrder() != soNone;
+    sorted_ = AnySorted();
     // The focus: every reported change starts where the last one ended (or
     // at none, when the node it left was deleted).
     int at = model_.focus;
@@ -874,14 +877,31 @@ void TheRandomProgrammer::Settle()
     if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
 }
 
+// The focus an update moved takes the selection with it when it ends.
+void TheRandomProgrammer::BracketClosed()
+{
+    const int start = model_.Has(bracketStartFocus_) ? bracketStartFocus_ : 0;
+    if (start == model_.focus) return;
+    model_.selection.clear();
+    if (model_.focus) model_.selection.insert(model_.focus);
+}
+
 void TheRandomProgrammer::Check(const Step& step)
 {
     if (!IsInput(step.op)) Settle();
+    if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
     CheckFocus();
     CheckEvents();
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
+}
+
+bool TheRandomProgrammer::AnySorted() const
+{
+    for (int i = 0; i < list->GetColumnCount(); ++i)
+        if (Column(i)->SortOrder() != soNone) return true;
+    return false;
 }
 
 void TheRandomProgrammer::CheckTree()
@@ -1176,8 +1196,13 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
     int runs = 0, findings = 0;
-    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs)
+    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
         if (!RunSeed(seed, 400)) ++findings;
+        if (runs % 20 == 19) {
+            std::printf("... seed %u, %d findings so far\n", seed, findings);
+            std::fflush(stdout);
+        }
+    }
     std::printf("ran %d seeds (up to %u), %d findings\n", runs, seed - 1, findings);
     EXPECT_EQ(findings, 0);
 }

@@ -673,9 +673,30 @@ TEST_F(NodeControlTest, InsideAnUpdateTheFocusOfADeletedNodeIsNoneUntilItsEnd)
     EXPECT_FALSE(r1->Focused());
     list->DeleteSelection();
     EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R2"})) << "nothing focused, nothing deleted";
+    EXPECT_NO_THROW(list->ShowEdit());
+    EXPECT_FALSE(list->IsNodeEdited()) << "no node to edit";
     list->EndUpdate();
     Pump();
     EXPECT_EQ(list->FocusedNode(), r1) << "the node now at the focused position";
+}
+
+// Records are renumbered when the update ends: a node focused after the
+// deletions keeps the focus then, as one focused before them does.
+TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
+{
+    MakeTreeList(1);
+    std::vector<TcxTreeListNode*> rows;
+    for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+    int changes = 0;
+    list->OnFocusedNodeChanged =
+        TcxTreeListFocusedChangedEvent::FromFunction([&](TObject*, TcxTreeListNode*, TcxTreeListNode*) { ++changes; });
+    list->BeginUpdate();
+    rows[0]->Delete();
+    rows[2]->SetFocused(true);
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), rows[2]);
+    EXPECT_EQ(changes, 1);
 }
 
 // A focus the program sets inside the update is the one it ends with.
