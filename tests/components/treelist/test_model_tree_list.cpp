@@ -7,6 +7,7 @@
 #include "tests/components/treelist/tree_list_fixture.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -26,6 +27,8 @@
 #include "platform/windows/winuser.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
 
 using namespace hostlib;
 using namespace treelisttest;
@@ -98,6 +101,7 @@ struct Finding {
 };
 
 constexpr int kMaxNodes = 40;
+constexpr unsigned kRunSeconds = 300;
 
 int IdOf(const TcxTreeListNode* node)
 {
@@ -234,6 +238,15 @@ private:
 
 class TheRandomProgrammer : public TreeListTest {
 protected:
+    // The font library's caches are filled once, before any run: they are
+    // the parent's, not a leak of a run.
+    void SetUp() override
+    {
+        TreeListTest::SetUp();
+        if (__lsan_disable) __lsan_disable();
+        Play(Config{true, false}, StepsOf(0, 20), false);
+        if (__lsan_enable) __lsan_enable();
+    }
     // Runs the steps on a fresh list in this process; the first finding, if any.
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
     // The same in a child process (a crash is a finding too).
@@ -869,7 +882,14 @@ void TheRandomProgrammer::Settle()
     if (pending_ && updates_ == 0) {
         pending_ = false;
         if (!model_.focus && !std::exchange(pendingNone_, false)) {
-            const std::vector<int> visible = model_.VisibleOrder();
+            std::vector<int> visible = model_.VisibleOrder();
+            if (sorted_) {
+                // A sorted list sorts what the update changed before the
+                // focus settles: the position is that of the sorted rows.
+                visible.clear();
+                for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNextVisible())
+                    visible.push_back(IdOf(node));
+            }
             if (!visible.empty() && pendingIndex_ >= 0)
                 FocusChangedTo(visible[static_cast<std::size_t>(std::min<int>(pendingIndex_, static_cast<int>(visible.size()) - 1))]);
         }
@@ -1061,6 +1081,8 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
+        // A run that hangs is ended, and found.
+        alarm(kRunSeconds);
         if (quiet) {
             const int null = open("/dev/null", O_WRONLY);
             dup2(null, 1);
@@ -1082,6 +1104,8 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     int status = 0;
     waitpid(child, &status, 0);
     if (out.empty()) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
         const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
                                                     : "exit " + std::to_string(WEXITSTATUS(status));
         return Finding{"crash", "the run ended without a word (" + how + "): a sanitizer report or a crash"};
