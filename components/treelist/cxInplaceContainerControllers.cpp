@@ -670,13 +670,15 @@ void TcxCustomControlController::FocusedItemChanged(TcxCustomInplaceEditContaine
 void TcxCustomControlController::FocusedRecordChanging(int recordIndex)
 {
     if (!IsEditing() || recordIndex == GetFocusedRecordIndex()) return;
-    if (editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);
+    // With no record focused next, an editor kept open would stand on none.
+    if (recordIndex < 0 || editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);
     else editingController_->UpdateValue();
 }
 
 void TcxCustomControlController::FocusedRecordChanged(int, int)
 {
-    if (editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);
+    if (GetFocusedRecordIndex() < 0 || editingController_->GetHideEditOnFocusedRecordChange())
+        editingController_->HideEdit(true);
     CheckEdit();
     editingController_->UpdateEditValue();
 }

@@ -985,6 +985,9 @@ public:
     void SetPressedHeader(TcxTreeListHeaderViewInfo* header) { pressedHeader_ = header; }
     int SkipCount() const { return skipCount_; }
     void SetSkipCount(int value) { skipCount_ = value; }
+    // Forgets a node that goes away, ending a result kept after a double
+    // click that names it.
+    void NodeDeleting(TcxTreeListNode* node);
     TcxCustomTreeListControl* GetTreeList() const;
     TcxTreeListViewInfo* GetViewInfo() const;
 
@@ -1639,6 +1642,8 @@ public:
     void PostUpdateFocusedRecord();
     void SettleFocus(TcxTreeListNode* posted);
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
+    TcxTreeListNode* PostedFocusedNode() const { return postedFocusedNode_; }
+    bool RetargetFocusedRecordPost(TcxTreeListNode* node);
     void CheckFocusedItem();
     virtual void UpdateNode(TcxTreeListNode* node);
     // One value of a node changed.
@@ -1819,6 +1824,8 @@ private:
     bool focusedRecordUpdatePosted_ = false;
     // The node focused when the post was made; forgotten when it is deleted.
     TcxTreeListNode* postedFocusedNode_ = nullptr;
+    // The program took the focus away while the post was pending.
+    bool postedNoFocus_ = false;
     bool inImageIndexEvent_ = false;
     bool eventHappened_ = false;
     int deletionDepth_ = 0;

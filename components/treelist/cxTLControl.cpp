@@ -36,7 +36,12 @@ TcxTreeListNode* TcxTreeListController::GetNode(int recordIndex) const { return 
 
 TcxTreeListNode* TcxTreeListController::GetFocusedNode() const
 {
-    return GetNode(TreeList()->DataController()->GetFocusedRecordIndex());
+    // Until deletions settle at the end of the update, the focused record's
+    // number may name another node: the focus is on the node that was
+    // focused, or on none when it went.
+    TcxCustomTreeListControl* treeList = TreeList();
+    if (treeList->IsFocusedRecordUpdatePosted()) return treeList->PostedFocusedNode();
+    return GetNode(treeList->DataController()->GetFocusedRecordIndex());
 }
 
 void TcxTreeListController::SetFocusedNode(TcxTreeListNode* node) { SetFocusedRecordIndex(node ? node->RecordIndex() : -1); }
@@ -281,6 +286,9 @@ void TcxCustomTreeListControl::DoRemoveNode(TcxTreeListNode* node)
 void TcxCustomTreeListControl::DoValidateDeletedNodes()
 {
     if (deletionQueue_.empty()) return;
+    // The records are renumbered now: a node focused after the deletions
+    // keeps the focus as one focused before them does.
+    UpdateFocusedRecordPost();
     BeginUpdate();
     quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
     std::vector<int> queue;
@@ -381,7 +389,9 @@ void TcxCustomTreeListControl::DoMoveTo(TcxTreeListNode* attachNode, TcxTreeList
 
 void TcxCustomTreeListControl::ShowEdit()
 {
-    if (!OptionsData()->Editing()) return;
+    // No node focused, or deletions not yet settled (records still to be
+    // renumbered): there is no record the editor would stand on.
+    if (!OptionsData()->Editing() || !FocusedNode() || IsFocusedRecordUpdatePosted()) return;
     DataController()->Edit();
     Controller()->EditingController()->ShowEdit(Controller()->FocusedItem());
 }
@@ -484,6 +494,7 @@ TcxTreeListNode* TcxCustomTreeListControl::FocusedNode() const
 void TcxCustomTreeListControl::SetFocusedNode(TcxTreeListNode* node)
 {
     if (node && !node->IsVisible()) return;
+    if (RetargetFocusedRecordPost(node)) return;
     const int record = node ? node->RecordIndex() : -1;
     if (record < 0) {
         DataController()->SetFocusedRecordIndex(-1);
@@ -524,7 +535,19 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
     if (!node) return;
     focusedRecordUpdatePosted_ = true;
     postedFocusedNode_ = node;
+    postedNoFocus_ = false;
     nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+}
+
+// A focus the program sets while deletions wait for the end of the update
+// is the one they settle on: the records are renumbered only then.
+bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
+{
+    if (!focusedRecordUpdatePosted_) return false;
+    postedFocusedNode_ = node;
+    postedNoFocus_ = node == nullptr;
+    if (node) nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+    return true;
 }
 
 void TcxCustomTreeListControl::PostUpdateFocusedRecord()
@@ -545,6 +568,10 @@ void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)
     // post its editor, and scroll the list.
     if (posted) {
         if (!posted->Focused()) DataController()->ChangeFocusedRecordIndex(posted->RecordIndex());
+        return;
+    }
+    if (std::exchange(postedNoFocus_, false)) {
+        DataController()->ChangeFocusedRecordIndex(-1);
         return;
     }
     // It went: the node that took its place.
@@ -1057,12 +1084,20 @@ void TcxCustomTreeListControl::UnFreeze()
     if (--freezeCount_ != 0) return;
     BeforeUpdate();
     LayoutChanged();
+    // An editor AlwaysShowEditor demanded while frozen had no row to stand on.
+    if (!IsLocked()) Controller()->CheckEdit();
 }
 
 void TcxCustomTreeListControl::BeforeUpdate()
 {
     DoValidateDeletedNodes();
-    if (IsLocked()) return;
+    if (IsLocked()) {
+        // A list that lays out later (frozen, or without a window yet) keeps
+        // the focus on its node now: until then every call would act on the
+        // node that took the focused record's number.
+        if (LockCount() == 0) PostUpdateFocusedRecord();
+        return;
+    }
     // The focus settles after the layout change that follows: the rows
     // still show the nodes of before the update, deleted ones among them.
     RestoreTopNode();

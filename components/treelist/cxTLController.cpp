@@ -204,7 +204,7 @@ void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
     if (incSearchNode_ == node) incSearchNode_ = nullptr;
     if (reportedFocusedNode_ == node) reportedFocusedNode_ = nullptr;
     ForgetDragNode(node);
-    if (HitTest()->HitNode() == node) HitTest()->ClearState();
+    HitTest()->NodeDeleting(node);
     if (TcxTreeListViewInfo* layout = TreeList()->TreeListViewInfo()) layout->NodesViewInfo()->NodeDeleting(node);
 }
 

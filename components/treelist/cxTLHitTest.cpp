@@ -67,6 +67,15 @@ void TcxTreeListHitTest::DoCalculate()
     if (CanSizing(direction)) SetHitState(direction == dsdHorz ? tlhcHorzSizing : tlhcVertSizing, true);
 }
 
+void TcxTreeListHitTest::NodeDeleting(TcxTreeListNode* node)
+{
+    if (node != hitNode_ && node != sizingNode_) return;
+    hitNode_ = sizingNode_ = nullptr;
+    skipCount_ = 0;
+    calculatedState_ = 0;
+    ClearState();
+}
+
 // The header area lies above the rows: a row's first pixel line belongs to
 // the row, not to the header above it.
 bool TcxTreeListHitTest::CheckHitInBands()

@@ -290,15 +290,14 @@ void TcxTreeListNode::SetHasChildren(bool value)
     owner_->DoNodeChanged(this);
 }
 
-bool TcxTreeListNode::Focused() const
-{
-    return recordIndex_ >= 0 && DataController()->GetFocusedRecordIndex() == recordIndex_;
-}
+bool TcxTreeListNode::Focused() const { return recordIndex_ >= 0 && TreeList()->FocusedNode() == this; }
 
 void TcxTreeListNode::SetFocused(bool value)
 {
     if (value == Focused()) return;
-    if (value) static_cast<TcxTreeListController*>(TreeList()->Controller())->SetFocusedNode(this);
+    TcxCustomTreeListControl* treeList = TreeList();
+    if (treeList->RetargetFocusedRecordPost(value ? this : nullptr)) return;
+    if (value) static_cast<TcxTreeListController*>(treeList->Controller())->SetFocusedNode(this);
     else DataController()->SetFocusedRecordIndex(-1);
 }
 

@@ -779,7 +779,9 @@ void TcxTreeListNodesViewInfo::UpdatePostCalculate()
 
 bool TcxTreeListNodesViewInfo::PostViewInfoUpdate()
 {
-    if (!NeedUpdatePos) return false;
+    // Rows of deleted nodes wait for the next layout, which builds them
+    // anew: placing them now would read the deleted nodes.
+    if (!NeedUpdatePos || rowsOutdated_) return false;
     UpdatePostCalculate();
     NeedUpdatePos = false;
     TreeList()->DoChanged(true);

@@ -321,6 +321,31 @@ TEST_F(ControllerTest, DoubleClicksExpandRowsAndFitColumns)
     EXPECT_EQ(a->SortOrder(), soNone) << "and sorts nothing";
 }
 
+// A double click keeps the hit test's result for a few calculations; a row
+// deleted meanwhile (here by the double click's own handler) must not be
+// read by the next press at the same place.
+TEST_F(ControllerTest, ARowDeletedByTheDoubleClickIsNotReadByTheNextPress)
+{
+    MakeList();
+    list->OptionsBehavior()->SetExpandOnDblClick(false);
+    int deleted = 0;
+    list->OnDblClick = TNotifyEvent::FromFunction([&](TObject*) {
+        if (TcxTreeListNode* node = deleted == 0 ? list->FocusedNode() : nullptr) {
+            node->Delete();
+            ++deleted;
+        }
+    });
+    Click(50, 62);
+    ASSERT_EQ(list->FocusedNode(), c1);
+    Screen().DoubleClick(At(list, 50, 62));
+    Screen().Click(At(list, 50, 62));
+    Pump();
+    list->OnDblClick = {};
+    EXPECT_EQ(deleted, 1);
+    EXPECT_EQ(n0->Count(), 1);
+    EXPECT_EQ(list->FocusedNode(), n1) << "the press focused the row now at that place";
+}
+
 TEST_F(ControllerTest, TheMiddleButtonNeverFocuses)
 {
     MakeList();

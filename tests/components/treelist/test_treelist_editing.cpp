@@ -246,6 +246,61 @@ TEST_F(EditingTest, TheEditorAppearsOnTheCellAndEnterPostsItsValue)
 }
 
 // The list's own editing operations drive the focused cell's editor.
+// An editor kept open by AlwaysShowEditor across focus changes (no editing
+// event assigned) stands on the focused node: with none focused it closes,
+// and what was typed stays with its row.
+TEST_F(EditingTest, AnAlwaysShownEditorClosesWhenNoNodeIsFocused)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, TcxTreeListNode*)> unfocus;
+        const char* typed;
+    } cases[] = {
+        {"SetFocused(false)", [](TcxTreeList*, TcxTreeListNode* n) { n->SetFocused(false); }, ""},
+        {"SetFocusedNode(none)", [](TcxTreeList* l, TcxTreeListNode*) { l->SetFocusedNode(nullptr); }, ""},
+        {"typed, then SetFocused(false)", [](TcxTreeList*, TcxTreeListNode* n) { n->SetFocused(false); }, "zz"},
+        {"typed, then SetFocusedNode(none)", [](TcxTreeList* l, TcxTreeListNode*) { l->SetFocusedNode(nullptr); },
+         "zz"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        list->OnInitEdit = {};
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        Focus(c0, a);
+        ASSERT_NE(Edit(), nullptr);
+        Screen().TypeText(c.typed);
+        Pump();
+        EXPECT_NO_THROW(c.unfocus(list, c0));
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), nullptr);
+        EXPECT_FALSE(Editing()->IsEditing());
+        EXPECT_EQ(list->GetInplaceEditor(), nullptr);
+        EXPECT_EQ(Value(c0, a), *c.typed ? c.typed : "C0");
+        c1->SetFocused(true);
+        Pump();
+        EXPECT_NE(Edit(), nullptr) << "a focused node gets the editor again";
+    }
+}
+
+// A frozen list keeps the rows of its last layout, deleted nodes' among
+// them, until it lays out again: an editor demanded meanwhile reads none.
+TEST_F(EditingTest, AnEditorDemandedInAFrozenListReadsNoRowOfADeletedNode)
+{
+    Prepare();
+    list->OptionsBehavior()->SetAlwaysShowEditor(true);
+    Focus(c1, a);
+    a->SetSortOrder(soDescending);
+    list->Freeze();
+    list->DeleteSelection();
+    list->SetFocusedNode(n0);
+    EXPECT_EQ(list->FocusedNode(), n0);
+    list->UnFreeze();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), n0);
+    ExpectOver(n0, a);
+}
+
 TEST_F(EditingTest, TheListShowsHidesAndCancelsTheFocusedCellsEditor)
 {
     struct Case {

@@ -590,6 +590,150 @@ TEST_F(NodeControlTest, DeleteSelectionRemovesSelectedNodesAndTheirDescendants)
     EXPECT_EQ(list->SelectionCount(), 0);
 }
 
+// The names of every node in pre-order, so that no freed node is read.
+std::vector<std::string> Names(TcxTreeList* list)
+{
+    std::vector<std::string> names;
+    for (TcxTreeListNode* n = list->TopNode(); n; n = n->GetNext()) names.push_back(n->GetText(0));
+    return names;
+}
+
+// A list that does not lay out (frozen, or without a window yet) keeps the
+// focus on its node as soon as a deletion elsewhere returns, so that the
+// next call acts on the node the program focused.
+TEST_F(NodeControlTest, TheFocusStaysOnItsNodeAtOnceInAListThatDoesNotLayOut)
+{
+    const struct {
+        const char* what;
+        bool shown;
+        bool frozen;
+    } cases[] = {{"frozen", true, true}, {"without a window", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1, c.shown);
+        TcxTreeListNode* n0 = AddRow(nullptr, {"N0"});
+        TcxTreeListNode* c0 = AddRow(n0, {"C0"});
+        TcxTreeListNode* c1 = AddRow(n0, {"C1"});
+        AddRow(AddRow(nullptr, {"N1"}), {"D0"});
+        n0->Expand(false);
+        c1->SetFocused(true);
+        Pump();
+        ASSERT_EQ(list->FocusedNode(), c1);
+        if (c.frozen) list->Freeze();
+        c0->Delete();
+        EXPECT_EQ(list->FocusedNode(), c1);
+        list->DeleteSelection();
+        EXPECT_EQ(Names(list), (std::vector<std::string>{"N0", "N1", "D0"})) << "the focused node went, no other";
+        if (c.frozen) list->UnFreeze();
+        Pump();
+        EXPECT_EQ(Names(list), (std::vector<std::string>{"N0", "N1", "D0"}));
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
+// Without a window the focus still follows the ruling when its node goes,
+// and reports each change; showing the list later moves nothing.
+TEST_F(NodeControlTest, AWindowlessListReportsTheFocusAfterItsNodeWent)
+{
+    MakeTreeList(1, false);
+    std::vector<TcxTreeListNode*> rows;
+    for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+    std::vector<std::pair<std::string, std::string>> changes;
+    const auto name = [](TcxTreeListNode* node) { return node ? node->GetText(0) : std::string("none"); };
+    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+        [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) { changes.emplace_back(name(from), name(to)); });
+    rows[1]->SetFocused(true);
+    rows[1]->Delete();
+    EXPECT_EQ(list->FocusedNode(), rows[2]) << "the node now at the focused position";
+    rows[0]->SetFocused(true);
+    using Changes = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(changes, (Changes{{"none", "R1"}, {"none", "R2"}, {"R2", "R0"}}));
+    list->SetParent(form);
+    form->Show();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), rows[0]) << "showing the list moves no focus";
+    EXPECT_EQ(changes.size(), 3u);
+}
+
+// Inside an update, deletions wait for its end to settle the focus; until
+// then the focus is on no node when its node went, never on the node that
+// took its record's number (which a node added meanwhile renumbers).
+TEST_F(NodeControlTest, InsideAnUpdateTheFocusOfADeletedNodeIsNoneUntilItsEnd)
+{
+    MakeTreeList(1);
+    TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+    TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+    r0->SetFocused(true);
+    list->BeginUpdate();
+    r0->Delete();
+    AddRow(nullptr, {"R2"});
+    EXPECT_EQ(list->FocusedNode(), nullptr);
+    EXPECT_FALSE(r1->Focused());
+    list->DeleteSelection();
+    EXPECT_EQ(Names(list), (std::vector<std::string>{"R1", "R2"})) << "nothing focused, nothing deleted";
+    EXPECT_NO_THROW(list->ShowEdit());
+    EXPECT_FALSE(list->IsNodeEdited()) << "no node to edit";
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), r1) << "the node now at the focused position";
+}
+
+// Records are renumbered when the update ends: a node focused after the
+// deletions keeps the focus then, as one focused before them does.
+TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
+{
+    MakeTreeList(1);
+    std::vector<TcxTreeListNode*> rows;
+    for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+    int changes = 0;
+    list->OnFocusedNodeChanged =
+        TcxTreeListFocusedChangedEvent::FromFunction([&](TObject*, TcxTreeListNode*, TcxTreeListNode*) { ++changes; });
+    list->BeginUpdate();
+    rows[0]->Delete();
+    rows[2]->SetFocused(true);
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), rows[2]);
+    EXPECT_EQ(changes, 1);
+}
+
+// A focus the program sets inside the update is the one it ends with.
+TEST_F(NodeControlTest, AFocusSetInsideAnUpdateOutlivesTheDeletionsBeforeIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeListNode*)> focus;
+    } cases[] = {
+        {"SetFocused", [](TcxTreeListNode* n) { n->SetFocused(true); }},
+        {"SetFocusedNode", [](TcxTreeListNode* n) { n->TreeList()->SetFocusedNode(n); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1);
+        std::vector<TcxTreeListNode*> rows;
+        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+        rows[1]->SetFocused(true);
+        std::vector<std::pair<std::string, std::string>> changes;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+                changes.emplace_back(from ? from->GetText(0) : "none", to ? to->GetText(0) : "none");
+            });
+        list->BeginUpdate();
+        rows[0]->Delete();
+        c.focus(rows[2]);
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), rows[2]);
+        EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"R1", "R2"}}));
+        list->OnFocusedNodeChanged = {};
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 TEST_F(NodeControlTest, CopyAndMoveThroughTheDragEntry)
 {
     MakeTreeList(1);

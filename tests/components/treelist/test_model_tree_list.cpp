@@ -1,0 +1,1232 @@
+// The tree list under a random programmer: a seeded sequence of public calls
+// and of mouse and keyboard input, each checked against a small model of
+// what a program using the list expects: a tree of ids, the focus and its
+// events, the selection. Every run happens in a child process, so that a
+// sanitizer report is a finding like any other; a finding is shrunk by
+// deleting steps while it still shows, then printed with its seed.
+#include "tests/components/treelist/tree_list_fixture.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "platform/windows/winuser.h"
+
+extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
+extern "C" void __lsan_disable() __attribute__((weak));
+extern "C" void __lsan_enable() __attribute__((weak));
+
+using namespace hostlib;
+using namespace treelisttest;
+
+namespace {
+
+enum Op {
+    kAdd, kAddFirst, kAddChild, kAddChildFirst, kInsert, kDelete, kDeleteChildren, kMove, kExpand, kCollapse,
+    kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
+    kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
+    kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kOpCount
+};
+
+const char* const kOpNames[kOpCount] = {
+    "Add", "AddFirst", "AddChild", "AddChildFirst", "Insert", "Delete", "DeleteChildren", "MoveTo", "Expand",
+    "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
+    "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
+    "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
+    "MouseMove", "Key", "Wait"};
+
+// How often each call comes, out of the sum.
+const int kOpWeights[kOpCount] = {
+    10, 4, 10, 4, 5, 6, 2, 4, 5, 4,   // adding .. collapsing
+    8, 2, 2, 3, 2, 1, 1, 1, 3,        // focus, selection, deletion of it
+    2, 2, 2, 2, 2, 1, 1, 1, 2,        // brackets, sorting, showing, editor options, ShowEdit
+    2, 1, 2, 5, 3, 2, 2, 4, 2};       // editing, input, waiting
+
+struct Step {
+    Op op = kAdd;
+    int a = 0, b = 0, c = 0;
+};
+
+struct Config {
+    bool shown = true;
+    bool multi = false;
+};
+
+Config ConfigOf(unsigned seed)
+{
+    std::mt19937 rng(seed * 2654435761u + 17u);
+    return Config{rng() % 4 != 0, rng() % 2 == 0};
+}
+
+std::vector<Step> StepsOf(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) {
+        Step s;
+        s.op = static_cast<Op>(pick(rng));
+        s.a = static_cast<int>(rng() % 1000);
+        s.b = static_cast<int>(rng() % 1000);
+        s.c = static_cast<int>(rng() % 1000);
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+std::string StepText(const Step& s)
+{
+    return std::string(kOpNames[s.op]) + " " + std::to_string(s.a) + " " + std::to_string(s.b) + " " + std::to_string(s.c);
+}
+
+// A finding: the kind decides whether a shrunk list still shows it.
+struct Finding {
+    std::string kind;
+    std::string text;
+    int step = 0;  // the step it showed at (1-based); 0: at the end or unknown
+};
+
+constexpr int kMaxNodes = 40;
+constexpr unsigned kRunSeconds = 300;
+
+int IdOf(const TcxTreeListNode* node)
+{
+    return node ? static_cast<int>(reinterpret_cast<std::intptr_t>(node->Data())) : 0;
+}
+
+void* DataOf(int id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
+
+// The sort key of a node: distinct for every id, in no order of the ids.
+int KeyOf(int id) { return (id * 7919) % 100003; }
+
+class Mismatch : public std::runtime_error {
+public:
+    Mismatch(std::string kind, const std::string& text) : std::runtime_error(text), kind_(std::move(kind)) {}
+    const std::string& Kind() const { return kind_; }
+
+private:
+    std::string kind_;
+};
+
+// ---- the model --------------------------------------------------------------------------
+
+struct ModelNode {
+    int parent = 0;
+    std::vector<int> kids;
+    bool open = false;  // the collapsed bit is clear
+};
+
+class Model {
+public:
+    std::map<int, ModelNode> nodes{{0, ModelNode{}}};
+    int nextId = 1;
+    int focus = 0;
+    std::set<int> selection;
+
+    int Count() const { return static_cast<int>(nodes.size()) - 1; }
+    bool Has(int id) const { return id != 0 && nodes.count(id) != 0; }
+    const ModelNode& At(int id) const { return nodes.at(id); }
+    ModelNode& At(int id) { return nodes.at(id); }
+
+    // Every node in pre-order.
+    std::vector<int> PreOrder() const
+    {
+        std::vector<int> out;
+        Walk(0, out, false);
+        return out;
+    }
+    std::vector<int> VisibleOrder() const
+    {
+        std::vector<int> out;
+        Walk(0, out, true);
+        return out;
+    }
+    bool Expanded(int id) const { return At(id).open && !At(id).kids.empty(); }
+    bool Visible(int id) const
+    {
+        for (int p = At(id).parent; p != 0; p = At(p).parent)
+            if (!Expanded(p)) return false;
+        return true;
+    }
+    int NearestVisible(int id) const
+    {
+        while (id != 0 && !Visible(id)) id = At(id).parent;
+        return id;
+    }
+    bool Below(int id, int ancestor) const
+    {
+        for (int p = At(id).parent; p != 0; p = At(p).parent)
+            if (p == ancestor) return true;
+        return false;
+    }
+    int VisibleIndex(int id) const
+    {
+        const std::vector<int> order = VisibleOrder();
+        const auto at = std::find(order.begin(), order.end(), id);
+        return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+    }
+
+    int NewNode(int parent, int before, bool first)
+    {
+        const int id = nextId++;
+        nodes[id].parent = parent;
+        Link(id, parent, before, first);
+        return id;
+    }
+    void Link(int id, int parent, int before, bool first)
+    {
+        At(id).parent = parent;
+        std::vector<int>& kids = At(parent).kids;
+        if (before) kids.insert(std::find(kids.begin(), kids.end(), before), id);
+        else if (first) kids.insert(kids.begin(), id);
+        else kids.push_back(id);
+    }
+    void Unlink(int id)
+    {
+        ModelNode& parent = At(At(id).parent);
+        parent.kids.erase(std::find(parent.kids.begin(), parent.kids.end(), id));
+        if (parent.kids.empty()) parent.open = false;
+    }
+    // Removes the subtree; answers its ids.
+    std::vector<int> Remove(int id)
+    {
+        std::vector<int> gone;
+        Walk(id, gone, false);
+        gone.push_back(id);
+        Unlink(id);
+        for (int g : gone) {
+            nodes.erase(g);
+            selection.erase(g);
+        }
+        return gone;
+    }
+    void SetOpen(int id, bool open, bool recurse)
+    {
+        if (!At(id).kids.empty()) At(id).open = open;
+        if (recurse)
+            for (int kid : At(id).kids) SetOpen(kid, open, true);
+    }
+
+private:
+    void Walk(int id, std::vector<int>& out, bool visibleOnly) const
+    {
+        if (visibleOnly && id != 0 && !Expanded(id)) return;
+        for (int kid : At(id).kids) {
+            out.push_back(kid);
+            Walk(kid, out, visibleOnly);
+        }
+    }
+};
+
+}  // namespace
+
+// ---- the programmer -------------------------------------------------------------------------
+
+class TheRandomProgrammer : public TreeListTest {
+protected:
+    // The font library's caches are filled once, before any run: they are
+    // the parent's, not a leak of a run.
+    void SetUp() override
+    {
+        TreeListTest::SetUp();
+        if (__lsan_disable) __lsan_disable();
+        Play(Config{true, false}, StepsOf(0, 20), false);
+        if (__lsan_enable) __lsan_enable();
+    }
+    // Runs the steps on a fresh list in this process; the first finding, if any.
+    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
+    // The same in a child process (a crash is a finding too).
+    std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
+    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding);
+    // Runs one seed; prints and answers its finding.
+    bool RunSeed(unsigned seed, int steps);
+    void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
+                const Finding& finding);
+
+private:
+    // ---- one run
+    void Setup(const Config& config);
+    void Teardown();
+    void Do(const Step& step);
+    void Check(const Step& step);
+    void Settle();
+    void BracketClosed();
+    bool AnySorted() const;
+
+    // Resolving a step's numbers against the model.
+    int Pick(int n, bool orNone = false) const;
+    TcxTreeListNode* Real(int id) const;
+    TcxTreeListNode* Create(int id, TcxTreeListNode* made);
+    void Note(const std::string& call);
+
+    // The calls.
+    void DoAdd(const Step& s);
+    void DoDelete(int id);
+    void DoDeleteChildren(int id);
+    void DoMove(const Step& s);
+    void DoFocus(int id);
+    void DoDeleteSelection();
+    void Deleted(const std::vector<int>& gone);
+    void FocusChangedTo(int id);
+    void ProgramFocus(int id);
+    void Input(const Step& s);
+    POINT TargetPoint(const Step& s, bool& found);
+    void Adopt();
+
+    // Checks.
+    void CheckTree();
+    void CheckFocus();
+    void CheckEvents();
+    void CheckSelection();
+    bool Live() const { return shown_ && frozen_ == 0 && updates_ == 0; }
+    [[noreturn]] void Fail(const std::string& kind, const std::string& text) { throw Mismatch(kind, text); }
+
+    Model model_;
+    Config config_;
+    bool shown_ = false;
+    int frozen_ = 0;
+    int updates_ = 0;
+    bool sorted_ = false;
+    bool unsortAfterCheck_ = false;
+    bool trace_ = false;
+    // The deletion of the focused node waits for the end of the outermost
+    // update: the node then at its visible position takes the focus.
+    bool pending_ = false;
+    int pendingIndex_ = -1;
+    bool pendingNone_ = false;
+    // Focus changes the model expects and the list reports, as ids.
+    std::vector<std::pair<int, int>> expected_;
+    std::vector<std::pair<int, int>> reported_;
+    bool bracketOpen_ = false;
+    int bracketStartFocus_ = 0;
+    int bracketChanges_ = 0;
+    std::string predictedError_;
+    std::set<int> addedInUpdate_;
+    std::vector<int> deletedByHandler_;
+};
+
+namespace {
+
+bool IsInput(Op op) { return op == kShow || (op >= kType && op <= kKey); }
+
+}  // namespace
+
+int TheRandomProgrammer::Pick(int n, bool orNone) const
+{
+    const std::vector<int> ids = model_.PreOrder();
+    if (ids.empty() || (orNone && n % 7 == 0)) return 0;
+    return ids[static_cast<std::size_t>(n) % ids.size()];
+}
+
+TcxTreeListNode* TheRandomProgrammer::Real(int id) const
+{
+    if (id == 0) return nullptr;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext())
+        if (IdOf(node) == id) return node;
+    return nullptr;
+}
+
+void TheRandomProgrammer::Note(const std::string& call)
+{
+    if (!trace_) return;
+    std::printf("    %s\n", call.c_str());
+    std::fflush(stdout);
+}
+
+void TheRandomProgrammer::Setup(const Config& config)
+{
+    config_ = config;
+    model_ = Model{};
+    shown_ = config.shown;
+    frozen_ = updates_ = 0;
+    sorted_ = pending_ = unsortAfterCheck_ = bracketOpen_ = false;
+    addedInUpdate_.clear();
+    expected_.clear();
+    reported_.clear();
+    MakeTreeList(3, config.shown);
+    MakeInteger(Column(0));
+    MakeInteger(Column(2));
+    Column(2)->Options()->SetEditing(false);
+    list->OptionsSelection()->SetMultiSelect(config.multi);
+    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+        [this](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) { reported_.emplace_back(IdOf(from), IdOf(to)); });
+    list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
+        if (deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
+        deletedByHandler_.clear();
+        if (TcxTreeListNode* node = list->FocusedNode()) {
+            deletedByHandler_.push_back(IdOf(node));
+            node->Delete();
+        }
+    });
+    if (config.shown && list->CanFocus()) list->SetFocus();
+    Pump();
+}
+
+void TheRandomProgrammer::Teardown()
+{
+    if (!list) return;
+    list->OnFocusedNodeChanged = {};
+    list->OnDblClick = {};
+    form->Free();
+    form = nullptr;
+    list = nullptr;
+}
+
+std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std::vector<Step>& steps, bool trace)
+{
+    trace_ = trace;
+    Setup(config);
+    std::optional<Finding> finding;
+    for (std::size_t i = 0; i < steps.size() && !finding; ++i) {
+        const Step& step = steps[i];
+        if (trace_) {
+            std::printf("  %zu. %s\n", i + 1, StepText(step).c_str());
+            std::fflush(stdout);
+        }
+        try {
+            predictedError_.clear();
+            try {
+                Do(step);
+            } catch (const Mismatch&) {
+                throw;
+            } catch (const Exception& e) {
+                const std::string text = std::string(e.ClassName()) + ": " + e.Message();
+                if (predictedError_.empty() || e.Message() != predictedError_)
+                    Fail("exception", "unpredicted " + text);
+                predictedError_.clear();
+            } catch (const std::exception& e) {
+                Fail("exception", std::string("unpredicted exception: ") + e.what());
+            }
+            if (!predictedError_.empty()) Fail("exception", "no \"" + predictedError_ + "\" raised");
+            Check(step);
+        } catch (const Mismatch& m) {
+            finding = Finding{m.Kind(), "step " + std::to_string(i + 1) + " (" + StepText(step) + "): " + m.what(),
+                              static_cast<int>(i + 1)};
+        }
+    }
+    if (!finding) {
+        try {
+            // What was opened is closed, as a program would.
+            while (updates_ > 0) Do(Step{kEndUpdate, 0, 0, 0}), Check(Step{kEndUpdate, 0, 0, 0});
+            while (frozen_ > 0) Do(Step{kUnFreeze, 0, 0, 0}), Check(Step{kUnFreeze, 0, 0, 0});
+        } catch (const Mismatch& m) {
+            finding = Finding{m.Kind(), std::string("closing the brackets: ") + m.what()};
+        } catch (const std::exception& e) {
+            finding = Finding{"exception", std::string("closing the brackets: unpredicted ") + e.what()};
+        }
+    }
+    Teardown();
+    return finding;
+}
+
+// ---- the calls --------------------------------------------------------------------------------
+
+TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made)
+{
+    made->AssignValues({Variant(KeyOf(id)), Variant("n" + std::to_string(id)), Variant(id)});
+    return made;
+}
+
+void TheRandomProgrammer::DoAdd(const Step& s)
+{
+    if (model_.Count() >= kMaxNodes) return;
+    const int relative = Pick(s.a, true);
+    TcxTreeListNode* real = Real(relative);
+    const int id = model_.nextId;
+    void* data = DataOf(id);
+    if (updates_ > 0) addedInUpdate_.insert(id);
+    const int parentOfRelative = relative ? model_.At(relative).parent : 0;
+    switch (s.op) {
+    case kAdd:
+        Note("Add(#" + std::to_string(relative) + ")");
+        model_.NewNode(parentOfRelative, 0, false);
+        Create(id, list->Add(real, data));
+        break;
+    case kAddFirst:
+        Note("AddFirst(#" + std::to_string(relative) + ")");
+        model_.NewNode(parentOfRelative, 0, true);
+        Create(id, list->AddFirst(real, data));
+        break;
+    case kAddChild:
+        Note("AddChild(#" + std::to_string(relative) + ")");
+        model_.NewNode(relative, 0, false);
+        Create(id, list->AddChild(real, data));
+        break;
+    case kAddChildFirst:
+        Note("AddChildFirst(#" + std::to_string(relative) + ")");
+        model_.NewNode(relative, 0, true);
+        Create(id, list->AddChildFirst(real, data));
+        break;
+    default:
+        Note("Insert(#" + std::to_string(relative) + ")");
+        model_.NewNode(parentOfRelative, relative, false);
+        Create(id, list->Insert(real, data));
+        break;
+    }
+}
+
+void TheRandomProgrammer::Deleted(const std::vector<int>& gone)
+{
+    const bool focusGoes = std::find(gone.begin(), gone.end(), model_.focus) != gone.end();
+    if (focusGoes) {
+        model_.focus = 0;
+        if (!config_.multi) model_.selection.clear();
+    }
+}
+
+void TheRandomProgrammer::DoDelete(int id)
+{
+    Note("#" + std::to_string(id) + "->Delete()");
+    TcxTreeListNode* node = Real(id);
+    if (!node) Fail("tree", "node #" + std::to_string(id) + " is missing");
+    if (model_.focus && !pending_) {
+        pending_ = true;
+        pendingNone_ = false;
+        pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
+    }
+    Deleted(model_.Remove(id));
+    node->Delete();
+}
+
+void TheRandomProgrammer::DoDeleteChildren(int id)
+{
+    Note("#" + std::to_string(id) + "->DeleteChildren()");
+    TcxTreeListNode* node = Real(id);
+    const std::vector<int> kids = model_.At(id).kids;
+    if (kids.empty()) return node->DeleteChildren();
+    if (model_.focus && !pending_) {
+        pending_ = true;
+        pendingNone_ = false;
+        pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
+    }
+    const bool open = model_.At(id).open;
+    for (int kid : kids) Deleted(model_.Remove(kid));
+    // The children go as a whole: the node keeps what it was.
+    model_.At(id).open = open;
+    node->DeleteChildren();
+}
+
+void TheRandomProgrammer::DoMove(const Step& s)
+{
+    const int id = Pick(s.a);
+    const int target = Pick(s.b);
+    if (!id || !target) return;
+    const auto mode = static_cast<TcxTreeListNodeAttachMode>(s.c % 5);
+    Note("#" + std::to_string(id) + "->MoveTo(#" + std::to_string(target) + ", " + std::to_string(mode) + ")");
+    TcxTreeListNode* node = Real(id);
+    TcxTreeListNode* destination = Real(target);
+    node->MoveTo(destination, mode);
+    int dest = target;
+    if (dest == id) return;
+    if (mode == tlamAdd || mode == tlamAddFirst) dest = model_.At(dest).parent;
+    if (dest != 0 && (dest == id || model_.Below(dest, id))) return;
+    if (dest == model_.At(id).parent && mode == tlamAddChild) return;
+    if (mode == tlamInsert && dest == 0) return;
+    model_.Unlink(id);
+    if (mode == tlamInsert) model_.Link(id, model_.At(dest).parent, dest, false);
+    else model_.Link(id, dest, 0, mode == tlamAddFirst || mode == tlamAddChildFirst);
+}
+
+void TheRandomProgrammer::FocusChangedTo(int id)
+{
+    if (id == model_.focus) return;
+    expected_.emplace_back(model_.focus, id);
+    model_.focus = id;
+    // A focus the program moves takes the selection with it; inside an
+    // update, when the update ends (BracketClosed).
+    if (updates_ > 0) return;
+    model_.selection.clear();
+    if (id) model_.selection.insert(id);
+}
+
+// A focus the program sets while deletions wait is the one they settle on;
+// should its node go too, the node then at its position.
+void TheRandomProgrammer::ProgramFocus(int id)
+{
+    if (!pending_) return;
+    pendingNone_ = id == 0;
+    if (id) pendingIndex_ = model_.VisibleIndex(id);
+}
+
+void TheRandomProgrammer::DoFocus(int id)
+{
+    // The data controller maps records appended inside an open update to no
+    // row until the update ends, so focusing their nodes is left out.
+    if (addedInUpdate_.count(id)) return;
+    Note("SetFocusedNode(#" + std::to_string(id) + ")");
+    list->SetFocusedNode(Real(id));
+    if (id && !model_.Visible(id)) return;
+    ProgramFocus(id);
+    FocusChangedTo(id);
+}
+
+void TheRandomProgrammer::DoDeleteSelection()
+{
+    Note("DeleteSelection()");
+    std::vector<int> targets(model_.selection.begin(), model_.selection.end());
+    if (!config_.multi) targets.clear();
+    if (model_.focus && std::find(targets.begin(), targets.end(), model_.focus) == targets.end())
+        targets.push_back(model_.focus);
+    if (model_.focus && !targets.empty() && !pending_) {
+        pending_ = true;
+        pendingNone_ = false;
+        pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
+    }
+    for (int id : targets)
+        if (model_.Has(id)) Deleted(model_.Remove(id));
+    list->DeleteSelection();
+}
+
+void TheRandomProgrammer::Do(const Step& s)
+{
+    switch (s.op) {
+    case kAdd:
+    case kAddFirst:
+    case kAddChild:
+    case kAddChildFirst:
+    case kInsert: return DoAdd(s);
+    case kDelete:
+        if (int id = Pick(s.a)) DoDelete(id);
+        return;
+    case kDeleteChildren:
+        if (int id = Pick(s.a)) DoDeleteChildren(id);
+        return;
+    case kMove: return DoMove(s);
+    case kExpand:
+    case kCollapse: {
+        const int id = Pick(s.a);
+        if (!id) return;
+        const bool expand = s.op == kExpand;
+        const bool recurse = s.b % 3 == 0;
+        Note("#" + std::to_string(id) + (expand ? "->Expand(" : "->Collapse(") + (recurse ? "true)" : "false)"));
+        model_.SetOpen(id, expand, recurse);
+        if (expand) Real(id)->Expand(recurse);
+        else Real(id)->Collapse(recurse);
+        return;
+    }
+    case kFocus: return DoFocus(Pick(s.a, true));
+    case kFocusNone: return DoFocus(0);
+    case kUnfocus: {
+        const int id = Pick(s.a);
+        if (!id) return;
+        Note("#" + std::to_string(id) + "->SetFocused(false)");
+        Real(id)->SetFocused(false);
+        if (id == model_.focus) {
+            ProgramFocus(0);
+            FocusChangedTo(0);
+        }
+        return;
+    }
+    case kSelect:
+    case kDeselect:
+    case kSubselect: {
+        const int id = Pick(s.a);
+        if (!id) return;
+        TcxTreeListNode* node = Real(id);
+        if (s.op == kSubselect) {
+            Note("Subselect(#" + std::to_string(id) + ")");
+            if (!config_.multi) predictedError_ = "Multi select required";
+            else model_.selection.insert(id);
+            list->Subselect(node);
+        } else if (s.op == kSelect) {
+            Note("#" + std::to_string(id) + "->SetSelected(true)");
+            if (config_.multi) model_.selection.insert(id);
+            node->SetSelected(true);
+        } else {
+            Note("Deselect(#" + std::to_string(id) + ")");
+            if (config_.multi) model_.selection.erase(id);
+            list->Deselect(node);
+        }
+        return;
+    }
+    case kClearSelection:
+        Note("ClearSelection()");
+        if (config_.multi) model_.selection.clear();
+        list->ClearSelection();
+        return;
+    case kSelectAll:
+        Note("SelectAll()");
+        if (config_.multi) {
+            const std::vector<int> all = model_.PreOrder();
+            model_.selection = std::set<int>(all.begin(), all.end());
+        }
+        list->SelectAll();
+        return;
+    case kDeleteSelection: return DoDeleteSelection();
+    case kFreeze:
+        Note("Freeze()");
+        ++frozen_;
+        list->Freeze();
+        return;
+    case kUnFreeze:
+        if (frozen_ == 0) return;
+        Note("UnFreeze()");
+        --frozen_;
+        list->UnFreeze();
+        return;
+    case kBeginUpdate:
+        Note("BeginUpdate()");
+        if (updates_++ == 0 && !bracketOpen_) {
+            bracketOpen_ = true;
+            bracketStartFocus_ = model_.focus;
+            bracketChanges_ = 0;
+        }
+        list->BeginUpdate();
+        return;
+    case kEndUpdate:
+        if (updates_ == 0) return;
+        Note("EndUpdate()");
+        if (--updates_ == 0) addedInUpdate_.clear();
+        list->EndUpdate();
+        return;
+    case kSort: {
+        const TcxDataSortOrder order = s.a % 3 == 0 ? soNone : s.a % 3 == 1 ? soAscending : soDescending;
+        Note("Column(0)->SetSortOrder(" + std::to_string(order) + ")");
+        Column(0)->SetSortOrder(order);
+        // Switching sorting off leaves the order the list chose: taken once more.
+        sorted_ = true;
+        unsortAfterCheck_ = !AnySorted();
+        return;
+    }
+    case kShow:
+        // Gaining the input focus may focus a node the user sees: taken as input.
+        if (shown_ || updates_ > 0) return;
+        Note("show the list");
+        shown_ = true;
+        list->SetParent(form);
+        form->Show();
+        if (list->CanFocus()) list->SetFocus();
+        Pump();
+        return Adopt();
+    case kAlwaysShowEditor:
+        Note(std::string("AlwaysShowEditor := ") + (s.a % 2 ? "true" : "false"));
+        list->OptionsBehavior()->SetAlwaysShowEditor(s.a % 2 != 0);
+        return;
+    case kImmediateEditor:
+        Note(std::string("ImmediateEditor := ") + (s.a % 2 ? "true" : "false"));
+        list->OptionsBehavior()->SetImmediateEditor(s.a % 2 != 0);
+        return;
+    case kShowEdit:
+        Note("ShowEdit()");
+        list->SetFocusedColumn(Column(s.a % 3));
+        list->ShowEdit();
+        return;
+    case kHideEdit:
+        Note("HideEdit()");
+        list->HideEdit();
+        return;
+    case kCancelEdit:
+        Note("CancelEdit()");
+        list->CancelEdit();
+        return;
+    case kWait:
+        Note("wait " + std::to_string(s.a % 700) + " ms");
+        Advance(static_cast<std::uint64_t>(s.a % 700));
+        return;
+    default: return Input(s);
+    }
+}
+
+// ---- input ----------------------------------------------------------------------------------
+
+// A point on a row (its cells, indent, edges) or on the headers.
+POINT TheRandomProgrammer::TargetPoint(const Step& s, bool& found)
+{
+    found = false;
+    if (s.b % 5 == 0) {
+        // The header line: a column's middle or its right edge.
+        TcxTreeListColumn* column = Column(s.c % 3);
+        if (!column->Visible() || !column->ViewInfo() || !column->ViewInfo()->ColumnHeader()) return POINT{};
+        const RECT r = column->ViewInfo()->ColumnHeader()->ClipRect;
+        if (IsRectEmpty(&r)) return POINT{};
+        found = true;
+        return s.c % 2 ? POINT{r.right - 1, (r.top + r.bottom) / 2} : POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    }
+    std::vector<int> visible = model_.VisibleOrder();
+    if (visible.empty()) return POINT{};
+    TcxTreeListNode* node = Real(visible[static_cast<std::size_t>(s.a) % visible.size()]);
+    const RECT r = node ? node->DisplayRect(false) : RECT{};
+    if (IsRectEmpty(&r)) return POINT{};
+    found = true;
+    const int xs[] = {r.left + 3, r.left + 12, (r.left + r.right) / 2, r.left + 130, r.right - 2};
+    const int ys[] = {(r.top + r.bottom) / 2, r.bottom - 1, r.top, r.bottom + 1};
+    return POINT{xs[s.b % 5], ys[s.c % 4]};
+}
+
+void TheRandomProgrammer::Input(const Step& s)
+{
+    // Input reaches a shown list between the program's calls, never inside
+    // an update bracket the program holds.
+    if (!shown_ || updates_ > 0) return;
+    const std::vector<int> before = model_.PreOrder();
+    if (s.op == kType) {
+        // Digits: a value every column takes.
+        const std::string text = std::to_string(s.a % (s.b % 2 ? 100 : 10));
+        Note("type \"" + text + "\"");
+        Screen().TypeText(text);
+        Pump();
+        return Adopt();
+    }
+    if (s.op == kKey) {
+        const int keys[] = {VK_DOWN, VK_UP, VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_ADD, VK_SUBTRACT, VK_MULTIPLY,
+                            VK_RETURN, VK_ESCAPE, VK_F2, VK_TAB, VK_PRIOR, VK_NEXT, VK_SPACE, VK_DELETE};
+        const int key = keys[s.a % 17];
+        const int modifier = s.b % 4 == 1 ? VK_SHIFT : s.b % 4 == 2 ? VK_CONTROL : 0;
+        Note("key " + std::to_string(key) + (modifier ? " with " + std::to_string(modifier) : ""));
+        if (modifier) Screen().KeyDown(modifier);
+        Screen().PressKey(key);
+        if (modifier) Screen().KeyUp(modifier);
+        Pump();
+        return Adopt();
+    }
+    bool found = false;
+    const POINT p = TargetPoint(s, found);
+    if (!found) return;
+    const POINT at = list->ClientToScreen(p);
+    Note(std::string(kOpNames[s.op]) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    switch (s.op) {
+    case kClick: {
+        const bool right = s.c % 6 == 5;
+        const int modifier = s.c % 6 == 3 ? VK_SHIFT : s.c % 6 == 4 ? VK_CONTROL : 0;
+        if (modifier) Screen().KeyDown(modifier);
+        Screen().Click(at, right ? quelvo::win::MouseButton::Right : quelvo::win::MouseButton::Left);
+        if (modifier) Screen().KeyUp(modifier);
+        break;
+    }
+    case kDoubleClick: Screen().DoubleClick(at); break;
+    case kDoubleClickDeleting:
+        // A handler that deletes the row, then a press at the same place.
+        deletedByHandler_ = {-1};
+        Screen().DoubleClick(at);
+        Pump();
+        Screen().Click(at);
+        break;
+    default: Screen().MoveMouse(at); break;
+    }
+    Pump();
+    deletedByHandler_.clear();
+    Adopt();
+}
+
+// After input the model takes what the list shows, checking that it is a
+// state input could lead to: the known nodes (some of them deleted, their
+// order and expansion changed), the focus reached by reported changes.
+void TheRandomProgrammer::Adopt()
+{
+    std::map<int, ModelNode> adopted{{0, ModelNode{}}};
+    std::set<int> seen;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+        int id = IdOf(node);
+        if (id == 0) {
+            id = model_.nextId++;
+            node->SetData(DataOf(id));
+            Create(id, node);
+        } else if (!model_.Has(id)) {
+            Fail("tree", "input brought back node #" + std::to_string(id));
+        }
+        if (!seen.insert(id).second) Fail("tree", "node #" + std::to_string(id) + " twice");
+        const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
+        adopted[id].parent = parent;
+        adopted[id].open = !(node->State() & TcxTreeListNode::nsCollapsed);
+        adopted[parent].kids.push_back(id);
+    }
+    model_.nodes = adopted;
+    sorted_ = AnySorted();
+    // The focus: every reported change starts where the last one ended (or
+    // at none, when the node it left was deleted).
+    int at = model_.focus;
+    for (const auto& [from, to] : reported_) {
+        if (from != at && !(from == 0 && !model_.Has(at)))
+            Fail("events", "focus change reported from #" + std::to_string(from) + " while #" + std::to_string(at) +
+                               " was focused");
+        if (from == to) Fail("events", "focus change reported from #" + std::to_string(from) + " to itself");
+        at = to;
+    }
+    const int real = IdOf(list->FocusedNode());
+    if (at != real && model_.Has(at))
+        Fail("events", "focus moved from #" + std::to_string(at) + " to #" + std::to_string(real) + " unreported");
+    reported_.clear();
+    expected_.clear();
+    model_.focus = real;
+    pending_ = false;
+    model_.selection.clear();
+    for (int i = 0; i < list->SelectionCount(); ++i)
+        if (TcxTreeListNode* node = list->Selections(i)) model_.selection.insert(IdOf(node));
+    if (!config_.multi) {
+        model_.selection.clear();
+        if (real) model_.selection.insert(real);
+    }
+}
+
+// ---- checks ---------------------------------------------------------------------------------
+
+// What happens when a call ends: the deletion of the focused node settles at
+// the end of the outermost update; a focused node hidden by a collapse gives
+// the focus to its nearest shown ancestor once the list lays out.
+void TheRandomProgrammer::Settle()
+{
+    if (pending_ && updates_ == 0) {
+        pending_ = false;
+        if (!model_.focus && !std::exchange(pendingNone_, false)) {
+            std::vector<int> visible = model_.VisibleOrder();
+            if (sorted_) {
+                // A sorted list sorts what the update changed before the
+                // focus settles: the position is that of the sorted rows.
+                visible.clear();
+                for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNextVisible())
+                    visible.push_back(IdOf(node));
+            }
+            if (!visible.empty() && pendingIndex_ >= 0)
+                FocusChangedTo(visible[static_cast<std::size_t>(std::min<int>(pendingIndex_, static_cast<int>(visible.size()) - 1))]);
+        }
+    }
+    if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
+}
+
+// The focus an update moved takes the selection with it when it ends.
+void TheRandomProgrammer::BracketClosed()
+{
+    const int start = model_.Has(bracketStartFocus_) ? bracketStartFocus_ : 0;
+    if (start == model_.focus) return;
+    model_.selection.clear();
+    if (model_.focus) model_.selection.insert(model_.focus);
+}
+
+void TheRandomProgrammer::Check(const Step& step)
+{
+    if (!IsInput(step.op)) Settle();
+    if (bracketOpen_ && updates_ == 0) BracketClosed();
+    CheckTree();
+    CheckFocus();
+    CheckEvents();
+    CheckSelection();
+    if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
+}
+
+bool TheRandomProgrammer::AnySorted() const
+{
+    for (int i = 0; i < list->GetColumnCount(); ++i)
+        if (Column(i)->SortOrder() != soNone) return true;
+    return false;
+}
+
+void TheRandomProgrammer::CheckTree()
+{
+    int count = 0;
+    std::map<int, int> parents;
+    std::map<int, std::vector<int>> kids;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+        ++count;
+        const int id = IdOf(node);
+        if (!model_.Has(id)) Fail("tree", "the list has node #" + std::to_string(id) + ", the model none");
+        const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
+        kids[parent].push_back(id);
+        if (model_.At(id).parent != parent)
+            Fail("tree", "node #" + std::to_string(id) + " is under #" + std::to_string(parent) + ", not #" +
+                             std::to_string(model_.At(id).parent));
+        if (node->Expanded() != model_.Expanded(id))
+            Fail("tree", "node #" + std::to_string(id) + (node->Expanded() ? " expanded" : " collapsed"));
+        if (updates_ == 0) {
+            if (list->GetNodeByID(node->RecordIndex()) != node)
+                Fail("records", "node #" + std::to_string(id) + " is not at its record " +
+                                    std::to_string(node->RecordIndex()));
+            if (node->GetValue(2).AsInteger() != id)
+                Fail("records", "node #" + std::to_string(id) + " shows the values of #" +
+                                    std::to_string(node->GetValue(2).AsInteger()));
+        }
+    }
+    if (count != model_.Count())
+        Fail("tree", "the list has " + std::to_string(count) + " nodes, the model " + std::to_string(model_.Count()));
+    if (updates_ == 0 && list->DataController()->GetRecordCount() != count)
+        Fail("records", std::to_string(list->DataController()->GetRecordCount()) + " records for " +
+                            std::to_string(count) + " nodes");
+    for (auto& [parent, order] : kids) {
+        std::vector<int> want = model_.At(parent).kids;
+        if (sorted_) {
+            // A sorted list orders siblings itself; the model takes that order.
+            std::vector<int> a = order, b = want;
+            std::sort(a.begin(), a.end());
+            std::sort(b.begin(), b.end());
+            if (a != b) Fail("tree", "the children of #" + std::to_string(parent) + " differ");
+            model_.At(parent).kids = order;
+        } else if (order != want) {
+            Fail("tree", "the children of #" + std::to_string(parent) + " are in another order");
+        }
+    }
+}
+
+void TheRandomProgrammer::CheckFocus()
+{
+    const int real = IdOf(list->FocusedNode());
+    if (real != model_.focus)
+        Fail("focus", "focused #" + std::to_string(real) + ", the ruling gives #" + std::to_string(model_.focus));
+    if (!model_.focus && list->Controller()->EditingController()->IsEditing())
+        Fail("editor", "an editor is open with no focused node");
+}
+
+void TheRandomProgrammer::CheckEvents()
+{
+    auto text = [](const std::vector<std::pair<int, int>>& events) {
+        std::string out;
+        for (const auto& [from, to] : events) out += " #" + std::to_string(from) + "->#" + std::to_string(to);
+        return out.empty() ? std::string(" none") : out;
+    };
+    if (updates_ > 0 || bracketOpen_) {
+        // A focused node deleted inside the update left no focus to change from.
+        if (bracketStartFocus_ && !model_.Has(bracketStartFocus_)) bracketStartFocus_ = 0;
+        // Inside an update the list may tell the changes when it ends: one
+        // report at most for each change, in a chain from the focus the
+        // update began with to the one it ends with.
+        bracketChanges_ += static_cast<int>(expected_.size());
+        expected_.clear();
+        if (updates_ > 0) return;
+        bracketOpen_ = false;
+        int at = bracketStartFocus_;
+        for (const auto& [from, to] : reported_) {
+            if (from != at && !(from == 0 && !model_.Has(at)))
+                Fail("events", "inside an update: reported" + text(reported_) + " from #" + std::to_string(at));
+            at = to;
+        }
+        if (at != model_.focus || static_cast<int>(reported_.size()) > bracketChanges_)
+            Fail("events", "an update from #" + std::to_string(bracketStartFocus_) + " to #" +
+                               std::to_string(model_.focus) + " with " + std::to_string(bracketChanges_) +
+                               " changes reported" + text(reported_));
+        reported_.clear();
+        return;
+    }
+    if (reported_ != expected_) {
+        Fail("events", "OnFocusedNodeChanged reported" + text(reported_) + ", expected" + text(expected_));
+    }
+    reported_.clear();
+    expected_.clear();
+}
+
+void TheRandomProgrammer::CheckSelection()
+{
+    std::set<int> real;
+    const int count = list->SelectionCount();
+    for (int i = 0; i < count; ++i) {
+        const int id = IdOf(list->Selections(i));
+        if (!model_.Has(id)) Fail("selection", "selection names #" + std::to_string(id));
+        if (!real.insert(id).second) Fail("selection", "selection names #" + std::to_string(id) + " twice");
+    }
+    std::set<int> want = model_.selection;
+    if (!config_.multi) {
+        want.clear();
+        if (model_.focus) want.insert(model_.focus);
+    }
+    if (real != want) {
+        std::string a, b;
+        for (int id : real) a += " #" + std::to_string(id);
+        for (int id : want) b += " #" + std::to_string(id);
+        Fail("selection", "selected" + (a.empty() ? std::string(" none") : a) + ", the model" +
+                              (b.empty() ? std::string(" none") : b));
+    }
+}
+
+// ---- running apart, shrinking, reporting -----------------------------------------------------
+
+namespace {
+
+// The leak checker's report of what this run left behind. The font
+// library keeps caches the checker cannot see, which are no finding.
+std::optional<Finding> LeakFinding()
+{
+    if (!__lsan_do_recoverable_leak_check) return std::nullopt;
+    char name[] = "/tmp/quelvo-model-leaks-XXXXXX";
+    const int file = mkstemp(name);
+    if (file < 0) return std::nullopt;
+    const int saved = dup(2);
+    dup2(file, 2);
+    const int leaked = __lsan_do_recoverable_leak_check();
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::ifstream in(name);
+    const std::string report((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    unlink(name);
+    if (leaked == 0) return std::nullopt;
+    std::size_t at = 0;
+    for (std::size_t next; (at = report.find(" leak of ", at)) != std::string::npos; at = next) {
+        next = report.find(" leak of ", at + 1);
+        const std::string block = report.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (block.find("libfontconfig") == std::string::npos)
+            return Finding{"leak", "the sanitizer reports a leak:\n" + block.substr(0, 1500)};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
+{
+    int channel[2];
+    if (pipe(channel) != 0) return Finding{"harness", "no pipe"};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        // A run that hangs is ended, and found.
+        alarm(kRunSeconds);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::optional<Finding> finding = Play(config, steps, !quiet);
+        if (!finding) finding = LeakFinding();
+        const std::string out =
+            finding ? finding->kind + "\n" + std::to_string(finding->step) + "\n" + finding->text : std::string("ok\n");
+        std::fflush(stdout);
+        if (write(channel[1], out.data(), out.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(channel[1]);
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (out.empty()) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
+        const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                    : "exit " + std::to_string(WEXITSTATUS(status));
+        return Finding{"crash", "the run ended without a word (" + how + "): a sanitizer report or a crash"};
+    }
+    if (out == "ok\n") return std::nullopt;
+    const std::size_t line = out.find('\n');
+    const std::size_t second = out.find('\n', line + 1);
+    return Finding{out.substr(0, line), out.substr(second + 1), std::atoi(out.substr(line + 1).c_str())};
+}
+
+// Deletes ever smaller runs of steps while the finding still shows.
+std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding)
+{
+    // A finding at step k needs nothing after it.
+    if (finding.step > 0 && static_cast<std::size_t>(finding.step) < steps.size())
+        steps.resize(static_cast<std::size_t>(finding.step));
+    for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1);; chunk = std::max<std::size_t>(chunk / 2, 1)) {
+        bool removed = false;
+        for (std::size_t start = 0; start < steps.size();) {
+            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
+            candidate.insert(candidate.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(start + chunk, steps.size())),
+                             steps.end());
+            const std::optional<Finding> again = PlayApart(config, candidate, true);
+            if (again && again->kind == finding.kind) {
+                steps = candidate;
+                removed = true;
+            } else {
+                start += chunk;
+            }
+        }
+        if (chunk == 1 && !removed) break;
+    }
+    return steps;
+}
+
+void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
+                                 const Finding& finding)
+{
+    std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
+    std::printf("  list %s, %s; %zu calls (replayable):\nconfig %d %d\n", config.shown ? "shown" : "without a window",
+                config.multi ? "multi-select" : "single select", steps.size(), config.shown, config.multi);
+    for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
+    std::printf("  the calls as made:\n");
+    std::fflush(stdout);
+    PlayApart(config, steps, false);
+}
+
+bool TheRandomProgrammer::RunSeed(unsigned seed, int count)
+{
+    const Config config = ConfigOf(seed);
+    const std::vector<Step> steps = StepsOf(seed, count);
+    const std::optional<Finding> finding = PlayApart(config, steps, true);
+    if (!finding) return true;
+    const std::vector<Step> shrunk = Shrink(config, steps, *finding);
+    const std::optional<Finding> last = PlayApart(config, shrunk, true);
+    Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
+    return false;
+}
+
+namespace {
+
+std::vector<Step> ReadSteps(const std::string& file, Config& config)
+{
+    std::ifstream in(file);
+    std::vector<Step> steps;
+    std::string word;
+    while (in >> word) {
+        if (word == "config") {
+            int shown = 1, multi = 0;
+            in >> shown >> multi;
+            config = Config{shown != 0, multi != 0};
+            continue;
+        }
+        const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
+        Step s;
+        in >> s.a >> s.b >> s.c;
+        if (at == std::end(kOpNames)) continue;
+        s.op = static_cast<Op>(at - std::begin(kOpNames));
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+}  // namespace
+
+// CI's share: fixed seeds, each with a fixed number of calls.
+TEST_F(TheRandomProgrammer, RunsFixedSeeds)
+{
+    constexpr unsigned kSeeds = 40;
+    constexpr int kSteps = 250;
+    int findings = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed)
+        if (!RunSeed(seed, kSteps)) ++findings;
+    EXPECT_EQ(findings, 0);
+}
+
+// QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
+// long; QUELVO_MODEL_REPLAY=FILE replays the calls a finding printed.
+TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
+{
+    if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
+        Config config;
+        const std::vector<Step> steps = ReadSteps(replay, config);
+        const std::optional<Finding> finding = PlayApart(config, steps, true);
+        if (finding) Report(replay, config, steps, *finding);
+        EXPECT_FALSE(finding) << finding->text;
+        return;
+    }
+    const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
+    if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
+    const char* first = std::getenv("QUELVO_MODEL_SEED");
+    unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
+    int runs = 0, findings = 0;
+    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
+        if (!RunSeed(seed, 400)) ++findings;
+        if (runs % 20 == 19) {
+            std::printf("... seed %u, %d findings so far\n", seed, findings);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("ran %d seeds (up to %u), %d findings\n", runs, seed - 1, findings);
+    EXPECT_EQ(findings, 0);
+}
