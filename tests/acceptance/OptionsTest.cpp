@@ -3,6 +3,8 @@
 // and the three threshold fields typed key by key.
 #include "tests/acceptance/Scenario.h"
 
+#include <thread>
+
 namespace acceptance {
 namespace {
 
@@ -47,7 +49,7 @@ protected:
     }
 };
 
-TEST_F(TheOptions, TheDoubleClickTrayComboOpensWithAClickAndWithAltDownAndTakesAPick)
+TEST_F(TheOptions, TheDoubleClickTrayComboTakesAPickByClickAndByAltDownAndKeepsItsValueWhereverThePointerRests)
 {
     desktop_.Click(OnPage(4 + 188 + 54, 82 + 34 + 10));
     Window list = WaitPopup();
@@ -62,6 +64,27 @@ TEST_F(TheOptions, TheDoubleClickTrayComboOpensWithAClickAndWithAltDownAndTakesA
     ClickListItem(list, 2, 3);
     EXPECT_TRUE(NoPopup());
     EXPECT_TRUE(SettingsShow("DoubleClickMethod=2"));
+
+    // Wherever the pointer rests, the list dropped down by Alt+Down and
+    // closed by Return or Escape keeps the value; the mouse moved onto an
+    // item leads Return to it.
+    const Rect place = ListPlace();
+    ASSERT_FALSE(place.Empty()) << "Alt+Down drops no list";
+    // The text inside where the focused face is highlighted.
+    const Point faceFrom = OnPage(4 + 188 + 5, 82 + 34 + 5), faceTo = OnPage(4 + 188 + 80, 82 + 34 + 14);
+    const auto face = [&] { return Shot().Shape({faceFrom.x, faceFrom.y, faceTo.x, faceTo.y}); };
+    ASSERT_NE(face().find('#'), std::string::npos) << "no text on the face";
+    for (const bool flipped : {false, true})
+        ASSERT_NO_FATAL_FAILURE(KeepWhereverThePointerRests(place, 3, 2, flipped, face));
+    // Kept a tick later too.
+    std::this_thread::sleep_for(1200ms);
+    EXPECT_TRUE(HasLine(Read("Quelvo.ini"), "DoubleClickMethod=2")) << Read("Quelvo.ini");
+    desktop_.MoveTo(ItemAt(place, 1, 3));
+    desktop_.Keys("Alt+Down");
+    list = WaitPopup();
+    ASSERT_NE(list, 0u) << "Alt+Down drops no list";
+    ASSERT_NO_FATAL_FAILURE(FollowAndTake(list, 0, 3));
+    EXPECT_TRUE(SettingsShow("DoubleClickMethod=0"));
 }
 
 TEST_F(TheOptions, TheSmoothingTrackBarDraggedToEitherEndSavesZeroOrNinetyNine)

@@ -343,6 +343,7 @@ const char* PickName(Pick pick)
     case Pick::ListKeys: return "ListKeys";
     case Pick::Wheel: return "Wheel";
     case Pick::Letter: return "Letter";
+    case Pick::Pointer: return "Pointer";
     }
     return "?";
 }
@@ -365,6 +366,11 @@ Window Scenario::OpenCellList(const ListView& list, std::size_t row, std::size_t
 {
     if (by == Pick::Mouse) return OpenCellList(list, row, column);
     desktop_.Click(CellText(list, row, column));
+    if (by == Pick::Pointer) {
+        const Rect place = ListPlace();
+        if (place.Empty()) return 0;
+        desktop_.MoveTo({place.Center().x, place.bottom - 4});
+    }
     desktop_.Keys("Alt+Down");
     return WaitPopup();
 }
@@ -374,6 +380,8 @@ void Scenario::ChooseInList(Window popup, const std::vector<std::string>& items,
 {
     if (by == Pick::Mouse) {
         ClickListItem(popup, to, items.size());
+    } else if (by == Pick::Pointer) {
+        ASSERT_NO_FATAL_FAILURE(FollowAndTake(popup, to, items.size()));
     } else {
         for (std::size_t at = from; at != to; at += to > from ? 1 : -1) desktop_.Keys(to > from ? "Down" : "Up");
         desktop_.Keys("Return");
@@ -385,7 +393,25 @@ void Scenario::PickInCell(const ListView& list, std::size_t row, std::size_t col
                           const std::vector<std::string>& items, std::size_t from, std::size_t to, Pick by)
 {
     ASSERT_LT(to, items.size());
-    if (by == Pick::Mouse || by == Pick::ListKeys) {
+    if (by == Pick::Mouse) {
+        const Window popup = OpenCellList(list, row, column, by);
+        ASSERT_NE(popup, 0u) << "no list drops down";
+        ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, items, from, to, by));
+        return;
+    }
+    if (by == Pick::ListKeys) {
+        desktop_.Click(CellText(list, row, column));
+        const Rect place = ListPlace();
+        ASSERT_FALSE(place.Empty()) << "no list drops down";
+        const auto shows = [&] { return CellShape(Shot(), list, row, column); };
+        ASSERT_NO_FATAL_FAILURE(KeepWhereverThePointerRests(place, items.size(), from, to < from, shows));
+        desktop_.Keys("Alt+Down");
+        const Window popup = WaitPopup();
+        ASSERT_NE(popup, 0u) << "no list drops down";
+        ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, items, from, to, by));
+        return;
+    }
+    if (by == Pick::Pointer) {
         const Window popup = OpenCellList(list, row, column, by);
         ASSERT_NE(popup, 0u) << "no list drops down";
         ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, items, from, to, by));
@@ -420,9 +446,77 @@ Window Scenario::ShownDialog() const
 
 void Scenario::ClickListItem(Window popup, std::size_t item, std::size_t items)
 {
-    const Rect box = desktop_.Geometry(popup);
-    const int pitch = (box.Height() - 2) / static_cast<int>(items);
-    desktop_.Click({box.Center().x, box.top + 1 + pitch * static_cast<int>(item) + pitch / 2});
+    desktop_.Click(ItemAt(desktop_.Geometry(popup), item, items));
+}
+
+// ---- a list dropped down under a resting pointer ------------------------------------------
+
+namespace {
+
+// The band of a list's n-th item, inside its one-pixel border.
+Rect ItemBand(Rect place, std::size_t item, std::size_t items)
+{
+    const int pitch = (place.Height() - 2) / static_cast<int>(items);
+    const int top = place.top + 1 + pitch * static_cast<int>(item);
+    return {place.left + 1, top, place.right - 1, top + pitch};
+}
+
+}  // namespace
+
+Point Scenario::ItemAt(Rect place, std::size_t item, std::size_t items)
+{
+    return {place.Center().x, ItemBand(place, item, items).Center().y};
+}
+
+bool Scenario::Highlighted(Window popup, std::size_t item, std::size_t items) const
+{
+    // The highlight is the face of its band, unlike the list's own.
+    const Rect place = desktop_.Geometry(popup);
+    const Picture shot = desktop_.Grab(place);
+    return shot.Commonest(ItemBand(place, item, items).Inset(1)) != shot.Commonest(place.Inset(1));
+}
+
+Rect Scenario::ListPlace()
+{
+    desktop_.Keys("Alt+Down");
+    const Window popup = WaitPopup();
+    if (!popup) return {};
+    const Rect place = desktop_.Geometry(popup);
+    desktop_.Keys("Escape");
+    return NoPopup() ? place : Rect{};
+}
+
+void Scenario::KeepWhereverThePointerRests(Rect place, std::size_t items, std::size_t from, bool flipped,
+                                           const std::function<std::string()>& shows)
+{
+    const std::string before = shows();
+    for (std::size_t item = 0; item < items; ++item) {
+        const char* key = (item % 2 == 0) != flipped ? "Return" : "Escape";
+        SCOPED_TRACE(testing::Message() << key << " with the pointer resting over item " << item);
+        desktop_.MoveTo(ItemAt(place, item, items));
+        desktop_.Keys("Alt+Down");
+        const Window popup = WaitPopup();
+        ASSERT_NE(popup, 0u) << "no list drops down";
+        EXPECT_TRUE(WaitFor([&] { return Highlighted(popup, from, items); }, 5s))
+            << "the list shows another item than the value highlighted";
+        desktop_.Keys(key);
+        ASSERT_TRUE(NoPopup()) << "the list stays open";
+        ASSERT_EQ(shows(), before) << "the value changed";
+    }
+}
+
+void Scenario::FollowAndTake(Window popup, std::size_t item, std::size_t items)
+{
+    // A hand moves a mouse in many small steps; the user looks, and
+    // presses Return once the item shows highlighted.
+    const Point target = ItemAt(desktop_.Geometry(popup), item, items);
+    int step = 0;
+    EXPECT_TRUE(WaitFor([&] {
+        desktop_.MoveTo({target.x + step++ % 3 - 1, target.y});
+        return Highlighted(popup, item, items);
+    }, 10s, 100ms)) << "the list does not follow the mouse to item " << item;
+    desktop_.Keys("Return");
+    ASSERT_TRUE(NoPopup()) << "the list stays open";
 }
 
 int Scenario::CloseWithOk()

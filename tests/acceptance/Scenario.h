@@ -16,6 +16,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,16 +37,22 @@ enum class Page { Processes = 0, Configuration = 1, Log = 2 };
 // picking cases runs through all of them (kEveryPick).
 enum class Pick {
     Mouse,     // a click on the cell's drop-down button, then on the item
-    ListKeys,  // a click on the cell's text, Alt+Down, Up or Down to the item, Return
+    ListKeys,  // a click on the cell's text, Alt+Down, Up or Down to the item, Return;
+               // in PickInCell the pointer first rests over each item where the list
+               // drops down while Alt+Down drops it there and Return or Escape keeps
+               // the value (going down the list Return over every other item, Escape
+               // over the rest; coming back the other way round)
     Wheel,     // a click on the cell's text, F2, the wheel turned a notch an item over
                // the cell, the list left closed (Up and Down there go to the
                // next row, as in any cell)
     Letter,    // a click on the cell's text, the item's first letter typed (and
                // Return when that dropped the list down)
+    Pointer,   // a click on the cell's text, the pointer left over the last item where
+               // the list drops down, Alt+Down, the mouse moved onto the item, Return
 };
 inline constexpr Pick kEveryPick[] = {Pick::Mouse, Pick::ListKeys, Pick::Wheel, Pick::Letter};
 // Those that pick from the list dropped down.
-inline constexpr Pick kListPicks[] = {Pick::Mouse, Pick::ListKeys};
+inline constexpr Pick kListPicks[] = {Pick::Mouse, Pick::ListKeys, Pick::Pointer};
 const char* PickName(Pick pick);
 void PrintTo(Pick pick, std::ostream* out);
 
@@ -134,6 +141,26 @@ protected:
     // Picks items[to] in a cell that shows items[from], the way given.
     void PickInCell(const ListView& list, std::size_t row, std::size_t column, const std::vector<std::string>& items,
                     std::size_t from, std::size_t to, Pick by);
+    // ---- a list dropped down under a resting pointer ----------------------------------------
+    // Where the list of the fixed-list combo that has the keyboard drops
+    // down: dropped down once with Alt+Down and closed with Escape; empty
+    // when none came.
+    Rect ListPlace();
+    // The middle of the n-th of a list's items where it drops down.
+    static Point ItemAt(Rect place, std::size_t item, std::size_t items);
+    // Whether a list dropped down shows its n-th item highlighted.
+    bool Highlighted(Window popup, std::size_t item, std::size_t items) const;
+    // In such a combo showing items[from], whose list drops down over
+    // place: the pointer rests over each item in turn while Alt+Down drops
+    // the list down showing items[from] highlighted, and a key closes it:
+    // Return over the even items and Escape over the odd ones, or the other
+    // way round when flipped. The combo shows what `shows` read before.
+    void KeepWhereverThePointerRests(Rect place, std::size_t items, std::size_t from, bool flipped,
+                                     const std::function<std::string()>& shows);
+    // The mouse moved from where it rests onto a dropped list's n-th item
+    // until the list shows it highlighted; Return takes it.
+    void FollowAndTake(Window popup, std::size_t item, std::size_t items);
+
     // A window the configurator shows besides its main one (a message
     // box, a dialog), the newest; 0 when there is none.
     Window ShownDialog() const;
