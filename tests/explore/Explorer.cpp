@@ -370,6 +370,21 @@ Window Session::OpenPopup() const
     return popups.empty() ? 0 : popups.back();
 }
 
+bool Session::RuleMenuOpen(Window popup) const
+{
+    // The rule list's menu has two items; the option's list three.
+    return popup && ActivePage() == static_cast<int>(Page::Configuration) && PopupLines(popup).size() == 2;
+}
+
+std::vector<std::string> Session::NamesAnyRowShows() const
+{
+    std::vector<std::string> names = NamesShown().all;
+    // Each once: a reader takes a text it cannot tell from another for none.
+    for (const std::string& rule : RuleNames())
+        if (std::find(names.begin(), names.end(), rule) == names.end()) names.push_back(rule);
+    return names;
+}
+
 bool Session::ProcessMenuOpen(Window popup) const
 {
     // The process list's menu has two items; its combos' lists six and nine.
@@ -391,12 +406,15 @@ std::optional<std::string> Session::FocusedRow(Window popup) const
     const auto covered = [&](const Rect& r) {
         return !menu.Empty() && r.left < menu.right && menu.left < r.right && r.top < menu.bottom && menu.top < r.bottom;
     };
-    // The columns of text: the bars of the others have faces of their own.
+    // The columns of text, names first: the bars of the others have faces
+    // of their own.
+    const bool rules = ActivePage() == static_cast<int>(Page::Configuration);
     std::vector<std::size_t> texts;
     for (const std::string& caption : {kProcessCaptions[kNameValue], kProcessCaptions[kPriorityValue],
                                        kProcessCaptions[kRuleValue]})
         if (const auto column = ColumnOf(shot, list, caption)) texts.push_back(*column);
-    if (texts.size() != 3) return std::nullopt;
+    if (texts.size() != (rules ? 2u : 3u) || ColumnOf(shot, list, kProcessCaptions[kNameValue]) != texts[0])
+        return std::nullopt;
     // The focused row is the one drawn apart from the rest: its focused
     // cell has a face other than the list's, in the part no menu covers.
     const acceptance::Colour plain = shot.Commonest(list.Body());
@@ -416,7 +434,7 @@ std::optional<std::string> Session::FocusedRow(Window popup) const
     // of the session's own; a name the menu cuts short reads as none.
     Rect cell = list.Cell(marked[0], texts[0]).Inset(2);
     if (covered(cell)) cell.right = std::min(cell.right, menu.left);
-    const std::optional<std::string> name = reader_.Read(shot, cell, NamesShown().all);
+    const std::optional<std::string> name = reader_.Read(shot, cell, NamesAnyRowShows());
     if (!name || name->empty()) return std::nullopt;
     return name;
 }
@@ -808,6 +826,7 @@ Finding Session::Do(const std::string& step, std::size_t index)
     desktop_.Sync();
     std::this_thread::sleep_for(150ms);
     Finding found = CheckMenuActs(ReapWorkers());
+    if (!found) found = CheckRuleMenuActs();
     if (!found && words[0] == "expect" && words.size() > 1) found = Expect(words[1]);
     RestoreOthers();
     if (step.find("Delete") != std::string::npos) lastDelete_ = index;

@@ -115,6 +115,8 @@ private:
         bool known = false;
         std::string name;
         std::vector<pid_t> pids;
+        bool rules = false;  // the rule list's menu
+        std::vector<std::string> ruleNames;  // those of Quelvo.ini as it opened
     };
 
     // ---- processes ---------------------------------------------------------------------
@@ -138,6 +140,12 @@ private:
     std::optional<acceptance::Point> Target(const std::vector<std::string>& words, std::size_t at) const;
     Window OpenPopup() const;
     bool ProcessMenuOpen(Window popup) const;
+    bool RuleMenuOpen(Window popup) const;
+    // Every program name a row of either list may show: of processes there
+    // are and were, and of rules.
+    std::vector<std::string> NamesAnyRowShows() const;
+    // The program names the rules of Quelvo.ini are for, in its order.
+    std::vector<std::string> RuleNames() const;
     // The name read in the focused row of the process list, or "", with a
     // menu open or none.
     std::string FocusedProcessRow(Window popup) const;
@@ -193,6 +201,8 @@ private:
     // ended that were not of its row.
     void NoteMenu();
     Finding CheckMenuActs(const std::vector<Worker>& ended);
+    // The rule list's menu, once closed: rules gone that were not of its row.
+    Finding CheckRuleMenuActs();
     // ---- checks -------------------------------------------------------------------------
     Finding Check(const std::string& step, std::size_t index);
     Finding CheckDialogs(const std::string& step, std::size_t index);

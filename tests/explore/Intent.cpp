@@ -34,6 +34,7 @@ constexpr int kButton = 20;
 constexpr auto kProcLag = 1500ms;
 constexpr auto kCellLag = 3500ms;
 constexpr auto kFileLag = 3000ms;
+constexpr auto kTick = 1200ms;
 
 std::string PriorityOf(int nice)
 {
@@ -64,7 +65,7 @@ int Number(const std::vector<std::string>& words, std::size_t at)
 }
 
 // The program names the rules of a settings file are for.
-std::vector<std::string> RuleNames(const std::string& file)
+std::vector<std::string> RuleNamesIn(const std::string& file)
 {
     std::vector<std::string> names;
     std::istringstream entries(Setting(file, "RuleStrings").value_or(""));
@@ -112,11 +113,7 @@ void Session::Hold(const std::vector<std::string>& words)
     else held.items = kRuleItems;
     const std::size_t row = static_cast<std::size_t>(Number(words, 2)) % list.rows.size();
     // Every name a row may show, so that a look-alike never passes for one.
-    std::vector<std::string> candidates = NamesShown().all;
-    // Each once: a reader takes a text it cannot tell from another for none.
-    for (const std::string& rule : RuleNames(Scenario::Read("Quelvo.ini")))
-        if (std::find(candidates.begin(), candidates.end(), rule) == candidates.end()) candidates.push_back(rule);
-    const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), candidates);
+    const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
     Rect cell = list.Cell(row, *column).Inset(2);
     cell.right -= kButton;
     const std::optional<std::string> text = reader_.Read(shot, cell, held.items);
@@ -282,6 +279,13 @@ Finding Session::Expect(const std::string& meant)
         return {};
     }
     const std::string want = how == "pick" ? *held_.taken : held_.text;
+    // What keeps shows by nothing changing: judged once the window has
+    // handled the gesture's input (it answers a ping after that), and
+    // the list has ticked and saved after it.
+    if (how == "keep") {
+        CheckAnswers();
+        std::this_thread::sleep_for(kTick);
+    }
     Finding found = ExpectInProc(want, how);
     if (!found) found = ExpectInFile(want, how);
     if (!found) found = ExpectInCell(want, how);
@@ -298,10 +302,13 @@ Finding Session::Expect(const std::string& meant)
 
 // ---- menus ------------------------------------------------------------------------------------------
 
+std::vector<std::string> Session::RuleNames() const { return RuleNamesIn(Scenario::Read("Quelvo.ini")); }
+
 void Session::NoteMenu()
 {
     const Window popup = OpenPopup();
-    if (!ProcessMenuOpen(popup)) {
+    const bool rules = RuleMenuOpen(popup);
+    if (!rules && !ProcessMenuOpen(popup)) {
         menu_.popup = 0;
         return;
     }
@@ -309,19 +316,41 @@ void Session::NoteMenu()
     // A menu newly open: the row focused on the screen as it opened.
     menu_ = Menu{};
     menu_.popup = popup;
+    menu_.rules = rules;
     const std::optional<std::string> name = FocusedRow(popup);
     if (!name || name->empty()) return;
     menu_.known = true;
     menu_.name = *name;
-    menu_.pids = PidsNamed(*name);
+    if (rules) menu_.ruleNames = RuleNames();
+    else menu_.pids = PidsNamed(*name);
     if (std::getenv("QUELVO_EXPLORE_TRACE")) std::cout << "    menu opened on \"" << menu_.name << "\"" << std::endl;
+}
+
+Finding Session::CheckRuleMenuActs()
+{
+    if (!menu_.popup || !menu_.rules || !menu_.known || OpenPopup() == menu_.popup) return {};
+    menu_.popup = 0;
+    // Rules of other names than the row's, gone by the save after the menu.
+    std::string gone;
+    const auto kept = [&] {
+        gone.clear();
+        const std::vector<std::string> now = RuleNames();
+        for (const std::string& name : menu_.ruleNames)
+            if (name != menu_.name && std::find(now.begin(), now.end(), name) == now.end()) gone += Quoted(name) + " ";
+        return gone.empty();
+    };
+    std::this_thread::sleep_for(1200ms);
+    if (kept()) return {};
+    return {"intent", "rule menu row",
+            "a menu opened on the rule row of " + Quoted(menu_.name) + " removed the rules of " + gone + "(screen: " +
+                Shoot("rulemenu") + ")"};
 }
 
 Finding Session::CheckMenuActs(const std::vector<Worker>& ended)
 {
     for (const Worker& w : ended) {
         // Only the window's menu ends processes of the session.
-        if (!menu_.known || std::find(menu_.pids.begin(), menu_.pids.end(), w.pid) != menu_.pids.end()) continue;
+        if (!menu_.known || menu_.rules || std::find(menu_.pids.begin(), menu_.pids.end(), w.pid) != menu_.pids.end()) continue;
         return {"intent", "menu row",
                 "a menu opened on the row of " + Quoted(menu_.name) + " ended process " + std::to_string(w.pid) + " (" +
                     Quoted(w.name) + ") (screen: " + Shoot("menu") + ")"};
