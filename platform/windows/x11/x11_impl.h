@@ -121,6 +121,9 @@ struct X11Display::Impl {
     Cursor customCursor = 0;  // the last cursor picture of our own
     Cursor invisibleCursor = 0;
     bool pointerHidden = false;  // ShowCursor below zero
+    // Where the server last said the pointer was, in device pixels.
+    POINT pointer{};
+    bool pointerKnown = false;
     std::map<std::string, Atom> atoms;
 
     std::vector<ClipboardItem> clipboard;
@@ -174,6 +177,9 @@ struct X11Display::Impl {
     void ReleaseStaleModifiers();
     void HandleKey(TopWindow* t, XKeyEvent& k, bool press);
     void HandleButton(const XButtonEvent& b, bool press);
+    // Whether the pointer is at another point than the server last said
+    // (root coordinates, device pixels); it is there from now on.
+    bool PointerMovedTo(int x, int y);
     void HandleFocusIn(TopWindow& t);
     void HandleConfigure(TopWindow& t);
     void SetNetState(TopWindow& t, const char* state, bool on);

@@ -116,12 +116,20 @@ void X11Display::Impl::HandleEvent(XEvent& ev)
             XNextEvent(dpy, &ev);
         }
         lastEventTime = ev.xmotion.time;
+        PointerMovedTo(ev.xmotion.x_root, ev.xmotion.y_root);
         QueueMove(FromDevice(ev.xmotion.x_root, ev.xmotion.y_root));
         break;
     }
     case EnterNotify:
     case LeaveNotify:
-        if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior)
+        // A window mapped, unmapped or raised under a resting pointer gives
+        // a crossing for every window it passes, each at the same point:
+        // none is a move of the user's, and a control that hot-tracks (a
+        // list dropped down by a key) would take the item under the
+        // pointer for the user's pick. Only a crossing the pointer moved
+        // for is a move: out to another program's window, or back in.
+        if (ev.xcrossing.mode == NotifyNormal && ev.xcrossing.detail != NotifyInferior &&
+            PointerMovedTo(ev.xcrossing.x_root, ev.xcrossing.y_root))
             QueueMove(FromDevice(ev.xcrossing.x_root, ev.xcrossing.y_root));
         break;
     case KeyPress:
@@ -348,9 +356,18 @@ void X11Display::Impl::HandleKey(TopWindow* t, XKeyEvent& k, bool press)
     if (!plan.postedText.empty()) PostText(plan.postedText);
 }
 
+bool X11Display::Impl::PointerMovedTo(int x, int y)
+{
+    const bool moved = !pointerKnown || x != pointer.x || y != pointer.y;
+    pointerKnown = true;
+    pointer = POINT{x, y};
+    return moved;
+}
+
 void X11Display::Impl::HandleButton(const XButtonEvent& b, bool press)
 {
     lastEventTime = b.time;
+    PointerMovedTo(b.x_root, b.y_root);
     SyncModifiers(b.state, true);
     MouseInput in;
     in.pt = FromDevice(b.x_root, b.y_root);

@@ -744,6 +744,64 @@ TEST_F(X11DisplayTest, PointerInputReachesTheWindowUnderIt)
     EXPECT_EQ(static_cast<SHORT>(HIWORD(Messages(WM_MOUSEWHEEL, child)[0].wParam)), -WHEEL_DELTA);
 }
 
+// Windows shown and hidden under a resting pointer move nothing: a list
+// dropped down by a key must not take the item under it for the user's.
+TEST_F(X11DisplayTest, WindowsShownOrHiddenUnderAStillPointerGetNoMoveUntilItMoves)
+{
+    HWND main = Make("under", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 50, 50, 300, 220);
+    ASSERT_TRUE(WaitViewable(main));
+    Settle();
+    const POINT rest = ScreenPoint(main, 120, 90);
+    XTestFakeMotionEvent(other_, DefaultScreen(other_), rest.x, rest.y, CurrentTime);
+    XFlush(other_);
+    const auto movedTo = [&](HWND hwnd, POINT to) {
+        ScreenToClient(hwnd, &to);
+        for (const Received& r : Messages(WM_MOUSEMOVE, hwnd))
+            if (LOWORD(r.lParam) == to.x && HIWORD(r.lParam) == to.y) return true;
+        return false;
+    };
+    ASSERT_TRUE(PumpUntil([&] { return movedTo(main, rest); })) << "a real move reaches the window";
+
+    // The server has put the pointer in a window, and our side has read
+    // all it said about that.
+    const auto under = [&](HWND hwnd) {
+        const bool there = PumpUntil([&] {
+            ::Window rootBack = 0, child = 0;
+            int rx = 0, ry = 0, wx = 0, wy = 0;
+            unsigned mask = 0;
+            XQueryPointer(other_, root_, &rootBack, &child, &rx, &ry, &wx, &wy, &mask);
+            return child == XOf(hwnd);
+        });
+        Settle();
+        return there;
+    };
+    const auto moves = [&] { return Messages(WM_MOUSEMOVE).size() + Messages(WM_NCMOUSEMOVE).size(); };
+    gLog.clear();
+    HWND list = Make("list", WS_POPUP | WS_BORDER, rest.x - 40, rest.y - 20, 120, 90, main, WS_EX_TOOLWINDOW);
+    HWND tip = Make("tip", WS_POPUP | WS_BORDER, rest.x - 10, rest.y - 10, 60, 30, main, WS_EX_TOOLWINDOW);
+    ShowWindow(list, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(under(list));
+    EXPECT_EQ(moves(), 0u) << "a window shown under the pointer";
+    ShowWindow(tip, SW_SHOWNOACTIVATE);
+    ASSERT_TRUE(under(tip));
+    ShowWindow(tip, SW_HIDE);
+    ASSERT_TRUE(under(list));
+    EXPECT_EQ(moves(), 0u) << "another shown and hidden over it";
+
+    // The user moves: the window under the pointer hears of each move.
+    for (const POINT to : {POINT{rest.x + 7, rest.y + 5}, rest}) {
+        gLog.clear();
+        XTestFakeMotionEvent(other_, DefaultScreen(other_), to.x, to.y, CurrentTime);
+        XFlush(other_);
+        EXPECT_TRUE(PumpUntil([&] { return movedTo(list, to); })) << "a real move is lost";
+    }
+
+    gLog.clear();
+    ShowWindow(list, SW_HIDE);
+    ASSERT_TRUE(under(main));
+    EXPECT_EQ(moves(), 0u) << "a window hidden from under the pointer";
+}
+
 TEST_F(X11DisplayTest, TypedKeysBecomeKeyAndCharacterMessages)
 {
     HWND main = Make("keys", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 60, 60, 240, 160);
