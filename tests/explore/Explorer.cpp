@@ -38,32 +38,12 @@ constexpr auto kRowLag = 3500ms;
 const std::vector<std::string> kPriorityTexts = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime",
                                                  "Unknown", ""};
 
-std::string PriorityText(int nice)
-{
-    if (nice >= 15) return "Low";
-    if (nice >= 5) return "Below Normal";
-    if (nice >= -2) return "Normal";
-    if (nice >= -7) return "Above Normal";
-    if (nice >= -15) return "High";
-    return "Realtime";
-}
-
 std::vector<std::string> Words(const std::string& line)
 {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-int Number(const std::vector<std::string>& words, std::size_t at, int otherwise = 0)
-{
-    if (at >= words.size()) return otherwise;
-    try {
-        return std::stoi(words[at]);
-    } catch (const std::exception&) {
-        return otherwise;
-    }
 }
 
 // The program file of a process: its name as the engine reports it.
@@ -113,6 +93,26 @@ const std::vector<std::string> kControls = {
     "balloon", "launchapp", "browse", "caption", "low", "high", "interval", "dblclick", "smoothing", "logview"};
 
 }  // namespace
+
+std::string PriorityText(int nice)
+{
+    if (nice >= 15) return "Low";
+    if (nice >= 5) return "Below Normal";
+    if (nice >= -2) return "Normal";
+    if (nice >= -7) return "Above Normal";
+    if (nice >= -15) return "High";
+    return "Realtime";
+}
+
+int Number(const std::vector<std::string>& words, std::size_t at, int otherwise)
+{
+    if (at >= words.size()) return otherwise;
+    try {
+        return std::stoi(words[at]);
+    } catch (const std::exception&) {
+        return otherwise;
+    }
+}
 
 // ---- the session -----------------------------------------------------------------------------
 
@@ -1128,6 +1128,7 @@ Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t s
             summary.reading.checks += session.Read().checks;
             summary.reading.unusual += session.Read().unusual;
             summary.reading.endedByMenu += session.Read().endedByMenu;
+            summary.reading.judged += session.Read().judged;
         }
         out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
         if (!finding || finding.kind == "closed") continue;

@@ -42,6 +42,11 @@ inline const std::vector<std::string> kProcessCaptions = {"CPU Inst.", "CPU Avg.
 inline const std::vector<std::string> kRuleCaptions = {"Application Name", "Explicit Rule"};
 inline constexpr std::size_t kNameValue = 2, kPriorityValue = 3, kRuleValue = 4;
 
+// The priority a row shows for a nice value.
+std::string PriorityText(int nice);
+// The number a step gives at a place among its words, or `otherwise`.
+int Number(const std::vector<std::string>& words, std::size_t at, int otherwise = 0);
+
 // What a step broke: its kind and the text that tells one fault from
 // another (the sanitizer's first frame, an error box's title), and all
 // there is to say about it.

@@ -36,16 +36,6 @@ constexpr auto kCellLag = 3500ms;
 constexpr auto kFileLag = 3000ms;
 constexpr auto kTick = 1200ms;
 
-std::string PriorityOf(int nice)
-{
-    if (nice >= 15) return "Low";
-    if (nice >= 5) return "Below Normal";
-    if (nice >= -2) return "Normal";
-    if (nice >= -7) return "Above Normal";
-    if (nice >= -15) return "High";
-    return "Realtime";
-}
-
 // The value of a line "KEY=VALUE" of a settings file, its line end cut.
 std::optional<std::string> Setting(const std::string& file, const std::string& key)
 {
@@ -58,11 +48,6 @@ std::optional<std::string> Setting(const std::string& file, const std::string& k
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
-
-int Number(const std::vector<std::string>& words, std::size_t at)
-{
-    return at < words.size() ? static_cast<int>(std::strtol(words[at].c_str(), nullptr, 10)) : 0;
-}
 
 // The program names the rules of a settings file are for.
 std::vector<std::string> RuleNamesIn(const std::string& file)
@@ -226,7 +211,7 @@ Finding Session::ExpectInProc(const std::string& want, const std::string& how)
         for (const auto& [pid, before] : held_.nices) {
             const int now = acceptance::NiceOf(pid);
             // Kept: the very nice value it had; picked: one of the item's.
-            if (now == -100 || (how == "keep" ? now == before : PriorityOf(now) == want)) continue;
+            if (now == -100 || (how == "keep" ? now == before : PriorityText(now) == want)) continue;
             wrong += "/proc/" + std::to_string(pid) + " has nice " + std::to_string(now) + " (it had " +
                      std::to_string(before) + "); ";
         }
