@@ -813,6 +813,13 @@ void Session::Act(const std::vector<std::string>& words)
         return;
     }
     if (verb == "churn") return Churn(static_cast<std::uint64_t>(Number(words, 1)));
+    // "end NAME": that process of the session ends on its own, as a
+    // replay written by hand wants it.
+    if (verb == "end" && words.size() > 1) {
+        for (std::size_t i = 0; i < workers_.size(); ++i)
+            if (workers_[i].name == words[1]) return EndWorker(i, false);
+        return;
+    }
     if (verb == "renice") return Renice(static_cast<std::size_t>(Number(words, 1)), Number(words, 2));
     if (verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(Number(words, 1)));
 }

@@ -302,8 +302,11 @@ void Session::NoteMenu()
     menu_ = Menu{};
     menu_.popup = popup;
     menu_.rules = rules;
+    // Read twice: a loaded machine can paint the focus a while after the
+    // menu showed, and a reading caught before that is no row the user saw.
     const std::optional<std::string> name = FocusedRow(popup);
-    if (!name || name->empty()) return;
+    std::this_thread::sleep_for(300ms);
+    if (!name || name->empty() || FocusedRow(popup) != name) return;
     menu_.known = true;
     menu_.name = *name;
     if (rules) menu_.ruleNames = RuleNames();
