@@ -29,8 +29,6 @@ using acceptance::Rect;
 namespace {
 
 constexpr std::size_t kFewestProcesses = 60, kMostProcesses = 200;
-// Columns of the process list.
-constexpr std::size_t kNameColumn = 2, kPriorityColumn = 3;
 // The drop-down button at the right end of a combo cell.
 constexpr int kCellButton = 20;
 constexpr auto kAnswerLimit = 5s;
@@ -40,32 +38,12 @@ constexpr auto kRowLag = 3500ms;
 const std::vector<std::string> kPriorityTexts = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime",
                                                  "Unknown", ""};
 
-std::string PriorityText(int nice)
-{
-    if (nice >= 15) return "Low";
-    if (nice >= 5) return "Below Normal";
-    if (nice >= -2) return "Normal";
-    if (nice >= -7) return "Above Normal";
-    if (nice >= -15) return "High";
-    return "Realtime";
-}
-
 std::vector<std::string> Words(const std::string& line)
 {
     std::istringstream in(line);
     std::vector<std::string> words;
     for (std::string w; in >> w;) words.push_back(w);
     return words;
-}
-
-int Number(const std::vector<std::string>& words, std::size_t at, int otherwise = 0)
-{
-    if (at >= words.size()) return otherwise;
-    try {
-        return std::stoi(words[at]);
-    } catch (const std::exception&) {
-        return otherwise;
-    }
 }
 
 // The program file of a process: its name as the engine reports it.
@@ -115,6 +93,26 @@ const std::vector<std::string> kControls = {
     "balloon", "launchapp", "browse", "caption", "low", "high", "interval", "dblclick", "smoothing", "logview"};
 
 }  // namespace
+
+std::string PriorityText(int nice)
+{
+    if (nice >= 15) return "Low";
+    if (nice >= 5) return "Below Normal";
+    if (nice >= -2) return "Normal";
+    if (nice >= -7) return "Above Normal";
+    if (nice >= -15) return "High";
+    return "Realtime";
+}
+
+int Number(const std::vector<std::string>& words, std::size_t at, int otherwise)
+{
+    if (at >= words.size()) return otherwise;
+    try {
+        return std::stoi(words[at]);
+    } catch (const std::exception&) {
+        return otherwise;
+    }
+}
 
 // ---- the session -----------------------------------------------------------------------------
 
@@ -225,6 +223,7 @@ void Session::Churn(std::uint64_t seed)
         Worker& w = workers_[static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1))];
         if (w.becomes.empty()) continue;
         ::kill(w.pid, SIGUSR2);
+        w.was = w.name;
         w.name = w.becomes;
         w.becomes.clear();
     }
@@ -236,10 +235,28 @@ void Session::Renice(std::size_t index, int nice)
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(workers_[index % workers_.size()].pid), nice);
 }
 
-void Session::ReapWorkers()
+std::vector<Session::Worker> Session::ReapWorkers()
 {
     // Ended by the configurator's menu: gone from the session's list.
-    reading_.endedByMenu += std::erase_if(workers_, [](const Worker& w) { return acceptance::Ended(w.pid); });
+    std::vector<Worker> ended;
+    std::erase_if(workers_, [&](const Worker& w) {
+        if (!acceptance::Ended(w.pid)) return false;
+        ended.push_back(w);
+        return true;
+    });
+    reading_.endedByMenu += static_cast<long>(ended.size());
+    return ended;
+}
+
+std::vector<pid_t> Session::PidsNamed(const std::string& name) const
+{
+    std::vector<pid_t> pids;
+    for (const pid_t pid : AllProcesses())
+        if (ProgramName(pid) == name) pids.push_back(pid);
+    // A process that became another program shows its old name for a tick.
+    for (const Worker& w : workers_)
+        if (w.was == name && std::find(pids.begin(), pids.end(), w.pid) == pids.end()) pids.push_back(w.pid);
+    return pids;
 }
 
 const Session::Worker* Session::WorkerNamed(const std::string& name) const
@@ -251,9 +268,12 @@ const Session::Worker* Session::WorkerNamed(const std::string& name) const
 
 void Session::RestoreOthers()
 {
-    for (const auto& [pid, nice] : firstNice_)
+    for (const auto& [pid, nice] : firstNice_) {
+        // A held row's process keeps what its gesture gave it until judged.
+        if (held_.active && held_.nices.count(pid)) continue;
         if (const int now = acceptance::NiceOf(pid); now != -100 && now != nice)
             ::setpriority(PRIO_PROCESS, static_cast<id_t>(pid), nice);
+    }
 }
 
 // ---- the screen ---------------------------------------------------------------------------------
@@ -311,10 +331,22 @@ std::optional<Point> Session::Target(const std::vector<std::string>& words, std:
         if (lines.empty()) return box.Center();
         return Point{box.Center().x, lines[static_cast<std::size_t>(Number(words, at + 1)) % lines.size()].Center().y};
     }
-    const acceptance::ListView list = List();
+    // "under N": N pixels below the last click, where a list drops down.
+    if (what == "under") return Point{lastClick_.x, lastClick_.y + Number(words, at + 1) * desktop_.Scale()};
+    const bool button = std::find(words.begin() + static_cast<std::ptrdiff_t>(at), words.end(), "button") != words.end();
+    if (what == "held") {
+        const std::optional<Rect> cell = HeldCell();
+        if (!cell) return std::nullopt;
+        // Its text, left of the button, takes the focus and opens the editor.
+        return button ? Point{cell->right - 8, cell->Center().y} : Point{cell->left + 12, cell->Center().y};
+    }
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
     if (!list.Found()) return std::nullopt;
     if (ActivePage() == static_cast<int>(Page::Processes) && !OpenPopup()) lastList_ = list;
-    const std::size_t column = static_cast<std::size_t>(Number(words, at + 2)) % list.columns.size();
+    // A cell's column by the caption of its value: users move columns.
+    const std::size_t value = static_cast<std::size_t>(Number(words, at + 2));
+    const std::size_t column = ColumnOf(shot, list, CaptionOf(value)).value_or(value % list.columns.size());
     if (what == "header") return list.columns[static_cast<std::size_t>(Number(words, at + 1)) % list.columns.size()].Center();
     if (what == "body" || list.rows.empty()) {
         const Rect body = list.Body();
@@ -322,14 +354,35 @@ std::optional<Point> Session::Target(const std::vector<std::string>& words, std:
     }
     const Rect cell = list.Cell(static_cast<std::size_t>(Number(words, at + 1)) % list.rows.size(), column);
     // "button": the drop-down button at a cell's right end.
-    if (at + 3 < words.size() && words[at + 3] == "button") return Point{cell.right - 8, cell.Center().y};
+    if (button) return Point{cell.right - 8, cell.Center().y};
     return cell.Center();
 }
 
 Window Session::OpenPopup() const
 {
-    const std::vector<Window> popups = desktop_.PopupsOf(configurator_);
+    std::vector<Window> popups = desktop_.PopupsOf(configurator_);
+    // A hint, on its pale yellow face, is no menu or list to work.
+    std::erase_if(popups, [&](Window w) {
+        const Rect box = desktop_.Geometry(w);
+        const acceptance::Colour face = desktop_.Grab(box).Commonest(box);
+        return (face >> 16) >= 0xF0 && ((face >> 8) & 0xFF) >= 0xF0 && (face & 0xFF) < 0xF0;
+    });
     return popups.empty() ? 0 : popups.back();
+}
+
+bool Session::RuleMenuOpen(Window popup) const
+{
+    // The rule list's menu has two items; the option's list three.
+    return popup && ActivePage() == static_cast<int>(Page::Configuration) && PopupLines(popup).size() == 2;
+}
+
+std::vector<std::string> Session::NamesAnyRowShows() const
+{
+    std::vector<std::string> names = NamesShown().all;
+    // Each once: a reader takes a text it cannot tell from another for none.
+    for (const std::string& rule : RuleNames())
+        if (std::find(names.begin(), names.end(), rule) == names.end()) names.push_back(rule);
+    return names;
 }
 
 bool Session::ProcessMenuOpen(Window popup) const
@@ -338,7 +391,9 @@ bool Session::ProcessMenuOpen(Window popup) const
     return popup && ActivePage() == static_cast<int>(Page::Processes) && PopupLines(popup).size() <= 3;
 }
 
-std::string Session::FocusedProcessRow(Window popup) const
+std::string Session::FocusedProcessRow(Window popup) const { return FocusedRow(popup).value_or(""); }
+
+std::optional<std::string> Session::FocusedRow(Window popup) const
 {
     const Picture shot = Shot();
     // An open menu breaks the grid lines it covers: the rows as last seen
@@ -346,17 +401,26 @@ std::string Session::FocusedProcessRow(Window popup) const
     acceptance::ListView list = acceptance::ReadList(shot, Inside());
     if (list.Found() && list.rows.size() >= lastList_.rows.size()) lastList_ = list;
     list = lastList_;
-    if (!list.Found() || list.columns.size() <= kNameColumn) return {};
+    if (!list.Found()) return std::nullopt;
     const Rect menu = popup ? desktop_.Geometry(popup) : Rect{};
     const auto covered = [&](const Rect& r) {
         return !menu.Empty() && r.left < menu.right && menu.left < r.right && r.top < menu.bottom && menu.top < r.bottom;
     };
+    // The columns of text, names first: the bars of the others have faces
+    // of their own.
+    const bool rules = ActivePage() == static_cast<int>(Page::Configuration);
+    std::vector<std::size_t> texts;
+    for (const std::string& caption : {kProcessCaptions[kNameValue], kProcessCaptions[kPriorityValue],
+                                       kProcessCaptions[kRuleValue]})
+        if (const auto column = ColumnOf(shot, list, caption)) texts.push_back(*column);
+    if (texts.size() != (rules ? 2u : 3u) || ColumnOf(shot, list, kProcessCaptions[kNameValue]) != texts[0])
+        return std::nullopt;
     // The focused row is the one drawn apart from the rest: its focused
     // cell has a face other than the list's, in the part no menu covers.
     const acceptance::Colour plain = shot.Commonest(list.Body());
     std::vector<std::size_t> marked;
     for (std::size_t row = 0; row < list.rows.size(); ++row)
-        for (std::size_t column = kNameColumn; column < list.columns.size(); ++column) {
+        for (const std::size_t column : texts) {
             Rect cell = list.Cell(row, column).Inset(1);
             if (covered(cell)) cell.right = std::min(cell.right, menu.left);
             if (cell.Width() >= 10 && shot.Commonest(cell) != plain) {
@@ -364,13 +428,64 @@ std::string Session::FocusedProcessRow(Window popup) const
                 break;
             }
         }
-    if (marked.size() != 1) return {};
+    if (marked.empty()) return std::string();
+    if (marked.size() != 1) return std::nullopt;
     // Every name a row may show, so that a look-alike never passes for one
     // of the session's own; a name the menu cuts short reads as none.
-    Rect cell = list.Cell(marked[0], kNameColumn).Inset(2);
+    Rect cell = list.Cell(marked[0], texts[0]).Inset(2);
     if (covered(cell)) cell.right = std::min(cell.right, menu.left);
-    const std::optional<std::string> name = reader_.Read(shot, cell, NamesShown().all);
-    return name ? *name : std::string();
+    const std::optional<std::string> name = reader_.Read(shot, cell, NamesAnyRowShows());
+    if (!name || name->empty()) return std::nullopt;
+    return name;
+}
+
+std::vector<std::string> Session::Captions(const Picture& shot, const acceptance::ListView& list) const
+{
+    std::vector<std::string> captions;
+    for (const Rect& header : list.columns) {
+        // Inside the header's raised edges; a sort mark at its right end is
+        // no text, so it is read without that end too.
+        std::optional<std::string> caption = reader_.Read(shot, header.Inset(3), kProcessCaptions);
+        if (!caption || caption->empty()) {
+            Rect left = header.Inset(3);
+            left.right -= 14;
+            caption = reader_.Read(shot, left, kProcessCaptions);
+        }
+        captions.push_back(caption.value_or(""));
+    }
+    // One caption unread is the one no other header shows.
+    const std::vector<std::string>& all = list.columns.size() == kRuleCaptions.size() ? kRuleCaptions : kProcessCaptions;
+    if (all.size() == captions.size() && std::count(captions.begin(), captions.end(), "") == 1)
+        for (const std::string& caption : all)
+            if (std::find(captions.begin(), captions.end(), caption) == captions.end())
+                *std::find(captions.begin(), captions.end(), "") = caption;
+    return captions;
+}
+
+std::optional<std::size_t> Session::ColumnOf(const Picture& shot, const acceptance::ListView& list,
+                                             const std::string& caption) const
+{
+    const std::vector<std::string> captions = Captions(shot, list);
+    const auto at = std::find(captions.begin(), captions.end(), caption);
+    if (at == captions.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - captions.begin());
+}
+
+std::string Session::CaptionOf(std::size_t value) const
+{
+    if (ActivePage() == static_cast<int>(Page::Configuration)) return kRuleCaptions[value % kRuleCaptions.size()];
+    return kProcessCaptions[value % kProcessCaptions.size()];
+}
+
+std::optional<std::size_t> Session::RowNamed(const Picture& shot, const acceptance::ListView& list, std::size_t column,
+                                             const std::string& name) const
+{
+    std::vector<std::string> names = NamesShown().all;
+    // Each once: a reader takes a text it cannot tell from another for none.
+    if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
+    for (std::size_t row = 0; row < list.rows.size(); ++row)
+        if (reader_.Read(shot, list.Cell(row, column).Inset(2), names) == name) return row;
+    return std::nullopt;
 }
 
 bool Session::MayEndFocusedProcess(Window popup) const
@@ -393,6 +508,22 @@ void Session::MakePopupSafe()
 
 // ---- steps -----------------------------------------------------------------------------------------
 
+std::string Session::RestingPlace()
+{
+    // Where a user leaves the pointer before reaching for the keys: often
+    // where the list is about to drop down, over other rows, the header.
+    std::mt19937_64& r = rng_;
+    switch (Between(r, 0, 6)) {
+    case 0:
+    case 1:
+    case 2: return "move under " + std::to_string(Between(r, 6, 150));
+    case 3: return "move cell " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 4));
+    case 4: return "move header " + std::to_string(Between(r, 0, 4));
+    case 5: return "move body";
+    default: return "move held";
+    }
+}
+
 std::vector<std::string> Session::Gesture()
 {
     // What users do in a few steps: pick in a combo by keyboard or mouse,
@@ -402,9 +533,12 @@ std::vector<std::string> Session::Gesture()
     const std::string row = std::to_string(Between(r, 0, 30));
     const std::string combo = std::to_string(Between(r, 3, 4));
     const std::string churn = "churn " + std::to_string(r() % 100000);
-    switch (Between(r, 0, 9)) {
+    const int kind = Between(r, 0, 19);
+    if (kind >= 10) return MeantGesture(kind - 10);
+    switch (kind) {
     case 0:
-        return {"click cell " + row + " " + combo, Pick(r, std::vector<std::string>{"keys Alt+Down", "type b", "type n", "type l", "keys Down", "keys Up"}),
+        return {"click cell " + row + " " + combo, RestingPlace(),
+                Pick(r, std::vector<std::string>{"keys Alt+Down", "type b", "type n", "type l", "keys Down", "keys Up"}),
                 Pick(r, std::vector<std::string>{"keys Down", "keys Up", "keys Return", "keys Escape", "keys Tab"}), "keys Return"};
     case 1:
         return {"click cell " + row + " " + combo + " button", "click popup " + std::to_string(Between(r, 0, 8))};
@@ -412,13 +546,13 @@ std::vector<std::string> Session::Gesture()
         return {Pick(r, std::vector<std::string>{"rclick cell " + row + " 2", "rclick cell " + row + " 4"}),
                 "click popup " + std::to_string(Between(r, 0, 1))};
     case 3:
-        return {"click cell " + row + " 2", Pick(r, std::vector<std::string>{"keys Shift+F10", "keys Menu"}), "keys Down",
-                "keys Return"};
+        return {"click cell " + row + " 2", RestingPlace(), Pick(r, std::vector<std::string>{"keys Shift+F10", "keys Menu"}),
+                "keys Down", "keys Return"};
     case 4:
         return {"wheel " + std::to_string(Between(r, 1, 6)) + " cell 0 2", "click cell " + row + " " + std::to_string(Between(r, 2, 4)),
                 churn, "wait 1100", "churn " + std::to_string(r() % 100000), "wait 1100"};
     case 5:
-        return {"click cell " + row + " " + combo, "keys Alt+Down", churn, "wait 1100", "keys Down", "keys Return"};
+        return {"click cell " + row + " " + combo, RestingPlace(), "keys Alt+Down", churn, "wait 1100", "keys Down", "keys Return"};
     case 6:
         return {"click tab 1", "click ctl " + Pick(r, std::vector<std::string>{"low", "high", "interval", "launchapp", "caption"}),
                 "keys Home", "keys Shift+End", "type " + std::to_string(Between(r, 0, 99)), "keys Tab"};
@@ -426,11 +560,72 @@ std::vector<std::string> Session::Gesture()
         return {"click tab 1", "click cell " + std::to_string(Between(r, 0, 4)) + " 1", Pick(r, std::vector<std::string>{"keys Alt+Down", "type f", "keys Down"}),
                 "keys Return", Pick(r, std::vector<std::string>{"keys Ctrl+Delete", "rclick cell 0 0"}), "keys Return", "click tab 0"};
     case 8:
-        return {"keys Next", "keys Next", "click cell " + row + " " + std::to_string(Between(r, 2, 4)), "keys Home", "keys End",
-                churn, "wait 1100"};
+        return {"keys Next", "keys Next", "click cell " + row + " " + std::to_string(Between(r, 2, 4)), RestingPlace(), "keys Home",
+                "keys End", churn, "wait 1100"};
     default:
         return {"click header " + std::to_string(Between(r, 0, 4)), "click cell " + row + " " + combo + " button",
                 churn, "wait 1100", "click popup " + std::to_string(Between(r, 0, 8))};
+    }
+}
+
+std::vector<std::string> Session::MeantGesture(int kind)
+{
+    // Gestures that say what they mean: "hold" the value first, "expect"
+    // it kept or the item taken at the end.
+    std::mt19937_64& r = rng_;
+    const std::string hold = "hold cell " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 3, 4));
+    const auto arrows = [&] {
+        std::vector<std::string> keys;
+        for (int i = Between(r, 1, 3); i > 0; --i) keys.push_back(Pick(r, std::vector<std::string>{"keys Down", "keys Up"}));
+        return keys;
+    };
+    const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const std::string opening = Pick(r, std::vector<std::string>{"keys Alt+Down", "keys Alt+Down", "keys F4"});
+    const std::string keeping = Pick(r, std::vector<std::string>{"keys Return", "keys Escape", "keys Alt+Up", "keys F4"});
+    switch (kind) {
+    case 0:  // a list opened by keyboard and closed again
+        return {hold, "click held", RestingPlace(), opening, keeping, "expect keep"};
+    case 1:  // arrows in the list dropped down, Return
+        return join(join({hold, "click held", RestingPlace(), opening}, arrows()), {"keys Return", "expect pick"});
+    case 2:  // a click on an item, or the pointer moved onto one and Return
+        if (Between(r, 0, 1))
+            return {hold, "click held button", "click popup " + std::to_string(Between(r, 0, 8)), "expect pick"};
+        return {hold, "click held button", "move popup " + std::to_string(Between(r, 0, 8)), "keys Return", "expect pick"};
+    case 3:  // a click away from a list dropped down
+        return {hold, "click held button",
+                "click " + Pick(r, std::vector<std::string>{"body", "cell " + std::to_string(Between(r, 0, 30)) + " 2", "ctl statusbar"}),
+                "expect keep"};
+    case 4:  // Escape in the cell's editor
+        return {hold, "click held", RestingPlace(), Pick(r, std::vector<std::string>{"keys F2", "keys Escape", "type x"}),
+                "keys Escape", "expect keep"};
+    case 5: {  // the option's combo, by keyboard
+        std::vector<std::string> steps = {"click tab 1", "hold ctl dblclick", "click ctl dblclick", "keys Escape", RestingPlace(), opening};
+        if (Between(r, 0, 1)) steps = join(join(steps, arrows()), {"keys Return", "expect pick"});
+        else steps = join(steps, {keeping, "expect keep"});
+        return join(steps, {"click tab 0"});
+    }
+    case 6: {  // the rule list's combo
+        const std::string held = "hold cell " + std::to_string(Between(r, 0, 4)) + " 1";
+        std::vector<std::string> steps = {"click tab 1", held, "click held", RestingPlace(), opening};
+        if (Between(r, 0, 1)) steps = join(join(steps, arrows()), {"keys Return", "expect pick"});
+        else steps = join(steps, {keeping, "expect keep"});
+        return join(steps, {"click tab 0"});
+    }
+    case 7:  // resting for hints, headers dragged
+        return {Pick(r, std::vector<std::string>{"rest 1500 cell " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 4)),
+                                                 "rest 1200 header " + std::to_string(Between(r, 0, 4)),
+                                                 "drag header " + std::to_string(Between(r, 0, 4)) + " " + std::to_string(Between(r, 0, 4)),
+                                                 "drag edge " + std::to_string(Between(r, 0, 4)) + " " + std::to_string(Between(r, -80, 80))})};
+    case 8:  // rows dragged, within the list and out of the window
+        return {Pick(r, std::vector<std::string>{"drag row " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 30)),
+                                                 "drag out " + std::to_string(Between(r, 0, 30)),
+                                                 "drag out header " + std::to_string(Between(r, 0, 4))})};
+    default:  // the window sized small or large
+        return {Between(r, 0, 1) ? "size " + std::to_string(Between(r, 200, 420)) + " " + std::to_string(Between(r, 150, 320))
+                                 : "size " + std::to_string(Between(r, 640, 980)) + " " + std::to_string(Between(r, 520, 720))};
     }
 }
 
@@ -481,6 +676,10 @@ void Session::Keys(const std::string& chord)
 {
     static const std::vector<std::string> kPicking = {"Return", "space", "c", "f", "Alt+c", "Alt+f", "KP_Enter"};
     if (std::find(kPicking.begin(), kPicking.end(), chord) != kPicking.end()) MakePopupSafe();
+    // Keys that close a list taking what it shows highlighted (Tab where
+    // the column posts on Tab; Alt+Up, Alt+Down and F4 toggle with acceptance).
+    static const std::vector<std::string> kTaking = {"Return", "KP_Enter", "Tab", "Alt+Up", "Alt+Down", "F4"};
+    if (std::find(kTaking.begin(), kTaking.end(), chord) != kTaking.end()) NoteTaken(std::nullopt);
     desktop_.Keys(chord);
 }
 
@@ -506,8 +705,72 @@ void Session::Click(const std::vector<std::string>& words, int button, bool twic
         desktop_.Keys("Escape");
         return;
     }
+    if (onPopup && button == 1) NoteTaken(*at);
+    lastClick_ = *at;
     if (twice) desktop_.DoubleClick(*at);
     else desktop_.Click(*at, button);
+}
+
+void Session::Rest(const std::vector<std::string>& words)
+{
+    // "move TARGET" leaves the pointer there; "rest MS TARGET" waits there
+    // too, as long as it takes a hint to show.
+    const bool rest = words[0] == "rest";
+    if (!Shown()) return;
+    const std::optional<Point> at = Target(words, rest ? 2 : 1);
+    if (!at) return;
+    desktop_.MoveTo(*at);
+    if (rest) std::this_thread::sleep_for(std::chrono::milliseconds(std::clamp(Number(words, 1), 0, 5000)));
+}
+
+void Session::DragStep(const std::vector<std::string>& words)
+{
+    // "drag header A B" moves a column onto another's place, "drag edge A
+    // D" sizes it by D pixels, "drag row R S" drags a row onto another,
+    // "drag out R" and "drag out header A" out of the window.
+    if (!Shown() || OpenPopup()) return;
+    const acceptance::ListView list = List();
+    if (!list.Found()) return;
+    const auto column = [&](std::size_t at) { return list.columns[static_cast<std::size_t>(Number(words, at)) % list.columns.size()]; };
+    const auto row = [&](std::size_t at) {
+        const Rect r = list.rows.empty() ? list.Body() : list.rows[static_cast<std::size_t>(Number(words, at)) % list.rows.size()];
+        return Point{list.Body().left + list.Body().Width() / 2, r.Center().y};
+    };
+    const Rect inside = Inside();
+    const int screenWidth = DisplayWidth(desktop_.Connection(), DefaultScreen(desktop_.Connection()));
+    const auto outside = [&](Point from) {
+        return Point{inside.right + 40 < screenWidth ? inside.right + 40 : std::max(inside.left - 40, 2), from.y};
+    };
+    const std::string& what = words.size() > 1 ? words[1] : "";
+    if (what == "header") return desktop_.Drag(column(2).Center(), {column(3).Center().x + column(3).Width() / 4, column(3).Center().y});
+    if (what == "edge") {
+        const Rect header = column(2);
+        return desktop_.Drag({header.right - 1, header.Center().y}, {header.right - 1 + Number(words, 3) * desktop_.Scale(), header.Center().y});
+    }
+    if (what == "row") return desktop_.Drag(row(2), row(3));
+    if (what == "out") {
+        const Point from = words.size() > 2 && words[2] == "header" ? column(3).Center() : row(2);
+        return desktop_.Drag(from, outside(from));
+    }
+}
+
+void Session::Size(const std::vector<std::string>& words)
+{
+    // As a user sizes a window on this desktop: Alt and the right button
+    // dragged from near its lower right corner.
+    if (!Shown() || OpenPopup()) return;
+    const Rect inside = Inside();
+    Display* dpy = desktop_.Connection();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
+    const Point from{inside.right - 8, inside.bottom - 8};
+    const Point to{std::clamp(inside.left + Number(words, 1) * desktop_.Scale(), inside.left + 40, width - 4),
+                   std::clamp(inside.top + Number(words, 2) * desktop_.Scale(), inside.top + 40, height - 4)};
+    desktop_.HoldKey("Alt", true);
+    desktop_.Drag(from, to, 3);
+    desktop_.HoldKey("Alt", false);
+    desktop_.WindowManagerCaughtUp();
+    // The window lays itself out at its new size.
+    std::this_thread::sleep_for(300ms);
 }
 
 void Session::Act(const std::vector<std::string>& words)
@@ -534,6 +797,10 @@ void Session::Act(const std::vector<std::string>& words)
         }
         return;
     }
+    if (verb == "move" || verb == "rest") return Rest(words);
+    if (verb == "hold") return Hold(words);
+    if (verb == "size") return Size(words);
+    if (verb == "drag" && words.size() > 1 && words[1] != "smoothing") return DragStep(words);
     if (verb == "drag") {
         if (!Shown() || ActivePage() != static_cast<int>(Page::Configuration)) return;
         const Point from = OnPage(4 + 304 + 8 + Number(words, 2) * 170 / 100, 82 + 10 + 12);
@@ -546,6 +813,13 @@ void Session::Act(const std::vector<std::string>& words)
         return;
     }
     if (verb == "churn") return Churn(static_cast<std::uint64_t>(Number(words, 1)));
+    // "end NAME": that process of the session ends on its own, as a
+    // replay written by hand wants it.
+    if (verb == "end" && words.size() > 1) {
+        for (std::size_t i = 0; i < workers_.size(); ++i)
+            if (workers_[i].name == words[1]) return EndWorker(i, false);
+        return;
+    }
     if (verb == "renice") return Renice(static_cast<std::size_t>(Number(words, 1)), Number(words, 2));
     if (verb == "wait") std::this_thread::sleep_for(std::chrono::milliseconds(Number(words, 1)));
 }
@@ -558,11 +832,14 @@ Finding Session::Do(const std::string& step, std::size_t index)
     Act(words);
     desktop_.Sync();
     std::this_thread::sleep_for(150ms);
-    ReapWorkers();
+    Finding found = CheckMenuActs(ReapWorkers());
+    if (!found) found = CheckRuleMenuActs();
+    if (!found && words[0] == "expect" && words.size() > 1) found = Expect(words[1]);
     RestoreOthers();
     if (step.find("Delete") != std::string::npos) lastDelete_ = index;
     const auto acted = std::chrono::steady_clock::now();
-    Finding found = Check(step, index);
+    if (!found) found = Check(step, index);
+    if (!found && configurator_ > 0) NoteMenu();
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
         std::cout << "    act " << std::chrono::duration_cast<std::chrono::milliseconds>(acted - start).count()
                   << " ms, check "
@@ -721,9 +998,12 @@ std::string Session::RowsAgainstProc(const Picture& shot, const acceptance::List
 {
     Names names = NamesShown();
     std::string wrong;
+    const std::optional<std::size_t> nameColumn = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    const std::optional<std::size_t> priorityColumn = ColumnOf(shot, list, kProcessCaptions[kPriorityValue]);
+    if (!nameColumn || !priorityColumn) return {};
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
-        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, kNameColumn).Inset(2), names.all);
-        Rect cell = list.Cell(row, kPriorityColumn).Inset(2);
+        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *nameColumn).Inset(2), names.all);
+        Rect cell = list.Cell(row, *priorityColumn).Inset(2);
         cell.right -= kCellButton;
         const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
         if (!name || !priority || name->empty()) continue;
@@ -749,7 +1029,7 @@ Finding Session::CheckRows()
     do {
         const Picture shot = Shot();
         const acceptance::ListView list = acceptance::ReadList(shot, Inside());
-        if (!list.Found() || list.columns.size() <= kPriorityColumn) return {};
+        if (!list.Found() || list.columns.size() != kProcessCaptions.size()) return {};
         lastList_ = list;
         Reading reading;
         wrong = RowsAgainstProc(shot, list, reading);
@@ -855,6 +1135,7 @@ Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t s
             summary.reading.checks += session.Read().checks;
             summary.reading.unusual += session.Read().unusual;
             summary.reading.endedByMenu += session.Read().endedByMenu;
+            summary.reading.judged += session.Read().judged;
         }
         out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
         if (!finding || finding.kind == "closed") continue;

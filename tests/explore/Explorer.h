@@ -7,6 +7,13 @@
 // notice: the program still runs, reported nothing to the sanitizer,
 // shows no error box the step should not give, answers within 5 s, and
 // every row it shows gives its process's priority as /proc has it.
+// Gestures also carry what the user meant, which the session holds the
+// window to: one that keeps (a list opened and closed without a pick,
+// Escape, a click away) changes nothing in the cell, in /proc or in
+// Quelvo.ini; a pick sets the item the screen showed highlighted when it
+// was taken; a menu acts on the row focused when it opened, or on none.
+// The pointer rests where a user leaves it: anywhere, often where a list
+// is about to open.
 //
 // A step is a line of text ("click cell 3 2", "keys Alt+Down", "churn 17")
 // whose targets are found on the screen when it runs, so a list of steps
@@ -29,6 +36,17 @@
 
 namespace explore {
 
+// The captions of the lists' columns, in the order of a row's values.
+inline const std::vector<std::string> kProcessCaptions = {"CPU Inst.", "CPU Avg.", "Application Name", "Priority",
+                                                          "Explicit Rule"};
+inline const std::vector<std::string> kRuleCaptions = {"Application Name", "Explicit Rule"};
+inline constexpr std::size_t kNameValue = 2, kPriorityValue = 3, kRuleValue = 4;
+
+// The priority a row shows for a nice value.
+std::string PriorityText(int nice);
+// The number a step gives at a place among its words, or `otherwise`.
+int Number(const std::vector<std::string>& words, std::size_t at, int otherwise = 0);
+
 // What a step broke: its kind and the text that tells one fault from
 // another (the sanitizer's first frame, an error box's title), and all
 // there is to say about it.
@@ -47,6 +65,7 @@ struct Reading {
     long rows = 0, read = 0, checks = 0;
     long unusual = 0;  // rows read with a priority other than Normal
     long endedByMenu = 0;  // processes of the session the window's menu ended
+    long judged = 0;  // gestures whose intent was judged
 };
 
 class Session : public acceptance::Scenario {
@@ -77,6 +96,32 @@ private:
         pid_t pid = -1;
         std::string name;      // the program file it runs now
         std::string becomes;   // the program it turns into on SIGUSR2, or ""
+        std::string was;       // the program it ran before it turned, which a row may still show
+    };
+    // A value the gesture under way holds the window to: a cell of a list,
+    // found again by its row's program name and its column's caption, or
+    // the "Double-click Tray" option; as the screen, /proc and the
+    // settings showed it when the gesture began.
+    struct Held {
+        bool active = false;
+        acceptance::Page page = acceptance::Page::Processes;
+        std::string caption;  // the column's header; "" for the option
+        std::string name;     // the row's program name
+        std::string text;     // the value shown
+        std::map<pid_t, int> nices;  // the row's processes and their nice values
+        std::vector<std::string> items;  // the items of its list, top to bottom
+        std::optional<std::string> taken;  // the item taken from its list, as the screen showed it
+        bool clicked = false;  // taken by a click on it: a pick, whatever the gesture meant
+    };
+    // The menu of a process row as it opened: the row focused then, and
+    // its processes; `known` false when the screen did not tell.
+    struct Menu {
+        Window popup = 0;
+        bool known = false;
+        std::string name;
+        std::vector<pid_t> pids;
+        bool rules = false;  // the rule list's menu
+        std::vector<std::string> ruleNames;  // those of Quelvo.ini as it opened
     };
 
     // ---- processes ---------------------------------------------------------------------
@@ -84,11 +129,14 @@ private:
     void EndWorker(std::size_t index, bool kill);
     void Churn(std::uint64_t seed);
     void Renice(std::size_t index, int nice);
-    void ReapWorkers();
+    std::vector<Worker> ReapWorkers();
     const Worker* WorkerNamed(const std::string& name) const;
     // Gives processes that are not the session's own their first nice
-    // value back: the user may have picked a priority in any row.
+    // value back: the user may have picked a priority in any row (those of
+    // a held row once its gesture is judged).
     void RestoreOthers();
+    // The processes a row of that program name may stand for.
+    std::vector<pid_t> PidsNamed(const std::string& name) const;
 
     // ---- the screen -------------------------------------------------------------------
     bool Shown() const;
@@ -97,18 +145,69 @@ private:
     std::optional<acceptance::Point> Target(const std::vector<std::string>& words, std::size_t at) const;
     Window OpenPopup() const;
     bool ProcessMenuOpen(Window popup) const;
+    bool RuleMenuOpen(Window popup) const;
+    // Every program name a row of either list may show: of processes there
+    // are and were, and of rules.
+    std::vector<std::string> NamesAnyRowShows() const;
+    // The program names the rules of Quelvo.ini are for, in its order.
+    std::vector<std::string> RuleNames() const;
     // The name read in the focused row of the process list, or "", with a
     // menu open or none.
     std::string FocusedProcessRow(Window popup) const;
+    // The same, told apart: nothing when the screen does not tell, "" when
+    // no row is focused.
+    std::optional<std::string> FocusedRow(Window popup) const;
+    // The captions of a list's headers, left to right ("" where unread),
+    // and where the column of a caption shows now: users drag them.
+    std::vector<std::string> Captions(const acceptance::Picture& shot, const acceptance::ListView& list) const;
+    std::optional<std::size_t> ColumnOf(const acceptance::Picture& shot, const acceptance::ListView& list,
+                                        const std::string& caption) const;
+    // The caption of a page's list column by its index in the row's values.
+    std::string CaptionOf(std::size_t value) const;
+    // The row of a list that shows a program name, in a column.
+    std::optional<std::size_t> RowNamed(const acceptance::Picture& shot, const acceptance::ListView& list,
+                                        std::size_t column, const std::string& name) const;
     bool MayEndFocusedProcess(Window popup) const;
     void MakePopupSafe();
 
     // ---- steps ------------------------------------------------------------------------
     std::vector<std::string> Gesture();
+    // A gesture of the kind that says what it means, or of the pointer.
+    std::vector<std::string> MeantGesture(int kind);
+    std::string RestingPlace();
     void Act(const std::vector<std::string>& words);
     void Click(const std::vector<std::string>& words, int button, bool twice);
     void Keys(const std::string& chord);
+    // Pointer gestures: a rest, drags of headers, rows and out of the
+    // window, the window sized by the window manager.
+    void Rest(const std::vector<std::string>& words);
+    void DragStep(const std::vector<std::string>& words);
+    void Size(const std::vector<std::string>& words);
 
+    // ---- what the user meant (Intent.cpp) -------------------------------------------------
+    // "hold cell ROW VALUE" or "hold ctl dblclick": what the gesture keeps or changes.
+    void Hold(const std::vector<std::string>& words);
+    std::optional<acceptance::Rect> HeldCell() const;
+    // The item of an open list the screen shows highlighted, read; or the
+    // one under a point.
+    std::optional<std::string> Highlighted(Window popup) const;
+    std::optional<std::string> ItemAt(Window popup, acceptance::Point at) const;
+    // Before a key or click that takes an item of the held value's list.
+    void NoteTaken(const std::optional<acceptance::Point>& click);
+    // "expect keep" or "expect pick".
+    Finding Expect(const std::string& what);
+    Finding ExpectInCell(const std::string& want, const std::string& how);
+    Finding ExpectInProc(const std::string& want, const std::string& how);
+    Finding ExpectInFile(const std::string& want, const std::string& how);
+    // What Quelvo.ini holds for the held value: the rule of its name (""
+    // for none) or the option's item; nothing when unread.
+    std::optional<std::string> HeldInFile() const;
+    // After each step: a process menu that opened, and processes the step
+    // ended that were not of its row.
+    void NoteMenu();
+    Finding CheckMenuActs(const std::vector<Worker>& ended);
+    // The rule list's menu, once closed: rules gone that were not of its row.
+    Finding CheckRuleMenuActs();
     // ---- checks -------------------------------------------------------------------------
     Finding Check(const std::string& step, std::size_t index);
     Finding CheckDialogs(const std::string& step, std::size_t index);
@@ -144,6 +243,11 @@ private:
     Display* pinger_ = nullptr;
     mutable CellReader reader_;
     Reading reading_;
+    Held held_;
+    Menu menu_;
+    // Where the last click went: "under N" places the pointer below it,
+    // where a list opens.
+    acceptance::Point lastClick_;
     bool begun_ = false;
 };
 

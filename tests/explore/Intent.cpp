@@ -1,0 +1,349 @@
+// What the user meant by a gesture, held against what the window did:
+// the value a gesture holds before it begins, the item a list showed
+// highlighted when a key or click took it, and the row a menu opened on.
+#include <algorithm>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#include "tests/explore/Explorer.h"
+
+namespace explore {
+
+using namespace std::chrono_literals;
+using acceptance::Page;
+using acceptance::Picture;
+using acceptance::Point;
+using acceptance::Rect;
+
+namespace {
+
+const std::vector<std::string> kPriorityItems = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime"};
+const std::vector<std::string> kProcessRuleItems = {"",           "Ignore",        "Force Low",          "Force High",
+                                                    "Force Normal", "Force Below Normal", "Force Above Normal",
+                                                    "Force Realtime", "Force Kill"};
+const std::vector<std::string> kRuleItems(kProcessRuleItems.begin() + 1, kProcessRuleItems.end());
+const std::vector<std::string> kDoubleClickItems = {"Configuration", "3rd Party Tool", "Toggle Enable"};
+const std::string kOption = "Double-click Tray";
+
+// The drop-down button at the right end of a combo cell is no text.
+constexpr int kButton = 20;
+// A value set by a step shows in /proc at once, in a cell at the list's
+// next tick, in Quelvo.ini at the save after it.
+constexpr auto kProcLag = 1500ms;
+constexpr auto kCellLag = 3500ms;
+constexpr auto kFileLag = 3000ms;
+constexpr auto kTick = 1200ms;
+
+// The value of a line "KEY=VALUE" of a settings file, its line end cut.
+std::optional<std::string> Setting(const std::string& file, const std::string& key)
+{
+    std::istringstream lines(file);
+    for (std::string line; std::getline(lines, line);) {
+        while (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.starts_with(key + "=")) return line.substr(key.size() + 1);
+    }
+    return std::nullopt;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The program names the rules of a settings file are for.
+std::vector<std::string> RuleNamesIn(const std::string& file)
+{
+    std::vector<std::string> names;
+    std::istringstream entries(Setting(file, "RuleStrings").value_or(""));
+    for (std::string entry; std::getline(entries, entry, '|');)
+        if (const std::size_t mark = entry.find('?'); mark != std::string::npos) names.push_back(entry.substr(0, mark));
+    return names;
+}
+
+}  // namespace
+
+// ---- holding a value ----------------------------------------------------------------------------
+
+void Session::Hold(const std::vector<std::string>& words)
+{
+    held_ = {};
+    if (!Shown() || OpenPopup() || words.size() < 3) return;
+    const int page = ActivePage();
+    Held held;
+    held.page = static_cast<Page>(page);
+    if (words[1] == "ctl") {
+        if (page != static_cast<int>(Page::Configuration) || words[2] != "dblclick") return;
+        held.items = kDoubleClickItems;
+        held_ = held;
+        const std::optional<Rect> box = HeldCell();
+        const std::optional<std::string> text = box ? reader_.Read(Shot(), *box, held.items) : std::nullopt;
+        held_ = {};
+        if (!text || text->empty()) return;
+        held.text = *text;
+        held.active = true;
+        held_ = held;
+        return;
+    }
+    if (words[1] != "cell" || (page != static_cast<int>(Page::Processes) && page != static_cast<int>(Page::Configuration)))
+        return;
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found() || list.rows.empty()) return;
+    const std::size_t value = static_cast<std::size_t>(Number(words, 3));
+    held.caption = CaptionOf(value);
+    const std::optional<std::size_t> column = ColumnOf(shot, list, held.caption);
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    if (!column || !names || *column == *names) return;
+    if (held.caption == kProcessCaptions[kPriorityValue]) held.items = kPriorityItems;
+    else if (page == static_cast<int>(Page::Processes)) held.items = kProcessRuleItems;
+    else held.items = kRuleItems;
+    const std::size_t row = static_cast<std::size_t>(Number(words, 2)) % list.rows.size();
+    // Every name a row may show, so that a look-alike never passes for one.
+    const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
+    Rect cell = list.Cell(row, *column).Inset(2);
+    cell.right -= kButton;
+    const std::optional<std::string> text = reader_.Read(shot, cell, held.items);
+    if (!name || name->empty() || !text) return;
+    held.name = *name;
+    held.text = *text;
+    for (const pid_t pid : PidsNamed(held.name))
+        if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
+    // A priority is judged in /proc: a row of no process is not held.
+    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.empty()) return;
+    held.active = true;
+    held_ = held;
+    if (std::getenv("QUELVO_EXPLORE_TRACE"))
+        std::cout << "    held: " << held.caption << " of " << Quoted(held.name) << ", " << Quoted(held.text) << std::endl;
+}
+
+std::optional<Rect> Session::HeldCell() const
+{
+    if (held_.caption.empty()) {
+        // The option's combo, left of its button.
+        const Point from = OnPage(4 + 188 + 3, 82 + 34 + 3), to = OnPage(4 + 188 + 108 - kButton, 82 + 34 + 21 - 3);
+        return Rect{from.x, from.y, to.x, to.y};
+    }
+    if (ActivePage() != static_cast<int>(held_.page)) return std::nullopt;
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found()) return std::nullopt;
+    const std::optional<std::size_t> column = ColumnOf(shot, list, held_.caption);
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    if (!column || !names) return std::nullopt;
+    const std::optional<std::size_t> row = RowNamed(shot, list, *names, held_.name);
+    if (!row) return std::nullopt;
+    return list.Cell(*row, *column);
+}
+
+// ---- what a list showed taken --------------------------------------------------------------------
+
+std::optional<std::string> Session::ItemAt(Window popup, Point at) const
+{
+    const Rect box = desktop_.Geometry(popup);
+    const int items = static_cast<int>(held_.items.size());
+    const int pitch = items > 0 ? (box.Height() - 2) / items : 0;
+    if (pitch <= 0 || at.y < box.top + 1) return std::nullopt;
+    const int item = (at.y - box.top - 1) / pitch;
+    if (item >= items) return std::nullopt;
+    // The item as the list draws it, where it can be read.
+    const Rect slot{box.left + 2, box.top + 1 + pitch * item, box.right - 2, box.top + 1 + pitch * (item + 1)};
+    const std::optional<std::string> read = reader_.Read(desktop_.Grab(box), slot, held_.items);
+    return read ? read : held_.items[static_cast<std::size_t>(item)];
+}
+
+std::optional<std::string> Session::Highlighted(Window popup) const
+{
+    const Rect box = desktop_.Geometry(popup);
+    const Picture picture = desktop_.Grab(box);
+    const int items = static_cast<int>(held_.items.size());
+    const int pitch = items > 0 ? (box.Height() - 2) / items : 0;
+    if (pitch <= 0) return std::nullopt;
+    const acceptance::Colour face = picture.Commonest(box.Inset(2));
+    std::vector<int> marked;
+    for (int item = 0; item < items; ++item) {
+        const Rect slot{box.left + 2, box.top + 1 + pitch * item, box.right - 2, box.top + 1 + pitch * (item + 1)};
+        if (picture.Commonest(slot) != face) marked.push_back(item);
+    }
+    // None highlighted: a key that takes takes nothing, which keeps.
+    if (marked.empty()) return held_.text;
+    if (marked.size() != 1) return std::nullopt;
+    return ItemAt(popup, {box.Center().x, box.top + 1 + pitch * marked[0] + pitch / 2});
+}
+
+void Session::NoteTaken(const std::optional<Point>& click)
+{
+    if (!held_.active) return;
+    const Window popup = OpenPopup();
+    // The held value's list, not a menu.
+    if (!popup || (held_.items.size() > 3 && PopupLines(popup).size() <= 3)) return;
+    held_.taken = click ? ItemAt(popup, *click) : Highlighted(popup);
+    held_.clicked = click.has_value();
+    if (std::getenv("QUELVO_EXPLORE_TRACE"))
+        std::cout << "    taken: " << (held_.taken ? Quoted(*held_.taken) : "unread") << std::endl;
+}
+
+// ---- judging ----------------------------------------------------------------------------------------
+
+std::optional<std::string> Session::HeldInFile() const
+{
+    const std::string file = Scenario::Read("Quelvo.ini");
+    if (held_.caption.empty()) {
+        const std::optional<std::string> index = Setting(file, "DoubleClickMethod");
+        if (!index) return std::nullopt;
+        const int at = index->empty() ? -1 : Number({*index}, 0);
+        if (at < 0 || at >= static_cast<int>(held_.items.size())) return *index;
+        return held_.items[static_cast<std::size_t>(at)];
+    }
+    const std::optional<std::string> rules = Setting(file, "RuleStrings");
+    if (!rules) return std::nullopt;
+    // Entries "NAME?RULE" joined by "|": the first of the held name.
+    std::istringstream entries(*rules);
+    for (std::string entry; std::getline(entries, entry, '|');)
+        if (entry.starts_with(held_.name + "?")) return entry.substr(held_.name.size() + 1);
+    return std::string();
+}
+
+Finding Session::ExpectInProc(const std::string& want, const std::string& how)
+{
+    if (held_.caption != kProcessCaptions[kPriorityValue]) return {};
+    std::string wrong;
+    const auto right = [&] {
+        wrong.clear();
+        for (const auto& [pid, before] : held_.nices) {
+            const int now = acceptance::NiceOf(pid);
+            // Kept: the very nice value it had; picked: one of the item's.
+            if (now == -100 || (how == "keep" ? now == before : PriorityText(now) == want)) continue;
+            wrong += "/proc/" + std::to_string(pid) + " has nice " + std::to_string(now) + " (it had " +
+                     std::to_string(before) + "); ";
+        }
+        return wrong.empty();
+    };
+    if (acceptance::WaitFor(right, kProcLag, 100ms)) return {};
+    return {"intent", how + " " + held_.caption + " in /proc", wrong};
+}
+
+Finding Session::ExpectInFile(const std::string& want, const std::string& how)
+{
+    if (held_.caption == kProcessCaptions[kPriorityValue]) return {};
+    std::optional<std::string> saved;
+    if (acceptance::WaitFor([&] { return (saved = HeldInFile()) == want; }, kFileLag, 100ms)) return {};
+    if (!saved) return {};
+    return {"intent", how + " " + (held_.caption.empty() ? kOption : held_.caption) + " in Quelvo.ini",
+            "Quelvo.ini holds " + Quoted(*saved) + " for " + Quoted(held_.caption.empty() ? kOption : held_.name)};
+}
+
+Finding Session::ExpectInCell(const std::string& want, const std::string& how)
+{
+    std::optional<std::string> shown;
+    const auto right = [&] {
+        if (OpenPopup()) return false;
+        const std::optional<Rect> cell = HeldCell();
+        if (!cell) return false;
+        Rect text = held_.caption.empty() ? *cell : cell->Inset(2);
+        if (!held_.caption.empty()) text.right -= kButton;
+        std::vector<std::string> items = held_.items;
+        items.push_back("Unknown");
+        const std::optional<std::string> read = reader_.Read(Shot(), text, items);
+        if (read) shown = read;
+        return read == want;
+    };
+    if (acceptance::WaitFor(right, kCellLag, 200ms) || !shown) return {};
+    return {"intent", how + " " + (held_.caption.empty() ? kOption : held_.caption) + " on the screen",
+            "it shows " + Quoted(*shown)};
+}
+
+Finding Session::Expect(const std::string& meant)
+{
+    if (!held_.active || (meant != "keep" && meant != "pick")) return {};
+    // A click meant to go beside the list that met one of its items picks it.
+    const std::string how = held_.clicked ? "pick" : meant;
+    // A pick judged is the item the screen showed taken; a list still
+    // open took nothing yet.
+    const bool open = !acceptance::WaitFor([&] { return !OpenPopup(); }, 2s);
+    if (open || (how == "pick" && !held_.taken)) {
+        held_ = {};
+        return {};
+    }
+    const std::string want = how == "pick" ? *held_.taken : held_.text;
+    // What keeps shows by nothing changing: judged once the window has
+    // handled the gesture's input (it answers a ping after that), and
+    // the list has ticked and saved after it.
+    if (how == "keep") {
+        CheckAnswers();
+        std::this_thread::sleep_for(kTick);
+    }
+    Finding found = ExpectInProc(want, how);
+    if (!found) found = ExpectInFile(want, how);
+    if (!found) found = ExpectInCell(want, how);
+    ++reading_.judged;
+    if (found) {
+        const std::string what = held_.caption.empty() ? kOption : held_.caption + " of " + Quoted(held_.name);
+        found.detail = "the gesture meant to " + how + " " + what + ": it showed " + Quoted(held_.text) +
+                       (held_.taken ? ", the list showed " + Quoted(*held_.taken) + " taken" : "") + "; " + found.detail +
+                       " (screen: " + Shoot("intent") + ")";
+    }
+    held_ = {};
+    return found;
+}
+
+// ---- menus ------------------------------------------------------------------------------------------
+
+std::vector<std::string> Session::RuleNames() const { return RuleNamesIn(Scenario::Read("Quelvo.ini")); }
+
+void Session::NoteMenu()
+{
+    const Window popup = OpenPopup();
+    const bool rules = RuleMenuOpen(popup);
+    if (!rules && !ProcessMenuOpen(popup)) {
+        menu_.popup = 0;
+        return;
+    }
+    if (menu_.popup == popup) return;
+    // A menu newly open: the row focused on the screen as it opened.
+    menu_ = Menu{};
+    menu_.popup = popup;
+    menu_.rules = rules;
+    // Read twice: a loaded machine can paint the focus a while after the
+    // menu showed, and a reading caught before that is no row the user saw.
+    const std::optional<std::string> name = FocusedRow(popup);
+    std::this_thread::sleep_for(300ms);
+    if (!name || name->empty() || FocusedRow(popup) != name) return;
+    menu_.known = true;
+    menu_.name = *name;
+    if (rules) menu_.ruleNames = RuleNames();
+    else menu_.pids = PidsNamed(*name);
+    if (std::getenv("QUELVO_EXPLORE_TRACE")) std::cout << "    menu opened on \"" << menu_.name << "\"" << std::endl;
+}
+
+Finding Session::CheckRuleMenuActs()
+{
+    if (!menu_.popup || !menu_.rules || !menu_.known || OpenPopup() == menu_.popup) return {};
+    menu_.popup = 0;
+    // Rules of other names than the row's, gone by the save after the menu.
+    std::string gone;
+    const auto kept = [&] {
+        gone.clear();
+        const std::vector<std::string> now = RuleNames();
+        for (const std::string& name : menu_.ruleNames)
+            if (name != menu_.name && std::find(now.begin(), now.end(), name) == now.end()) gone += Quoted(name) + " ";
+        return gone.empty();
+    };
+    std::this_thread::sleep_for(1200ms);
+    if (kept()) return {};
+    return {"intent", "rule menu row",
+            "a menu opened on the rule row of " + Quoted(menu_.name) + " removed the rules of " + gone + "(screen: " +
+                Shoot("rulemenu") + ")"};
+}
+
+Finding Session::CheckMenuActs(const std::vector<Worker>& ended)
+{
+    for (const Worker& w : ended) {
+        // Only the window's menu ends processes of the session.
+        if (!menu_.known || menu_.rules || std::find(menu_.pids.begin(), menu_.pids.end(), w.pid) != menu_.pids.end()) continue;
+        return {"intent", "menu row",
+                "a menu opened on the row of " + Quoted(menu_.name) + " ended process " + std::to_string(w.pid) + " (" +
+                    Quoted(w.name) + ") (screen: " + Shoot("menu") + ")"};
+    }
+    return {};
+}
+
+}  // namespace explore
