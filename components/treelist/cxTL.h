@@ -1641,6 +1641,10 @@ public:
     void UpdateFocusedRecordPost();
     void PostUpdateFocusedRecord();
     void SettleFocus(TcxTreeListNode* posted);
+    // While the focused node that went waits to pass the focus on: the node
+    // now in its place, and that node's place once a sort has moved it.
+    TcxTreeListNode* FocusSuccessor();
+    void FollowFocusSuccessor(TcxTreeListNode* successor);
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     TcxTreeListNode* PostedFocusedNode() const { return postedFocusedNode_; }
     bool RetargetFocusedRecordPost(TcxTreeListNode* node);

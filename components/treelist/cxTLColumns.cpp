@@ -774,7 +774,9 @@ void TcxTreeListColumn::SetSortOrder(TcxDataSortOrder value)
     treeList->ColumnSortOrderChanged(this);
     if (CanSorted() && !IsDestroying()) {
         treeList->DoSortNodes();
-        if (!treeList->IsLocked()) treeList->Invalidate();
+        // The header's mark and text are placed anew: a sort that moved no
+        // node lays nothing out, and the mark would go where none was placed.
+        if (!treeList->IsLocked()) viewInfo_->ColumnHeader()->Invalidate(true);
     }
     treeList->Modified();
 }

@@ -583,6 +583,19 @@ void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)
     SetFocusedNode(node);
 }
 
+TcxTreeListNode* TcxCustomTreeListControl::FocusSuccessor()
+{
+    if (!focusedRecordUpdatePosted_ || postedFocusedNode_) return nullptr;
+    int index = nodes_->FocusedVisibleIndex();
+    return index < 0 ? nullptr : nodes_->GetVisibleNode(index);
+}
+
+void TcxCustomTreeListControl::FollowFocusSuccessor(TcxTreeListNode* successor)
+{
+    if (focusedRecordUpdatePosted_ && !postedFocusedNode_ && successor->IsVisible())
+        nodes_->SetFocusedVisibleIndex(successor->VisibleIndex());
+}
+
 void TcxCustomTreeListControl::CheckFocusedItem()
 {
     // Deleted records have moved the others down, but the focused record

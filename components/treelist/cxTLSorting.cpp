@@ -362,12 +362,19 @@ void cxTreeListSortingFinalize()
 void TcxTreeListNode::CustomSort(TcxTreeListCompareFunc compare, bool recurse)
 {
     if (!firstChild_ && !recurse) return;
-    TreeListSortJob job(TreeList(), compare, recurse);
+    TcxCustomTreeListControl* treeList = TreeList();
+    TreeListSortJob job(treeList, compare, recurse);
     if (sortingManager) sortingManager->Register(&job);
     quelvo::sys::ScopeGuard unregister([&job] {
         if (sortingManager) sortingManager->Unregister(&job);
     });
+    // A focused node deleted in this update passes the focus to the node
+    // that took its place, wherever the sort moves that one: rows sorted
+    // anew in the same update (values changed by the same refresh) would
+    // otherwise put another node at its place.
+    TcxTreeListNode* successor = treeList->FocusSuccessor();
     job.Run(this);
+    if (successor) treeList->FollowFocusSuccessor(successor);
 }
 
 // ---- the control's side --------------------------------------------------------------------

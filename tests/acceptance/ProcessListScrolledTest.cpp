@@ -72,7 +72,7 @@ void PrintTo(const SortGroup& group, std::ostream* out) { *out << group.name; }
 
 std::string NameOf(int k)
 {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "p%02d", k);
     return name;
 }
@@ -268,16 +268,18 @@ protected:
     void ExpectFocusOn(int expected)
     {
         int focused = -1;
+        std::vector<int> shown;
         const bool held = WaitFor([&] {
             ListView now;
-            const std::vector<int> shown = View(&now);
+            shown = View(&now);
             const int row = FocusedRow(now);
             focused = row < 0 ? -2 : shown[static_cast<std::size_t>(row)];
             return focused == expected;
         }, 5s);
         EXPECT_TRUE(held) << "the focus should be on " << NameOf(expected) << " in view, but "
                           << (focused == -2 ? std::string("no row in view has it")
-                                            : "it is on " + (focused < 0 ? std::string("another row") : NameOf(focused)));
+                                            : "it is on " + (focused < 0 ? std::string("another row") : NameOf(focused)))
+                          << "\nthe list read before:" << Listed(order_) << "\nthe view:" << Listed(shown);
     }
 
     // One case: the fourth row in view clicked, processes ended; the focus
@@ -320,13 +322,23 @@ protected:
         for (const int k : victims) ::kill(pids_[k], SIGTERM);
         for (const int k : victims) Stop(pids_[k], 10s);
     }
-    // Sorts the list by a column's header, or leaves it unsorted.
+    // Sorts the list by a column's header, or leaves it unsorted; done once
+    // the header, no longer pressed, shows its sort mark: the list read
+    // next is the sorted one.
     void SortBy(int sort)
     {
         if (sort == kUnsorted) return;
         const ListView list = List();
         ASSERT_EQ(list.columns.size(), kColumns);
-        desktop_.Click(list.columns[static_cast<std::size_t>(sort)].Center());
+        const Rect header = list.columns[static_cast<std::size_t>(sort)].Inset(2);
+        const Picture before = Shot();
+        const Colour face = before.Commonest(header);
+        const std::string unmarked = before.Shape(header);
+        desktop_.Click(header.Center());
+        ASSERT_TRUE(WaitFor([&] {
+            const Picture now = Shot();
+            return now.Commonest(header) == face && now.Shape(header) != unmarked;
+        })) << "the header shows no sort mark";
     }
 
     std::vector<pid_t> pids_;

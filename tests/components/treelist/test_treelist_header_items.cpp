@@ -3,6 +3,7 @@
 // opaque bands, hints for cut captions, and the pressed header with the
 // click sort cycle.
 #include <array>
+#include <functional>
 
 #include "components/foundation/cxUltraFlatLookAndFeelPainters.h"
 #include "tests/components/treelist/tree_list_layout_fixture.h"
@@ -183,6 +184,41 @@ TEST_F(HeaderItemsTest, PressingASecondHeaderReleasesTheFirstAndClicksSortInACyc
     Header(b)->SetPressed(false);
     EXPECT_EQ(HitTest()->PressedHeader(), nullptr);
     list->OnColumnHeaderClick = {};
+}
+
+// The fixture's rows are in order by either column, so a sort moves no node
+// and lays nothing out: the header must still place the mark of the order
+// it now shows, by a click or by code, and give its text back when it loses
+// one. A mark left unplaced was drawn in the list's top left corner.
+TEST_F(HeaderItemsTest, AChangedSortOrderPlacesTheMarkThoughNoNodeMoves)
+{
+    MakeT();
+    const auto click = [&](TcxTreeListColumn* column) {
+        Header(column)->SetPressed(true);
+        Header(column)->SetPressed(false);
+    };
+    const auto byCode = [&](TcxTreeListColumn* column) {
+        list->ClearSorting();
+        column->SetSortOrder(soAscending);
+    };
+    const std::function<void(TcxTreeListColumn*)> ways[] = {click, byCode};
+    for (const auto& sortBy : ways) {
+        list->ClearSorting();
+        Pump();
+        for (TcxTreeListColumn* column : {a, b}) {
+            sortBy(column);
+            TcxTreeListColumn* other = column == a ? b : a;
+            ASSERT_NE(column->SortOrder(), soNone);
+            ASSERT_EQ(other->SortOrder(), soNone);
+            const RECT cell = HeaderRect(column);
+            TcxTreeListColumnHeaderViewInfo* header = Header(column);
+            EXPECT_EQ(EdgesOf(header->SortMarkRect),
+                      (Edges{static_cast<int>(cell.right) - 14, 2, static_cast<int>(cell.right) - 2, 17}))
+                << column->Caption()->Text();
+            EXPECT_EQ(header->TextRect.right, cell.right - 17) << "the text gives way to the mark";
+            EXPECT_EQ(Header(other)->TextRect.right, HeaderRect(other).right - 3) << "the unsorted header's text";
+        }
+    }
 }
 
 } // namespace

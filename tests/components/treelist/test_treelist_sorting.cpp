@@ -2,7 +2,8 @@
 // columns, nested lists, sorting when an update ends, the guard against
 // records out of step with nodes, compares that never answer equal, that a
 // sort which moves nothing refreshes nothing, and that sorting by keys
-// gives the order of the record compare.
+// gives the order of the record compare, and the focus of a deleted row
+// passing to the row in its place while another sorts past it.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -171,6 +172,47 @@ TEST_F(SortingTest, OnlyASortThatMovesNodesRefreshes)
     EXPECT_EQ(Keys(Root()), (std::vector<int>{2, 3, 5}));
     EXPECT_GE(layouts, 1);
     EXPECT_EQ(changes, 1);
+}
+
+// A refresh changes values and deletes the focused row in one update, as
+// the process list's tick does: the focus passes to the row that took the
+// focused row's place, though another row sorts past it above or below.
+TEST_F(SortingTest, TheFocusOfADeletedRowPassesOnThoughAnotherRowSortsPastIt)
+{
+    const struct {
+        const char* what;
+        int from, to;  // the key of the row that moves
+        bool before;   // its value changes before the deletion
+    } cases[] = {
+        {"from the end to the top, before the deletion", 1, 0, true},
+        {"from the top to the end, before the deletion", 0, 1, true},
+        {"from the end to the top, after the deletion", 1, 0, false},
+        {"from the top to the end, after the deletion", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form) form->Free();
+        form = nullptr;
+        list = nullptr;
+        // The moving row (tag 100) first, then tags 1-8 keyed 0.
+        std::vector<std::pair<int, int>> rows{{c.from, 100}};
+        for (int tag = 1; tag <= 8; ++tag) rows.push_back({0, tag});
+        MakeKeyed(rows);
+        Column(0)->SetSortOrder(soAscending);
+        TcxTreeListNode* moving = list->GetNodeByID(0);
+        TcxTreeListNode* focused = list->GetNodeByID(4);
+        TcxTreeListNode* next = list->GetNodeByID(5);
+        focused->SetFocused(true);
+        Pump();
+        list->BeginUpdate();
+        if (c.before) moving->SetValue(0, Variant(c.to));
+        focused->Delete();
+        if (!c.before) moving->SetValue(0, Variant(c.to));
+        list->EndUpdate();
+        Pump();
+        ASSERT_NE(list->FocusedNode(), nullptr);
+        EXPECT_EQ(list->FocusedNode(), next) << "focused: tag " << list->FocusedNode()->GetValue(1).AsInt64();
+    }
 }
 
 // Keys that agree in their first bytes, keys that are the start of longer
