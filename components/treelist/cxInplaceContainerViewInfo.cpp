@@ -199,6 +199,15 @@ void TcxEditCellViewInfo::SetViewData(TcxCustomEditViewData* viewData, bool owne
     viewDataOwned_ = owned;
 }
 
+// A shared view data is the column's: the column makes it anew when its
+// data or properties change, and a cell is laid out again only later, so
+// a hot cell read before that reads the new one.
+TcxCustomEditViewData* TcxEditCellViewInfo::ViewData()
+{
+    TcxCustomInplaceEditContainer* item = viewData_ && !viewDataOwned_ ? GetEditContainer() : nullptr;
+    return item ? item->EditViewData() : viewData_;
+}
+
 void TcxEditCellViewInfo::SetViewInfo(TcxCustomEditViewInfo* viewInfo)
 {
     if (viewInfo_ == viewInfo) return;
@@ -351,9 +360,10 @@ bool TcxEditCellViewInfo::IsEndEllipsis() { return GetControl()->Options()->GetO
 bool TcxEditCellViewInfo::IsSupportedHotTrack()
 {
     TcxEditingControl* control = GetControl();
-    if (!control || control->IsDesigning() || !Properties || !viewData_) return false;
+    TcxCustomEditViewData* viewData = ViewData();
+    if (!control || control->IsDesigning() || !Properties || !viewData) return false;
     if (!Properties->GetSupportedOperations().Contains(esoHotTrack)) return false;
-    TcxCustomEditStyle* style = viewData_->Style();
+    TcxCustomEditStyle* style = viewData->Style();
     return style && style->LookAndFeel()->Painter()->IsButtonHotTrack();
 }
 
@@ -379,9 +389,10 @@ void TcxEditCellViewInfo::UpdateHotTrackState(const POINT& p)
         CreateInstance<TcxCustomEditViewInfo>(Properties->GetViewInfoClass()));
     copy->Assign(viewInfo_);
     cxAssignEditStyle(this);
-    viewData_->ContentOffset = ContentOffset();
-    viewData_->CalculateEx(GetEditContainer()->GetControlCanvas(), ContentRect, p, cxmbNone, TShiftState{}, viewInfo_,
-                           true);
+    TcxCustomEditViewData* viewData = ViewData();
+    viewData->ContentOffset = ContentOffset();
+    viewData->CalculateEx(GetEditContainer()->GetControlCanvas(), ContentRect, p, cxmbNone, TShiftState{}, viewInfo_,
+                          true);
     viewInfo_->Repaint(GetControl(), copy.get(), RECT{});
 }
 

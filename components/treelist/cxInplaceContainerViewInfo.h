@@ -193,7 +193,7 @@ public:
     TcxBorders Borders;
     TcxCustomEditProperties* Properties = nullptr;
     TcxCustomEditViewInfo* ViewInfo() const { return viewInfo_; }
-    TcxCustomEditViewData* ViewData() const { return viewData_; }
+    TcxCustomEditViewData* ViewData();
 
 protected:
     void Destroy() override;

@@ -1,7 +1,8 @@
 // Hot tracking on the tree list: a cut cell's hint over the list and its
 // five seconds, the hot row's cursor from the handler and its text colour,
 // the cell that goes away while hot, the cell whose row goes back to the
-// row pool while hot, and how far a drawn cursor reaches below its hot spot.
+// row pool while hot, how far a drawn cursor reaches below its hot spot, and
+// the cells left hot while their column's view data is made anew.
 #include <functional>
 #include <vector>
 
@@ -202,6 +203,26 @@ TEST_F(HotTrackTest, ADrawnCursorReachesBelowItsHotSpotAsFarAsItsMaskDraws)
     EXPECT_EQ(Hot()->CursorOffset(), GetSystemMetrics(SM_CYCURSOR)) << "a standard cursor has no bitmaps";
     SetCursor(previous);
     DestroyCursor(cursor);
+}
+
+// A value changed while an editor is open makes the columns' view data
+// anew; the cells are laid out again only later. The combo cells left hot
+// and left before that are cooled and heated through the new one as the
+// pointer moves on (the sanitizer build finds a read of the old).
+TEST_F(HotTrackTest, CellsLeftHotWhileTheColumnsViewDataIsMadeAnewAreReadThroughTheNewOne)
+{
+    MakeT();
+    b->SetPropertiesClassName("TcxComboBoxProperties");
+    Pump();
+    ClickAt(list, 140, 28);
+    ASSERT_TRUE(list->Controller()->IsEditing());
+    Hover(140, 46);
+    Hover(140, 64);
+    d0->SetValue(1, Variant("x"));
+    Pump();
+    Hover(140, 82);
+    Hover(40, 150);
+    EXPECT_EQ(Cell(c1, 1)->ViewData(), b->EditViewData());
 }
 
 } // namespace
