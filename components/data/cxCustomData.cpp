@@ -1822,6 +1822,12 @@ void TcxCustomDataControllerInfo::CheckFocusing()
             (level >= 0 && GetRowInfo(stored).Level != level))
             DoChangeFocusedRow(newRow, true);
     }
+    // A focused group row stands for its group: it follows the record that
+    // comes first in it now, so that the first one leaving keeps the focus.
+    const int row = focusingInfo_.RowIndex;
+    if (row >= 0 && row < GetRowCount() && focusingInfo_.Level >= 0 && focusingInfo_.Level < groups_.GetFieldCount() &&
+        GetRowInfo(row).Level == focusingInfo_.Level)
+        focusingInfo_.RecordIndex = GetRowInfo(row).RecordIndex;
     if (changes_.Contains(dcicFocusedRow) && prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
     // Focusing the first row would post a record being edited (dropping one
     // inserted untouched, which is about to take the focus) as a side effect

@@ -139,6 +139,16 @@ public:
     const View& view() const { return view_; }
     int lockCount() const { return lock_; }
     int selectedCount() const { return dc_->DataControllerInfo().GetSelectedCount(); }
+    // The controller's own rows (level:record), focus and edited record.
+    std::string Raw() const
+    {
+        std::string text = "controller:";
+        for (int r = 0; r < dc_->GetRowCount(); ++r) {
+            const TcxRowInfo info = dc_->GetRowInfo(r);
+            text += (r == dc_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
+        }
+        return text + " | editing " + std::to_string(dc_->Provider().EditingRecordIndex());
+    }
     // The record index a selection entry names (-1 for a group).
     int selectedRecord(int i) const
     {
@@ -1087,6 +1097,7 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
     int judged = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (trace) std::cout << "  " << i << ": " << calls[i].Text() << std::endl;
+        if (trace) std::cout << "     " << session.Raw() << std::endl;
         bool skipped = false;
         Finding f = session.Step(static_cast<int>(i), calls[i], skipped);
         if (skipped) return {};
@@ -1102,6 +1113,7 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
             for (int i = 0; i < session.selectedCount(); ++i) std::cout << " " << session.selectedRecord(i);
             std::cout << std::endl;
         }
+        if (f && trace) std::cout << "     " << session.Raw() << std::endl;
         if (f) return f;
         ++judged;
     }

@@ -221,4 +221,24 @@ TEST_F(ControllerUpkeep, HidingAFocusedGroupsRecordKeepsTheEdit)
     EXPECT_EQ(dc->GetEditingRecordIndex(), 2);
 }
 
+// A focused group row stands for the group, not for the record that came
+// first in it when it was focused: that one leaving the rows leaves the
+// group focused, and Insert puts the new record before the group's first.
+TEST_F(ControllerUpkeep, AFocusedGroupRowOutlivesItsFirstRecord)
+{
+    dc->Filter().AddItem(nullptr, dc->GetItem(number), foGreater, Variant(1), "1");
+    dc->ChangeSorting(number, soAscending);
+    dc->Groups().ChangeGrouping(text, 0);
+    dc->SetRecordCount(4);
+    dc->SetValue(2, number, Variant(3));
+    dc->SetValue(3, number, Variant(4));
+    dc->Filter().SetActive(true);        // one group: r2, r3
+    dc->ChangeFocusedRowIndex(0);        // the group row, r2 first
+    dc->SetValue(2, number, Variant(5)); // r3 first now
+    dc->SetValue(2, number, Variant(0)); // r2 leaves the rows
+    EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+    dc->Insert();
+    EXPECT_EQ(dc->GetEditingRecordIndex(), 3); // before r3
+}
+
 } // namespace
