@@ -544,6 +544,8 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
 bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
 {
     if (!focusedRecordUpdatePosted_) return false;
+    // An editor open on the node focused before goes with that focus.
+    if (node != postedFocusedNode_ && Controller()) Controller()->EditingController()->HideEdit(true);
     postedFocusedNode_ = node;
     postedNoFocus_ = node == nullptr;
     if (node) nodes_->SetFocusedVisibleIndex(node->VisibleIndex());

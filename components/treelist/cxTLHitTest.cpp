@@ -69,6 +69,12 @@ void TcxTreeListHitTest::DoCalculate()
 
 void TcxTreeListHitTest::NodeDeleting(TcxTreeListNode* node)
 {
+    // Any deletion outdates the rows until the next layout (which never
+    // comes while the list is frozen): an item of theirs is not kept.
+    if (HitTestItem() && !As<TcxTreeListHeaderViewInfo>(HitTestItem())) {
+        if (hitItem_ == HitTestItem()) hitItem_ = nullptr;
+        ResetHitTestItem();
+    }
     if (node != hitNode_ && node != sizingNode_) return;
     hitNode_ = sizingNode_ = nullptr;
     skipCount_ = 0;

@@ -346,6 +346,24 @@ TEST_F(ControllerTest, ARowDeletedByTheDoubleClickIsNotReadByTheNextPress)
     EXPECT_EQ(list->FocusedNode(), n1) << "the press focused the row now at that place";
 }
 
+// A frozen list does not look under the mouse again; what it last found
+// there, a cell of a node deleted since, is not kept for the next press.
+TEST_F(ControllerTest, AFrozenListForgetsTheCellOfADeletedNodeUnderTheMouse)
+{
+    MakeList();
+    Click(50, 62);
+    ASSERT_EQ(list->FocusedNode(), c1);
+    list->Freeze();
+    c1->Delete();
+    Click(50, 5);
+    Click(50, 62);
+    list->UnFreeze();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), n1) << "the node now at the focused position";
+    Click(50, 25);
+    EXPECT_EQ(list->FocusedNode(), n0) << "clicks work again once the list lays out";
+}
+
 TEST_F(ControllerTest, TheMiddleButtonNeverFocuses)
 {
     MakeList();

@@ -283,6 +283,28 @@ TEST_F(EditingTest, AnAlwaysShownEditorClosesWhenNoNodeIsFocused)
     }
 }
 
+// Inside an update whose deletions wait to settle the focus, a program that
+// takes the focus away takes the editor on it too, keeping what was typed.
+TEST_F(EditingTest, TakingTheFocusAwayInsideAnUpdateClosesTheEditorAtOnce)
+{
+    Prepare();
+    Focus(c0, a);
+    list->ShowEdit();
+    Pump();
+    ASSERT_NE(Edit(), nullptr);
+    Screen().TypeText("zz");
+    Pump();
+    list->BeginUpdate();
+    c1->Delete();
+    list->SetFocusedNode(nullptr);
+    EXPECT_FALSE(Editing()->IsEditing());
+    EXPECT_EQ(list->FocusedNode(), nullptr);
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), nullptr);
+    EXPECT_EQ(Value(c0, a), "zz");
+}
+
 // A frozen list keeps the rows of its last layout, deleted nodes' among
 // them, until it lays out again: an editor demanded meanwhile reads none.
 TEST_F(EditingTest, AnEditorDemandedInAFrozenListReadsNoRowOfADeletedNode)
