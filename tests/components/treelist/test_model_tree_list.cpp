@@ -283,6 +283,7 @@ private:
     void Deleted(const std::vector<int>& gone);
     void FocusChangedTo(int id);
     void ProgramFocus(int id);
+    void RecordsRenumbered();
     void Input(const Step& s);
     POINT TargetPoint(const Step& s, bool& found);
     void Adopt();
@@ -308,6 +309,8 @@ private:
     bool pending_ = false;
     int pendingIndex_ = -1;
     bool pendingNone_ = false;
+    // Deletions inside an update whose records are not yet removed.
+    bool queued_ = false;
     // Focus changes the model expects and the list reports, as ids.
     std::vector<std::pair<int, int>> expected_;
     std::vector<std::pair<int, int>> reported_;
@@ -355,6 +358,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     frozen_ = updates_ = 0;
     sorted_ = pending_ = unsortAfterCheck_ = bracketOpen_ = false;
     addedInUpdate_.clear();
+    queued_ = false;
     expected_.clear();
     reported_.clear();
     MakeTreeList(3, config.shown);
@@ -444,6 +448,7 @@ TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made)
 void TheRandomProgrammer::DoAdd(const Step& s)
 {
     if (model_.Count() >= kMaxNodes) return;
+    RecordsRenumbered();
     const int relative = Pick(s.a, true);
     TcxTreeListNode* real = Real(relative);
     const int id = model_.nextId;
@@ -499,6 +504,7 @@ void TheRandomProgrammer::DoDelete(int id)
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     Deleted(model_.Remove(id));
+    queued_ = queued_ || updates_ > 0;
     node->Delete();
 }
 
@@ -515,6 +521,7 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
     }
     const bool open = model_.At(id).open;
     for (int kid : kids) Deleted(model_.Remove(kid));
+    queued_ = queued_ || updates_ > 0;
     // The children go as a whole: the node keeps what it was.
     model_.At(id).open = open;
     node->DeleteChildren();
@@ -553,6 +560,16 @@ void TheRandomProgrammer::FocusChangedTo(int id)
     if (id) model_.selection.insert(id);
 }
 
+// Deletions inside an update are carried out when a node is created or the
+// list unfrozen: the focus then keeps its node as at a deletion.
+void TheRandomProgrammer::RecordsRenumbered()
+{
+    if (!std::exchange(queued_, false) || !model_.focus || pending_) return;
+    pending_ = true;
+    pendingNone_ = false;
+    pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
+}
+
 // A focus the program sets while deletions wait is the one they settle on;
 // should its node go too, the node then at its position.
 void TheRandomProgrammer::ProgramFocus(int id)
@@ -588,6 +605,7 @@ void TheRandomProgrammer::DoDeleteSelection()
     }
     for (int id : targets)
         if (model_.Has(id)) Deleted(model_.Remove(id));
+    queued_ = queued_ || (updates_ > 0 && !targets.empty());
     list->DeleteSelection();
 }
 
@@ -675,7 +693,7 @@ void TheRandomProgrammer::Do(const Step& s)
     case kUnFreeze:
         if (frozen_ == 0) return;
         Note("UnFreeze()");
-        --frozen_;
+        if (--frozen_ == 0) RecordsRenumbered();
         list->UnFreeze();
         return;
     case kBeginUpdate:
@@ -690,7 +708,10 @@ void TheRandomProgrammer::Do(const Step& s)
     case kEndUpdate:
         if (updates_ == 0) return;
         Note("EndUpdate()");
-        if (--updates_ == 0) addedInUpdate_.clear();
+        if (--updates_ == 0) {
+            addedInUpdate_.clear();
+            queued_ = false;
+        }
         list->EndUpdate();
         return;
     case kSort: {
