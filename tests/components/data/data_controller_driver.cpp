@@ -309,11 +309,29 @@ void Session::ModelEdit(const View& before)
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(*(at + 1)).id;
 }
 
+// Group keys with the split halves' marks ("*1") dropped from every level.
+std::set<std::string> JoinedKeys(const std::set<std::string>& keys)
+{
+    std::set<std::string> joined;
+    for (const std::string& key : keys) {
+        std::string plain;
+        bool marked = false;
+        for (const char c : key) {
+            if (c == '/') marked = false;
+            if (c == '*') marked = true;
+            if (!marked) plain += c;
+        }
+        joined.insert(plain);
+    }
+    return joined;
+}
+
 // Insert or Append; false when nothing was inserted.
 bool Session::ModelInsert(const View& before, bool append, Expect& expect)
 {
     if (model_.edit == EditKind::Inserting && !model_.modified) return false;
-    if (model_.edit != EditKind::None && model_.modified) ModelPost();
+    const bool posted = model_.edit != EditKind::None && model_.modified;
+    if (posted) ModelPost();
     // An untouched edit is replaced only once the base record is read: it
     // still holds its place in the rows until then.
     // The focused record as the rows stand after the post: a group row's
@@ -345,7 +363,11 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
         focusedRecord = -1;
         expect.adoptInsert = !append;
     }
-    const int base = append ? LastRowRecord(before.expanded) : std::max(focusedRecord, 0);
+    // The post ends the edit before the rows are saved and grouped again:
+    // the halves of a group the edited record split are saved under one
+    // value and restored into the joined group, which is expanded when
+    // either half was.
+    const int base = append ? LastRowRecord(posted ? JoinedKeys(before.expanded) : before.expanded) : std::max(focusedRecord, 0);
     model_.EndEdit();
     std::vector<Cell> groupValues;
     for (int item : model_.grouping)
