@@ -1028,6 +1028,8 @@ Finding Session::CheckRows()
     const auto end = std::chrono::steady_clock::now() + kRowLag;
     do {
         const Picture shot = Shot();
+        // A list a loaded program drops down late covers the cells under it.
+        if (OpenPopup()) return {};
         const acceptance::ListView list = acceptance::ReadList(shot, Inside());
         if (!list.Found() || list.columns.size() != kProcessCaptions.size()) return {};
         lastList_ = list;
