@@ -4230,8 +4230,10 @@ void TcxCustomDataController::CopyRecord(int fromRecordIndex, int toRecordIndex)
             ProviderValueDefSetProc(field, fromRecordIndex, toRecordIndex);
             continue;
         }
-        storage_->SetValue(toRecordIndex, def, storage_->GetValue(fromRecordIndex, def));
-        if (def->TextStored()) storage_->SetDisplayText(toRecordIndex, def, storage_->GetDisplayText(fromRecordIndex, def));
+        // Read as the controller reads the record: a source record's values
+        // are the source's, not the storage's.
+        storage_->SetValue(toRecordIndex, def, GetInternalValue(fromRecordIndex, field));
+        if (def->TextStored()) storage_->SetDisplayText(toRecordIndex, def, GetInternalDisplayText(fromRecordIndex, field));
     }
     if (toRecordIndex >= 0) DataChanged(dcRecord, -1, -1);
 }
@@ -4240,8 +4242,8 @@ void TcxCustomDataController::ProviderValueDefSetProc(TcxCustomDataField* field,
 {
     if (field->IsInternal()) return;
     TcxValueDef* def = field->ValueDef();
-    provider_->SetValue(toRecordIndex, field, storage_->GetValue(fromRecordIndex, def));
-    if (def->TextStored()) provider_->SetDisplayText(toRecordIndex, field, storage_->GetDisplayText(fromRecordIndex, def));
+    provider_->SetValue(toRecordIndex, field, GetInternalValue(fromRecordIndex, field));
+    if (def->TextStored()) provider_->SetDisplayText(toRecordIndex, field, GetInternalDisplayText(fromRecordIndex, field));
 }
 
 void TcxCustomDataController::SetUseNewItemRowForEditing(bool value)

@@ -175,9 +175,11 @@ int TcxCustomDataProvider::AppendRecord()
 int TcxCustomDataProvider::InsertRecord(int recordIndex)
 {
     if (!Source()) return -1;
-    const bool hasRecords = customDataSource_->GetRecordCount() > 0;
+    // Inserting after the last record (a legal place) has no record to
+    // insert before: it appends, as without records.
+    const bool before = customDataSource_->GetRecordCount() > 0 && recordIndex < controller_->GetRecordCount();
     const TcxDataRecordHandle handle =
-        hasRecords ? customDataSource_->InsertRecord(HandleOf(recordIndex)) : customDataSource_->AppendRecord();
+        before ? customDataSource_->InsertRecord(HandleOf(recordIndex)) : customDataSource_->AppendRecord();
     return IndexOfNewHandle(handle);
 }
 

@@ -263,6 +263,29 @@ TEST(DataProviderMode, AppendingAndDeletingGoToTheSource)
     EXPECT_EQ(b.source->GetRecordHandleByIndex(quiet), ListSource::kBase + 5);
 }
 
+TEST(DataProviderMode, InsertingAfterTheLastRecordAppendsToTheSource)
+{
+    Bound b(new ListSource);
+    b.dc->InsertRecord(3);
+    ASSERT_EQ(b.source->rows.size(), 4u);
+    EXPECT_EQ(b.dc->GetRecordCount(), 4);
+    EXPECT_EQ(b.source->GetRecordHandleByIndex(3), ListSource::kBase + 4);
+}
+
+TEST(DataProviderMode, CancellingAnEditGivesTheSourceItsValuesBack)
+{
+    Bound b(new ListSource);
+    b.dc->ChangeFocusedRecordIndex(0);
+    b.dc->Edit();
+    b.dc->SetEditValue(0, Variant("x"), evsValue);
+    b.dc->SetEditValue(1, Variant::Null(), evsValue);
+    ASSERT_EQ(b.source->rows[0].name, "x");
+    b.dc->Cancel();
+    EXPECT_EQ(b.source->rows[0].name, "b");
+    EXPECT_EQ(b.source->rows[0].value, 2);
+    EXPECT_EQ(b.dc->GetDisplayText(0, 0), "b");
+}
+
 TEST(DataProviderMode, PostingTheNewItemRowAppendsASourceRecord)
 {
     Bound b(new ListSource);
