@@ -626,8 +626,12 @@ bool TcxDataFocusingInfo::IsEqual(const TcxDataFocusingInfo& other) const
 
 void TcxDataFocusingInfo::ResetPos()
 {
-    Level = -1;
-    RecordIndex = info_->DataController()->GetRecordIndex();
+    // Only a record the controller did not focus itself (a data set moved
+    // to another) leaves it unknown whether its group row or its own row is
+    // meant; a reload of the focused record keeps the row it had.
+    const int record = info_->DataController()->GetRecordIndex();
+    if (record != RecordIndex) Level = -1;
+    RecordIndex = record;
 }
 
 void TcxDataFocusingInfo::SavePos()

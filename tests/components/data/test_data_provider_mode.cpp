@@ -286,6 +286,29 @@ TEST(DataProviderMode, CancellingAnEditGivesTheSourceItsValuesBack)
     EXPECT_EQ(b.dc->GetDisplayText(0, 0), "b");
 }
 
+// A reload keeps the focused record where it is: its own row stays focused
+// through later changes, it does not become its group's row.
+TEST(DataProviderMode, AReloadKeepsTheFocusedRecordsRow)
+{
+    Bound b(new ListSource, {{"a", 1}, {"b", 1}, {"c", 2}});
+    b.dc->Groups().ChangeGrouping(1, 0);
+    b.dc->Groups().FullExpand();
+    b.dc->ChangeFocusedRowIndex(1);  // "a", the first record of group 1
+    ASSERT_EQ(b.dc->GetRowInfo(1).Level, 1);
+    b.source->DataChanged();
+    ASSERT_EQ(b.dc->GetFocusedRowIndex(), 1);
+    b.dc->Edit();
+    // Collapsing a record row collapses nothing: the focus and the edit stay.
+    b.dc->Groups().ChangeExpanding(2, false, true);
+    EXPECT_EQ(b.dc->GetFocusedRowIndex(), 1);
+    EXPECT_TRUE(b.dc->GetIsEditing());
+    b.dc->Post();
+    b.dc->Groups().ClearGrouping();
+    b.dc->Groups().ChangeGrouping(0, 0);
+    EXPECT_EQ(b.dc->GetRowInfo(b.dc->GetFocusedRowIndex()).Level, 1);
+    EXPECT_EQ(b.dc->GetFocusedRecordIndex(), 0);
+}
+
 TEST(DataProviderMode, PostingTheNewItemRowAppendsASourceRecord)
 {
     Bound b(new ListSource);
