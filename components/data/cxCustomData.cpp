@@ -2423,8 +2423,10 @@ void TcxCustomDataProvider::DeleteFocusedRecordCore()
     {
         KeysBracket keys(*controller_);
         controller_->DeleteRecord(record);
-        controller_->CheckNearestFocusRow();
     }
+    // Only now are the rows those of the records that remain (a source
+    // reloads inside the bracket): the nearest record's row is known.
+    controller_->CheckNearestFocusRow();
     controller_->DoAfterDelete();
 }
 
@@ -2435,8 +2437,8 @@ void TcxCustomDataProvider::Delete()
 
 void TcxCustomDataProvider::DeleteRecords(std::vector<int>& list)
 {
-    KeysBracket keys(*controller_);
     {
+        KeysBracket keys(*controller_);
         UpdateBracket bracket(*controller_);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             controller_->DoBeforeDelete(*it);

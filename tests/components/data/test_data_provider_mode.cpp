@@ -309,6 +309,19 @@ TEST(DataProviderMode, AReloadKeepsTheFocusedRecordsRow)
     EXPECT_EQ(b.dc->GetFocusedRecordIndex(), 0);
 }
 
+// The source reloads inside the deletion: the focus goes to the nearest
+// record once its row is known, also when a record between is filtered out.
+TEST(DataProviderMode, DeletingTheFocusedRecordFocusesTheNearestOne)
+{
+    Bound b(new ListSource, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+    b.dc->Filter().AddItem(nullptr, b.dc->GetItem(1), foNotEqual, Variant(3), "3");
+    b.dc->Filter().SetActive(true);
+    b.dc->ChangeFocusedRecordIndex(1);
+    b.dc->DeleteFocused();
+    ASSERT_NE(b.dc->GetFocusedRecordIndex(), -1);
+    EXPECT_EQ(b.dc->GetDisplayText(b.dc->GetFocusedRecordIndex(), 0), "d");
+}
+
 TEST(DataProviderMode, PostingTheNewItemRowAppendsASourceRecord)
 {
     Bound b(new ListSource);
