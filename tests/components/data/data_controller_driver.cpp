@@ -33,6 +33,7 @@ const char* const kNames[] = {
     "Criterion", "FilterActive", "NullIgnore",
     "FocusRow", "FocusRecord", "MultiSelect", "SelectRow", "SelectRows", "SelectAll", "ClearSelection",
     "DeleteFocused", "DeleteSelection", "BeginUpdate", "EndUpdate",
+    "SourceAppend", "SourceInsert", "SourceDelete", "SourceSet", "UseMode",
 };
 constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
@@ -57,6 +58,85 @@ std::string Show(const Variant& v)
 {
     return v.IsNull() ? "null" : v.AsString();
 }
+
+Cell CellOfVariant(int item, const Variant& v)
+{
+    if (v.IsNull()) return Cell{};
+    return item == kNumber ? Cell::Number(v.AsInteger()) : Cell::Text(v.AsString());
+}
+
+// An application's source as the Parts have one written: its records carry
+// an id, which is their handle and their record ID; it reports every change
+// of its record list (the controller's own and those it makes itself) with
+// DataChanged, while a changed value is the controller's to report.
+class ModelSource : public TcxCustomDataSource {
+public:
+    struct Row {
+        int id = 0;
+        Cell cells[kItems];
+    };
+
+    TcxDataRecordHandle AppendRecord() override { return Add(Count()); }
+    TcxDataRecordHandle InsertRecord(TcxDataRecordHandle before) override
+    {
+        const int at = IndexOf(before);
+        return Add(at == -1 ? Count() : at);
+    }
+    void DeleteRecord(TcxDataRecordHandle handle) override
+    {
+        if (const int at = IndexOf(handle); at != -1) DeleteAt(at);
+    }
+    void SetRecordCount(int count) override
+    {
+        if (count < Count()) rows.resize(static_cast<std::size_t>(std::max(count, 0)));
+        while (count > Count()) rows.push_back(Row{nextId++, {}});
+        DataChanged();
+    }
+    int GetRecordCount() override { return Count(); }
+    TcxDataRecordHandle GetRecordHandle(int index) override { return rows.at(static_cast<std::size_t>(index)).id; }
+    Variant GetRecordId(TcxDataRecordHandle handle) override { return IndexOf(handle) == -1 ? Variant::Null() : Variant(static_cast<int>(handle)); }
+    bool IsRecordIdSupported() override { return true; }
+    Variant GetValue(TcxDataRecordHandle handle, TcxDataItemHandle item) override
+    {
+        const int at = IndexOf(handle);
+        return at == -1 ? Variant::Null() : VariantOf(rows[static_cast<std::size_t>(at)].cells[item]);
+    }
+    void SetValue(TcxDataRecordHandle handle, TcxDataItemHandle item, const Variant& value) override
+    {
+        if (const int at = IndexOf(handle); at != -1) rows[static_cast<std::size_t>(at)].cells[item] = CellOfVariant(static_cast<int>(item), value);
+    }
+
+    // The application's own changes, each reported.
+    void DeleteAt(int at)
+    {
+        rows.erase(rows.begin() + at);
+        DataChanged();
+    }
+    void Set(int at, int item, const Cell& cell)
+    {
+        rows.at(static_cast<std::size_t>(at)).cells[item] = cell;
+        DataChanged();
+    }
+    TcxDataRecordHandle Add(int at)
+    {
+        rows.insert(rows.begin() + at, Row{nextId++, {}});
+        DataChanged();
+        return nextId - 1;
+    }
+    int Count() const { return static_cast<int>(rows.size()); }
+
+    std::vector<Row> rows;
+
+private:
+    int IndexOf(TcxDataRecordHandle handle) const
+    {
+        for (int i = 0; i < Count(); ++i)
+            if (rows[static_cast<std::size_t>(i)].id == handle) return i;
+        return -1;
+    }
+
+    int nextId = 1;
+};
 
 // What the controller shows: each row with the record or group it stands
 // for ("r<id>" or "g<key>").
@@ -94,6 +174,11 @@ struct Expect {
     // focused record depends on whether the first row took the focus, which
     // the model leaves to the controller: its place and values are taken.
     bool adoptInsert = false;
+    // The source reported a change and the controller reloaded: its focus
+    // keeps the record index it had (only selection and details follow
+    // record IDs), looked up afresh (focus "reload").
+    int reloadRecord = -1;
+    int reloadRow = -1;
 };
 
 // What holds after all of two calls.
@@ -108,6 +193,7 @@ void Merge(Expect& into, const Expect& next)
     for (const std::string& key : into.mustExpand)
         if (next.mustExpand.count(key)) expanded.insert(key);
     into.mustExpand = expanded;
+    if (next.focus == "reload") into.focus = "*";
     into.mayPost = into.mayPost || next.mayPost;
     into.looseGroups = into.looseGroups || next.looseGroups;
     into.allExpanded = into.allCollapsed = false;
@@ -115,8 +201,9 @@ void Merge(Expect& into, const Expect& next)
 
 class Session {
 public:
-    Session()
+    explicit Session(Mode mode) : mode_(mode)
     {
+        model_.provider = mode == Mode::Provider;
         dc_->AddColumn(TcxIntegerValueType::Class());
         dc_->AddColumn(TcxStringValueType::Class());
         TcxDataSummary& summary = dc_->Summary();
@@ -129,6 +216,7 @@ public:
         group->SetItemLink(dc_->GetItem(kNumber));
         group->SetKind(skSum);
         group->SetPosition(spGroup);
+        if (mode == Mode::Provider) dc_->SetCustomDataSource(source_.get());
         view_ = Observe(nullptr);
     }
 
@@ -136,6 +224,7 @@ public:
     // judged where it stands (a call that needs the rows, inside a bracket).
     Finding Step(int step, const Call& call, bool& skipped);
     const Model& model() const { return model_; }
+    Mode mode() const { return mode_; }
     const View& view() const { return view_; }
     int lockCount() const { return lock_; }
     int selectedCount() const { return dc_->DataControllerInfo().GetSelectedCount(); }
@@ -162,9 +251,11 @@ private:
     void Execute(const Call& call);
     std::string Check(const Expect& expect, const View& before, View& after) const;
     std::string CheckData() const;
+    std::string CheckSource() const;
     std::string CheckGroups(const std::vector<Group>& groups) const;
     std::string CheckSummaries(const std::vector<int>& rows, const std::vector<Group>& groups) const;
     std::string CheckFocus(const Expect& expect, const View& after) const;
+    std::string ReloadedFocus(const Expect& expect, const View& after) const;
     std::string CheckSelection(const Expect& expect, const View& before, const View& after) const;
     std::string CheckExpansion(const Expect& expect, const View& before, const View& after,
                                const std::vector<Group>& groups) const;
@@ -184,6 +275,9 @@ private:
     std::string VisibleHolder(const std::string& recordId, const View& after) const;
     bool Visible(const std::string& id, const View& after) const { return after.RowOf(id) != -1; }
 
+    Mode mode_;
+    // Declared before the controller, which leaves it first.
+    hostlib::ObjectPtr<ModelSource> source_ = hostlib::MakeObject<ModelSource>();
     TestDataControllerPtr dc_ = MakeTestDataController();
     Model model_;
     View view_;
@@ -392,7 +486,7 @@ void Session::AdoptInsert()
         const Variant v = dc_->GetValue(index, item);
         record.cells[item] = v.IsNull() ? Cell{} : (item == kNumber ? Cell::Number(v.AsInteger()) : Cell::Text(v.AsString()));
     }
-    record.written = !model_.grouping.empty();
+    record.written = model_.provider || !model_.grouping.empty();
     model_.records.insert(model_.records.begin() + index, record);
     model_.pinnedLast = index + 1 >= model_.Count();
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
@@ -462,19 +556,52 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     expect.selected = before.selected;
     for (const std::string& key : before.expanded)
         if (key.find('*') == std::string::npos) expect.mustExpand.insert(key);
+    const auto reload = [&] {
+        if (!m.provider) return;
+        expect.focus = "reload";
+        expect.reloadRow = before.focusedRow;
+        expect.reloadRecord = before.focusedRow == -1 ? -1 : before.records[static_cast<std::size_t>(before.focusedRow)];
+    };
     switch (call.kind) {
-    case Kind::AppendRecord: m.NewRecord(m.Count()); break;
+    case Kind::AppendRecord:
+    case Kind::SourceAppend:
+        if (call.kind == Kind::SourceAppend && !m.provider) break;
+        m.NewRecord(m.Count());
+        m.SourceChanged();
+        reload();
+        break;
     case Kind::InsertRecord:
+    case Kind::SourceInsert:
+        if (call.kind == Kind::SourceInsert && !m.provider) break;
         if (call.a < 0 || call.a > m.Count()) return kRecordRange;
         m.NewRecord(call.a);
+        m.SourceChanged();
+        reload();
         break;
+    case Kind::SourceDelete:
+        if (!m.provider || call.a < 0 || call.a >= m.Count()) break;
+        m.Delete(call.a, call.a);
+        reload();
+        break;
+    case Kind::SourceSet:
+        if (!m.provider || call.a < 0 || call.a >= m.Count()) break;
+        m.SetCell(call.a, call.b, CellOf(call.b, call.c));
+        m.SourceChanged();
+        reload();
+        break;
+    case Kind::UseMode: break;
     case Kind::DeleteRecord:
         if (call.a < 0 || call.a >= m.Count()) return kRecordRange;
         if (RecordId(call.a) == focused) expect.focus = "*";
         m.Delete(call.a, call.a);
+        reload();
         break;
     case Kind::SetRecordCount: {
         const int n = std::max(call.a, 0);
+        if (n != m.Count()) {
+            m.SourceChanged();
+            reload();
+        }
         if (n < m.Count()) {
             for (int r = n; r < m.Count(); ++r)
                 if (RecordId(r) == focused) expect.focus = "*";
@@ -593,8 +720,11 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (target == before.focusedRow) break;
         const int record = target == -1 ? -1 : before.records[static_cast<std::size_t>(target)];
         const std::string id = target == -1 ? "none" : before.ids[static_cast<std::size_t>(target)];
+        const int count = m.Count();
         ModelFocusMove(record);
-        expect.focus = id;
+        // The move dropped an untouched new record through the source, which
+        // reloads: the picked row's number then names what it names now.
+        expect.focus = m.provider && m.Count() != count ? "*" : id;
         break;
     }
     case Kind::FocusRecord: {
@@ -605,8 +735,9 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (id == focused) break;
         if (!passes && before.focusedRow == -1) break;
         const int editId = m.edit == EditKind::None ? -1 : m.editId;
+        const int count = m.Count();
         ModelFocusMove(passes ? call.a : -1);
-        expect.focus = id;
+        expect.focus = m.provider && m.Count() != count ? "*" : id;
         // A record whose insertion the move dropped is not focused.
         if (passes && m.IndexOf(std::stoi(id.substr(1))) == -1) expect.focus = "*";
         (void)editId;
@@ -739,13 +870,44 @@ void Session::Execute(const Call& call)
     case Kind::DeleteSelection: c.DeleteSelection(); break;
     case Kind::BeginUpdate: c.BeginUpdate(); break;
     case Kind::EndUpdate: c.EndUpdate(); break;
+    case Kind::SourceAppend:
+        if (mode_ == Mode::Provider) source_->Add(source_->Count());
+        break;
+    case Kind::SourceInsert:
+        if (mode_ == Mode::Provider && call.a >= 0 && call.a <= source_->Count()) source_->Add(call.a);
+        break;
+    case Kind::SourceDelete:
+        if (mode_ == Mode::Provider && call.a >= 0 && call.a < source_->Count()) source_->DeleteAt(call.a);
+        break;
+    case Kind::SourceSet:
+        if (mode_ == Mode::Provider && call.a >= 0 && call.a < source_->Count()) source_->Set(call.a, call.b, CellOf(call.b, call.c));
+        break;
+    case Kind::UseMode: break;
     }
 }
 
 // ---- checks ----------------------------------------------------------------------
 
+// The source holds the model's records: the same, in the same order.
+std::string Session::CheckSource() const
+{
+    if (mode_ != Mode::Provider) return {};
+    if (source_->Count() != model_.Count())
+        return "the source has " + std::to_string(source_->Count()) + " records, the model " + std::to_string(model_.Count());
+    for (int r = 0; r < model_.Count(); ++r) {
+        const ModelSource::Row& row = source_->rows[static_cast<std::size_t>(r)];
+        if (row.id != model_.At(r).id) return "source record " + std::to_string(r) + " is r" + std::to_string(row.id) + ", not " + RecordId(r);
+        for (int item = 0; item < kItems; ++item)
+            if (row.cells[item].Show() != model_.At(r).cells[item].Show())
+                return "source record " + std::to_string(r) + " item " + std::to_string(item) + ": " + row.cells[item].Show() +
+                       ", not " + model_.At(r).cells[item].Show();
+    }
+    return {};
+}
+
 std::string Session::CheckData() const
 {
+    if (std::string e = CheckSource(); !e.empty()) return e;
     if (dc_->GetRecordCount() != model_.Count())
         return "records: " + std::to_string(dc_->GetRecordCount()) + ", the model has " + std::to_string(model_.Count());
     for (int r = 0; r < model_.Count(); ++r)
@@ -864,6 +1026,8 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
     std::string want = expect.focus;
     if (want == "*" || (want == "~" && expect.looseGroups)) return {};
     if (want == "~") return got == "none" || row == 0 ? std::string() : "focus on " + got + ", not none";
+    if (want == "reload") want = ReloadedFocus(expect, after);
+    if (want == "*" || (want == "~" && expect.looseGroups)) return {};
     if (want == "holder") {
         const std::string before = view_.Focused();
         if (before == "none" || before[0] != 'r') return {};
@@ -880,6 +1044,25 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
     if (want == "~") return got == "none" || row == 0 ? std::string() : "focus on " + got + ", not none";
     if (want[0] == 'g' && !Visible(want, after)) return {};
     return got == want ? std::string() : "focus on " + got + ", not " + want;
+}
+
+// Where a reload leaves the focus: on the record index it had, in a row of
+// the same kind (its own row, or its group's row while that still starts
+// with it); none, or the first row, when the index is gone or filtered out.
+std::string Session::ReloadedFocus(const Expect& expect, const View& after) const
+{
+    const int f = expect.reloadRecord;
+    const int row = expect.reloadRow;
+    if (f == -1) return "~";
+    const std::string was = view_.Focused();
+    const bool groupRow = was[0] == 'g';
+    const auto level = [](const std::string& id) { return id[0] == 'r' ? -1 : static_cast<int>(std::count(id.begin(), id.end(), '/')); };
+    if (row >= 0 && row < static_cast<int>(after.ids.size()) && after.records[static_cast<std::size_t>(row)] == f &&
+        level(after.ids[static_cast<std::size_t>(row)]) == level(was))
+        return after.ids[static_cast<std::size_t>(row)];
+    const std::vector<int> rows = model_.Rows();
+    if (f >= model_.Count() || !std::count(rows.begin(), rows.end(), f)) return "~";
+    return groupRow ? "*" : RecordId(f);
 }
 
 std::string Session::CheckSelection(const Expect& expect, const View& before, const View& after) const
@@ -1048,13 +1231,20 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         {Kind::Criterion, 2}, {Kind::FilterActive, 2}, {Kind::NullIgnore, 1}, {Kind::FocusRow, 6}, {Kind::FocusRecord, 3},
         {Kind::MultiSelect, 1}, {Kind::SelectRow, 3}, {Kind::SelectRows, 1}, {Kind::SelectAll, 1}, {Kind::ClearSelection, 1},
         {Kind::DeleteFocused, 2}, {Kind::DeleteSelection, 1}, {Kind::BeginUpdate, 1}, {Kind::EndUpdate, 2},
+        // The application's own changes of its source.
+        {Kind::SourceAppend, 3}, {Kind::SourceInsert, 2}, {Kind::SourceDelete, 3}, {Kind::SourceSet, 5},
+    };
+    const bool provider = s.mode() == Mode::Provider;
+    const auto weightOf = [provider](const std::pair<Kind, int>& w) {
+        return w.first >= Kind::SourceAppend && !provider ? 0 : w.second;
     };
     int total = 0;
-    for (const auto& w : weights) total += w.second;
+    for (const auto& w : weights) total += weightOf(w);
     for (;;) {
         int pick = below(total);
         Kind kind = Kind::Refresh;
         for (const auto& w : weights) {
+            if (weightOf(w) == 0) continue;
             if (pick < w.second) {
                 kind = w.first;
                 break;
@@ -1063,7 +1253,8 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         }
         if (s.lockCount() > 0 && NeedsRows(kind)) continue;
         if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
-        if (kind == Kind::AppendRecord && records > 40) continue;
+        if ((kind == Kind::AppendRecord || kind == Kind::SourceAppend || kind == Kind::SourceInsert) && records > 40) continue;
+        if ((kind == Kind::SourceDelete || kind == Kind::SourceSet) && records == 0) continue;
         Call c{kind};
         switch (kind) {
         case Kind::InsertRecord: c.a = below(12) == 0 ? records + 1 : below(records + 1); break;
@@ -1082,6 +1273,9 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         case Kind::MultiSelect: c.a = below(3) != 0; break;
         case Kind::SelectRow: c.a = row(); c.b = below(3) != 0; break;
         case Kind::SelectRows: c.a = below(std::max(rows, 1)); c.b = below(std::max(rows, 1)); break;
+        case Kind::SourceInsert: c.a = below(records + 1); break;
+        case Kind::SourceDelete: c.a = below(records); break;
+        case Kind::SourceSet: c.a = below(records); c.b = below(kItems); c.c = value(); break;
         default: break;
         }
         return c;
@@ -1113,9 +1307,16 @@ bool Call::Parse(const std::string& line, Call& call)
 
 // ---- runs --------------------------------------------------------------------------
 
+const char* ModeName(Mode mode)
+{
+    return mode == Mode::Provider ? "provider" : "storage";
+}
+
 Finding RunCalls(const std::vector<Call>& calls, bool trace)
 {
-    Session session;
+    const Mode mode = !calls.empty() && calls[0].kind == Kind::UseMode ? static_cast<Mode>(calls[0].a) : Mode::Storage;
+    if (trace) std::cout << "  mode " << ModeName(mode) << std::endl;
+    Session session(mode);
     int judged = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (trace) std::cout << "  " << i << ": " << calls[i].Text() << std::endl;
@@ -1151,9 +1352,12 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
 Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
 {
     std::mt19937_64 rng(seed);
-    Session session;
+    const Mode mode = ModeOfSeed(seed);
+    Session session(mode);
     calls.clear();
-    for (int i = 0; i < steps; ++i) {
+    // The mode is the first call, so that a replay runs in it.
+    calls.push_back(Call{Kind::UseMode, static_cast<int>(mode)});
+    for (int i = 1; i < steps; ++i) {
         calls.push_back(Pick(rng, session));
         bool skipped = false;
         if (Finding f = session.Step(i, calls.back(), skipped)) return f;
@@ -1175,12 +1379,13 @@ std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::c
         return f && f.what == finding.what;
     };
     // Deleting runs of calls, long ones first, then single calls, until no
-    // deletion keeps the finding.
+    // deletion keeps the finding; the mode stays.
+    const std::size_t first = !calls.empty() && calls[0].kind == Kind::UseMode ? 1 : 0;
     for (std::size_t chunk = std::max<std::size_t>(calls.size() / 2, 1); chunk >= 1; chunk /= 2) {
         bool progress = true;
         while (progress && std::chrono::steady_clock::now() < end) {
             progress = false;
-            for (std::size_t start = 0; start + chunk <= calls.size() && std::chrono::steady_clock::now() < end;) {
+            for (std::size_t start = first; start + chunk <= calls.size() && std::chrono::steady_clock::now() < end;) {
                 std::vector<Call> candidate = calls;
                 candidate.erase(candidate.begin() + static_cast<std::ptrdiff_t>(start),
                                 candidate.begin() + static_cast<std::ptrdiff_t>(start + chunk));
@@ -1208,11 +1413,11 @@ Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds
         ++summary.seeds;
         summary.calls += static_cast<long long>(calls.size());
         if (!f) continue;
-        std::string kind = f.what + ":";
+        std::string kind = std::string(ModeName(ModeOfSeed(seed))) + ":" + f.what + ":";
         for (char ch : f.detail)
             if (!std::isdigit(static_cast<unsigned char>(ch))) kind += ch;
         std::ostringstream text;
-        text << "seed " << seed << ": " << f.detail << " after call " << f.step;
+        text << "seed " << seed << " (" << ModeName(ModeOfSeed(seed)) << "): " << f.detail << " after call " << f.step;
         if (seen.insert(kind).second) {
             const std::vector<Call> shortest = Shrink(calls, f, std::chrono::seconds(30));
             const Finding again = RunCalls(shortest);

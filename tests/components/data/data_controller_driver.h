@@ -18,7 +18,20 @@ enum class Kind {
     Criterion, FilterActive, NullIgnore,
     FocusRow, FocusRecord, MultiSelect, SelectRow, SelectRows, SelectAll, ClearSelection,
     DeleteFocused, DeleteSelection, BeginUpdate, EndUpdate,
+    // Provider mode: the application changes its source's records itself
+    // and reports it.
+    SourceAppend, SourceInsert, SourceDelete, SourceSet,
+    // Only as the first call: the mode the controller runs in (a).
+    UseMode,
 };
+
+// Where the records live: the controller's own storage, or an
+// application's custom data source (provider mode).
+enum class Mode { Storage, Provider };
+inline constexpr int kModes = 2;
+// A seed runs in one mode.
+inline Mode ModeOfSeed(std::uint64_t seed) { return static_cast<Mode>(seed % kModes); }
+const char* ModeName(Mode mode);
 
 struct Call {
     Kind kind = Kind::Refresh;
@@ -38,7 +51,8 @@ struct Finding {
     explicit operator bool() const { return step >= 0; }
 };
 
-// Runs the calls on a fresh controller; the first finding, if any.
+// Runs the calls on a fresh controller (in the mode of a leading UseMode
+// call, else its own storage); the first finding, if any.
 Finding RunCalls(const std::vector<Call>& calls, bool trace = false);
 
 // Generates `steps` calls from the seed, running them as they are made;

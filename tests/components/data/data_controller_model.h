@@ -68,6 +68,10 @@ public:
     int anchorId = -1;
     bool modified = false;
     Record saved;
+    // The records are an application's source: each holds a value or Null
+    // in every item from the start, and every change of the record list
+    // the source reports ends the edit where it stands (nothing is undone).
+    bool provider = false;
 
     int Count() const { return static_cast<int>(records.size()); }
     int IndexOf(int id) const
@@ -83,6 +87,7 @@ public:
     {
         Record r;
         r.id = nextId_++;
+        r.written = provider;
         records.insert(records.begin() + index, r);
         return r.id;
     }
@@ -98,10 +103,15 @@ public:
         editId = anchorId = -1;
         pinnedLast = modified = false;
     }
+    void SourceChanged()
+    {
+        if (provider) EndEdit();
+    }
     // Deletes records first..last; the edit ends when its record or one
     // before it goes, and its pin moves to the record after a deleted one.
     void Delete(int first, int last)
     {
+        SourceChanged();
         const int e = EditIndex();
         if (e != -1 && first <= e) EndEdit();
         if (edit != EditKind::None && !pinnedLast) {
