@@ -31,6 +31,25 @@ std::string Variable(const char* name)
 // scenario, those of $QUELVO_ACCEPTANCE_BIN (the Release build) for its
 // Release run; a run of no variant takes the latter when it is set. Empty
 // when the Release run has no programs to drive.
+// How a started program stands, for a failure's report: a program that
+// never showed its window either ended (how) or waits somewhere (where).
+std::string StateOf(pid_t pid)
+{
+    siginfo_t info{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+        if (info.si_code == CLD_EXITED) return "ended with status " + std::to_string(info.si_status);
+        return "ended by signal " + std::to_string(info.si_status);
+    }
+    const std::string proc = "/proc/" + std::to_string(pid);
+    std::string stat, wchan, name;
+    std::getline(std::ifstream(proc + "/stat"), stat);
+    std::getline(std::ifstream(proc + "/comm"), name);
+    std::getline(std::ifstream(proc + "/wchan"), wchan);
+    const std::size_t close = stat.rfind(')');
+    const std::string state = close == std::string::npos || close + 2 >= stat.size() ? "?" : stat.substr(close + 2, 1);
+    return name + " running, state " + state + ", waiting in " + (wchan.empty() ? "-" : wchan);
+}
+
 std::string ProgramFolder()
 {
     const std::string variant = Variable("QUELVO_TEST_VARIANT");
@@ -106,6 +125,8 @@ void Scenario::Report() const
     std::replace(name.begin(), name.end(), '/', '-');
     const std::string shot = (folder / name).string();
     if (desktop_.Connection() && desktop_.GrabScreen().SavePng(shot)) std::cout << "screen: " << shot << "\n";
+    std::cout << "programs started:\n";
+    for (const pid_t pid : started_) std::cout << "  " << pid << ": " << StateOf(pid) << "\n";
     std::cout << "programs' output:\n" << Tail(folder_.File("output.log"), 4000) << "\nQuelvo.ini:\n"
               << Read("Quelvo.ini") << "\n";
     // The window manager's, the panel's and the notification daemon's.
