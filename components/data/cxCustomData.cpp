@@ -2071,12 +2071,13 @@ void TcxCustomDataControllerInfo::SaveInfo()
 void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet states)
 {
     if (states == expandingInfos_.SaveStates() && !states.Empty()) return;
-    bool sameFields = groups_.GetFieldCount() == groupingList_.Count();
-    for (int i = 0; sameFields && i < groupingList_.Count(); ++i)
-        sameFields = groups_.GetField(i) == groupingList_.Items(i).Field;
     expandingInfos_.Clear();
     expandingInfos_.SetSaveStates(states);
-    if (states.Empty() || !sameFields || controller_->GetRecordCount() == 0) return;
+    // Saved under the fields the tree was built with, also while the
+    // grouping list differs: a reload inside a bracket that changes the
+    // grouping and changes it back finds its groups again, and one that
+    // ends grouped otherwise still finds the fields differ (CheckExpanding).
+    if (states.Empty() || controller_->GetRecordCount() == 0) return;
     for (int i = 0; i < groups_.GetFieldCount(); ++i) expandingInfos_.AddField(groups_.GetField(i));
     if (!IsGrouped()) return;
     const bool saveSelected = states.Contains(eisSelected);

@@ -409,6 +409,55 @@ TEST(DataProviderMode, AReloadKeepsTheSelectionByRecordId)
     }
 }
 
+// The rows as "group value" (+ when expanded) or record name, * when selected.
+std::string Shown(TcxCustomDataController& dc)
+{
+    std::string text;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        const bool group = info.Level < dc.Groups().GetGroupingItemCount();
+        const std::string value =
+            group ? dc.GetValue(info.RecordIndex, dc.Groups().GetGroupingItemIndex(info.Level)).AsString() : "";
+        text += (row ? " " : "") + (group ? "g" + value + (info.Expanded ? "+" : "") : dc.GetDisplayText(info.RecordIndex, 0));
+        if (dc.IsRowSelected(row)) text += "*";
+    }
+    return text;
+}
+
+// The source reloads inside a bracket while the grouping is changed and
+// changed back: the groups come back as they were, so does what was
+// expanded and selected in them. Grouped otherwise, nothing stays selected.
+TEST(DataProviderMode, AReloadWhileTheGroupingChangesKeepsWhatTheSameGroupingShowed)
+{
+    struct Case {
+        const char* name;
+        int regroupItem;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"the same grouping", 1, "g1+ a* b g2* g3"},
+        {"another grouping", 0, "ga gb gc gd ge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound b(new ListSource, {{"a", 1}, {"b", 1}, {"c", 2}, {"d", 3}});
+        b.source->recordIds = true;
+        b.dc->Groups().ChangeGrouping(1, 0);
+        b.dc->SetMultiSelect(true);
+        b.dc->Groups().ChangeExpanding(0, true, false);
+        b.dc->ChangeRowSelection(1, true);
+        b.dc->ChangeRowSelection(3, true);
+        ASSERT_EQ(Shown(*b.dc), "g1+ a* b g2* g3");
+        b.dc->BeginUpdate();
+        b.dc->Groups().ClearGrouping();
+        b.source->rows.push_back({b.source->nextId++, "e", 3});
+        b.source->DataChanged();
+        b.dc->Groups().ChangeGrouping(c.regroupItem, 0);
+        b.dc->EndUpdate();
+        EXPECT_EQ(Shown(*b.dc), c.shown);
+    }
+}
+
 TEST(DataProviderMode, DestroyingTheSourceUnbindsItsControllers)
 {
     Bound b(new ListSource);
