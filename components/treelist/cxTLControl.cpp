@@ -256,8 +256,10 @@ void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
         KeepTopNode();
         PassKeptTopNodeOn(node);
     }
-    if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
+    // The controller first, while the node still counts as focused: an
+    // editor on it goes with it though its children went before it.
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->NodeDeleting(node);
+    if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
 }
 
 void TcxCustomTreeListControl::DoDeleteNode(TcxTreeListNode* node)
