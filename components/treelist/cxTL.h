@@ -1642,9 +1642,10 @@ public:
     void PostUpdateFocusedRecord();
     void SettleFocus(TcxTreeListNode* posted);
     // While the focused node that went waits to pass the focus on: the node
-    // now in its place, and that node's place once a sort has moved it.
+    // now in its place, and that node's place once a sort has moved it
+    // from the place it had before the sort.
     TcxTreeListNode* FocusSuccessor();
-    void FollowFocusSuccessor(TcxTreeListNode* successor);
+    void FollowFocusSuccessor(TcxTreeListNode* successor, int placeBefore);
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     TcxTreeListNode* PostedFocusedNode() const { return postedFocusedNode_; }
     bool RetargetFocusedRecordPost(TcxTreeListNode* node);

@@ -594,10 +594,12 @@ TcxTreeListNode* TcxCustomTreeListControl::FocusSuccessor()
     return index < 0 ? nullptr : nodes_->GetVisibleNode(index);
 }
 
-void TcxCustomTreeListControl::FollowFocusSuccessor(TcxTreeListNode* successor)
+void TcxCustomTreeListControl::FollowFocusSuccessor(TcxTreeListNode* successor, int placeBefore)
 {
-    if (focusedRecordUpdatePosted_ && !postedFocusedNode_ && successor->IsVisible())
-        nodes_->SetFocusedVisibleIndex(successor->VisibleIndex());
+    // A sort that left the node where it was changes nothing: the place
+    // stays as kept, though it lies past the last row.
+    if (!focusedRecordUpdatePosted_ || postedFocusedNode_ || !successor->IsVisible()) return;
+    if (const int place = successor->VisibleIndex(); place != placeBefore) nodes_->SetFocusedVisibleIndex(place);
 }
 
 void TcxCustomTreeListControl::CheckFocusedItem()
