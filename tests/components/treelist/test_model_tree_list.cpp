@@ -265,6 +265,7 @@ private:
     void Check(const Step& step);
     void Settle();
     void BracketClosed();
+    void TraceRows();
     bool AnySorted() const;
 
     // Resolving a step's numbers against the model.
@@ -932,10 +933,24 @@ void TheRandomProgrammer::Check(const Step& step)
     if (!IsInput(step.op)) Settle();
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
+    if (trace_) TraceRows();
     CheckFocus();
     CheckEvents();
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
+}
+
+// The rows the list shows and its focus, and where the model waits to put it.
+void TheRandomProgrammer::TraceRows()
+{
+    std::string rows;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNextVisible())
+        rows += " #" + std::to_string(IdOf(node));
+    std::string waiting;
+    if (pending_) waiting = pendingNone_ ? ", waiting for none" : ", waiting at row " + std::to_string(pendingIndex_);
+    const bool editing = list->Controller()->EditingController()->IsEditing();
+    Note("rows" + (rows.empty() ? std::string(" none") : rows) + "; focused #" + std::to_string(IdOf(list->FocusedNode())) +
+         (editing ? ", editing" : "") + waiting);
 }
 
 bool TheRandomProgrammer::AnySorted() const
@@ -1245,10 +1260,12 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
     const char* first = std::getenv("QUELVO_MODEL_SEED");
     unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
+    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
+    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 400;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
     int runs = 0, findings = 0;
     for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
-        if (!RunSeed(seed, 400)) ++findings;
+        if (!RunSeed(seed, steps)) ++findings;
         if (runs % 20 == 19) {
             std::printf("... seed %u, %d findings so far\n", seed, findings);
             std::fflush(stdout);
