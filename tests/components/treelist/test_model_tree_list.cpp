@@ -173,6 +173,13 @@ public:
             if (p == ancestor) return true;
         return false;
     }
+    // The node at a visible position, clamped into the visible rows; none without rows.
+    int AtVisibleIndex(int index) const
+    {
+        const std::vector<int> order = VisibleOrder();
+        if (order.empty() || index < 0) return 0;
+        return order[static_cast<std::size_t>(std::min<int>(index, static_cast<int>(order.size()) - 1))];
+    }
     int VisibleIndex(int id) const
     {
         const std::vector<int> order = VisibleOrder();
@@ -904,16 +911,10 @@ void TheRandomProgrammer::Settle()
     if (pending_ && updates_ == 0) {
         pending_ = false;
         if (!model_.focus && !std::exchange(pendingNone_, false)) {
-            std::vector<int> visible = model_.VisibleOrder();
-            if (sorted_) {
-                // A sorted list sorts what the update changed before the
-                // focus settles: the position is that of the sorted rows.
-                visible.clear();
-                for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNextVisible())
-                    visible.push_back(IdOf(node));
-            }
-            if (!visible.empty() && pendingIndex_ >= 0)
-                FocusChangedTo(visible[static_cast<std::size_t>(std::min<int>(pendingIndex_, static_cast<int>(visible.size()) - 1))]);
+            // A sorted list passes the focus to the node at the position in
+            // the rows as the deletions left them, before the sort they
+            // post: that node keeps it wherever the sort then moves it.
+            if (const int successor = model_.AtVisibleIndex(pendingIndex_)) FocusChangedTo(successor);
         }
     }
     if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
@@ -962,6 +963,10 @@ bool TheRandomProgrammer::AnySorted() const
 
 void TheRandomProgrammer::CheckTree()
 {
+    // While a deleted focused node waits to pass the focus on, a sort that
+    // moves the node then in its place moves the place with it.
+    const int successor = sorted_ && pending_ && !model_.focus && !pendingNone_ ? model_.AtVisibleIndex(pendingIndex_) : 0;
+    const int placeBefore = successor ? model_.VisibleIndex(successor) : -1;
     int count = 0;
     std::map<int, int> parents;
     std::map<int, std::vector<int>> kids;
@@ -1003,6 +1008,7 @@ void TheRandomProgrammer::CheckTree()
             Fail("tree", "the children of #" + std::to_string(parent) + " are in another order");
         }
     }
+    if (successor && model_.VisibleIndex(successor) != placeBefore) pendingIndex_ = model_.VisibleIndex(successor);
 }
 
 void TheRandomProgrammer::CheckFocus()
@@ -1227,25 +1233,20 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
 
 }  // namespace
 
-// CI's share: fixed seeds, each with a fixed number of calls. Seeds 4 and 10
-// are left out while the fault they show stays open: the focus where an
-// update bracket closes after a deletion inside it is not the one the focus
-// ruling gives (scripts/model treelist 60 4 shows it).
+// CI's share: fixed seeds, each with a fixed number of calls.
 TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 {
     constexpr unsigned kSeeds = 20;
     constexpr int kSteps = 250;
-    constexpr unsigned kOpen[] = {4, 10};
     int findings = 0;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
-        if (std::find(std::begin(kOpen), std::end(kOpen), seed) != std::end(kOpen)) continue;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed)
         if (!RunSeed(seed, kSteps)) ++findings;
-    }
     EXPECT_EQ(findings, 0);
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
-// long; QUELVO_MODEL_REPLAY=FILE replays the calls a finding printed.
+// long, each QUELVO_MODEL_STEPS calls (default 400); QUELVO_MODEL_REPLAY=FILE
+// replays the calls a finding printed.
 TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
