@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -253,6 +254,12 @@ protected:
         if (__lsan_disable) __lsan_disable();
         Play(Config{true, false}, StepsOf(0, 20), false);
         if (__lsan_enable) __lsan_enable();
+        HonourEndSignals();
+    }
+    void TearDown() override
+    {
+        RestoreEndSignals();
+        TreeListTest::TearDown();
     }
     // Runs the steps on a fresh list in this process; the first finding, if any.
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
@@ -263,6 +270,10 @@ protected:
     bool RunSeed(unsigned seed, int steps);
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                 const Finding& finding);
+    // The windows made the end signals messages to a loop a long run never
+    // pumps (it waits on its runs): they end it and its run again.
+    void HonourEndSignals();
+    void RestoreEndSignals();
 
 private:
     // ---- one run
@@ -326,6 +337,7 @@ private:
     int bracketStartFocus_ = 0;
     int bracketChanges_ = 0;
     std::string predictedError_;
+    std::vector<std::pair<int, struct sigaction>> savedSignals_;
     std::set<int> addedInUpdate_;
     std::vector<int> deletedByHandler_;
 };
@@ -1084,6 +1096,40 @@ void TheRandomProgrammer::CheckSelection()
 
 namespace {
 
+volatile sig_atomic_t runningChild = 0;
+
+// Ends the run in progress, then this process as the signal would have.
+void EndWithTheRun(int signal)
+{
+    if (const pid_t child = runningChild; child > 0) kill(child, SIGKILL);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+}  // namespace
+
+void TheRandomProgrammer::HonourEndSignals()
+{
+    struct sigaction ending{};
+    ending.sa_handler = EndWithTheRun;
+    sigemptyset(&ending.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // One ignored from the start (nohup) stays ignored.
+        struct sigaction saved{};
+        if (sigaction(signal, nullptr, &saved) != 0 || (signal != SIGTERM && saved.sa_handler == SIG_IGN)) continue;
+        sigaction(signal, &ending, nullptr);
+        savedSignals_.emplace_back(signal, saved);
+    }
+}
+
+void TheRandomProgrammer::RestoreEndSignals()
+{
+    for (const auto& [signal, saved] : savedSignals_) sigaction(signal, &saved, nullptr);
+    savedSignals_.clear();
+}
+
+namespace {
+
 // The leak checker's report of what this run left behind. The font
 // library keeps caches the checker cannot see, which are no finding.
 std::optional<Finding> LeakFinding()
@@ -1123,6 +1169,7 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
+        for (const auto& [signal, saved] : savedSignals_) std::signal(signal, SIG_DFL);
         // A run that hangs is ended, and found.
         alarm(kRunSeconds);
         if (quiet) {
@@ -1139,12 +1186,14 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
         _exit(0);
     }
     close(channel[1]);
+    runningChild = child;
     std::string out;
     char buffer[4096];
     for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    runningChild = 0;
     if (out.empty()) {
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
             return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
