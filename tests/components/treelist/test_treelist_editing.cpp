@@ -338,6 +338,41 @@ TEST_F(EditingTest, AnAlwaysShownEditorGoesWithItsNodeThoughItsChildrenGoFirst)
     }
 }
 
+// A focus given and taken away again inside an update is told only when
+// the update ends: the editor AlwaysShowEditor opened on the node closes
+// at once all the same, though no node was focused before the update.
+TEST_F(EditingTest, AnEditorOpenedInsideAnUpdateClosesWhenTheFocusIsTakenAway)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, TcxTreeListNode*)> unfocus;
+    } ways[] = {
+        {"SetFocusedNode(none)", [](TcxTreeList* l, TcxTreeListNode*) { l->SetFocusedNode(nullptr); }},
+        {"SetFocused(false)", [](TcxTreeList*, TcxTreeListNode* n) { n->SetFocused(false); }},
+    };
+    for (const auto& way : ways)
+        for (const bool frozen : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (frozen ? ", frozen" : ""));
+            Prepare();
+            list->OptionsBehavior()->SetAlwaysShowEditor(true);
+            list->SetFocusedNode(nullptr);
+            Pump();
+            if (frozen) list->Freeze();
+            list->BeginUpdate();
+            list->SetFocusedNode(n1);
+            ASSERT_TRUE(Editing()->IsEditing());
+            way.unfocus(list, n1);
+            EXPECT_EQ(list->FocusedNode(), nullptr);
+            EXPECT_FALSE(Editing()->IsEditing()) << "an editor on no focused node";
+            list->EndUpdate();
+            if (frozen) list->UnFreeze();
+            Pump();
+            EXPECT_EQ(list->FocusedNode(), nullptr);
+            EXPECT_FALSE(Editing()->IsEditing());
+            EXPECT_EQ(Value(n1, a), "N1");
+        }
+}
+
 // A frozen list keeps the rows of its last layout, deleted nodes' among
 // them, until it lays out again: an editor demanded meanwhile reads none.
 TEST_F(EditingTest, AnEditorDemandedInAFrozenListReadsNoRowOfADeletedNode)
