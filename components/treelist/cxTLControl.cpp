@@ -538,7 +538,11 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
     focusedRecordUpdatePosted_ = true;
     postedFocusedNode_ = node;
     postedNoFocus_ = false;
-    nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+    // A node hidden under a collapsed one (inside an update, before the
+    // layout moves the focus up) shows its focus on that one's row.
+    TcxTreeListNode* shown = node;
+    while (shown && !shown->IsVisible()) shown = shown->Parent();
+    nodes_->SetFocusedVisibleIndex(shown ? shown->VisibleIndex() : -1);
 }
 
 // A focus the program sets while deletions wait for the end of the update

@@ -680,6 +680,44 @@ TEST_F(NodeControlTest, InsideAnUpdateTheFocusOfADeletedNodeIsNoneUntilItsEnd)
     EXPECT_EQ(list->FocusedNode(), r1) << "the node now at the focused position";
 }
 
+// A focused node hidden inside the update under a collapsed node shows its
+// focus on that node's row: when that node goes with it, the focus goes to
+// the row that took that row's place.
+TEST_F(NodeControlTest, AFocusedNodeHiddenInsideAnUpdateGoesToTheRowInPlaceOfTheOneShowingIt)
+{
+    const struct {
+        const char* what;
+        bool moved;  // the focused node is moved under the collapsed node, or is its child collapsed
+    } cases[] = {{"moved under a collapsed node", true}, {"its parent collapsed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1);
+        AddRow(nullptr, {"R0"});
+        TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+        AddRow(nullptr, {"R2"});
+        TcxTreeListNode* holder = AddRow(nullptr, {"H"});
+        AddRow(holder, {"K0"});
+        TcxTreeListNode* k1 = AddRow(holder, {"K1"});
+        TcxTreeListNode* r4 = AddRow(nullptr, {"R4"});
+        AddRow(nullptr, {"R5"});
+        if (!c.moved) holder->Expand(false);
+        // Either way the focus row moves: from R1 (1) or K1 (5) to H (2 or 3).
+        TcxTreeListNode* focused = c.moved ? r1 : k1;
+        focused->SetFocused(true);
+        Pump();
+        list->BeginUpdate();
+        if (c.moved) focused->MoveTo(holder, tlamAddChild);
+        else holder->Collapse(false);
+        holder->Delete();
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), r4) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // Records are renumbered when the update ends: a node focused after the
 // deletions keeps the focus then, as one focused before them does.
 TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
