@@ -538,11 +538,16 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
     focusedRecordUpdatePosted_ = true;
     postedFocusedNode_ = node;
     postedNoFocus_ = false;
-    // A node hidden under a collapsed one (inside an update, before the
-    // layout moves the focus up) shows its focus on that one's row.
-    TcxTreeListNode* shown = node;
-    while (shown && !shown->IsVisible()) shown = shown->Parent();
-    nodes_->SetFocusedVisibleIndex(shown ? shown->VisibleIndex() : -1);
+    nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
+}
+
+// A node hidden under a collapsed one (inside an update, or in a list that
+// does not lay out, before the focus moves up) shows its focus on that
+// one's row.
+int TcxCustomTreeListControl::FocusRowOf(TcxTreeListNode* node)
+{
+    while (node && !node->IsVisible()) node = node->Parent();
+    return node ? node->VisibleIndex() : -1;
 }
 
 // A focus the program sets while deletions wait for the end of the update
@@ -554,7 +559,7 @@ bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
     if (node != postedFocusedNode_ && Controller()) Controller()->EditingController()->HideEdit(true);
     postedFocusedNode_ = node;
     postedNoFocus_ = node == nullptr;
-    if (node) nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+    if (node) nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
     return true;
 }
 

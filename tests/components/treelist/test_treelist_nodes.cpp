@@ -718,6 +718,27 @@ TEST_F(NodeControlTest, AFocusedNodeHiddenInsideAnUpdateGoesToTheRowInPlaceOfThe
     }
 }
 
+// The same for a hidden node the program focuses while deletions wait.
+TEST_F(NodeControlTest, AHiddenNodeFocusedWhileDeletionsWaitPassesTheFocusOnAsTheRowShowingIt)
+{
+    MakeTreeList(1);
+    TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+    AddRow(nullptr, {"R1"});
+    TcxTreeListNode* holder = AddRow(nullptr, {"H"});
+    TcxTreeListNode* kid = AddRow(holder, {"K"});
+    TcxTreeListNode* r3 = AddRow(nullptr, {"R3"});
+    TcxTreeListNode* r4 = AddRow(nullptr, {"R4"});
+    r4->SetFocused(true);
+    Pump();
+    list->BeginUpdate();
+    r0->Delete();
+    kid->SetFocused(true);
+    holder->Delete();
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), r3) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+}
+
 // Records are renumbered when the update ends: a node focused after the
 // deletions keeps the focus then, as one focused before them does.
 TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
