@@ -1162,8 +1162,12 @@ void TcxCustomTreeListControl::AfterLayoutChanged()
         DoLayoutChangedEvent();
     });
     // Only now do the rows show the nodes as they are: settling the focus
-    // scrolls to it and places its editor by them.
+    // scrolls to it and places its editor by them. The layout left the
+    // focused item unchecked while the focus waited: a settled focus on a
+    // hidden node goes up to the row showing it.
+    const bool settling = focusedRecordUpdatePosted_;
     PostUpdateFocusedRecord();
+    if (settling) CheckFocusedItem();
     TcxExtEditingControl::AfterLayoutChanged();
 }
 

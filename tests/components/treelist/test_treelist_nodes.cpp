@@ -739,6 +739,37 @@ TEST_F(NodeControlTest, AHiddenNodeFocusedWhileDeletionsWaitPassesTheFocusOnAsTh
     EXPECT_EQ(list->FocusedNode(), r3) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
 }
 
+// A focused node that outlives the deletions of an update but ends it
+// hidden under a collapsed node gives the focus to that node as the update
+// ends, as without the deletions, whether it was focused before them or
+// after; a node added meanwhile has the deleted records removed already.
+TEST_F(NodeControlTest, AFocusedNodeHiddenByTheUpdateOfItsDeletionsGivesTheFocusUp)
+{
+    for (const bool focusedAfter : {false, true}) {
+        SCOPED_TRACE(focusedAfter ? "focused after the deletion" : "focused before the deletion");
+        MakeTreeList(1);
+        TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+        TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+        TcxTreeListNode* holder = AddRow(nullptr, {"H"});
+        AddRow(holder, {"K"});
+        TcxTreeListNode* r3 = AddRow(nullptr, {"R3"});
+        (focusedAfter ? r3 : r1)->SetFocused(true);
+        Pump();
+        list->BeginUpdate();
+        r0->Delete();
+        AddRow(nullptr, {"R4"});
+        if (focusedAfter) list->SetFocusedNode(r1);
+        r1->MoveTo(holder, tlamAddChild);
+        list->EndUpdate();
+        EXPECT_EQ(list->FocusedNode(), holder) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), holder);
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // Records are renumbered when the update ends: a node focused after the
 // deletions keeps the focus then, as one focused before them does.
 TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
