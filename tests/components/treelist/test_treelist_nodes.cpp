@@ -770,6 +770,53 @@ TEST_F(NodeControlTest, AFocusedNodeHiddenByTheUpdateOfItsDeletionsGivesTheFocus
     }
 }
 
+// Deleting a parent deletes its children first: the focus on one of them
+// still goes to the row at its place as the rows were before the deletion.
+TEST_F(NodeControlTest, AFocusedChildDeletedWithItsParentPassesTheFocusToTheRowAtItsPlace)
+{
+    const struct {
+        const char* what;
+        bool shown, frozen, selection;
+    } cases[] = {{"shown", true, false, false},
+                 {"frozen", true, true, false},
+                 {"without a window", false, false, false},
+                 {"frozen, DeleteSelection", true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1, c.shown);
+        list->OptionsSelection()->SetMultiSelect(true);
+        AddRow(nullptr, {"A0"});
+        AddRow(nullptr, {"A1"});
+        TcxTreeListNode* parent = AddRow(nullptr, {"P"});
+        AddRow(parent, {"K0"});
+        TcxTreeListNode* k1 = AddRow(parent, {"K1"});
+        AddRow(parent, {"K2"});
+        AddRow(nullptr, {"B0"});
+        AddRow(nullptr, {"B1"});
+        TcxTreeListNode* b2 = AddRow(nullptr, {"B2"});
+        parent->Expand(false);
+        k1->SetFocused(true);
+        Pump();
+        if (c.frozen) list->Freeze();
+        // Rows counted again the next time they are asked for: a list that
+        // does not lay out counts them during the deletion.
+        AddRow(nullptr, {"B3"});
+        if (c.selection) {
+            list->Subselect(parent);
+            list->DeleteSelection();
+        } else {
+            parent->Delete();
+        }
+        EXPECT_EQ(list->FocusedNode(), b2) << "at once";
+        if (c.frozen) list->UnFreeze();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), b2) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // Records are renumbered when the update ends: a node focused after the
 // deletions keeps the focus then, as one focused before them does.
 TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
