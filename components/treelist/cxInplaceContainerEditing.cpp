@@ -135,7 +135,9 @@ bool TcxEditingController::PrepareEdit(TcxCustomInplaceEditContainer* item, bool
         item->SetEditing(false);
         throw;
     }
-    cell->Invalidate(false);
+    // Making the editor may lay the rows out again (a list just unfrozen):
+    // the cell is looked up anew, never kept across it.
+    if (TcxEditCellViewInfo* shown = controller_->GetFocusedCellViewInfo(item)) shown->Invalidate(false);
     InitEdit();
     return true;
 }

@@ -1641,10 +1641,14 @@ public:
     void UpdateFocusedRecordPost();
     void PostUpdateFocusedRecord();
     void SettleFocus(TcxTreeListNode* posted);
+    // The visible index of the row showing a node's focus: its own, or its
+    // nearest shown ancestor's.
+    int FocusRowOf(TcxTreeListNode* node);
     // While the focused node that went waits to pass the focus on: the node
-    // now in its place, and that node's place once a sort has moved it.
+    // now in its place, and that node's place once a sort has moved it
+    // from the place it had before the sort.
     TcxTreeListNode* FocusSuccessor();
-    void FollowFocusSuccessor(TcxTreeListNode* successor);
+    void FollowFocusSuccessor(TcxTreeListNode* successor, int placeBefore);
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     TcxTreeListNode* PostedFocusedNode() const { return postedFocusedNode_; }
     bool RetargetFocusedRecordPost(TcxTreeListNode* node);

@@ -256,8 +256,10 @@ void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
         KeepTopNode();
         PassKeptTopNodeOn(node);
     }
-    if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
+    // The controller first, while the node still counts as focused: an
+    // editor on it goes with it though its children went before it.
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->NodeDeleting(node);
+    if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
 }
 
 void TcxCustomTreeListControl::DoDeleteNode(TcxTreeListNode* node)
@@ -536,7 +538,16 @@ void TcxCustomTreeListControl::UpdateFocusedRecordPost()
     focusedRecordUpdatePosted_ = true;
     postedFocusedNode_ = node;
     postedNoFocus_ = false;
-    nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+    nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
+}
+
+// A node hidden under a collapsed one (inside an update, or in a list that
+// does not lay out, before the focus moves up) shows its focus on that
+// one's row.
+int TcxCustomTreeListControl::FocusRowOf(TcxTreeListNode* node)
+{
+    while (node && !node->IsVisible()) node = node->Parent();
+    return node ? node->VisibleIndex() : -1;
 }
 
 // A focus the program sets while deletions wait for the end of the update
@@ -548,7 +559,7 @@ bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
     if (node != postedFocusedNode_ && Controller()) Controller()->EditingController()->HideEdit(true);
     postedFocusedNode_ = node;
     postedNoFocus_ = node == nullptr;
-    if (node) nodes_->SetFocusedVisibleIndex(node->VisibleIndex());
+    if (node) nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
     return true;
 }
 
@@ -592,10 +603,12 @@ TcxTreeListNode* TcxCustomTreeListControl::FocusSuccessor()
     return index < 0 ? nullptr : nodes_->GetVisibleNode(index);
 }
 
-void TcxCustomTreeListControl::FollowFocusSuccessor(TcxTreeListNode* successor)
+void TcxCustomTreeListControl::FollowFocusSuccessor(TcxTreeListNode* successor, int placeBefore)
 {
-    if (focusedRecordUpdatePosted_ && !postedFocusedNode_ && successor->IsVisible())
-        nodes_->SetFocusedVisibleIndex(successor->VisibleIndex());
+    // A sort that left the node where it was changes nothing: the place
+    // stays as kept, though it lies past the last row.
+    if (!focusedRecordUpdatePosted_ || postedFocusedNode_ || !successor->IsVisible()) return;
+    if (const int place = successor->VisibleIndex(); place != placeBefore) nodes_->SetFocusedVisibleIndex(place);
 }
 
 void TcxCustomTreeListControl::CheckFocusedItem()
@@ -1149,8 +1162,12 @@ void TcxCustomTreeListControl::AfterLayoutChanged()
         DoLayoutChangedEvent();
     });
     // Only now do the rows show the nodes as they are: settling the focus
-    // scrolls to it and places its editor by them.
+    // scrolls to it and places its editor by them. The layout left the
+    // focused item unchecked while the focus waited: a settled focus on a
+    // hidden node goes up to the row showing it.
+    const bool settling = focusedRecordUpdatePosted_;
     PostUpdateFocusedRecord();
+    if (settling) CheckFocusedItem();
     TcxExtEditingControl::AfterLayoutChanged();
 }
 

@@ -259,8 +259,11 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
 void TcxTreeListController::FocusedRecordChanging(int recordIndex)
 {
     // Deletions move the focus for a moment and renumber records; the
-    // edited row keeps its editor unless it goes itself (NodeDeleting).
-    if (TreeList()->IsFocusedRecordUpdatePosted() || GetNode(recordIndex) == reportedFocusedNode_) return;
+    // edited row keeps its editor unless it goes itself (NodeDeleting). No
+    // node focused next is never the edited row: the focus may have come to
+    // that row inside an update, not yet told.
+    if (TreeList()->IsFocusedRecordUpdatePosted()) return;
+    if (recordIndex >= 0 && GetNode(recordIndex) == reportedFocusedNode_) return;
     TcxCustomControlController::FocusedRecordChanging(recordIndex);
 }
 

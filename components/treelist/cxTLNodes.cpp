@@ -94,6 +94,9 @@ void TcxTreeListNode::Delete()
 void TcxTreeListNode::DeleteChildren()
 {
     TcxCustomTreeListControl* treeList = owner_->TreeList();
+    // The focus keeps its place as the rows were: each child leaves the
+    // rows before its own deletion would take it.
+    if (firstChild_ && !treeList->IsDestroying()) treeList->UpdateFocusedRecordPost();
     treeList->BeginNodeDeletion();
     try {
         treeList->BeginUpdate();

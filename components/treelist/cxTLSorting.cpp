@@ -373,8 +373,9 @@ void TcxTreeListNode::CustomSort(TcxTreeListCompareFunc compare, bool recurse)
     // anew in the same update (values changed by the same refresh) would
     // otherwise put another node at its place.
     TcxTreeListNode* successor = treeList->FocusSuccessor();
+    const int placeBefore = successor ? successor->VisibleIndex() : -1;
     job.Run(this);
-    if (successor) treeList->FollowFocusSuccessor(successor);
+    if (successor) treeList->FollowFocusSuccessor(successor, placeBefore);
 }
 
 // ---- the control's side --------------------------------------------------------------------

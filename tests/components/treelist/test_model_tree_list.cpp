@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -173,6 +174,13 @@ public:
             if (p == ancestor) return true;
         return false;
     }
+    // The node at a visible position, clamped into the visible rows; none without rows.
+    int AtVisibleIndex(int index) const
+    {
+        const std::vector<int> order = VisibleOrder();
+        if (order.empty() || index < 0) return 0;
+        return order[static_cast<std::size_t>(std::min<int>(index, static_cast<int>(order.size()) - 1))];
+    }
     int VisibleIndex(int id) const
     {
         const std::vector<int> order = VisibleOrder();
@@ -246,6 +254,12 @@ protected:
         if (__lsan_disable) __lsan_disable();
         Play(Config{true, false}, StepsOf(0, 20), false);
         if (__lsan_enable) __lsan_enable();
+        HonourEndSignals();
+    }
+    void TearDown() override
+    {
+        RestoreEndSignals();
+        TreeListTest::TearDown();
     }
     // Runs the steps on a fresh list in this process; the first finding, if any.
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
@@ -256,6 +270,10 @@ protected:
     bool RunSeed(unsigned seed, int steps);
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                 const Finding& finding);
+    // The windows made the end signals messages to a loop a long run never
+    // pumps (it waits on its runs): they end it and its run again.
+    void HonourEndSignals();
+    void RestoreEndSignals();
 
 private:
     // ---- one run
@@ -265,6 +283,7 @@ private:
     void Check(const Step& step);
     void Settle();
     void BracketClosed();
+    void TraceRows();
     bool AnySorted() const;
 
     // Resolving a step's numbers against the model.
@@ -318,6 +337,7 @@ private:
     int bracketStartFocus_ = 0;
     int bracketChanges_ = 0;
     std::string predictedError_;
+    std::vector<std::pair<int, struct sigaction>> savedSignals_;
     std::set<int> addedInUpdate_;
     std::vector<int> deletedByHandler_;
 };
@@ -903,16 +923,10 @@ void TheRandomProgrammer::Settle()
     if (pending_ && updates_ == 0) {
         pending_ = false;
         if (!model_.focus && !std::exchange(pendingNone_, false)) {
-            std::vector<int> visible = model_.VisibleOrder();
-            if (sorted_) {
-                // A sorted list sorts what the update changed before the
-                // focus settles: the position is that of the sorted rows.
-                visible.clear();
-                for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNextVisible())
-                    visible.push_back(IdOf(node));
-            }
-            if (!visible.empty() && pendingIndex_ >= 0)
-                FocusChangedTo(visible[static_cast<std::size_t>(std::min<int>(pendingIndex_, static_cast<int>(visible.size()) - 1))]);
+            // A sorted list passes the focus to the node at the position in
+            // the rows as the deletions left them, before the sort they
+            // post: that node keeps it wherever the sort then moves it.
+            if (const int successor = model_.AtVisibleIndex(pendingIndex_)) FocusChangedTo(successor);
         }
     }
     if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
@@ -932,10 +946,24 @@ void TheRandomProgrammer::Check(const Step& step)
     if (!IsInput(step.op)) Settle();
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
+    if (trace_) TraceRows();
     CheckFocus();
     CheckEvents();
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
+}
+
+// The rows the list shows and its focus, and where the model waits to put it.
+void TheRandomProgrammer::TraceRows()
+{
+    std::string rows;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNextVisible())
+        rows += " #" + std::to_string(IdOf(node));
+    std::string waiting;
+    if (pending_) waiting = pendingNone_ ? ", waiting for none" : ", waiting at row " + std::to_string(pendingIndex_);
+    const bool editing = list->Controller()->EditingController()->IsEditing();
+    Note("rows" + (rows.empty() ? std::string(" none") : rows) + "; focused #" + std::to_string(IdOf(list->FocusedNode())) +
+         (editing ? ", editing" : "") + waiting);
 }
 
 bool TheRandomProgrammer::AnySorted() const
@@ -947,6 +975,10 @@ bool TheRandomProgrammer::AnySorted() const
 
 void TheRandomProgrammer::CheckTree()
 {
+    // While a deleted focused node waits to pass the focus on, a sort that
+    // moves the node then in its place moves the place with it.
+    const int successor = sorted_ && pending_ && !model_.focus && !pendingNone_ ? model_.AtVisibleIndex(pendingIndex_) : 0;
+    const int placeBefore = successor ? model_.VisibleIndex(successor) : -1;
     int count = 0;
     std::map<int, int> parents;
     std::map<int, std::vector<int>> kids;
@@ -988,6 +1020,7 @@ void TheRandomProgrammer::CheckTree()
             Fail("tree", "the children of #" + std::to_string(parent) + " are in another order");
         }
     }
+    if (successor && model_.VisibleIndex(successor) != placeBefore) pendingIndex_ = model_.VisibleIndex(successor);
 }
 
 void TheRandomProgrammer::CheckFocus()
@@ -1063,6 +1096,40 @@ void TheRandomProgrammer::CheckSelection()
 
 namespace {
 
+volatile sig_atomic_t runningChild = 0;
+
+// Ends the run in progress, then this process as the signal would have.
+void EndWithTheRun(int signal)
+{
+    if (const pid_t child = runningChild; child > 0) kill(child, SIGKILL);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+}  // namespace
+
+void TheRandomProgrammer::HonourEndSignals()
+{
+    struct sigaction ending{};
+    ending.sa_handler = EndWithTheRun;
+    sigemptyset(&ending.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        // One ignored from the start (nohup) stays ignored.
+        struct sigaction saved{};
+        if (sigaction(signal, nullptr, &saved) != 0 || (signal != SIGTERM && saved.sa_handler == SIG_IGN)) continue;
+        sigaction(signal, &ending, nullptr);
+        savedSignals_.emplace_back(signal, saved);
+    }
+}
+
+void TheRandomProgrammer::RestoreEndSignals()
+{
+    for (const auto& [signal, saved] : savedSignals_) sigaction(signal, &saved, nullptr);
+    savedSignals_.clear();
+}
+
+namespace {
+
 // The leak checker's report of what this run left behind. The font
 // library keeps caches the checker cannot see, which are no finding.
 std::optional<Finding> LeakFinding()
@@ -1102,6 +1169,7 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     const pid_t child = fork();
     if (child == 0) {
         close(channel[0]);
+        for (const auto& [signal, saved] : savedSignals_) std::signal(signal, SIG_DFL);
         // A run that hangs is ended, and found.
         alarm(kRunSeconds);
         if (quiet) {
@@ -1118,12 +1186,14 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
         _exit(0);
     }
     close(channel[1]);
+    runningChild = child;
     std::string out;
     char buffer[4096];
     for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
     close(channel[0]);
     int status = 0;
     waitpid(child, &status, 0);
+    runningChild = 0;
     if (out.empty()) {
         if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
             return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
@@ -1212,25 +1282,20 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
 
 }  // namespace
 
-// CI's share: fixed seeds, each with a fixed number of calls. Seeds 4 and 10
-// are left out while the fault they show stays open: the focus where an
-// update bracket closes after a deletion inside it is not the one the focus
-// ruling gives (scripts/model treelist 60 4 shows it).
+// CI's share: fixed seeds, each with a fixed number of calls.
 TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 {
     constexpr unsigned kSeeds = 20;
     constexpr int kSteps = 250;
-    constexpr unsigned kOpen[] = {4, 10};
     int findings = 0;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed) {
-        if (std::find(std::begin(kOpen), std::end(kOpen), seed) != std::end(kOpen)) continue;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed)
         if (!RunSeed(seed, kSteps)) ++findings;
-    }
     EXPECT_EQ(findings, 0);
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
-// long; QUELVO_MODEL_REPLAY=FILE replays the calls a finding printed.
+// long, each QUELVO_MODEL_STEPS calls (default 400); QUELVO_MODEL_REPLAY=FILE
+// replays the calls a finding printed.
 TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
@@ -1245,10 +1310,12 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
     const char* first = std::getenv("QUELVO_MODEL_SEED");
     unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
+    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
+    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 400;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
     int runs = 0, findings = 0;
     for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
-        if (!RunSeed(seed, 400)) ++findings;
+        if (!RunSeed(seed, steps)) ++findings;
         if (runs % 20 == 19) {
             std::printf("... seed %u, %d findings so far\n", seed, findings);
             std::fflush(stdout);

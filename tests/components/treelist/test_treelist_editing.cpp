@@ -305,6 +305,74 @@ TEST_F(EditingTest, TakingTheFocusAwayInsideAnUpdateClosesTheEditorAtOnce)
     EXPECT_EQ(Value(c0, a), "zz");
 }
 
+// The children of the focused node go before it: the editor AlwaysShowEditor
+// keeps on it goes with the node all the same, though the focus came to the
+// node inside the update and is told only when the update ends.
+TEST_F(EditingTest, AnAlwaysShownEditorGoesWithItsNodeThoughItsChildrenGoFirst)
+{
+    const struct {
+        const char* what;
+        bool inside;  // the focus comes to the node inside the update
+        std::function<void(TcxTreeList*, TcxTreeListNode*)> remove;
+    } cases[] = {
+        {"focused inside, Delete", true, [](TcxTreeList*, TcxTreeListNode* n) { n->Delete(); }},
+        {"focused inside, DeleteSelection", true, [](TcxTreeList* l, TcxTreeListNode*) { l->DeleteSelection(); }},
+        {"focused before, Delete", false, [](TcxTreeList*, TcxTreeListNode* n) { n->Delete(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        Focus(c.inside ? n1 : n0, a);
+        list->BeginUpdate();
+        if (c.inside) list->SetFocusedNode(n0);
+        ASSERT_TRUE(Editing()->IsEditing());
+        c.remove(list, n0);
+        EXPECT_EQ(list->FocusedNode(), nullptr);
+        EXPECT_FALSE(Editing()->IsEditing()) << "an editor on no focused node";
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), n1) << "the node now at the focused position";
+        ExpectOver(n1, a);
+        EXPECT_EQ(Value(n1, a), "N1");
+    }
+}
+
+// A focus given and taken away again inside an update is told only when
+// the update ends: the editor AlwaysShowEditor opened on the node closes
+// at once all the same, though no node was focused before the update.
+TEST_F(EditingTest, AnEditorOpenedInsideAnUpdateClosesWhenTheFocusIsTakenAway)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, TcxTreeListNode*)> unfocus;
+    } ways[] = {
+        {"SetFocusedNode(none)", [](TcxTreeList* l, TcxTreeListNode*) { l->SetFocusedNode(nullptr); }},
+        {"SetFocused(false)", [](TcxTreeList*, TcxTreeListNode* n) { n->SetFocused(false); }},
+    };
+    for (const auto& way : ways)
+        for (const bool frozen : {false, true}) {
+            SCOPED_TRACE(std::string(way.what) + (frozen ? ", frozen" : ""));
+            Prepare();
+            list->OptionsBehavior()->SetAlwaysShowEditor(true);
+            list->SetFocusedNode(nullptr);
+            Pump();
+            if (frozen) list->Freeze();
+            list->BeginUpdate();
+            list->SetFocusedNode(n1);
+            ASSERT_TRUE(Editing()->IsEditing());
+            way.unfocus(list, n1);
+            EXPECT_EQ(list->FocusedNode(), nullptr);
+            EXPECT_FALSE(Editing()->IsEditing()) << "an editor on no focused node";
+            list->EndUpdate();
+            if (frozen) list->UnFreeze();
+            Pump();
+            EXPECT_EQ(list->FocusedNode(), nullptr);
+            EXPECT_FALSE(Editing()->IsEditing());
+            EXPECT_EQ(Value(n1, a), "N1");
+        }
+}
+
 // A frozen list keeps the rows of its last layout, deleted nodes' among
 // them, until it lays out again: an editor demanded meanwhile reads none.
 TEST_F(EditingTest, AnEditorDemandedInAFrozenListReadsNoRowOfADeletedNode)

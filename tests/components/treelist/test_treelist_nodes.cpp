@@ -680,6 +680,143 @@ TEST_F(NodeControlTest, InsideAnUpdateTheFocusOfADeletedNodeIsNoneUntilItsEnd)
     EXPECT_EQ(list->FocusedNode(), r1) << "the node now at the focused position";
 }
 
+// A focused node hidden inside the update under a collapsed node shows its
+// focus on that node's row: when that node goes with it, the focus goes to
+// the row that took that row's place.
+TEST_F(NodeControlTest, AFocusedNodeHiddenInsideAnUpdateGoesToTheRowInPlaceOfTheOneShowingIt)
+{
+    const struct {
+        const char* what;
+        bool moved;  // the focused node is moved under the collapsed node, or is its child collapsed
+    } cases[] = {{"moved under a collapsed node", true}, {"its parent collapsed", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1);
+        AddRow(nullptr, {"R0"});
+        TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+        AddRow(nullptr, {"R2"});
+        TcxTreeListNode* holder = AddRow(nullptr, {"H"});
+        AddRow(holder, {"K0"});
+        TcxTreeListNode* k1 = AddRow(holder, {"K1"});
+        TcxTreeListNode* r4 = AddRow(nullptr, {"R4"});
+        AddRow(nullptr, {"R5"});
+        if (!c.moved) holder->Expand(false);
+        // Either way the focus row moves: from R1 (1) or K1 (5) to H (2 or 3).
+        TcxTreeListNode* focused = c.moved ? r1 : k1;
+        focused->SetFocused(true);
+        Pump();
+        list->BeginUpdate();
+        if (c.moved) focused->MoveTo(holder, tlamAddChild);
+        else holder->Collapse(false);
+        holder->Delete();
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), r4) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
+// The same for a hidden node the program focuses while deletions wait.
+TEST_F(NodeControlTest, AHiddenNodeFocusedWhileDeletionsWaitPassesTheFocusOnAsTheRowShowingIt)
+{
+    MakeTreeList(1);
+    TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+    AddRow(nullptr, {"R1"});
+    TcxTreeListNode* holder = AddRow(nullptr, {"H"});
+    TcxTreeListNode* kid = AddRow(holder, {"K"});
+    TcxTreeListNode* r3 = AddRow(nullptr, {"R3"});
+    TcxTreeListNode* r4 = AddRow(nullptr, {"R4"});
+    r4->SetFocused(true);
+    Pump();
+    list->BeginUpdate();
+    r0->Delete();
+    kid->SetFocused(true);
+    holder->Delete();
+    list->EndUpdate();
+    Pump();
+    EXPECT_EQ(list->FocusedNode(), r3) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+}
+
+// A focused node that outlives the deletions of an update but ends it
+// hidden under a collapsed node gives the focus to that node as the update
+// ends, as without the deletions, whether it was focused before them or
+// after; a node added meanwhile has the deleted records removed already.
+TEST_F(NodeControlTest, AFocusedNodeHiddenByTheUpdateOfItsDeletionsGivesTheFocusUp)
+{
+    for (const bool focusedAfter : {false, true}) {
+        SCOPED_TRACE(focusedAfter ? "focused after the deletion" : "focused before the deletion");
+        MakeTreeList(1);
+        TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+        TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+        TcxTreeListNode* holder = AddRow(nullptr, {"H"});
+        AddRow(holder, {"K"});
+        TcxTreeListNode* r3 = AddRow(nullptr, {"R3"});
+        (focusedAfter ? r3 : r1)->SetFocused(true);
+        Pump();
+        list->BeginUpdate();
+        r0->Delete();
+        AddRow(nullptr, {"R4"});
+        if (focusedAfter) list->SetFocusedNode(r1);
+        r1->MoveTo(holder, tlamAddChild);
+        list->EndUpdate();
+        EXPECT_EQ(list->FocusedNode(), holder) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), holder);
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
+// Deleting a parent deletes its children first: the focus on one of them
+// still goes to the row at its place as the rows were before the deletion.
+TEST_F(NodeControlTest, AFocusedChildDeletedWithItsParentPassesTheFocusToTheRowAtItsPlace)
+{
+    const struct {
+        const char* what;
+        bool shown, frozen, selection;
+    } cases[] = {{"shown", true, false, false},
+                 {"frozen", true, true, false},
+                 {"without a window", false, false, false},
+                 {"frozen, DeleteSelection", true, true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1, c.shown);
+        list->OptionsSelection()->SetMultiSelect(true);
+        AddRow(nullptr, {"A0"});
+        AddRow(nullptr, {"A1"});
+        TcxTreeListNode* parent = AddRow(nullptr, {"P"});
+        AddRow(parent, {"K0"});
+        TcxTreeListNode* k1 = AddRow(parent, {"K1"});
+        AddRow(parent, {"K2"});
+        AddRow(nullptr, {"B0"});
+        AddRow(nullptr, {"B1"});
+        TcxTreeListNode* b2 = AddRow(nullptr, {"B2"});
+        parent->Expand(false);
+        k1->SetFocused(true);
+        Pump();
+        if (c.frozen) list->Freeze();
+        // Rows counted again the next time they are asked for: a list that
+        // does not lay out counts them during the deletion.
+        AddRow(nullptr, {"B3"});
+        if (c.selection) {
+            list->Subselect(parent);
+            list->DeleteSelection();
+        } else {
+            parent->Delete();
+        }
+        EXPECT_EQ(list->FocusedNode(), b2) << "at once";
+        if (c.frozen) list->UnFreeze();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), b2) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // Records are renumbered when the update ends: a node focused after the
 // deletions keeps the focus then, as one focused before them does.
 TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)

@@ -3,7 +3,8 @@
 // records out of step with nodes, compares that never answer equal, that a
 // sort which moves nothing refreshes nothing, and that sorting by keys
 // gives the order of the record compare, and the focus of a deleted row
-// passing to the row in its place while another sorts past it.
+// passing to the row in its place while another sorts past it, and staying
+// at its place through a sort that moves no row.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -212,6 +213,32 @@ TEST_F(SortingTest, TheFocusOfADeletedRowPassesOnThoughAnotherRowSortsPastIt)
         Pump();
         ASSERT_NE(list->FocusedNode(), nullptr);
         EXPECT_EQ(list->FocusedNode(), next) << "focused: tag " << list->FocusedNode()->GetValue(1).AsInt64();
+    }
+}
+
+// A sort that leaves every row where it was changes nothing about where
+// the focus of a deleted row goes: here the place past the last row, where
+// rows added later in the update come.
+TEST_F(SortingTest, ASortThatMovesNoRowKeepsTheFocusOfADeletedRowWhereItWas)
+{
+    for (const bool sortBetween : {false, true}) {
+        SCOPED_TRACE(sortBetween ? "a sort between" : "no sort between");
+        if (form) form->Free();
+        form = nullptr;
+        list = nullptr;
+        MakeKeyed({{1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 5}});
+        Column(0)->SetSortOrder(soAscending);
+        list->Items(4)->SetFocused(true);
+        Pump();
+        list->BeginUpdate();
+        list->Items(4)->Delete();
+        list->Items(3)->Delete();
+        if (sortBetween) Root()->AlphaSort(true);
+        MakeKeyed({{6, 6}, {7, 7}});
+        list->EndUpdate();
+        Pump();
+        ASSERT_NE(list->FocusedNode(), nullptr);
+        EXPECT_EQ(list->FocusedNode()->GetValue(1).AsInteger(), 7) << "the row now at the focused position";
     }
 }
 
