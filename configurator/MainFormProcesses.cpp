@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "components/treelist/cxTL.h"
 #include "configurator/MainFormUnit.h"
@@ -176,10 +178,20 @@ void TMainForm::TerminateNowClick(TObject*) { ClosePidOfFocusedRow(false); }
 
 void TMainForm::TerminateProcessHarshly1Click(TObject*) { ClosePidOfFocusedRow(true); }
 
+// The menu's items act on the process whose row it opened on: when that
+// process ends meanwhile, the focus passes to the next row, whose process
+// the user never chose.
+void TMainForm::ProcessPopupMenuPopup(TObject*)
+{
+    const TcxTreeListNode* row = cxTreeListProcesses->FocusedNode();
+    menuPid_ = row && RecordOf(row) ? RecordOf(row)->Pid : 0;
+}
+
 void TMainForm::ClosePidOfFocusedRow(bool terminate)
 {
     const TcxTreeListNode* row = cxTreeListProcesses->FocusedNode();
-    if (!row || !RecordOf(row)) return;
+    const std::optional<DWORD> opened = std::exchange(menuPid_, std::nullopt);
+    if (!row || !RecordOf(row) || (opened && *opened != RecordOf(row)->Pid)) return;
     // The row goes once a later sample no longer sees the process.
     cfg::Watcher().ClosePid(RecordOf(row)->Pid, 3, terminate);
 }
