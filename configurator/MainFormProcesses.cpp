@@ -57,6 +57,20 @@ void Unfocus(TcxTreeListNode* row)
     row->SetSelected(false);
 }
 
+// The row an editor is open on: its process and its place among the rows
+// shown; no process while no editor is open.
+struct EditedRow {
+    DWORD pid = 0;
+    int place = -1;
+};
+
+EditedRow EditedRowOf(const TcxTreeList* list)
+{
+    const TcxTreeListNode* row = list->FocusedNode();
+    if (!row || !RecordOf(row) || !list->Controller()->EditingController()->IsEditing()) return {};
+    return {RecordOf(row)->Pid, row->VisibleIndex()};
+}
+
 }  // namespace
 
 // ---- the refresh -----------------------------------------------------------------------------
@@ -64,10 +78,22 @@ void Unfocus(TcxTreeListNode* row)
 void TMainForm::RefreshProcessList()
 {
     const bool hideLow = HideLowCheckBox->Checked();
-    cxTreeListProcesses->BeginUpdate();
-    ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
-    const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
-    for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
+    const EditedRow edited = EditedRowOf(cxTreeListProcesses);
+    {
+        cxTreeListProcesses->BeginUpdate();
+        ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
+        const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
+        for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
+    }
+    // A list dropped down from a cell stays where it opened: when rows
+    // above came or went, or the sort placed the row elsewhere, the editor
+    // closes unposted and the row gives up the focus, as when the list
+    // scrolls. An editor whose own row went has closed with it.
+    const EditedRow now = EditedRowOf(cxTreeListProcesses);
+    if (edited.pid != 0 && now.pid == edited.pid && now.place != edited.place) {
+        cxTreeListProcesses->CancelEdit();
+        Unfocus(cxTreeListProcesses->FocusedNode());
+    }
 }
 
 void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
