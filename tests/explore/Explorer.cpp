@@ -32,8 +32,13 @@ constexpr std::size_t kFewestProcesses = 60, kMostProcesses = 200;
 // The drop-down button at the right end of a combo cell.
 constexpr int kCellButton = 20;
 constexpr auto kAnswerLimit = 5s;
-// How long a row may lag /proc: the list is refreshed every second.
+// How long a row may lag /proc before the session asks the window to show
+// that it has refreshed since (RefreshedSince): the list is refreshed every
+// second, a loaded machine makes that later.
 constexpr auto kRowLag = 3500ms;
+// How long a refresh may take to show on a loaded machine before the
+// window counts as lagging.
+constexpr auto kRefreshLimit = 30s;
 
 const std::vector<std::string> kPriorityTexts = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime",
                                                  "Unknown", ""};
@@ -1043,7 +1048,53 @@ Finding Session::CheckRows()
         }
         std::this_thread::sleep_for(300ms);
     } while (std::chrono::steady_clock::now() < end);
+    // Late, or an old value back: told by a refresh the screen shows.
+    std::string witness;
+    const std::optional<bool> refreshed = RefreshedSince(&witness);
+    if (refreshed == false) return {"lag", "", "the window showed no refresh of its list within 30 s: " + witness};
+    if (refreshed) {
+        const Picture shot = Shot();
+        const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+        if (OpenPopup() || !list.Found() || list.columns.size() != kProcessCaptions.size()) return {};
+        Reading reading;
+        wrong = RowsAgainstProc(shot, list, reading);
+        if (wrong.empty()) return {};
+        wrong += "after a refresh (" + witness + "); ";
+    }
     return {"priority", "", wrong + "(screen: " + Shoot("rows") + ")"};
+}
+
+std::optional<bool> Session::RefreshedSince(std::string* witness)
+{
+    if (!Shown() || OpenPopup() || ActivePage() != static_cast<int>(Page::Processes)) return std::nullopt;
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found()) return std::nullopt;
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    const std::optional<std::size_t> priorities = ColumnOf(shot, list, kProcessCaptions[kPriorityValue]);
+    if (!names || !priorities) return std::nullopt;
+    const std::vector<std::string> all = NamesShown().all;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), all);
+        const Worker* w = name && !name->empty() && *name != held_.name ? WorkerNamed(*name) : nullptr;
+        if (!w || w->was.size() || PidsNamed(w->name).size() != 1) continue;
+        const int nice = acceptance::NiceOf(w->pid);
+        const int other = nice >= 15 ? 10 : 19;
+        if (nice == -100 || ::setpriority(PRIO_PROCESS, static_cast<id_t>(w->pid), other) != 0) continue;
+        const std::string want = PriorityText(other), of = w->name;
+        *witness = of + " given \"" + want + "\"";
+        return acceptance::WaitFor([&] {
+            const Picture now = Shot();
+            const acceptance::ListView seen = acceptance::ReadList(now, Inside());
+            if (!seen.Found() || OpenPopup()) return false;
+            const std::optional<std::size_t> at = RowNamed(now, seen, *names, of);
+            if (!at || *priorities >= seen.columns.size()) return false;
+            Rect cell = seen.Cell(*at, *priorities).Inset(2);
+            cell.right -= kCellButton;
+            return reader_.Read(now, cell, kPriorityTexts) == want;
+        }, kRefreshLimit, 200ms);
+    }
+    return std::nullopt;
 }
 
 std::string Session::Shoot(const std::string& name) const

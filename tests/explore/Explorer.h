@@ -218,6 +218,14 @@ private:
     Finding CheckSanitizer(pid_t program);
     Finding CheckAnswers();
     Finding CheckRows();
+    // Whether the window has refreshed its process list since the call, as
+    // the screen shows it: a process of the session's own whose row is in
+    // view, not the held one, gets another priority, and its row is
+    // watched until it shows it. True once it does; false when it did not
+    // within the limit (the window lags); nothing when no row could tell.
+    // A value that disagrees with /proc after such a refresh came back
+    // stale; before it, the window is only late.
+    std::optional<bool> RefreshedSince(std::string* witness);
     // The program names of the processes there are, and of those there
     // were, as rows may show them.
     struct Names {

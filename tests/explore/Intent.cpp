@@ -247,8 +247,17 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
         return read == want;
     };
     if (acceptance::WaitFor(right, kCellLag, 200ms) || !shown) return {};
+    // Late, or an old value back: told by a refresh the screen shows.
+    std::string witness, when;
+    if (!held_.caption.empty()) {
+        const std::optional<bool> refreshed = RefreshedSince(&witness);
+        if (refreshed == false)
+            return {"lag", "", "the window showed no refresh of its list within 30 s: " + witness};
+        if (refreshed && acceptance::WaitFor(right, 1s, 200ms)) return {};
+        if (refreshed) when = " after a refresh (" + witness + ")";
+    }
     return {"intent", how + " " + (held_.caption.empty() ? kOption : held_.caption) + " on the screen",
-            "it shows " + Quoted(*shown)};
+            "it shows " + Quoted(*shown) + when};
 }
 
 Finding Session::Expect(const std::string& meant)
