@@ -1058,7 +1058,10 @@ Finding Session::CheckRows()
         if (OpenPopup() || !list.Found() || list.columns.size() != kProcessCaptions.size()) return {};
         Reading reading;
         wrong = RowsAgainstProc(shot, list, reading);
-        if (wrong.empty()) return {};
+        if (wrong.empty()) {
+            ++reading_.late;
+            return {};
+        }
         wrong += "after a refresh (" + witness + "); ";
     }
     return {"priority", "", wrong + "(screen: " + Shoot("rows") + ")"};
@@ -1189,6 +1192,7 @@ Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t s
             summary.reading.unusual += session.Read().unusual;
             summary.reading.endedByMenu += session.Read().endedByMenu;
             summary.reading.judged += session.Read().judged;
+            summary.reading.late += session.Read().late;
         }
         out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
         if (!finding || finding.kind == "closed") continue;

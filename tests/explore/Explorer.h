@@ -66,6 +66,7 @@ struct Reading {
     long unusual = 0;  // rows read with a priority other than Normal
     long endedByMenu = 0;  // processes of the session the window's menu ended
     long judged = 0;  // gestures whose intent was judged
+    long late = 0;    // rows or cells that lagged /proc past 3.5 s and were right once a refresh showed
 };
 
 class Session : public acceptance::Scenario {

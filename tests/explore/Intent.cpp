@@ -253,7 +253,10 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
         const std::optional<bool> refreshed = RefreshedSince(&witness);
         if (refreshed == false)
             return {"lag", "", "the window showed no refresh of its list within 30 s: " + witness};
-        if (refreshed && acceptance::WaitFor(right, 1s, 200ms)) return {};
+        if (refreshed && acceptance::WaitFor(right, 1s, 200ms)) {
+            ++reading_.late;
+            return {};
+        }
         if (refreshed) when = " after a refresh (" + witness + ")";
     }
     return {"intent", how + " " + (held_.caption.empty() ? kOption : held_.caption) + " on the screen",
