@@ -121,7 +121,17 @@ int Number(const std::vector<std::string>& words, std::size_t at, int otherwise)
 
 // ---- the session -----------------------------------------------------------------------------
 
-Session::Session(std::uint64_t seed) : seed_(seed), rng_(seed), reader_("MS Sans Serif", 11) {}
+namespace {
+
+// Odd seeds from 1000 on run on a desktop at 200 %; CI's fixed seeds at 100 %.
+int ScaleOf(std::uint64_t seed) { return seed >= 1000 && seed % 2 == 1 ? 2 : 1; }
+
+}  // namespace
+
+Session::Session(std::uint64_t seed) : seed_(seed), rng_(seed), reader_("MS Sans Serif", 11, ScaleOf(seed))
+{
+    scale_ = ScaleOf(seed);
+}
 
 Session::~Session()
 {
@@ -290,11 +300,12 @@ int Session::ActivePage() const
     // The pressed tab is boxed all along its top edge.
     const std::vector<Rect> tabs = Tabs();
     const Rect inside = Inside();
-    const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8});
-    const acceptance::Colour face = row.At(inside.right - 12, inside.top + 4);
+    const int s = desktop_.Scale();
+    const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8 * s});
+    const acceptance::Colour face = row.At(inside.right - 12 * s, inside.top + 4 * s);
     for (std::size_t i = 0; i < tabs.size() && i < 3; ++i) {
         bool boxed = tabs[i].Width() > 4;
-        for (int x = tabs[i].left + 1; boxed && x + 1 < tabs[i].right; ++x) boxed = row.At(x, inside.top + 4) != face;
+        for (int x = tabs[i].left + 1; boxed && x + 1 < tabs[i].right; ++x) boxed = row.At(x, inside.top + 4 * s) != face;
         if (boxed) return static_cast<int>(i);
     }
     return -1;
@@ -453,7 +464,7 @@ std::vector<std::string> Session::Captions(const Picture& shot, const acceptance
         std::optional<std::string> caption = reader_.Read(shot, header.Inset(3), kProcessCaptions);
         if (!caption || caption->empty()) {
             Rect left = header.Inset(3);
-            left.right -= 14;
+            left.right -= 14 * desktop_.Scale();
             caption = reader_.Read(shot, left, kProcessCaptions);
         }
         captions.push_back(caption.value_or(""));
@@ -1009,7 +1020,7 @@ std::string Session::RowsAgainstProc(const Picture& shot, const acceptance::List
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
         const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *nameColumn).Inset(2), names.all);
         Rect cell = list.Cell(row, *priorityColumn).Inset(2);
-        cell.right -= kCellButton;
+        cell.right -= kCellButton * desktop_.Scale();
         const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
         if (!name || !priority || name->empty()) continue;
         ++reading.read;
@@ -1093,7 +1104,7 @@ std::optional<bool> Session::RefreshedSince(std::string* witness)
             const std::optional<std::size_t> at = RowNamed(now, seen, *names, of);
             if (!at || *priorities >= seen.columns.size()) return false;
             Rect cell = seen.Cell(*at, *priorities).Inset(2);
-            cell.right -= kCellButton;
+            cell.right -= kCellButton * desktop_.Scale();
             return reader_.Read(now, cell, kPriorityTexts) == want;
         }, kRefreshLimit, 200ms);
     }

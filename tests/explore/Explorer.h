@@ -13,7 +13,7 @@
 // Quelvo.ini; a pick sets the item the screen showed highlighted when it
 // was taken; a menu acts on the row focused when it opened, or on none.
 // The pointer rests where a user leaves it: anywhere, often where a list
-// is about to open.
+// is about to open. Odd seeds from 1000 on run on a desktop at 200 %.
 //
 // A step is a line of text ("click cell 3 2", "keys Alt+Down", "churn 17")
 // whose targets are found on the screen when it runs, so a list of steps

@@ -100,7 +100,7 @@ void Session::Hold(const std::vector<std::string>& words)
     // Every name a row may show, so that a look-alike never passes for one.
     const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
     Rect cell = list.Cell(row, *column).Inset(2);
-    cell.right -= kButton;
+    cell.right -= kButton * desktop_.Scale();
     const std::optional<std::string> text = reader_.Read(shot, cell, held.items);
     if (!name || name->empty() || !text) return;
     held.name = *name;
@@ -239,7 +239,7 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
         const std::optional<Rect> cell = HeldCell();
         if (!cell) return false;
         Rect text = held_.caption.empty() ? *cell : cell->Inset(2);
-        if (!held_.caption.empty()) text.right -= kButton;
+        if (!held_.caption.empty()) text.right -= kButton * desktop_.Scale();
         std::vector<std::string> items = held_.items;
         items.push_back("Unknown");
         const std::optional<std::string> read = reader_.Read(Shot(), text, items);
