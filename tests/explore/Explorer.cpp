@@ -63,6 +63,17 @@ std::string ProgramName(pid_t pid)
     return name;
 }
 
+// Whether a process has a handler of its own for a signal: a worker just
+// started may not have set it yet, and the signal's default ends it.
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
+}
+
 std::vector<pid_t> AllProcesses()
 {
     std::vector<pid_t> pids;
@@ -236,7 +247,7 @@ void Session::Churn(std::uint64_t seed)
     for (int i = 0; i < starting && workers_.size() < kMostProcesses; ++i) StartWorker(rng);
     for (int i = 0; i < turning && !workers_.empty(); ++i) {
         Worker& w = workers_[static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1))];
-        if (w.becomes.empty()) continue;
+        if (w.becomes.empty() || !Catches(w.pid, SIGUSR2)) continue;
         ::kill(w.pid, SIGUSR2);
         w.was = w.name;
         w.name = w.becomes;
