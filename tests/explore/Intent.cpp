@@ -107,8 +107,9 @@ void Session::Hold(const std::vector<std::string>& words)
     held.text = *text;
     for (const pid_t pid : PidsNamed(held.name))
         if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
-    // A priority is judged in /proc: a row of no process is not held.
-    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.empty()) return;
+    // A priority is judged in /proc: a row of no process is not held, nor
+    // one of a name several processes have, which the screen cannot tell apart.
+    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.size() != 1) return;
     held.active = true;
     held_ = held;
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
