@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "components/treelist/cxTL.h"
 #include "configurator/MainFormUnit.h"
@@ -55,6 +57,20 @@ void Unfocus(TcxTreeListNode* row)
     row->SetSelected(false);
 }
 
+// The row an editor is open on: its process and its place among the rows
+// shown; no process while no editor is open.
+struct EditedRow {
+    DWORD pid = 0;
+    int place = -1;
+};
+
+EditedRow EditedRowOf(const TcxTreeList* list)
+{
+    const TcxTreeListNode* row = list->FocusedNode();
+    if (!row || !RecordOf(row) || !list->Controller()->EditingController()->IsEditing()) return {};
+    return {RecordOf(row)->Pid, row->VisibleIndex()};
+}
+
 }  // namespace
 
 // ---- the refresh -----------------------------------------------------------------------------
@@ -62,10 +78,22 @@ void Unfocus(TcxTreeListNode* row)
 void TMainForm::RefreshProcessList()
 {
     const bool hideLow = HideLowCheckBox->Checked();
-    cxTreeListProcesses->BeginUpdate();
-    ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
-    const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
-    for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
+    const EditedRow edited = EditedRowOf(cxTreeListProcesses);
+    {
+        cxTreeListProcesses->BeginUpdate();
+        ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
+        const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
+        for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
+    }
+    // A list dropped down from a cell stays where it opened: when rows
+    // above came or went, or the sort placed the row elsewhere, the editor
+    // closes unposted and the row gives up the focus, as when the list
+    // scrolls. An editor whose own row went has closed with it.
+    const EditedRow now = EditedRowOf(cxTreeListProcesses);
+    if (edited.pid != 0 && now.pid == edited.pid && now.place != edited.place) {
+        cxTreeListProcesses->CancelEdit();
+        Unfocus(cxTreeListProcesses->FocusedNode());
+    }
 }
 
 void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
@@ -176,10 +204,20 @@ void TMainForm::TerminateNowClick(TObject*) { ClosePidOfFocusedRow(false); }
 
 void TMainForm::TerminateProcessHarshly1Click(TObject*) { ClosePidOfFocusedRow(true); }
 
+// The menu's items act on the process whose row it opened on: when that
+// process ends meanwhile, the focus passes to the next row, whose process
+// the user never chose.
+void TMainForm::ProcessPopupMenuPopup(TObject*)
+{
+    const TcxTreeListNode* row = cxTreeListProcesses->FocusedNode();
+    menuPid_ = row && RecordOf(row) ? RecordOf(row)->Pid : 0;
+}
+
 void TMainForm::ClosePidOfFocusedRow(bool terminate)
 {
     const TcxTreeListNode* row = cxTreeListProcesses->FocusedNode();
-    if (!row || !RecordOf(row)) return;
+    const std::optional<DWORD> opened = std::exchange(menuPid_, std::nullopt);
+    if (!row || !RecordOf(row) || (opened && *opened != RecordOf(row)->Pid)) return;
     // The row goes once a later sample no longer sees the process.
     cfg::Watcher().ClosePid(RecordOf(row)->Pid, 3, terminate);
 }

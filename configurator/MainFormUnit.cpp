@@ -126,6 +126,7 @@ TClass TMainForm::StaticClass()
         b.Method("HideLowCheckBoxClick", &F::HideLowCheckBoxClick);
         b.Method("TerminateNowClick", &F::TerminateNowClick);
         b.Method("TerminateProcessHarshly1Click", &F::TerminateProcessHarshly1Click);
+        b.Method("ProcessPopupMenuPopup", &F::ProcessPopupMenuPopup);
         b.Method("AddRuleClick", &F::AddRuleClick);
         b.Method("DeleteRuleClick", &F::DeleteRuleClick);
         b.Method("FileDropperRulesDrop", &F::FileDropperRulesDrop);

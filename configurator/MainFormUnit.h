@@ -4,6 +4,7 @@
 // one-second watch cycle. Settings live in "Quelvo.ini" in the program's
 // folder; every save asks a running tray program to reload them.
 
+#include <optional>
 #include <string>
 
 #include "engine/ProcessWatcher.h"
@@ -198,6 +199,7 @@ public:
     void HideLowCheckBoxClick(hostlib::TObject* sender);
     void TerminateNowClick(hostlib::TObject* sender);
     void TerminateProcessHarshly1Click(hostlib::TObject* sender);
+    void ProcessPopupMenuPopup(hostlib::TObject* sender);
     void AddRuleClick(hostlib::TObject* sender);
     void DeleteRuleClick(hostlib::TObject* sender);
     void FileDropperRulesDrop(hostlib::TObject* sender, const std::string& path);
@@ -255,6 +257,9 @@ private:
     void RefreshProcessRow(ProcessObject* record, bool hideLow);
     void RenameRow(TcxTreeListNode* row, const ProcessObject* record);
     void ClosePidOfFocusedRow(bool terminate);
+    // The process whose row the process menu opened on (0: none), until
+    // one of its items acts.
+    std::optional<DWORD> menuPid_;
     // The log file followed by the view, and the view's text: its last
     // kLogViewBytes, so a log of any size costs the same to show.
     quelvo::sys::FileTail logTail_{quelvo::configurator::kLogViewBytes};

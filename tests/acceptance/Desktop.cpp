@@ -233,7 +233,8 @@ ListView ReadList(const Picture& p, Rect within)
     int y = bottom + 1;
     for (; y < r.bottom; ++y) {
         if (MostlyOf(p, y, left, right, kGrid, 70)) {
-            list.rows.push_back({left, rowTop, right, y});
+            // A scaled desktop draws a grid line more than a pixel thick.
+            if (y > rowTop) list.rows.push_back({left, rowTop, right, y});
             rowTop = y + 1;
         } else if (!MostlyOf(p, y, left, right, kWhite, 1)) {
             break;

@@ -181,15 +181,15 @@ TEST_F(CellEditingTest, ARulePickedByKeyboardReachesBothLists)
     }
 }
 
-TEST_F(CellEditingTest, AnOpenListStaysOpenWhileOtherProcessesComeAndGoAndEndsWithItsOwn)
+TEST_F(CellEditingTest, AnOpenListStaysOpenWhileProcessesBelowComeAndGoAndClosesWhenItsRowMovesOrEnds)
 {
     OpenWithProcesses();
     form->PageControl->SetActivePage(form->ProcessTabSheet);
     ClickCellButton(Processes(), Row(101), 3);
-    fake.EndProcess(100);
+    fake.EndProcess(102);
     fake.AddProcess(103, "/usr/bin/new.exe");
     Tick();
-    ASSERT_EQ(Row(100), nullptr);
+    ASSERT_EQ(Row(102), nullptr);
     ASSERT_NE(Editor(Processes()), nullptr) << "the editor stays";
     EXPECT_TRUE(Editor(Processes())->DroppedDown()) << "and so does its list";
     EXPECT_EQ(Processes()->FocusedNode(), Row(101));
@@ -197,11 +197,21 @@ TEST_F(CellEditingTest, AnOpenListStaysOpenWhileOtherProcessesComeAndGoAndEndsWi
     ASSERT_EQ(fake.priorityChanges.size(), 1u);
     EXPECT_EQ(fake.priorityChanges[0].pid, 101u) << "the pick reaches the row the list was opened on";
 
+    // A process above it ends: the row moves away from where its list
+    // dropped down. The list and its editor close, nothing is set, and the
+    // row gives up the focus, as when the list scrolls.
+    ClickCellButton(Processes(), Row(101), 3);
+    fake.EndProcess(100);
+    Tick();
+    EXPECT_EQ(Editor(Processes()), nullptr);
+    EXPECT_EQ(Processes()->FocusedNode(), nullptr);
+    EXPECT_EQ(fake.priorityChanges.size(), 1u);
+
     // The list's own process ends: the list and its editor go, nothing is
     // set; the row that takes its place (the tray's) takes the focus, with
     // no editor open on it.
-    ClickCellButton(Processes(), Row(102), 3);
-    fake.EndProcess(102);
+    ClickCellButton(Processes(), Row(101), 3);
+    fake.EndProcess(101);
     Tick();
     EXPECT_EQ(Editor(Processes()), nullptr);
     EXPECT_EQ(Processes()->FocusedNode(), Row(kTrayPid));

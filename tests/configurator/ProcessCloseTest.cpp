@@ -36,6 +36,7 @@ public:
     {
         hostlib::TPopupMenu::SetTracker([this](hostlib::TPopupMenu* menu, int, int) -> hostlib::TMenuItem* {
             shown.push_back(menu);
+            if (whileOpen) whileOpen();
             for (int i = 0; i < menu->Items()->Count(); ++i)
                 if (menu->Items()->Items(i)->Caption() == pick) return menu->Items()->Items(i);
             return nullptr;
@@ -47,6 +48,8 @@ public:
 
     std::vector<hostlib::TComponent*> shown;
     std::string pick;
+    // What happens while the menu is open, before the pick.
+    std::function<void()> whileOpen;
 };
 
 class RealProcessTest : public ConfiguratorTest {
@@ -240,3 +243,40 @@ TEST_F(RealProcessTest, TheRuleListsMenuOpensOnARowOnItsEmptyPartAndByKeysAndDel
 }
 
 }  // namespace
+
+TEST_F(RealProcessTest, AMenuWhoseRowsProcessEndsWhileItIsOpenEndsNoOtherProcess)
+{
+    const pid_t chosen = StartChild(false);
+    const pid_t next = StartChild(false);
+    Open();
+    form->HideLowCheckBox->SetChecked(false);
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    Ticks(1);
+    ASSERT_NE(RowOf(chosen), nullptr);
+    ASSERT_NE(RowOf(next), nullptr);
+    TcxTreeList* list = form->cxTreeListProcesses;
+    list->MakeNodeVisible(RowOf(chosen));
+    Pump();
+
+    MenuCatcher menus;
+    // The chosen process ends while the menu is open; a tick drops its
+    // row, and the focus passes to the next one (ours, unless a process of
+    // the machine started between the two).
+    menus.pick = "&Forced Termination of Process";
+    menus.whileOpen = [&] {
+        ::kill(chosen, SIGKILL);
+        EndedBy(chosen);
+        Ticks(1);
+        EXPECT_NE(list->FocusedNode(), nullptr);
+    };
+    RightClick(NameCellOf(list, RowOf(chosen), 2));
+    ASSERT_EQ(menus.shown.size(), 1u);
+    EXPECT_EQ(EndedBy(next, 300ms), 0) << "the menu ended the process of the row after";
+
+    // A menu opened on the row the focus passed to acts on it.
+    menus.whileOpen = nullptr;
+    ASSERT_NE(RowOf(next), nullptr);
+    RightClick(NameCellOf(list, RowOf(next), 2));
+    ASSERT_EQ(menus.shown.size(), 2u);
+    EXPECT_NE(EndedBy(next), 0) << "the row's process runs on";
+}

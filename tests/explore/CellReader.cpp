@@ -28,13 +28,13 @@ constexpr int kLeastContrast = 80;
 
 }  // namespace
 
-CellReader::CellReader(std::string face, int pixels) : face_(std::move(face)), pixels_(pixels) {}
+CellReader::CellReader(std::string face, int pixels, int scale) : face_(std::move(face)), pixels_(pixels), scale_(scale) {}
 
 const CellReader::Mask& CellReader::Drawn(const std::string& text, bool bold)
 {
     const auto key = std::make_pair(text, bold);
     if (const auto found = drawn_.find(key); found != drawn_.end()) return found->second;
-    const TextDrawing d = DrawText(face_, pixels_, bold, text);
+    const TextDrawing d = DrawText(face_, pixels_, bold, text, scale_);
     const int width = d.width, height = d.height;
     const std::vector<std::uint8_t>& full = d.ink;
     int left = width, top = height, right = 0, bottom = 0;

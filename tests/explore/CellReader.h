@@ -16,8 +16,9 @@ namespace explore {
 
 class CellReader {
 public:
-    // The font of the window: its face name and height in pixels.
-    CellReader(std::string face, int pixels);
+    // The font of the window: its face name and height in pixels, on a
+    // display scaled by `scale`.
+    CellReader(std::string face, int pixels, int scale = 1);
 
     // "" for a box without ink; the candidate that matches its ink, or
     // nothing when none does (covered, cut short, an open editor).
@@ -37,6 +38,7 @@ private:
 
     std::string face_;
     int pixels_;
+    int scale_;
     std::map<std::pair<std::string, bool>, Mask> drawn_;
 };
 

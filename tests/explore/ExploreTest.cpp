@@ -20,7 +20,8 @@ void Judge(const Summary& summary)
     std::cout << summary.sessions << " sessions, " << summary.steps << " steps; rows read by " << summary.reading.checks
               << " checks: " << summary.reading.read << " of " << summary.reading.rows << ", " << summary.reading.unusual
               << " of them not Normal; " << summary.reading.endedByMenu << " processes ended from the menu; "
-              << summary.reading.judged << " gestures judged by what they meant" << std::endl;
+              << summary.reading.judged << " gestures judged by what they meant; " << summary.reading.late
+              << " values late but right after a refresh" << std::endl;
     for (const std::string& finding : summary.findings) ADD_FAILURE() << finding;
     // A check that reads no row checks nothing.
     EXPECT_GT(summary.reading.read, 0) << "no row of the process list could be read";
@@ -40,6 +41,7 @@ TEST(TheRandomSession, FindsNothingForTheFixedSeeds)
         all.reading.unusual += one.reading.unusual;
         all.reading.endedByMenu += one.reading.endedByMenu;
         all.reading.judged += one.reading.judged;
+        all.reading.late += one.reading.late;
         all.findings.insert(all.findings.end(), one.findings.begin(), one.findings.end());
     }
     Judge(all);

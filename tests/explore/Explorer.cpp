@@ -32,8 +32,13 @@ constexpr std::size_t kFewestProcesses = 60, kMostProcesses = 200;
 // The drop-down button at the right end of a combo cell.
 constexpr int kCellButton = 20;
 constexpr auto kAnswerLimit = 5s;
-// How long a row may lag /proc: the list is refreshed every second.
+// How long a row may lag /proc before the session asks the window to show
+// that it has refreshed since (RefreshedSince): the list is refreshed every
+// second, a loaded machine makes that later.
 constexpr auto kRowLag = 3500ms;
+// How long a refresh may take to show on a loaded machine before the
+// window counts as lagging.
+constexpr auto kRefreshLimit = 30s;
 
 const std::vector<std::string> kPriorityTexts = {"Low", "Below Normal", "Normal", "Above Normal", "High", "Realtime",
                                                  "Unknown", ""};
@@ -56,6 +61,17 @@ std::string ProgramName(pid_t pid)
     const std::string deleted = " (deleted)";
     if (name.size() > deleted.size() && name.ends_with(deleted)) name.resize(name.size() - deleted.size());
     return name;
+}
+
+// Whether a process has a handler of its own for a signal: a worker just
+// started may not have set it yet, and the signal's default ends it.
+bool Catches(pid_t pid, int signal)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:"))
+            return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1)) & 1;
+    return false;
 }
 
 std::vector<pid_t> AllProcesses()
@@ -116,7 +132,17 @@ int Number(const std::vector<std::string>& words, std::size_t at, int otherwise)
 
 // ---- the session -----------------------------------------------------------------------------
 
-Session::Session(std::uint64_t seed) : seed_(seed), rng_(seed), reader_("MS Sans Serif", 11) {}
+namespace {
+
+// Odd seeds from 1000 on run on a desktop at 200 %; CI's fixed seeds at 100 %.
+int ScaleOf(std::uint64_t seed) { return seed >= 1000 && seed % 2 == 1 ? 2 : 1; }
+
+}  // namespace
+
+Session::Session(std::uint64_t seed) : seed_(seed), rng_(seed), reader_("MS Sans Serif", 11, ScaleOf(seed))
+{
+    scale_ = ScaleOf(seed);
+}
 
 Session::~Session()
 {
@@ -221,7 +247,7 @@ void Session::Churn(std::uint64_t seed)
     for (int i = 0; i < starting && workers_.size() < kMostProcesses; ++i) StartWorker(rng);
     for (int i = 0; i < turning && !workers_.empty(); ++i) {
         Worker& w = workers_[static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1))];
-        if (w.becomes.empty()) continue;
+        if (w.becomes.empty() || !Catches(w.pid, SIGUSR2)) continue;
         ::kill(w.pid, SIGUSR2);
         w.was = w.name;
         w.name = w.becomes;
@@ -285,11 +311,12 @@ int Session::ActivePage() const
     // The pressed tab is boxed all along its top edge.
     const std::vector<Rect> tabs = Tabs();
     const Rect inside = Inside();
-    const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8});
-    const acceptance::Colour face = row.At(inside.right - 12, inside.top + 4);
+    const int s = desktop_.Scale();
+    const Picture row = desktop_.Grab({inside.left, inside.top, inside.right, inside.top + 8 * s});
+    const acceptance::Colour face = row.At(inside.right - 12 * s, inside.top + 4 * s);
     for (std::size_t i = 0; i < tabs.size() && i < 3; ++i) {
         bool boxed = tabs[i].Width() > 4;
-        for (int x = tabs[i].left + 1; boxed && x + 1 < tabs[i].right; ++x) boxed = row.At(x, inside.top + 4) != face;
+        for (int x = tabs[i].left + 1; boxed && x + 1 < tabs[i].right; ++x) boxed = row.At(x, inside.top + 4 * s) != face;
         if (boxed) return static_cast<int>(i);
     }
     return -1;
@@ -448,7 +475,7 @@ std::vector<std::string> Session::Captions(const Picture& shot, const acceptance
         std::optional<std::string> caption = reader_.Read(shot, header.Inset(3), kProcessCaptions);
         if (!caption || caption->empty()) {
             Rect left = header.Inset(3);
-            left.right -= 14;
+            left.right -= 14 * desktop_.Scale();
             caption = reader_.Read(shot, left, kProcessCaptions);
         }
         captions.push_back(caption.value_or(""));
@@ -1004,7 +1031,7 @@ std::string Session::RowsAgainstProc(const Picture& shot, const acceptance::List
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
         const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *nameColumn).Inset(2), names.all);
         Rect cell = list.Cell(row, *priorityColumn).Inset(2);
-        cell.right -= kCellButton;
+        cell.right -= kCellButton * desktop_.Scale();
         const std::optional<std::string> priority = reader_.Read(shot, cell, kPriorityTexts);
         if (!name || !priority || name->empty()) continue;
         ++reading.read;
@@ -1043,7 +1070,56 @@ Finding Session::CheckRows()
         }
         std::this_thread::sleep_for(300ms);
     } while (std::chrono::steady_clock::now() < end);
+    // Late, or an old value back: told by a refresh the screen shows.
+    std::string witness;
+    const std::optional<bool> refreshed = RefreshedSince(&witness);
+    if (refreshed == false) return {"lag", "", "the window showed no refresh of its list within 30 s: " + witness};
+    if (refreshed) {
+        const Picture shot = Shot();
+        const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+        if (OpenPopup() || !list.Found() || list.columns.size() != kProcessCaptions.size()) return {};
+        Reading reading;
+        wrong = RowsAgainstProc(shot, list, reading);
+        if (wrong.empty()) {
+            ++reading_.late;
+            return {};
+        }
+        wrong += "after a refresh (" + witness + "); ";
+    }
     return {"priority", "", wrong + "(screen: " + Shoot("rows") + ")"};
+}
+
+std::optional<bool> Session::RefreshedSince(std::string* witness)
+{
+    if (!Shown() || OpenPopup() || ActivePage() != static_cast<int>(Page::Processes)) return std::nullopt;
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found()) return std::nullopt;
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    const std::optional<std::size_t> priorities = ColumnOf(shot, list, kProcessCaptions[kPriorityValue]);
+    if (!names || !priorities) return std::nullopt;
+    const std::vector<std::string> all = NamesShown().all;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), all);
+        const Worker* w = name && !name->empty() && *name != held_.name ? WorkerNamed(*name) : nullptr;
+        if (!w || w->was.size() || PidsNamed(w->name).size() != 1) continue;
+        const int nice = acceptance::NiceOf(w->pid);
+        const int other = nice >= 15 ? 10 : 19;
+        if (nice == -100 || ::setpriority(PRIO_PROCESS, static_cast<id_t>(w->pid), other) != 0) continue;
+        const std::string want = PriorityText(other), of = w->name;
+        *witness = of + " given \"" + want + "\"";
+        return acceptance::WaitFor([&] {
+            const Picture now = Shot();
+            const acceptance::ListView seen = acceptance::ReadList(now, Inside());
+            if (!seen.Found() || OpenPopup()) return false;
+            const std::optional<std::size_t> at = RowNamed(now, seen, *names, of);
+            if (!at || *priorities >= seen.columns.size()) return false;
+            Rect cell = seen.Cell(*at, *priorities).Inset(2);
+            cell.right -= kCellButton * desktop_.Scale();
+            return reader_.Read(now, cell, kPriorityTexts) == want;
+        }, kRefreshLimit, 200ms);
+    }
+    return std::nullopt;
 }
 
 std::string Session::Shoot(const std::string& name) const
@@ -1138,6 +1214,7 @@ Summary Explore(std::uint64_t firstSeed, std::chrono::seconds run, std::size_t s
             summary.reading.unusual += session.Read().unusual;
             summary.reading.endedByMenu += session.Read().endedByMenu;
             summary.reading.judged += session.Read().judged;
+            summary.reading.late += session.Read().late;
         }
         out << "seed " << seed << ": " << steps.size() << " steps" << (finding ? ", " + finding.kind : "") << std::endl;
         if (!finding || finding.kind == "closed") continue;

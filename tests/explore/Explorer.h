@@ -13,7 +13,7 @@
 // Quelvo.ini; a pick sets the item the screen showed highlighted when it
 // was taken; a menu acts on the row focused when it opened, or on none.
 // The pointer rests where a user leaves it: anywhere, often where a list
-// is about to open.
+// is about to open. Odd seeds from 1000 on run on a desktop at 200 %.
 //
 // A step is a line of text ("click cell 3 2", "keys Alt+Down", "churn 17")
 // whose targets are found on the screen when it runs, so a list of steps
@@ -66,6 +66,7 @@ struct Reading {
     long unusual = 0;  // rows read with a priority other than Normal
     long endedByMenu = 0;  // processes of the session the window's menu ended
     long judged = 0;  // gestures whose intent was judged
+    long late = 0;    // rows or cells that lagged /proc past 3.5 s and were right once a refresh showed
 };
 
 class Session : public acceptance::Scenario {
@@ -218,6 +219,14 @@ private:
     Finding CheckSanitizer(pid_t program);
     Finding CheckAnswers();
     Finding CheckRows();
+    // Whether the window has refreshed its process list since the call, as
+    // the screen shows it: a process of the session's own whose row is in
+    // view, not the held one, gets another priority, and its row is
+    // watched until it shows it. True once it does; false when it did not
+    // within the limit (the window lags); nothing when no row could tell.
+    // A value that disagrees with /proc after such a refresh came back
+    // stale; before it, the window is only late.
+    std::optional<bool> RefreshedSince(std::string* witness);
     // The program names of the processes there are, and of those there
     // were, as rows may show them.
     struct Names {

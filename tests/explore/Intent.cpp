@@ -100,15 +100,16 @@ void Session::Hold(const std::vector<std::string>& words)
     // Every name a row may show, so that a look-alike never passes for one.
     const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
     Rect cell = list.Cell(row, *column).Inset(2);
-    cell.right -= kButton;
+    cell.right -= kButton * desktop_.Scale();
     const std::optional<std::string> text = reader_.Read(shot, cell, held.items);
     if (!name || name->empty() || !text) return;
     held.name = *name;
     held.text = *text;
     for (const pid_t pid : PidsNamed(held.name))
         if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
-    // A priority is judged in /proc: a row of no process is not held.
-    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.empty()) return;
+    // A priority is judged in /proc: a row of no process is not held, nor
+    // one of a name several processes have, which the screen cannot tell apart.
+    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.size() != 1) return;
     held.active = true;
     held_ = held;
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
@@ -239,7 +240,7 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
         const std::optional<Rect> cell = HeldCell();
         if (!cell) return false;
         Rect text = held_.caption.empty() ? *cell : cell->Inset(2);
-        if (!held_.caption.empty()) text.right -= kButton;
+        if (!held_.caption.empty()) text.right -= kButton * desktop_.Scale();
         std::vector<std::string> items = held_.items;
         items.push_back("Unknown");
         const std::optional<std::string> read = reader_.Read(Shot(), text, items);
@@ -247,8 +248,20 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
         return read == want;
     };
     if (acceptance::WaitFor(right, kCellLag, 200ms) || !shown) return {};
+    // Late, or an old value back: told by a refresh the screen shows.
+    std::string witness, when;
+    if (!held_.caption.empty()) {
+        const std::optional<bool> refreshed = RefreshedSince(&witness);
+        if (refreshed == false)
+            return {"lag", "", "the window showed no refresh of its list within 30 s: " + witness};
+        if (refreshed && acceptance::WaitFor(right, 1s, 200ms)) {
+            ++reading_.late;
+            return {};
+        }
+        if (refreshed) when = " after a refresh (" + witness + ")";
+    }
     return {"intent", how + " " + (held_.caption.empty() ? kOption : held_.caption) + " on the screen",
-            "it shows " + Quoted(*shown)};
+            "it shows " + Quoted(*shown) + when};
 }
 
 Finding Session::Expect(const std::string& meant)

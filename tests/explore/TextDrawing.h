@@ -15,6 +15,7 @@ struct TextDrawing {
     std::vector<std::uint8_t> ink;  // width * height, 1 where the glyphs cover half a pixel or more
 };
 
-TextDrawing DrawText(const std::string& face, int pixels, bool bold, const std::string& text);
+// On a display scaled by `scale`, as the program draws it there.
+TextDrawing DrawText(const std::string& face, int pixels, bool bold, const std::string& text, int scale = 1);
 
 }  // namespace explore
