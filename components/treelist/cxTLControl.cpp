@@ -73,7 +73,10 @@ void TcxTreeListController::DoChangeColumnSortOrder(TcxTreeListColumn* column, T
 
 void TcxTreeListController::CheckEdit()
 {
-    TcxCustomControlController::CheckEdit();
+    // While deletions wait for the update's end, the focused row still names
+    // a record as numbered before them: the editor waits for the focus to
+    // settle (FocusSettled), as ShowEdit does.
+    if (!TreeList()->IsFocusedRecordUpdatePosted()) TcxCustomControlController::CheckEdit();
     TreeList()->RefreshNavigatorButtons();
 }
 

@@ -305,6 +305,41 @@ TEST_F(EditingTest, TakingTheFocusAwayInsideAnUpdateClosesTheEditorAtOnce)
     EXPECT_EQ(Value(c0, a), "zz");
 }
 
+// Inside an update, DeleteSelection takes the focused D0 (the last record)
+// with C0 and an added node renumbers the records left, yet the focused row
+// names D0's old record until the update ends. N0 focused meanwhile, out of
+// view: an editor demanded for it (AlwaysShowEditor as its column is
+// focused, or ShowEdit) read that record, one past the end; it waits for
+// the update's end and opens on N0 with N0's value.
+TEST_F(EditingTest, AnEditorDemandedWhileDeletionsSettleWaitsForTheUpdatesEnd)
+{
+    for (const bool byColumn : {true, false}) {
+        SCOPED_TRACE(byColumn ? "a column focused" : "ShowEdit");
+        Prepare();
+        list->OptionsSelection()->SetMultiSelect(true);
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        n1->SetExpanded(true);
+        list->SetHeight(60); // two rows: N0 leaves the view as D0 is focused
+        Focus(d0, a);
+        list->BeginUpdate();
+        c0->SetSelected(true);
+        list->DeleteSelection();
+        list->AddChild(n0);
+        list->SetFocusedNode(n0);
+        if (byColumn) EXPECT_NO_THROW(list->SetFocusedColumn(b));
+        else EXPECT_NO_THROW(list->ShowEdit());
+        EXPECT_FALSE(Editing()->IsEditing()) << "no record to stand on yet";
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), n0);
+        TcxTreeListColumn* column = list->FocusedColumn();
+        ExpectOver(n0, column);
+        if (Edit()) {
+            EXPECT_EQ(VarToStr(Edit()->EditValue()), Value(n0, column));
+        }
+    }
+}
+
 // The children of the focused node go before it: the editor AlwaysShowEditor
 // keeps on it goes with the node all the same, though the focus came to the
 // node inside the update and is told only when the update ends.
