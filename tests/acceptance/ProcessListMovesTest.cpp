@@ -203,17 +203,25 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
 INSTANTIATE_TEST_SUITE_P(Picks, TheRowUnderAnOpenList, testing::Values(Pick::Mouse, Pick::ListKeys),
                          [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
 
-using TheRowUnderItsMenu = MovingRows;
+class TheRowUnderItsMenu : public MovingRows {
+protected:
+    // A right-click on a row's name, and the menu once it shows its items.
+    void OpenMenuOn(const ListView& list, std::size_t row, Window& menu)
+    {
+        desktop_.Click(list.Cell(row, kName).Center(), 3);
+        menu = WaitPopup();
+        ASSERT_NE(menu, 0u) << "no menu";
+        ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; }));
+    }
+};
 
 TEST_F(TheRowUnderItsMenu, ActsOnNoOtherProcessWhenItsOwnEnds)
 {
     ListView list;
     const std::vector<std::size_t> marked = Marked(&list);
     ASSERT_EQ(marked.size(), 3u);
-    desktop_.Click(list.Cell(marked[0], kName).Center(), 3);
-    const Window menu = WaitPopup();
-    ASSERT_NE(menu, 0u) << "no menu";
-    ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; }));
+    Window menu = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenMenuOn(list, marked[0], menu));
     End({"m0.exe"});
     // The menu breaks the list's lines where it covers them: two ticks of
     // the list see the process gone.
@@ -225,10 +233,8 @@ TEST_F(TheRowUnderItsMenu, ActsOnNoOtherProcessWhenItsOwnEnds)
     // A menu opened on a row whose process runs acts on it.
     const std::vector<std::size_t> left = Marked(&list);
     ASSERT_EQ(left.size(), 2u);
-    desktop_.Click(list.Cell(left[0], kName).Center(), 3);
-    const Window again = WaitPopup();
-    ASSERT_NE(again, 0u) << "no menu";
-    ASSERT_TRUE(WaitFor([&] { return PopupLines(again).size() == 2u; }));
+    Window again = 0;
+    ASSERT_NO_FATAL_FAILURE(OpenMenuOn(list, left[0], again));
     ASSERT_TRUE(ClickPopupLine(again, 1));  // "&Forced Termination of Process"
     EXPECT_TRUE(WaitFor([&] { return Ended(pids_["m1.exe"]); })) << "m1 still runs";
     nices_.erase(pids_["m1.exe"]);
