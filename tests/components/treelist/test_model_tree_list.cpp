@@ -300,7 +300,7 @@ private:
     void DoFocus(int id);
     void DoDeleteSelection();
     void Deleted(const std::vector<int>& gone);
-    void FocusChangedTo(int id);
+    void FocusChangedTo(int id, bool takesSelection = true);
     void ProgramFocus(int id);
     void RecordsRenumbered();
     void Input(const Step& s);
@@ -568,14 +568,14 @@ void TheRandomProgrammer::DoMove(const Step& s)
     else model_.Link(id, dest, 0, mode == tlamAddFirst || mode == tlamAddChildFirst);
 }
 
-void TheRandomProgrammer::FocusChangedTo(int id)
+void TheRandomProgrammer::FocusChangedTo(int id, bool takesSelection)
 {
     if (id == model_.focus) return;
     expected_.emplace_back(model_.focus, id);
     model_.focus = id;
     // A focus the program moves takes the selection with it; inside an
     // update, when the update ends (BracketClosed).
-    if (updates_ > 0) return;
+    if (updates_ > 0 || !takesSelection) return;
     model_.selection.clear();
     if (id) model_.selection.insert(id);
 }
@@ -926,7 +926,11 @@ void TheRandomProgrammer::Settle()
             // A sorted list passes the focus to the node at the position in
             // the rows as the deletions left them, before the sort they
             // post: that node keeps it wherever the sort then moves it.
-            if (const int successor = model_.AtVisibleIndex(pendingIndex_)) FocusChangedTo(successor);
+            // Settled as an update ends, it moves the selection only when
+            // the update as a whole moved the focus (BracketClosed): the
+            // list tells no move back to the node focused before it.
+            if (const int successor = model_.AtVisibleIndex(pendingIndex_))
+                FocusChangedTo(successor, !bracketOpen_);
         }
     }
     if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
@@ -961,9 +965,13 @@ void TheRandomProgrammer::TraceRows()
         rows += " #" + std::to_string(IdOf(node));
     std::string waiting;
     if (pending_) waiting = pendingNone_ ? ", waiting for none" : ", waiting at row " + std::to_string(pendingIndex_);
+    std::string selected;
+    for (int i = 0; config_.multi && i < list->SelectionCount(); ++i)
+        selected += " #" + std::to_string(IdOf(list->Selections(i)));
+    if (config_.multi) selected = "; selected" + (selected.empty() ? std::string(" none") : selected);
     const bool editing = list->Controller()->EditingController()->IsEditing();
     Note("rows" + (rows.empty() ? std::string(" none") : rows) + "; focused #" + std::to_string(IdOf(list->FocusedNode())) +
-         (editing ? ", editing" : "") + waiting);
+         selected + (editing ? ", editing" : "") + waiting);
 }
 
 bool TheRandomProgrammer::AnySorted() const
