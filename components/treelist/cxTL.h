@@ -1824,6 +1824,18 @@ private:
     int sortingDisabled_ = 0;
     int selectionUpdateCount_ = 0;
     int topPosToRestore_ = -1;
+    // Around a scroll: the kept top row becomes the one the scroll left on top.
+    class ScrolledTopFollower {
+    public:
+        explicit ScrolledTopFollower(TcxCustomTreeListControl* owner);
+        ~ScrolledTopFollower();
+        ScrolledTopFollower(const ScrolledTopFollower&) = delete;
+        ScrolledTopFollower& operator=(const ScrolledTopFollower&) = delete;
+
+    private:
+        TcxCustomTreeListControl* owner_ = nullptr;
+        int top_ = -1;
+    };
     TcxTreeListNode* keptTopNode_ = nullptr;
     int keptTopIndex_ = -1;
     bool topNodeKept_ = false;

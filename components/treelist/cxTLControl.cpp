@@ -1065,6 +1065,21 @@ void TcxCustomTreeListControl::PassKeptTopNodeOn(TcxTreeListNode* deleted)
     keptTopNode_ = deleted->GetPrevVisible();
 }
 
+// A scroll asked for inside the update (the focus brought into view, or the
+// program's) moves the row the update's end puts on top: else that row,
+// kept since a deletion before the scroll, would scroll the view back.
+TcxCustomTreeListControl::ScrolledTopFollower::ScrolledTopFollower(TcxCustomTreeListControl* owner)
+    : owner_(owner), top_(owner->nodes_->TopIndex())
+{
+}
+
+TcxCustomTreeListControl::ScrolledTopFollower::~ScrolledTopFollower()
+{
+    if (!owner_->topNodeKept_ || owner_->nodes_->TopIndex() == top_) return;
+    owner_->topNodeKept_ = false;
+    owner_->KeepTopNode();
+}
+
 void TcxCustomTreeListControl::RestoreTopNode()
 {
     TcxTreeListNode* node = std::exchange(keptTopNode_, nullptr);

@@ -127,6 +127,7 @@ int TcxCustomTreeListControl::GetTopVisibleIndex() const { return TreeListViewIn
 
 void TcxCustomTreeListControl::SetTopVisibleIndex(int index)
 {
+    const ScrolledTopFollower follow(this);
     TcxTreeListNodes* nodes = Nodes();
     if (IsLocked()) {
         // Looking the node up re-syncs the stored index with the old top
@@ -180,6 +181,7 @@ void TcxCustomTreeListControl::SetLastVisibleNode(TcxTreeListNode* node)
 void TcxCustomTreeListControl::MakeNodeVisible(TcxTreeListNode* node)
 {
     if (!node || !node->IsVisible()) return;
+    const ScrolledTopFollower follow(this);
     TcxTreeListNodes* nodes = Nodes();
     const bool dirtyWhileLocked = nodes->HasState(TcxTreeListNodes::nssDirty) && IsLocked();
     int top = nodes->TopIndex();

@@ -426,6 +426,38 @@ TEST_F(EditingTest, AnEditorDemandedInAFrozenListReadsNoRowOfADeletedNode)
     ExpectOver(n0, a);
 }
 
+// Rows deleted inside an update keep the top row where it was, and a node
+// focused after them far below is scrolled into view; the update's end
+// put the old top row back, out of view went the focused node and the
+// editor AlwaysShowEditor keeps on it had no cell to stand on.
+TEST_F(EditingTest, AnAlwaysShownEditorFollowsAFocusScrolledIntoViewAfterDeletions)
+{
+    const struct {
+        const char* what;
+        bool frozen;
+        bool update;
+    } cases[] = {{"frozen, an update", true, true}, {"frozen", true, false}, {"an update", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 30; ++i) rows.push_back(list->AddChild(nullptr));
+        Focus(n0, a);
+        ASSERT_TRUE(Editing()->IsEditing());
+        if (c.frozen) list->Freeze();
+        if (c.update) list->BeginUpdate();
+        c0->Delete();
+        list->AddChild(nullptr);
+        list->SetFocusedNode(rows[25]);
+        if (c.update) list->EndUpdate();
+        if (c.frozen) list->UnFreeze();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), rows[25]);
+        ExpectOver(rows[25], a);
+    }
+}
+
 TEST_F(EditingTest, TheListShowsHidesAndCancelsTheFocusedCellsEditor)
 {
     struct Case {

@@ -444,6 +444,34 @@ TEST_F(NodeControlTest, NodesAddedWhileScrolledAwayLeaveTheViewWhereItIs)
     EXPECT_LE(list->GetTopVisibleIndex(), nodes[2]->VisibleIndex()) << "a real focus change brings the node into view";
 }
 
+// Deletions keep the top row in place till the update's end; a scroll the
+// program asks for after them moves that row, and stays.
+TEST_F(NodeControlTest, AScrollAskedForInsideAnUpdateOutlivesTheDeletionsBeforeIt)
+{
+    for (const bool frozen : {false, true}) {
+        SCOPED_TRACE(frozen ? "frozen" : "an update");
+        MakeTreeList(1);
+        std::vector<TcxTreeListNode*> nodes;
+        for (int i = 0; i < 100; ++i) nodes.push_back(list->Add());
+        nodes[1]->SetFocused(true);
+        list->SetTopVisibleNode(nodes[50]);
+        Pump();
+        if (frozen) list->Freeze();
+        list->BeginUpdate();
+        nodes[0]->Delete();
+        list->SetTopVisibleIndex(20);
+        nodes[5]->Delete();
+        list->EndUpdate();
+        if (frozen) list->UnFreeze();
+        Pump();
+        EXPECT_EQ(list->GetTopVisibleNode(), nodes[21]) << "the row the scroll put on top, though a row above it went";
+        EXPECT_EQ(list->GetTopVisibleIndex(), 19);
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // With cell selection the list mends a focused row without a focused
 // column at every layout change, and deletions post a check of the focused
 // row. Neither is a reason to scroll while the focused node stays: the view
@@ -678,6 +706,40 @@ TEST_F(NodeControlTest, InsideAnUpdateTheFocusOfADeletedNodeIsNoneUntilItsEnd)
     list->EndUpdate();
     Pump();
     EXPECT_EQ(list->FocusedNode(), r1) << "the node now at the focused position";
+}
+
+// A focus moved inside an update to a node deleted there settles on the row
+// it left: for the update as a whole the focus never moved, so neither does
+// the multi-selection, and nothing is reported.
+TEST_F(NodeControlTest, AFocusThatReturnsToItsNodeAsTheUpdateEndsKeepsTheSelection)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "without a window");
+        MakeTreeList(1, shown);
+        list->OptionsSelection()->SetMultiSelect(true);
+        TcxTreeListNode* r0 = AddRow(nullptr, {"R0"});
+        TcxTreeListNode* r1 = AddRow(nullptr, {"R1"});
+        TcxTreeListNode* r2 = AddRow(nullptr, {"R2"});
+        r1->SetFocused(true);
+        list->Select(std::vector<TcxTreeListNode*>{r0});
+        Pump();
+        int changes = 0;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode*) { ++changes; });
+        list->BeginUpdate();
+        list->SetFocusedNode(r2);
+        r2->Delete();
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), r1);
+        ASSERT_EQ(list->SelectionCount(), 1);
+        EXPECT_EQ(list->Selections(0), r0);
+        EXPECT_EQ(changes, 0);
+        list->OnFocusedNodeChanged = {};
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
 }
 
 // A focused node hidden inside the update under a collapsed node shows its
