@@ -171,9 +171,11 @@ struct Expect {
     // then not judged, nor a focus that the filter moved.
     bool looseGroups = false;
     // Where an Insert puts its record when the post before it hid the
-    // focused record depends on whether the first row took the focus, which
-    // the model leaves to the controller: its place and values are taken.
+    // focused record, or a record while none was focused, depends on whether
+    // the first row took the focus, which the model leaves to the
+    // controller: its place and values are taken.
     bool adoptInsert = false;
+    std::vector<int> insertPlaces;  // the places it may take (empty: any)
     // The source reported a change and the controller reloaded: its focus
     // keeps the record index it had (only selection and details follow
     // record IDs), looked up afresh (focus "reload").
@@ -264,8 +266,9 @@ private:
     void ModelCancel();
     void ModelEdit(const View& before);
     bool ModelInsert(const View& before, bool append, Expect& expect);
-    void AdoptInsert();
+    void AdoptInsert(const std::vector<int>& places);
     void ModelFocusMove(int targetRecordIndex);
+    int FirstRowRecord(const std::vector<int>& rows) const;
     int LastRowRecord(const std::set<std::string>& expanded) const;
     int NearestRow(const View& before, int row) const;
     std::vector<int> RecordsUnderRow(const View& before, int row) const;
@@ -457,6 +460,15 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
         focusedRecord = -1;
         expect.adoptInsert = !append;
     }
+    // With no row focused, a post whose filtering leaves a record out
+    // focuses the first row when a post or filter change since the last such
+    // filtering asked for it, a mark the model does not keep: the insertion
+    // goes above that row's record, or above record 0.
+    if (!append && posted && before.focusedRow == -1 && !shown.empty() &&
+        static_cast<int>(shown.size()) < model_.Count()) {
+        expect.adoptInsert = true;
+        expect.insertPlaces = {0, FirstRowRecord(shown)};
+    }
     // The post ends the edit before the rows are saved and grouped again:
     // the halves of a group the edited record split are saved under one
     // value and restored into the joined group, which is expanded when
@@ -476,10 +488,11 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     return true;
 }
 
-void Session::AdoptInsert()
+void Session::AdoptInsert(const std::vector<int>& places)
 {
     const int index = dc_->Provider().EditingRecordIndex();
     if (model_.edit != EditKind::Inserting || index < 0 || index >= model_.Count()) return;
+    if (!places.empty() && std::find(places.begin(), places.end(), index) == places.end()) return;
     Record record = model_.At(model_.EditIndex());
     model_.records.erase(model_.records.begin() + model_.EditIndex());
     for (int item = 0; item < kItems; ++item) {
@@ -490,6 +503,16 @@ void Session::AdoptInsert()
     model_.records.insert(model_.records.begin() + index, record);
     model_.pinnedLast = index + 1 >= model_.Count();
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
+}
+
+// The record of the first row: a group row's first record.
+int Session::FirstRowRecord(const std::vector<int>& rows) const
+{
+    if (model_.grouping.empty()) return rows.front();
+    const std::vector<Group> groups = model_.Groups(rows);
+    const Group* g = &groups.front();
+    while (!g->children.empty()) g = &g->children.front();
+    return g->records.front();
 }
 
 // The record of the last row, the groups shown expanded as given.
@@ -1198,7 +1221,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (raised != predicted)
         return {step, "exception", "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
     if (expect.mayPost && model_.edit != EditKind::None && !dc_->GetIsEditing()) ModelPost();
-    if (expect.adoptInsert) AdoptInsert();
+    if (expect.adoptInsert) AdoptInsert(expect.insertPlaces);
     if (lock_ > 0) return {};
     View after;
     std::string error;

@@ -462,6 +462,35 @@ TEST_F(ControllerEditingSorted, NewRecordUnderAFilterWithNoFocusedRow)
     }
 }
 
+// Insert posts a changed edit first; when that post filters the edited
+// record out with no row focused, the first row takes the focus and the new
+// record goes above its record. The posted values stay in their record.
+TEST_F(ControllerEditingSorted, InsertAfterAPostThatFiltersTheEditedRecordOut)
+{
+    LoadNumbers({10, 20});
+    dc->SetValue(0, text, Variant("b"));
+    dc->SetValue(1, text, Variant("a"));
+    dc->Groups().ChangeGrouping(text, 0);
+    dc->Filter().AddItem(nullptr, dc->GetItem(number), foNotEqual, Variant(5), "5");
+    dc->Filter().SetActive(true);
+    dc->ChangeFocusedRowIndex(1); // the group "b"
+    dc->SetEditValue(text, Variant("a"), evsValue);
+    ASSERT_EQ(dc->GetEditingRecordIndex(), 0);
+    dc->DeleteRecord(1); // the focused group's first record: no row is focused
+    ASSERT_EQ(dc->GetFocusedRowIndex(), -1);
+    dc->AppendRecord();
+    dc->SetValue(0, number, Variant(5));
+    dc->Insert();
+    EXPECT_EQ(State(), "I");
+    ASSERT_EQ(dc->GetRecordCount(), 3);
+    EXPECT_EQ(dc->GetEditingRecordIndex(), 1);
+    EXPECT_EQ(dc->GetFocusedRecordIndex(), 1);
+    EXPECT_EQ(dc->GetValue(0, number).AsInteger(), 5);
+    EXPECT_EQ(dc->GetValue(0, text).AsString(), "a");
+    EXPECT_TRUE(dc->GetValue(1, number).IsNull());
+    EXPECT_TRUE(dc->GetValue(2, number).IsNull());
+}
+
 // A change made by the row engine's own focusing step (here posting the
 // edited record) is carried out by the same update, not dropped with the
 // changes it forwards.
