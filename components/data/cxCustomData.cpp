@@ -1773,6 +1773,20 @@ void TcxCustomDataControllerInfo::ResetFocusing()
     if (selection_->Count() > 0) selection_->ClearAll();
 }
 
+namespace {
+// The position of the first record under a group.
+int FirstPositionOf(const TcxDataGroups& groups, int index)
+{
+    while (groups.GetLevel(index) < groups.InnermostLevel()) ++index;
+    return groups.GetItem(index).Begin;
+}
+} // namespace
+
+bool TcxCustomDataControllerInfo::FocusFollowsCursor() const
+{
+    return controller_->Provider().IsDataSource() && controller_->Provider().IsSyncMode();
+}
+
 int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
 {
     if (focusingInfo_.RecordIndex == -1) return -1;
@@ -1785,10 +1799,13 @@ int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
     if (!afterCollapse) {
         const bool firstOfGroup = groups_.GetItem(group).Begin == position;
         // A focused group row stays on the group that holds its record, also
-        // when another record now comes first in it.
+        // when another record now comes first in it; not where the focus
+        // follows a source's cursor, as the row would name another record
+        // than the cursor's (the one an edit of the source then changes).
         if (level >= 0 && level < dataLevel) {
             const int levelGroup = groups_.FindByIndex(position, level);
-            if (levelGroup != -1) {
+            const bool other = levelGroup != -1 && FocusFollowsCursor() && FirstPositionOf(groups_, levelGroup) != position;
+            if (levelGroup != -1 && !other) {
                 if (groups_.MakeVisible(levelGroup, false)) ExpandingChanged();
                 return groups_.GetItem(levelGroup).RowIndex;
             }
@@ -1915,15 +1932,6 @@ int TcxCustomDataControllerInfo::PickedRow(int row, const TcxRowInfo& picked)
 }
 
 // ---- row engine: grouping and expansion --------------------------------------
-
-namespace {
-// The position of the first record under a group.
-int FirstPositionOf(const TcxDataGroups& groups, int index)
-{
-    while (groups.GetLevel(index) < groups.InnermostLevel()) ++index;
-    return groups.GetItem(index).Begin;
-}
-} // namespace
 
 bool TcxCustomDataControllerInfo::IsAlwaysExpanded() const
 {

@@ -726,6 +726,7 @@ private:
     void CheckAfterCollapsing();
     void ForwardChanges();
     int FindFocusedRow(bool afterCollapse);
+    bool FocusFollowsCursor() const;
     bool DoChangeFocusedRow(int row, bool noCheck);
     int PickedRow(int row, const TcxRowInfo& picked);
     void RebuildPositions();

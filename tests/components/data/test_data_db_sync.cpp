@@ -1,0 +1,95 @@
+// The data-set controller under an application that changes its data set
+// itself (records loaded, key navigation, sync mode): the focus follows the
+// cursor, edits reach the cursor's record only, and changes made while the
+// controller is locked are shown once it is unlocked.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "components/data/cxDBData.h"
+#include "components/data/cxVariants.h"
+#include "tests/components/data/test_data_db_fixture.h"
+
+using db_test::TestDBController;
+using hostlib::MakeObject;
+using hostlib::ObjectPtr;
+using hostlib::Variant;
+
+namespace {
+
+// Records with an ID key, a group value G and a text T; the view groups by
+// G and sorts by T.
+class DBSync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        table->FieldDefs().Add("ID", hostlib::ftInteger);
+        table->FieldDefs().Add("G", hostlib::ftInteger);
+        table->FieldDefs().Add("T", hostlib::ftString, 8);
+        table->Open();
+        source->SetDataSet(table.get());
+        group = controller->AddColumn("G");
+        text = controller->AddColumn("T");
+        controller->SetKeyFieldNames("ID");
+    }
+    void Add(int id, int g, const char* t) { table->AppendRecord({Variant(id), Variant(g), Variant(t)}); }
+    void Bind() { controller->SetDataSource(source.get()); }
+    void GroupAndSort()
+    {
+        controller->ChangeSorting(text, soAscending);
+        controller->Groups().ChangeGrouping(group, 0);
+        controller->Groups().FullExpand();
+    }
+    void Goto(int id) { ASSERT_TRUE(table->Locate("ID", Variant(id))); }
+    std::string Text(int record) const { return hostlib::VarToStr(controller->GetValue(record, text)); }
+    int RecordOfId(int id) const { return controller->FindRecordIndexByKey(Variant(id)); }
+    std::string Rows() const
+    {
+        std::string rows;
+        for (int r = 0; r < controller->GetRowCount(); ++r) {
+            const TcxRowInfo info = controller->GetRowInfo(r);
+            rows += (r == controller->GetFocusedRowIndex() ? ">" : "") +
+                    (info.Level == 0 ? "g" : Text(info.RecordIndex)) + " ";
+        }
+        return rows;
+    }
+
+    ObjectPtr<hostlib::TMemDataSet> table = MakeObject<hostlib::TMemDataSet>(nullptr);
+    ObjectPtr<hostlib::TDataSource> source = MakeObject<hostlib::TDataSource>(nullptr);
+    ObjectPtr<TestDBController> controller = MakeObject<TestDBController>(nullptr);
+    int group = 0, text = 0;
+};
+
+} // namespace
+
+// The cursor on the record that comes first in its group focuses the group
+// row; once that record is deleted, the cursor's next record is not first
+// in the group: its own row takes the focus, and the data set's edit of it
+// changes that record alone.
+TEST_F(DBSync, AfterADeleteTheFocusStaysOnTheCursorsRecord)
+{
+    Add(1, 7, "b");
+    Add(2, 7, "a");
+    Add(3, 7, "c");
+    Bind();
+    controller->SetMultiSelect(true);
+    GroupAndSort();
+    Goto(2);
+    ASSERT_EQ(Rows(), ">g a b c ");
+    table->Delete(); // "a" goes; the cursor is on "c"
+    ASSERT_EQ(table->FieldByName("T")->AsString(), "c");
+    EXPECT_EQ(Rows(), "g b >c ");
+    EXPECT_EQ(controller->GetFocusedRecordIndex(), RecordOfId(3));
+
+    controller->ChangeRowSelection(1, true); // "b"
+    table->Edit();
+    table->FieldByName("T")->SetValue(Variant("d"));
+    EXPECT_EQ(Text(RecordOfId(1)), "b");
+    EXPECT_EQ(Text(RecordOfId(3)), "d");
+    table->Post();
+    EXPECT_EQ(Rows(), "g b >d ");
+    ASSERT_EQ(controller->GetSelectedCount(), 1);
+    EXPECT_EQ(controller->GetSelectedRowIndex(0), 1);
+}
