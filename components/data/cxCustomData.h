@@ -727,6 +727,7 @@ private:
     void ForwardChanges();
     int FindFocusedRow(bool afterCollapse);
     bool FocusFollowsCursor() const;
+    int FocusedGroup(int position, int group) const;
     bool DoChangeFocusedRow(int row, bool noCheck);
     int PickedRow(int row, const TcxRowInfo& picked);
     void RebuildPositions();

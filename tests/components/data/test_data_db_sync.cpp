@@ -93,3 +93,26 @@ TEST_F(DBSync, AfterADeleteTheFocusStaysOnTheCursorsRecord)
     ASSERT_EQ(controller->GetSelectedCount(), 1);
     EXPECT_EQ(controller->GetSelectedRowIndex(0), 1);
 }
+
+// The cursor's record moved into a collapsed group, where it is not first:
+// its own row takes the focus and is shown, selected as it was.
+TEST_F(DBSync, ARecordMovedIntoACollapsedGroupKeepsItsSelection)
+{
+    Add(1, 1, "a");
+    Add(2, 1, "b");
+    Add(3, 2, "c");
+    Bind();
+    controller->SetMultiSelect(true);
+    GroupAndSort();
+    controller->Groups().ChangeExpanding(0, false, false);
+    table->First();
+    Goto(3); // the first record of its group: the group row
+    ASSERT_EQ(Rows(), "g >g c ");
+    controller->ChangeRowSelection(2, true);
+    table->Edit();
+    table->FieldByName("G")->SetValue(Variant(1));
+    table->Post();
+    EXPECT_EQ(Rows(), "g a b >c ");
+    ASSERT_EQ(controller->GetSelectedCount(), 1);
+    EXPECT_EQ(controller->GetSelectedRowIndex(0), 3);
+}
