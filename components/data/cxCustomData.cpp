@@ -3492,7 +3492,12 @@ void TcxCustomDataController::BeginUpdate()
 
 void TcxCustomDataController::EndUpdate()
 {
-    info_->EndUpdate();
+    if (GetLockCount() == 1) {
+        ScopeGuard end([this] { info_->EndUpdate(); });
+        EndingUpdate();
+    } else {
+        info_->EndUpdate();
+    }
     CheckChanges();
 }
 

@@ -1233,6 +1233,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
     virtual void BeginFullUpdate() { BeginUpdate(); }
+    // The outermost update is about to end: what a controller held back
+    // joins it.
+    virtual void EndingUpdate() {}
     virtual void EndFullUpdate() { EndUpdate(); }
     int GetLockCount() const { return info_->LockCount(); }
     void BeginUpdateFields() { ++updateFieldsCount_; }

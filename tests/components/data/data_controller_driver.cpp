@@ -588,11 +588,13 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::AppendRecord:
     case Kind::SourceAppend:
         if (call.kind == Kind::SourceAppend && !m.provider) break;
+        // The data set's insert state starts the controller's own insertion,
+        // which clears the selection: appending too, as the data set is not
+        // at its end while it appends (it would be on the host library).
+        // Inside the controller's update the data set's change is only read
+        // when the update ends.
+        if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
         m.NewRecord(m.Count());
-        // The data set's insert state starts the controller's own insert,
-        // which clears the selection: appending too, as the data set is
-        // not at its end while it appends.
-        if (mode_ == Mode::DataSet) expect.selected.clear();
         m.SourceChanged();
         reload();
         break;
@@ -600,8 +602,8 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::SourceInsert:
         if (call.kind == Kind::SourceInsert && !m.provider) break;
         if (call.a < 0 || call.a > m.Count()) return kRecordRange;
+        if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
         m.NewRecord(call.a);
-        if (mode_ == Mode::DataSet) expect.selected.clear();
         m.SourceChanged();
         reload();
         break;
@@ -1360,9 +1362,6 @@ Call Pick(std::mt19937_64& rng, const Session& s)
             pick -= w.second;
         }
         if (s.lockCount() > 0 && NeedsRows(kind)) continue;
-        // Inside the controller's update bracket the data set counts as busy
-        // and the controller takes none of its changes.
-        if (mode == Mode::DataSet && s.lockCount() > 0 && kind >= Kind::SourceAppend) continue;
         if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
         if ((kind == Kind::AppendRecord || kind == Kind::SourceAppend || kind == Kind::SourceInsert) && records > 40) continue;
         if ((kind == Kind::SourceDelete || kind == Kind::SourceSet) && records == 0) continue;

@@ -116,3 +116,55 @@ TEST_F(DBSync, ARecordMovedIntoACollapsedGroupKeepsItsSelection)
     ASSERT_EQ(controller->GetSelectedCount(), 1);
     EXPECT_EQ(controller->GetSelectedRowIndex(0), 3);
 }
+
+// Changes made while the controller's update is open are no moves of the
+// cursor: the rows show them once the update ends.
+TEST_F(DBSync, ChangesMadeInsideAnUpdateAreShownWhenItEnds)
+{
+    Add(1, 1, "a");
+    Add(2, 1, "b");
+    Add(3, 2, "c");
+    Bind();
+    controller->SetMultiSelect(true);
+    GroupAndSort();
+    controller->BeginUpdate();
+    Goto(2);
+    table->Delete();
+    Add(4, 2, "d");
+    Goto(1);
+    table->Edit();
+    table->FieldByName("T")->SetValue(Variant("e"));
+    table->Post();
+    controller->EndUpdate();
+    EXPECT_EQ(controller->GetRecordCount(), 3);
+    EXPECT_EQ(Rows(), ">g e g c d ");
+
+    // The controller's own deletion too.
+    controller->BeginUpdate();
+    controller->DeleteFocused();
+    controller->EndUpdate();
+    EXPECT_EQ(controller->GetRecordCount(), 2);
+    EXPECT_EQ(Rows().find('e'), std::string::npos);
+}
+
+// Inside an update the focus has not followed the cursor yet: the data
+// set's edit still changes the cursor's record alone, and the selection of
+// both records stays.
+TEST_F(DBSync, AnEditInsideAnUpdateChangesTheCursorsRecord)
+{
+    Add(1, 1, "a");
+    Add(2, 1, "b");
+    Bind();
+    controller->SetMultiSelect(true);
+    controller->SelectAll();
+    controller->BeginUpdate();
+    table->First();
+    table->Edit();
+    table->FieldByName("T")->SetValue(Variant("c"));
+    EXPECT_EQ(Text(RecordOfId(2)), "b");
+    table->Post();
+    controller->EndUpdate();
+    EXPECT_EQ(Text(RecordOfId(1)), "c");
+    EXPECT_EQ(Text(RecordOfId(2)), "b");
+    EXPECT_EQ(controller->GetSelectedCount(), 2);
+}
