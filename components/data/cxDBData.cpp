@@ -2457,14 +2457,15 @@ int TcxDBDataController::CursorRecordIndex()
 
 // The data set edits its current record. Inside an update the focus has not
 // followed the cursor yet: the record edited is the cursor's, not the
-// focused one (which would take the other record's values).
+// focused one (which would take the other record's values), and none while
+// the cursor's record is not loaded yet (it is read when the update ends).
 int TcxDBDataController::CalcEditingRecordIndex()
 {
-    const int focused = TcxCustomDataController::CalcEditingRecordIndex();
     hostlib::TDataSet* dataSet = DataSet();
-    if (!dataSet || dataSet->State() != hostlib::dsEdit || !IsKeyNavigation() || !DBProvider().IsSyncMode()) return focused;
+    if (!dataSet || dataSet->State() != hostlib::dsEdit || !IsKeyNavigation() || !DBProvider().IsSyncMode())
+        return TcxCustomDataController::CalcEditingRecordIndex();
     const int cursor = CursorRecordIndex();
-    return cursor >= 0 ? cursor : focused;
+    return cursor >= 0 ? cursor : cxNullEditingRecordIndex;
 }
 
 void TcxDBDataController::EndingUpdate()

@@ -167,4 +167,17 @@ TEST_F(DBSync, AnEditInsideAnUpdateChangesTheCursorsRecord)
     EXPECT_EQ(Text(RecordOfId(1)), "c");
     EXPECT_EQ(Text(RecordOfId(2)), "b");
     EXPECT_EQ(controller->GetSelectedCount(), 2);
+
+    // A record the controller has not read yet: no loaded one is edited.
+    controller->BeginUpdate();
+    Add(3, 1, "d");
+    table->Edit();
+    table->FieldByName("T")->SetValue(Variant("e"));
+    EXPECT_EQ(Text(RecordOfId(1)), "c");
+    EXPECT_EQ(Text(RecordOfId(2)), "b");
+    table->Post();
+    controller->EndUpdate();
+    EXPECT_EQ(Text(RecordOfId(3)), "e");
+    EXPECT_EQ(Text(RecordOfId(2)), "b");
+    EXPECT_EQ(controller->GetSelectedCount(), 2);
 }
