@@ -2445,7 +2445,6 @@ void TcxDBDataController::UpdateFocused()
     if (DBProvider().IsSyncMode()) SyncDataSetPos();
 }
 
-// The loaded record with the data set's current key values.
 int TcxDBDataController::CursorRecordIndex()
 {
     std::vector<TcxCustomDataField*> keyFields;

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <vector>
+#include <initializer_list>
 
 #include "components/data/cxDBData.h"
 #include "components/data/cxVariants.h"
@@ -34,13 +34,29 @@ protected:
         text = controller->AddColumn("T");
         controller->SetKeyFieldNames("ID");
     }
-    void Add(int id, int g, const char* t) { table->AppendRecord({Variant(id), Variant(g), Variant(t)}); }
-    void Bind() { controller->SetDataSource(source.get()); }
-    void GroupAndSort()
+    struct Row {
+        int id;
+        int g;
+        const char* t;
+    };
+    void Add(const Row& row) { table->AppendRecord({Variant(row.id), Variant(row.g), Variant(row.t)}); }
+    // The rows bound to a multi-selecting controller, grouped by G and
+    // sorted by T when asked.
+    void Open(std::initializer_list<Row> rows, bool grouped)
     {
+        for (const Row& row : rows) Add(row);
+        controller->SetDataSource(source.get());
+        controller->SetMultiSelect(true);
+        if (!grouped) return;
         controller->ChangeSorting(text, soAscending);
         controller->Groups().ChangeGrouping(group, 0);
         controller->Groups().FullExpand();
+    }
+    // The data set's own edit of its current record, not yet posted.
+    void Write(const char* field, const Variant& value)
+    {
+        table->Edit();
+        table->FieldByName(field)->SetValue(value);
     }
     void Goto(int id) { ASSERT_TRUE(table->Locate("ID", Variant(id))); }
     std::string Text(int record) const { return hostlib::VarToStr(controller->GetValue(record, text)); }
@@ -70,12 +86,7 @@ protected:
 // changes that record alone.
 TEST_F(DBSync, AfterADeleteTheFocusStaysOnTheCursorsRecord)
 {
-    Add(1, 7, "b");
-    Add(2, 7, "a");
-    Add(3, 7, "c");
-    Bind();
-    controller->SetMultiSelect(true);
-    GroupAndSort();
+    Open({{1, 7, "b"}, {2, 7, "a"}, {3, 7, "c"}}, true);
     Goto(2);
     ASSERT_EQ(Rows(), ">g a b c ");
     table->Delete(); // "a" goes; the cursor is on "c"
@@ -84,8 +95,7 @@ TEST_F(DBSync, AfterADeleteTheFocusStaysOnTheCursorsRecord)
     EXPECT_EQ(controller->GetFocusedRecordIndex(), RecordOfId(3));
 
     controller->ChangeRowSelection(1, true); // "b"
-    table->Edit();
-    table->FieldByName("T")->SetValue(Variant("d"));
+    Write("T", Variant("d"));
     EXPECT_EQ(Text(RecordOfId(1)), "b");
     EXPECT_EQ(Text(RecordOfId(3)), "d");
     table->Post();
@@ -98,19 +108,13 @@ TEST_F(DBSync, AfterADeleteTheFocusStaysOnTheCursorsRecord)
 // its own row takes the focus and is shown, selected as it was.
 TEST_F(DBSync, ARecordMovedIntoACollapsedGroupKeepsItsSelection)
 {
-    Add(1, 1, "a");
-    Add(2, 1, "b");
-    Add(3, 2, "c");
-    Bind();
-    controller->SetMultiSelect(true);
-    GroupAndSort();
+    Open({{1, 1, "a"}, {2, 1, "b"}, {3, 2, "c"}}, true);
     controller->Groups().ChangeExpanding(0, false, false);
     table->First();
     Goto(3); // the first record of its group: the group row
     ASSERT_EQ(Rows(), "g >g c ");
     controller->ChangeRowSelection(2, true);
-    table->Edit();
-    table->FieldByName("G")->SetValue(Variant(1));
+    Write("G", Variant(1));
     table->Post();
     EXPECT_EQ(Rows(), "g a b >c ");
     ASSERT_EQ(controller->GetSelectedCount(), 1);
@@ -121,19 +125,13 @@ TEST_F(DBSync, ARecordMovedIntoACollapsedGroupKeepsItsSelection)
 // cursor: the rows show them once the update ends.
 TEST_F(DBSync, ChangesMadeInsideAnUpdateAreShownWhenItEnds)
 {
-    Add(1, 1, "a");
-    Add(2, 1, "b");
-    Add(3, 2, "c");
-    Bind();
-    controller->SetMultiSelect(true);
-    GroupAndSort();
+    Open({{1, 1, "a"}, {2, 1, "b"}, {3, 2, "c"}}, true);
     controller->BeginUpdate();
     Goto(2);
     table->Delete();
-    Add(4, 2, "d");
+    Add({4, 2, "d"});
     Goto(1);
-    table->Edit();
-    table->FieldByName("T")->SetValue(Variant("e"));
+    Write("T", Variant("e"));
     table->Post();
     controller->EndUpdate();
     EXPECT_EQ(controller->GetRecordCount(), 3);
@@ -152,15 +150,11 @@ TEST_F(DBSync, ChangesMadeInsideAnUpdateAreShownWhenItEnds)
 // both records stays.
 TEST_F(DBSync, AnEditInsideAnUpdateChangesTheCursorsRecord)
 {
-    Add(1, 1, "a");
-    Add(2, 1, "b");
-    Bind();
-    controller->SetMultiSelect(true);
+    Open({{1, 1, "a"}, {2, 1, "b"}}, false);
     controller->SelectAll();
     controller->BeginUpdate();
     table->First();
-    table->Edit();
-    table->FieldByName("T")->SetValue(Variant("c"));
+    Write("T", Variant("c"));
     EXPECT_EQ(Text(RecordOfId(2)), "b");
     table->Post();
     controller->EndUpdate();
@@ -170,9 +164,8 @@ TEST_F(DBSync, AnEditInsideAnUpdateChangesTheCursorsRecord)
 
     // A record the controller has not read yet: no loaded one is edited.
     controller->BeginUpdate();
-    Add(3, 1, "d");
-    table->Edit();
-    table->FieldByName("T")->SetValue(Variant("e"));
+    Add({3, 1, "d"});
+    Write("T", Variant("e"));
     EXPECT_EQ(Text(RecordOfId(1)), "c");
     EXPECT_EQ(Text(RecordOfId(2)), "b");
     table->Post();

@@ -26,8 +26,9 @@ void Judge(const dcmodel::Summary& summary)
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
-    // Seeds 1 to 240, 1000 calls each, the odd ones in provider mode: about
-    // 30 s on one core here.
+    // Seeds 1 to 240, 1000 calls each: the even ones in storage mode, those
+    // of remainder 3 by 4 on a data set, the other odd ones in provider
+    // mode. About 40 to 50 s on one core here.
     Judge(dcmodel::RunSeeds(1, 240, 1000, 3600s, std::cout));
 }
 
