@@ -1512,14 +1512,14 @@ std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::c
     return calls;
 }
 
-Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out)
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out, int dataSetSteps)
 {
     Summary summary;
     const auto end = std::chrono::steady_clock::now() + time;
     std::set<std::string> seen;
     for (std::uint64_t seed = first; (seeds <= 0 || summary.seeds < seeds) && std::chrono::steady_clock::now() < end; ++seed) {
         std::vector<Call> calls;
-        const Finding f = Generate(seed, steps, calls);
+        const Finding f = Generate(seed, ModeOfSeed(seed) == Mode::DataSet && dataSetSteps > 0 ? dataSetSteps : steps, calls);
         ++summary.seeds;
         summary.calls += static_cast<long long>(calls.size());
         if (!f) continue;

@@ -73,8 +73,10 @@ struct Summary {
     std::vector<std::string> findings;  // each with its seed and shortest calls
 };
 
-// Seeds from `first` on, `steps` calls each, until `seeds` seeds ran (when
-// > 0) or the time is up.
-Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out);
+// Seeds from `first` on, `steps` calls each (`dataSetSteps` for a data-set
+// seed, when > 0: its calls cost more), until `seeds` seeds ran (when > 0)
+// or the time is up.
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out,
+                 int dataSetSteps = 0);
 
 } // namespace dcmodel
