@@ -1773,6 +1773,36 @@ void TcxCustomDataControllerInfo::ResetFocusing()
     if (selection_->Count() > 0) selection_->ClearAll();
 }
 
+namespace {
+// The position of the first record under a group.
+int FirstPositionOf(const TcxDataGroups& groups, int index)
+{
+    while (groups.GetLevel(index) < groups.InnermostLevel()) ++index;
+    return groups.GetItem(index).Begin;
+}
+} // namespace
+
+bool TcxCustomDataControllerInfo::FocusFollowsCursor() const
+{
+    return controller_->Provider().IsDataSource() && controller_->Provider().IsSyncMode();
+}
+
+// The group whose row the focus takes for the focused record at a position
+// in an innermost group, or -1 for the record's own row.
+int TcxCustomDataControllerInfo::FocusedGroup(int position, int group) const
+{
+    const int level = focusingInfo_.Level;
+    if (level == -1) return groups_.GetItem(group).Begin == position ? group : -1;
+    if (level >= groups_.GetFieldCount()) return -1;
+    // A focused group row stays on the group that holds its record, also
+    // when another record now comes first in it; not where the focus
+    // follows a source's cursor, as the row would name another record than
+    // the cursor's (the one an edit of the source then changes).
+    const int levelGroup = groups_.FindByIndex(position, level);
+    if (levelGroup != -1 && FocusFollowsCursor() && FirstPositionOf(groups_, levelGroup) != position) return -1;
+    return levelGroup;
+}
+
 int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
 {
     if (focusingInfo_.RecordIndex == -1) return -1;
@@ -1783,18 +1813,11 @@ int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
     int level = focusingInfo_.Level;
     const int dataLevel = groups_.GetFieldCount();
     if (!afterCollapse) {
-        const bool firstOfGroup = groups_.GetItem(group).Begin == position;
-        // A focused group row stays on the group that holds its record, also
-        // when another record now comes first in it.
-        if (level >= 0 && level < dataLevel) {
-            const int levelGroup = groups_.FindByIndex(position, level);
-            if (levelGroup != -1) {
-                if (groups_.MakeVisible(levelGroup, false)) ExpandingChanged();
-                return groups_.GetItem(levelGroup).RowIndex;
-            }
-        }
-        if (level == -1 && firstOfGroup) return LocateGroupByLevel(group, -1);
-        return LocateDetail(group, position, true);
+        const int focusGroup = FocusedGroup(position, group);
+        if (focusGroup == -1) return LocateDetail(group, position, true);
+        if (level == -1) return LocateGroupByLevel(group, -1);
+        if (groups_.MakeVisible(focusGroup, false)) ExpandingChanged();
+        return groups_.GetItem(focusGroup).RowIndex;
     }
     if (level == dataLevel && groups_.IsVisible(group) && groups_.GetItem(group).Expanded)
         return LocateDetail(group, position, false);
@@ -1915,15 +1938,6 @@ int TcxCustomDataControllerInfo::PickedRow(int row, const TcxRowInfo& picked)
 }
 
 // ---- row engine: grouping and expansion --------------------------------------
-
-namespace {
-// The position of the first record under a group.
-int FirstPositionOf(const TcxDataGroups& groups, int index)
-{
-    while (groups.GetLevel(index) < groups.InnermostLevel()) ++index;
-    return groups.GetItem(index).Begin;
-}
-} // namespace
 
 bool TcxCustomDataControllerInfo::IsAlwaysExpanded() const
 {
@@ -2213,10 +2227,10 @@ void TcxCustomDataControllerInfo::CheckExpanding()
 
 void TcxCustomDataControllerInfo::RevealFocusedRecord()
 {
-    if (focusing_ || focusingInfo_.Level != groups_.GetFieldCount()) return;
+    if (focusing_ || focusingInfo_.RecordIndex == -1) return;
     const int position = GetInternalRecordListIndex(focusingInfo_.RecordIndex);
     const int group = position == -1 ? -1 : FindDataGroup(position);
-    if (group != -1 && groups_.MakeVisible(group, true)) ExpandingChanged();
+    if (group != -1 && FocusedGroup(position, group) == -1 && groups_.MakeVisible(group, true)) ExpandingChanged();
 }
 
 void TcxCustomDataControllerInfo::RecalcSelection()
@@ -3478,7 +3492,12 @@ void TcxCustomDataController::BeginUpdate()
 
 void TcxCustomDataController::EndUpdate()
 {
-    info_->EndUpdate();
+    if (GetLockCount() == 1) {
+        ScopeGuard end([this] { info_->EndUpdate(); });
+        EndingUpdate();
+    } else {
+        info_->EndUpdate();
+    }
     CheckChanges();
 }
 

@@ -726,6 +726,8 @@ private:
     void CheckAfterCollapsing();
     void ForwardChanges();
     int FindFocusedRow(bool afterCollapse);
+    bool FocusFollowsCursor() const;
+    int FocusedGroup(int position, int group) const;
     bool DoChangeFocusedRow(int row, bool noCheck);
     int PickedRow(int row, const TcxRowInfo& picked);
     void RebuildPositions();
@@ -1231,6 +1233,9 @@ public:
     void BeginUpdate();
     void EndUpdate();
     virtual void BeginFullUpdate() { BeginUpdate(); }
+    // The outermost update is about to end: what a controller held back
+    // joins it.
+    virtual void EndingUpdate() {}
     virtual void EndFullUpdate() { EndUpdate(); }
     int GetLockCount() const { return info_->LockCount(); }
     void BeginUpdateFields() { ++updateFieldsCount_; }

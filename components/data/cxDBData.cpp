@@ -1141,9 +1141,13 @@ void TcxDBDataProvider::LinkDataSetChanged()
 {
     if (IsOtherDataControllerUpdating() || IsOtherProviderBusy() || IsOtherDetailChanged()) return;
     if (IsDataSetBusy()) {
-            DataScrolled(0);
+        // A change inside the controller's update (the application's or the
+        // controller's own) is no move: the records are read once it ends.
+        if (!IsGridMode() && DataController()->GetLockCount() > 0) changedWhileLocked_ = true;
+        DataScrolled(0);
         return;
     }
+    changedWhileLocked_ = false;
     if (IsGridMode()) {
         GridModeDataSetChanged();
         return;
@@ -1161,6 +1165,14 @@ void TcxDBDataProvider::LinkDataSetChanged()
     if (IsDetail() && !IsDataSetCurrent()) return;
     if (DataSet()->State() == hostlib::dsInsert && !TcxCustomDataProvider::IsInserting() && IsSyncInsert())
         DoInsertingRecord();
+}
+
+void TcxDBDataProvider::ApplyHeldChange()
+{
+    if (!changedWhileLocked_ || IsGridMode() || !DataSet() || DataSetInEditState()) return;
+    changedWhileLocked_ = false;
+    if (IsOtherDataControllerUpdating() || IsOtherProviderBusy() || IsOtherDetailChanged()) return;
+    TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
 }
 
 bool TcxDBDataProvider::IsSyncInsert() const
@@ -2433,6 +2445,33 @@ void TcxDBDataController::UpdateFocused()
     if (DBProvider().IsSyncMode()) SyncDataSetPos();
 }
 
+int TcxDBDataController::CursorRecordIndex()
+{
+    std::vector<TcxCustomDataField*> keyFields;
+    GetKeyFields(keyFields);
+    return LocateRecordIndex([&keyFields](TcxDataControllerKeyLocateObject& locate) {
+        for (TcxCustomDataField* field : keyFields) locate.AddField(field);
+    });
+}
+
+// The data set edits its current record. Inside an update the focus has not
+// followed the cursor yet: the record edited is the cursor's, not the
+// focused one (which would take the other record's values), and none while
+// the cursor's record is not loaded yet (it is read when the update ends).
+int TcxDBDataController::CalcEditingRecordIndex()
+{
+    hostlib::TDataSet* dataSet = DataSet();
+    if (!dataSet || dataSet->State() != hostlib::dsEdit || !IsKeyNavigation() || !DBProvider().IsSyncMode())
+        return TcxCustomDataController::CalcEditingRecordIndex();
+    const int cursor = CursorRecordIndex();
+    return cursor >= 0 ? cursor : cxNullEditingRecordIndex;
+}
+
+void TcxDBDataController::EndingUpdate()
+{
+    if (!destroying_ && !IsDestroying()) DBProvider().ApplyHeldChange();
+}
+
 void TcxDBDataController::SyncDataSetPos()
 {
     TcxDBDataProvider& dbProvider = DBProvider();
@@ -2443,11 +2482,7 @@ void TcxDBDataController::SyncDataSetPos()
         return;
     }
     if (!IsKeyNavigation()) return;
-    std::vector<TcxCustomDataField*> keyFields;
-    GetKeyFields(keyFields);
-    const int record = LocateRecordIndex([&keyFields](TcxDataControllerKeyLocateObject& locate) {
-        for (TcxCustomDataField* field : keyFields) locate.AddField(field);
-    });
+    const int record = CursorRecordIndex();
     TcxDBDataProvider& provider = DBProvider();
     if (record == provider.CurrentRecordIndex()) return;
     provider.SetCurrentRecordIndex(record);
@@ -2607,6 +2642,8 @@ void TcxDBDataController::LoadStorage()
         TcxCustomDataController::LoadStorage();
     }
     DBProvider().ResetPostLocate();
+    // Every record was read: nothing held back is left to show.
+    DBProvider().DropHeldChange();
 }
 
 void TcxDBDataController::ActiveChanged(bool active)

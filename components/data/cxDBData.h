@@ -243,6 +243,10 @@ public:
     void LinkActiveChanged(bool active);
     void LinkDataSetChanged();
     void LinkEditingChanged();
+    // A change of the data set held back while the controller's update
+    // was open is read once it closes.
+    void ApplyHeldChange();
+    void DropHeldChange() { changedWhileLocked_ = false; }
     void DoInsertingRecord();
 
     // Smart refresh: after a post or cancel only the changed record is read
@@ -308,6 +312,7 @@ private:
     bool activeChanging_ = false;
     bool inNotify_ = false;
     bool dataSetCurrent_ = false;
+    bool changedWhileLocked_ = false;
     std::vector<TcxDBDataProvider*> listeners_;
 };
 
@@ -527,6 +532,8 @@ public:
     void LoadStorage() override;
     void ActiveChanged(bool active) override;
     void UpdateFocused() override;
+    void EndingUpdate() override;
+    int CalcEditingRecordIndex() override;
     bool IsKeyNavigation() const override;
     bool IsSmartRefresh() const override;
     bool CanFocusRecord(int recordIndex) override;
@@ -620,6 +627,8 @@ public:
     void BeginLocate();
     void EndLocate();
     void SyncDataSetPos();
+    // The loaded record with the data set's current key values, -1 for none.
+    int CursorRecordIndex();
     // For a pattern detail: the masters follow the detail data set's cursor.
     void SyncMasterDetailDataSetPos();
     // Moves the masters to the record whose key the detail data set's

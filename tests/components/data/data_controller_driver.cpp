@@ -20,6 +20,7 @@
 #include "components/data/cxDataFilter.h"
 #include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/data_controller_model.h"
+#include "tests/components/data/test_data_db_fixture.h"
 
 namespace dcmodel {
 namespace {
@@ -205,17 +206,21 @@ class Session {
 public:
     explicit Session(Mode mode) : mode_(mode)
     {
-        model_.provider = mode == Mode::Provider;
-        dc_->AddColumn(TcxIntegerValueType::Class());
-        dc_->AddColumn(TcxStringValueType::Class());
-        TcxDataSummary& summary = dc_->Summary();
+        model_.provider = mode != Mode::Storage;
+        if (mode == Mode::DataSet) {
+            OpenDataSet();
+        } else {
+            dc_->AddColumn(TcxIntegerValueType::Class());
+            dc_->AddColumn(TcxStringValueType::Class());
+        }
+        TcxDataSummary& summary = ctl_->Summary();
         for (const TcxSummaryKind kind : {skSum, skCount, skMin, skMax}) {
             TcxDataSummaryItem* item = summary.FooterSummaryItems().Add();
-            item->SetItemLink(dc_->GetItem(kNumber));
+            item->SetItemLink(ctl_->GetItem(kNumber));
             item->SetKind(kind);
         }
         TcxDataSummaryItem* group = summary.DefaultGroupSummaryItems().Add();
-        group->SetItemLink(dc_->GetItem(kNumber));
+        group->SetItemLink(ctl_->GetItem(kNumber));
         group->SetKind(skSum);
         group->SetPosition(spGroup);
         if (mode == Mode::Provider) dc_->SetCustomDataSource(source_.get());
@@ -229,21 +234,24 @@ public:
     Mode mode() const { return mode_; }
     const View& view() const { return view_; }
     int lockCount() const { return lock_; }
-    int selectedCount() const { return dc_->DataControllerInfo().GetSelectedCount(); }
+    int selectedCount() const { return ctl_->DataControllerInfo().GetSelectedCount(); }
     // The controller's own rows (level:record), focus and edited record.
     std::string Raw() const
     {
         std::string text = "controller:";
-        for (int r = 0; r < dc_->GetRowCount(); ++r) {
-            const TcxRowInfo info = dc_->GetRowInfo(r);
-            text += (r == dc_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
+        for (int r = 0; r < ctl_->GetRowCount(); ++r) {
+            const TcxRowInfo info = ctl_->GetRowInfo(r);
+            text += (r == ctl_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
         }
-        return text + " | editing " + std::to_string(dc_->Provider().EditingRecordIndex());
+        text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex());
+        if (mode_ == Mode::DataSet)
+            text += " | cursor " + std::to_string(dataSet_->RecNo() - 1) + " current " + std::to_string(db_->DBProvider().CurrentRecordIndex());
+        return text;
     }
     // The record index a selection entry names (-1 for a group).
     int selectedRecord(int i) const
     {
-        const TcxDataSelectionInfo& e = dc_->DataControllerInfo().Selection().Items(i);
+        const TcxDataSelectionInfo& e = ctl_->DataControllerInfo().Selection().Items(i);
         return e.Level == -1 ? -1 : e.RecordIndex;
     }
 
@@ -278,10 +286,18 @@ private:
     std::string VisibleHolder(const std::string& recordId, const View& after) const;
     bool Visible(const std::string& id, const View& after) const { return after.RowOf(id) != -1; }
 
+    void OpenDataSet();
+    void ChangeDataSet(const Call& call);
+
     Mode mode_;
-    // Declared before the controller, which leaves it first.
+    // Declared before the controllers, which leave them first.
     hostlib::ObjectPtr<ModelSource> source_ = hostlib::MakeObject<ModelSource>();
+    hostlib::ObjectPtr<hostlib::TMemDataSet> dataSet_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
+    hostlib::ObjectPtr<hostlib::TDataSource> dataSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
     TestDataControllerPtr dc_ = MakeTestDataController();
+    hostlib::ObjectPtr<db_test::TestDBController> db_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    // The one the session drives.
+    TcxCustomDataController* ctl_ = mode_ == Mode::DataSet ? static_cast<TcxCustomDataController*>(db_.get()) : dc_.get();
     Model model_;
     View view_;
     View bracketStart_;
@@ -297,13 +313,13 @@ View Session::Observe(std::string* error) const
 {
     View v;
     const std::vector<Group> groups = model_.Groups(model_.Rows());
-    const int rows = dc_->GetRowCount();
+    const int rows = ctl_->GetRowCount();
     int row = 0;
     std::function<void(const Group&)> walk = [&](const Group& g) {
         if (row >= rows) return;
-        if (error && error->empty() && row < rows && dc_->GetRowInfo(row).Level >= static_cast<int>(model_.grouping.size()))
+        if (error && error->empty() && row < rows && ctl_->GetRowInfo(row).Level >= static_cast<int>(model_.grouping.size()))
             *error = "row " + std::to_string(row) + " is a record row where group " + g.key + " belongs";
-        const TcxRowInfo info = dc_->GetRowInfo(row);
+        const TcxRowInfo info = ctl_->GetRowInfo(row);
         const Group* first = &g;
         while (!first->children.empty()) first = &first->children.front();
         if (error && error->empty() && (info.Level != g.level || info.RecordIndex != first->records.front()))
@@ -316,10 +332,10 @@ View Session::Observe(std::string* error) const
         if (g.children.empty()) {
             for (int r : g.records) {
                 if (row >= rows) return;
-                if (error && error->empty() && dc_->GetRowInfo(row).Level != static_cast<int>(model_.grouping.size()))
+                if (error && error->empty() && ctl_->GetRowInfo(row).Level != static_cast<int>(model_.grouping.size()))
                     *error = "row " + std::to_string(row) + " is a group row where record " + RecordId(r) + " belongs";
                 v.ids.push_back(RecordId(r));
-                v.records.push_back(dc_->GetRowInfo(row).RecordIndex);
+                v.records.push_back(ctl_->GetRowInfo(row).RecordIndex);
                 ++row;
             }
         }
@@ -327,7 +343,7 @@ View Session::Observe(std::string* error) const
     };
     if (groups.empty()) {
         for (; row < rows; ++row) {
-            const int record = dc_->GetRowInfo(row).RecordIndex;
+            const int record = ctl_->GetRowInfo(row).RecordIndex;
             v.records.push_back(record);
             v.ids.push_back(record >= 0 && record < model_.Count() ? RecordId(record) : "r?");
         }
@@ -335,10 +351,10 @@ View Session::Observe(std::string* error) const
         for (const Group& g : groups) walk(g);
     }
     if (error && row != rows) *error = "the rows are " + std::to_string(rows) + ", the groups show " + std::to_string(row);
-    v.focusedRow = dc_->GetFocusedRowIndex();
-    v.multiSelect = dc_->MultiSelect();
-    for (int i = 0; i < dc_->GetSelectedCount(); ++i) {
-        const int selected = dc_->GetSelectedRowIndex(i);
+    v.focusedRow = ctl_->GetFocusedRowIndex();
+    v.multiSelect = ctl_->MultiSelect();
+    for (int i = 0; i < ctl_->GetSelectedCount(); ++i) {
+        const int selected = ctl_->GetSelectedRowIndex(i);
         v.selected.insert(selected >= 0 && selected < static_cast<int>(v.ids.size()) ? v.ids[static_cast<std::size_t>(selected)]
                                                                                      : "row " + std::to_string(selected));
     }
@@ -490,13 +506,13 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
 
 void Session::AdoptInsert(const std::vector<int>& places)
 {
-    const int index = dc_->Provider().EditingRecordIndex();
+    const int index = ctl_->Provider().EditingRecordIndex();
     if (model_.edit != EditKind::Inserting || index < 0 || index >= model_.Count()) return;
     if (!places.empty() && std::find(places.begin(), places.end(), index) == places.end()) return;
     Record record = model_.At(model_.EditIndex());
     model_.records.erase(model_.records.begin() + model_.EditIndex());
     for (int item = 0; item < kItems; ++item) {
-        const Variant v = dc_->GetValue(index, item);
+        const Variant v = ctl_->GetValue(index, item);
         record.cells[item] = v.IsNull() ? Cell{} : (item == kNumber ? Cell::Number(v.AsInteger()) : Cell::Text(v.AsString()));
     }
     record.written = model_.provider || !model_.grouping.empty();
@@ -581,6 +597,12 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (key.find('*') == std::string::npos) expect.mustExpand.insert(key);
     const auto reload = [&] {
         if (!m.provider) return;
+        // The controller's focus follows the data set's cursor, which the
+        // change moved: not judged.
+        if (mode_ == Mode::DataSet) {
+            expect.focus = "*";
+            return;
+        }
         expect.focus = "reload";
         expect.reloadRow = before.focusedRow;
         expect.reloadRecord = before.focusedRow == -1 ? -1 : before.records[static_cast<std::size_t>(before.focusedRow)];
@@ -589,6 +611,12 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::AppendRecord:
     case Kind::SourceAppend:
         if (call.kind == Kind::SourceAppend && !m.provider) break;
+        // The data set's insert state starts the controller's own insertion,
+        // which clears the selection: appending too, as the data set is not
+        // at its end while it appends (it would be on the host library).
+        // Inside the controller's update the data set's change is only read
+        // when the update ends.
+        if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
         m.NewRecord(m.Count());
         m.SourceChanged();
         reload();
@@ -597,6 +625,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::SourceInsert:
         if (call.kind == Kind::SourceInsert && !m.provider) break;
         if (call.a < 0 || call.a > m.Count()) return kRecordRange;
+        if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
         m.NewRecord(call.a);
         m.SourceChanged();
         reload();
@@ -848,7 +877,11 @@ void RelaxAfterPostedAway(const Call& call, const Model& m, const std::string& f
 
 void Session::Execute(const Call& call)
 {
-    TestDataController& c = *dc_;
+    TcxCustomDataController& c = *ctl_;
+    if (mode_ == Mode::DataSet && call.kind >= Kind::SourceAppend && call.kind <= Kind::SourceSet) {
+        ChangeDataSet(call);
+        return;
+    }
     switch (call.kind) {
     case Kind::AppendRecord: c.AppendRecord(); break;
     case Kind::InsertRecord: c.InsertRecord(call.a); break;
@@ -909,6 +942,57 @@ void Session::Execute(const Call& call)
     }
 }
 
+// The data set: the record ID in a key field, then the two items' fields,
+// all loaded by a controller that follows its cursor.
+void Session::OpenDataSet()
+{
+    dataSet_->FieldDefs().Add("ID", hostlib::ftInteger);
+    dataSet_->FieldDefs().Add("N", hostlib::ftInteger);
+    dataSet_->FieldDefs().Add("T", hostlib::ftString, 4);
+    dataSet_->Open();
+    dataSource_->SetDataSet(dataSet_.get());
+    db_->AddColumn("N");
+    db_->AddColumn("T");
+    db_->SetKeyFieldNames("ID");
+    db_->SetDataSource(dataSource_.get());
+}
+
+// The application's own change of the data set, made as it would: the
+// cursor to the record, then the data set's own insert, delete or edit.
+// The model has taken the change already (a new record's ID is there).
+void Session::ChangeDataSet(const Call& call)
+{
+    hostlib::TMemDataSet& ds = *dataSet_;
+    const hostlib::Variant null = hostlib::Variant::Null();
+    switch (call.kind) {
+    case Kind::SourceAppend:
+        ds.AppendRecord({hostlib::Variant(model_.At(model_.Count() - 1).id), null, null});
+        break;
+    case Kind::SourceInsert:
+        if (call.a < 0 || call.a > ds.RecordCount()) break;
+        if (call.a == ds.RecordCount()) {
+            ds.AppendRecord({hostlib::Variant(model_.At(call.a).id), null, null});
+            break;
+        }
+        ds.SetRecNo(call.a + 1);
+        ds.InsertRecord({hostlib::Variant(model_.At(call.a).id), null, null});
+        break;
+    case Kind::SourceDelete:
+        if (call.a < 0 || call.a >= ds.RecordCount()) break;
+        ds.SetRecNo(call.a + 1);
+        ds.Delete();
+        break;
+    case Kind::SourceSet:
+        if (call.a < 0 || call.a >= ds.RecordCount()) break;
+        ds.SetRecNo(call.a + 1);
+        ds.Edit();
+        ds.FieldByName(call.b == kNumber ? "N" : "T")->SetValue(VariantOf(CellOf(call.b, call.c)));
+        ds.Post();
+        break;
+    default: break;
+    }
+}
+
 // ---- checks ----------------------------------------------------------------------
 
 // The source holds the model's records: the same, in the same order.
@@ -931,26 +1015,26 @@ std::string Session::CheckSource() const
 std::string Session::CheckData() const
 {
     if (std::string e = CheckSource(); !e.empty()) return e;
-    if (dc_->GetRecordCount() != model_.Count())
-        return "records: " + std::to_string(dc_->GetRecordCount()) + ", the model has " + std::to_string(model_.Count());
+    if (ctl_->GetRecordCount() != model_.Count())
+        return "records: " + std::to_string(ctl_->GetRecordCount()) + ", the model has " + std::to_string(model_.Count());
     for (int r = 0; r < model_.Count(); ++r)
         for (int item = 0; item < kItems; ++item) {
-            const std::string got = Show(dc_->GetValue(r, item));
+            const std::string got = Show(ctl_->GetValue(r, item));
             const std::string want = model_.At(r).cells[item].Show();
             if (got != want) return "record " + std::to_string(r) + " item " + std::to_string(item) + ": " + got + ", not " + want;
         }
-    const TcxDataControllerEditState state = dc_->GetEditState();
+    const TcxDataControllerEditState state = ctl_->GetEditState();
     const std::string got = state.Contains(dceInsert) ? "insert" : (state.Contains(dceEdit) ? "edit" : "none");
     const std::string want = model_.edit == EditKind::Inserting ? "insert" : (model_.edit == EditKind::Editing ? "edit" : "none");
     if (got != want) return "edit state " + got + ", not " + want;
-    if (model_.edit != EditKind::None && dc_->Provider().EditingRecordIndex() != model_.EditIndex())
-        return "editing record " + std::to_string(dc_->Provider().EditingRecordIndex()) + ", not " + std::to_string(model_.EditIndex());
+    if (model_.edit != EditKind::None && ctl_->Provider().EditingRecordIndex() != model_.EditIndex())
+        return "editing record " + std::to_string(ctl_->Provider().EditingRecordIndex()) + ", not " + std::to_string(model_.EditIndex());
     const std::vector<int> rows = model_.Rows();
     std::ostringstream list;
-    bool same = dc_->GetFilteredRecordCount() == static_cast<int>(rows.size());
-    for (int p = 0; p < dc_->GetFilteredRecordCount(); ++p) {
-        list << dc_->GetFilteredRecordIndex(p) << ' ';
-        same = same && p < static_cast<int>(rows.size()) && dc_->GetFilteredRecordIndex(p) == rows[static_cast<std::size_t>(p)];
+    bool same = ctl_->GetFilteredRecordCount() == static_cast<int>(rows.size());
+    for (int p = 0; p < ctl_->GetFilteredRecordCount(); ++p) {
+        list << ctl_->GetFilteredRecordIndex(p) << ' ';
+        same = same && p < static_cast<int>(rows.size()) && ctl_->GetFilteredRecordIndex(p) == rows[static_cast<std::size_t>(p)];
     }
     if (!same) {
         std::ostringstream want2;
@@ -964,7 +1048,7 @@ std::string Session::CheckData() const
 
 std::string Session::CheckGroups(const std::vector<Group>& groups) const
 {
-    const TcxDataGroups& dg = dc_->DataControllerInfo().DataGroups();
+    const TcxDataGroups& dg = ctl_->DataControllerInfo().DataGroups();
     int index = 0;
     std::string error;
     std::function<void(const Group&)> walk = [&](const Group& g) {
@@ -977,7 +1061,7 @@ std::string Session::CheckGroups(const std::vector<Group>& groups) const
         if (info.Level != g.level) error = "group " + std::to_string(index) + " has level " + std::to_string(info.Level);
         if (g.children.empty() && error.empty()) {
             std::vector<int> records;
-            for (int p = info.Begin; p <= info.End; ++p) records.push_back(dc_->GetFilteredRecordIndex(p));
+            for (int p = info.Begin; p <= info.End; ++p) records.push_back(ctl_->GetFilteredRecordIndex(p));
             if (records != g.records) error = "group " + g.key + " holds other records";
         }
         ++index;
@@ -1017,7 +1101,7 @@ std::string Session::CheckSummaries(const std::vector<int>& rows, const std::vec
     std::string want[4];
     sums(rows, want);
     for (int i = 0; i < 4; ++i) {
-        const std::string got = Show(dc_->Summary().GetFooterSummaryValue(i));
+        const std::string got = Show(ctl_->Summary().GetFooterSummaryValue(i));
         if (got != want[i]) return "footer summary " + std::to_string(i) + ": " + got + ", not " + want[i];
     }
     int index = 0;
@@ -1031,7 +1115,7 @@ std::string Session::CheckSummaries(const std::vector<int>& rows, const std::vec
         }
         std::string out[4];
         sums(records, out);
-        const std::string got = Show(dc_->Summary().GetGroupSummaryValue(mine, 0));
+        const std::string got = Show(ctl_->Summary().GetGroupSummaryValue(mine, 0));
         if (error.empty() && got != out[0]) error = "group " + g.key + " sum " + got + ", not " + out[0];
         return records;
     };
@@ -1043,8 +1127,11 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
 {
     const int row = after.focusedRow;
     if (row < -1 || row >= static_cast<int>(after.ids.size())) return "focused row " + std::to_string(row) + " of " + std::to_string(after.ids.size());
-    if (row != -1 && dc_->GetFocusedRecordIndex() != after.records[static_cast<std::size_t>(row)])
-        return "focused record " + std::to_string(dc_->GetFocusedRecordIndex()) + " is not the focused row's";
+    if (row != -1 && ctl_->GetFocusedRecordIndex() != after.records[static_cast<std::size_t>(row)])
+        return "focused record " + std::to_string(ctl_->GetFocusedRecordIndex()) + " is not the focused row's";
+    // On a data set the focus follows the data set's cursor, which the
+    // controller moves as well: where it ends is not judged.
+    if (mode_ == Mode::DataSet) return {};
     const std::string got = after.Focused();
     std::string want = expect.focus;
     if (want == "*" || (want == "~" && expect.looseGroups)) return {};
@@ -1090,19 +1177,19 @@ std::string Session::ReloadedFocus(const Expect& expect, const View& after) cons
 
 std::string Session::CheckSelection(const Expect& expect, const View& before, const View& after) const
 {
-    const int count = dc_->GetSelectedCount();
+    const int count = ctl_->GetSelectedCount();
     int last = -1;
     for (int i = 0; i < count; ++i) {
-        const int row = dc_->GetSelectedRowIndex(i);
+        const int row = ctl_->GetSelectedRowIndex(i);
         if (row <= last || row >= static_cast<int>(after.ids.size()))
             return "selected rows out of order or range at " + std::to_string(i) + ": " + std::to_string(row);
-        if (!dc_->IsRowSelected(row)) return "row " + std::to_string(row) + " listed but not selected";
+        if (!ctl_->IsRowSelected(row)) return "row " + std::to_string(row) + " listed but not selected";
         last = row;
     }
     if (!after.multiSelect) {
         const int want = after.focusedRow == -1 ? 0 : 1;
         if (count != want) return "focused-selected mode: " + std::to_string(count) + " selected";
-        if (count == 1 && dc_->GetSelectedRowIndex(0) != after.focusedRow) return "focused-selected mode: another row selected";
+        if (count == 1 && ctl_->GetSelectedRowIndex(0) != after.focusedRow) return "focused-selected mode: another row selected";
         return {};
     }
     (void)before;
@@ -1194,6 +1281,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const std::string predicted = ApplyToModel(call, before, expect);
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
     expect.looseGroups = expect.looseGroups || editingGrouped;
+    // The data set's own insert and edit run through the controller's
+    // editing record, pinned where it started while the data set writes
+    // it: as with an edit of the controller's, groups it split may join
+    // keeping either half's state.
+    if (mode_ == Mode::DataSet && !model_.grouping.empty() &&
+        (call.kind == Kind::SourceAppend || call.kind == Kind::SourceInsert || call.kind == Kind::SourceSet))
+        expect.looseGroups = true;
     // Deleting every record ends every group, also when a new record then
     // forms one of the same value.
     if (model_.Count() == 0) expect.selected.clear();
@@ -1220,7 +1314,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     }
     if (raised != predicted)
         return {step, "exception", "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
-    if (expect.mayPost && model_.edit != EditKind::None && !dc_->GetIsEditing()) ModelPost();
+    if (expect.mayPost && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
     if (expect.adoptInsert) AdoptInsert(expect.insertPlaces);
     if (lock_ > 0) return {};
     View after;
@@ -1236,6 +1330,21 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
 }
 
 // ---- generating calls ------------------------------------------------------------
+
+// On a data set the application changes the records only through the data
+// set; the controller takes the view's calls. Filtering there is the data
+// set's, not the controller's: left out.
+bool DataSetCall(Kind kind)
+{
+    switch (kind) {
+    case Kind::AppendRecord: case Kind::InsertRecord: case Kind::DeleteRecord: case Kind::SetRecordCount:
+    case Kind::SetValue: case Kind::Edit: case Kind::SetEditValue: case Kind::Post: case Kind::Cancel:
+    case Kind::Insert: case Kind::Append: case Kind::Criterion: case Kind::FilterActive:
+    case Kind::DeleteFocused: case Kind::DeleteSelection:
+        return false;
+    default: return true;
+    }
+}
 
 Call Pick(std::mt19937_64& rng, const Session& s)
 {
@@ -1257,9 +1366,10 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         // The application's own changes of its source.
         {Kind::SourceAppend, 3}, {Kind::SourceInsert, 2}, {Kind::SourceDelete, 3}, {Kind::SourceSet, 5},
     };
-    const bool provider = s.mode() == Mode::Provider;
-    const auto weightOf = [provider](const std::pair<Kind, int>& w) {
-        return w.first >= Kind::SourceAppend && !provider ? 0 : w.second;
+    const Mode mode = s.mode();
+    const auto weightOf = [mode](const std::pair<Kind, int>& w) {
+        if (mode == Mode::DataSet) return DataSetCall(w.first) ? w.second : 0;
+        return w.first >= Kind::SourceAppend && mode != Mode::Provider ? 0 : w.second;
     };
     int total = 0;
     for (const auto& w : weights) total += weightOf(w);
@@ -1268,7 +1378,7 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         Kind kind = Kind::Refresh;
         for (const auto& w : weights) {
             if (weightOf(w) == 0) continue;
-            if (pick < w.second) {
+            if (pick < weightOf(w)) {
                 kind = w.first;
                 break;
             }
@@ -1332,7 +1442,7 @@ bool Call::Parse(const std::string& line, Call& call)
 
 const char* ModeName(Mode mode)
 {
-    return mode == Mode::Provider ? "provider" : "storage";
+    return mode == Mode::Provider ? "provider" : (mode == Mode::DataSet ? "data set" : "storage");
 }
 
 Finding RunCalls(const std::vector<Call>& calls, bool trace)
@@ -1425,14 +1535,14 @@ std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::c
     return calls;
 }
 
-Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out)
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out, int dataSetSteps)
 {
     Summary summary;
     const auto end = std::chrono::steady_clock::now() + time;
     std::set<std::string> seen;
     for (std::uint64_t seed = first; (seeds <= 0 || summary.seeds < seeds) && std::chrono::steady_clock::now() < end; ++seed) {
         std::vector<Call> calls;
-        const Finding f = Generate(seed, steps, calls);
+        const Finding f = Generate(seed, ModeOfSeed(seed) == Mode::DataSet && dataSetSteps > 0 ? dataSetSteps : steps, calls);
         ++summary.seeds;
         summary.calls += static_cast<long long>(calls.size());
         if (!f) continue;

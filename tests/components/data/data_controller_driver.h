@@ -18,19 +18,23 @@ enum class Kind {
     Criterion, FilterActive, NullIgnore,
     FocusRow, FocusRecord, MultiSelect, SelectRow, SelectRows, SelectAll, ClearSelection,
     DeleteFocused, DeleteSelection, BeginUpdate, EndUpdate,
-    // Provider mode: the application changes its source's records itself
-    // and reports it.
+    // Provider and data-set modes: the application changes its source's
+    // records itself (and reports it, in provider mode).
     SourceAppend, SourceInsert, SourceDelete, SourceSet,
     // Only as the first call: the mode the controller runs in (a).
     UseMode,
 };
 
-// Where the records live: the controller's own storage, or an
-// application's custom data source (provider mode).
-enum class Mode { Storage, Provider };
-inline constexpr int kModes = 2;
-// A seed runs in one mode.
-inline Mode ModeOfSeed(std::uint64_t seed) { return static_cast<Mode>(seed % kModes); }
+// Where the records live: the controller's own storage, an application's
+// custom data source (provider mode), or a data set the application changes
+// itself (the data-set controller, all records loaded).
+enum class Mode { Storage, Provider, DataSet };
+// A seed runs in one mode: even seeds storage, a quarter of them the data
+// set, the other odd ones provider mode.
+inline Mode ModeOfSeed(std::uint64_t seed)
+{
+    return seed % 2 == 0 ? Mode::Storage : (seed % 4 == 3 ? Mode::DataSet : Mode::Provider);
+}
 const char* ModeName(Mode mode);
 
 struct Call {
@@ -69,8 +73,10 @@ struct Summary {
     std::vector<std::string> findings;  // each with its seed and shortest calls
 };
 
-// Seeds from `first` on, `steps` calls each, until `seeds` seeds ran (when
-// > 0) or the time is up.
-Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out);
+// Seeds from `first` on, `steps` calls each (`dataSetSteps` for a data-set
+// seed, when > 0: its calls cost more), until `seeds` seeds ran (when > 0)
+// or the time is up.
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out,
+                 int dataSetSteps = 0);
 
 } // namespace dcmodel

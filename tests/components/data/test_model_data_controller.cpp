@@ -26,9 +26,10 @@ void Judge(const dcmodel::Summary& summary)
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
-    // Seeds 1 to 240, 1000 calls each, the odd ones in provider mode: about
-    // 30 s on one core here.
-    Judge(dcmodel::RunSeeds(1, 240, 1000, 3600s, std::cout));
+    // Seeds 1 to 240: the even ones in storage mode, the odd ones in
+    // provider mode, 1000 calls each, but those of remainder 3 by 4 on a
+    // data set, 400 calls each. About 40 s on one core here.
+    Judge(dcmodel::RunSeeds(1, 240, 1000, 3600s, std::cout, 400));
 }
 
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
