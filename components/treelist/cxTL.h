@@ -1060,6 +1060,7 @@ public:
     void SetFocusedNode(TcxTreeListNode* node);
     TcxCustomTreeListControl* TreeList() const;
     TcxTreeListHitTest* HitTest() const;
+    std::optional<int> GetPendingEditingRecordIndex() override;
 
     // ---- input
     void MouseLeave() override;

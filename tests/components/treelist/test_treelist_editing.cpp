@@ -785,6 +785,51 @@ TEST_F(EditingTest, TypedTextStaysWithItsRowWhenRowsAboveGoAndTheRowIsWritten)
     EXPECT_EQ(Value(d0, a), "D0") << "no other row takes the typed text";
 }
 
+// Inside an update, N0 goes with its children and a node added first
+// renumbers the records left, yet the focused row names N1's old record
+// until the update ends. The editor on N1 posted what was typed into that
+// record as it closed: past the end ("RecordIndex out of range"), or, with
+// rows below, into another node's record. It goes into N1's own.
+TEST_F(EditingTest, TypedTextPostedWhileDeletionsSettleGoesIntoItsOwnRecord)
+{
+    const struct {
+        const char* what;
+        int below; // root nodes after N1
+        std::function<void(TcxTreeList*, TcxTreeListColumn*)> close;
+    } cases[] = {
+        {"another column focused", 0, [](TcxTreeList* l, TcxTreeListColumn* col) { l->SetFocusedColumn(col); }},
+        {"HideEdit", 0, [](TcxTreeList* l, TcxTreeListColumn*) { l->HideEdit(); }},
+        {"rows below, another column focused", 3,
+         [](TcxTreeList* l, TcxTreeListColumn* col) { l->SetFocusedColumn(col); }},
+        {"rows below, HideEdit", 3, [](TcxTreeList* l, TcxTreeListColumn*) { l->HideEdit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        std::vector<TcxTreeListNode*> below;
+        for (int i = 0; i < c.below; ++i) below.push_back(AddRow(nullptr, {"E" + std::to_string(i), "e"}));
+        Focus(n1, a);
+        list->ShowEdit();
+        Pump();
+        ASSERT_NE(Edit(), nullptr);
+        Key('1');
+        Pump();
+        list->BeginUpdate();
+        n0->Delete();
+        TcxTreeListNode* added = list->AddFirst();
+        EXPECT_NO_THROW(c.close(list, b));
+        EXPECT_NO_THROW(list->EndUpdate());
+        Pump();
+        list->HideEdit();
+        EXPECT_EQ(list->FocusedNode(), n1);
+        EXPECT_EQ(Value(n1, a), "1");
+        EXPECT_EQ(Value(d0, a), "D0");
+        EXPECT_EQ(Value(added, a), "");
+        for (TcxTreeListNode* node : below) EXPECT_EQ(Value(node, b), "e") << "no other row takes the typed text";
+        for (int i = 0; i < c.below; ++i) EXPECT_EQ(Value(below[i], a), "E" + std::to_string(i));
+    }
+}
+
 // ---- keys handed on ----------------------------------------------------------------------
 
 TEST_F(EditingTest, CtrlDeleteGoesToTheListAndDeleteStaysInTheEditor)
