@@ -1773,6 +1773,7 @@ protected:
     virtual TcxTreeListNode* GetHitTestNode();
 
 private:
+    void KeepInViewOnThaw(TcxTreeListNode* node);
     struct ImageListLink {
         hostlib::TCustomImageList* list = nullptr;
         hostlib::ObjectPtr<hostlib::TChangeLink> link;
