@@ -7,6 +7,7 @@
 // layout (the focused cell, making things visible, moving between cells).
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "components/editors/cxEditInplaceList.h"
@@ -314,6 +315,9 @@ public:
     // The derived controller knows its layout.
     virtual TcxEditCellViewInfo* GetFocusedCellViewInfo(TcxCustomInplaceEditContainer*) { cxAbstractError(); }
     virtual int GetFocusedRecordIndex();
+    // The record an editor stands on while the focused row still names one
+    // as numbered before records moved; nothing when the row is current.
+    virtual std::optional<int> GetPendingEditingRecordIndex() { return std::nullopt; }
     virtual void FocusedItemChanged(TcxCustomInplaceEditContainer* prevFocusedItem);
     virtual void FocusedRecordChanged(int prevFocusedRowIndex, int focusedRowIndex);
     // The data controller is about to focus another record.

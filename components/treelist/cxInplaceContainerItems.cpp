@@ -158,6 +158,18 @@ void TcxControlDataController::UpdateData()
     if (TcxEditingControl* control = GetControl()) control->UpdateData();
 }
 
+// The control may know the edited record before its rows are rebuilt: a
+// value posted meanwhile goes into that record, not the one the focused
+// row named before records moved.
+int TcxControlDataController::CalcEditingRecordIndex()
+{
+    TcxEditingControl* control = GetControl();
+    if (!GetNewItemRowFocused() && control && control->Controller())
+        if (const std::optional<int> record = control->Controller()->GetPendingEditingRecordIndex())
+            return *record >= 0 ? *record : cxNullEditingRecordIndex;
+    return TcxDataController::CalcEditingRecordIndex();
+}
+
 void TcxControlDataController::DoBeforeFocusedRowChange(int row)
 {
     TcxEditingControl* control = GetControl();

@@ -97,6 +97,7 @@ public:
     TcxDataEditValueSource GetItemValueSource(int itemIndex) const override;
     void UpdateData() override;
     void DoBeforeFocusedRowChange(int row) override;
+    int CalcEditingRecordIndex() override;
 
     TcxEditingControl* GetControl() const;
 };

@@ -1060,6 +1060,7 @@ public:
     void SetFocusedNode(TcxTreeListNode* node);
     TcxCustomTreeListControl* TreeList() const;
     TcxTreeListHitTest* HitTest() const;
+    std::optional<int> GetPendingEditingRecordIndex() override;
 
     // ---- input
     void MouseLeave() override;
@@ -1772,6 +1773,7 @@ protected:
     virtual TcxTreeListNode* GetHitTestNode();
 
 private:
+    void KeepInViewOnThaw(TcxTreeListNode* node);
     struct ImageListLink {
         hostlib::TCustomImageList* list = nullptr;
         hostlib::ObjectPtr<hostlib::TChangeLink> link;

@@ -44,6 +44,16 @@ TcxTreeListNode* TcxTreeListController::GetFocusedNode() const
     return GetNode(treeList->DataController()->GetFocusedRecordIndex());
 }
 
+// While deletions settle, the editor stands on the node focused, whose
+// record the deletions and additions may have renumbered.
+std::optional<int> TcxTreeListController::GetPendingEditingRecordIndex()
+{
+    TcxCustomTreeListControl* treeList = TreeList();
+    if (!treeList->IsFocusedRecordUpdatePosted()) return std::nullopt;
+    TcxTreeListNode* node = treeList->PostedFocusedNode();
+    return node ? node->RecordIndex() : -1;
+}
+
 void TcxTreeListController::SetFocusedNode(TcxTreeListNode* node) { SetFocusedRecordIndex(node ? node->RecordIndex() : -1); }
 
 void TcxTreeListController::MakeFocusedItemVisible()

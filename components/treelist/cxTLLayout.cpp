@@ -188,12 +188,29 @@ void TcxCustomTreeListControl::MakeNodeVisible(TcxTreeListNode* node)
     nodes->CalculateInfo(false);
     if (!dirtyWhileLocked) {
         TreeListViewInfo()->NodesViewInfo()->MakeNodeVisible(node);
+        KeepInViewOnThaw(node);
         return;
     }
     nodes->SetTopNode(nodes->GetVisibleNode(top));
     nodes->SetTopIndex(top);
     node->MakeVisible();
     StoreTopPos();
+}
+
+// While frozen, the rows of the last layout judge whether the node is in
+// view, but the list thaws at the nodes' top index, or at a position
+// remembered meanwhile: both move as little as keeps the node in view.
+void TcxCustomTreeListControl::KeepInViewOnThaw(TcxTreeListNode* node)
+{
+    const int rows = TreeListViewInfo()->NodesViewInfo()->VisibleCount;
+    if (!IsFreeze() || rows <= 0) return;
+    const int index = node->VisibleIndex();
+    const auto showing = [index, rows](int top) { return std::clamp(top, index - rows + 1, index); };
+    if (const int top = showing(nodes_->TopIndex()); top != nodes_->TopIndex()) {
+        nodes_->SetTopIndex(top);
+        nodes_->SetTopNode(nullptr);
+    }
+    if (topPosToRestore_ >= 0) topPosToRestore_ = showing(topPosToRestore_);
 }
 
 // ---- hourglass ------------------------------------------------------------------------------

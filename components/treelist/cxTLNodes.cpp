@@ -569,9 +569,10 @@ void TcxTreeListNodes::CalculateInfo(bool locked)
 {
     if (!(state_ & nssDirty) && topNode_) return;
     if (locked) {
+        // Invalid until the update ends; the top index stays, as the rows
+        // still show it: forgotten, the list would come back at its top.
         maxLevel_ = 0;
         visibleCount_ = -1;
-        topIndex_ = 0;
         topNode_ = nullptr;
         return;
     }

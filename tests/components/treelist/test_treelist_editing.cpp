@@ -726,6 +726,56 @@ TEST_F(EditingTest, TheEditorLeavesWithItsScrolledCellAndComesBackAtTheNextPaint
 // then the edited row or asks for its cell: the rows laid out before now
 // stand a place off, one of them on a deleted node, so nothing may find the
 // edited cell among them until the bracket closes and lays them out again.
+// A frozen list keeps the rows of its last layout while the nodes' own top
+// waits for the next one; the two came apart and the list thawed where the
+// focused node, and the editor AlwaysShowEditor keeps on it, was out of
+// view: a count asked for after a node was added forgot the nodes' top (the
+// list came back at its first row); with nodes added above the rows, these
+// judged the focused node in view, but the list thawed at the nodes' top.
+TEST_F(EditingTest, AFrozenListThawsWithTheFocusedNodeInView)
+{
+    using Rows = std::vector<TcxTreeListNode*>;
+    const struct {
+        const char* what;
+        int top; // the top row before the list is frozen
+        std::function<TcxTreeListNode*(TcxTreeList*, const Rows&)> act; // answers the node focused at the end
+    } cases[] = {
+        {"a count asked for", 12,
+         [](TcxTreeList* l, const Rows& r) {
+             l->AddChild(nullptr);
+             l->Nodes()->GetVisibleCount();
+             l->SetFocusedNode(r[14]);
+             return r[14];
+         }},
+        {"nodes added above the rows, then two focused", 0,
+         [](TcxTreeList* l, const Rows& r) {
+             for (int i = 0; i < 5; ++i) l->AddFirst();
+             l->AddChild(nullptr);
+             l->SetFocusedNode(r[2]);
+             l->SetFocusedNode(r[4]);
+             return r[4];
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        Rows rows;
+        for (int i = 0; i < 30; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        Focus(rows[12], a);
+        list->SetTopVisibleIndex(c.top);
+        Pump();
+        ASSERT_EQ(list->GetTopVisibleIndex(), c.top);
+        list->Freeze();
+        TcxTreeListNode* focused = c.act(list, rows);
+        list->UnFreeze();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), focused);
+        if (c.top > 0) EXPECT_EQ(list->GetTopVisibleIndex(), c.top) << "the list stays where it was";
+        ExpectOver(focused, a);
+    }
+}
+
 TEST_F(EditingTest, RowsDeletedAboveTheEditorAreNotReadBeforeTheListIsLaidOutAgain)
 {
     struct Case {
@@ -783,6 +833,51 @@ TEST_F(EditingTest, TypedTextStaysWithItsRowWhenRowsAboveGoAndTheRowIsWritten)
     EXPECT_EQ(Value(n1, a), "zz");
     EXPECT_EQ(Value(n1, b), "x");
     EXPECT_EQ(Value(d0, a), "D0") << "no other row takes the typed text";
+}
+
+// Inside an update, N0 goes with its children and a node added first
+// renumbers the records left, yet the focused row names N1's old record
+// until the update ends. The editor on N1 posted what was typed into that
+// record as it closed: past the end ("RecordIndex out of range"), or, with
+// rows below, into another node's record. It goes into N1's own.
+TEST_F(EditingTest, TypedTextPostedWhileDeletionsSettleGoesIntoItsOwnRecord)
+{
+    const struct {
+        const char* what;
+        int below; // root nodes after N1
+        std::function<void(TcxTreeList*, TcxTreeListColumn*)> close;
+    } cases[] = {
+        {"another column focused", 0, [](TcxTreeList* l, TcxTreeListColumn* col) { l->SetFocusedColumn(col); }},
+        {"HideEdit", 0, [](TcxTreeList* l, TcxTreeListColumn*) { l->HideEdit(); }},
+        {"rows below, another column focused", 3,
+         [](TcxTreeList* l, TcxTreeListColumn* col) { l->SetFocusedColumn(col); }},
+        {"rows below, HideEdit", 3, [](TcxTreeList* l, TcxTreeListColumn*) { l->HideEdit(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        std::vector<TcxTreeListNode*> below;
+        for (int i = 0; i < c.below; ++i) below.push_back(AddRow(nullptr, {"E" + std::to_string(i), "e"}));
+        Focus(n1, a);
+        list->ShowEdit();
+        Pump();
+        ASSERT_NE(Edit(), nullptr);
+        Key('1');
+        Pump();
+        list->BeginUpdate();
+        n0->Delete();
+        TcxTreeListNode* added = list->AddFirst();
+        EXPECT_NO_THROW(c.close(list, b));
+        EXPECT_NO_THROW(list->EndUpdate());
+        Pump();
+        list->HideEdit();
+        EXPECT_EQ(list->FocusedNode(), n1);
+        EXPECT_EQ(Value(n1, a), "1");
+        EXPECT_EQ(Value(d0, a), "D0");
+        EXPECT_EQ(Value(added, a), "");
+        for (TcxTreeListNode* node : below) EXPECT_EQ(Value(node, b), "e") << "no other row takes the typed text";
+        for (int i = 0; i < c.below; ++i) EXPECT_EQ(Value(below[i], a), "E" + std::to_string(i));
+    }
 }
 
 // ---- keys handed on ----------------------------------------------------------------------
