@@ -771,7 +771,9 @@ TEST_F(EditingTest, AFrozenListThawsWithTheFocusedNodeInView)
         list->UnFreeze();
         Pump();
         EXPECT_EQ(list->FocusedNode(), focused);
-        if (c.top > 0) EXPECT_EQ(list->GetTopVisibleIndex(), c.top) << "the list stays where it was";
+        if (c.top > 0) {
+            EXPECT_EQ(list->GetTopVisibleIndex(), c.top) << "the list stays where it was";
+        }
         ExpectOver(focused, a);
     }
 }
