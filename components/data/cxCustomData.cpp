@@ -3492,11 +3492,9 @@ void TcxCustomDataController::BeginUpdate()
 
 void TcxCustomDataController::EndUpdate()
 {
-    if (GetLockCount() == 1) {
+    {
         ScopeGuard end([this] { info_->EndUpdate(); });
-        EndingUpdate();
-    } else {
-        info_->EndUpdate();
+        if (GetLockCount() == 1) EndingUpdate();
     }
     CheckChanges();
 }

@@ -1139,7 +1139,7 @@ bool TcxDBDataProvider::IsOtherDetailChanged() const
 
 void TcxDBDataProvider::LinkDataSetChanged()
 {
-    if (IsOtherDataControllerUpdating() || IsOtherProviderBusy() || IsOtherDetailChanged()) return;
+    if (AnotherHandlesChange()) return;
     if (IsDataSetBusy()) {
         // A change inside the controller's update (the application's or the
         // controller's own) is no move: the records are read once it ends.
@@ -1167,11 +1167,16 @@ void TcxDBDataProvider::LinkDataSetChanged()
         DoInsertingRecord();
 }
 
+bool TcxDBDataProvider::AnotherHandlesChange()
+{
+    return IsOtherDataControllerUpdating() || IsOtherProviderBusy() || IsOtherDetailChanged();
+}
+
 void TcxDBDataProvider::ApplyHeldChange()
 {
     if (!changedWhileLocked_ || IsGridMode() || !DataSet() || DataSetInEditState()) return;
     changedWhileLocked_ = false;
-    if (IsOtherDataControllerUpdating() || IsOtherProviderBusy() || IsOtherDetailChanged()) return;
+    if (AnotherHandlesChange()) return;
     TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
 }
 

@@ -280,6 +280,8 @@ private:
     bool IsOtherDataControllerUpdating();
     bool IsOtherProvider(const std::function<bool(const TcxDBDataProvider&)>& test) const;
     bool IsOtherDetailChanged() const;
+    // A controller sharing the data set handles its change.
+    bool AnotherHandlesChange();
     void SetPostLocateFlags();
     void AssignMasterDetailKeys();
     void CopyNewItemRecord();

@@ -111,6 +111,18 @@ protected:
         Screen().Click(screen, quelvo::win::MouseButton::Right);
         Pump();
     }
+    // The process tab showing every process, the row of `pid` in view.
+    TcxTreeList* ShowProcessesWithRowOf(pid_t pid)
+    {
+        Open();
+        form->HideLowCheckBox->SetChecked(false);
+        form->PageControl->SetActivePage(form->ProcessTabSheet);
+        Ticks(1);
+        TcxTreeList* list = form->cxTreeListProcesses;
+        if (TcxTreeListNode* row = RowOf(pid)) list->MakeNodeVisible(row);
+        Pump();
+        return list;
+    }
 
 private:
     std::vector<pid_t> children_;
@@ -179,15 +191,9 @@ TEST_F(RealProcessTest, ARowsMenuOpensByRightClickAndMenuKeysAndItsItemsEndThePr
     const pid_t sleeping = StartChild(false);
     const pid_t stubborn = StartChild(true);
     std::this_thread::sleep_for(50ms);  // its signal disposition is set
-    Open();
-    form->HideLowCheckBox->SetChecked(false);
-    form->PageControl->SetActivePage(form->ProcessTabSheet);
-    Ticks(1);
+    TcxTreeList* list = ShowProcessesWithRowOf(sleeping);
     ASSERT_NE(RowOf(sleeping), nullptr);
     ASSERT_NE(RowOf(stubborn), nullptr);
-    TcxTreeList* list = form->cxTreeListProcesses;
-    list->MakeNodeVisible(RowOf(sleeping));
-    Pump();
 
     MenuCatcher menus;
     menus.pick = "&Close This Process";
@@ -242,21 +248,13 @@ TEST_F(RealProcessTest, TheRuleListsMenuOpensOnARowOnItsEmptyPartAndByKeysAndDel
     EXPECT_TRUE(watcher->Rules().empty());
 }
 
-}  // namespace
-
 TEST_F(RealProcessTest, AMenuWhoseRowsProcessEndsWhileItIsOpenEndsNoOtherProcess)
 {
     const pid_t chosen = StartChild(false);
     const pid_t next = StartChild(false);
-    Open();
-    form->HideLowCheckBox->SetChecked(false);
-    form->PageControl->SetActivePage(form->ProcessTabSheet);
-    Ticks(1);
+    TcxTreeList* list = ShowProcessesWithRowOf(chosen);
     ASSERT_NE(RowOf(chosen), nullptr);
     ASSERT_NE(RowOf(next), nullptr);
-    TcxTreeList* list = form->cxTreeListProcesses;
-    list->MakeNodeVisible(RowOf(chosen));
-    Pump();
 
     MenuCatcher menus;
     // The chosen process ends while the menu is open; a tick drops its
@@ -280,3 +278,5 @@ TEST_F(RealProcessTest, AMenuWhoseRowsProcessEndsWhileItIsOpenEndsNoOtherProcess
     ASSERT_EQ(menus.shown.size(), 2u);
     EXPECT_NE(EndedBy(next), 0) << "the row's process runs on";
 }
+
+}  // namespace
