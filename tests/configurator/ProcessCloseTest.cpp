@@ -54,6 +54,14 @@ public:
 
 class RealProcessTest : public ConfiguratorTest {
 protected:
+    void SetUp() override
+    {
+        ConfiguratorTest::SetUp();
+        // Another program's processes would come, go and exec among the rows.
+        if (::geteuid() == 0) {
+            ASSERT_TRUE(live::Sealed()) << "not in a pid namespace of its own";
+        }
+    }
     void TearDown() override
     {
         for (pid_t pid : children_) {
@@ -258,8 +266,8 @@ TEST_F(RealProcessTest, AMenuWhoseRowsProcessEndsWhileItIsOpenEndsNoOtherProcess
 
     MenuCatcher menus;
     // The chosen process ends while the menu is open; a tick drops its
-    // row, and the focus passes to the next one (ours, unless a process of
-    // the machine started between the two).
+    // row, and the focus passes to the next one, ours: the test runs
+    // sealed, so no other program's process lies between the two.
     menus.pick = "&Forced Termination of Process";
     menus.whileOpen = [&] {
         ::kill(chosen, SIGKILL);
