@@ -1,13 +1,13 @@
 #include "components/foundation/cxScrollBar.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "components/foundation/cxGeometry.h"
 #include "components/foundation/cxLookAndFeelPainterImages.h"
 #include "components/foundation/dxUxTheme.h"
 #include "platform/controls/ctldefs.h"
 #include "platform/hostlib/core/exceptions.h"
-#include "platform/system/muldiv.h"
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
@@ -24,6 +24,15 @@ constexpr unsigned kRepeatInterval = 60;
 // The scroll-bar theme's gripper parts.
 constexpr int kGripperHorizontal = 8;
 constexpr int kGripperVertical = 9;
+
+// value * numerator / denominator rounded half away from zero, for ranges of
+// up to 2^32 values (min and max at the ends of int): no step may overflow.
+std::int64_t Scale(std::int64_t value, std::int64_t numerator, std::int64_t denominator)
+{
+    const __int128 product = static_cast<__int128>(value) * numerator;
+    const __int128 magnitude = ((product < 0 ? -product : product) + denominator / 2) / denominator;
+    return static_cast<std::int64_t>(product < 0 ? -magnitude : magnitude);
+}
 
 TScrollCode CodeOf(TcxScrollBarPart part)
 {
@@ -145,17 +154,17 @@ void TcxScrollBar::Scroll(TScrollCode code, int& position)
 
 void TcxScrollBar::InternalScroll(TScrollCode code)
 {
-    int position = position_;
+    std::int64_t step = position_;
     switch (code) {
-    case scLineUp: position -= smallChange_; break;
-    case scLineDown: position += smallChange_; break;
-    case scPageUp: position -= largeChange_; break;
-    case scPageDown: position += largeChange_; break;
-    case scTop: position = min_; break;
-    case scBottom: position = max_; break;
+    case scLineUp: step -= smallChange_; break;
+    case scLineDown: step += smallChange_; break;
+    case scPageUp: step -= largeChange_; break;
+    case scPageDown: step += largeChange_; break;
+    case scTop: step = min_; break;
+    case scBottom: step = max_; break;
     default: break;
     }
-    position = std::clamp(position, min_, max_);
+    int position = static_cast<int>(std::clamp<std::int64_t>(step, min_, max_));
     Scroll(code, position);
     position = std::clamp(position, min_, max_);
     if (position == position_) return;
@@ -225,18 +234,20 @@ void TcxScrollBar::CalculateThumbnailRect()
     if (!Enabled()) return;
     const int trackStart = EndOf(lineUp_);
     const int track = StartOf(lineDown_) - trackStart;
+    const std::int64_t range = static_cast<std::int64_t>(max_) - min_;
+    const std::int64_t along = static_cast<std::int64_t>(position_) - min_;
     int thumb = 0, offset = 0;
     if (pageSize_ > 0) {
-        thumb = std::min(track, MulDiv(track, pageSize_, max_ - min_ + 1));
-        if (track < minThumbnailSize_ || max_ == min_) return;
+        thumb = static_cast<int>(std::min<std::int64_t>(track, Scale(track, pageSize_, range + 1)));
+        if (track < minThumbnailSize_ || range == 0) return;
         thumb = std::max(thumb, minThumbnailSize_);
         // A page as large as the whole range leaves the thumb at the start.
-        const int steps = max_ - min_ - pageSize_ + 1;
-        offset = steps <= 0 ? 0 : MulDiv(track - thumb, std::min(position_ - min_, steps), steps);
+        const std::int64_t steps = range - pageSize_ + 1;
+        offset = steps <= 0 ? 0 : static_cast<int>(Scale(track - thumb, std::min(along, steps), steps));
     } else {
         thumb = GetSystemMetrics(IsVertical() ? SM_CYVTHUMB : SM_CXHTHUMB);
         if (track < thumb) return;
-        offset = track - thumb <= 0 || max_ == min_ ? 0 : MulDiv(track - thumb, position_ - min_, max_ - min_);
+        offset = track - thumb <= 0 || range == 0 ? 0 : static_cast<int>(Scale(track - thumb, along, range));
     }
     thumb_ = Span(trackStart + offset, trackStart + offset + thumb);
     CalculatePageRects();
@@ -257,9 +268,9 @@ int TcxScrollBar::GetPositionFromThumbnail() const
     const int span = StartOf(lineDown_) - EndOf(lineUp_) - (EndOf(thumb_) - StartOf(thumb_));
     // A thumb that fills its track can only mean the start.
     if (span <= 0) return min_;
-    int range = max_ - min_;
+    std::int64_t range = static_cast<std::int64_t>(max_) - min_;
     if (pageSize_ > 0) range += 1 - pageSize_;
-    return min_ + MulDiv(range, StartOf(thumb_) - EndOf(lineUp_), span);
+    return static_cast<int>(min_ + Scale(range, StartOf(thumb_) - EndOf(lineUp_), span));
 }
 
 // ---- mouse ------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // the part and its state.
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -365,6 +366,50 @@ TEST_F(ScrollBar, AThumbThatFillsItsTrackKeepsTheMinimumWhenDragged)
     MoveTo(On(bar, button + 70));
     Release(On(bar, button + 70));
     EXPECT_EQ(bar->Position(), 10);
+}
+
+// Min and max at the ends of int: the range holds 2^32 values, more than
+// an int can count.
+TEST_F(ScrollBar, TheWholeIntRangeScrollsAndPlacesTheThumb)
+{
+    constexpr int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    const int systemThumb = GetSystemMetrics(SM_CYVTHUMB);
+    struct Case {
+        const char* what;
+        int page, position, thumbStart, thumbEnd;
+    };
+    const Case cases[] = {
+        {"no page, in the middle", 0, 0, MulDiv(200 - systemThumb, 1, 2), MulDiv(200 - systemThumb, 1, 2) + systemThumb},
+        {"no page, at the end", 0, kMax, 200 - systemThumb, 200},
+        {"half the range a page, at the start", kMax, kMin, 0, 100},
+        {"half the range a page, at the end", kMax, kMax, 100, 200},
+    };
+    for (const Case& c : cases) {
+        auto* bar = NewBar();
+        bar->SetScrollParams(kMin, kMax, c.position, c.page);
+        EXPECT_EQ(bar->ThumbnailRect().top - button, c.thumbStart) << c.what;
+        EXPECT_EQ(bar->ThumbnailRect().bottom - button, c.thumbEnd) << c.what;
+        form->Free();
+    }
+
+    auto* bar = NewBar();
+    bar->SetScrollParams(kMin, kMax, kMax - 1, 0);
+    bar->SetSmallChange(5);
+    bar->SetLargeChange(kMax);
+    const std::pair<WORD, int> steps[] = {{SB_LINEDOWN, kMax}, {SB_PAGEDOWN, kMax}, {SB_TOP, kMin},
+                                          {SB_LINEUP, kMin},   {SB_PAGEUP, kMin},   {SB_PAGEDOWN, -1}};
+    for (const auto& [code, expected] : steps) {
+        bar->Perform(CN_VSCROLL, code);
+        EXPECT_EQ(bar->Position(), expected) << code;
+    }
+    // The thumb dragged to either end of its track.
+    bar->SetPosition(kMin);
+    Press(On(bar, button + systemThumb / 2));
+    MoveTo(On(bar, button + 200 + 20));
+    EXPECT_EQ(bar->Position(), kMax);
+    MoveTo(On(bar, 0));
+    EXPECT_EQ(bar->Position(), kMin);
+    Release(On(bar, 0));
 }
 
 TEST_F(ScrollBar, PaintsEachPartInItsStateAndMovesTheThumbOnAPageClick)
