@@ -711,6 +711,11 @@ void Desktop::Drag(Point from, Point to, int button, const std::function<bool()>
         MoveTo({from.x + (to.x - from.x) * i / kSteps, from.y + (to.y - from.y) * i / kSteps});
         // A hand moves at a human pace: each step is seen as a move of its own.
         std::this_thread::sleep_for(15ms);
+        // The window manager starts a frame's drag on the step that leaves
+        // the press behind and follows only the steps after it: a loaded one
+        // that reads them all at once starts the drag at their end and
+        // sizes or moves nothing.
+        WindowManagerCaughtUp();
     }
     if (followed) WaitFor(followed);
     Release(button);
