@@ -719,6 +719,10 @@ void Desktop::Drag(Point from, Point to, int button, const std::function<bool()>
     }
     if (followed) WaitFor(followed);
     Release(button);
+    // A window manager that moves or sizes a frame holds the pointer until
+    // it has read the release: a press before that is its grab's, not the
+    // frame's under the pointer, and the next drag is lost.
+    WindowManagerCaughtUp();
 }
 
 bool Desktop::WindowManagerCaughtUp(std::chrono::milliseconds limit) const
