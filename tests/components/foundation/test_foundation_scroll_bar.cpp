@@ -1,10 +1,14 @@
 // The owner-drawn scroll bar on a form of the headless display: its model,
 // its parts, the repeat timer on the manual clock, thumb dragging and what
 // it paints, through a painter that fills each part in a colour telling
-// the part and its state.
+// the part and its state; and a random programmer checked against a model.
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
+#include <array>
+#include <cstdint>
 #include <limits>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -513,6 +517,187 @@ TEST_F(ScrollBarKinds, EachKindPaintsThePressedArrowAndThumbOnTheWindowAsOnABitm
         }
         Release(arrow);
         form->Free();
+    }
+}
+
+// ---- a random programmer ----------------------------------------------------------------
+
+// What a program may call, with its arguments; values lean to the ends of int.
+struct BarCall {
+    enum Kind { Params, Position, Changes, Scroll, Drag } kind = Params;
+    std::int64_t a = 0, b = 0, c = 0, d = 0;
+};
+
+std::string Describe(const BarCall& call)
+{
+    static const char* const kNames[] = {"SetScrollParams", "SetPosition", "SetChanges", "Scroll", "DragThumbTo"};
+    std::ostringstream out;
+    out << kNames[call.kind] << "(" << call.a << ", " << call.b << ", " << call.c << ", " << call.d << ")";
+    return out.str();
+}
+
+BarCall RandomCall(std::mt19937& rng)
+{
+    constexpr std::int64_t kLow = std::numeric_limits<int>::min(), kHigh = std::numeric_limits<int>::max();
+    const auto value = [&]() -> std::int64_t {
+        static const std::int64_t kEdges[] = {kLow, kLow + 1, -1000, -1, 0, 1, 9, 10, 99, 100, kHigh - 1, kHigh};
+        if (rng() % 3 == 0) return static_cast<int>(rng());
+        return kEdges[rng() % std::size(kEdges)];
+    };
+    BarCall call;
+    call.kind = static_cast<BarCall::Kind>(rng() % 5);
+    call.a = value();
+    call.b = value();
+    call.c = value();
+    call.d = rng() % 4 == 0 ? 0 : value();
+    if (call.kind == BarCall::Scroll) call.a = std::array{SB_LINEUP, SB_LINEDOWN, SB_PAGEUP, SB_PAGEDOWN, SB_TOP, SB_BOTTOM}[rng() % 6];
+    if (call.kind == BarCall::Drag) call.a = static_cast<std::int64_t>(rng() % 221) - 10;  // a pixel of the track, or past it
+    return call;
+}
+
+// The bar as its user knows it, written from what a scroll bar promises.
+struct BarModel {
+    std::int64_t min = 0, max = 100, page = 0, position = 0, small = 1, large = 1;
+    // The last position the position can take: a page ends at max.
+    std::int64_t Last() const { return page > 0 ? std::max(min, max - page + 1) : max; }
+};
+
+class ScrollBarModel : public ScrollBar {
+protected:
+    static constexpr int kTrack = 200;
+
+    // Runs the calls on a new bar; the first disagreement, or "".
+    std::string Run(const std::vector<BarCall>& calls)
+    {
+        auto* bar = NewBar(kTrack);
+        BarModel model;
+        std::string finding;
+        for (std::size_t i = 0; i < calls.size() && finding.empty(); ++i) {
+            try {
+                finding = Step(bar, model, calls[i]);
+            } catch (const std::exception& e) {
+                finding = std::string("raised ") + e.what();
+            }
+            if (!finding.empty()) finding = "call " + std::to_string(i) + ": " + finding;
+        }
+        form->Free();
+        return finding;
+    }
+
+    std::string Step(TcxScrollBar* bar, BarModel& model, const BarCall& call)
+    {
+        const int thumbBefore = bar->ThumbnailRect().top;
+        const BarModel kept = model;
+        switch (call.kind) {
+        case BarCall::Params:
+        case BarCall::Position: {
+            BarCall c = call;
+            if (call.kind == BarCall::Position) c = {BarCall::Params, model.min, model.max, call.a, model.page};
+            const bool refused = c.b < c.a || c.d > c.b - std::min<std::int64_t>(c.a, 0);
+            bool raised = false;
+            try {
+                bar->SetScrollParams(int(c.a), int(c.b), int(c.c), int(c.d));
+            } catch (const EInvalidOperation&) {
+                raised = true;
+            }
+            if (raised != refused) return refused ? "took a range it must refuse" : "refused a valid range";
+            if (!refused) model = {c.a, c.b, c.d, std::clamp(c.c, c.a, c.b), model.small, model.large};
+            break;
+        }
+        case BarCall::Changes:
+            bar->SetSmallChange(int(call.a));
+            bar->SetLargeChange(int(call.b));
+            model.small = call.a;
+            model.large = call.b;
+            break;
+        case BarCall::Scroll: {
+            const std::int64_t p = model.position;
+            const std::int64_t to = call.a == SB_LINEUP     ? p - model.small
+                                    : call.a == SB_LINEDOWN ? p + model.small
+                                    : call.a == SB_PAGEUP   ? p - model.large
+                                    : call.a == SB_PAGEDOWN ? p + model.large
+                                    : call.a == SB_TOP      ? model.min
+                                                            : model.max;
+            bar->Perform(CN_VSCROLL, static_cast<WPARAM>(call.a));
+            model.position = std::clamp(to, model.min, model.max);
+            break;
+        }
+        case BarCall::Drag: {
+            const RECT thumb = bar->ThumbnailRect();
+            if (cxRectIsEmpty(thumb)) return "";
+            // Grabbed in its middle and let go with its top at the pixel, or
+            // a little past an end: the pointer stays on the bar.
+            const int length = thumb.bottom - thumb.top;
+            const int top = std::clamp(int(call.a), -10, kTrack - length + 10);
+            const int grab = (thumb.top + thumb.bottom) / 2;
+            const POINT drop = On(bar, grab + button + top - thumb.top);
+            Press(On(bar, grab));
+            MoveTo(drop);
+            Release(drop);
+            // A thumb that fills its track cannot move: it means the start.
+            if ((top <= 0 || length >= kTrack) && bar->Position() != model.min)
+                return "a thumb dragged to the start is not at min";
+            if (length < kTrack && top >= kTrack - length && bar->Position() != model.Last())
+                return "a thumb dragged to the end is not at its last position";
+            if (bar->Position() < model.min || bar->Position() > model.Last()) return "a dragged thumb left the range";
+            model.position = bar->Position();
+            return Check(bar, model);
+        }
+        }
+        std::string finding = Check(bar, model);
+        // Same range, later position: the thumb does not move back.
+        const bool sameRange = kept.min == model.min && kept.max == model.max && kept.page == model.page;
+        if (finding.empty() && sameRange && model.position > kept.position && bar->ThumbnailRect().top < thumbBefore &&
+            !cxRectIsEmpty(bar->ThumbnailRect()))
+            finding = "a later position moved the thumb back";
+        return finding;
+    }
+
+    static std::string Check(TcxScrollBar* bar, const BarModel& model)
+    {
+        std::ostringstream out;
+        if (bar->Min() != model.min || bar->Max() != model.max || bar->PageSize() != model.page ||
+            bar->Position() != model.position) {
+            out << "bar " << bar->Min() << ".." << bar->Max() << " page " << bar->PageSize() << " at " << bar->Position()
+                << ", model " << model.min << ".." << model.max << " page " << model.page << " at " << model.position;
+            return out.str();
+        }
+        const RECT thumb = bar->ThumbnailRect();
+        if (cxRectIsEmpty(thumb) || !bar->Enabled()) return "";
+        const int start = bar->LineUpRect().bottom, end = bar->LineDownRect().top;
+        if (thumb.top < start || thumb.bottom > end) out << "the thumb " << thumb.top << ".." << thumb.bottom << " leaves its track";
+        else if (model.page > 0 && thumb.bottom - thumb.top < bar->MinThumbnailSize()) out << "the thumb is below its least size";
+        else if (model.position == model.min && thumb.top != start) out << "at min the thumb is not at the start";
+        else if (model.position >= model.Last() && model.Last() > model.min && thumb.bottom != end)
+            out << "at the last position the thumb is not at the end";
+        return out.str();
+    }
+
+    // Drops calls while the run still fails: the shortest list found.
+    std::vector<BarCall> Shrink(std::vector<BarCall> calls)
+    {
+        for (std::size_t i = calls.size(); i-- > 0;) {
+            std::vector<BarCall> fewer = calls;
+            fewer.erase(fewer.begin() + static_cast<std::ptrdiff_t>(i));
+            if (!Run(fewer).empty()) calls = std::move(fewer);
+        }
+        return calls;
+    }
+};
+
+TEST_F(ScrollBarModel, UnderARandomProgrammerAgreesWithItsModel)
+{
+    constexpr int kSeeds = 150, kCalls = 40;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        std::mt19937 rng(static_cast<std::uint32_t>(seed));
+        std::vector<BarCall> calls;
+        for (int i = 0; i < kCalls; ++i) calls.push_back(RandomCall(rng));
+        const std::string finding = Run(calls);
+        if (finding.empty()) continue;
+        std::ostringstream shortest;
+        for (const BarCall& call : Shrink(calls)) shortest << "\n  " << Describe(call);
+        ADD_FAILURE() << "seed " << seed << ": " << finding << "\nshortest calls:" << shortest.str();
+        return;
     }
 }
 
