@@ -146,8 +146,10 @@ protected:
     }
 
     // A part of a window once it has stopped changing: the same in a few
-    // reads in a row (what a paint in progress never is).
-    std::string Steady(Window w, const Area& part)
+    // reads in a row, 20 ms apart (what a paint in progress never is). A
+    // page paints its controls one by one and a loaded machine may pause
+    // between them, so what a later look is judged against waits longer.
+    std::string Steady(Window w, const Area& part, int reads = 3)
     {
         std::string last = Raw(w, part);
         int same = 0;
@@ -155,9 +157,28 @@ protected:
             std::string now = Raw(w, part);
             same = now == last ? same + 1 : 0;
             last = std::move(now);
-            return same >= 3;
+            return same >= reads;
         }, 10s);
         return last;
+    }
+
+    // The box, in window pixels, of what differs between two raw reads of
+    // a part (empty when they are the same).
+    static Area Difference(const std::string& a, const std::string& b, const Area& part)
+    {
+        Area out;
+        const int height = part.bottom - part.top;
+        if (a.size() != b.size() || height <= 0) return out;
+        const std::size_t line = a.size() / static_cast<std::size_t>(height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < part.right - part.left; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * line + static_cast<std::size_t>(x) * 4;
+                if (at + 4 > a.size() || a.compare(at, 4, b, at, 4) == 0) continue;
+                const int px = part.left + x, py = part.top + y;
+                out = {std::min(out.left, px), std::min(out.top, py), std::max(out.right, px + 1),
+                       std::max(out.bottom, py + 1), out.count + 1};
+            }
+        return out;
     }
 
     // Waits for a tick of the program's: a line added to the log shows on
@@ -385,7 +406,16 @@ TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehin
         const Area boxes{180 * scale, 40 * scale, 490 * scale, 57 * scale, 1};
         const Area buttons{287 * scale, 237 * scale, 502 * scale, 264 * scale, 1};
         const Area window{0, 0, GeometryOf(w).width, GeometryOf(w).height, 1};
-        const std::string boxesBefore = Steady(w, boxes), buttonsBefore = Steady(w, buttons);
+        // Before the first Tab: the three captions and the buttons drawn,
+        // and both rows quiet for a second (the program may have opened on
+        // this page, the tab already pressed, its first paints still to come).
+        const int captions[][2] = {{182, 306}, {308, 374}, {376, 496}};
+        for (const auto& caption : captions) {
+            const Area place{caption[0] * scale, 41 * scale, caption[1] * scale, 56 * scale, 1};
+            ASSERT_TRUE(WaitFor([&] { return Find(w, Dark, place).count > 20 * scale; }, 30s)) << "a caption shows nothing";
+        }
+        ASSERT_TRUE(WaitFor([&] { return Find(w, Dark, buttons).count > 60 * scale; }, 30s)) << "no buttons shown";
+        const std::string boxesBefore = Steady(w, boxes, 50), buttonsBefore = Steady(w, buttons, 50);
         int boxesFocused = 0, buttonsFocused = 0, presses = 0;
         bool clear = false;
         for (; !clear && presses < 40; ++presses) {
@@ -400,8 +430,15 @@ TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehin
             buttonsFocused += buttonsAsBefore ? 0 : 1;
             clear = boxesFocused > 0 && buttonsFocused > 0 && boxesAsBefore && buttonsAsBefore;
         }
+        const Area boxesChange = Difference(boxesBefore, Steady(w, boxes), boxes);
+        const Area buttonsChange = Difference(buttonsBefore, Steady(w, buttons), buttons);
         EXPECT_TRUE(clear) << "after " << presses << " Tabs: the check boxes showed the focus " << boxesFocused
-                           << " times, the buttons " << buttonsFocused << " times, and not both look as before";
+                           << " times, the buttons " << buttonsFocused
+                           << " times, and not both look as before; pixels changed at the end: check boxes "
+                           << boxesChange.count << " in " << boxesChange.left << "," << boxesChange.top << ".."
+                           << boxesChange.right << "," << boxesChange.bottom << ", buttons " << buttonsChange.count
+                           << " in " << buttonsChange.left << "," << buttonsChange.top << ".." << buttonsChange.right
+                           << "," << buttonsChange.bottom;
         Stop();
     }
 }
