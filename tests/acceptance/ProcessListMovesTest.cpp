@@ -1,6 +1,6 @@
 // A row of the process list that moves or goes while the user works it:
-// processes above it end, or start and sort in above it, while its
-// Priority list is dropped down; its own process ends under its list or
+// processes above it end, or start and sort in above it, or one below it
+// ends, while its Priority list is dropped down; its own process ends under its list or
 // its menu. What the user meant stays with the process they chose: the
 // list shows against its row or closes keeping the value, a pick sets
 // that process's priority, and nothing meant for a process that ended
@@ -160,6 +160,16 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
             [&](const std::vector<std::size_t>& marked) { return marked.size() == 3 && marked[0] + 2 == before; }));
     }
     {
+        SCOPED_TRACE("a process below the row ends");
+        const std::vector<std::size_t> before = Marked();
+        ASSERT_EQ(before.size(), 3u);
+        ASSERT_NO_FATAL_FAILURE(PickWhileTheRowMoves(
+            0, "m0.exe", [&] { End({"b0.exe"}); },
+            [&](const std::vector<std::size_t>& marked) {
+                return marked.size() == 3 && marked[0] == before[0] && marked[1] + 1 == before[1];
+            }));
+    }
+    {
         SCOPED_TRACE("the row's own process ends under its list");
         ListView list;
         const std::vector<std::size_t> marked = Marked(&list);
@@ -186,7 +196,7 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
         ListView list;
         std::vector<std::size_t> marked = Marked(&list);
         ASSERT_EQ(marked.size(), 2u);
-        // Sorted by name: "c" comes before "m", after "b0.exe", the top row.
+        // Sorted by name: "c" comes before "m", at the top.
         desktop_.Click(list.columns[kName].Center());
         ASSERT_TRUE(WaitFor([&] { return Marked().size() == 2; }));
         std::this_thread::sleep_for(1200ms);
