@@ -1,10 +1,11 @@
 // A row of the process list that moves or goes while the user works it:
 // processes above it end, or start and sort in above it, or one below it
-// ends, while its Priority list is dropped down; its own process ends under its list or
-// its menu. What the user meant stays with the process they chose: the
-// list shows against its row or closes keeping the value, a pick sets
-// that process's priority, and nothing meant for a process that ended
-// reaches another.
+// ends, while its Priority list is dropped down; its own process ends
+// under its list or its menu. The list is worked by the mouse, by the
+// keys, and by the keys with the pointer resting where the list opened.
+// What the user meant stays with the process they chose: the list shows
+// against its row or closes keeping the value, a pick sets that process's
+// priority, and nothing meant for a process that ended reaches another.
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
@@ -104,6 +105,10 @@ protected:
 
 class TheRowUnderAnOpenList : public MovingRows, public testing::WithParamInterface<Pick> {
 protected:
+    // How the user takes an item: with the pointer resting where the list
+    // opened, by the keys.
+    static Pick Choice() { return GetParam() == Pick::Pointer ? Pick::ListKeys : GetParam(); }
+
     // The marked row at `mark` (among the marked) has its Priority list
     // dropped down; `move` makes the row move, which `moved` tells from the
     // rows then marked. The list shows against its row or closes; the user
@@ -134,7 +139,11 @@ protected:
                                           << desktop_.Geometry(popup).top << ", the row's cell from " << cell.top
                                           << " to " << cell.bottom;
         if (desktop_.Mapped(popup)) {
-            ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, kPriorities, from, to, GetParam()));
+            // A list that moved with its row under a resting pointer still
+            // shows the value highlighted: the keys step from there.
+            EXPECT_TRUE(WaitFor([&] { return Highlighted(popup, from, kPriorities.size()); }, 3s))
+                << "the list shows another item than the value highlighted";
+            ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, kPriorities, from, to, Choice()));
         } else {
             // Closed: nothing was taken; the user opens it again on the row.
             std::this_thread::sleep_for(1200ms);
@@ -142,7 +151,7 @@ protected:
             ASSERT_TRUE(WaitFor([&] { return moved(marked = Marked(&list)); }));
             const Window again = OpenCellList(list, marked[mark], kPriority, GetParam());
             ASSERT_NE(again, 0u) << "no list drops down again";
-            ASSERT_NO_FATAL_FAILURE(ChooseInList(again, kPriorities, from, to, GetParam()));
+            ASSERT_NO_FATAL_FAILURE(ChooseInList(again, kPriorities, from, to, Choice()));
         }
         EXPECT_TRUE(WaitFor([&] { return NiceOf(pid) == kNiceOf[to]; })) << name << " has nice " << NiceOf(pid);
         nices_[pid] = kNiceOf[to];
@@ -210,7 +219,7 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Picks, TheRowUnderAnOpenList, testing::Values(Pick::Mouse, Pick::ListKeys),
+INSTANTIATE_TEST_SUITE_P(Picks, TheRowUnderAnOpenList, testing::Values(Pick::Mouse, Pick::ListKeys, Pick::Pointer),
                          [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
 
 class TheRowUnderItsMenu : public MovingRows {
