@@ -1,11 +1,12 @@
-// A row of the process list that moves or goes while the user works it:
-// processes above it end, or start and sort in above it, or one below it
-// ends, while its Priority list is dropped down; its own process ends
-// under its list or its menu. The list is worked by the mouse, by the
-// keys, and by the keys with the pointer resting where the list opened.
-// What the user meant stays with the process they chose: the list shows
-// against its row or closes keeping the value, a pick sets that process's
-// priority, and nothing meant for a process that ended reaches another.
+// A row of the process list, at the top or scrolled down, that moves or
+// goes while the user works it: processes above it end, or start and sort
+// in above it, or one below it ends, while its Priority list is dropped
+// down; its own process ends under its list or its menu. The list is
+// worked by the mouse, by the keys, and by the keys with the pointer
+// resting where the list opened. What the user meant stays with the
+// process they chose: the list shows against its row or closes keeping
+// the value, a pick sets that process's priority, and nothing meant for a
+// process that ended reaches another.
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
@@ -47,9 +48,14 @@ protected:
         Write("Quelvo.ini", RoomyWindow(Page::Processes) +
                                 "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=0\n[Rules]\nRuleStrings=m0.exe?Ignore|"
                                 "m1.exe?Ignore|m2.exe?Ignore\n");
+        for (int k = 0; k < fillersAbove_; ++k) Begin(Filler('f', k));
         for (const std::string& name : kStarted) pids_[name] = StartBurner(name);
+        for (int k = 0; k < fillersBelow_; ++k) Begin(Filler('g', k));
         ASSERT_TRUE(OpenWindow());
-        ASSERT_TRUE(WaitFor([&] { return Marked().size() == 3; })) << "no rows for m0, m1 and m2";
+        // Below the fillers the marked rows show once the list is scrolled.
+        if (fillersAbove_ == 0) {
+            ASSERT_TRUE(WaitFor([&] { return Marked().size() == 3; })) << "no rows for m0, m1 and m2";
+        }
         for (const auto& [name, pid] : pids_) nices_[pid] = NiceOf(pid);
     }
 
@@ -99,6 +105,15 @@ protected:
         EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
     }
 
+    static std::string Filler(char letter, int k)
+    {
+        return letter + std::string(k < 10 ? "0" : "") + std::to_string(k) + ".exe";
+    }
+
+    // Unmarked processes whose rows come before and after the scenario's
+    // (the list unsorted, in the order they start): a list long enough to
+    // scroll, and room to scroll the marked rows to its middle.
+    int fillersAbove_ = 0, fillersBelow_ = 0;
     std::map<std::string, pid_t> pids_;
     std::map<pid_t, int> nices_;
 };
@@ -157,17 +172,18 @@ protected:
         nices_[pid] = kNiceOf[to];
         ExpectOthersUntouched();
     }
-};
 
-TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
-{
+    // The scenario's steps, each with a list open on a marked row.
+    void AboveEnd()
     {
         SCOPED_TRACE("processes above the row end");
-        const std::size_t before = Marked()[0];
+        const std::vector<std::size_t> before = Marked();
+        ASSERT_EQ(before.size(), 3u);
         ASSERT_NO_FATAL_FAILURE(PickWhileTheRowMoves(
             0, "m0.exe", [&] { End({"a0.exe", "a1.exe"}); },
-            [&](const std::vector<std::size_t>& marked) { return marked.size() == 3 && marked[0] + 2 == before; }));
+            [&](const std::vector<std::size_t>& marked) { return marked.size() == 3 && marked[0] + 2 == before[0]; }));
     }
+    void BelowEnds()
     {
         SCOPED_TRACE("a process below the row ends");
         const std::vector<std::size_t> before = Marked();
@@ -178,6 +194,7 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
                 return marked.size() == 3 && marked[0] == before[0] && marked[1] + 1 == before[1];
             }));
     }
+    void OwnEnds()
     {
         SCOPED_TRACE("the row's own process ends under its list");
         ListView list;
@@ -200,6 +217,7 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
         desktop_.Keys("Escape");
         ASSERT_TRUE(NoPopup());
     }
+    void StartAbove()
     {
         SCOPED_TRACE("processes start and sort in above the row");
         ListView list;
@@ -217,9 +235,53 @@ TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
             },
             [&](const std::vector<std::size_t>& now) { return now.size() == 2 && now[1] == before + 2; }));
     }
+};
+
+TEST_P(TheRowUnderAnOpenList, KeepsWhatTheUserMeantForItsProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(AboveEnd());
+    ASSERT_NO_FATAL_FAILURE(BelowEnds());
+    ASSERT_NO_FATAL_FAILURE(OwnEnds());
+    ASSERT_NO_FATAL_FAILURE(StartAbove());
 }
 
 INSTANTIATE_TEST_SUITE_P(Picks, TheRowUnderAnOpenList, testing::Values(Pick::Mouse, Pick::ListKeys, Pick::Pointer),
+                         [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
+
+// The same in a list scrolled down: the marked rows in the middle of a
+// view whose top rows are scrolled away.
+class TheRowUnderAnOpenListScrolled : public TheRowUnderAnOpenList {
+protected:
+    TheRowUnderAnOpenListScrolled()
+    {
+        fillersAbove_ = 24;
+        fillersBelow_ = 20;
+    }
+    // The wheel, a notch at a time, until the first marked row sits between
+    // the view's fifth row and its middle.
+    void ScrollToTheMarkedRows()
+    {
+        GiveTheListTheKeyboard();
+        ListView list;
+        for (int notch = 0; notch < 40; ++notch) {
+            const std::vector<std::size_t> marked = Marked(&list);
+            if (marked.size() == 3 && marked[0] >= 4 && marked[0] <= list.rows.size() / 2) return;
+            Wheel(1);
+        }
+        FAIL() << "the wheel does not bring the marked rows to the middle of the view";
+    }
+};
+
+TEST_P(TheRowUnderAnOpenListScrolled, KeepsWhatTheUserMeantForItsProcess)
+{
+    ASSERT_NO_FATAL_FAILURE(ScrollToTheMarkedRows());
+    ASSERT_NO_FATAL_FAILURE(AboveEnd());
+    ASSERT_NO_FATAL_FAILURE(BelowEnds());
+    ASSERT_NO_FATAL_FAILURE(OwnEnds());
+}
+
+INSTANTIATE_TEST_SUITE_P(Picks, TheRowUnderAnOpenListScrolled,
+                         testing::Values(Pick::Mouse, Pick::ListKeys, Pick::Pointer),
                          [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
 
 class TheRowUnderItsMenu : public MovingRows {

@@ -129,36 +129,6 @@ protected:
         if (shown) *shown = list;
         return rows;
     }
-    // The wheel turns the list that has the keyboard: a click on the last
-    // row's processor bar gives it (a row focused under the header would
-    // hide where the list's body begins).
-    void GiveTheListTheKeyboard()
-    {
-        const ListView list = List();
-        if (!list.rows.empty()) desktop_.Click(list.Cell(list.rows.size() - 1, 0).Center());
-    }
-    // Turns the wheel over the list, down for more than 0, and waits until
-    // the list has followed and holds still.
-    void Wheel(int notches)
-    {
-        const std::string before = Shot().Shape(Inside());
-        desktop_.MoveTo(List().Body().Center());
-        std::this_thread::sleep_for(40ms);
-        const int button = notches > 0 ? 5 : 4;
-        for (int i = 0; i < std::abs(notches); ++i) {
-            desktop_.Press(button);
-            desktop_.Release(button);
-            std::this_thread::sleep_for(10ms);
-        }
-        // A list already at its end does not move.
-        WaitFor([&] { return Shot().Shape(Inside()) != before; }, 2s);
-        WaitFor([&] {
-            const std::string now = Shot().Shape(Inside());
-            std::this_thread::sleep_for(250ms);
-            return Shot().Shape(Inside()) == now;
-        }, 10s);
-    }
-
     // One shape a name: the first seen, when no other name has it.
     void Learn(const std::string& shape, int k)
     {

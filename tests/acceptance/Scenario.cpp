@@ -350,6 +350,32 @@ bool Scenario::WaitMarkedRow(std::size_t column, ListView& list, std::size_t& ro
     });
 }
 
+void Scenario::GiveTheListTheKeyboard()
+{
+    const ListView list = List();
+    if (!list.rows.empty()) desktop_.Click(list.Cell(list.rows.size() - 1, 0).Center());
+}
+
+void Scenario::Wheel(int notches)
+{
+    const std::string before = Shot().Shape(Inside());
+    desktop_.MoveTo(List().Body().Center());
+    std::this_thread::sleep_for(40ms);
+    const int button = notches > 0 ? 5 : 4;
+    for (int i = 0; i < std::abs(notches); ++i) {
+        desktop_.Press(button);
+        desktop_.Release(button);
+        std::this_thread::sleep_for(10ms);
+    }
+    // A list already at its end does not move.
+    WaitFor([&] { return Shot().Shape(Inside()) != before; }, 2s);
+    WaitFor([&] {
+        const std::string now = Shot().Shape(Inside());
+        std::this_thread::sleep_for(250ms);
+        return Shot().Shape(Inside()) == now;
+    }, 10s);
+}
+
 Window Scenario::OpenCellList(const ListView& list, std::size_t row, std::size_t column)
 {
     const Rect cell = list.Cell(row, column);

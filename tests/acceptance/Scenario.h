@@ -120,6 +120,13 @@ protected:
 
     // The first tree list of the page shown, as the server shows it.
     ListView List() const { return ReadList(Shot(), Inside()); }
+    // The wheel turns the list that has the keyboard: a click on the last
+    // row's processor bar gives it (a row focused under the header would
+    // hide where the list's body begins).
+    void GiveTheListTheKeyboard();
+    // Turns the wheel over the list, down for more than 0, and waits until
+    // the list has followed and holds still.
+    void Wheel(int notches);
     // Rows whose cell in a column shows text (a drop-down button at the
     // cell's right end is not text).
     std::vector<std::size_t> RowsWithText(const ListView& list, std::size_t column) const;
