@@ -14,6 +14,16 @@ using namespace configuratortest;
 
 namespace {
 
+// The Configuration page's check boxes, in the form's pixels: the group's 4
+// plus the box's own place.
+struct CheckBoxPlace {
+    const char* caption;
+    int left, right;
+};
+constexpr CheckBoxPlace kCheckBoxes[] = {{"Start with Windows", 4 + 178, 4 + 178 + 124},
+                                         {"Log File", 4 + 304, 4 + 304 + 66},
+                                         {"Show Balloon Tips", 4 + 372, 4 + 372 + 120}};
+
 class ConfiguratorOnADesktop : public ConfiguratorX11 {
 protected:
     // Room for the window at 200 % where the form places it.
@@ -162,23 +172,26 @@ protected:
         return last;
     }
 
-    // The box, in window pixels, of what differs between two raw reads of
-    // a part (empty when they are the same).
-    static Area Difference(const std::string& a, const std::string& b, const Area& part)
+    // For a report: how many pixels of a part differ now from a raw read of
+    // it, and the box, in window pixels, around them.
+    std::string Changed(const std::string& before, Window w, const Area& part)
     {
-        Area out;
+        const std::string now = Steady(w, part);
+        Area box;
         const int height = part.bottom - part.top;
-        if (a.size() != b.size() || height <= 0) return out;
-        const std::size_t line = a.size() / static_cast<std::size_t>(height);
+        if (now.size() != before.size() || height <= 0) return "a read of another size";
+        const std::size_t line = now.size() / static_cast<std::size_t>(height);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < part.right - part.left; ++x) {
                 const std::size_t at = static_cast<std::size_t>(y) * line + static_cast<std::size_t>(x) * 4;
-                if (at + 4 > a.size() || a.compare(at, 4, b, at, 4) == 0) continue;
+                if (now.compare(at, 4, before, at, 4) == 0) continue;
                 const int px = part.left + x, py = part.top + y;
-                out = {std::min(out.left, px), std::min(out.top, py), std::max(out.right, px + 1),
-                       std::max(out.bottom, py + 1), out.count + 1};
+                box = {std::min(box.left, px), std::min(box.top, py), std::max(box.right, px + 1),
+                       std::max(box.bottom, py + 1), box.count + 1};
             }
-        return out;
+        if (box.count == 0) return "none";
+        return std::to_string(box.count) + " pixels in " + std::to_string(box.left) + "," + std::to_string(box.top) +
+               ".." + std::to_string(box.right) + "," + std::to_string(box.bottom);
     }
 
     // Waits for a tick of the program's: a line added to the log shows on
@@ -336,19 +349,12 @@ TEST_F(ConfiguratorOnADesktop, TheLabelsUnderTheLogPageKeepTheirLookTickAfterTic
 // the box's right edge and so of the next control.
 TEST_F(ConfiguratorOnADesktop, TheCheckBoxCaptionsEndInsideTheirBoxesAtEveryScale)
 {
-    struct Box {
-        const char* caption;
-        int left, right;  // in the form's pixels: the group's 4 plus the box's own place
-    };
-    const Box boxes[] = {{"Start with Windows", 4 + 178, 4 + 178 + 124},
-                         {"Log File", 4 + 304, 4 + 304 + 66},
-                         {"Show Balloon Tips", 4 + 372, 4 + 372 + 120}};
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         const Window w = StartAt(scale);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration page did not open";
-        for (const Box& box : boxes) {
+        for (const CheckBoxPlace& box : kCheckBoxes) {
             const Area area{box.left * scale, 41 * scale, box.right * scale, 56 * scale, 1};
             Area ink;
             ASSERT_TRUE(WaitFor([&] { return (ink = Find(w, Dark, area)).count > 20 * scale; }, 30s))
@@ -409,10 +415,9 @@ TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehin
         // Before the first Tab: the three captions and the buttons drawn,
         // and both rows quiet for a second (the program may have opened on
         // this page, the tab already pressed, its first paints still to come).
-        const int captions[][2] = {{182, 306}, {308, 374}, {376, 496}};
-        for (const auto& caption : captions) {
-            const Area place{caption[0] * scale, 41 * scale, caption[1] * scale, 56 * scale, 1};
-            ASSERT_TRUE(WaitFor([&] { return Find(w, Dark, place).count > 20 * scale; }, 30s)) << "a caption shows nothing";
+        for (const CheckBoxPlace& box : kCheckBoxes) {
+            const Area place{box.left * scale, 41 * scale, box.right * scale, 56 * scale, 1};
+            ASSERT_TRUE(WaitFor([&] { return Find(w, Dark, place).count > 20 * scale; }, 30s)) << box.caption << " shows nothing";
         }
         ASSERT_TRUE(WaitFor([&] { return Find(w, Dark, buttons).count > 60 * scale; }, 30s)) << "no buttons shown";
         const std::string boxesBefore = Steady(w, boxes, 50), buttonsBefore = Steady(w, buttons, 50);
@@ -430,15 +435,10 @@ TEST_F(ConfiguratorOnADesktop, TabOverTheConfigurationPageLeavesNoFocusCuesBehin
             buttonsFocused += buttonsAsBefore ? 0 : 1;
             clear = boxesFocused > 0 && buttonsFocused > 0 && boxesAsBefore && buttonsAsBefore;
         }
-        const Area boxesChange = Difference(boxesBefore, Steady(w, boxes), boxes);
-        const Area buttonsChange = Difference(buttonsBefore, Steady(w, buttons), buttons);
         EXPECT_TRUE(clear) << "after " << presses << " Tabs: the check boxes showed the focus " << boxesFocused
                            << " times, the buttons " << buttonsFocused
-                           << " times, and not both look as before; pixels changed at the end: check boxes "
-                           << boxesChange.count << " in " << boxesChange.left << "," << boxesChange.top << ".."
-                           << boxesChange.right << "," << boxesChange.bottom << ", buttons " << buttonsChange.count
-                           << " in " << buttonsChange.left << "," << buttonsChange.top << ".." << buttonsChange.right
-                           << "," << buttonsChange.bottom;
+                           << " times, and not both look as before; changed at the end: check boxes "
+                           << Changed(boxesBefore, w, boxes) << ", buttons " << Changed(buttonsBefore, w, buttons);
         Stop();
     }
 }
