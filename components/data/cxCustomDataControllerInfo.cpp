@@ -1,0 +1,1307 @@
+#include "components/data/cxCustomData.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <numeric>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "components/data/cxCustomDataInternal.h"
+#include "components/data/cxDataConsts.h"
+#include "components/data/cxVariants.h"
+#include "components/data/data_filter_pass.h"
+
+using hostlib::Variant;
+using namespace custom_data_detail;
+
+namespace {
+
+// Hoare partition quicksort over record indexes (or entries holding
+// them); not stable, so compare must break ties itself.
+template <class T, class Compare>
+void QuickSort(std::vector<T>& list, int left, int right, const Compare& compare)
+{
+    while (left < right) {
+        int i = left;
+        int j = right;
+        const T pivot = list[static_cast<std::size_t>((static_cast<unsigned>(left) + static_cast<unsigned>(right)) >> 1)];
+        do {
+            while (compare(list[static_cast<std::size_t>(i)], pivot) < 0) ++i;
+            while (compare(list[static_cast<std::size_t>(j)], pivot) > 0) --j;
+            if (i <= j) {
+                std::swap(list[static_cast<std::size_t>(i)], list[static_cast<std::size_t>(j)]);
+                ++i;
+                --j;
+            }
+        } while (i <= j);
+        if (left < j) QuickSort(list, left, j, compare);
+        left = i;
+    }
+}
+
+// A sort's lead at the second level with one word: where every record of a
+// run has the same first word (numbers without Nulls, say), the second
+// alone orders them.
+struct LeadWord {
+    std::uint64_t Word = 0;
+    int Record = 0;
+};
+
+int OrderOfLeads(const RecordSortKeys::Lead& a, const RecordSortKeys::Lead& b)
+{
+    if (a.First != b.First) return a.First < b.First ? -1 : 1;
+    return a.Second == b.Second ? 0 : (a.Second < b.Second ? -1 : 1);
+}
+
+int OrderOfLeads(const LeadWord& a, const LeadWord& b)
+{
+    return a.Word == b.Word ? 0 : (a.Word < b.Word ? -1 : 1);
+}
+
+// The leads of the run's records at level 1, turned where that level is
+// descending so that they all order ascending.
+void LoadLeads(const RecordSortKeys& keys, bool descending, std::span<const int> run, std::vector<RecordSortKeys::Lead>& leads)
+{
+    leads.clear();
+    for (const int record : run) {
+        RecordSortKeys::Lead lead = keys.LeadOf(1, record);
+        if (descending) {
+            lead.First = ~lead.First;
+            lead.Second = ~lead.Second;
+        }
+        leads.push_back(lead);
+    }
+}
+
+bool SameFirstWords(const std::vector<RecordSortKeys::Lead>& leads, std::vector<LeadWord>& words)
+{
+    const std::uint64_t first = leads.front().First;
+    if (!std::all_of(leads.begin(), leads.end(), [first](const RecordSortKeys::Lead& l) { return l.First == first; }))
+        return false;
+    words.clear();
+    for (const RecordSortKeys::Lead& lead : leads) words.push_back({lead.Second, lead.Record});
+    return true;
+}
+
+// Where the words are distinct, they alone decide: sorted as numbers with
+// the place of each beside it, the order any sort by the whole keys gives.
+// False, with nothing written, where they span 2^32 or more or two agree.
+template <class Out>
+bool SortDistinctWords(const std::vector<LeadWord>& words, std::vector<std::uint64_t>& packed, Out out)
+{
+    const auto [least, most] = std::minmax_element(words.begin(), words.end(),
+                                                   [](const LeadWord& a, const LeadWord& b) { return a.Word < b.Word; });
+    if (most->Word - least->Word > UINT32_MAX) return false;
+    packed.clear();
+    for (std::size_t i = 0; i < words.size(); ++i) packed.push_back((words[i].Word - least->Word) << 32 | i);
+    std::sort(packed.begin(), packed.end());
+    for (std::size_t i = 1; i < packed.size(); ++i)
+        if (packed[i] >> 32 == packed[i - 1] >> 32) return false;
+    for (const std::uint64_t p : packed) *out++ = words[static_cast<std::uint32_t>(p)].Record;
+    return true;
+}
+
+// Sorts the leads, equal ones by tie, and writes their records from out on.
+template <class Lead, class Tie, class Out>
+void SortLeads(std::vector<Lead>& leads, const Tie& tie, Out out)
+{
+    QuickSort(leads, 0, static_cast<int>(leads.size()) - 1, [&tie](const Lead& a, const Lead& b) {
+        if (const int order = OrderOfLeads(a, b); order != 0) return order;
+        return tie(a.Record, b.Record);
+    });
+    for (const Lead& lead : leads) *out++ = lead.Record;
+}
+
+} // namespace
+
+// ---- class information -------------------------------------------------------
+
+hostlib::TClass TcxCustomDataControllerInfo::StaticClass()
+{
+    return hostlib::DefineClass<TcxCustomDataControllerInfo, hostlib::TObject>("TcxCustomDataControllerInfo");
+}
+
+// ---- TcxCustomDataControllerInfo ---------------------------------------------
+
+void TcxCustomDataControllerInfo::Construct(TcxCustomDataController* controller)
+{
+    controller_ = controller;
+    selection_.reset(NewInstanceOf<TcxDataSelection>(controller->GetDataSelectionClass()));
+    selection_->Construct(controller);
+    selection_->OnChanged = TcxNoParamsEvent::Bind(this, &TcxCustomDataControllerInfo::SelectionChanged);
+    sortingList_.OnChanged = TcxNoParamsEvent::Bind(this, &TcxCustomDataControllerInfo::SortingChanged);
+    groupingList_.OnChanged = TcxNoParamsEvent::Bind(this, &TcxCustomDataControllerInfo::GroupingChanged);
+}
+
+void TcxCustomDataControllerInfo::Destroy()
+{
+    selection_.reset();
+    TObject::Destroy();
+}
+
+void TcxCustomDataControllerInfo::EndUpdate()
+{
+    if (lockCount_ > 0) --lockCount_;
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::Refresh()
+{
+    Refresh(controller_->LockOnAfterSummary());
+}
+
+void TcxCustomDataControllerInfo::RefreshFocused()
+{
+    changes_.Include(dcicResetFocusedRow);
+    focusingInfo_.ResetPos();
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::RefreshSummary(bool redrawOnly)
+{
+    changes_.Include(redrawOnly ? dcicView : dcicSummary);
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::FocusedRecordChanged(bool newItemRowChanged)
+{
+    changes_.Include(dcicFocusedRecord);
+    if (newItemRowChanged) prevFocusingInfo_.Changed = true;
+}
+
+void TcxCustomDataControllerInfo::GroupingChanged()
+{
+    changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting, dcicSummary};
+}
+
+void TcxCustomDataControllerInfo::SelectionChanged()
+{
+    changes_.Include(dcicSelection);
+    if (controller_->Summary().Options().Contains(soSelectedRecords)) changes_.Include(dcicSummary);
+}
+
+void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
+{
+    sortingList_.Remove(field);
+    if (groupingList_.Find(field) >= 0) selection_->Clear();
+    groupingList_.Remove(field);
+    groupingList_.UpdateSorting(sortingList_);
+    totalSortingList_.Remove(field);
+    expandingInfos_.CheckField(field);
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::UpdateField(TcxCustomDataField* field)
+{
+    changes_.Include(dcicView);
+    sortingList_.CheckField(field);
+    groupingList_.CheckField(field);
+    if (groupingList_.Find(field) >= 0) selection_->Clear();
+    expandingInfos_.CheckField(field);
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ChangeSorting(TcxCustomDataField* field, TcxDataSortOrder order)
+{
+    sortingList_.ChangeSorting(field, order);
+    groupingList_.UpdateSorting(sortingList_);
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ChangeSortIndex(TcxCustomDataField* field, int index)
+{
+    const int present = sortingList_.Find(field);
+    if (present >= 0 && sortingList_.Count() > 0) sortingList_.Move(present, std::clamp(index, 0, sortingList_.Count() - 1));
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ClearSorting(bool keepGroupedItems)
+{
+    if (keepGroupedItems) {
+        for (int i = sortingList_.Count() - 1; i >= 0; --i)
+            if (groupingList_.Find(sortingList_.Items(i).Field) < 0) sortingList_.Delete(i);
+    } else {
+        sortingList_.Clear();
+    }
+    groupingList_.UpdateSorting(sortingList_);
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::CheckRowIndex(int row) const
+{
+    if (row < 0 || row >= GetRowCount()) TcxCustomDataController::InvalidOperation(cxSDataRowIndexError);
+}
+
+TcxRowInfo TcxCustomDataControllerInfo::GetRowInfo(int row) const
+{
+    CheckRowIndex(row);
+    if (!IsGrouped()) return TcxRowInfo{false, 0, recordList_[static_cast<std::size_t>(row)]};
+    TcxRowInfo info = groups_.GetRowInfo(row);
+    info.RecordIndex = GetInternalRecordIndex(info.RecordIndex);
+    return info;
+}
+
+int TcxCustomDataControllerInfo::GetRowIndexByRecordIndex(int recordIndex, bool makeVisible)
+{
+    const int position = GetInternalRecordListIndex(recordIndex);
+    if (position == -1 || !IsGrouped()) return position;
+    const int group = FindDataGroup(position);
+    if (group == -1) return -1;
+    const int row = LocateDetail(group, position, makeVisible);
+    if (makeVisible && expanding_) CheckChanges();
+    return row;
+}
+
+int TcxCustomDataControllerInfo::FindDataGroup(int position) const
+{
+    return groups_.FindByIndex(position, groups_.InnermostLevel());
+}
+
+int TcxCustomDataControllerInfo::LocateDetail(int groupIndex, int position, bool makeVisible)
+{
+    const TcxDataGroupInfo& group = groups_.GetItem(groupIndex);
+    if (!makeVisible) {
+        if (!groups_.IsVisible(groupIndex) || !group.Expanded) return -1;
+    } else if (groups_.MakeVisible(groupIndex, true)) {
+        ExpandingChanged();
+    }
+    return position + groups_.GetItem(groupIndex).RowIndex - groups_.GetItem(groupIndex).Begin + 1;
+}
+
+int TcxCustomDataControllerInfo::LocateGroupByLevel(int groupIndex, int level)
+{
+    int current = groupIndex;
+    for (;;) {
+        const int parent = groups_.GetParentIndex(current);
+        if (parent == -1 || current != parent + 1 || groups_.GetLevel(current) == level) break;
+        current = parent;
+    }
+    if (groups_.MakeVisible(current, false)) ExpandingChanged();
+    return groups_.GetItem(current).RowIndex;
+}
+
+int TcxCustomDataControllerInfo::GetNearestRowIndex(int row) const
+{
+    CheckRowIndex(row);
+    const int count = GetRowCount();
+    if (!IsGrouped()) {
+        if (row + 1 < count) return row + 1;
+        return row > 0 ? row - 1 : row;
+    }
+    const int level = GetRowInfo(row).Level;
+    if (row + 1 < count && GetRowInfo(row + 1).Level == level) return row + 1;
+    if (row > 0 && GetRowInfo(row - 1).Level == level) return row - 1;
+    if (row == count - 1) return row > 0 ? row - 1 : row;
+    return row + 1;
+}
+
+int TcxCustomDataControllerInfo::GetInternalRecordIndex(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(recordList_.size()))
+        TcxCustomDataController::InvalidOperation(cxSDataRowIndexError);
+    return recordList_[static_cast<std::size_t>(position)];
+}
+
+int TcxCustomDataControllerInfo::GetInternalRecordListIndex(int recordIndex) const
+{
+    if (recordIndex < 0 || recordIndex >= static_cast<int>(positions_.size())) return -1;
+    return positions_[static_cast<std::size_t>(recordIndex)];
+}
+
+int TcxCustomDataControllerInfo::GetFocusedRecordIndex() const
+{
+    const int row = focusingInfo_.RowIndex;
+    return row >= 0 && row < GetRowCount() ? GetRowInfo(row).RecordIndex : -1;
+}
+
+bool TcxCustomDataControllerInfo::SetFocusedRowIndex(int row)
+{
+    const bool allowed = DoChangeFocusedRow(row, false);
+    CheckChanges();
+    return allowed;
+}
+
+void TcxCustomDataControllerInfo::CorrectFocusedRow(int row)
+{
+    focusingInfo_.Clear();
+    DoChangeFocusedRow(row, false);
+}
+
+bool TcxCustomDataControllerInfo::CanFocusedRowChanging(int row)
+{
+    return controller_->CanFocusRecord(row == -1 ? -1 : GetRowInfo(row).RecordIndex);
+}
+
+void TcxCustomDataControllerInfo::ChangeRowSelection(int row, bool selected)
+{
+    CheckRowIndex(row);
+    int index = 0;
+    const bool found = selection_->FindByRowIndex(row, index);
+    if (found && !selected) {
+        selection_->Delete(index);
+    } else if (!found && selected && controller_->CanSelectRow(row)) {
+        const TcxRowInfo info = GetRowInfo(row);
+        if (IsGrouped() && info.Level < groups_.GetFieldCount())
+            selection_->Add(index, row, -1, groups_.GetIndexByRowIndex(row));
+        else
+            selection_->Add(index, row, info.Level, info.RecordIndex);
+    }
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ClearSelection()
+{
+    selection_->Clear();
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ClearSelectionAnchor()
+{
+    selection_->ClearAnchor();
+}
+
+bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
+{
+    CheckRowIndex(row);
+    return selection_->IsRowSelected(row);
+}
+
+void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
+{
+    const auto follow = [from, delta](int& record) {
+        if (record > from || (delta > 0 && record == from)) record += delta;
+    };
+    for (TcxDataFocusingInfo* info : {&focusingInfo_, &prevFocusingInfo_}) {
+        if (info->RecordIndex != from || delta > 0) follow(info->RecordIndex);
+        if (info->PrevRecordIndex != from || delta > 0) follow(info->PrevRecordIndex);
+    }
+    if (pickedRecord_ == from && delta < 0)
+        pickedRecord_ = -1;
+    else
+        follow(pickedRecord_);
+    // Group entries name groups; those are found again by their values. The
+    // rows are updated by the data change that follows.
+    for (int i = selection_->Count() - 1; i >= 0; --i) {
+        TcxDataSelectionInfo& entry = selection_->ItemRef(i);
+        if (entry.Level == -1) continue;
+        if (entry.RecordIndex == from && delta < 0)
+            selection_->Delete(i);
+        else
+            follow(entry.RecordIndex);
+    }
+}
+
+void TcxCustomDataControllerInfo::TruncateSelection()
+{
+    if (selection_->Count() == 0) return;
+    const int recordCount = controller_->GetRecordCount();
+    if (recordCount == 0) {
+        selection_->Clear();
+        return;
+    }
+    if (controller_->InDeleteSelection() && !controller_->IsLoading()) return;
+    if (controller_->IsKeyNavigation() && !controller_->IsSmartRefresh()) return;
+    // A window of records: what lies beyond it is still selected.
+    if (controller_->IsGridMode()) return;
+    bool changed = false;
+    // A group entry names a group, which the next update finds again by its
+    // values.
+    for (int i = selection_->Count() - 1; i >= 0; --i) {
+        if (selection_->Items(i).Level != -1 && selection_->Items(i).RecordIndex >= recordCount) {
+            selection_->Delete(i);
+            changed = true;
+        }
+    }
+    if (changed) CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::Update()
+{
+    if (lockCount_ != 0 || changes_.Empty()) return;
+    // Changes raised while this update runs are added to the pending set
+    // and forwarded with it.
+    ++lockCount_;
+    ScopeGuard finish([this] {
+        --lockCount_;
+        rowsChangedMeanwhile_ = false;
+        expandingInfos_.Clear();
+        if (expanding_ || changes_.Contains(dcicExpanding)) RecalcSelection();
+        expanding_ = false;
+        if (changes_.Contains(dcicSorting) || changes_.Contains(dcicExpanding)) controller_->CorrectPrevSelectionChangedInfo();
+        // A failing summary event must not keep the changes from being delivered.
+        ScopeGuard forward([this] { ForwardChanges(); });
+        if (changes_.Contains(dcicSummary)) DoSummary();
+    });
+    // A step may change the data itself (focusing a row posts the edited
+    // record): the rows are then built again before anything is forwarded.
+    // A handler that changes the data on every pass (a filter-record event
+    // writing values) is not followed for ever.
+    for (int pass = 0; pass < 8; ++pass) {
+        rowsChangedMeanwhile_ = false;
+        updating_ = true;
+        ScopeGuard built([this] { updating_ = false; });
+        UpdateRows();
+        if (!rowsChangedMeanwhile_) break;
+    }
+}
+
+void TcxCustomDataControllerInfo::UpdateRows()
+{
+    controller_->CheckMode();
+    SaveInfo();
+    if (changes_.Contains(dcicLoad)) {
+        DoLoad();
+        DoFilter();
+    }
+    const bool grouping = changes_.Contains(dcicGrouping);
+    if (grouping) KeepFocusLevel();
+    if (grouping || changes_.Contains(dcicSorting)) {
+        // The sort's keys serve the grouping after it too.
+        ScopeGuard dropKeys([this] { sortKeys_.Clear(); });
+        DoSort();
+        if (grouping) DoGrouping();
+    }
+    if (grouping || changes_.Contains(dcicSorting)) ResetFocusing();
+    CheckExpanding();
+    CheckFocusing();
+    controller_->CheckBookmarkValid(-1);
+}
+
+// The focused row's level belongs to the grouping it was focused under: a
+// record row stays a record row under another grouping, and a group row
+// stays one only while the items down to its level group as before.
+void TcxCustomDataControllerInfo::KeepFocusLevel()
+{
+    int& level = focusingInfo_.Level;
+    const int oldLevels = groups_.GetFieldCount();
+    const int newLevels = groupingList_.Count();
+    if (level < 0 || level > oldLevels) return;
+    bool same = level < oldLevels && level < newLevels;
+    for (int i = 0; same && i <= level; ++i) same = groups_.GetField(i) == groupingList_.Items(i).Field;
+    if (!same) level = newLevels;
+}
+
+void TcxCustomDataControllerInfo::DoSummary()
+{
+    const hostlib::TComponent* owner = controller_->Owner();
+    if (controller_->IsDestroying() || (owner && owner->ComponentState().Contains(hostlib::csReading))) return;
+    controller_->Summary().Calculate();
+    if (controller_->IsSortBySummary()) controller_->DoSortBySummary();
+}
+
+void TcxCustomDataControllerInfo::SortGroupsBySummary(int summaryIndex, TcxDataSortOrder order)
+{
+    groups_.SetSummarySort(summaryIndex, order);
+    const std::vector<int> oldIndexes = groups_.SortBySummary();
+    if (oldIndexes.empty()) return;
+    std::vector<int> newIndex(oldIndexes.size());
+    std::vector<Variant> values(oldIndexes.size());
+    for (std::size_t i = 0; i < oldIndexes.size(); ++i) {
+        const auto old = static_cast<std::size_t>(oldIndexes[i]);
+        newIndex[old] = static_cast<int>(i);
+        if (old < groupValues_.size()) values[i] = groupValues_[old];
+    }
+    if (groupValues_.size() == oldIndexes.size()) groupValues_.swap(values);
+    for (int i = 0; i < selection_->Count(); ++i) {
+        TcxDataSelectionInfo& entry = selection_->ItemRef(i);
+        if (entry.Level == -1 && entry.RecordIndex >= 0 && entry.RecordIndex < static_cast<int>(newIndex.size()))
+            entry.RecordIndex = newIndex[static_cast<std::size_t>(entry.RecordIndex)];
+    }
+    RecalcSelection();
+    // The focused record keeps the focus in its new row.
+    if (focusingInfo_.RowIndex != -1) focusingInfo_.RowIndex = std::clamp(FindFocusedRow(false), -1, GetRowCount() - 1);
+    changes_.Include(dcicView);
+}
+
+void TcxCustomDataControllerInfo::ForwardChanges()
+{
+    TcxDataControllerChanges result;
+    const TcxDataControllerInfoChanges c = changes_;
+    changes_ = {};
+    if (c.Contains(dcicView) || c.Contains(dcicSorting)) result.Include(dccLayout);
+    if (c.Contains(dcicExpanding) || c.Contains(dcicLoad) || c.Contains(dcicGrouping)) result.Include(dccData);
+    if (c.Contains(dcicFocusedRow) || c.Contains(dcicResetFocusedRow) || c.Contains(dcicFocusedRecord))
+        result.Include(dccFocus);
+    if (c.Contains(dcicSelection)) result.Include(dccSelection);
+    if (c.Contains(dcicSummary)) result.Include(dccSummary);
+    if (controller_->GroupingChangedFlag()) result.Include(dccGrouping);
+    if (controller_->SortingChangedFlag()) result.Include(dccSorting);
+    controller_->ClearUpdateFlags();
+    controller_->Change(result);
+}
+
+void TcxCustomDataControllerInfo::DoLoad()
+{
+    // Every record in its own place: the list and the positions are the
+    // same numbers.
+    const std::size_t count = static_cast<std::size_t>(std::max(controller_->GetRecordCount(), 0));
+    recordList_.resize(count);
+    std::iota(recordList_.begin(), recordList_.end(), 0);
+    positions_ = recordList_;
+}
+
+void TcxCustomDataControllerInfo::DoFilter()
+{
+    TcxCustomDataController& c = *controller_;
+    const bool byEvent = c.IsFilterRecord() && !c.IsGridMode();
+    const bool byIncremental = c.IsIncrementalFilter();
+    const bool byCriteria = c.Filter().IsFiltering();
+    if (!byEvent && !byIncremental && !byCriteria) return;
+    const std::size_t oldCount = recordList_.size();
+    const int editing = c.Provider().EditingRecordIndex();
+    // A filter-record handler may change the data under a prepared reader.
+    if (byIncremental && !byEvent) c.BeginIncrementalFilterPass();
+    ScopeGuard endPass([&c] { c.EndIncrementalFilterPass(); });
+    // The criteria are settled once for the pass, unless a filter-record
+    // handler could change them under it.
+    std::optional<TcxDataFilterPass> criteria;
+    if (byCriteria && !byEvent) criteria.emplace(c.Filter());
+    const auto passes = [&](int record) {
+        return (!byEvent || c.DoFilterRecord(record)) && (!byIncremental || c.DoIncrementalFilterRecord(record)) &&
+               (!byCriteria || (criteria ? criteria->Passes(record) : c.Filter().DoFilterRecord(record)));
+    };
+    // Asked from the last record to the first; the first failing test
+    // decides; the survivors keep their order.
+    std::size_t kept = 0;
+    if (criteria && criteria->IsTyped() && !byIncremental) {
+        // Nothing but the typed tests runs: the order they are asked in is free.
+        criteria->Sift(recordList_, editing);
+        kept = recordList_.size();
+    } else {
+        // A handler sees the list as it was until the pass ends.
+        std::vector<char> keep(recordList_.size(), 1);
+        for (std::size_t position = recordList_.size(); position-- > 0;) {
+            const int record = recordList_[position];
+            if (record != editing && !passes(record)) keep[position] = 0;
+        }
+        for (std::size_t position = 0; position < recordList_.size(); ++position)
+            if (keep[position]) recordList_[kept++] = recordList_[position];
+    }
+    recordList_.resize(kept);
+    if (recordList_.size() == oldCount) return;
+    RebuildPositions();
+    selection_->CheckAfterFiltering();
+    if (controller_->CheckFocusingAfterFilterNeeded()) {
+        controller_->SetCheckFocusingAfterFilterNeeded(false);
+        controller_->SetFilterChangedFlag(true);
+    }
+}
+
+void TcxCustomDataControllerInfo::DoSort()
+{
+    totalSortingList_.Clear();
+    totalSortingList_.AppendFrom(groupingList_);
+    totalSortingList_.AppendFrom(sortingList_);
+    // With no entries left the rows return to record order (the anchors of
+    // an edited record still apply), rather than keeping a stale order.
+    if (controller_->IsGridMode() || recordList_.size() < 2) return;
+    PrepareSorting();
+    ScopeGuard unprepare([this] { UnprepareSorting(); });
+    if (controller_->IsProviderMode() && controller_->Provider().IsCustomSorting()) {
+        controller_->Provider().CustomSort();
+        return;
+    }
+    BuildSortKeys();
+    if (AllRecordsKeyed())
+        SortKeyedRecords();
+    else
+        QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
+                  [this](int r1, int r2) { return CompareRecords(r1, r2); });
+    RebuildPositions();
+}
+
+// Without an edited record's anchors, records with keys at every level
+// compare by their keys alone.
+bool TcxCustomDataControllerInfo::AllRecordsKeyed()
+{
+    if (controller_->Provider().HasAnchor()) return false;
+    descendingLevels_.clear();
+    for (int level = 0; level < totalSortingList_.Count(); ++level) {
+        if (!sortKeys_.Complete(level)) return false;
+        descendingLevels_.push_back(totalSortingList_.Items(level).SortOrder == soDescending);
+    }
+    return true;
+}
+
+int TcxCustomDataControllerInfo::CompareKeyedRecords(int r1, int r2, std::size_t firstLevel)
+{
+    if (r1 == r2) return 0;
+    if (const int result = sortKeys_.CompareLevels(r1, r2, descendingLevels_, firstLevel); result != 0) return result;
+    return controller_->CompareEqualRecords(r1, r2);
+}
+
+void TcxCustomDataControllerInfo::SortKeyedRecords()
+{
+    if (SortKeyedByFirstLevel()) return;
+    QuickSort(recordList_, 0, static_cast<int>(recordList_.size()) - 1,
+              [this](int r1, int r2) { return CompareKeyedRecords(r1, r2); });
+}
+
+// Where the first level holds few distinct keys (a grouping, mostly), the
+// records are placed by its key's rank in one counting pass and only each
+// run of equal keys is sorted, by the levels after it: the same order as
+// one sort by every level, for a fraction of the comparisons.
+bool TcxCustomDataControllerInfo::SortKeyedByFirstLevel()
+{
+    if (descendingLevels_.empty() || !sortKeys_.Ranked(0)) return false;
+    const std::size_t distinct = sortKeys_.RankCount(0);
+    std::vector<int> ranks(recordList_.size());
+    for (std::size_t i = 0; i < recordList_.size(); ++i) ranks[i] = sortKeys_.Rank(0, recordList_[i]);
+    if (descendingLevels_[0])
+        for (int& rank : ranks) rank = static_cast<int>(distinct) - 1 - rank;
+    std::vector<int> next(distinct + 1, 0);
+    for (const int rank : ranks) ++next[static_cast<std::size_t>(rank) + 1];
+    std::partial_sum(next.begin(), next.end(), next.begin());
+    const std::vector<int> ends(next.begin() + 1, next.end());
+    std::vector<int> placed(recordList_.size());
+    for (std::size_t i = 0; i < recordList_.size(); ++i)
+        placed[static_cast<std::size_t>(next[static_cast<std::size_t>(ranks[i])]++)] = recordList_[i];
+    recordList_.swap(placed);
+    SortRankRuns(ends);
+    return true;
+}
+
+// Each run is sorted as the whole list would be, by the levels after the
+// first: the run's records are copied out with the second level's lead, so
+// that most comparisons read a small array instead of keys all over the
+// records. Leads that tell every record of a run apart give the one order
+// any sort gives; other runs take the same comparisons in the same order
+// as the whole list did, so ties come out as they did.
+void TcxCustomDataControllerInfo::SortRankRuns(const std::vector<int>& ends)
+{
+    if (descendingLevels_.size() < 2) {
+        int begin = 0;
+        for (const int end : ends) {
+            QuickSort(recordList_, begin, end - 1, [this](int r1, int r2) { return CompareKeyedRecords(r1, r2, 1); });
+            begin = end;
+        }
+        return;
+    }
+    const std::size_t tieLevel = sortKeys_.LeadDecides(1) ? 2 : 1;
+    const auto tie = [this, tieLevel](int r1, int r2) { return CompareKeyedRecords(r1, r2, tieLevel); };
+    std::vector<RecordSortKeys::Lead> leads;
+    std::vector<LeadWord> words;
+    std::vector<std::uint64_t> packed;
+    int begin = 0;
+    for (const int end : ends) {
+        if (end - begin > 1) {
+            const auto run = recordList_.begin() + begin;
+            LoadLeads(sortKeys_, descendingLevels_[1], std::span<const int>(run, run + (end - begin)), leads);
+            if (!SameFirstWords(leads, words))
+                SortLeads(leads, tie, run);
+            else if (!SortDistinctWords(words, packed, run))
+                SortLeads(words, tie, run);
+        }
+        begin = end;
+    }
+}
+
+void TcxCustomDataControllerInfo::BuildSortKeys()
+{
+    sortKeys_.Clear();
+    for (int level = 0; level < totalSortingList_.Count(); ++level) {
+        // What a key is made of is settled once per level, not per record.
+        TcxCustomDataField* field = totalSortingList_.Items(level).Field;
+        const TcxFieldSortKeyWriter writer(*controller_, field);
+        controller_->SetSortKeyWriter(&writer);
+        ScopeGuard dropWriter([this] { controller_->SetSortKeyWriter(nullptr); });
+        // The first level of a grouping holds few distinct values: their
+        // ranks serve the sort and the grouping alike.
+        constexpr std::size_t kLeastRanked = 64;
+        AddSortKeyLevel(writer, level == 0 && recordList_.size() >= kLeastRanked);
+    }
+}
+
+// Where GetSortKey is the library's own, numbers and stored texts are read
+// as they are rather than written out as keys.
+void TcxCustomDataControllerInfo::AddSortKeyLevel(const TcxFieldSortKeyWriter& writer, bool ranked)
+{
+    TcxCustomDataField* field = writer.Field();
+    const auto keyOf = [this, field](int record, std::string& key) { return controller_->GetSortKey(record, field, key); };
+    const int count = controller_->GetRecordCount();
+    const bool plain = controller_->WritesPlainSortKeys();
+    const std::size_t maxDistinct = recordList_.size() / 8;
+    if (plain && writer.Kind() == TcxFieldSortKeyWriter::skNumber) {
+        const auto numberOf = [&writer](int record) {
+            const TcxSortKeyHead head = writer.NumberKey(record);
+            return RecordSortKeys::Number{head.High, head.Low};
+        };
+        if (!ranked || !sortKeys_.AddRankedKeys(recordList_, count, numberOf, maxDistinct))
+            sortKeys_.AddNumberLevel(recordList_, count, numberOf);
+        return;
+    }
+    if (ranked && plain && writer.KeysStoredTexts()) {
+        const auto textOf = [&writer](int record) {
+            RecordSortKeys::TieredText key;
+            key.Tier = writer.TextKeyParts(record, key.Text);
+            return key;
+        };
+        if (!sortKeys_.AddRankedKeys(recordList_, count, textOf, maxDistinct)) sortKeys_.AddLevel(recordList_, count, keyOf);
+        return;
+    }
+    if (ranked)
+        sortKeys_.AddRankedLevel(recordList_, count, keyOf, maxDistinct);
+    else
+        sortKeys_.AddLevel(recordList_, count, keyOf);
+}
+
+void TcxCustomDataControllerInfo::RebuildPositions()
+{
+    positions_.assign(static_cast<std::size_t>(controller_->GetRecordCount()), -1);
+    for (std::size_t p = 0; p < recordList_.size(); ++p) {
+        const int record = recordList_[p];
+        if (record >= 0 && record < static_cast<int>(positions_.size()))
+            positions_[static_cast<std::size_t>(record)] = static_cast<int>(p);
+    }
+}
+
+void TcxCustomDataControllerInfo::PrepareSorting()
+{
+    for (int i = 0; i < totalSortingList_.Count(); ++i) {
+        TcxCustomDataField* field = totalSortingList_.Items(i).Field;
+        field->SetCompareMarker(0);
+        int marker = -1;
+        if (controller_->IsConversionNeededForCompare(field)) marker = controller_->IsSortByDisplayTextNeeded(field) ? 2 : 1;
+        field->SetCompareMarker(marker);
+    }
+}
+
+void TcxCustomDataControllerInfo::UnprepareSorting()
+{
+    for (int i = 0; i < totalSortingList_.Count(); ++i) totalSortingList_.Items(i).Field->SetCompareMarker(0);
+}
+
+int TcxCustomDataControllerInfo::CompareRecords(int r1, int r2)
+{
+    if (r1 == r2) return 0;
+    const TcxCustomDataProvider& provider = controller_->Provider();
+    if (provider.HasAnchor()) {
+        const int editing = provider.EditingRecordIndex();
+        if (r1 == editing || r2 == editing) {
+            if (provider.AfterAllAnchor() != cxNullEditingRecordIndex) return r1 == editing ? 1 : -1;
+            const int before = provider.BeforeRecordAnchor();
+            if (r1 == editing) {
+                if (r2 == before) return -1;
+                r1 = before;
+            } else {
+                if (r1 == before) return 1;
+                r2 = before;
+            }
+            if (r1 == r2) return 0;
+        }
+    }
+    for (int level = 0; level < totalSortingList_.Count(); ++level) {
+        const int result = CompareGroupRecords(r1, r2, level);
+        if (result != 0) return result;
+    }
+    return controller_->CompareEqualRecords(r1, r2);
+}
+
+int TcxCustomDataControllerInfo::NextInOrder(int recordIndex, const std::function<bool(int)>& skip)
+{
+    TcxSortingFieldList order;
+    order.AppendFrom(groupingList_);
+    order.AppendFrom(sortingList_);
+    const auto compare = [&](int r1, int r2) {
+        for (int i = 0; i < order.Count(); ++i)
+            if (const int result = controller_->CompareRecords(r1, r2, order.Items(i))) return result;
+        return controller_->CompareEqualRecords(r1, r2);
+    };
+    int next = -1;
+    for (int r = 0; r < controller_->GetRecordCount(); ++r) {
+        if (r == recordIndex || skip(r) || compare(recordIndex, r) >= 0) continue;
+        if (next == -1 || compare(r, next) < 0) next = r;
+    }
+    return next;
+}
+
+void TcxCustomDataControllerInfo::ResetFocusing()
+{
+    if (controller_->InNotifyControl() || !controller_->Options().Contains(dcoFocusTopRowAfterSorting)) return;
+    if (!controller_->GroupingChangedFlag() && !controller_->SortingChangedFlag() && !controller_->StorageLoadedOnActivation())
+        return;
+    focusingInfo_.Clear();
+    DoChangeFocusedRow(0, false);
+    if (selection_->Count() > 0) selection_->ClearAll();
+}
+
+namespace {
+// The position of the first record under a group.
+int FirstPositionOf(const TcxDataGroups& groups, int index)
+{
+    while (groups.GetLevel(index) < groups.InnermostLevel()) ++index;
+    return groups.GetItem(index).Begin;
+}
+} // namespace
+
+bool TcxCustomDataControllerInfo::FocusFollowsCursor() const
+{
+    return controller_->Provider().IsDataSource() && controller_->Provider().IsSyncMode();
+}
+
+// The group whose row the focus takes for the focused record at a position
+// in an innermost group, or -1 for the record's own row.
+int TcxCustomDataControllerInfo::FocusedGroup(int position, int group) const
+{
+    const int level = focusingInfo_.Level;
+    if (level == -1) return groups_.GetItem(group).Begin == position ? group : -1;
+    if (level >= groups_.GetFieldCount()) return -1;
+    // A focused group row stays on the group that holds its record, also
+    // when another record now comes first in it; not where the focus
+    // follows a source's cursor, as the row would name another record than
+    // the cursor's (the one an edit of the source then changes).
+    const int levelGroup = groups_.FindByIndex(position, level);
+    if (levelGroup != -1 && FocusFollowsCursor() && FirstPositionOf(groups_, levelGroup) != position) return -1;
+    return levelGroup;
+}
+
+int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
+{
+    if (focusingInfo_.RecordIndex == -1) return -1;
+    const int position = GetInternalRecordListIndex(focusingInfo_.RecordIndex);
+    if (position == -1 || !IsGrouped()) return position;
+    const int group = FindDataGroup(position);
+    if (group == -1) return -1;
+    int level = focusingInfo_.Level;
+    const int dataLevel = groups_.GetFieldCount();
+    if (!afterCollapse) {
+        const int focusGroup = FocusedGroup(position, group);
+        if (focusGroup == -1) return LocateDetail(group, position, true);
+        if (level == -1) return LocateGroupByLevel(group, -1);
+        if (groups_.MakeVisible(focusGroup, false)) ExpandingChanged();
+        return groups_.GetItem(focusGroup).RowIndex;
+    }
+    if (level == dataLevel && groups_.IsVisible(group) && groups_.GetItem(group).Expanded)
+        return LocateDetail(group, position, false);
+    if (level == dataLevel) --level;
+    if (level < 0) return groups_.GetItem(groups_.GetTopVisibleItem(group)).RowIndex;
+    for (int g = group; g != -1; g = groups_.GetParentIndex(g))
+        if (groups_.GetLevel(g) == level) return groups_.GetItem(g).RowIndex;
+    return -1;
+}
+
+void TcxCustomDataControllerInfo::CheckAfterCollapsing()
+{
+    const int row = FindFocusedRow(true);
+    if (row != focusingInfo_.RowIndex) DoChangeFocusedRow(row, false);
+}
+
+void TcxCustomDataControllerInfo::CheckFocusing()
+{
+    // Checking a focus move posted the edited record: the move settles the
+    // focus itself, and must not find the record it leaves made visible.
+    if (focusing_) return;
+    const int newRow = FindFocusedRow(false);
+    const int stored = focusingInfo_.RowIndex;
+    if (newRow != stored) {
+        // A group row starts with the focused record too: the level tells.
+        const bool storedInvalid = stored < 0 || stored >= GetRowCount();
+        const int level = focusingInfo_.Level;
+        if (storedInvalid || GetRowInfo(stored).RecordIndex != focusingInfo_.RecordIndex ||
+            (level >= 0 && GetRowInfo(stored).Level != level))
+            DoChangeFocusedRow(newRow, true);
+    }
+    // A focused group row stands for its group: it follows the record that
+    // comes first in it now, so that the first one leaving keeps the focus.
+    const int row = focusingInfo_.RowIndex;
+    if (row >= 0 && row < GetRowCount() && focusingInfo_.Level >= 0 && focusingInfo_.Level < groups_.GetFieldCount() &&
+        GetRowInfo(row).Level == focusingInfo_.Level)
+        focusingInfo_.RecordIndex = GetRowInfo(row).RecordIndex;
+    if (changes_.Contains(dcicFocusedRow) && prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
+    // Focusing the first row would post a record being edited (dropping one
+    // inserted untouched, which is about to take the focus) as a side effect
+    // of a change elsewhere: the focus waits for the next move.
+    if (controller_->FilterChangedFlag() && focusingInfo_.RowIndex == -1 && !controller_->GetNewItemRowFocused() &&
+        !controller_->Provider().IsEditing()) {
+        controller_->SetFilterChangedFlag(false);
+        if (controller_->Provider().LocateCount() == 0) CorrectFocusedRow(0);
+    }
+}
+
+bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
+{
+    row = std::clamp(row, -1, GetRowCount() - 1);
+    if (row == focusingInfo_.RowIndex) return true;
+    focusing_ = true;
+    ScopeGuard clearFocusing([this] { focusing_ = false; });
+    if (!changes_.Contains(dcicFocusedRow)) prevFocusingInfo_.Assign(focusingInfo_);
+    bool allowed = false;
+    ScopeGuard settle([&] {
+        if (focusingInfo_.RowIndex >= GetRowCount()) focusingInfo_.RowIndex = -1;
+        if (prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
+        if (prevFocusingInfo_.RowIndex != -1 || allowed) {
+            focusingInfo_.SavePos();
+            if (focusingInfo_.RowIndex != -1 && GetFocusedRecordIndex() != focusingInfo_.RecordIndex)
+                focusingInfo_.RowIndex = std::clamp(FindFocusedRow(false), -1, GetRowCount() - 1);
+        }
+        if (!focusingInfo_.IsEqual(prevFocusingInfo_)) {
+            changes_.Include(dcicFocusedRow);
+            changes_.Include(dcicFocusedRecord);
+            if (controller_->IsFocusedSelectedMode() && controller_->Summary().Options().Contains(soSelectedRecords))
+                changes_.Include(dcicSummary);
+            controller_->ResetNewItemRowFocused();
+            controller_->SyncSelected(true);
+        }
+    });
+    if (noCheck) {
+        allowed = true;
+    } else {
+        // The picked row's record, followed while the check runs.
+        TcxRowInfo picked = row == -1 ? TcxRowInfo{} : GetRowInfo(row);
+        int followed = picked.RecordIndex;
+        {
+            const int outer = std::exchange(pickedRecord_, picked.RecordIndex);
+            ScopeGuard restore([&] {
+                followed = pickedRecord_;
+                pickedRecord_ = outer;
+            });
+            allowed = CanFocusedRowChanging(row);
+        }
+        picked.RecordIndex = followed;
+        if (allowed) row = PickedRow(row, picked);
+    }
+    if (allowed) {
+        controller_->DoBeforeFocusedRowChange(row);
+        focusingInfo_.RowIndex = row;
+    }
+    return allowed;
+}
+
+// Allowing a move may post the edited record, which moves rows (or drops
+// an untouched new record): the row then is where the picked record or
+// group is now.
+int TcxCustomDataControllerInfo::PickedRow(int row, const TcxRowInfo& picked)
+{
+    if (row == -1 || picked.RecordIndex == -1) return row;
+    if (row < GetRowCount()) {
+        const TcxRowInfo now = GetRowInfo(row);
+        if (now.RecordIndex == picked.RecordIndex && now.Level == picked.Level) return row;
+    }
+    const int position = GetInternalRecordListIndex(picked.RecordIndex);
+    if (position == -1) return std::min(row, GetRowCount() - 1);
+    if (!IsGrouped()) return position;
+    const int group = FindDataGroup(position);
+    if (group == -1) return std::min(row, GetRowCount() - 1);
+    if (picked.Level >= groups_.GetFieldCount()) return LocateDetail(group, position, true);
+    const int levelGroup = groups_.FindByIndex(position, picked.Level);
+    if (levelGroup == -1) return std::min(row, GetRowCount() - 1);
+    if (groups_.MakeVisible(levelGroup, false)) ExpandingChanged();
+    return groups_.GetItem(levelGroup).RowIndex;
+}
+
+// ---- row engine: grouping and expansion --------------------------------------
+
+bool TcxCustomDataControllerInfo::IsAlwaysExpanded() const
+{
+    return controller_->Options().Contains(dcoGroupsAlwaysExpanded);
+}
+
+void TcxCustomDataControllerInfo::ExpandingChanged()
+{
+    changes_.Include(dcicExpanding);
+    expanding_ = true;
+}
+
+void TcxCustomDataControllerInfo::ChangeGrouping(TcxCustomDataField* field, int index)
+{
+    groupingList_.ChangeGrouping(field, index);
+    groupingList_.UpdateSorting(sortingList_);
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ClearGrouping()
+{
+    groupingList_.Clear();
+    CheckChanges();
+}
+
+void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool recursive)
+{
+    CheckRowIndex(row);
+    if (!IsGrouped() || IsAlwaysExpanded()) return;
+    const int focused = focusingInfo_.RowIndex;
+    if (!expanded && focused != -1 && controller_->Groups().HasAsParent(focused, row)) controller_->CheckBrowseMode();
+    groups_.ChangeExpanding(row, expanded, recursive);
+    ExpandingChanged();
+    UpdateBracket bracket(*controller_);
+    if (!expanded) CheckAfterCollapsing();
+}
+
+void TcxCustomDataControllerInfo::FullCollapse()
+{
+    if (!IsGrouped() || IsAlwaysExpanded()) return;
+    groups_.FullExpanding(false);
+    ExpandingChanged();
+    UpdateBracket bracket(*controller_);
+    CheckAfterCollapsing();
+}
+
+void TcxCustomDataControllerInfo::FullExpand()
+{
+    if (!IsGrouped() || IsAlwaysExpanded()) return;
+    groups_.FullExpanding(true);
+    ExpandingChanged();
+    CheckChanges();
+}
+
+int TcxCustomDataControllerInfo::CompareGroupRecords(int recordIndex1, int recordIndex2, int level)
+{
+    const TcxDataSortInfo& sortInfo = totalSortingList_.Items(level);
+    if (!sortKeys_.Has(level, recordIndex1, recordIndex2))
+        return controller_->CompareRecords(recordIndex1, recordIndex2, sortInfo);
+    const int result = sortKeys_.Compare(level, recordIndex1, recordIndex2);
+    return sortInfo.SortOrder == soDescending ? -result : result;
+}
+
+void TcxCustomDataControllerInfo::DoGrouping()
+{
+    groups_.Clear();
+    groupValues_.clear();
+    for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
+    const int levels = groups_.GetFieldCount();
+    const int count = static_cast<int>(recordList_.size());
+    if (count == 0 || levels == 0) {
+        groups_.Rebuild();
+        return;
+    }
+    PrepareSorting();
+    ScopeGuard unprepare([this] { UnprepareSorting(); });
+    std::vector<int> open(static_cast<std::size_t>(levels), -1);
+    std::vector<int> reference(static_cast<std::size_t>(levels), -1);
+    const auto openGroups = [&](int fromLevel, int position) {
+        for (int level = fromLevel; level < levels; ++level) {
+            const int index = groups_.GetItemCount();
+            TcxDataGroupInfo& group = groups_.AddEmpty();
+            group.Level = level;
+            group.Begin = level == levels - 1 ? position : index + 1;
+            open[static_cast<std::size_t>(level)] = index;
+            reference[static_cast<std::size_t>(level)] = recordList_[static_cast<std::size_t>(position)];
+        }
+    };
+    const auto closeGroups = [&](int fromLevel, int lastPosition) {
+        for (int level = levels - 1; level >= fromLevel; --level) {
+            TcxDataGroupInfo& group = groups_.ItemRef(open[static_cast<std::size_t>(level)]);
+            group.End = level == levels - 1 ? lastPosition : groups_.GetItemCount() - 1;
+        }
+    };
+    // Where the sort left a key for every record of a level, whether two
+    // records part there is a comparison of keys.
+    std::vector<char> keyed(static_cast<std::size_t>(levels));
+    for (int level = 0; level < levels; ++level) keyed[static_cast<std::size_t>(level)] = sortKeys_.Complete(level);
+    const auto differ = [&](int r1, int r2, int level) {
+        return keyed[static_cast<std::size_t>(level)] ? sortKeys_.Compare(level, r1, r2) != 0
+                                                      : CompareGroupRecords(r1, r2, level) != 0;
+    };
+    openGroups(0, 0);
+    for (int position = 1; position < count; ++position) {
+        const int record = recordList_[static_cast<std::size_t>(position)];
+        for (int level = 0; level < levels; ++level) {
+            if (differ(reference[static_cast<std::size_t>(level)], record, level)) {
+                closeGroups(level, position - 1);
+                openGroups(level, position);
+                break;
+            }
+        }
+    }
+    closeGroups(0, count - 1);
+    groups_.Rebuild();
+    // Each group's value as it was grouped: expansion is saved and found
+    // again by it, also after records moved to other indexes.
+    groupValues_.resize(static_cast<std::size_t>(groups_.GetItemCount()));
+    for (int i = 0; i < groups_.GetItemCount(); ++i) {
+        const int record = recordList_[static_cast<std::size_t>(FirstPositionOf(groups_, i))];
+        TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(i));
+        Variant value = controller_->GetComparedValue(record, field);
+        // A record never written shows Null too, but groups apart from one
+        // holding Null: its group is kept by the Empty value.
+        if (value.IsNull() && !controller_->IsReadFromSource(field) && record >= 0 &&
+            !controller_->DataStorage().OrdinaryRecordBuffer(record))
+            value = Variant();
+        groupValues_[static_cast<std::size_t>(i)] = value;
+    }
+}
+
+void TcxCustomDataControllerInfo::SaveInfo()
+{
+    TcxDataExpandingInfoStateSet states;
+    if (controller_->Options().Contains(dcoSaveExpanding)) {
+        const bool loadOrGrouping = changes_.Contains(dcicLoad) || changes_.Contains(dcicGrouping);
+        if (loadOrGrouping) states.Include(eisExpanded);
+        if (selection_->Count() > 0 &&
+            (loadOrGrouping || changes_.Contains(dcicSorting) || changes_.Contains(dcicExpanding)))
+            states.Include(eisSelected);
+    }
+    SaveExpanding(states);
+}
+
+void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet states)
+{
+    if (states == expandingInfos_.SaveStates() && !states.Empty()) return;
+    expandingInfos_.Clear();
+    expandingInfos_.SetSaveStates(states);
+    // Saved under the fields the tree was built with, also while the
+    // grouping list differs: a reload inside a bracket that changes the
+    // grouping and changes it back finds its groups again, and one that
+    // ends grouped otherwise still finds the fields differ (CheckExpanding).
+    if (states.Empty() || controller_->GetRecordCount() == 0) return;
+    for (int i = 0; i < groups_.GetFieldCount(); ++i) expandingInfos_.AddField(groups_.GetField(i));
+    if (!IsGrouped()) return;
+    const bool saveSelected = states.Contains(eisSelected);
+    const std::vector<int> occurrences = GroupOccurrences();
+    int depth = 0;
+    for (int i = 0; i < groups_.GetItemCount(); ++i) {
+        const TcxDataGroupInfo& group = groups_.GetItem(i);
+        if (group.Level > depth) continue;
+        depth = group.Level;
+        const bool selected = saveSelected && selection_->FindByGroupIndex(i) != -1;
+        TcxDataExpandingInfoStateSet state;
+        if (group.Expanded) {
+            if (!IsAlwaysExpanded()) state.Include(eisExpanded);
+            depth = group.Level + 1;
+        }
+        if (selected) state.Include(eisSelected);
+        if (state.Empty() || i >= static_cast<int>(groupValues_.size())) continue;
+        expandingInfos_.AddItem(group.Level, groupValues_[static_cast<std::size_t>(i)], state,
+                                occurrences[static_cast<std::size_t>(i)]);
+    }
+}
+
+std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
+{
+    const std::size_t count = std::min(static_cast<std::size_t>(groups_.GetItemCount()), groupValues_.size());
+    std::vector<int> result(count, 0);
+    // Siblings of an equal value follow each other, except where the edited
+    // record, pinned to its place, opened a group of its own among them:
+    // the groups holding it are compared with every sibling.
+    std::vector<char> holdsEdited(count, 0);
+    const int editedPosition = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    for (int g = editedPosition == -1 ? -1 : FindDataGroup(editedPosition); g != -1; g = groups_.GetParentIndex(g))
+        if (static_cast<std::size_t>(g) < count) holdsEdited[static_cast<std::size_t>(g)] = 1;
+    const auto same = [&](std::size_t a, std::size_t b) {
+        return SameGroupValue(groups_.GetField(groups_.GetLevel(static_cast<int>(a))), groupValues_[a], groupValues_[b]);
+    };
+    const std::size_t levels = static_cast<std::size_t>(groups_.GetFieldCount());
+    std::vector<std::vector<std::size_t>> siblings(levels);  // of the group opened last at each level
+    std::vector<int> lastPlain(levels, -1);                  // the last sibling not holding the edited record
+    std::vector<int> edited(levels, -1);                     // the sibling holding it
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto level = static_cast<std::size_t>(groups_.GetLevel(static_cast<int>(i)));
+        for (std::size_t deeper = level + 1; deeper < levels; ++deeper) {
+            siblings[deeper].clear();
+            lastPlain[deeper] = edited[deeper] = -1;
+        }
+        if (holdsEdited[i]) {
+            for (std::size_t s : siblings[level]) result[i] += same(s, i) ? 1 : 0;
+            edited[level] = static_cast<int>(i);
+        } else {
+            const int previous = lastPlain[level];
+            const int e = edited[level];
+            if (previous != -1 && same(static_cast<std::size_t>(previous), i))
+                result[i] = result[static_cast<std::size_t>(previous)] + (e > previous && same(static_cast<std::size_t>(e), i) ? 1 : 0);
+            else
+                result[i] = e != -1 && same(static_cast<std::size_t>(e), i) ? 1 : 0;
+            lastPlain[level] = static_cast<int>(i);
+        }
+        siblings[level].push_back(i);
+    }
+    return result;
+}
+
+bool TcxCustomDataControllerInfo::SameGroupValue(TcxCustomDataField* field, const Variant& a, const Variant& b)
+{
+    if (a.IsEmpty() != b.IsEmpty()) return false;
+    if (hostlib::VarIsStr(a) && hostlib::VarIsStr(b) && controller_->IsStringConversionNeeded(field))
+        return controller_->CompareTexts(a.AsString(), b.AsString()) == 0;
+    return VarCompare(a, b) == 0;
+}
+
+int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<Variant>& values,
+                                                  const std::vector<int>& occurrences)
+{
+    int parent = -1;
+    for (int l = 0; l <= level; ++l) {
+        TcxCustomDataField* field = groups_.GetField(l);
+        int found = -1;
+        int skip = occurrences[static_cast<std::size_t>(l)];
+        const int children = groups_.GetChildCount(parent);
+        for (int c = 0; c < children && found == -1; ++c) {
+            const int g = groups_.GetChildIndex(parent, c);
+            if (g == -1 || g >= static_cast<int>(groupValues_.size())) break;
+            if (SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], values[static_cast<std::size_t>(l)]) && skip-- == 0)
+                found = g;
+        }
+        if (found == -1) return -1;
+        parent = found;
+    }
+    return parent;
+}
+
+void TcxCustomDataControllerInfo::CheckExpanding()
+{
+    if (IsGrouped() && IsAlwaysExpanded()) groups_.FullExpanding(true);
+    const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
+    if (!states.Empty()) {
+        bool sameFields = expandingInfos_.GetFieldCount() == groups_.GetFieldCount();
+        for (int i = 0; sameFields && i < groups_.GetFieldCount(); ++i)
+            sameFields = expandingInfos_.GetField(i) == groups_.GetField(i);
+        if (sameFields) {
+            const int dataLevel = groups_.GetFieldCount();
+            for (int i = selection_->Count() - 1; i >= 0; --i)
+                if (selection_->Items(i).Level != dataLevel) selection_->Delete(i);
+            if (IsGrouped()) {
+                std::vector<Variant> values(static_cast<std::size_t>(dataLevel));
+                std::vector<int> occurrences(static_cast<std::size_t>(dataLevel));
+                for (int i = 0; i < expandingInfos_.GetCount(); ++i) {
+                    const TcxDataExpandingInfo& entry = expandingInfos_.GetItem(i);
+                    if (entry.Level < 0 || entry.Level >= dataLevel) continue;
+                    values[static_cast<std::size_t>(entry.Level)] = entry.Value;
+                    occurrences[static_cast<std::size_t>(entry.Level)] = entry.Occurrence;
+                    const int g = LocateSavedGroup(entry.Level, values, occurrences);
+                    if (g == -1) continue;
+                    if (states.Contains(eisExpanded) && entry.State.Contains(eisExpanded)) groups_.ItemRef(g).Expanded = true;
+                    if (entry.State.Contains(eisSelected) && selection_->FindByGroupIndex(g) == -1) selection_->Add(-1, -1, -1, g);
+                }
+                groups_.Rebuild();
+                // The focused record is shown (CheckFocusing): its selection
+                // must not be dropped as hidden first.
+                RevealFocusedRecord();
+                RecalcSelection();
+            } else if (states.Contains(eisSelected) && !controller_->IsGridMode()) {
+                RecalcSelection();
+            }
+        } else if (states.Contains(eisSelected)) {
+            selection_->Clear();
+        }
+    }
+    const int anchor = selection_->AnchorRowIndex();
+    if (anchor != -1 && !selection_->IsRowSelected(anchor)) selection_->ClearAnchor();
+}
+
+void TcxCustomDataControllerInfo::RevealFocusedRecord()
+{
+    if (focusing_ || focusingInfo_.RecordIndex == -1) return;
+    const int position = GetInternalRecordListIndex(focusingInfo_.RecordIndex);
+    const int group = position == -1 ? -1 : FindDataGroup(position);
+    if (group != -1 && FocusedGroup(position, group) == -1 && groups_.MakeVisible(group, true)) ExpandingChanged();
+}
+
+void TcxCustomDataControllerInfo::RecalcSelection()
+{
+    for (int i = selection_->Count() - 1; i >= 0; --i) {
+        TcxDataSelectionInfo& entry = selection_->ItemRef(i);
+        if (entry.Level == -1) {
+            const bool valid = entry.RecordIndex >= 0 && entry.RecordIndex < groups_.GetItemCount() &&
+                               groups_.IsVisible(entry.RecordIndex);
+            entry.RowIndex = valid ? groups_.GetItem(entry.RecordIndex).RowIndex : -1;
+        } else {
+            entry.RowIndex = entry.RecordIndex >= 0 && entry.RecordIndex < controller_->GetRecordCount()
+                                 ? GetRowIndexByRecordIndex(entry.RecordIndex, false)
+                                 : -1;
+        }
+        // A row that is hidden or gone leaves the selection.
+        if (entry.RowIndex == -1) selection_->Delete(i);
+    }
+    selection_->Sort();
+}

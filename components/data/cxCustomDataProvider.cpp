@@ -1,0 +1,404 @@
+#include "components/data/cxCustomData.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "components/data/cxCustomDataInternal.h"
+#include "components/data/cxDataConsts.h"
+#include "components/data/cxVariants.h"
+
+using hostlib::Variant;
+using namespace custom_data_detail;
+
+namespace {
+
+// In provider mode, deletions keep the selection and details by key.
+class KeysBracket {
+public:
+    explicit KeysBracket(TcxCustomDataController& controller)
+        : controller_(controller.IsProviderMode() ? &controller : nullptr)
+    {
+        if (controller_) controller_->SaveKeys();
+    }
+    KeysBracket(const KeysBracket&) = delete;
+    KeysBracket& operator=(const KeysBracket&) = delete;
+    ~KeysBracket()
+    {
+        if (controller_) controller_->RestoreKeys();
+    }
+
+private:
+    TcxCustomDataController* controller_;
+};
+
+} // namespace
+
+// ---- class information -------------------------------------------------------
+
+hostlib::TClass TcxCustomDataProvider::StaticClass()
+{
+    return hostlib::DefineClass<TcxCustomDataProvider, hostlib::TObject>("TcxCustomDataProvider");
+}
+hostlib::TClass TcxDataControllerNotifier::StaticClass()
+{
+    return hostlib::DefineClass<TcxDataControllerNotifier, hostlib::TComponent>("TcxDataControllerNotifier");
+}
+
+// ---- TcxCustomDataProvider ---------------------------------------------------
+
+void TcxCustomDataProvider::Construct(TcxCustomDataController* controller)
+{
+    controller_ = controller;
+}
+
+bool TcxCustomDataProvider::CanDelete() const
+{
+    return controller_->GetRecordCount() > 0;
+}
+
+bool TcxCustomDataProvider::CanInitEditing(int recordIndex)
+{
+    controller_->CheckRecordRange(recordIndex);
+    if (!IsEditing()) Edit();
+    if (IsEditing()) SetChanging();
+    return true;
+}
+
+void TcxCustomDataProvider::Cancel()
+{
+    controller_->DoBeforeCancel();
+    {
+        UpdateBracket bracket(*controller_);
+        const int editing = editingRecordIndex_;
+        const bool real = editing != cxNullEditingRecordIndex &&
+                          ((editing >= 0 && editing < controller_->GetRecordCount()) ||
+                           controller_->IsNewItemRecordIndex(editing));
+        if (real) {
+            if (IsInserting()) {
+                const int prevFocused = controller_->GetFocusedRecordIndex();
+                if (editing >= 0) controller_->DeleteRecord(editing);
+                if (prevFocused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
+                    controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);
+            } else if (savedWithoutValues_ && editing >= 0 && !controller_->IsProviderMode()) {
+                // It had no values at all: a copy of Nulls would order it
+                // among the records holding Null.
+                controller_->DataStorage().FreeAndNilRecordBuffer(editing);
+                controller_->DataChanged(dcRecord, -1, -1);
+            } else if (savedRecordIndex_ != 0) {
+                controller_->CopyRecord(savedRecordIndex_, editing);
+            }
+        }
+        ResetEditing();
+    }
+    controller_->DoAfterCancel();
+}
+
+void TcxCustomDataProvider::DoUpdateData()
+{
+    if (!changing_ || inUpdateData_) return;
+    inUpdateData_ = true;
+    ScopeGuard reset([this] { inUpdateData_ = false; });
+    controller_->UpdateData();
+}
+
+void TcxCustomDataProvider::DeleteFocusedRecordCore()
+{
+    const int record = controller_->GetFocusedRecordIndex();
+    if (record == -1) return;
+    controller_->DoBeforeDelete(record);
+    {
+        KeysBracket keys(*controller_);
+        controller_->DeleteRecord(record);
+    }
+    // Only now are the rows those of the records that remain (a source
+    // reloads inside the bracket): the nearest record's row is known.
+    controller_->CheckNearestFocusRow();
+    controller_->DoAfterDelete();
+}
+
+void TcxCustomDataProvider::Delete()
+{
+    DeleteFocusedRecordCore();
+}
+
+void TcxCustomDataProvider::DeleteRecords(std::vector<int>& list)
+{
+    {
+        KeysBracket keys(*controller_);
+        UpdateBracket bracket(*controller_);
+        for (auto it = list.rbegin(); it != list.rend(); ++it) {
+            controller_->DoBeforeDelete(*it);
+            controller_->DeleteRecord(*it);
+            controller_->DoAfterDelete();
+        }
+    }
+    controller_->CheckNearestFocusRow();
+}
+
+void TcxCustomDataProvider::DeleteSelection()
+{
+    std::vector<int> records;
+    for (int i = 0; i < controller_->GetSelectedCount(); ++i) {
+        const int row = controller_->GetSelectedRowIndex(i);
+        if (row < 0 || row >= controller_->GetRowCount()) continue;
+        if (controller_->GetRowInfo(row).Level < controller_->GetGroupingItemCount())
+            controller_->Groups().LoadRecordIndexesByRowIndex(records, row);
+        else
+            records.push_back(controller_->GetRowInfo(row).RecordIndex);
+    }
+    controller_->SetInDeleteSelection(true);
+    ScopeGuard reset([this] { controller_->SetInDeleteSelection(false); });
+    controller_->DeleteRecords(records);
+    controller_->ClearSelection();
+}
+
+Variant TcxCustomDataProvider::GetEditValue(int recordIndex, TcxCustomDataField* field, TcxDataEditValueSource)
+{
+    if (recordIndex == cxNullEditingRecordIndex) TcxCustomDataController::InvalidOperation(cxSDataRecordIndexError);
+    return controller_->GetInternalValue(recordIndex, field);
+}
+
+void TcxCustomDataProvider::Post()
+{
+    DoUpdateData();
+    int record = -1;
+    const bool realPost = !IsInserting() || modified_;
+    if (realPost) {
+        controller_->DoBeforePost();
+        record = editingRecordIndex_;
+        if (controller_->IsNewItemRecordIndex(record) && record != cxNullEditingRecordIndex) {
+            dataChangedLocked_ = true;
+            ScopeGuard unlock([this] { dataChangedLocked_ = false; });
+            const int appended = controller_->AppendRecord();
+            insertedRecordIndex_ = appended;
+            controller_->CopyRecord(record, appended);
+            record = appended;
+        }
+        ResetEditing();
+    } else {
+        Cancel();
+        record = -1;
+    }
+    controller_->DataChanged(dcRecord, -1, record);
+    if (realPost) controller_->DoAfterPost();
+}
+
+void TcxCustomDataProvider::PostEditingData()
+{
+    DoUpdateData();
+    ResetChanging();
+}
+
+bool TcxCustomDataProvider::SetEditValue(int recordIndex, TcxCustomDataField* field, const Variant& value,
+                                         TcxDataEditValueSource source)
+{
+    const int itemIndex = controller_->GetItemIndexByField(field);
+    if (source == evsText && VarToStr(value).empty())
+        controller_->SetValue(recordIndex, itemIndex, Variant::Null());
+    else
+        controller_->SetValue(recordIndex, itemIndex, value);
+    SetModified();
+    return true;
+}
+
+void TcxCustomDataProvider::BeginDeleting()
+{
+    if (IsGridMode()) return;
+    const int focusedRow = controller_->GetFocusedRowIndex();
+    if (focusedRow == -1) return;
+    int row = focusedRow;
+    if (!(controller_->MultiSelect() && !controller_->IsRowSelected(focusedRow) && controller_->GetSelectedCount() > 0))
+        row = controller_->GetNearestRowIndex(focusedRow);
+    controller_->SetNearestRecordIndex(controller_->GetRowInfo(row).RecordIndex);
+}
+
+void TcxCustomDataProvider::EndDeleting()
+{
+    controller_->SetNearestRecordIndex(-1);
+}
+
+void TcxCustomDataProvider::AssignItemValue(int recordIndex, TcxCustomDataField* field, const Variant& value)
+{
+    controller_->SetValue(recordIndex, controller_->GetItemIndexByField(field), value);
+}
+
+void TcxCustomDataProvider::DoInitInsertingRecord(int recordIndex, const Variant& groupValues)
+{
+    const int count = controller_->GetGroupingItemCount();
+    if (count > 0 && controller_->Options().Contains(dcoAssignGroupingValues) && groupValues.IsArray()) {
+        for (int i = 0; i < count && i <= groupValues.ArrayHighBound(); ++i) {
+            TcxCustomDataField* field = controller_->DataControllerInfo().GroupingFieldList().Items(i).Field;
+            AssignItemValue(recordIndex, field, groupValues[i]);
+        }
+    }
+    controller_->DoNewRecord(recordIndex);
+}
+
+void TcxCustomDataProvider::EditingRecord()
+{
+    if (controller_->UseNewItemRowForEditing() && controller_->GetNewItemRowFocused() && !IsInserting()) {
+        Insert();
+        return;
+    }
+    editingRecordIndex_ = controller_->CalcEditingRecordIndex();
+    if (editingRecordIndex_ >= 0) {
+        afterAllAnchor_ = cxNullEditingRecordIndex;
+        beforeRecordAnchor_ = cxNullEditingRecordIndex;
+        // Pinned before the record that follows it in the rows' order (the
+        // next row's, unless the focused row is a group row), else last.
+        const int position = controller_->GetFilteredIndexByRecordIndex(editingRecordIndex_);
+        if (position != -1) {
+            if (position < controller_->GetFilteredRecordCount() - 1)
+                beforeRecordAnchor_ = controller_->GetFilteredRecordIndex(position + 1);
+            else
+                afterAllAnchor_ = controller_->GetFilteredRecordIndex(position > 0 ? position - 1 : position);
+        }
+    }
+    if (editingRecordIndex_ != cxNullEditingRecordIndex) {
+        if ((!IsDataSource() || controller_->IsSmartRefresh()) && !IsInserting()) {
+            TcxDataStorage& storage = controller_->DataStorage();
+            if (savedRecordIndex_ == 0) savedRecordIndex_ = storage.AddInternalRecord();
+            controller_->CopyRecord(editingRecordIndex_, savedRecordIndex_);
+            savedWithoutValues_ = editingRecordIndex_ >= 0 && !controller_->IsProviderMode() &&
+                                  !controller_->DataStorage().OrdinaryRecordBuffer(editingRecordIndex_);
+        }
+        controller_->Change({dccUpdateRecord});
+    }
+}
+
+void TcxCustomDataProvider::InsertingRecord(bool isAppending)
+{
+    if (!IsDataSource() && IsInserting() && !changing_ && !modified_) return;
+    if (IsEditing() && (changing_ || modified_) && !IsDataSource()) {
+        if (changing_) PostEditingData();
+        Post();
+    }
+    controller_->DoBeforeInsert();
+    int editing = cxNullEditingRecordIndex;
+    {
+        UpdateBracket bracket(*controller_);
+        Variant groupValues;
+        if (controller_->UseNewItemRowForEditing()) {
+            int base = controller_->GetFocusedRecordIndex();
+            if (base == -1 && controller_->GetRowCount() > 0) base = controller_->GetRowInfo(0).RecordIndex;
+            editing = controller_->GetNewItemRecordIndex();
+            editingRecordIndex_ = editing;
+            controller_->SetNewItemRowFocused(true);
+            controller_->GetGroupValues(base, groupValues);
+        } else {
+            if (!isAppending) controller_->ClearSelection();
+            if (isAppending) {
+                const int rows = controller_->GetRowCount();
+                const int base = rows > 0 ? controller_->GetRowInfo(rows - 1).RecordIndex : -1;
+                controller_->GetGroupValues(base, groupValues);
+                editing = controller_->AppendRecord();
+                editingRecordIndex_ = editing;
+                afterAllAnchor_ = base;
+                beforeRecordAnchor_ = cxNullEditingRecordIndex;
+            } else {
+                const int base = std::max(controller_->GetFocusedRecordIndex(), 0);
+                controller_->GetGroupValues(base, groupValues);
+                editing = std::min(base, controller_->GetRecordCount());
+                controller_->InsertRecord(editing);
+                editingRecordIndex_ = editing;
+                // The record that was there moved down; in an empty list
+                // none did and the new record is the last.
+                const bool last = editing + 1 >= controller_->GetRecordCount();
+                afterAllAnchor_ = last ? editing : cxNullEditingRecordIndex;
+                beforeRecordAnchor_ = last ? cxNullEditingRecordIndex : editing + 1;
+            }
+        }
+        DoInitInsertingRecord(editing, groupValues);
+        ResetChanging();
+        inserting_ = true;
+    }
+    if (editing >= 0) controller_->ChangeFocusedRecordIndex(editing);
+    controller_->DoAfterInsert();
+}
+
+void TcxCustomDataProvider::RecordsMoved(int from, int delta)
+{
+    // A deletion at or before the edited record ends editing
+    // (CheckEditingRecordIndex); an insertion moves it and its anchors.
+    if (delta < 0 || editingRecordIndex_ < 0) return;
+    for (int* record : {&editingRecordIndex_, &beforeRecordAnchor_, &afterAllAnchor_})
+        if (*record != cxNullEditingRecordIndex && *record >= from) ++*record;
+}
+
+void TcxCustomDataProvider::CorrectAnchorForDeletion(int first, int last)
+{
+    if (beforeRecordAnchor_ == cxNullEditingRecordIndex || editingRecordIndex_ < 0) return;
+    const int count = last - first + 1;
+    if (beforeRecordAnchor_ < first) return;
+    if (beforeRecordAnchor_ > last) {
+        beforeRecordAnchor_ -= count;
+        return;
+    }
+    // The record that follows the anchor in the order takes its part; with
+    // none the edited record is the last.
+    const int next = controller_->DataControllerInfo().NextInOrder(
+        beforeRecordAnchor_, [&](int r) { return (r >= first && r <= last) || r == editingRecordIndex_; });
+    if (next == -1) {
+        beforeRecordAnchor_ = cxNullEditingRecordIndex;
+        afterAllAnchor_ = editingRecordIndex_;
+    } else {
+        beforeRecordAnchor_ = next > last ? next - count : next;
+    }
+}
+
+void TcxCustomDataProvider::ResetEditing()
+{
+    TcxDataStorage& storage = controller_->DataStorage();
+    if (editingRecordIndex_ < 0 && editingRecordIndex_ != cxNullEditingRecordIndex &&
+        controller_->IsNewItemRecordIndex(editingRecordIndex_)) {
+        storage.FreeAndNilRecordBuffer(editingRecordIndex_);
+        storage.AllocRecordBuffer(editingRecordIndex_)[0] |= cxRecordFlagInUse;
+    }
+    editingRecordIndex_ = cxNullEditingRecordIndex;
+    afterAllAnchor_ = cxNullEditingRecordIndex;
+    beforeRecordAnchor_ = cxNullEditingRecordIndex;
+    inserting_ = false;
+    changing_ = false;
+    modified_ = false;
+    if (savedRecordIndex_ != 0) {
+        storage.DeleteInternalRecord(savedRecordIndex_);
+        savedRecordIndex_ = 0;
+    }
+    savedWithoutValues_ = false;
+}
+
+void TcxCustomDataProvider::ActiveChanged(bool active)
+{
+    controller_->ActiveChanged(active);
+    ResetChanging();
+}
+
+void TcxCustomDataProvider::DataChanged(TcxDataChange kind, int itemIndex, int recordIndex)
+{
+    if (!IsFrozen()) controller_->DataChanged(kind, itemIndex, recordIndex);
+    if (dataChangedLocked_)
+        ResetChanging();
+    else
+        ResetEditing();
+}
+
+void TcxCustomDataProvider::DataScrolled(int distance)
+{
+    controller_->DataScrolled(distance);
+    ResetChanging();
+}
+
+void TcxCustomDataProvider::LayoutChanged(TcxDataLayoutChanges changes)
+{
+    controller_->LayoutChanged(changes);
+}
+
+// ---- TcxDataControllerNotifier -----------------------------------------------
+
+void TcxDataControllerNotifier::Notification(hostlib::TComponent* component, hostlib::TOperation operation)
+{
+    hostlib::TComponent::Notification(component, operation);
+    if (operation != hostlib::opRemove || !controller_) return;
+    if (component == this && IsDestroying()) return;
+    controller_->RemoveNotification(component);
+}
