@@ -721,6 +721,7 @@ private:
     std::vector<int> GroupOccurrences();
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
     void RevealFocusedRecord();
+    void FollowSelection(const std::vector<TcxCustomDataField*>& oldGroupFields, bool regrouped);
     void RecalcSelection();
     void CheckFocusing();
     void CheckAfterCollapsing();

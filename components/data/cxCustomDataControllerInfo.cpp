@@ -456,6 +456,9 @@ void TcxCustomDataControllerInfo::UpdateRows()
         DoFilter();
     }
     const bool grouping = changes_.Contains(dcicGrouping);
+    const bool reordered = grouping || changes_.Contains(dcicLoad) || changes_.Contains(dcicSorting);
+    std::vector<TcxCustomDataField*> groupFields;
+    for (int i = 0; i < groups_.GetFieldCount(); ++i) groupFields.push_back(groups_.GetField(i));
     if (grouping) KeepFocusLevel();
     if (grouping || changes_.Contains(dcicSorting)) {
         // The sort's keys serve the grouping after it too.
@@ -465,6 +468,7 @@ void TcxCustomDataControllerInfo::UpdateRows()
     }
     if (grouping || changes_.Contains(dcicSorting)) ResetFocusing();
     CheckExpanding();
+    if (reordered && expandingInfos_.SaveStates().Empty()) FollowSelection(groupFields, grouping);
     CheckFocusing();
     controller_->CheckBookmarkValid(-1);
 }
@@ -1275,6 +1279,28 @@ void TcxCustomDataControllerInfo::CheckExpanding()
             selection_->Clear();
         }
     }
+    const int anchor = selection_->AnchorRowIndex();
+    if (anchor != -1 && !selection_->IsRowSelected(anchor)) selection_->ClearAnchor();
+}
+
+// Without saved states (CheckExpanding) the selection still follows its
+// records into their new rows; a group entry stays only while its group
+// was not built again, and nothing stays under other grouping fields.
+void TcxCustomDataControllerInfo::FollowSelection(const std::vector<TcxCustomDataField*>& oldGroupFields, bool regrouped)
+{
+    if (selection_->Count() == 0) return;
+    bool sameFields = static_cast<int>(oldGroupFields.size()) == groups_.GetFieldCount();
+    for (int i = 0; sameFields && i < groups_.GetFieldCount(); ++i)
+        sameFields = oldGroupFields[static_cast<std::size_t>(i)] == groups_.GetField(i);
+    if (!sameFields) {
+        selection_->Clear();
+        return;
+    }
+    if (regrouped)
+        for (int i = selection_->Count() - 1; i >= 0; --i)
+            if (selection_->Items(i).Level == -1) selection_->Delete(i);
+    // A window of records: what lies beyond it is still selected.
+    if (IsGrouped() || !controller_->IsGridMode()) RecalcSelection();
     const int anchor = selection_->AnchorRowIndex();
     if (anchor != -1 && !selection_->IsRowSelected(anchor)) selection_->ClearAnchor();
 }

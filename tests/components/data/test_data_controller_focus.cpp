@@ -275,22 +275,36 @@ TEST_F(ControllerFocus, SelectionAnchor)
     EXPECT_FALSE(dc->IsSelectionAnchorExist());
 }
 
+// Whether groups keep their state across reloads or not, selected records
+// stay selected in their new rows.
 TEST_F(ControllerFocus, SelectionFollowsItsRecordsWhenSortedOrFiltered)
 {
-    Load(4);
-    dc->SetMultiSelect(true);
-    dc->SelectRows(0, 1);
-    dc->SetSelectionAnchor(0);
-    dc->ChangeSorting(text, soDescending); // r3 r2 r1 r0
-    EXPECT_EQ(dc->GetSelectedCount(), 2);
-    EXPECT_TRUE(dc->IsRowSelected(2));
-    EXPECT_TRUE(dc->IsRowSelected(3));
-    // The anchor row no longer names a selected row.
-    EXPECT_FALSE(dc->IsSelectionAnchorExist());
-    dc->OnFilterRecord = TcxDataFilterRecordEvent::FromFunction([](TcxCustomDataController*, int r, bool& accept) { accept = r != 1; });
-    dc->Refresh(); // r3 r2 r0
-    EXPECT_EQ(dc->GetSelectedCount(), 1);
-    EXPECT_TRUE(dc->IsRowSelected(2));
+    for (const bool saveExpanding : {true, false}) {
+        SCOPED_TRACE(saveExpanding ? "saving expansion" : "not saving expansion");
+        dc = MakeTestDataController();
+        text = dc->AddColumn(TcxStringValueType::Class());
+        TcxDataControllerOptions options = dc->Options();
+        if (!saveExpanding) options.Exclude(dcoSaveExpanding);
+        dc->SetOptions(options);
+        Load(4);
+        dc->SetMultiSelect(true);
+        dc->SelectRows(0, 1);
+        dc->SetSelectionAnchor(0);
+        dc->ChangeSorting(text, soDescending); // r3 r2 r1 r0
+        EXPECT_EQ(dc->GetSelectedCount(), 2);
+        EXPECT_TRUE(dc->IsRowSelected(2));
+        EXPECT_TRUE(dc->IsRowSelected(3));
+        // The anchor row no longer names a selected row.
+        EXPECT_FALSE(dc->IsSelectionAnchorExist());
+        dc->OnFilterRecord = TcxDataFilterRecordEvent::FromFunction([](TcxCustomDataController*, int r, bool& accept) { accept = r != 1; });
+        dc->Refresh(); // r3 r2 r0
+        ASSERT_EQ(dc->GetSelectedCount(), 1);
+        EXPECT_EQ(dc->GetSelectedRowIndex(0), 2);
+        dc->SetOnFilterRecord({});
+        dc->ChangeSorting(text, soAscending); // r0 r1 r2 r3
+        ASSERT_EQ(dc->GetSelectedCount(), 1);
+        EXPECT_EQ(dc->GetSelectedRowIndex(0), 0);
+    }
 }
 
 TEST_F(ControllerFocus, DeletedRecordsLeaveTheSelection)

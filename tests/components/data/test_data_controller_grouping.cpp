@@ -261,6 +261,26 @@ TEST_F(ControllerGrouping, SelectedGroupsStayAcrossRefreshAndClearWhenTheGroupin
     EXPECT_EQ(dc->GetRowCount(), 6);
 }
 
+// Without saved expansion a reload collapses the groups and forgets which
+// were selected; a selected record keeps its selection while its row shows.
+TEST_F(ControllerGrouping, WithoutSavedExpansionTheSelectionFollowsItsRecords)
+{
+    dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoSaveExpanding});
+    dc->SetMultiSelect(true);
+    dc->Groups().FullExpand();  // -a a1 a2 a3 -b b1 b2 -c c1
+    dc->ChangeRowSelection(2, true);  // a2
+    dc->ChangeRowSelection(8, true);  // c1
+    dc->ChangeSorting(name, soDescending);  // -a a3 a2 a1 -b b2 b1 -c c1
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"-[a]", "a3", "a2", "a1", "-[b]", "b2", "b1", "-[c]", "c1"}));
+    ASSERT_EQ(dc->GetSelectedCount(), 2);
+    EXPECT_EQ(dc->GetSelectedRowIndex(0), 2);
+    EXPECT_EQ(dc->GetSelectedRowIndex(1), 8);
+    dc->ChangeRowSelection(4, true);  // group b
+    dc->Refresh();  // every group collapsed: no selected row shows
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"+[a]", "+[b]", "+[c]"}));
+    EXPECT_EQ(dc->GetSelectedCount(), 0);
+}
+
 TEST_F(ControllerGrouping, InsertedRecordsTakeTheGroupValues)
 {
     dc->Groups().FullExpand();
