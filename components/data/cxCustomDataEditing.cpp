@@ -139,11 +139,14 @@ void TcxCustomDataController::BeforeSorting()
     if (provider_->IsEditing()) Post();
 }
 
-void TcxCustomDataController::CheckEditingRecordIndex(int recordIndex)
+void TcxCustomDataController::CheckEditingRecordIndex(int)
 {
+    // A deleted record before the edited one moved it down with the others
+    // (RecordsMoved), the edited one itself ended editing as it went: only
+    // an edited record cut off is left to end.
     const int editing = provider_->EditingRecordIndex();
     if (editing == cxNullEditingRecordIndex || editing < 0) return;
-    if ((recordIndex >= 0 && recordIndex <= editing) || editing >= GetRecordCount()) provider_->ResetEditing();
+    if (editing >= GetRecordCount()) provider_->ResetEditing();
 }
 
 void TcxCustomDataController::CopyRecord(int fromRecordIndex, int toRecordIndex)

@@ -318,11 +318,17 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
 
 void TcxCustomDataProvider::RecordsMoved(int from, int delta)
 {
-    // A deletion at or before the edited record ends editing
-    // (CheckEditingRecordIndex); an insertion moves it and its anchors.
-    if (delta < 0 || editingRecordIndex_ < 0) return;
-    for (int* record : {&editingRecordIndex_, &beforeRecordAnchor_, &afterAllAnchor_})
-        if (*record != cxNullEditingRecordIndex && *record >= from) ++*record;
+    // The edited record and its anchors follow their records. Deleting the
+    // edited record itself ends editing first (DeleteRecord); the place
+    // before a deleted record was taken over already (CorrectAnchorForDeletion).
+    if (editingRecordIndex_ < 0) return;
+    if (delta > 0) {
+        for (int* record : {&editingRecordIndex_, &beforeRecordAnchor_, &afterAllAnchor_})
+            if (*record != cxNullEditingRecordIndex && *record >= from) ++*record;
+        return;
+    }
+    for (int* record : {&editingRecordIndex_, &afterAllAnchor_})
+        if (*record != cxNullEditingRecordIndex && *record > from) --*record;
 }
 
 void TcxCustomDataProvider::CorrectAnchorForDeletion(int first, int last)

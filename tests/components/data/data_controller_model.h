@@ -107,13 +107,13 @@ public:
     {
         if (provider) EndEdit();
     }
-    // Deletes records first..last; the edit ends when its record or one
-    // before it goes, and its pin moves to the record after a deleted one.
+    // Deletes records first..last; the edit ends when its record goes, and
+    // its pin moves to the record after a deleted one.
     void Delete(int first, int last)
     {
         SourceChanged();
         const int e = EditIndex();
-        if (e != -1 && first <= e) EndEdit();
+        if (e != -1 && first <= e && e <= last) EndEdit();
         if (edit != EditKind::None && !pinnedLast) {
             const int anchor = IndexOf(anchorId);
             if (anchor >= first && anchor <= last) {

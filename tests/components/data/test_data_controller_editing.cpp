@@ -297,17 +297,20 @@ TEST_F(ControllerEditing, DeleteRecordsSortsAndDropsDuplicates)
     EXPECT_EQ(dc->GetRecordCount(), 3);
 }
 
-TEST_F(ControllerEditing, DeletingTheEditedOrAnEarlierRecordEndsEditing)
+// Deleting the edited record ends editing; deleting another, before or
+// after it, leaves the edit on its record.
+TEST_F(ControllerEditing, DeletingTheEditedRecordEndsEditingAndOthersLeaveIt)
 {
     Load(4);
     dc->ChangeFocusedRowIndex(2);
     dc->Edit();
     dc->DeleteRecord(0);
-    EXPECT_EQ(State(), "-");
-    dc->ChangeFocusedRowIndex(1);
-    dc->Edit();
+    EXPECT_EQ(State(), "E");
+    EXPECT_EQ(dc->GetEditingRecordIndex(), 1);
+    EXPECT_EQ(dc->GetValue(dc->GetEditingRecordIndex(), text).AsString(), "r2");
     dc->DeleteRecord(2);
     EXPECT_EQ(State(), "E");
+    EXPECT_EQ(dc->GetEditingRecordIndex(), 1);
     dc->DeleteRecord(dc->GetEditingRecordIndex());
     EXPECT_EQ(State(), "-");
 }

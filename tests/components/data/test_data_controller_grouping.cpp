@@ -281,6 +281,32 @@ TEST_F(ControllerGrouping, WithoutSavedExpansionTheSelectionFollowsItsRecords)
     EXPECT_EQ(dc->GetSelectedCount(), 0);
 }
 
+// A group row being edited edits its first record, which keeps its place
+// while edited; records deleted elsewhere neither end the edit nor move the
+// focus to another record, so deleting the focused record deletes that one.
+TEST_F(ControllerGrouping, DeletingOtherRecordsKeepsAnEditedGroupRowOnItsRecord)
+{
+    for (const bool expanded : {false, true}) {
+        SCOPED_TRACE(expanded ? "expanded" : "collapsed");
+        dc = MakeTestDataController();
+        category = dc->AddColumn(TcxStringValueType::Class());
+        name = dc->AddColumn(TcxStringValueType::Class());
+        SetUp();
+        if (expanded) dc->Groups().FullExpand();
+        dc->ChangeFocusedRowIndex(0);  // group a, first record a1
+        dc->Edit();
+        dc->SetEditValue(name, Variant("zz"), evsValue);  // a1 would sort last in a
+        dc->DeleteRecords({0});  // b1
+        EXPECT_TRUE(dc->GetIsEditing());
+        EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+        EXPECT_EQ(dc->GetValue(dc->GetFocusedRecordIndex(), name).AsString(), "zz");
+        dc->DeleteSelection();
+        std::vector<std::string> names;
+        for (int r = 0; r < dc->GetRecordCount(); ++r) names.push_back(dc->GetValue(r, name).AsString());
+        EXPECT_EQ(names, (std::vector<std::string>{"c1", "a2", "b2", "a3"}));
+    }
+}
+
 TEST_F(ControllerGrouping, InsertedRecordsTakeTheGroupValues)
 {
     dc->Groups().FullExpand();
