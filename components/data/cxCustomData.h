@@ -669,7 +669,11 @@ public:
     TcxDataFocusingInfo& FocusingInfo() { return focusingInfo_; }
     TcxDataFocusingInfo& PrevFocusingInfo() { return prevFocusingInfo_; }
     // The previous focusing info takes the current one (after a focus notice).
-    void AssignPrevFocusingInfo() { prevFocusingInfo_.Assign(focusingInfo_); }
+    void AssignPrevFocusingInfo()
+    {
+        prevFocusingInfo_.Assign(focusingInfo_);
+        ++focusNotices_;
+    }
 
     void ChangeRowSelection(int row, bool selected);
     void ClearSelection();
@@ -750,6 +754,7 @@ private:
     TcxDataExpandingInfos expandingInfos_;
     TcxDataFocusingInfo focusingInfo_{this};
     TcxDataFocusingInfo prevFocusingInfo_{this};
+    int focusNotices_ = 0;  // focus notices delivered, to tell one sent amid a focus move
     hostlib::ObjectPtr<TcxDataSelection> selection_;
     TcxDataControllerInfoChanges changes_;
     int lockCount_ = 0;

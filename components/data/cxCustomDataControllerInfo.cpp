@@ -932,6 +932,10 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
     ScopeGuard clearFocusing([this] { focusing_ = false; });
     if (!changes_.Contains(dcicFocusedRow)) prevFocusingInfo_.Assign(focusingInfo_);
     bool allowed = false;
+    // Checking the move may post, and the post's delivery tell the control
+    // of a focus on the way (the row a dropped record left): where the move
+    // lands is then told too, even on a record index equal to the old one.
+    const int noticesBefore = focusNotices_;
     ScopeGuard settle([&] {
         if (focusingInfo_.RowIndex >= GetRowCount()) focusingInfo_.RowIndex = -1;
         if (prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
@@ -940,7 +944,7 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
             if (focusingInfo_.RowIndex != -1 && GetFocusedRecordIndex() != focusingInfo_.RecordIndex)
                 focusingInfo_.RowIndex = std::clamp(FindFocusedRow(false), -1, GetRowCount() - 1);
         }
-        if (!focusingInfo_.IsEqual(prevFocusingInfo_)) {
+        if (!focusingInfo_.IsEqual(prevFocusingInfo_) || focusNotices_ != noticesBefore) {
             changes_.Include(dcicFocusedRow);
             changes_.Include(dcicFocusedRecord);
             if (controller_->IsFocusedSelectedMode() && controller_->Summary().Options().Contains(soSelectedRecords))

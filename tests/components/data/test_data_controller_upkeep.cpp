@@ -241,4 +241,23 @@ TEST_F(ControllerUpkeep, AFocusedGroupRowOutlivesItsFirstRecord)
     EXPECT_EQ(dc->GetEditingRecordIndex(), 3); // before r3
 }
 
+// A focus move that drops an untouched new record tells the control where
+// the focus lands, also after the drop's own notices named the row it left.
+TEST_F(ControllerUpkeep, AFocusMoveThatDropsANewRecordTellsWhereItLands)
+{
+    dc->ChangeSorting(number, soAscending);
+    dc->Insert(); // an untouched new record, focused
+    dc->InsertRecord(1);
+    dc->SetValue(1, text, Variant("other"));
+    dc->notices.clear();
+    dc->ChangeFocusedRecordIndex(1); // drops the new record: "other" is record 0, row 0
+    ASSERT_EQ(Focused(), "other");
+    const std::vector<std::string> focus = dc->NoticesOf("focus");
+    ASSERT_FALSE(focus.empty());
+    // "focus <prev>><record> <prev row>><row>"
+    const std::string& last = focus.back();
+    EXPECT_EQ(last.substr(last.find('>') + 1, last.find(' ', last.find('>')) - last.find('>') - 1), "0") << last;
+    EXPECT_EQ(last.substr(last.rfind('>') + 1), "0") << last;
+}
+
 } // namespace
