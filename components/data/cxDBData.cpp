@@ -1,5 +1,6 @@
 #include "components/data/cxDBData.h"
 #include <algorithm>
+#include <utility>
 
 #include "components/data/cxDBFilter.h"
 #include "components/data/cxDataConsts.h"
@@ -951,6 +952,14 @@ int TcxDBDataProvider::GetDataBufferCount() const
     return controller ? controller->GetDefaultGridModeBufferCount() : 1;
 }
 
+int TcxDBDataProvider::GetRecordIndex() const
+{
+    if (!TcxCustomDataProvider::IsInserting() || !IsInserting()) return currentRecordIndex_;
+    if (!inGridModeUpdate_) return EditingRecordIndex();
+    TcxCustomDataController* controller = DataController();
+    return controller->GetNewItemRowFocused() ? controller->GetNewItemRecordIndex() : currentRecordIndex_;
+}
+
 void TcxDBDataProvider::LoadDataBuffer()
 {
     if (IsGridMode() && IsActive()) {
@@ -1143,17 +1152,29 @@ void TcxDBDataProvider::LinkDataSetChanged()
     if (IsDataSetBusy()) {
         // A change inside the controller's update (the application's or the
         // controller's own) is no move: the records are read once it ends.
-        if (!IsGridMode() && DataController()->GetLockCount() > 0) changedWhileLocked_ = true;
+        // A locate of its own moves the cursor, which the data set
+        // announces as a change too: that is a move.
+        const bool ownUpdate = !IsGridMode() && DataController()->GetLockCount() > 0 && LocateCount() == 0 && !IsFrozen();
+        // A record the controller itself inserts there is its inserting
+        // record at once: it is what editing calls act on, what the post
+        // reads, and where the cursor (and the focus) stands. One the
+        // application inserts is read with the rest once the update ends.
+        if (ownUpdate) {
+            changedWhileLocked_ = true;
+            if (inInsert_ || inCanInitEditing_) StartInsertingRecord();
+        }
         DataScrolled(0);
         return;
     }
-    changedWhileLocked_ = false;
+    // Records read smartly are read into the records as they were: a
+    // change held back while the controller was updating reloads them all.
+    const bool held = std::exchange(changedWhileLocked_, false);
     if (IsGridMode()) {
         GridModeDataSetChanged();
         return;
     }
     if (!DataSetInEditState()) {
-        if (IsSmartRefresh()) {
+        if (IsSmartRefresh() && !held) {
             SmartDataChanged();
             DataScrolled(0);
         } else {
@@ -1162,6 +1183,12 @@ void TcxDBDataProvider::LinkDataSetChanged()
         ResetSmartRefresh();
         return;
     }
+    if (held) changedWhileLocked_ = true;
+    StartInsertingRecord();
+}
+
+void TcxDBDataProvider::StartInsertingRecord()
+{
     if (IsDetail() && !IsDataSetCurrent()) return;
     if (DataSet()->State() == hostlib::dsInsert && !TcxCustomDataProvider::IsInserting() && IsSyncInsert())
         DoInsertingRecord();
@@ -1294,6 +1321,11 @@ bool TcxDBDataProvider::ReadInsertedRecord(int recordIndex, const Variant& store
 void TcxDBDataProvider::SmartDataChanged()
 {
     TcxDBDataController* controller = DBDataController();
+    // The change a locate let through (the post it caused) is read here:
+    // from now on a change is a move again. Filtering below refocuses, and
+    // the locate that follows would otherwise be read as new data, filter
+    // and refocus again, without end.
+    postLocate_ = false;
     const int updating = updatingRecordIndex_;
     if (updating != cxNullEditingRecordIndex) {
         int record = SmartTargetRecord();

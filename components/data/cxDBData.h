@@ -185,7 +185,9 @@ public:
 
     hostlib::Variant GetExternalDataValue(int recordIndex, TcxCustomDataField* field) const override;
     std::string GetExternalDataDisplayText(int recordIndex, TcxCustomDataField* field) const override;
-    int GetRecordIndex() const override { return currentRecordIndex_; }
+    // The record the data set's cursor stands on: the inserting record
+    // while the data set inserts it.
+    int GetRecordIndex() const override;
     void LoadDataBuffer() override;
 
     void DataScrolled(int distance) override;
@@ -248,6 +250,8 @@ public:
     void ApplyHeldChange();
     void DropHeldChange() { changedWhileLocked_ = false; }
     void DoInsertingRecord();
+    // The data set inserts: the controller's inserting record starts.
+    void StartInsertingRecord();
 
     // Smart refresh: after a post or cancel only the changed record is read
     // again.

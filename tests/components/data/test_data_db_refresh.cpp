@@ -141,3 +141,33 @@ TEST_F(DBSmartRefresh, ARecordPostedFromTheNewItemRowBecomesAnOrdinaryRecordWith
     EXPECT_EQ(CurrentName(), "C3");
     controller->Cancel();
 }
+
+// Collapsing moves the focus to the group row, whose locate posts the
+// second edit; its change is read smartly, which filters again and
+// refocuses: that locate is a move (no change to read again, nor to reload
+// once the collapse's update ends).
+TEST_F(DBSmartRefresh, CollapsingAfterEditsAndAnAppendInAGroupedViewEnds)
+{
+    const int country = controller->AddColumn("CountryID");
+    controller->Groups().ChangeGrouping(country, 0);
+    controller->Groups().FullExpand();
+    const int loads = controller->loads;
+    ASSERT_TRUE(controller->ChangeFocusedRowIndex(1));
+    controller->Edit();
+    ASSERT_TRUE(controller->SetEditValue(name, Variant("First"), evsValue));
+    controller->Append();
+    ASSERT_TRUE(controller->ChangeFocusedRowIndex(3));
+    controller->Edit();
+    ASSERT_TRUE(controller->SetEditValue(name, Variant("Second"), evsValue));
+    const int second = controller->GetFocusedRecordIndex();
+    controller->Groups().FullCollapse();
+    EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+    EXPECT_EQ(controller->GetRecordCount(), customers->RecordCount());
+    EXPECT_EQ(controller->loads, loads);
+    EXPECT_EQ(controller->GetRowCount(), 3);
+    const int row = controller->GetFocusedRowIndex();
+    ASSERT_NE(row, -1);
+    EXPECT_EQ(controller->GetRowInfo(row).Level, 0);
+    EXPECT_EQ(controller->GetValue(controller->GetRowInfo(row).RecordIndex, country), controller->GetValue(second, country));
+    EXPECT_EQ(NameOfKey(customers->FieldByName("ID")->AsInteger()), Name(*controller, controller->GetFocusedRecordIndex(), name));
+}

@@ -1,0 +1,113 @@
+// The data-set controller inside its own update bracket: the controller's
+// insertions and the application's changes of the data set made there.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "components/data/cxDBData.h"
+#include "tests/components/data/test_data_db_fixture.h"
+
+using hostlib::MakeObject;
+using hostlib::ObjectPtr;
+using hostlib::Variant;
+
+namespace {
+
+class DBBrackets : public ::testing::TestWithParam<bool>, public db_test::CustomersFixture {
+protected:
+    void SetUp() override
+    {
+        controller->AddColumn("ID");
+        name = controller->AddColumn("Name");
+        controller->SetKeyFieldNames("ID");
+        controller->DataModeController().SetSmartRefresh(GetParam());
+        controller->SetDataSource(source.get());
+    }
+    std::string NameOfKey(int id) const
+    {
+        const int record = controller->FindRecordIndexByKey(Variant(id));
+        return record == -1 ? "<none>" : Name(*controller, record, name);
+    }
+    std::string FocusedName() const
+    {
+        const int record = controller->GetFocusedRecordIndex();
+        return record < 0 ? "<none>" : Name(*controller, record, name);
+    }
+
+    ObjectPtr<db_test::TestDBController> controller = MakeObject<db_test::TestDBController>(nullptr);
+    int name = 0;
+};
+
+} // namespace
+
+// The record the controller adds inside its bracket is its inserting
+// record, shown and focused once the bracket ends, and posted like any.
+TEST_P(DBBrackets, AnInsertionInsideTheBracketIsShownFocusedAndPosted)
+{
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "Append" : "Insert");
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(4));
+        const int records = controller->GetRecordCount();
+        controller->BeginUpdate();
+        append ? controller->Append() : controller->Insert();
+        controller->EndUpdate();
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        EXPECT_TRUE(controller->GetEditState().Contains(dceInsert));
+        EXPECT_EQ(controller->GetRecordCount(), records + 1);
+        const int editing = controller->Provider().EditingRecordIndex();
+        EXPECT_EQ(controller->GetFocusedRecordIndex(), editing);
+        EXPECT_NE(controller->GetRowIndexByRecordIndex(editing, false), -1);
+        ASSERT_TRUE(controller->SetEditValue(name, Variant(append ? "Appended" : "Inserted"), evsValue));
+        controller->Post();
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        EXPECT_EQ(controller->GetRecordCount(), records + 1);
+        EXPECT_EQ(NameOfKey(records + 1), append ? "Appended" : "Inserted");
+        EXPECT_EQ(FocusedName(), append ? "Appended" : "Inserted");
+    }
+}
+
+// A record the application deletes through the data set inside the
+// controller's bracket: every focus and delete call there acts on the
+// records that remain, and nothing raises.
+TEST_P(DBBrackets, CallsAfterTheApplicationDeletesInsideTheBracketActOnWhatRemains)
+{
+    using Call = std::function<void(TcxDBDataController&)>;
+    const struct {
+        const char* name;
+        Call call;
+    } calls[] = {
+        {"GotoNext", [](TcxDBDataController& c) { c.GotoNext(); }},
+        {"GotoPrev", [](TcxDBDataController& c) { c.GotoPrev(); }},
+        {"FocusRow last", [](TcxDBDataController& c) { c.ChangeFocusedRowIndex(c.GetRowCount() - 1); }},
+        {"FocusRecord last", [](TcxDBDataController& c) { c.ChangeFocusedRecordIndex(c.GetRecordCount() - 1); }},
+        {"DeleteFocused", [](TcxDBDataController& c) { c.DeleteFocused(); }},
+        {"DeleteSelection", [](TcxDBDataController& c) { c.DeleteSelection(); }},
+    };
+    for (const auto& entry : calls) {
+        for (const int doomed : {19, 5}) {
+            SCOPED_TRACE(std::string(entry.name) + " after deleting record " + std::to_string(doomed));
+            const int records = customers->RecordCount();
+            ASSERT_TRUE(controller->ChangeFocusedRecordIndex(records - 1));
+            const std::string focusedBefore = FocusedName();
+            controller->BeginUpdate();
+            customers->SetRecNo(std::min(doomed, records - 1) + 1);
+            const std::string gone = CurrentName();
+            customers->Delete();
+            EXPECT_NO_THROW(entry.call(*controller));
+            EXPECT_NO_THROW(entry.call(*controller));
+            EXPECT_NO_THROW(controller->EndUpdate());
+            EXPECT_EQ(controller->GetRecordCount(), customers->RecordCount());
+            for (int r = 0; r < controller->GetRecordCount(); ++r) EXPECT_NE(Name(*controller, r, name), gone);
+            if (controller->GetFocusedRecordIndex() >= 0) {
+                EXPECT_EQ(FocusedName(), CurrentName());
+            }
+            (void)focusedBefore;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
