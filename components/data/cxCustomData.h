@@ -662,6 +662,7 @@ public:
     // False when CanFocusRecord refused the move.
     bool SetFocusedRowIndex(int row);
     void CorrectFocusedRow(int row);
+    void ClearFocusing();
     bool CanFocusedRowChanging(int row);
     // Records from `from` on moved by delta (1: inserted, -1: deleted): the
     // focus and the selection stay on their records.

@@ -325,8 +325,20 @@ bool TcxCustomDataControllerInfo::SetFocusedRowIndex(int row)
 
 void TcxCustomDataControllerInfo::CorrectFocusedRow(int row)
 {
-    focusingInfo_.Clear();
+    ClearFocusing();
     DoChangeFocusedRow(row, false);
+}
+
+// Clearing the focus before focusing a row anew is a move of its own: the
+// control is told, also when no row is left to take the focus.
+void TcxCustomDataControllerInfo::ClearFocusing()
+{
+    if (focusingInfo_.RowIndex != -1 || focusingInfo_.RecordIndex != -1) {
+        if (!changes_.Contains(dcicFocusedRow)) prevFocusingInfo_.Assign(focusingInfo_);
+        changes_.Include(dcicFocusedRow);
+        changes_.Include(dcicFocusedRecord);
+    }
+    focusingInfo_.Clear();
 }
 
 bool TcxCustomDataControllerInfo::CanFocusedRowChanging(int row)
@@ -826,7 +838,7 @@ void TcxCustomDataControllerInfo::ResetFocusing()
     if (controller_->InNotifyControl() || !controller_->Options().Contains(dcoFocusTopRowAfterSorting)) return;
     if (!controller_->GroupingChangedFlag() && !controller_->SortingChangedFlag() && !controller_->StorageLoadedOnActivation())
         return;
-    focusingInfo_.Clear();
+    ClearFocusing();
     DoChangeFocusedRow(0, false);
     if (selection_->Count() > 0) selection_->ClearAll();
 }

@@ -260,4 +260,27 @@ TEST_F(ControllerUpkeep, AFocusMoveThatDropsANewRecordTellsWhereItLands)
     EXPECT_EQ(last.substr(last.rfind('>') + 1), "0") << last;
 }
 
+// Focusing the top row after a sort clears the focus first: with no row
+// left to take it (the filter hides every record), the control is still
+// told the focus is gone.
+TEST_F(ControllerUpkeep, ASortThatFocusesTheTopRowOfNoRowsTellsTheFocusWent)
+{
+    Load(2);
+    TcxDataControllerOptions options = dc->Options();
+    options.Include(dcoFocusTopRowAfterSorting);
+    dc->SetOptions(options);
+    dc->ChangeFocusedRecordIndex(1);
+    dc->notices.clear();
+    dc->BeginUpdate();
+    dc->OnFilterRecord = TcxDataFilterRecordEvent::FromFunction([](TcxCustomDataController*, int, bool& accept) { accept = false; });
+    dc->Refresh();
+    dc->ChangeSorting(text, soDescending);
+    dc->EndUpdate();
+    ASSERT_EQ(dc->GetFocusedRowIndex(), -1);
+    const std::vector<std::string> focus = dc->NoticesOf("focus");
+    ASSERT_FALSE(focus.empty());
+    const std::string& last = focus.back();
+    EXPECT_EQ(last.substr(last.find('>') + 1, last.find(' ', last.find('>')) - last.find('>') - 1), "-1") << last;
+}
+
 } // namespace
