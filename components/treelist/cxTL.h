@@ -1743,6 +1743,7 @@ protected:
     void DoEditValueChanged(TcxCustomInplaceEditContainer* item) override;
     void DoInitEdit(TcxCustomInplaceEditContainer* item, TcxCustomEdit* edit) override;
     void WndProc(hostlib::TMessage& message) override;
+    void DoContextPopup(POINT mousePos, bool& handled) override;
     hostlib::TClass GetControllerClass() override { return TcxTreeListController::StaticClass(); }
     hostlib::TClass GetHitTestControllerClass() override { return TcxTreeListHitTest::StaticClass(); }
     hostlib::TClass GetViewInfoClass() override { return TcxTreeListViewInfo::StaticClass(); }

@@ -1366,6 +1366,25 @@ void TcxCustomTreeListControl::WndProc(TMessage& message)
     TcxExtEditingControl::WndProc(message);
 }
 
+// A menu asked for from the keyboard (Shift+F10, the Menu key) opens
+// under the focused cell of the focused row (its first cell when no column
+// has the focus), where the user works, rather than at the list's corner;
+// without a focused row in view, where the control's own handling puts it.
+void TcxCustomTreeListControl::DoContextPopup(POINT mousePos, bool& handled)
+{
+    TcxTreeListNode* node = mousePos.x == -1 && mousePos.y == -1 ? FocusedNode() : nullptr;
+    const RECT row = node ? node->DisplayRect(true) : RECT{};
+    const RECT client = GetClientBounds();
+    if (!IsRectEmpty(&row) && !IsRectEmpty(&client)) {
+        RECT cell = row;
+        if (TcxEditCellViewInfo* info = Controller()->GetFocusedCellViewInfo(Controller()->FocusedItem()))
+            if (!IsRectEmpty(&info->ClipRect)) cell = info->ClipRect;
+        mousePos = POINT{std::clamp<LONG>(cell.left, client.left, client.right - 1),
+                         std::clamp<LONG>(row.bottom, client.top, client.bottom - 1)};
+    }
+    TcxExtEditingControl::DoContextPopup(mousePos, handled);
+}
+
 void TcxCustomTreeListControl::CMDrag(TMessage& message)
 {
     const auto kind = static_cast<TDragMessage>(message.WParam);

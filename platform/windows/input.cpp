@@ -87,18 +87,15 @@ bool CookMouse(const RawInput& raw, MSG& out, bool remove, bool& consumed)
     Window* target = nullptr;
     LRESULT hit = HTCLIENT;
     bool wheel = in.kind == MouseInput::Kind::Wheel;
-    if (wheel) {
-        target = s.focus ? s.focus : s.active;
-        if (!target) {
-            consumed = true;
-            return false;
-        }
-    } else if (s.capture) {
+    if (s.capture) {
         target = s.capture;
     } else {
+        // The wheel too goes to the window under the pointer, as the X
+        // server and every desktop toolkit send it, never to the keyboard's:
+        // a turn over a list scrolls that list, not the field last clicked.
         target = HitTestPoint(in.pt, hit);
         if (!target) {
-            if (remove) CheckMouseLeave(nullptr, HTNOWHERE);
+            if (remove && !wheel) CheckMouseLeave(nullptr, HTNOWHERE);
             consumed = true;
             return false;
         }
@@ -167,7 +164,7 @@ bool CookMouse(const RawInput& raw, MSG& out, bool remove, bool& consumed)
         }
     }
     if (!s.capture && (hit == HTERROR || hit == HTNOWHERE)) {
-        if (remove) {
+        if (remove && !wheel) {
             Deliver(target, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd), MAKELPARAM(static_cast<WORD>(hit), static_cast<WORD>(msg)));
             if (hit == HTERROR && in.kind == MouseInput::Kind::Down) MessageBeep(0);
         }

@@ -1,6 +1,7 @@
 // The options of the Configuration page as a user sets them: the
-// "Double-click Tray" combo, the smoothing track bar dragged to both ends,
-// and the three threshold fields typed key by key.
+// "Double-click Tray" combo, the smoothing track bar dragged to both ends
+// and its captions as the window widens, and the three threshold fields
+// typed key by key.
 #include "tests/acceptance/Scenario.h"
 
 #include <thread>
@@ -97,6 +98,36 @@ TEST_F(TheOptions, TheSmoothingTrackBarDraggedToEitherEndSavesZeroOrNinetyNine)
     ASSERT_TRUE(WaitFor([&] { return FindThumb(thumb, groove); }));
     desktop_.Drag(thumb, {groove.right + 40, thumb.y});
     EXPECT_TRUE(SettingsShow("CpuSmoothing=99"));
+}
+
+// The captions at the bar's two ends stay at its ends however wide the
+// window: wider than designed as the settings open it, and maximised by a
+// double click on its title.
+TEST_F(TheOptions, TheSmoothingTrackBarsCaptionsFollowItsEndsAsTheWindowWidens)
+{
+    // The right caption ends a little beyond the groove, where the bar's
+    // right end is.
+    const int reach = 16 * scale_;
+    int barEnd = 0;
+    const auto expectCaptionsAtTheEnds = [&](const char* when) {
+        Point thumb;
+        Rect groove;
+        ASSERT_TRUE(WaitFor([&] { return FindThumb(thumb, groove) && groove.right > barEnd; }))
+            << when << ": no track bar shown, or it does not grow";
+        barEnd = groove.right;
+        // The captions' line just below the bar, from the bar's start on.
+        const Rect line{groove.left - 3 * reach, OnPage(0, 82 + 35).y, Inside().right - 4 * scale_,
+                        OnPage(0, 82 + 50).y};
+        Rect ink;
+        ASSERT_TRUE(WaitFor([&] { return !(ink = Shot().Bounds(Dark, line)).Empty(); })) << when << ": no captions";
+        EXPECT_LE(std::abs(ink.right - groove.right), reach)
+            << when << ": the right caption ends at " << ink.right << ", the bar at " << groove.right;
+    };
+    ASSERT_NO_FATAL_FAILURE(expectCaptionsAtTheEnds("opened wide"));
+    const int width = Inside().Width();
+    desktop_.DoubleClick({Inside().Center().x, Inside().top - 8});
+    ASSERT_TRUE(WaitFor([&] { return Inside().Width() > width + 100; })) << "the window is not maximised";
+    ASSERT_NO_FATAL_FAILURE(expectCaptionsAtTheEnds("maximised"));
 }
 
 TEST_F(TheOptions, TheThresholdFieldsTakeWhatTheUserTypes)

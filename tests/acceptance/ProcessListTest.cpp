@@ -1,6 +1,7 @@
 // The process list as a user works it, with real processes beside the
 // programs: the combos of a row that reach the tray, their lists while
-// other processes come and go, the row's menu, "Hide < 1% CPU".
+// other processes come and go, the row's menu (by mouse and by keys, at
+// the focused row), "Hide < 1% CPU".
 #include "tests/acceptance/Scenario.h"
 
 #include <signal.h>
@@ -221,20 +222,29 @@ TEST_F(TheProcessList, HideLowCpuHidesTheIdleAndShowsThemAgain)
     EXPECT_TRUE(HasLine(Read("Quelvo.ini"), "HideLowCPUs=1")) << Read("Quelvo.ini");
 }
 
-TEST_F(TheProcessList, ShiftF10AndTheMenuKeyOpenTheMenusOfBothLists)
+// The menu opens at the focused row, under the cell clicked, not at the
+// list's corner.
+TEST_F(TheProcessList, ShiftF10AndTheMenuKeyOpenTheMenusOfBothListsAtTheFocusedRow)
 {
     ASSERT_NO_FATAL_FAILURE(OpenWithHog(Settings("hog.exe?Ignore|a.exe?Ignore")));
     for (const Page page : {Page::Processes, Page::Configuration}) {
         ASSERT_TRUE(ShowPage(page));
         ListView list;
-        ASSERT_TRUE(WaitFor([&] { return !(list = List()).rows.empty(); })) << "no rows";
-        desktop_.Click(list.Cell(0, page == Page::Processes ? kName : 0).Center());
+        ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() >= 2; })) << "no rows";
+        const Rect cell = list.Cell(list.rows.size() - 1, page == Page::Processes ? kName : 0);
+        desktop_.Click(cell.Center());
         for (const char* keys : {"Shift+F10", "Menu"}) {
             desktop_.Keys(keys);
             const Window menu = WaitPopup();
             EXPECT_NE(menu, 0u) << keys << " opens no menu on page " << static_cast<int>(page);
             if (menu) {
                 EXPECT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; }));
+                const Rect at = desktop_.Geometry(menu);
+                EXPECT_TRUE(at.left >= cell.left - 2 && at.left < cell.right && at.top >= cell.top - 2 &&
+                            at.top <= cell.bottom + 2)
+                    << keys << " on page " << static_cast<int>(page) << ": the menu opens at " << at.left << ", "
+                    << at.top << ", not at the focused cell " << cell.left << ", " << cell.top << " - " << cell.right
+                    << ", " << cell.bottom;
             }
             desktop_.Keys("Escape");
             ASSERT_TRUE(NoPopup());

@@ -484,13 +484,47 @@ TEST_F(Input, MouseLeaveWheelAndCursor)
     Screen().MoveMouse({100, 100});
     Pump();
     EXPECT_EQ(Screen().CurrentCursor(), hand) << "a window without a class cursor leaves the shape alone";
+}
 
-    SetFocus(h);
-    Rec().Clear();
-    Screen().Wheel({200, 200}, -WHEEL_DELTA);
-    Pump();
-    EXPECT_EQ(Rec().Only({"WM_MOUSEWHEEL"}), (InputLog{"h WM_MOUSEWHEEL", "top WM_MOUSEWHEEL"}))
-        << "the wheel goes to the focus and unhandled on to its parent";
+// The wheel goes to the window under the pointer, never to the keyboard's,
+// and unhandled on up the parents; a disabled window (the owner of a modal
+// dialog) takes none, and a window holding the capture takes every turn.
+TEST_F(Input, TheWheelGoesToTheWindowUnderThePointer)
+{
+    HWND top = Make("top", WS_POPUP | WS_VISIBLE, 0, 0, 300, 300);
+    HWND field = Make("field", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top, 1);
+    HWND list = Make("list", WS_CHILD | WS_VISIBLE, 0, 100, 200, 150, top, 2);
+    HWND off = Make("off", WS_CHILD | WS_VISIBLE | WS_DISABLED, 200, 0, 50, 50, top, 3);
+    HWND other = Make("other", WS_POPUP | WS_VISIBLE, 400, 0, 100, 100);
+    HWND blocked = Make("blocked", WS_POPUP | WS_VISIBLE | WS_DISABLED, 600, 0, 100, 100);
+    struct Case {
+        const char* name;
+        POINT at;
+        HWND capture;
+        InputLog expected;
+    };
+    const Case cases[] = {
+        {"over the field that has the keyboard", {10, 10}, nullptr, {"field WM_MOUSEWHEEL", "top WM_MOUSEWHEEL"}},
+        {"over another child", {50, 150}, nullptr, {"list WM_MOUSEWHEEL", "top WM_MOUSEWHEEL"}},
+        {"over the parent between its children", {250, 250}, nullptr, {"top WM_MOUSEWHEEL"}},
+        {"over a disabled child", {210, 10}, nullptr, {"top WM_MOUSEWHEEL"}},
+        {"over another top-level window, inactive", {450, 50}, nullptr, {"other WM_MOUSEWHEEL"}},
+        {"over a disabled top-level window", {650, 50}, nullptr, {}},
+        {"over no window of ours", {900, 900}, nullptr, {}},
+        {"anywhere while a window holds the capture", {450, 50}, field, {"field WM_MOUSEWHEEL", "top WM_MOUSEWHEEL"}},
+    };
+    for (const Case& c : cases) {
+        SetActiveWindow(top);
+        SetFocus(field);
+        if (c.capture) SetCapture(c.capture);
+        Rec().Clear();
+        Screen().Wheel(c.at, -WHEEL_DELTA);
+        Pump();
+        EXPECT_EQ(Rec().Only({"WM_MOUSEWHEEL"}), c.expected) << c.name;
+        if (c.capture) ReleaseCapture();
+        EXPECT_EQ(GetFocus(), field) << c.name << ": the wheel moves no focus";
+    }
+    (void)list, (void)off, (void)other, (void)blocked;
 }
 
 }  // namespace
