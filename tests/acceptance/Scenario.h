@@ -120,9 +120,9 @@ protected:
 
     // The first tree list of the page shown, as the server shows it.
     ListView List() const { return ReadList(Shot(), Inside()); }
-    // The wheel turns the list that has the keyboard: a click on the last
-    // row's processor bar gives it (a row focused under the header would
-    // hide where the list's body begins).
+    // A click on the last row's processor bar gives the list the keyboard
+    // (a row focused under the header would hide where the list's body
+    // begins).
     void GiveTheListTheKeyboard();
     // Turns the wheel over the list, down for more than 0, and waits until
     // the list has followed and holds still.

@@ -147,7 +147,7 @@ TEST_P(ProcessListEndingTest, TheFocusStaysOnTheChosenRowInViewWhileRowsEnd)
         Click(POINT{name.x, Processes()->ClientToScreen(POINT{0, 4}).y});
         ASSERT_NE(Processes()->GetColumn(GetParam())->SortOrder(), soNone);
     }
-    // The wheel turns the list that has the keyboard.
+    // The wheel turns the list under the pointer.
     Click(CellCentre(kFirst, 0));
     for (int i = 0; i < 5; ++i) Screen().Wheel(Processes()->ClientToScreen(POINT{50, 50}), -120);
     Pump();
