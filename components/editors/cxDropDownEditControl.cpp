@@ -145,6 +145,9 @@ void TcxCustomDropDownEdit::CreatePopupWindow()
     popupWindow_->SetCaptureFocus(ActiveProperties()->PopupWindowCapturesFocus());
     popupWindow_->SetIsTopMost(!IsInplace());
     popupWindow_->SetModalMode(false);
+    // The popup has no parent to follow: it reads and lays out its list as
+    // the editor does.
+    popupWindow_->SetBiDiMode(BiDiMode());
     popupWindow_->OnCloseQuery = TCloseQueryEvent::Bind(this, &TcxCustomDropDownEdit::PopupWindowCloseQuery);
     popupWindow_->OnClosed = TNotifyEvent::Bind(this, &TcxCustomDropDownEdit::PopupWindowClosed);
     popupWindow_->OnClosing = TNotifyEvent::Bind(this, &TcxCustomDropDownEdit::PopupWindowClosing);
@@ -739,6 +742,10 @@ void TcxCustomDropDownEdit::Dispatch(TMessage& m)
     switch (m.Msg) {
     case CM_DROPDOWN: return DropDown();
     case CM_DROPDOWNBYPASTE: return DropDownByPasteHandler();
+    case CM_BIDIMODECHANGED:
+        TcxCustomMaskEdit::Dispatch(m);
+        if (popupWindow_) popupWindow_->SetBiDiMode(BiDiMode());
+        return;
     default: return TcxCustomMaskEdit::Dispatch(m);
     }
 }

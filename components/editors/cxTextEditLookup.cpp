@@ -4,6 +4,7 @@
 #include "components/editors/cxEditStyles.h"
 #include "components/editors/cxTextEdit.h"
 #include "platform/hostlib/core/format.h"
+#include "platform/hostlib/visual/bidi_mode.h"
 #include "platform/system/scope_guard.h"
 #include "platform/system/text_conversion.h"
 
@@ -377,8 +378,12 @@ void TcxCustomEditListBox::DrawItem(int index, const RECT& rect, TOwnerDrawState
         return;
     canvas->Brush()->SetStyle(bsClear);
     RECT r = rect;
-    r.left += 2;
-    canvas->DrawText(GetItem(index), r, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    // The inset sits on the side the text is aligned to.
+    if (UseRightToLeftAlignment(*this))
+        r.right -= 2;
+    else
+        r.left += 2;
+    canvas->DrawText(GetItem(index), r, DrawTextBiDiModeFlags(*this, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX));
 }
 
 void TcxCustomEditListBox::MouseMove(TShiftState shift, int x, int y)

@@ -282,38 +282,65 @@ TEST_F(ImageComboTest, TheListShowsEachItemWithItsImage)
     EXPECT_GE(list->Width(), As<TcxImageComboBoxListBox>(list)->GetMaxItemWidth());
 }
 
+// The editor's mode reaches the list it drops, whether the program sets it
+// on the editor or on the form the editor follows, and back again.
 TEST_F(ImageComboTest, RightToLeftTheListDrawsItsTextAtTheRightEdge)
 {
-    TcxComboBoxListBox* list = DropDownColourItems(2);
-    ASSERT_NE(list, nullptr);
-    list->SetBiDiMode(bdRightToLeft);
-    list->Invalidate();
-    Pump();
-    const POINT origin = list->ClientToScreen(POINT{0, 0});
-    const int width = list->ClientWidth();
-    int top = 0;
-    for (int row = 0; row < 2; ++row) {
-        SCOPED_TRACE(row);
-        const int h = list->GetItemHeight(row);
-        const std::uint32_t image = Rgb(ColorToRGB(kImageColors[row]));
-        // The image keeps its side but loses the left inset.
-        EXPECT_EQ(Screen().ScreenPixel(origin.x + 1, origin.y + top + h / 2), image);
-        EXPECT_NE(Screen().ScreenPixel(origin.x, origin.y + top + h / 2), image);
-        // The text ends 2 pixels in from the right edge (each glyph of the
-        // test face is a box one pixel narrower than its 8-pixel advance);
-        // the row's edges are left out for a focus frame.
-        const std::uint32_t background = Screen().ScreenPixel(origin.x + width - 2, origin.y + top + h / 2);
-        int first = width, last = -1;
-        for (int y = top + 1; y < top + h - 1; ++y)
-            for (int x = 20; x < width - 1; ++x)
-                if (Screen().ScreenPixel(origin.x + x, origin.y + y) != background) {
-                    first = std::min(first, x);
-                    last = std::max(last, x);
-                }
-        const int length = 8 * static_cast<int>(edit->Properties()->Items()->Items(row)->Description().size());
-        EXPECT_EQ(last, width - 2 - 2);
-        EXPECT_EQ(first, width - 2 - length);
-        top += h;
+    enum class Where { editor, form };
+    for (const Where where : {Where::editor, Where::form}) {
+        SCOPED_TRACE(where == Where::editor ? "set on the editor" : "set on the form");
+        edit->Properties()->Items()->Clear();
+        if (where == Where::editor)
+            edit->SetBiDiMode(bdRightToLeft);
+        else {
+            edit->SetParentBiDiMode(true);
+            form->SetBiDiMode(bdRightToLeft);
+        }
+        TcxComboBoxListBox* list = DropDownColourItems(2);
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->BiDiMode(), bdRightToLeft);
+        const POINT origin = list->ClientToScreen(POINT{0, 0});
+        const int width = list->ClientWidth();
+        int top = 0;
+        for (int row = 0; row < 2; ++row) {
+            SCOPED_TRACE(row);
+            const int h = list->GetItemHeight(row);
+            const std::uint32_t image = Rgb(ColorToRGB(kImageColors[row]));
+            // The image keeps its side but loses the left inset.
+            EXPECT_EQ(Screen().ScreenPixel(origin.x + 1, origin.y + top + h / 2), image);
+            EXPECT_NE(Screen().ScreenPixel(origin.x, origin.y + top + h / 2), image);
+            // The text ends 2 pixels in from the right edge (each glyph of the
+            // test face is a box one pixel narrower than its 8-pixel advance);
+            // the row's edges are left out for a focus frame.
+            const std::uint32_t background = Screen().ScreenPixel(origin.x + width - 2, origin.y + top + h / 2);
+            int first = width, last = -1;
+            for (int y = top + 1; y < top + h - 1; ++y)
+                for (int x = 20; x < width - 1; ++x)
+                    if (Screen().ScreenPixel(origin.x + x, origin.y + y) != background) {
+                        first = std::min(first, x);
+                        last = std::max(last, x);
+                    }
+            const int length = 8 * static_cast<int>(edit->Properties()->Items()->Items(row)->Description().size());
+            EXPECT_EQ(last, width - 2 - 2);
+            EXPECT_EQ(first, width - 2 - length);
+            top += h;
+        }
+        edit->SetDroppedDown(false);
+        Pump();
+        // Back to left to right: the list follows on the next drop.
+        if (where == Where::editor)
+            edit->SetBiDiMode(bdLeftToRight);
+        else
+            form->SetBiDiMode(bdLeftToRight);
+        // The mode is in the window's style: the editor's window is new.
+        edit->SetFocus();
+        Pump();
+        Screen().PressKey(VK_F4);
+        Pump();
+        ASSERT_TRUE(edit->DroppedDown());
+        EXPECT_EQ(list->BiDiMode(), bdLeftToRight);
+        edit->SetDroppedDown(false);
+        Pump();
     }
 }
 

@@ -5,6 +5,7 @@
 // library's drop-down list drops its own list on a click and on Alt+Down.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "components/cxLibrary.h"
@@ -96,6 +97,50 @@ TEST_F(ComboBoxOnX11, ASecondClickOnTheButtonClosesTheListAndOpensNothing)
     // The next click opens it as the first did.
     ClickScreen(button);
     EXPECT_TRUE(PumpUntil([&] { return edit->DroppedDown() && Viewable(popup); }));
+    form->Free();
+}
+
+// A form set right to left: the list the combo drops reads and lies as the
+// editor does, each row's text ending two pixels in from the list's right
+// edge, as the server shows it.
+TEST_F(ComboBoxOnX11, ARightToLeftComboDropsARightToLeftList)
+{
+    TForm* form = nullptr;
+    TcxComboBox* edit = ShowCombo(form);
+    edit->Style()->Font()->SetName(quelvo::gfx::kFixedTestFace);
+    edit->Style()->Font()->SetHeight(-16);
+    form->SetBiDiMode(bdRightToLeft);
+    Settle();
+    HWND popup = nullptr;
+    DropDownByButton(edit, form->Handle(), popup);
+    Settle();
+    TcxComboBoxListBox* list = edit->ComboLookupData()->ComboList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->BiDiMode(), bdRightToLeft);
+    ASSERT_EQ(SettledMismatches(popup), 0);
+    // The list's place in the popup's own window.
+    RECT popupRect{};
+    GetWindowRect(popup, &popupRect);
+    const POINT origin = list->ClientToScreen(POINT{0, 0});
+    const int ox = origin.x - popupRect.left, oy = origin.y - popupRect.top;
+    const int width = list->ClientWidth();
+    for (int row : {0, 2}) {
+        SCOPED_TRACE(row);
+        // Each glyph of the test face is a box one pixel narrower than its
+        // 8-pixel advance.
+        const int top = row * 16;
+        const std::uint32_t background = ServerPixel(popup, ox + width - 2, oy + top + 8);
+        int first = width, last = -1;
+        for (int y = top + 1; y < top + 15; ++y)
+            for (int x = 1; x < width - 1; ++x)
+                if (ServerPixel(popup, ox + x, oy + y) != background) {
+                    first = std::min(first, x);
+                    last = std::max(last, x);
+                }
+        const int length = 8 * static_cast<int>(edit->Properties()->Items()->Strings(row).size());
+        EXPECT_EQ(last, width - 2 - 2);
+        EXPECT_EQ(first, width - 2 - length);
+    }
     form->Free();
 }
 
