@@ -207,9 +207,15 @@ void TcxCustomMaskEdit::DoEditKeyDown(WORD& key, TShiftState shift)
         DoAfterKeyDown(key, shift);
         key = 0;
         return;
+    case VK_DELETE:
+        // Shift+Delete with a selection cuts, which copies only when read-only.
+        if (InnerEdit()->GetReadOnly() && !(shift.Contains(ssShift) && ModeSelLength() > 0)) {
+            key = 0;
+            return;
+        }
+        [[fallthrough]];
     case VK_LEFT:
     case VK_RIGHT:
-    case VK_DELETE:
     case VK_HOME:
     case VK_END:
         if (!ModeKeyDown(key, shift))
@@ -272,6 +278,18 @@ void TcxCustomMaskEdit::DoEditKeyPress(char& key)
         return;
     if (key == 3 || key == 22 || key == 24)
         return TcxCustomTextEdit::DoEditKeyPress(key);
+    // The character of any other control key (Ctrl+Z, Ctrl+A...) is no
+    // text, even where a mask takes any character.
+    if (static_cast<unsigned char>(key) < ' ' && key != '\b') {
+        key = 0;
+        return;
+    }
+    // The mode changes the text itself: a read-only editor (which the
+    // editing check no longer asks once the editor is modified) keeps it.
+    if (InnerEdit()->GetReadOnly()) {
+        key = 0;
+        return;
+    }
     const bool userChange = IsUserChange();
     SetUserChange(true);
     quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
@@ -375,6 +393,8 @@ void TcxCustomMaskEdit::CutToClipboard()
     if (ModeSelLength() == 0)
         return;
     InnerTextEdit()->CopyToClipboard();
+    if (InnerEdit()->GetReadOnly())
+        return;
     const bool userChange = IsUserChange();
     SetUserChange(true);
     quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
@@ -386,12 +406,16 @@ void TcxCustomMaskEdit::PasteFromClipboard()
 {
     if (!IsMasked())
         return TcxCustomTextEdit::PasteFromClipboard();
+    // An empty text is no text to paste: the selection stays.
     if (!Clipboard()->HasFormat(CF_TEXT))
+        return;
+    const std::string text = Clipboard()->AsText();
+    if (text.empty() || InnerEdit()->GetReadOnly())
         return;
     const bool userChange = IsUserChange();
     SetUserChange(true);
     quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
-    SetSelText(Clipboard()->AsText());
+    SetSelText(text);
 }
 
 // ---- properties --------------------------------------------------------------------

@@ -192,8 +192,10 @@ bool TcxMaskEditStandardMode::PressSymbol(char32_t& ch)
     const int length = TextLength();
     const int position = SelStart();
     if (length == 0 || position >= length || position >= static_cast<int>(mask_.Count())) return false;
+    // A capital is typed with Shift held: a typed character moves on, it
+    // never extends the selection.
+    Edit()->ModeSetShiftFlag(false);
     if (IsLiteral(position)) {
-        Edit()->ModeSetShiftFlag(false);
         if (SelLength() > 1) SetCaret(position);
         PressRight();
         if (SelStart() != position) PressSymbol(ch);
@@ -579,6 +581,10 @@ void TcxMaskEditRegExprMode::SetText(const std::string& text)
     if (ClipboardTextLength() > 0 && Edit()) {
         MoveCaretTo(SelStart() + ClipboardTextLength());
         SetClipboardTextLength(0);
+    } else if (Edit() && SelStart() > 0) {
+        // The editor kept its caret (the text did not change): the next key
+        // reads the caret anew, as after a click.
+        mouseAction_ = true;
     }
 }
 

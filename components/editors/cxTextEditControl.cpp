@@ -634,7 +634,10 @@ void TcxCustomTextEdit::PasteFromClipboard()
 {
     if (!Clipboard()->HasFormat(CF_TEXT))
         return;
+    // An empty text is no text to paste: the selection stays.
     const std::string text = Clipboard()->AsText();
+    if (text.empty())
+        return;
     std::string newText;
     int cursor = 0;
     if (innerClipboardMessage_) {

@@ -80,6 +80,9 @@ TEST_F(MaskEditTest, KeysGoThroughTheModeOfTheMask)
         {emkStandard, "(000)", "123\b", "(12_)", 3, 0},
         {emkStandard, "(000)", "a", "(___)", 1, 0},
         {emkStandard, "(000)", "1a2", "(12_)", 3, 0},
+        // A capital comes with Shift held, which moves on all the same.
+        {emkStandard, "LL-00", "AB1", "AB-1_", 4, 0},
+        {emkStandard, ">LL-00", "aB", "AB-__", 3, 0},
         {emkRegExpr, "\\d+", "x", "", 0, 1},
         {emkRegExpr, "\\d+", "12<3", "132", 2, 0},
         // Masks ignore case by default: a range takes the other case too, in
@@ -195,6 +198,108 @@ TEST_F(MaskEditTest, PastedTextAndTheValueCountCharacters)
     edit->SetEditText("\u65E5\u672C");
     EXPECT_EQ(Shown(edit), "(\u65E5\u672C_)");
     EXPECT_EQ(edit->EditText(), "(\u65E5\u672C_)");
+}
+
+// Neither a control key's character nor an empty clipboard is text: the
+// shown text and the selection stay, by key and by call, even where a mask
+// position takes any character.
+TEST_F(MaskEditTest, ControlKeysAndAnEmptyClipboardChangeNothing)
+{
+    struct Case {
+        TcxEditMaskKind kind;
+        const char* mask;
+        const char* typed;
+    };
+    for (const Case& c : {Case{emkStandard, "(CC)", "ab"}, Case{emkRegExpr, ".+", "ab"}, Case{emkRegExpr, "\\d+", "12"}}) {
+        for (int path = 0; path < 4; ++path) {
+            SCOPED_TRACE(std::string(c.mask) + " path " + std::to_string(path));
+            TcxMaskEdit* edit = NewEdit(c.kind, c.mask);
+            Focus(edit);
+            Play(c.typed);
+            edit->InnerTextEdit()->SetSelStart(1);
+            edit->InnerTextEdit()->SetSelLength(1);
+            const std::string shown = Shown(edit);
+            Clipboard()->SetAsText("");
+            if (path == 0)
+                KeyWith(VK_CONTROL, 'Z');
+            else if (path == 1)
+                KeyWith(VK_CONTROL, 'A');
+            else if (path == 2)
+                KeyWith(VK_CONTROL, 'V');
+            else
+                edit->PasteFromClipboard();
+            Pump();
+            EXPECT_EQ(Shown(edit), shown);
+            if (path != 1) {
+                EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), 1);
+                EXPECT_EQ(edit->InnerTextEdit()->GetSelLength(), 1);
+            }
+            Key(VK_ESCAPE);
+            Pump();
+        }
+    }
+}
+
+// Read-only set after the user changed the text: no key and no paste
+// changes it any more; a cut copies only.
+TEST_F(MaskEditTest, AReadOnlyEditorKeepsItsTextAfterAChange)
+{
+    struct Case {
+        TcxEditMaskKind kind;
+        const char* mask;
+        const char* typed;
+    };
+    for (const Case& c : {Case{emkStandard, "(000)", "12"}, Case{emkRegExpr, "\\d+", "12"}}) {
+        for (int path = 0; path < 6; ++path) {
+            SCOPED_TRACE(std::string(c.mask) + " path " + std::to_string(path));
+            TcxMaskEdit* edit = NewEdit(c.kind, c.mask);
+            Focus(edit);
+            Play(c.typed);
+            edit->Properties()->SetReadOnly(true);
+            Pump();
+            edit->InnerTextEdit()->SetSelStart(1);
+            edit->InnerTextEdit()->SetSelLength(1);
+            const std::string shown = Shown(edit);
+            Clipboard()->SetAsText("9");
+            switch (path) {
+            case 0: Play("3"); break;
+            case 1: Play("\b"); break;
+            case 2: Key(VK_DELETE); break;
+            case 3: KeyWith(VK_CONTROL, 'V'); break;
+            case 4: edit->PasteFromClipboard(); break;
+            default: KeyWith(VK_CONTROL, 'X'); break;
+            }
+            Pump();
+            EXPECT_EQ(Shown(edit), shown);
+            if (path == 5) EXPECT_EQ(Clipboard()->AsText(), shown.substr(1, 1)) << "a cut copies";
+            edit->Properties()->SetReadOnly(false);
+            Key(VK_ESCAPE);
+            Pump();
+        }
+    }
+}
+
+// A program's value that shows as the text already shown leaves the caret
+// where it was; the keys after it act there.
+TEST_F(MaskEditTest, KeysActAtTheCaretAfterAValueThatShowsTheSameText)
+{
+    for (const TcxEditMaskKind kind : {emkRegExpr, emkRegExprEx}) {
+        SCOPED_TRACE(kind);
+        TcxMaskEdit* edit = NewEdit(kind, "\\d+");
+        Focus(edit);
+        Play("123<");
+        edit->SetEditValue(Variant(std::string("x123")));
+        Pump();
+        ASSERT_EQ(Shown(edit), "123");
+        ASSERT_EQ(edit->InnerTextEdit()->GetSelStart(), 2);
+        Play("\b");
+        EXPECT_EQ(Shown(edit), "13");
+        Play("4");
+        EXPECT_EQ(Shown(edit), "143");
+        EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), 2);
+        Key(VK_ESCAPE);
+        Pump();
+    }
 }
 
 TEST_F(MaskEditTest, CuttingCopiesAndBlanksTheSelection)

@@ -343,6 +343,27 @@ TEST_F(TextEditTest, PastingUnderTheMaximumLengthKeepsWhatFollows)
     }
 }
 
+// An empty clipboard holds no text: pasting it, by key or by call, leaves
+// the selection where it was.
+TEST_F(TextEditTest, AnEmptyClipboardPastesNothing)
+{
+    for (int path = 0; path < 2; ++path) {
+        SCOPED_TRACE(path);
+        StyledTextEdit* edit = NewEdit("abcd");
+        Focus(edit);
+        edit->SetSelection(1, 2);
+        quelvo::ctl::SetClipboardText(nullptr, "");
+        if (path == 0)
+            KeyWith(VK_CONTROL, 'V');
+        else
+            edit->PasteFromClipboard();
+        Pump();
+        EXPECT_EQ(edit->Text(), "abcd");
+        EXPECT_EQ(edit->SelStart(), 1);
+        EXPECT_EQ(edit->SelLength(), 2);
+    }
+}
+
 TEST_F(TextEditTest, NothingIsPastedIntoAFullEditor)
 {
     StyledTextEdit* edit = NewEdit("abcde");
