@@ -1,0 +1,1091 @@
+// The text and masked editors under a random programmer: a seeded sequence
+// of keys, clicks, drags, clipboard actions and calls on a focused editor
+// (plain, with a standard mask or with a regular-expression mask), each
+// checked against the model of edits_model.h: the text, the selection and
+// the caret, the change events, and that a mask never admits what it
+// refuses. Every run happens in a child process, so that a sanitizer report
+// is a finding like any other; a finding is shrunk by deleting steps while
+// it still shows, then printed with its seed.
+#include "tests/components/editors/editor_form_fixture.h"
+#include "tests/components/editors/edits_model.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "components/editors/cxMaskEdit.h"
+#include "components/editors/cxTextEdit.h"
+#include "platform/controls/winctl.h"
+#include "platform/hostlib/visual/clipboard.h"
+#include "platform/windows/winuser.h"
+
+using namespace hostlib;
+using namespace editsmodel;
+
+namespace editsmodel {
+
+StandardMask StandardMaskOf(int which)
+{
+    switch (which) {
+    case 0: return StandardMask{"(999) 000;1;_", " 000  000", "(___) ___", ".........", '_'};
+    case 1: return StandardMask{">LL-00;0;_", "LL 00", "__-__", "uuuuu", '_'};
+    default: return StandardMask{"cc.AA;1;*", "CC AA", "**.**", ".....", '*'};
+    }
+}
+
+RegExprMask RegExprMaskOf(int which)
+{
+    static const char* const sources[] = {"\\d{1,3}", "[ab]+-\\d\\d", "\\d+(\\.\\d\\d?)?"};
+    return RegExprMask{sources[which % 3], which % 3};
+}
+
+}  // namespace editsmodel
+
+namespace {
+
+enum Op {
+    kType, kBackspace, kDelete, kLeft, kRight, kShiftLeft, kShiftRight, kHome, kEnd, kShiftHome, kShiftEnd,
+    kCtrlA, kCtrlC, kCtrlX, kCtrlV, kCtrlZ, kClick, kDrag, kSetSelStart, kSetSelLength, kSetSelection, kSelectAll,
+    kSetSelText, kClearSelection, kCopy, kCut, kPaste, kSetText, kUndo, kMaxLength, kReadOnly, kClipboard, kOpCount
+};
+
+const char* const kOpNames[kOpCount] = {
+    "Type", "Backspace", "Delete", "Left", "Right", "ShiftLeft", "ShiftRight", "Home", "End", "ShiftHome",
+    "ShiftEnd", "CtrlA", "CtrlC", "CtrlX", "CtrlV", "CtrlZ", "Click", "Drag", "SetSelStart", "SetSelLength",
+    "SetSelection", "SelectAll", "SetSelText", "ClearSelection", "Copy", "Cut", "Paste", "SetText", "Undo",
+    "MaxLength", "ReadOnly", "Clipboard"};
+
+// How often each comes, out of the sum.
+const int kOpWeights[kOpCount] = {
+    30, 6, 5, 6, 6, 3, 3, 2, 2, 1, 1,  // typing, deleting, moving
+    1, 2, 2, 3, 3, 4, 2, 2, 2, 2, 1,   // clipboard keys, undo key, mouse, selection calls
+    3, 1, 1, 1, 1, 2, 1, 2, 1, 2};     // text calls, options, the clipboard from elsewhere
+
+struct Step {
+    Op op = kType;
+    int a = 0, b = 0;
+    std::string s;  // "~" written for the empty text
+};
+
+struct Config {
+    MaskKind kind = MaskKind::none;
+    int mask = 0;
+    std::string text;
+};
+
+const char* KindName(MaskKind k)
+{
+    return k == MaskKind::none ? "plain" : k == MaskKind::standard ? "standard" : "regexpr";
+}
+
+Config ConfigOf(unsigned seed)
+{
+    std::mt19937 rng(seed * 2654435761u + 7u);
+    Config c;
+    c.kind = static_cast<MaskKind>(seed % 3);
+    c.mask = static_cast<int>(rng() % 3);
+    static const char* const starts[] = {"", "ab", "12", "a1-b", "hello"};
+    c.text = starts[rng() % 5];
+    return c;
+}
+
+// Characters the keyboard types: letters of both cases, digits, the masks'
+// literals and blanks, and a space.
+const char kAlphabet[] = "abAB019-._*( x";
+
+std::string RandomText(std::mt19937& rng, int maxLength)
+{
+    std::string s;
+    const int n = static_cast<int>(rng() % static_cast<unsigned>(maxLength + 1));
+    for (int i = 0; i < n; ++i) s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    return s;
+}
+
+std::vector<Step> StepsOf(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) {
+        Step s;
+        s.op = static_cast<Op>(pick(rng));
+        s.a = static_cast<int>(rng() % 12) - 1;
+        s.b = static_cast<int>(rng() % 12) - 1;
+        switch (s.op) {
+        case kType: s.s = std::string(1, kAlphabet[rng() % (sizeof kAlphabet - 1)]); break;
+        case kSetSelText:
+        case kSetText:
+        case kClipboard: s.s = RandomText(rng, 5); break;
+        case kMaxLength: s.a = static_cast<int>(rng() % 4) == 0 ? 0 : static_cast<int>(rng() % 10); break;
+        case kReadOnly: s.a = static_cast<int>(rng() % 3 == 0); break;
+        default: break;
+        }
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+std::string StepText(const Step& s)
+{
+    std::string text = s.s.empty() ? "~" : s.s;
+    for (char& c : text)
+        if (c == ' ') c = '#';
+    return std::string(kOpNames[s.op]) + " " + std::to_string(s.a) + " " + std::to_string(s.b) + " " + text;
+}
+
+std::string Show(const std::string& t)
+{
+    std::string out = "\"";
+    for (char c : t) {
+        if (static_cast<unsigned char>(c) < 32) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", static_cast<unsigned char>(c));
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+struct Finding {
+    std::string kind;
+    std::string text;
+    int step = -1;
+};
+
+// ---- the model's rules ------------------------------------------------------------------
+
+// What a step does, by the model alone.
+class Rules {
+public:
+    explicit Rules(Model& m) : m_(m) {}
+
+    void Apply(const Step& s)
+    {
+        m_.loose = false;
+        switch (m_.kind) {
+        case MaskKind::none: Plain(s); break;
+        case MaskKind::standard: Standard(s); break;
+        case MaskKind::regExpr: RegExpr(s); break;
+        }
+    }
+
+private:
+    Model& m_;
+
+    // Ctrl+X on a read-only editor: the text stays; whether the key copies
+    // is left open (the editing check refuses the key before any cut).
+    void ReadOnlyCtrlX() { m_.loose = true; }
+    std::string Selected() const { return m_.text.substr(m_.SelMin(), m_.SelMax() - m_.SelMin()); }
+
+    // A user's change of the text (typing, deleting, cutting, pasting).
+    void UserText(const std::string& t, int caret, bool typing)
+    {
+        if (!(typing && m_.typing && m_.canUndo)) {
+            m_.undoText = m_.text;
+            m_.undoAnchor = m_.anchor;
+            m_.undoCaret = m_.caret;
+            m_.canUndo = true;
+            m_.undoKnown = true;
+        }
+        m_.text = t;
+        m_.anchor = m_.caret = caret;
+        m_.typing = typing;
+        m_.userChanged = true;
+    }
+    // The selection replaced by what fits under the maximum length; nothing
+    // at all when none of it fits. Answers whether the text changed.
+    bool Insert(const std::string& in, bool user, bool typing)
+    {
+        std::string insert = in;
+        if (m_.maxLength > 0) {
+            const int room = m_.maxLength - (m_.Len() - (m_.SelMax() - m_.SelMin()));
+            if (static_cast<int>(insert.size()) > room) insert.resize(static_cast<std::size_t>(std::max(0, room)));
+            if (insert.empty() && !in.empty()) return false;
+        }
+        if (insert.empty() && m_.SelMin() == m_.SelMax()) return false;
+        const std::string t = m_.text.substr(0, m_.SelMin()) + insert + m_.text.substr(m_.SelMax());
+        const int caret = m_.SelMin() + static_cast<int>(insert.size());
+        if (user) {
+            UserText(t, caret, typing && m_.SelMin() == m_.SelMax() && !insert.empty() && insert.size() <= 4);
+        } else {
+            m_.ProgramText(t);
+            m_.Caret(caret);
+        }
+        return true;
+    }
+    void Move(int caret, bool extend) { m_.Select(extend ? m_.anchor : caret, caret); }
+    void Undo()
+    {
+        if (!m_.undoKnown) {
+            m_.loose = true;
+            return;
+        }
+        if (!m_.canUndo || m_.readOnly) return;
+        std::swap(m_.text, m_.undoText);
+        const int a = m_.undoAnchor, c = m_.undoCaret;
+        m_.undoAnchor = m_.anchor;
+        m_.undoCaret = m_.caret;
+        m_.anchor = std::min(a, c);
+        m_.caret = std::max(a, c);
+        m_.typing = false;
+        m_.userChanged = true;
+    }
+    void ResetToEntry(const std::string& shown)
+    {
+        if (!m_.userChanged) return;
+        m_.userChanged = false;
+        m_.ProgramText(shown);
+        m_.Select(0, m_.Len());
+    }
+    // Answers whether the text changed: a program setting the text the
+    // editor already shows changes nothing, the selection included.
+    bool ProgramSetText(const std::string& shown)
+    {
+        if (shown == m_.text) return false;
+        m_.ProgramText(shown);
+        m_.Caret(0);
+        return true;
+    }
+
+    // Common to every kind: the clipboard, selection calls, options.
+    bool Common(const Step& s)
+    {
+        switch (s.op) {
+        case kClipboard: m_.clipboard = s.s; return true;
+        case kCopy:
+        case kCtrlC:
+            if (m_.SelMin() != m_.SelMax()) m_.clipboard = Selected();
+            return true;
+        case kReadOnly: m_.readOnly = s.a != 0; return true;
+        case kSetSelStart: m_.Caret(std::max(0, s.a)); return true;
+        case kSetSelLength: m_.Select(m_.SelMin(), m_.SelMin() + std::max(0, s.a)); return true;
+        case kSetSelection: {
+            const int start = std::clamp(std::max(0, s.a), 0, m_.Len());
+            m_.Select(start, start + std::max(0, s.b));
+            return true;
+        }
+        case kSelectAll: m_.Select(0, m_.Len()); return true;
+        default: return false;
+        }
+    }
+
+    // ---- no mask: the system's edit under the editor's rules
+    void Plain(const Step& s)
+    {
+        if (Common(s)) return;
+        const bool sel = m_.SelMin() != m_.SelMax();
+        // A text a program made longer than the limit: what an insertion
+        // keeps of the selection is the system edit's business; the text
+        // must only not grow (judged apart).
+        if (m_.maxLength > 0 && m_.Len() > m_.maxLength &&
+            (s.op == kType || s.op == kCtrlV || s.op == kSetSelText || s.op == kPaste)) {
+            m_.loose = true;
+            return;
+        }
+        switch (s.op) {
+        case kType:
+            if (!m_.readOnly) Insert(s.s, true, true);
+            break;
+        case kBackspace:
+        case kDelete:
+            if (m_.readOnly) break;
+            if (sel) {
+                UserText(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax()), m_.SelMin(), false);
+            } else if (s.op == kBackspace && m_.caret > 0) {
+                UserText(m_.text.substr(0, m_.caret - 1) + m_.text.substr(m_.caret), m_.caret - 1, false);
+            } else if (s.op == kDelete && m_.caret < m_.Len()) {
+                UserText(m_.text.substr(0, m_.caret) + m_.text.substr(m_.caret + 1), m_.caret, false);
+            }
+            break;
+        case kLeft: Move(sel ? m_.SelMin() : std::max(0, m_.caret - 1), false); break;
+        case kRight: Move(sel ? m_.SelMax() : std::min(m_.Len(), m_.caret + 1), false); break;
+        case kShiftLeft: Move(std::max(0, m_.caret - 1), true); break;
+        case kShiftRight: Move(std::min(m_.Len(), m_.caret + 1), true); break;
+        case kHome: Move(0, false); break;
+        case kEnd: Move(m_.Len(), false); break;
+        case kShiftHome: Move(0, true); break;
+        case kShiftEnd: Move(m_.Len(), true); break;
+        case kCtrlA: m_.Select(0, m_.Len()); break;
+        case kCtrlX:
+            if (!sel) break;
+            if (m_.readOnly) {
+                ReadOnlyCtrlX();
+                break;
+            }
+            m_.clipboard = Selected();
+            if (!m_.readOnly)
+                UserText(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax()), m_.SelMin(), false);
+            break;
+        case kCtrlV:
+            if (!m_.readOnly && !m_.clipboard.empty()) {
+                m_.typing = false;
+                Insert(m_.clipboard, true, true);
+            }
+            break;
+        case kCtrlZ: Undo(); break;
+        case kClick: m_.Caret(std::clamp(s.a, 0, m_.Len())); break;
+        case kDrag: m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len())); break;
+        case kSetSelText:
+            // Even an empty text at a caret is set anew: nothing to undo then.
+            if (!Insert(s.s, false, false) && s.s.empty()) m_.ProgramText(m_.text);
+            break;
+        case kClearSelection:
+            if (sel) {
+                const int at = m_.SelMin();
+                m_.ProgramText(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax()));
+                m_.Caret(at);
+            }
+            break;
+        case kCut:
+            if (!sel) break;
+            m_.clipboard = Selected();
+            Insert("", false, false);
+            break;
+        case kPaste:
+            if (!m_.clipboard.empty()) Insert(m_.clipboard, false, false);
+            break;
+        case kSetText: ProgramSetText(s.s); break;
+        case kUndo: ResetToEntry(m_.entry); break;
+        case kMaxLength: m_.maxLength = s.a; break;
+        default: break;
+        }
+    }
+
+    // ---- a standard mask: every position keeps its class
+    int NextPlace(int p) const
+    {
+        const StandardMask& k = m_.standard;
+        int n = p + 1;
+        while (n < static_cast<int>(k.Count()) && k.Literal(static_cast<std::size_t>(n))) ++n;
+        return std::min(n, static_cast<int>(k.Count()));
+    }
+    int PreviousPlace(int p) const
+    {
+        const StandardMask& k = m_.standard;
+        for (int n = p - 1; n >= 0; --n)
+            if (!k.Literal(static_cast<std::size_t>(n))) return n;
+        return p;
+    }
+    // The caret shown as the one character after it.
+    void StandardCaret(int p)
+    {
+        m_.Select(p, std::min(p + 1, m_.Len()));
+        m_.anchor = p;
+        m_.caret = std::min(p + 1, m_.Len());
+    }
+    int StandardPos() const { return m_.SelMin(); }
+    void Blank(int from, int to)
+    {
+        std::string t = m_.text;
+        for (int i = from; i < to; ++i)
+            if (!m_.standard.Literal(static_cast<std::size_t>(i))) t[static_cast<std::size_t>(i)] = m_.standard.blank;
+        const int a = m_.anchor, c = m_.caret;
+        if (t != m_.text) UserText(t, c, false);
+        m_.anchor = a;
+        m_.caret = c;
+    }
+    void Standard(const Step& s)
+    {
+        // A changed option shows the text anew from the value, where a blank
+        // of a position that takes any character may come back as a space:
+        // the caret then starts again.
+        if (s.op == kReadOnly || s.op == kMaxLength) m_.loose = true;
+        if (Common(s)) {
+            // A selection set by a call, when empty, shows as the caret's character.
+            if (m_.SelMin() == m_.SelMax() && m_.caret < m_.Len() &&
+                (s.op == kSetSelStart || s.op == kSetSelLength || s.op == kSetSelection))
+                StandardCaret(m_.caret);
+            return;
+        }
+        const StandardMask& k = m_.standard;
+        const bool wide = m_.SelMax() - m_.SelMin() > 1;
+        const int p = StandardPos();
+        switch (s.op) {
+        case kType: {
+            if (m_.readOnly || wide) {
+                m_.loose = !m_.readOnly;
+                break;
+            }
+            int at = p;
+            if (at < m_.Len() && k.Literal(static_cast<std::size_t>(at))) at = NextPlace(at);
+            if (at >= m_.Len()) {
+                if (at != p) StandardCaret(at);
+                break;
+            }
+            if (auto c = k.Take(static_cast<std::size_t>(at), s.s[0])) {
+                std::string t = m_.text;
+                t[static_cast<std::size_t>(at)] = *c;
+                if (t != m_.text) UserText(t, at, false);
+                StandardCaret(NextPlace(at));
+            } else if (at != p) {
+                StandardCaret(at);
+            }
+            break;
+        }
+        case kBackspace:
+        case kDelete:
+            // What was selected goes blank and the caret stands at its start.
+            if (m_.readOnly) break;
+            if (s.op == kBackspace && !wide) StandardCaret(PreviousPlace(p));
+            Blank(m_.SelMin(), m_.SelMax());
+            StandardCaret(m_.SelMin());
+            break;
+        case kLeft:
+        case kRight: {
+            // A bare caret that cannot move stays bare.
+            const int to = s.op == kLeft ? PreviousPlace(p) : NextPlace(p);
+            if (wide || (m_.SelMin() == m_.SelMax() && to == p)) {
+                m_.loose = true;
+                break;
+            }
+            StandardCaret(to);
+            break;
+        }
+        case kHome: StandardCaret(k.Literal(0) ? NextPlace(0) : 0); break;
+        case kEnd: StandardCaret(m_.Len()); break;
+        case kShiftLeft:
+        case kShiftRight:
+        case kShiftHome:
+        case kShiftEnd:
+        case kCtrlZ:
+        case kCtrlA:
+            // Extending a caret that is a character wide: the Part leaves
+            // the exact selection to the inner edit.
+            m_.loose = true;
+            break;
+        case kClick: StandardCaret(std::clamp(s.a, 0, m_.Len())); break;
+        case kDrag: {
+            // A drag that ends where it began may leave a bare caret.
+            const int a = std::clamp(s.a, 0, m_.Len()), b = std::clamp(s.b, 0, m_.Len());
+            m_.Select(a, b);
+            m_.loose = a == b;
+            break;
+        }
+        case kCtrlX:
+        case kCut:
+            if (m_.SelMin() == m_.SelMax()) break;
+            if (s.op == kCtrlX && m_.readOnly) {
+                ReadOnlyCtrlX();
+                break;
+            }
+            m_.clipboard = Selected();
+            if (m_.readOnly) break;
+            Blank(m_.SelMin(), m_.SelMax());
+            StandardCaret(m_.SelMin());
+            break;
+        case kCtrlV:
+        case kPaste:
+        case kSetSelText: {
+            const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
+            // A call's empty text still places the caret as a paste would.
+            if ((s.op != kSetSelText && m_.readOnly) || (in.empty() && s.op != kSetSelText) || m_.Len() == 0) break;
+            const int end = std::min(m_.Len(), p + static_cast<int>(in.size()));
+            const std::string t = k.Format(m_.text.substr(0, p) + in + m_.text.substr(end));
+            // A paste, by key or by call, is the user's; a program's text
+            // replaces the user's change even when it is the same.
+            if (s.op == kSetSelText)
+                m_.ProgramText(t);
+            else if (t != m_.text)
+                UserText(t, p, false);
+            int c = std::clamp(p + static_cast<int>(in.size()), 0, m_.Len() - 1);
+            if (k.Literal(static_cast<std::size_t>(c))) c = NextPlace(c);
+            StandardCaret(c);
+            break;
+        }
+        case kClearSelection: m_.loose = m_.SelMax() > m_.SelMin(); break;
+        case kSetText:
+            if (ProgramSetText(k.Format(s.s))) StandardCaret(0);
+            break;
+        case kUndo:
+            if (m_.userChanged) ResetToEntry(m_.entry);
+            break;
+        default: break;  // MaxLength stays 0 under a mask
+        }
+    }
+
+    // ---- a regular expression: the text always a beginning of a match
+    void RegExpr(const Step& s)
+    {
+        if (Common(s)) return;
+        const RegExprMask& r = m_.regExpr;
+        const bool sel = m_.SelMin() != m_.SelMax();
+        const std::string head = m_.text.substr(0, m_.SelMin()), tail = m_.text.substr(m_.SelMax());
+        switch (s.op) {
+        case kType: {
+            if (m_.readOnly) break;
+            if (!r.Prefix(head + s.s)) break;
+            const std::string typed = head + r.Kept(s.s[0]);
+            UserText(r.Prefix(typed + tail) ? typed + tail : typed, m_.SelMin() + 1, false);
+            break;
+        }
+        case kBackspace:
+        case kDelete: {
+            if (m_.readOnly) break;
+            std::string h = head, t = tail;
+            if (!sel) {
+                if (s.op == kBackspace) {
+                    if (h.empty()) break;
+                    h.pop_back();
+                } else {
+                    if (t.empty()) break;
+                    t.erase(0, 1);
+                }
+            }
+            if (r.Prefix(h + t)) {
+                UserText(h + t, static_cast<int>(h.size()), false);
+            } else {
+                // The tail no longer fits and goes: the Part leaves where
+                // the caret stands then.
+                UserText(h, static_cast<int>(h.size()), false);
+                m_.loose = true;
+            }
+            break;
+        }
+        case kLeft: Move(sel ? m_.SelMin() : std::max(0, m_.caret - 1), false); break;
+        case kRight: Move(sel ? m_.SelMax() : std::min(m_.Len(), m_.caret + 1), false); break;
+        case kShiftLeft: Move(std::max(0, m_.caret - 1), true); break;
+        case kShiftRight: Move(std::min(m_.Len(), m_.caret + 1), true); break;
+        case kHome: Move(0, false); break;
+        case kEnd: Move(m_.Len(), false); break;
+        case kShiftHome: Move(0, true); break;
+        case kShiftEnd: Move(m_.Len(), true); break;
+        case kCtrlA:
+        case kCtrlZ: m_.loose = true; break;
+        case kClick: m_.Caret(std::clamp(s.a, 0, m_.Len())); break;
+        case kDrag: m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len())); break;
+        case kCtrlX:
+        case kCut:
+            if (!sel) break;
+            if (s.op == kCtrlX && m_.readOnly) {
+                ReadOnlyCtrlX();
+                break;
+            }
+            m_.clipboard = Selected();
+            if (m_.readOnly) break;
+            if (r.Prefix(head + tail)) {
+                UserText(head + tail, m_.SelMin(), false);
+            } else {
+                UserText(head, m_.SelMin(), false);
+                m_.loose = true;
+            }
+            break;
+        case kCtrlV:
+        case kPaste:
+        case kSetSelText: {
+            const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
+            if (s.op != kSetSelText && (m_.readOnly || in.empty())) break;
+            const std::string t = r.Filter(head + in + tail);
+            if (s.op == kSetSelText)
+                m_.ProgramText(t);
+            else if (t != m_.text)
+                UserText(t, 0, false);
+            // Where the caret lands when the filter dropped some of it is
+            // the mode's business.
+            if (r.Filter(head + in) == head + in && t.substr(0, head.size() + in.size()) == head + in)
+                m_.Caret(static_cast<int>(head.size() + in.size()));
+            else
+                m_.loose = true;
+            break;
+        }
+        case kClearSelection: m_.loose = sel; break;
+        case kSetText: ProgramSetText(r.Filter(s.s)); break;
+        case kUndo: ResetToEntry(m_.entry); break;
+        default: break;
+        }
+    }
+};
+
+}  // namespace
+
+// ---- the programmer -----------------------------------------------------------------------
+
+class TheRandomProgrammer : public editortest::EditorFormTest {
+protected:
+    void SetUp() override
+    {
+        EditorFormTest::SetUp();
+        HonourEndSignals();
+    }
+    void TearDown() override
+    {
+        RestoreEndSignals();
+        EditorFormTest::TearDown();
+    }
+    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
+    std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
+    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding);
+    bool RunSeed(unsigned seed, int steps);
+    void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
+                const Finding& finding);
+    void HonourEndSignals();
+    void RestoreEndSignals();
+
+    static constexpr unsigned kRunSeconds = 60;
+
+private:
+    void Setup(const Config& config);
+    void Do(const Step& step);
+    std::optional<std::string> Check(const Step& step, const std::string& textBefore);
+    // What the editor shows (a masked editor's Text is its value text).
+    std::string Shown() { return edit_->GetDisplayValue(); }
+    HWND InnerHandle() { return edit_->InnerEdit()->GetControl()->Handle(); }
+    POINT CharPoint(int index);
+    bool Visible(POINT p);
+
+    TForm* runForm_ = nullptr;
+    TcxCustomTextEdit* edit_ = nullptr;
+    TcxMaskEdit* maskEdit_ = nullptr;
+    Model model_;
+    int changes_ = 0;
+    int step_ = 0;
+    std::vector<std::pair<int, struct sigaction>> savedSignals_;
+};
+
+void TheRandomProgrammer::Setup(const Config& config)
+{
+    model_ = Model{};
+    model_.kind = config.kind;
+    // A form of this process's own: a run's child process makes its windows
+    // afresh.
+    runForm_ = NewForm(400, 100);
+    runForm_->Show();
+    Pump();
+    if (config.kind == MaskKind::none) {
+        auto* e = Add<TcxTextEdit>(runForm_, "Plain", 10, 10, 380, 24);
+        edit_ = e;
+    } else {
+        maskEdit_ = Add<TcxMaskEdit>(runForm_, "Masked", 10, 10, 380, 24);
+        edit_ = maskEdit_;
+        if (config.kind == MaskKind::standard) {
+            model_.standard = StandardMaskOf(config.mask);
+            maskEdit_->Properties()->SetMaskKind(emkStandard);
+            maskEdit_->Properties()->SetEditMask(model_.standard.source);
+        } else {
+            model_.regExpr = RegExprMaskOf(config.mask);
+            maskEdit_->Properties()->SetMaskKind(emkRegExpr);
+            maskEdit_->Properties()->SetEditMask(model_.regExpr.source);
+        }
+    }
+    edit_->Style()->Font()->SetName(quelvo::gfx::kFixedTestFace);
+    edit_->Style()->Font()->SetHeight(-14);
+    edit_->Style()->LookAndFeel()->SetKind(lfStandard);
+    edit_->Properties()->OnChange = TNotifyEvent::FromFunction([this](TObject*) { ++changes_; });
+    quelvo::ctl::SetClipboardText(nullptr, "");
+    edit_->SetEditValue(Variant(config.text));
+    Pump();
+    edit_->SetFocus();
+    Pump();
+    // The editor as entered: what it shows, all of it selected.
+    model_.text = Shown();
+    switch (config.kind) {
+    case MaskKind::none: break;
+    case MaskKind::standard: model_.text = model_.standard.Format(config.text); break;
+    case MaskKind::regExpr: model_.text = model_.regExpr.Filter(config.text); break;
+    }
+    model_.entry = model_.text;
+    model_.Select(edit_->SelStart(), edit_->SelStart() + edit_->SelLength());
+    model_.anchor = edit_->SelStart();
+    model_.caret = edit_->SelStart() + edit_->SelLength();
+    changes_ = 0;
+}
+
+POINT TheRandomProgrammer::CharPoint(int index)
+{
+    const LRESULT at = SendMessageA(InnerHandle(), EM_POSFROMCHAR, static_cast<WPARAM>(index), 0);
+    POINT p{static_cast<short>(LOWORD(at)) + 1, static_cast<short>(HIWORD(at)) + 3};
+    ClientToScreen(InnerHandle(), &p);
+    return p;
+}
+
+bool TheRandomProgrammer::Visible(POINT p)
+{
+    POINT c = p;
+    ScreenToClient(InnerHandle(), &c);
+    RECT r{};
+    GetClientRect(InnerHandle(), &r);
+    return c.x >= 1 && c.x < r.right - 1 && c.y >= 0 && c.y < r.bottom;
+}
+
+void TheRandomProgrammer::Do(const Step& s)
+{
+    switch (s.op) {
+    case kType: Screen().TypeText(s.s); break;
+    case kBackspace: Key(VK_BACK); break;
+    case kDelete: Key(VK_DELETE); break;
+    case kLeft: Key(VK_LEFT); break;
+    case kRight: Key(VK_RIGHT); break;
+    case kShiftLeft: KeyWith(VK_SHIFT, VK_LEFT); break;
+    case kShiftRight: KeyWith(VK_SHIFT, VK_RIGHT); break;
+    case kHome: Key(VK_HOME); break;
+    case kEnd: Key(VK_END); break;
+    case kShiftHome: KeyWith(VK_SHIFT, VK_HOME); break;
+    case kShiftEnd: KeyWith(VK_SHIFT, VK_END); break;
+    case kCtrlA: KeyWith(VK_CONTROL, 'A'); break;
+    case kCtrlC: KeyWith(VK_CONTROL, 'C'); break;
+    case kCtrlX: KeyWith(VK_CONTROL, 'X'); break;
+    case kCtrlV: KeyWith(VK_CONTROL, 'V'); break;
+    case kCtrlZ: KeyWith(VK_CONTROL, 'Z'); break;
+    case kClick: {
+        // Apart enough from the last click not to make a double click.
+        Advance(1000);
+        const POINT p = CharPoint(std::clamp(s.a, 0, model_.Len()));
+        if (Visible(p)) Screen().Click(p);
+        break;
+    }
+    case kDrag: {
+        const POINT from = CharPoint(std::clamp(s.a, 0, model_.Len()));
+        const POINT to = CharPoint(std::clamp(s.b, 0, model_.Len()));
+        if (!Visible(from) || !Visible(to)) break;
+        Advance(1000);
+        Screen().ButtonDown(from);
+        Pump();
+        Screen().MoveMouse(POINT{(from.x + to.x) / 2, from.y});
+        Pump();
+        Screen().MoveMouse(to);
+        Pump();
+        Screen().ButtonUp(to);
+        break;
+    }
+    case kSetSelStart: edit_->SetSelStart(std::max(0, s.a)); break;
+    case kSetSelLength: edit_->SetSelLength(std::max(0, s.a)); break;
+    case kSetSelection:
+        edit_->SetSelStart(std::clamp(std::max(0, s.a), 0, static_cast<int>(Shown().size())));
+        edit_->SetSelLength(std::max(0, s.b));
+        break;
+    case kSelectAll: edit_->SelectAll(); break;
+    case kSetSelText: edit_->SetSelText(s.s); break;
+    case kClearSelection: edit_->ClearSelection(); break;
+    case kCopy: edit_->CopyToClipboard(); break;
+    case kCut: edit_->CutToClipboard(); break;
+    case kPaste: edit_->PasteFromClipboard(); break;
+    case kSetText: edit_->SetEditValue(Variant(s.s)); break;
+    case kUndo: edit_->Undo(); break;
+    case kMaxLength: edit_->Properties()->SetMaxLength(s.a); break;
+    case kReadOnly: edit_->Properties()->SetReadOnly(s.a != 0); break;
+    case kClipboard: quelvo::ctl::SetClipboardText(nullptr, s.s); break;
+    default: break;
+    }
+    Pump();
+}
+
+// The first thing the editor shows that the model does not expect.
+std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const std::string& textBefore)
+{
+    std::ostringstream out;
+    const std::string text = Shown();
+    const int start = edit_->SelStart(), length = edit_->SelLength();
+    // What must hold whatever the step was.
+    if (model_.kind == MaskKind::standard && !model_.standard.Admits(text))
+        out << "the mask " << model_.standard.source << " admits " << Show(text) << "; ";
+    if (model_.kind == MaskKind::regExpr && !model_.regExpr.Prefix(text))
+        out << "the expression " << model_.regExpr.source << " admits " << Show(text) << "; ";
+    // Undo may bring back a text from before a lower limit.
+    // A program's own text is shown whole, whatever the limit.
+    if (model_.maxLength > 0 && step.op != kCtrlZ && step.op != kSetText && step.op != kUndo &&
+        static_cast<int>(text.size()) > std::max(model_.maxLength, static_cast<int>(textBefore.size())) &&
+        model_.kind == MaskKind::none)
+        out << "the text " << Show(text) << " grew past the maximum length " << model_.maxLength << "; ";
+    // A user's edit may change the text and back in one step; nothing else
+    // tells of a change that is not there.
+    const bool edit = step.op == kType || step.op == kBackspace || step.op == kDelete || step.op == kCtrlX ||
+                      step.op == kCtrlV || step.op == kCut || step.op == kPaste;
+    if (text != textBefore && changes_ == 0) out << "the text changed to " << Show(text) << " without OnChange; ";
+    if (text == textBefore && changes_ > 0 && !edit) out << "OnChange came though the text stayed " << Show(text) << "; ";
+    if (model_.loose) {
+        // The model takes the editor's outcome where the Part leaves it open;
+        // a read-only editor keeps its text whatever the key.
+        const bool programs = step.op == kSetSelText || step.op == kClearSelection || step.op == kReadOnly ||
+                              step.op == kMaxLength || step.op == kSetText || step.op == kUndo ||
+                              (model_.kind == MaskKind::none && (step.op == kPaste || step.op == kCut));
+        if (model_.readOnly && !programs && text != textBefore)
+            out << "the read-only editor's text changed to " << Show(text) << "; ";
+        if (step.op == kCtrlX) model_.clipboard = quelvo::ctl::ClipboardText();
+        if (step.op == kClearSelection)
+            model_.userChanged = false;
+        else if (text != model_.text)
+            model_.userChanged = true;
+        model_.undoKnown = false;
+        model_.typing = false;
+        model_.text = text;
+        model_.caret = edit_->CursorPos() == start ? start : start + length;
+        model_.anchor = model_.caret == start ? start + length : start;
+        const std::string problems = out.str();
+        if (!problems.empty()) return problems;
+        return std::nullopt;
+    }
+    // A position that takes any character reads a space in the value text
+    // as a space: the blank of such a position may come back as one.
+    if (model_.kind == MaskKind::standard && text.size() == model_.text.size()) {
+        std::string alike = model_.text;
+        for (std::size_t i = 0; i < alike.size(); ++i)
+            if (model_.standard.classes[i] == 'C' && (alike[i] == model_.standard.blank || alike[i] == ' ') &&
+                (text[i] == model_.standard.blank || text[i] == ' '))
+                alike[i] = text[i];
+        model_.text = alike;
+    }
+    if (text != model_.text) out << "the text is " << Show(text) << ", expected " << Show(model_.text) << "; ";
+    if (start != model_.SelMin() || length != model_.SelMax() - model_.SelMin())
+        out << "the selection is " << start << "+" << length << ", expected " << model_.SelMin() << "+"
+            << model_.SelMax() - model_.SelMin() << "; ";
+    if (model_.kind == MaskKind::none && edit_->CursorPos() != model_.caret)
+        out << "the caret is at " << edit_->CursorPos() << ", expected " << model_.caret << "; ";
+    const std::string clip = quelvo::ctl::ClipboardText();
+    if (clip != model_.clipboard) out << "the clipboard holds " << Show(clip) << ", expected " << Show(model_.clipboard) << "; ";
+    const std::string problems = out.str();
+    if (problems.empty()) return std::nullopt;
+    return problems;
+}
+
+std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std::vector<Step>& steps, bool trace)
+{
+    Setup(config);
+    Rules rules(model_);
+    std::optional<Finding> finding;
+    for (std::size_t i = 0; i < steps.size() && !finding; ++i) {
+        const Step& s = steps[i];
+        step_ = static_cast<int>(i + 1);
+        if (trace) std::printf("  %3zu %s\n", i + 1, StepText(s).c_str());
+        const std::string before = Shown();
+        changes_ = 0;
+        rules.Apply(s);
+        Do(s);
+        if (auto problem = Check(s, before)) finding = Finding{"model", *problem, static_cast<int>(i + 1)};
+        // A mask leaves no room for a maximum length.
+        if (!finding && config.kind != MaskKind::none && edit_->Properties()->MaxLength() != 0)
+            finding = Finding{"model", "a masked editor keeps MaxLength " + std::to_string(edit_->Properties()->MaxLength()),
+                              static_cast<int>(i + 1)};
+        if (trace)
+            std::printf("      -> %s sel %d+%d caret %d\n", Show(Shown()).c_str(), edit_->SelStart(),
+                        edit_->SelLength(), edit_->CursorPos());
+    }
+    edit_->Properties()->OnChange = {};
+    edit_->Free();
+    edit_ = nullptr;
+    maskEdit_ = nullptr;
+    runForm_->Free();
+    runForm_ = nullptr;
+    Pump();
+    return finding;
+}
+
+// ---- running apart, shrinking, reporting -----------------------------------------------------
+
+namespace {
+
+volatile sig_atomic_t runningChild = 0;
+
+void EndWithTheRun(int signal)
+{
+    if (const pid_t child = runningChild; child > 0) kill(child, SIGKILL);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
+
+}  // namespace
+
+void TheRandomProgrammer::HonourEndSignals()
+{
+    struct sigaction ending{};
+    ending.sa_handler = EndWithTheRun;
+    sigemptyset(&ending.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        struct sigaction saved{};
+        if (sigaction(signal, nullptr, &saved) != 0 || (signal != SIGTERM && saved.sa_handler == SIG_IGN)) continue;
+        sigaction(signal, &ending, nullptr);
+        savedSignals_.emplace_back(signal, saved);
+    }
+}
+
+void TheRandomProgrammer::RestoreEndSignals()
+{
+    for (const auto& [signal, saved] : savedSignals_) sigaction(signal, &saved, nullptr);
+    savedSignals_.clear();
+}
+
+std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
+{
+    int channel[2];
+    if (pipe(channel) != 0) return Finding{"harness", "no pipe"};
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        for (const auto& [signal, saved] : savedSignals_) std::signal(signal, SIG_DFL);
+        alarm(kRunSeconds);
+        if (quiet) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+        }
+        std::optional<Finding> finding;
+        try {
+            finding = Play(config, steps, !quiet);
+        } catch (const std::exception& e) {
+            finding = Finding{"exception", std::string("an exception left the editor: ") + e.what(), step_};
+        }
+        const std::string out =
+            finding ? finding->kind + "\n" + std::to_string(finding->step) + "\n" + finding->text : std::string("ok\n");
+        std::fflush(stdout);
+        if (write(channel[1], out.data(), out.size()) < 0) _exit(3);
+        _exit(0);
+    }
+    close(channel[1]);
+    runningChild = child;
+    std::string out;
+    char buffer[4096];
+    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+    close(channel[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    runningChild = 0;
+    if (out.empty()) {
+        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
+            return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
+        const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                                    : "exit " + std::to_string(WEXITSTATUS(status));
+        return Finding{"crash", "the run ended without a word (" + how + "): a sanitizer report or a crash"};
+    }
+    if (out == "ok\n") return std::nullopt;
+    const std::size_t line = out.find('\n');
+    const std::size_t second = out.find('\n', line + 1);
+    return Finding{out.substr(0, line), out.substr(second + 1), std::atoi(out.substr(line + 1).c_str())};
+}
+
+std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding)
+{
+    if (finding.step > 0 && static_cast<std::size_t>(finding.step) < steps.size())
+        steps.resize(static_cast<std::size_t>(finding.step));
+    for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1);; chunk = std::max<std::size_t>(chunk / 2, 1)) {
+        bool removed = false;
+        for (std::size_t start = 0; start < steps.size();) {
+            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
+            candidate.insert(candidate.end(),
+                             steps.begin() + static_cast<std::ptrdiff_t>(std::min(start + chunk, steps.size())),
+                             steps.end());
+            const std::optional<Finding> again = PlayApart(config, candidate, true);
+            if (again && again->kind == finding.kind) {
+                steps = candidate;
+                removed = true;
+            } else {
+                start += chunk;
+            }
+        }
+        if (chunk == 1 && !removed) break;
+    }
+    return steps;
+}
+
+void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
+                                const Finding& finding)
+{
+    std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
+    std::printf("  %s editor, mask %d, starting with %s; %zu steps (replayable):\nconfig %d %d %s\n",
+                KindName(config.kind), config.mask, Show(config.text).c_str(), steps.size(),
+                static_cast<int>(config.kind), config.mask, config.text.empty() ? "~" : config.text.c_str());
+    for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
+    std::printf("  the steps as made:\n");
+    std::fflush(stdout);
+    PlayApart(config, steps, false);
+}
+
+bool TheRandomProgrammer::RunSeed(unsigned seed, int count)
+{
+    const Config config = ConfigOf(seed);
+    const std::vector<Step> steps = StepsOf(seed, count);
+    const std::optional<Finding> finding = PlayApart(config, steps, true);
+    if (!finding) return true;
+    const std::vector<Step> shrunk = Shrink(config, steps, *finding);
+    const std::optional<Finding> last = PlayApart(config, shrunk, true);
+    Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
+    return false;
+}
+
+namespace {
+
+std::vector<Step> ReadSteps(const std::string& file, Config& config)
+{
+    std::ifstream in(file);
+    std::vector<Step> steps;
+    std::string word;
+    while (in >> word) {
+        if (word == "config") {
+            int kind = 0;
+            std::string text;
+            in >> kind >> config.mask >> text;
+            config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 2));
+            config.text = text == "~" ? "" : text;
+            continue;
+        }
+        const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
+        Step s;
+        in >> s.a >> s.b >> s.s;
+        if (s.s == "~") s.s.clear();
+        for (char& c : s.s)
+            if (c == '#') c = ' ';
+        if (at == std::end(kOpNames)) continue;
+        s.op = static_cast<Op>(at - std::begin(kOpNames));
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+}  // namespace
+
+// CI's share: fixed seeds (each kind of editor in turn), a fixed number of
+// steps each.
+TEST_F(TheRandomProgrammer, RunsFixedSeeds)
+{
+    constexpr unsigned kSeeds = 30;
+    constexpr int kSteps = 200;
+    int findings = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed)
+        if (!RunSeed(seed, kSteps)) ++findings;
+    EXPECT_EQ(findings, 0);
+}
+
+// QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
+// long, each QUELVO_MODEL_STEPS steps (default 300); QUELVO_MODEL_REPLAY=FILE
+// replays the steps a finding printed.
+TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
+{
+    if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
+        Config config;
+        const std::vector<Step> steps = ReadSteps(replay, config);
+        const std::optional<Finding> finding = PlayApart(config, steps, true);
+        if (finding) Report(replay, config, steps, *finding);
+        EXPECT_FALSE(finding) << finding->text;
+        return;
+    }
+    const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
+    if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
+    const char* first = std::getenv("QUELVO_MODEL_SEED");
+    unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
+    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
+    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 300;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
+    int runs = 0, findings = 0;
+    long calls = 0;
+    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
+        if (!RunSeed(seed, steps)) ++findings;
+        calls += steps;
+        if (runs % 50 == 49) {
+            std::printf("... seed %u, %d findings so far\n", seed, findings);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("ran %d seeds (up to %u), %ld steps, %d findings\n", runs, seed - 1, calls, findings);
+    EXPECT_EQ(findings, 0);
+}
