@@ -151,7 +151,10 @@ void TcxDBDataModeController::SetSmartRefresh(bool value)
 {
     if (smartRefresh_ == value) return;
     smartRefresh_ = value;
-    if (controller_ && !controller_->IsGridMode()) controller_->DBProvider().DataScrolled(0);
+    if (!controller_ || controller_->IsGridMode()) return;
+    // A record being edited as it is turned on is the one its post reads.
+    if (value) controller_->DBProvider().TrackEditingRecord();
+    controller_->DBProvider().DataScrolled(0);
 }
 
 void TcxDBDataModeController::SetSyncMode(bool value)
@@ -675,6 +678,8 @@ bool TcxDBDataProvider::CanDelete() const
 bool TcxDBDataProvider::CanInitEditing(int recordIndex)
 {
     if (IsUnboundColumnMode()) return TcxCustomDataProvider::CanInitEditing(recordIndex);
+    // Editing starts on the records the data set holds.
+    ApplyHeldChange();
     inCanInitEditing_ = true;
     quelvo::sys::ScopeGuard reset([this] { inCanInitEditing_ = false; });
     TcxCustomDataController* controller = DataController();
@@ -805,23 +810,27 @@ void TcxDBDataProvider::AddNewRecord(bool append)
     if (!dataSet) return;
     inInsert_ = true;
     quelvo::sys::ScopeGuard reset([this] { inInsert_ = false; });
-    const auto add = [dataSet, append] { append ? dataSet->Append() : dataSet->Insert(); };
-    if (!DataSetInEditState()) {
-        add();
-        return;
+    if (DataSetInEditState()) {
+        if (!IsSmartRefresh() && dataSet->State() == hostlib::dsInsert) dataSet->CheckBrowseMode();
+        {
+            dataSet->DisableControls();
+            quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
+            if (IsSmartRefresh() && DataSetInEditState()) FinishSmartChange();
+        }
+        // The edit is posted before the insertion begins, so that its change
+        // is read before the new record joins the records.
+        if (DataSetInEditState()) dataSet->CheckBrowseMode();
     }
-    if (!IsSmartRefresh() && dataSet->State() == hostlib::dsInsert) dataSet->CheckBrowseMode();
-    {
-        dataSet->DisableControls();
-        quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
-        if (IsSmartRefresh() && DataSetInEditState()) FinishSmartChange();
-    }
-    add();
+    // So is a change held back inside the controller's update: the new
+    // record goes among the records the data set holds.
+    ApplyHeldChange();
+    append ? dataSet->Append() : dataSet->Insert();
 }
 
 void TcxDBDataProvider::Edit()
 {
     if (IsUnboundColumnMode()) return TcxCustomDataProvider::Edit();
+    ApplyHeldChange();
     if (DataSet()) DataSet()->Edit();
 }
 
@@ -1125,6 +1134,9 @@ void TcxDBDataProvider::LinkActiveChanged(bool active)
     TcxDBDataController* controller = DBDataController();
     // Default fields die with a closing data set: nothing may keep them.
     if (controller && !active) controller->UnbindDBFields();
+    // A controller leaving its data source as it goes away reads nothing:
+    // its rows may still be those of an update left open.
+    if (controller && controller->InDestroy()) return;
     // A detail reopening a shared query for its own key: the others keep
     // their rows rather than reopen it for theirs in turn.
     if (IsOtherProviderBusy()) return;
@@ -1174,7 +1186,11 @@ void TcxDBDataProvider::LinkDataSetChanged()
         return;
     }
     if (!DataSetInEditState()) {
-        if (IsSmartRefresh() && !held) {
+        // A record the application added or deleted through the data set
+        // itself is no record the controller tracks: every record is read.
+        const bool sameRecords = updatingRecordIndex_ != cxNullEditingRecordIndex || deletedFocusedRecordIndex_ != -1 ||
+                                 DataSet()->RecordCount() == DataController()->GetRecordCount();
+        if (IsSmartRefresh() && !held && sameRecords) {
             SmartDataChanged();
             DataScrolled(0);
         } else {
@@ -1201,7 +1217,15 @@ bool TcxDBDataProvider::AnotherHandlesChange()
 
 void TcxDBDataProvider::ApplyHeldChange()
 {
-    if (!changedWhileLocked_ || IsGridMode() || !DataSet() || DataSetInEditState()) return;
+    if (!changedWhileLocked_ || IsGridMode() || !DataSet()) return;
+    if (DataSetInEditState()) {
+        // A record the data set began inserting inside the update is the
+        // controller's inserting record from its end on; the rest is read
+        // with its post. The focus goes there as the update ends.
+        StartInsertingRecord();
+        DataScrolled(0);
+        return;
+    }
     changedWhileLocked_ = false;
     if (AnotherHandlesChange()) return;
     TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
@@ -1276,6 +1300,11 @@ void TcxDBDataProvider::SetUpdatingRecord(int recordIndex, bool inserting)
     if (!IsSmartRefresh() || recordIndex == cxNullEditingRecordIndex) return;
     updatingRecordIndex_ = recordIndex;
     updatingInserting_ = inserting;
+}
+
+void TcxDBDataProvider::TrackEditingRecord()
+{
+    if (IsEditing()) SetUpdatingRecord(EditingRecordIndex(), TcxCustomDataProvider::IsInserting());
 }
 
 void TcxDBDataProvider::ResetSmartRefresh()
@@ -2461,7 +2490,9 @@ bool TcxDBDataController::IsOtherDetailCreating() const
 
 bool TcxDBDataController::TryFocusRecord(int recordIndex)
 {
-    if (recordIndex < 0) return false;
+    // Inside an update the rows may still name records read before it
+    // changed them: one that is gone is not focused.
+    if (recordIndex < 0 || recordIndex >= GetRecordCount()) return false;
     TcxDBDataProvider& provider = DBProvider();
     if (!IsKeyNavigation()) {
         DataSet()->MoveBy(recordIndex - provider.CurrentRecordIndex());
@@ -2474,6 +2505,11 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
 
 void TcxDBDataController::UpdateFocused()
 {
+    // The provider's record is the cursor's before the focus is looked up
+    // again: a reload of the focused record then keeps the row it had.
+    if (DBProvider().IsSyncMode() && IsKeyNavigation() && !IsPattern() && !destroying_ && !IsDestroying() &&
+        !DBProvider().TcxCustomDataProvider::IsInserting())
+        DBProvider().SetCurrentRecordIndex(CursorRecordIndex());
     {
         BeginUpdate();
         quelvo::sys::ScopeGuard end([this] { EndUpdate(); });

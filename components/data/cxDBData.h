@@ -258,6 +258,7 @@ public:
     bool IsSmartRefresh() const;
     void SmartDataChanged();
     void ResetSmartRefresh();
+    void TrackEditingRecord();
     void SetUpdatingRecord(int recordIndex, bool inserting);
     int UpdatingRecordIndex() const { return updatingRecordIndex_; }
     void ForgetRecord(int recordIndex);
@@ -579,6 +580,7 @@ public:
     void Loaded() override;
     bool IsSequenced() const;
     bool IsLoaded() const { return loaded_; }
+    bool InDestroy() const { return destroying_; }
     void SetActivatedWhileLoading() { activatedWhileLoading_ = true; }
 
     virtual void DoDataSourceChanged() {}

@@ -109,5 +109,38 @@ TEST_P(DBBrackets, CallsAfterTheApplicationDeletesInsideTheBracketActOnWhatRemai
     }
 }
 
+// Focus calls after the controller's own deletion and insertion inside its
+// update: its rows still name records that are gone, which are not
+// focused (and nothing raises).
+TEST_P(DBBrackets, FocusCallsInsideTheBracketAfterItsOwnDeletionRaiseNothing)
+{
+    const int amount = controller->AddColumn("Amount");
+    controller->ChangeSorting(amount, soDescending);
+    ASSERT_TRUE(controller->ChangeFocusedRowIndex(0));
+    controller->BeginUpdate();
+    controller->DeleteFocused();
+    controller->Append();
+    EXPECT_NO_THROW(controller->ChangeFocusedRecordIndex(1));
+    for (int row = 0; row < 3; ++row) EXPECT_NO_THROW(controller->ChangeFocusedRowIndex(row));
+    EXPECT_NO_THROW(controller->EndUpdate());
+    EXPECT_EQ(controller->GetRecordCount(), customers->RecordCount());
+    EXPECT_EQ(NameOfKey(20), "<none>");
+}
+
+// An edit of an empty data set inserts: begun inside the update, the
+// record is the controller's inserting record once the update ends.
+TEST_P(DBBrackets, AnEditOfAnEmptyDataSetInsideTheBracketInserts)
+{
+    while (customers->RecordCount() > 0) customers->Delete();
+    ASSERT_EQ(controller->GetRecordCount(), 0);
+    controller->BeginUpdate();
+    controller->Edit();
+    controller->EndUpdate();
+    ASSERT_EQ(customers->State(), hostlib::dsInsert);
+    EXPECT_TRUE(controller->GetEditState().Contains(dceInsert));
+    EXPECT_EQ(controller->GetRecordCount(), 1);
+    EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->Provider().EditingRecordIndex());
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });

@@ -171,3 +171,27 @@ TEST_F(DBSmartRefresh, CollapsingAfterEditsAndAnAppendInAGroupedViewEnds)
     EXPECT_EQ(controller->GetValue(controller->GetRowInfo(row).RecordIndex, country), controller->GetValue(second, country));
     EXPECT_EQ(NameOfKey(customers->FieldByName("ID")->AsInteger()), Name(*controller, controller->GetFocusedRecordIndex(), name));
 }
+
+// Records the application adds or deletes through the data set itself are
+// none the controller tracks: they are read, smart refresh or not.
+TEST_F(DBSmartRefresh, ARecordTheApplicationDeletesLeavesTheRows)
+{
+    customers->SetRecNo(5);
+    customers->Delete();
+    EXPECT_EQ(controller->GetRecordCount(), 19);
+    EXPECT_EQ(NameOfKey(5), "<none>");
+    EXPECT_EQ(Name(*controller, controller->GetFocusedRecordIndex(), name), CurrentName());
+}
+
+// Turned on while a record is inserted, smart refresh reads that record
+// when it is posted: it gets its key.
+TEST_F(DBSmartRefresh, TurnedOnDuringAnInsertionItReadsThePostedRecord)
+{
+    controller->DataModeController().SetSmartRefresh(false);
+    controller->Append();
+    customers->FieldByName("Name")->SetAsString("Late");
+    controller->DataModeController().SetSmartRefresh(true);
+    controller->Post();
+    EXPECT_EQ(NameOfKey(21), "Late");
+    for (int r = 0; r < controller->GetRecordCount(); ++r) EXPECT_FALSE(controller->GetRecordId(r).IsNull());
+}
