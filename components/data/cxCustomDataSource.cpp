@@ -162,8 +162,13 @@ int TcxCustomDataProvider::IndexOfNewHandle(TcxDataRecordHandle recordHandle)
 {
     if (recordHandle == cxNullRecordHandle) return -1;
     const int index = customDataSource_->GetRecordIndexByHandle(recordHandle);
-    // A source that did not report its new record still gets it mapped.
-    return index != -1 ? index : customDataSource_->AddRecordHandle(recordHandle);
+    if (index != -1) return index;
+    // A source that did not report its new record still gets it mapped;
+    // one the application dropped again (from a handler of the reload it
+    // reported) is gone.
+    for (int i = customDataSource_->GetRecordCount() - 1; i >= 0; --i)
+        if (customDataSource_->GetRecordHandle(i) == recordHandle) return customDataSource_->AddRecordHandle(recordHandle);
+    return -1;
 }
 
 int TcxCustomDataProvider::AppendRecord()

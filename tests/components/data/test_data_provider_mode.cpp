@@ -263,6 +263,27 @@ TEST(DataProviderMode, AppendingAndDeletingGoToTheSource)
     EXPECT_EQ(b.source->GetRecordHandleByIndex(quiet), ListSource::kBase + 5);
 }
 
+// The application drops the new record again before the source returns it
+// (a handler of the reload's notices did): it is not mapped as a record.
+class DroppingSource : public ListSource {
+public:
+    TcxDataRecordHandle AppendRecord() override
+    {
+        const TcxDataRecordHandle handle = ListSource::AppendRecord();
+        DeleteRecord(handle);
+        return handle;
+    }
+};
+
+TEST(DataProviderMode, ANewRecordTheApplicationDroppedAgainIsNotMapped)
+{
+    Bound b(new DroppingSource);
+    EXPECT_EQ(b.dc->AppendRecord(), -1);
+    EXPECT_EQ(b.dc->GetRecordCount(), 3);
+    b.dc->InsertRecord(3);
+    EXPECT_EQ(b.dc->GetRecordCount(), 3);
+}
+
 TEST(DataProviderMode, InsertingAfterTheLastRecordAppendsToTheSource)
 {
     Bound b(new ListSource);
