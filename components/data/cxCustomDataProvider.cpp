@@ -312,7 +312,10 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
         ResetChanging();
         inserting_ = true;
     }
-    if (editing >= 0) controller_->ChangeFocusedRecordIndex(editing);
+    // The bracket's end delivered notices, whose handlers may have changed
+    // the records: the new record is where editing followed it, or gone.
+    if (editing >= 0 && IsEditing() && editingRecordIndex_ >= 0 && editingRecordIndex_ < controller_->GetRecordCount())
+        controller_->ChangeFocusedRecordIndex(editingRecordIndex_);
     controller_->DoAfterInsert();
 }
 

@@ -284,6 +284,26 @@ TEST(DataProviderMode, ANewRecordTheApplicationDroppedAgainIsNotMapped)
     EXPECT_EQ(b.dc->GetRecordCount(), 3);
 }
 
+// A handler of the notices the new record's reload delivers drops the
+// record the focus leaves: appending then neither fails nor focuses a
+// record that is not there.
+TEST(DataProviderMode, AppendingSurvivesAHandlerThatDropsTheRecordTheFocusLeaves)
+{
+    Bound b(new ListSource);
+    b.dc->ChangeFocusedRecordIndex(0);
+    bool dropped = false;
+    b.dc->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
+        auto* focus = hostlib::As<TcxFocusedRecordChangedInfo>(info);
+        if (dropped || !focus || focus->PrevFocusedRecordIndex < 0) return;
+        dropped = true;
+        b.dc->DeleteRecord(focus->PrevFocusedRecordIndex);
+    });
+    EXPECT_NO_THROW(b.dc->Append());
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(b.dc->GetRecordCount(), static_cast<int>(b.source->rows.size()));
+    EXPECT_LT(b.dc->GetFocusedRecordIndex(), b.dc->GetRecordCount());
+}
+
 TEST(DataProviderMode, InsertingAfterTheLastRecordAppendsToTheSource)
 {
     Bound b(new ListSource);
