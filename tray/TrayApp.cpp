@@ -377,6 +377,19 @@ void TrayApp::CheckRecord()
         TellProblem(kEventLockUnusable, record.lockProblem);
     if (!record.problem.empty())
         TellProblem(kEventRecordUnusable, record.problem);
+    // One run per user: the one that holds the lock now keeps the record,
+    // and this one ends, giving back what it lowered.
+    if (!record.otherRun.empty()) {
+        TellProblem(kEventOtherRun, record.otherRun);
+        ExitTray();
+        return;
+    }
+    // A record no later run would find cannot give anything back after a
+    // kill: nothing stays lowered meanwhile.
+    if (record.giveBack) {
+        for (std::size_t i = 0; i < watcher_.Processes().size(); ++i)
+            watcher_.RestoreProcess(watcher_.Processes()[i].get());
+    }
     if (record.notKept.empty() != notLoweringTold_)
         return;
     notLoweringTold_ = !record.notKept.empty();

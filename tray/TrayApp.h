@@ -66,6 +66,9 @@ inline constexpr const char* kEventRecordUnusable = "Record unusable";
 // The log's event text of a single-instance lock in the state folder that
 // could not be used; what was found and where it went is its name part.
 inline constexpr const char* kEventLockUnusable = "Lock unusable";
+// The log's event text of a run that leaves to another one that took its
+// lock; what happened is its name part.
+inline constexpr const char* kEventOtherRun = "Another run";
 // The event texts of a record of lowered processes that cannot be written
 // (nothing is lowered meanwhile) and of one written again; the name part
 // says why.

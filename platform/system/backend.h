@@ -102,6 +102,14 @@ struct JournalAdoption {
     // and where it went ("" when it could): told along with the record,
     // whose trust rests on the lock.
     std::string lockProblem;
+    // The record written so far is no longer where a later run looks for
+    // it (its folder became a link, or is gone for good): a run killed now
+    // would leave what it lowered lowered, so it gives that back at once.
+    bool giveBack = false;
+    // Another run took the lock this one held (it was removed, and taken
+    // before this one could take it again): this run leaves the record to
+    // it, gives back what it lowered and ends. Says so; "" while it holds.
+    std::string otherRun;
 };
 
 class SystemBackend {

@@ -126,6 +126,7 @@ public:
     int journalRetries = 0;
     int journalClosings = 0;
     JournalAdoption journalAdoption;  // what AdoptPriorityJournal answers
+    JournalAdoption journalRetry;     // what RetryPriorityJournal answers
     // While set, the record cannot be written: a class other than a
     // process's own is refused (ERROR_WRITE_FAULT), and adopting or
     // retrying the record answers this.
@@ -158,7 +159,9 @@ public:
     JournalAdoption RetryPriorityJournal() override
     {
         ++journalRetries;
-        return {0, {}, journalNotKept, {}};
+        JournalAdoption retry = journalRetry;
+        retry.notKept = journalNotKept;
+        return retry;
     }
     void ClosePriorityJournal() override { ++journalClosings; }
     std::string SelfExecutablePath() override { return selfPath_; }

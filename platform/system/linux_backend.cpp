@@ -107,25 +107,44 @@ bool MarkHeld(int fd)
     return ftruncate(fd, static_cast<off_t>(kHeldMark.size())) == 0;
 }
 
+// The per-user lock in the state folder: its file, and whether this run
+// holds it (and marked it held). Taken again in its place while the run
+// lasts, should it go.
+struct UserLock {
+    UniqueFd fd;
+    bool held = false;
+};
+
 class LinuxMutex final : public NamedMutexState {
 public:
-    // holdsUser: this run took the per-user lock, to be marked held.
-    LinuxMutex(UniqueFd session, std::shared_ptr<UniqueFd> user, bool holdsUser)
-        : session_(std::move(session)), user_(std::move(user)), holdsUser_(holdsUser)
+    LinuxMutex(UniqueFd session, std::shared_ptr<UserLock> user)
+        : session_(std::move(session)), user_(std::move(user))
     {
     }
     ~LinuxMutex() override
     {
-        if (holdsUser_ && user_ && user_->Valid()) (void)ftruncate(user_->Get(), 0);
+        if (user_->held && user_->fd.Valid()) (void)ftruncate(user_->fd.Get(), 0);
     }
     LinuxMutex(const LinuxMutex&) = delete;
     LinuxMutex& operator=(const LinuxMutex&) = delete;
 
 private:
     UniqueFd session_;  // closing them drops the locks
-    std::shared_ptr<UniqueFd> user_;
-    bool holdsUser_ = false;
+    std::shared_ptr<UserLock> user_;
 };
+
+// The state folder opened as it stands at its place, never through a link;
+// invalid when it cannot be, or is not a folder of this user's.
+UniqueFd OpenStateFolder(const std::string& path)
+{
+    UniqueFd folder(open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st{};
+    if (folder.Valid() && (fstat(folder.Get(), &st) != 0 || st.st_uid != geteuid())) folder.Reset();
+    return folder;
+}
+
+// Whether two entries are one file.
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // Names may hold any character: keep the harmless ones, escape the rest.
 std::string Escaped(const std::string& name)
@@ -376,47 +395,66 @@ public:
         bool sessionTaken = false;
         if (const DWORD error = LockFile(folder.path + "/" + file, session, sessionTaken); error != ERROR_SUCCESS)
             return error;
-        UniqueFd user;
+        auto user = std::make_shared<UserLock>();
         bool userTaken = false;
-        // Without a usable state folder the session's lock is all there is.
+        const std::string userFile = (file + "@" + Escaped(HostName())).substr(0, 250);
+        // Without a usable state folder the session's lock is all there is,
+        // until the record finds one (see KeepLockAndFolder).
         if (const RuntimeFolderResult state = StateFolder()) {
-            const std::string userFile = (file + "@" + Escaped(HostName())).substr(0, 250);
-            if (!TakeUserLock(state.path + "/" + userFile, user, userTaken, lockProblem_)) user.Reset();
-            userLockFile_ = userFile;
+            if (!TakeUserLock(state.path + "/" + userFile, user->fd, userTaken, lockProblem_)) user->fd.Reset();
         }
         alreadyExists = sessionTaken || userTaken;
-        const bool holdsUser = user.Valid() && !userTaken;
-        auto shared = std::make_shared<UniqueFd>(std::move(user));
-        if (holdsUser) {
-            lastHolderEndedAbruptly_ = WasHeld(shared->Get());
+        user->held = user->fd.Valid() && !userTaken;
+        if (user->held) {
+            lastHolderEndedAbruptly_ = WasHeld(user->fd.Get());
             // Marked again by the record of lowered processes until it is.
-            heldLock_ = shared;
-            MarkHeld(shared->Get());
+            MarkHeld(user->fd.Get());
         }
-        mutex = std::make_unique<LinuxMutex>(std::move(session), std::move(shared), holdsUser);
+        if (!alreadyExists) {
+            heldLock_ = user;
+            userLockFile_ = userFile;
+        }
+        mutex = std::make_unique<LinuxMutex>(std::move(session), std::move(user));
         return ERROR_SUCCESS;
     }
 
     JournalAdoption AdoptPriorityJournal() override
     {
         const RuntimeFolderResult state = StateFolder();
-        journalNeedsFolder_ = !state;
-        JournalAdoption adopted = state ? AdoptJournalIn(state.path) : KeepNoLinuxPriorityJournal(state.error);
+        UniqueFd folder = state ? OpenStateFolder(state.path) : UniqueFd();
+        journalNeedsFolder_ = !folder.Valid();
+        JournalAdoption adopted;
+        if (folder.Valid()) {
+            fstat(folder.Get(), &journalFolder_);
+            adopted = AdoptJournalIn(state.path, std::move(folder));
+        } else {
+            adopted = KeepNoLinuxPriorityJournal(state ? "state folder " + state.path + ": " + std::strerror(errno)
+                                                       : state.error);
+        }
         adopted.lockProblem = std::exchange(lockProblem_, {});
         return adopted;
     }
     JournalAdoption RetryPriorityJournal() override
     {
-        // A state folder removed meanwhile is made again, as at the start,
-        // with the lock in it, before the record is written there again.
-        if (!journalNeedsFolder_) {
-            std::string notKept = RetryLinuxPriorityJournal([this] { MakeStateFolderAgain(); });
-            return {0, {}, std::move(notKept), std::exchange(lockProblem_, {})};
+        JournalAdoption result;
+        if (journalNeedsFolder_) {
+            // A state folder that can be used now gets its record adopted,
+            // as at the start.
+            if (!StateFolder()) {
+                result.restored = -1;
+                result.notKept = RetryLinuxPriorityJournal();
+                return result;
+            }
+            result = AdoptPriorityJournal();
         }
-        // A state folder that can be used now gets its record adopted, as at
-        // the start.
-        if (!StateFolder()) return {-1, {}, RetryLinuxPriorityJournal(), {}};
-        return AdoptPriorityJournal();
+        // The lock and the folder first: the record is written only where
+        // this run holds the lock.
+        if (!journalNeedsFolder_) KeepLockAndFolder(result);
+        if (result.otherRun.empty()) result.notKept = RetryLinuxPriorityJournal();
+        else result.notKept = result.otherRun;
+        if (!lockProblem_.empty()) result.lockProblem = std::exchange(lockProblem_, {});
+        result.giveBack = !result.notKept.empty() && !LinuxPriorityJournalInPlace();
+        return result;
     }
     void ClosePriorityJournal() override
     {
@@ -504,33 +542,77 @@ public:
     }
 
 private:
-    JournalAdoption AdoptJournalIn(const std::string& folder)
+    static std::string JournalName() { return "lowered@" + Escaped(HostName()); }
+
+    JournalAdoption AdoptJournalIn(const std::string& path, UniqueFd folder)
     {
         // Process ids belong to this machine, whatever shares the home folder.
         // The lock's mark tells the next run whether this one ended the
         // regular way: until it is written, the record counts as not kept.
-        return AdoptLinuxPriorityJournal(folder + "/lowered@" + Escaped(HostName()),
-                                         std::exchange(lastHolderEndedAbruptly_, false),
+        return AdoptLinuxPriorityJournal(path + "/" + JournalName(), std::exchange(lastHolderEndedAbruptly_, false),
                                          [lock = heldLock_] {
-                                             const std::shared_ptr<UniqueFd> fd = lock.lock();
-                                             return !fd || !fd->Valid() || MarkHeld(fd->Get());
-                                         });
+                                             const std::shared_ptr<UserLock> user = lock.lock();
+                                             return !user || !user->held || MarkHeld(user->fd.Get());
+                                         },
+                                         std::move(folder));
     }
 
-    void MakeStateFolderAgain()
+    // Keeps this run's lock and record where another run of the user's
+    // looks for them, whatever happened to them since the last try: a lock
+    // removed (or never had) is taken again, a state folder made again (or
+    // another put at its place) gets the lock and the record. A folder that
+    // became a link, or cannot be used, is left alone: the record says why
+    // it cannot be written. When another run took the lock meanwhile,
+    // otherRun says so and the record is left to it.
+    void KeepLockAndFolder(JournalAdoption& result)
     {
+        const std::shared_ptr<UserLock> user = heldLock_.lock();
+        if (!user) return;
         const RuntimeFolderResult state = StateFolder();
-        const std::shared_ptr<UniqueFd> held = heldLock_.lock();
-        struct stat st{};
-        if (!state || !held || !held->Valid() || fstat(held->Get(), &st) != 0 || st.st_nlink > 0) return;
-        // The lock held went with its folder: a run of another session
-        // would not see it. Taken again in the new folder where nobody
-        // else has, and marked held as at the start.
+        struct stat now{};
+        if (!state || lstat(state.path.c_str(), &now) != 0) return;
+        const std::string lockPath = state.path + "/" + userLockFile_;
+        if (!SameFile(now, journalFolder_)) {
+            UniqueFd folder = OpenStateFolder(state.path);
+            if (!folder.Valid() || !TakeLockAgain(*user, lockPath, result)) return;
+            fstat(folder.Get(), &journalFolder_);
+            MoveLinuxPriorityJournal(state.path + "/" + JournalName(), std::move(folder));
+            return;
+        }
+        struct stat held{};
+        struct stat there{};
+        if (user->held && fstat(user->fd.Get(), &held) == 0 && lstat(lockPath.c_str(), &there) == 0 &&
+            SameFile(held, there))
+            return;
+        TakeLockAgain(*user, lockPath, result);
+    }
+
+    // Takes the lock at its place for this run, marked held; false when
+    // another run holds it there (otherRun says so, and the record is left
+    // to that run). A lock that cannot be had at all is tried again later.
+    bool TakeLockAgain(UserLock& user, const std::string& path, JournalAdoption& result)
+    {
         UniqueFd again;
         bool taken = false;
-        if (!TakeUserLock(state.path + "/" + userLockFile_, again, taken, lockProblem_) || taken) return;
-        *held = std::move(again);
-        MarkHeld(held->Get());
+        std::string problem;
+        if (!TakeUserLock(path, again, taken, problem)) {
+            // Said once, not at every try.
+            if (problem != lastLockProblem_) lockProblem_ = problem;
+            lastLockProblem_ = problem;
+            return true;
+        }
+        lastLockProblem_.clear();
+        if (!problem.empty()) lockProblem_ = problem;
+        if (taken) {
+            result.otherRun = "another run of this program took the lock " + path +
+                              " this run held: this run ends, and leaves the record of lowered processes to it";
+            DropLinuxPriorityJournal(result.otherRun);
+            return false;
+        }
+        user.fd = std::move(again);
+        user.held = true;
+        MarkHeld(user.fd.Get());
+        return true;
     }
 
     // Documents and addresses go to the desktop's opener, which is never
@@ -557,8 +639,12 @@ private:
     bool lastHolderEndedAbruptly_ = false;
     // The per-user lock this run holds, while it does, and its file's name
     // in the state folder.
-    std::weak_ptr<UniqueFd> heldLock_;
+    std::weak_ptr<UserLock> heldLock_;
     std::string userLockFile_;
+    // The state folder the record is kept in, as it was when it went there.
+    struct stat journalFolder_{};
+    // Why the lock could not be taken again at the last try, once told.
+    std::string lastLockProblem_;
     // Why the lock found in the state folder could not be used; told to
     // the adoption of the record once.
     std::string lockProblem_;

@@ -274,12 +274,24 @@ Journal ParseJournal(const std::string& text, int& unreadable)
     return entries;
 }
 
+// The folder part of a record's path, and its name there.
+std::string FolderPart(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+std::string NamePart(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
 struct PriorityMemory {
     std::mutex mutex;
     std::map<PriorityKey, SavedPriority> byProcess;
     // A record is kept: a change it cannot hold is not made.
     bool kept = false;
     std::string journal;  // the file kept up to date; "" while there is none
+    // The folder the record is kept in, as it was when the record went
+    // there: written only through it, and only while its path still names
+    // it (invalid: no such check).
+    UniqueFd folder;
     std::string notKept;  // why the record could not be written last time; "" when it was
     // Marks this program's lock as held by a run (see AdoptLinuxPriorityJournal).
     std::function<bool()> markHeld;
@@ -294,6 +306,32 @@ struct PriorityMemory {
         });
     }
 
+    // Whether the record's path still leads to the folder it was kept in:
+    // a folder replaced by a link (or by another folder, or removed) is
+    // not where this run's record is, and never written through. why says
+    // what stands there instead.
+    bool FolderInPlace(std::string* why = nullptr) const
+    {
+        if (!folder.Valid()) return true;
+        const std::string path = FolderPart(journal);
+        struct stat now{};
+        struct stat held{};
+        if (lstat(path.c_str(), &now) != 0) {
+            if (why != nullptr) *why = "its folder " + path + " is gone";
+            return false;
+        }
+        if (fstat(folder.Get(), &held) == 0 && S_ISDIR(now.st_mode) && now.st_dev == held.st_dev &&
+            now.st_ino == held.st_ino)
+            return true;
+        if (why != nullptr)
+            *why = "its folder " + path + " is " +
+                   (S_ISDIR(now.st_mode) ? std::string("another folder now") : FileKindName(now.st_mode) + std::string(" now"));
+        return false;
+    }
+
+    // Whether the record stands where a later run looks for it.
+    bool InPlace() const { return !journal.empty() && FolderInPlace() && EntryExists(journal); }
+
     // Rewritten whole and atomically after every change, so that whatever
     // ends this program, the file tells what it had lowered. False, with
     // notKept saying why, when it could not be.
@@ -303,10 +341,16 @@ struct PriorityMemory {
         if (journal.empty()) return false;  // notKept said why when it was adopted
         std::string why;
         if (!marked) marked = !markHeld || markHeld();
-        if (!marked)
+        if (!marked) {
             why = std::string("its lock cannot be marked held: ") + std::strerror(errno);
-        else
-            ReplaceFileContents(journal, JournalText(byProcess), &why);
+        } else if (FolderInPlace(&why)) {
+            // Through the folder held: whatever its path names by the time
+            // the file is renamed into place is never written through.
+            const std::string through = folder.Valid()
+                                            ? "/proc/self/fd/" + std::to_string(folder.Get()) + "/" + NamePart(journal)
+                                            : journal;
+            ReplaceFileContents(through, JournalText(byProcess), &why);
+        }
         notKept = why.empty() ? std::string() : "the record of lowered processes " + journal + " cannot be written (" + why + ")";
         return notKept.empty();
     }
@@ -659,7 +703,7 @@ std::string SetAsideUnusable(const std::string& path)
 }
 
 JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd,
-                                          std::function<bool()> markHeld)
+                                          std::function<bool()> markHeld, UniqueFd folder)
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
@@ -708,6 +752,7 @@ JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbr
     memory.markHeld = std::move(markHeld);
     memory.marked = false;
     memory.journal = keep ? path : std::string();
+    memory.folder = std::move(folder);
     if (!keep) memory.notKept = "the record of lowered processes " + path + " cannot be used nor moved aside";
     memory.Write();
     result.notKept = memory.notKept;
@@ -720,21 +765,50 @@ JournalAdoption KeepNoLinuxPriorityJournal(const std::string& why)
     std::lock_guard lock(memory.mutex);
     memory.kept = true;
     memory.journal.clear();
+    memory.folder.Reset();
     memory.notKept = "no record of lowered processes can be kept: " + why;
-    return {-1, {}, memory.notKept, {}};
+    JournalAdoption result;
+    result.restored = -1;
+    result.notKept = memory.notKept;
+    return result;
 }
 
-std::string RetryLinuxPriorityJournal(const std::function<void()>& beforeWriting)
+std::string RetryLinuxPriorityJournal()
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
-    // A record removed meanwhile is written again at once: what it lists
-    // must outlast a kill of this run.
-    const bool gone = !memory.journal.empty() && !EntryExists(memory.journal);
-    if (!memory.kept || (memory.notKept.empty() && !gone)) return {};
-    if (beforeWriting) beforeWriting();
+    // A record removed meanwhile (or its folder, or one whose folder is no
+    // longer at its place) is written again at once: what it lists must
+    // outlast a kill of this run.
+    if (!memory.kept || (memory.notKept.empty() && memory.InPlace())) return {};
     memory.Write();
     return memory.notKept;
+}
+
+void MoveLinuxPriorityJournal(const std::string& path, UniqueFd folder)
+{
+    PriorityMemory& memory = Memory();
+    std::lock_guard lock(memory.mutex);
+    if (!memory.kept) return;
+    memory.journal = path;
+    memory.folder = std::move(folder);
+}
+
+void DropLinuxPriorityJournal(const std::string& why)
+{
+    PriorityMemory& memory = Memory();
+    std::lock_guard lock(memory.mutex);
+    if (!memory.kept) return;
+    memory.journal.clear();
+    memory.folder.Reset();
+    memory.notKept = why;
+}
+
+bool LinuxPriorityJournalInPlace()
+{
+    PriorityMemory& memory = Memory();
+    std::lock_guard lock(memory.mutex);
+    return !memory.kept || memory.InPlace();
 }
 
 int ReadPriorityJournalText(const std::string& text, std::string& written)
@@ -748,8 +822,16 @@ void CloseLinuxPriorityJournal()
 {
     PriorityMemory& memory = Memory();
     std::lock_guard lock(memory.mutex);
-    if (!memory.journal.empty()) unlink(memory.journal.c_str());
+    // Removed only where this run kept it: never through a folder that
+    // became a link, nor another run's in a folder put in its place.
+    if (!memory.journal.empty() && memory.FolderInPlace()) {
+        if (memory.folder.Valid())
+            unlinkat(memory.folder.Get(), NamePart(memory.journal).c_str(), 0);
+        else
+            unlink(memory.journal.c_str());
+    }
     memory.journal.clear();
+    memory.folder.Reset();
     memory.kept = false;
     memory.notKept.clear();
     memory.markHeld = nullptr;

@@ -17,8 +17,10 @@ namespace quelvo::sys {
 // killed or crashed, so a missing record is one that was removed since.
 // markHeld, when given, marks the program's lock as held by a run; until
 // it has once, the record counts as not written.
+// folder, when given, is the folder at the path's place, opened then: the
+// record is written only through it, and only while the path names it.
 JournalAdoption AdoptLinuxPriorityJournal(const std::string& path, bool afterAbruptEnd,
-                                          std::function<bool()> markHeld = {});
+                                          std::function<bool()> markHeld = {}, UniqueFd folder = {});
 // Moves an unusable file of the state folder out of the way under a name
 // of its own (".unusable", then ".unusable.2" and so on), never over
 // another file; the new name, or "" when it had to stay.
@@ -27,10 +29,19 @@ std::string SetAsideUnusable(const std::string& path);
 // have to hold is refused, and why says why.
 JournalAdoption KeepNoLinuxPriorityJournal(const std::string& why);
 // Writes the record again when it could not be written last time, or when
-// it was removed meanwhile (its folder too, perhaps), after beforeWriting
-// (when given) prepared its place; why it still cannot be, "" once it is
-// written (or none is kept).
-std::string RetryLinuxPriorityJournal(const std::function<void()>& beforeWriting = {});
+// it is no longer at its place (removed, its folder too perhaps, or its
+// folder replaced); why it still cannot be, "" once it is written (or none
+// is kept).
+std::string RetryLinuxPriorityJournal();
+// The record goes to a folder made again (or put) at its place, opened
+// now; the next retry writes it there.
+void MoveLinuxPriorityJournal(const std::string& path, UniqueFd folder);
+// Another run keeps the record now: this one writes and removes nothing
+// any more, and refuses every class the record would have to hold.
+void DropLinuxPriorityJournal(const std::string& why);
+// Whether the record written stands where a later run looks for it (true
+// when none is kept).
+bool LinuxPriorityJournalInPlace();
 void CloseLinuxPriorityJournal();
 // A record's text as a later run reads it: what it holds, written again in
 // the record's own form, and the count of lines it could not read.

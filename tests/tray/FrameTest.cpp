@@ -518,6 +518,51 @@ TEST_F(Frame, ARecordThatCannotBeWrittenStopsLoweringSaysSoOnceAndResumes)
     EXPECT_NE(ReadLog().find(" -> Lowering again | "), std::string::npos) << ReadLog();
 }
 
+// A record no later run would find (its folder became a link) gives back
+// at once what it lists, and lowers nothing until it is kept again; a run
+// whose lock another run took gives back what it lowered and ends.
+class FrameLosingItsRecord : public TrayFixture, public testing::WithParamInterface<bool> {};
+
+TEST_P(FrameLosingItsRecord, LeavesNothingLowered)
+{
+    const bool otherRun = GetParam();
+    WriteSettings("[Settings]\nLogging=1\nCpuTriggerHigh=50\nCpuSmoothing=0\nCpuMinInterval=1\n");
+    fake.AddProcess(20, "/usr/bin/hog");
+    Start();
+    Tick();
+    fake.AddCpuTime(20, 1000);
+    Tick();
+    ASSERT_EQ(ClassOf(20), kFrameLow);
+    const std::string why = otherRun ? "another run of this program took the lock /state/mutex.x@host"
+                                     : "the record of lowered processes /state/lowered@host cannot be written "
+                                       "(its folder /state is a symbolic link now)";
+    fake.journalNotKept = why;
+    fake.journalRetry.giveBack = true;
+    if (otherRun)
+        fake.journalRetry.otherRun = why;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3 && !App().ExitRequested(); ++i) {
+        fake.AddCpuTime(20, 1000);
+        Tick();
+    }
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(ClassOf(20), kFrameNormal) << "given back at once, not lowered again";
+    EXPECT_NE(ReadLog().find(" -> Restoring Process Priority | hog\n"), std::string::npos) << ReadLog();
+    EXPECT_EQ(App().ExitRequested(), otherRun);
+    if (otherRun) {
+        EXPECT_NE(printed.find("Quelvo: " + why + "\n"), std::string::npos) << printed;
+        EXPECT_NE(ReadLog().find(" -> Another run | " + why + "\n"), std::string::npos) << ReadLog();
+    } else {
+        EXPECT_NE(printed.find("Quelvo: Not lowering: " + why), std::string::npos) << printed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Frame, FrameLosingItsRecord, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return info.param ? "ToAnotherRun" : "ToALink";
+                         });
+
+
 TEST_F(Frame, KillRuleGraceIsServedFromTheLoop)
 {
     WriteSettings("[Rules]\nRuleStrings=stubborn?Force Kill|QuelvoTray.exe?Force Kill\n");

@@ -478,6 +478,72 @@ TEST_F(LiveFaults, AStateFolderRemovedWhileRunningIsMadeAgainWithTheRecord)
     ::kill(burner, SIGKILL);
 }
 
+// The lock of the state folder removed by hand while the tray runs is
+// taken again at once: a tray of another session then still ends at its
+// start, and the one running keeps the record, so that after a kill -9 the
+// next tray gives back what it lowered.
+TEST_F(LiveFaults, ALockRemovedByHandIsTakenAgainSoATrayOfAnotherSessionEnds)
+{
+    Installation at(base_, "a");
+    const pid_t burner = StartBurner();
+    const pid_t first = StartTrayBesideBurner(at, burner);
+    ExpectLowered(burner, at);
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path lock = StateFolderOf(at) / ("mutex.Bellwick_Quelvo_Mutex@" + HostPart());
+    ASSERT_EQ(ReadFile(lock), "held\n");
+    fs::remove(lock);
+    EXPECT_TRUE(WaitFor([&] { return ReadFile(lock) == "held\n"; }, 20s)) << "the lock is not taken again";
+    fs::create_directory(base_ / "ssh-runtime");
+    fs::permissions(base_ / "ssh-runtime", fs::perms::owner_all);
+    const pid_t ssh = StartTray(at, at.Environment((base_ / "ssh-runtime").string()));
+    const int ended = WaitExit(ssh, 15s);
+    EXPECT_EQ(ended, 0) << "a second tray runs";
+    if (ended >= 0) Forget(ssh);
+    EXPECT_TRUE(Running(first));
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
+    Forget(first);
+    ASSERT_EQ(NiceOf(burner), 19);
+    ::kill(burner, SIGUSR1);  // idle from now on
+    StartRunningTray(at);
+    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    ::kill(burner, SIGKILL);
+}
+
+// A state folder moved elsewhere and replaced by a link to it while the
+// tray runs: the record is never written through the link, and as no later
+// tray would find it there (each refuses the link), what it lists is given
+// back at once and nothing is lowered meanwhile, so a kill -9 leaves nothing
+// lowered behind.
+TEST_F(LiveFaults, AStateFolderReplacedByALinkIsNotWrittenThroughAndLeavesNothingLowered)
+{
+    Installation at(base_, "a");
+    const pid_t burner = StartBurner();
+    const pid_t first = StartTrayBesideBurner(at, burner);
+    ExpectLowered(burner, at);
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(RecordLists(at, burner));
+    const fs::path moved = at.Folder() / "moved-state";
+    const fs::path record = moved / ("lowered@" + HostPart());
+    fs::rename(StateFolderOf(at), moved);
+    fs::create_directory_symlink(moved, StateFolderOf(at));
+    const std::string left = ReadFile(record);
+    EXPECT_TRUE(WaitFor([&] { return NiceOf(burner) == live::StartingNice(); }, 20s))
+        << "left lowered: nice " << NiceOf(burner) << "\n" << at.Log();
+    EXPECT_TRUE(at.WaitLogged(" -> Not lowering | the record of lowered processes " + StateFolderOf(at).string() +
+                              "/lowered@" + HostPart() + " cannot be written (its folder " +
+                              StateFolderOf(at).string() + " is a symbolic link now)"))
+        << at.Log();
+    std::this_thread::sleep_for(3s);  // the burner burns on: not lowered again
+    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    EXPECT_EQ(ReadFile(record), left) << "written through the link";
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
+    Forget(first);
+    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    ::kill(burner, SIGKILL);
+}
+
 // An empty settings file, or one of another program, holds no settings:
 // the tray says so on standard error, in the configurator's words.
 TEST_F(LiveFaults, SettingsThatHoldNoneAreSaid)

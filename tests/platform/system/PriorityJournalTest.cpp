@@ -333,6 +333,127 @@ TEST_F(PriorityJournal, AStateFolderRemovedMeanwhileIsMadeAgainWithTheRecordAndT
     Lower(lowered.Pid(), NORMAL_PRIORITY_CLASS);
 }
 
+// A lock removed while a run holds it is taken again at the next try,
+// marked held, so a run of another session still finds it held; when
+// another run took it first, this one is told so, leaves the record to
+// that run (neither writes nor removes it again) and refuses to lower.
+TEST_F(PriorityJournal, ALockRemovedMeanwhileIsTakenAgainOrLeftToTheRunThatTookIt)
+{
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    const std::string name = "QuelvoLockRemoved";
+    const std::string lock = state_.File("quelvo/mutex." + name + "@") + host;
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+    ASSERT_NE(mutex, nullptr);
+    ASSERT_EQ(sys::AdoptPriorityJournal().notKept, "");
+    Child lowered({HelperPath(), "sleep"});
+    Child refused({HelperPath(), "sleep"});
+    Lower(lowered.Pid(), IDLE_PRIORITY_CLASS);
+    const auto heldByAnother = [&lock] {
+        const int other = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+        const bool held = other >= 0 && flock(other, LOCK_EX | LOCK_NB) != 0;
+        if (other >= 0) close(other);
+        return held;
+    };
+
+    std::filesystem::remove(lock);
+    sys::JournalAdoption retried = sys::RetryPriorityJournal();
+    EXPECT_EQ(retried.notKept, "");
+    EXPECT_EQ(retried.otherRun, "");
+    EXPECT_FALSE(retried.giveBack);
+    EXPECT_EQ(Read(lock), "held\n");
+    EXPECT_TRUE(heldByAnother()) << "taken again";
+
+    // Removed again, and another run takes it before this one tries.
+    std::filesystem::remove(lock);
+    const int theirs = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_EQ(flock(theirs, LOCK_EX | LOCK_NB), 0);
+    std::ofstream(file_, std::ios::binary) << EmptyRecord();  // the other run's record
+    retried = sys::RetryPriorityJournal();
+    EXPECT_EQ(retried.otherRun.rfind("another run of this program took the lock " + lock + " this run held", 0), 0u)
+        << retried.otherRun;
+    EXPECT_EQ(retried.notKept, retried.otherRun);
+    EXPECT_TRUE(retried.giveBack);
+    HANDLE process = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(refused.Pid()));
+    ASSERT_NE(process, nullptr);
+    EXPECT_FALSE(SetPriorityClass(process, IDLE_PRIORITY_CLASS)) << "nothing is lowered without a record";
+    EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+    CloseHandle(process);
+    Lower(lowered.Pid(), NORMAL_PRIORITY_CLASS);  // giving back needs none
+    EXPECT_EQ(NiceOf(lowered.Pid()), 0);
+    sys::ClosePriorityJournal();
+    CloseHandle(mutex);
+    EXPECT_EQ(Read(file_), EmptyRecord()) << "the other run's record is left as it is";
+    EXPECT_EQ(Read(lock), "") << "never marked by this run";
+    close(theirs);
+}
+
+// A state folder replaced by a link while a run keeps its record there (the
+// folder moved elsewhere and linked back, or a link to another folder) is
+// never written through: the record is not kept, which the retry says, and
+// it is no longer where a later run looks (which refuses the link), so
+// the run is told to give back what it lowered. Nothing is lowered
+// meanwhile; nothing behind the link is written or removed. Once a folder
+// can be made at its place again, the record and the lock go there.
+TEST_F(PriorityJournal, AStateFolderThatBecameALinkIsNeverWrittenThrough)
+{
+    char host[256] = {};
+    gethostname(host, sizeof(host) - 1);
+    const std::string name = "QuelvoFolderLinked";
+    const std::string folder = state_.File("quelvo");
+    const std::string lock = folder + "/mutex." + name + "@" + host;
+    for (const bool moved : {true, false}) {
+        SCOPED_TRACE(moved ? "moved and linked back" : "a link to another folder");
+        HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
+        ASSERT_NE(mutex, nullptr);
+        ASSERT_EQ(sys::AdoptPriorityJournal().notKept, "");
+        Child lowered({HelperPath(), "sleep"});
+        Child refused({HelperPath(), "sleep"});
+        Lower(lowered.Pid(), IDLE_PRIORITY_CLASS);
+        const std::string target = state_.File(moved ? "moved" : "another");
+        if (moved) {
+            std::filesystem::rename(folder, target);
+        } else {
+            std::filesystem::create_directory(target);
+            std::filesystem::remove_all(folder);
+        }
+        std::filesystem::create_directory_symlink(target, folder);
+        const auto listing = [&target] {
+            std::map<std::string, std::string> files;
+            for (const auto& entry : std::filesystem::directory_iterator(target))
+                if (entry.is_regular_file()) files[entry.path().filename().string()] = Read(entry.path().string());
+            return files;
+        };
+        const auto before = listing();
+
+        const sys::JournalAdoption retried = sys::RetryPriorityJournal();
+        EXPECT_NE(retried.notKept.find("(its folder " + folder + " is a symbolic link now)"), std::string::npos)
+            << retried.notKept;
+        EXPECT_TRUE(retried.giveBack);
+        EXPECT_EQ(retried.otherRun, "");
+        HANDLE process = OpenProcess(PROCESS_SET_INFORMATION, FALSE, static_cast<DWORD>(refused.Pid()));
+        ASSERT_NE(process, nullptr);
+        EXPECT_FALSE(SetPriorityClass(process, IDLE_PRIORITY_CLASS));
+        EXPECT_EQ(GetLastError(), ERROR_WRITE_FAULT);
+        CloseHandle(process);
+        Lower(lowered.Pid(), NORMAL_PRIORITY_CLASS);
+        EXPECT_EQ(NiceOf(lowered.Pid()), 0);
+        EXPECT_EQ(listing(), before) << "nothing written behind the link";
+
+        // The link gone: a folder of its own again, with the record and the lock.
+        std::filesystem::remove(folder);
+        const sys::JournalAdoption again = sys::RetryPriorityJournal();
+        EXPECT_EQ(again.notKept, "");
+        EXPECT_FALSE(again.giveBack);
+        EXPECT_EQ(Read(file_), EmptyRecord());
+        EXPECT_EQ(Read(lock), "held\n");
+        sys::ClosePriorityJournal();
+        CloseHandle(mutex);
+        EXPECT_EQ(listing(), before) << "nothing removed behind the link";
+        std::filesystem::remove_all(target);
+    }
+}
+
 // A record that cannot be written (a read-only or full state folder) keeps
 // every class from being given that it would have to hold: nothing is
 // lowered that a later run could not give back. Giving back needs no
