@@ -42,30 +42,37 @@ TEST_F(TheRuleList, ARightClickOnARowOpensTheMenuWhoseDeleteRemovesTheRule)
     EXPECT_TRUE(SettingsShow("RuleStrings=b.exe?Force Low"));
 }
 
-TEST_F(TheRuleList, ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAddsAnIgnoreRule)
+// The dialog starts with the keyboard in its name field, the name left
+// from last time selected: what the user types replaces it.
+TEST_F(TheRuleList, ARightClickOnItsEmptyPartOpensTheMenuWhoseAddRuleAddsTheTypedName)
 {
     std::filesystem::create_directory(folder_.File("x"));
-    const std::string app = folder_.Write("x/tool.exe", "");
+    const std::string app = folder_.Write("x/burnbin", "");
     Write("Quelvo.ini", RoomyWindow(Page::Configuration));
     ASSERT_TRUE(OpenWindow());
     const ListView list = List();
     ASSERT_TRUE(list.Found()) << "no rule list shown";
 
-    desktop_.Click(list.Body().Center(), 3);
-    const Window menu = WaitPopup();
-    ASSERT_NE(menu, 0u) << "no menu";
-    ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; })) << "\"&Add Rule\" and \"&Delete Rule\"";
-    ASSERT_TRUE(ClickPopupLine(menu, 0));
-    const Window dialog = WaitDialog();
-    ASSERT_NE(dialog, 0u) << "no open dialog";
-    EXPECT_EQ(desktop_.Title(dialog), "Select Application File");
-    // The file's name typed into the dialog's name field, and Enter.
-    desktop_.Click(desktop_.Geometry(dialog).At(150, 229));
-    desktop_.Type(app);
-    desktop_.Keys("Return");
-    EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(dialog); })) << "the dialog stays";
+    const auto addRule = [&](const std::string& typed) {
+        desktop_.Click(list.Body().Center(), 3);
+        const Window menu = WaitPopup();
+        ASSERT_NE(menu, 0u) << "no menu";
+        ASSERT_TRUE(WaitFor([&] { return PopupLines(menu).size() == 2u; })) << "\"&Add Rule\" and \"&Delete Rule\"";
+        ASSERT_TRUE(ClickPopupLine(menu, 0));
+        const Window dialog = WaitDialog();
+        ASSERT_NE(dialog, 0u) << "no open dialog";
+        EXPECT_EQ(desktop_.Title(dialog), "Select Application File");
+        desktop_.Type(typed);
+        desktop_.Keys("Return");
+        EXPECT_TRUE(WaitFor([&] { return !desktop_.Mapped(dialog); })) << "the dialog stays";
+    };
+    ASSERT_NO_FATAL_FAILURE(addRule(app));
     EXPECT_TRUE(WaitFor([&] { return List().rows.size() == 1; })) << "no row shown";
-    EXPECT_TRUE(SettingsShow("RuleStrings=tool.exe?Ignore"));
+    EXPECT_TRUE(SettingsShow("RuleStrings=burnbin?Ignore"));
+    // Again: the dialog opens in that file's folder with its name.
+    ASSERT_NO_FATAL_FAILURE(addRule("My Tool.exe"));
+    EXPECT_TRUE(WaitFor([&] { return List().rows.size() == 2; })) << "no second row shown";
+    EXPECT_TRUE(SettingsShow("RuleStrings=burnbin?Ignore|My Tool.exe?Ignore")) << Read("Quelvo.ini");
 }
 
 class TheRuleListPickedInEveryWay : public Scenario, public testing::WithParamInterface<Pick> {};

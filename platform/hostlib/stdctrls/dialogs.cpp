@@ -213,6 +213,12 @@ void TFileDialogForm::Setup(const TOpenDialog& dialog)
     OpenFolder(start.string());
 }
 
+void TFileDialogForm::DoShow()
+{
+    if (nameEdit_->CanFocus()) SetActiveControl(nameEdit_);
+    TForm::DoShow();
+}
+
 void TFileDialogForm::OpenFolder(const std::string& folder)
 {
     std::error_code ec;

@@ -155,6 +155,11 @@ public:
     TComboBox* FilterCombo() const { return filterCombo_; }
     TButton* OkButton() const { return ok_; }
 
+protected:
+    // Starts with the keyboard in the name field, its name selected, so
+    // that a typed name replaces it.
+    void DoShow() override;
+
 private:
     void Refresh();
     // The folder a list entry opens ("../", "~/" or a folder), else "".

@@ -182,6 +182,29 @@ TEST_F(DialogTest, OpenByKeysAndClicks)
     form->Free();
 }
 
+// The keyboard starts in the name field with the name it starts from
+// selected: typed keys replace it, and Return takes what was typed, open or
+// save, whatever the list held.
+TEST_F(DialogTest, TheKeyboardStartsInTheNameWithTheNameSelected)
+{
+    for (const bool save : {false, true}) {
+        SCOPED_TRACE(save ? "save" : "open");
+        ObjectPtr<TOpenDialog> dialog(save ? CreateObject<TSaveDialog>(static_cast<TComponent*>(nullptr))
+                                           : CreateObject<TOpenDialog>(static_cast<TComponent*>(nullptr)));
+        dialog->SetFilter("any file|*.*");
+        dialog->SetFileName((root / "notes.txt").string());
+        TFileDialogForm* form = Open(*dialog);
+        EXPECT_EQ(GetFocus(), form->NameEdit()->Handle());
+        EXPECT_EQ(form->NameEdit()->SelStart(), 0);
+        EXPECT_EQ(form->NameEdit()->SelLength(), static_cast<int>(std::string("notes.txt").size()));
+        Screen().TypeText("My Tool.exe");
+        Key(VK_RETURN);
+        EXPECT_EQ(form->ModalResult(), mrOk);
+        EXPECT_EQ(form->ChosenPath(), (root / "My Tool.exe").string());
+        form->Free();
+    }
+}
+
 // A typed "~" is the user's home, from the password database when HOME
 // is unset or unusable; "~name" is a plain name in the current folder.
 TEST_F(DialogTest, ATildeNamesTheHomeFolder)
