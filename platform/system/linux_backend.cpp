@@ -399,8 +399,10 @@ public:
         bool userTaken = false;
         const std::string userFile = (file + "@" + Escaped(HostName())).substr(0, 250);
         // Without a usable state folder the session's lock is all there is,
-        // until the record finds one (see KeepLockAndFolder).
-        if (const RuntimeFolderResult state = StateFolder()) {
+        // until the record finds one (see KeepLockAndFolder). A second run
+        // of the session never holds the user's, not even for a moment:
+        // the first, taking it again, would take that for another run.
+        if (const RuntimeFolderResult state = sessionTaken ? RuntimeFolderResult{} : StateFolder()) {
             if (!TakeUserLock(state.path + "/" + userFile, user->fd, userTaken, lockProblem_)) user->fd.Reset();
         }
         alreadyExists = sessionTaken || userTaken;
