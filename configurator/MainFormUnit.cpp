@@ -92,6 +92,9 @@ namespace cfg = quelvo::configurator;
 
 namespace {
 
+// The window's height before the user gave it one (the design height is 320).
+constexpr int kFirstHeight = 400;
+
 // The component of the form by its name and class; a form resource that
 // lacks it is a broken build, not a user error.
 template <class T>
@@ -153,6 +156,10 @@ void TMainForm::Construct(TComponent* owner)
     TForm::Construct(owner);
     ReadFormResourceByName(this, "TMAINFORM");
     FindComponents();
+    // At its design size the rule list shows its header and half a row;
+    // until the user gives the window a size of their own, it opens tall
+    // enough for the list to show five rows. The minimum size stays.
+    SetHeight(std::max(Height(), kFirstHeight));
 
     Updating = true;
     const cfg::Setup setup = cfg::CurrentSetup();

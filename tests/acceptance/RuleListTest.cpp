@@ -133,5 +133,31 @@ TEST_F(TheRuleList, CtrlDelOnARowLeavesTheListAndTheFileAgreeingAfterAReopen)
     EXPECT_TRUE(WaitFor([&] { return List().rows.size() == shown; })) << List().rows.size() << " rows after a reopen";
 }
 
+// The window at its first size, before any size was saved, gives the rule
+// list room for four rows at 100, 150 and 200 %: one desktop with room for
+// the largest, the program's scale set at each start.
+class TheRuleListAtTheFirstSize : public Scenario {
+protected:
+    TheRuleListAtTheFirstSize() { scale_ = 2; }
+};
+
+TEST_F(TheRuleListAtTheFirstSize, ShowsFourRowsAtEveryScale)
+{
+    for (const int percent : {100, 150, 200}) {
+        SCOPED_TRACE(std::to_string(percent) + " %");
+        Write("Quelvo.ini", "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Ignore|c.exe?Ignore|d.exe?Ignore|e.exe?Ignore|"
+                            "f.exe?Ignore\n");
+        moreEnvironment_ = {"QUELVO_SCALE=" + std::to_string(percent / 100.0)};
+        configurator_ = Start(kConfigurator);
+        window_ = desktop_.WaitWindow(configurator_, kTitle);
+        ASSERT_NE(window_, 0u) << "no window";
+        std::size_t rows = 0;
+        EXPECT_TRUE(WaitFor([&] { return (rows = List().rows.size()) >= 4; }))
+            << rows << " rows shown in " << Inside().Width() << " x " << Inside().Height();
+        Stop(configurator_, 10s);
+        configurator_ = -1;
+    }
+}
+
 }  // namespace
 }  // namespace acceptance

@@ -172,6 +172,7 @@ std::vector<std::string> Scenario::Environment() const
         "LANG=C.UTF-8",
     };
     for (const std::string& v : desktop_.SessionEnvironment()) env.push_back(v);
+    env.insert(env.end(), moreEnvironment_.begin(), moreEnvironment_.end());
     // A sanitizer build's programs report as the test run asks, into
     // files the scenario reads at its end.
     for (const std::string& v : SanitizerEnvironment(SanitizerLogs())) env.push_back(v);

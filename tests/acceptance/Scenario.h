@@ -193,6 +193,10 @@ protected:
     pid_t configurator_ = -1;
     Window window_ = 0;
 
+    // Variables every program started from now on gets besides the
+    // session's (QUELVO_SCALE=1.5 starts it at 150 %).
+    std::vector<std::string> moreEnvironment_;
+
     // A program placed in the programs' folder under a name.
     void Install(const std::string& name, const std::string& from) const;
 

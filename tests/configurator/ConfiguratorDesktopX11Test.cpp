@@ -33,6 +33,7 @@ protected:
     Window StartAt(int scale)
     {
         environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        AtTheDesignSize();
         Start();
         return FindWindow();
     }

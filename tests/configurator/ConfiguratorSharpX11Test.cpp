@@ -56,6 +56,7 @@ protected:
 TEST_F(ConfiguratorAtTwiceTheScale, TheCpuColumnsPercentagesAndATickedBoxAreDrawnAtTheScreensResolution)
 {
     StartBusyProcess();
+    AtTheDesignSize();
     Start();
     const Window w = FindWindow();
     ASSERT_NE(w, 0u);

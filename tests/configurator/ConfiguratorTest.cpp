@@ -32,7 +32,8 @@ TEST_F(ConfiguratorTest, AnEmptyFolderOpensAsDesignedAndOnlyTheCloseWritesTheFil
     EXPECT_EQ(form->Left(), 264);
     EXPECT_EQ(form->Top(), 338);
     EXPECT_EQ(form->Width(), 520);
-    EXPECT_EQ(form->Height(), 320);
+    EXPECT_EQ(form->Height(), 400) << "taller than designed: the rule list shows rows";
+    EXPECT_EQ(form->Constraints()->MinHeight(), 320);
     EXPECT_EQ(form->PageControl->ActivePage(), form->ConfigTabSheet);
     EXPECT_EQ(form->StatusBar->SimpleText(), "");
     EXPECT_FALSE(watcher->EnforceRules) << "the configurator never acts on processes itself";

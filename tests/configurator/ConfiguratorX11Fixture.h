@@ -72,6 +72,15 @@ protected:
         if (dpy_) XCloseDisplay(dpy_);
     }
 
+    // The window at the size it was designed for, 520 x 320, as a user who
+    // saved that size has it: for tests that look for the controls below
+    // the pages where that size puts them. A settings file there stays.
+    void AtTheDesignSize() const
+    {
+        if (!fs::exists(folder_.File("Quelvo.ini")))
+            std::ofstream(folder_.File("Quelvo.ini")) << "[GuiConfig]\nWindow.Width=520\nWindow.Height=320\n";
+    }
+
     void Start()
     {
         const std::string program = folder_.File("QuelvoConfigurator.exe");

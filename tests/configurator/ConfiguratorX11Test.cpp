@@ -32,7 +32,7 @@ TEST_F(ConfiguratorX11, TheWindowShowsKeepsItsMinimumAndClosesOnOk)
     ASSERT_NE(w, 0u) << "no window mapped";
     EXPECT_EQ(Utf8(w, "_NET_WM_NAME"), "Quelvo Configuration GUI version G9");
 
-    // The X window is the inner part of the 520 x 320 form at 264, 338:
+    // The X window is the inner part of the 520 x 400 form at 264, 338:
     // the frame is as wide on every side but the top, which adds the caption.
     const Geometry g = GeometryOf(w);
     const int side = g.x - 264;
@@ -40,7 +40,7 @@ TEST_F(ConfiguratorX11, TheWindowShowsKeepsItsMinimumAndClosesOnOk)
     EXPECT_GT(side, 0);
     EXPECT_GT(top, side);
     EXPECT_EQ(g.width, 520 - 2 * side);
-    EXPECT_EQ(g.height, 320 - top - side);
+    EXPECT_EQ(g.height, 400 - top - side);
 
     // The tab row: "Processes" unpressed in the page's colour (that of the
     // page below it), "Configuration" pressed in another colour all along
@@ -66,19 +66,20 @@ TEST_F(ConfiguratorX11, TheWindowShowsKeepsItsMinimumAndClosesOnOk)
     ASSERT_TRUE(XGetWMNormalHints(dpy_, w, &hints, &supplied));
     EXPECT_TRUE(hints.flags & PMinSize);
     EXPECT_EQ(hints.min_width, g.width - 10);
-    EXPECT_EQ(hints.min_height, g.height);
+    EXPECT_EQ(hints.min_height, g.height - 80);
     XResizeWindow(dpy_, w, 300, 200);
     XFlush(dpy_);
     EXPECT_TRUE(WaitFor([&] {
         const Geometry now = GeometryOf(w);
-        return now.width == g.width - 10 && now.height == g.height;
+        return now.width == g.width - 10 && now.height == g.height - 80;
     }, 10s)) << "sized " << GeometryOf(w).width << " x " << GeometryOf(w).height;
     XResizeWindow(dpy_, w, static_cast<unsigned>(g.width), static_cast<unsigned>(g.height));
     XFlush(dpy_);
     ASSERT_TRUE(WaitFor([&] { return GeometryOf(w).width == g.width; }, 10s));
 
-    // OK, where the form places it in its client area (the X window).
-    Click(w, 436 + 36, 238 + 12);
+    // OK, where the form places it in its client area (the X window): as
+    // far from the bottom as designed, in a window 80 pixels taller.
+    Click(w, 436 + 36, 238 + 80 + 12);
     EXPECT_EQ(WaitExit(60s), 0);
     EXPECT_EQ(TempFolder::Read(folder_.File("Quelvo.ini")), kEmptyFolderSettings);
 }
@@ -127,7 +128,7 @@ TEST_F(ConfiguratorX11, SettingsItCannotReadAreKeptThroughTicksAndCloseAndTheLog
     ASSERT_NE(w, 0u) << "no window mapped";
     // The red status shows the first tick done, the one that saved before.
     ASSERT_TRUE(WaitFor([&] { return Find(w, Reddish).count > 20; }, 30s)) << "no tick seen";
-    Click(w, 436 + 36, 238 + 12);
+    Click(w, 436 + 36, 238 + 80 + 12);  // OK, in a window of the first size
     EXPECT_EQ(WaitExit(60s), 0);
     EXPECT_EQ(TempFolder::Read(folder_.File("Quelvo.ini")), garbage);
     EXPECT_NE(TempFolder::Read(folder_.File("Quelvo.log"))
@@ -178,6 +179,7 @@ TEST_F(DialogsOnAScreen, DialogsAndMessagesAreDialogsOverTheWindowWithTheProgram
     for (const int scale : {1, 2}) {
         SCOPED_TRACE("scale " + std::to_string(scale));
         environment_ = {{"QUELVO_SCALE", std::to_string(scale)}};
+        AtTheDesignSize();
         Start();
         const Window w = FindWindow();
         ASSERT_NE(w, 0u) << "no window mapped";
