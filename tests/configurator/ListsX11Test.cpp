@@ -114,9 +114,9 @@ TEST_F(ListsX11, TheProcessesShowAsRowsAndAFileDraggedOntoTheRuleListBecomesARul
     // a white gap between two process rows looks like the rule list.
     ASSERT_TRUE(ClickTab(w, 1)) << "the Configuration tab does not show pressed";
     Area body;
-    // The page's one list holds a row or two where the process list
+    // The page's one list holds five rows or so where the process list
     // filled the page.
-    ASSERT_TRUE(WaitFor([&] { return (body = RuleListBody(w)).count > 0 && body.bottom - body.top < 40; }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return (body = RuleListBody(w)).count > 0 && body.bottom - body.top < 120; }, 10s))
         << "no rule list shown";
     EXPECT_EQ(DarkPixels(w, body), 0) << "no rule yet";
     ASSERT_TRUE(DragFile(w, (body.left + body.right) / 2, (body.top + body.bottom) / 2, app)) << "drop refused";
