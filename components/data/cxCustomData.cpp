@@ -630,6 +630,7 @@ void TcxCustomDataController::LoadStorage()
     // Records of the unbound mode live in the storage itself: nothing to
     // load from a source.
     if (provider_->IsActive() && !smartLoadOperation_) storage_->Clear(provider_->DataChangedLocked());
+    info_->RecordsChanged();
     if (provider_->IsActive() && !IsSmartLoad()) {
         // A pattern only carries the settings of its clones: it holds no
         // records.

@@ -596,6 +596,11 @@ public:
     }
     int LockCount() const { return lockCount_; }
     TcxDataControllerInfoChanges Changes() const { return changes_; }
+    // Inside a bracket, builds the rows again when records came or went
+    // since they were built, so that a call acts on the records as they
+    // are; what changed is still delivered when the bracket ends.
+    void SettleRows();
+    void RecordsChanged() { recordsChanged_ = true; }
 
     void Refresh();
     // Refresh with the controller's LockOnAfterSummary already answered:
@@ -705,6 +710,7 @@ protected:
     void Destroy() override;
 
 private:
+    void BuildRows();
     void UpdateRows();
     void KeepFocusLevel();
     void DoLoad();
@@ -762,6 +768,8 @@ private:
     // Set while Update builds the rows; a refresh meanwhile sets the other.
     bool updating_ = false;
     bool rowsChangedMeanwhile_ = false;
+    // Records came or went since the rows were built.
+    bool recordsChanged_ = false;
     // The record of a row being focused while the move is checked; -1 when
     // none or deleted meanwhile.
     int pickedRecord_ = -1;

@@ -382,6 +382,7 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
 
 void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
 {
+    recordsChanged_ = true;
     const auto follow = [from, delta](int& record) {
         if (record > from || (delta > 0 && record == from)) record += delta;
     };
@@ -446,6 +447,11 @@ void TcxCustomDataControllerInfo::Update()
         ScopeGuard forward([this] { ForwardChanges(); });
         if (changes_.Contains(dcicSummary)) DoSummary();
     });
+    BuildRows();
+}
+
+void TcxCustomDataControllerInfo::BuildRows()
+{
     // A step may change the data itself (focusing a row posts the edited
     // record): the rows are then built again before anything is forwarded.
     // A handler that changes the data on every pass (a filter-record event
@@ -459,8 +465,22 @@ void TcxCustomDataControllerInfo::Update()
     }
 }
 
+void TcxCustomDataControllerInfo::SettleRows()
+{
+    if (lockCount_ == 0 || updating_ || focusing_) return;
+    if (!recordsChanged_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
+    changes_.Include(dcicLoad);
+    if (!sortingList_.Empty()) changes_.Include(dcicSorting);
+    if (!groupingList_.Empty()) changes_.Include(dcicGrouping);
+    BuildRows();
+    // The saved states were for this build; the bracket's end saves its own.
+    expandingInfos_.Clear();
+    if (expanding_) RecalcSelection();
+}
+
 void TcxCustomDataControllerInfo::UpdateRows()
 {
+    recordsChanged_ = false;
     controller_->CheckMode();
     SaveInfo();
     if (changes_.Contains(dcicLoad)) {
@@ -1039,6 +1059,7 @@ void TcxCustomDataControllerInfo::ClearGrouping()
 
 void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool recursive)
 {
+    SettleRows();
     CheckRowIndex(row);
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     const int focused = focusingInfo_.RowIndex;
@@ -1051,6 +1072,7 @@ void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool r
 
 void TcxCustomDataControllerInfo::FullCollapse()
 {
+    SettleRows();
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     groups_.FullExpanding(false);
     ExpandingChanged();
@@ -1060,6 +1082,7 @@ void TcxCustomDataControllerInfo::FullCollapse()
 
 void TcxCustomDataControllerInfo::FullExpand()
 {
+    SettleRows();
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     groups_.FullExpanding(true);
     ExpandingChanged();

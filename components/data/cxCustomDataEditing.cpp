@@ -13,16 +13,19 @@ using namespace custom_data_detail;
 
 void TcxCustomDataController::Edit()
 {
+    info_->SettleRows();
     if (provider_->CanModify()) provider_->Edit();
 }
 
 void TcxCustomDataController::Insert()
 {
+    info_->SettleRows();
     if (provider_->CanInsert()) provider_->Insert();
 }
 
 void TcxCustomDataController::Append()
 {
+    info_->SettleRows();
     if (provider_->CanAppend()) provider_->Append();
 }
 
@@ -37,12 +40,15 @@ void TcxCustomDataController::Post()
 
 void TcxCustomDataController::Cancel()
 {
+    // Nothing to cancel: the focus stays where it is.
+    if (!provider_->IsEditing()) return;
+    info_->SettleRows();
     // The focus stays on its record, which the restored values may sort
     // elsewhere; on its row only when the record was the inserted one.
     const int row = GetFocusedRowIndex();
     const int record = GetFocusedRecordIndex();
     const bool inserting = provider_->IsInserting();
-    if (provider_->IsEditing()) provider_->Cancel();
+    provider_->Cancel();
     if (row == -1) return;
     if (!inserting && record >= 0 && record < GetRecordCount() && GetRowIndexByRecordIndex(record, false) != -1)
         ChangeFocusedRecordIndex(record);
@@ -57,6 +63,7 @@ void TcxCustomDataController::PostEditingData()
 
 bool TcxCustomDataController::CanInitEditing(int itemIndex)
 {
+    info_->SettleRows();
     TcxCustomDataField* field = GetField(itemIndex);
     if (!provider_->CanModify() && !field->IsUnbound()) return false;
     if (!field->CanModify(GetItemValueSource(itemIndex))) return false;
@@ -65,6 +72,7 @@ bool TcxCustomDataController::CanInitEditing(int itemIndex)
 
 Variant TcxCustomDataController::GetEditValue(int itemIndex, TcxDataEditValueSource source)
 {
+    info_->SettleRows();
     TcxCustomDataField* field = GetField(itemIndex);
     if (useNewItemRowForEditing_ && GetNewItemRowFocused() && !provider_->IsEditing()) return Variant::Null();
     return provider_->GetEditValue(GetEditingRecordIndex(), field, source);
@@ -72,6 +80,7 @@ Variant TcxCustomDataController::GetEditValue(int itemIndex, TcxDataEditValueSou
 
 bool TcxCustomDataController::SetEditValue(int itemIndex, const Variant& value, TcxDataEditValueSource source)
 {
+    info_->SettleRows();
     bool result = false;
     if (CanInitEditing(itemIndex)) result = provider_->SetEditValue(GetEditingRecordIndex(), GetField(itemIndex), value, source);
     if (result && IsImmediatePost()) Post();
@@ -217,6 +226,7 @@ void TcxCustomDataController::ResetNewItemRowFocused()
 
 void TcxCustomDataController::DeleteFocused()
 {
+    info_->SettleRows();
     const int row = GetFocusedRowIndex();
     if (row == -1 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
@@ -236,6 +246,7 @@ void TcxCustomDataController::DeleteFocused()
 
 void TcxCustomDataController::DeleteSelection()
 {
+    info_->SettleRows();
     if (GetSelectedCount() == 0 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
     ScopeGuard end([this] { provider_->EndDeleting(); });

@@ -20,6 +20,7 @@ int TcxCustomDataController::GetRecordIndex() const
 
 bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
 {
+    info_->SettleRows();
     const bool sync = provider_->IsSyncMode();
     const bool insertingDataSetRecord = provider_->IsDataSource() && provider_->IsInserting();
     if (sync && !insertingDataSetRecord && rowIndex != GetFocusedRowIndex() && !CheckMasterBrowseMode()) return false;
@@ -35,6 +36,7 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
 
 bool TcxCustomDataController::ChangeFocusedRecordIndex(int recordIndex)
 {
+    info_->SettleRows();
     return ChangeFocusedRowIndex(recordIndex == -1 ? -1 : GetRowIndexByRecordIndex(recordIndex, true));
 }
 
@@ -46,11 +48,13 @@ int TcxCustomDataController::GetRowIndexByRecordIndex(int recordIndex, bool make
 
 void TcxCustomDataController::CheckFocusedRow()
 {
+    info_->SettleRows();
     if (GetFocusedRowIndex() == -1 && !GetNewItemRowFocused()) ChangeFocusedRowIndex(0);
 }
 
 bool TcxCustomDataController::FocusSelectedRow(int index)
 {
+    info_->SettleRows();
     const int row = GetSelectedRowIndex(index);
     if (row == -1) return false; // nothing selected there: the focus stays
     ChangeFocusedRowIndex(row);
@@ -59,6 +63,7 @@ bool TcxCustomDataController::FocusSelectedRow(int index)
 
 void TcxCustomDataController::GotoFirst()
 {
+    info_->SettleRows();
     if (IsGridMode())
         provider_->First();
     else
@@ -67,6 +72,7 @@ void TcxCustomDataController::GotoFirst()
 
 void TcxCustomDataController::GotoLast()
 {
+    info_->SettleRows();
     if (IsGridMode())
         provider_->Last();
     else
@@ -75,6 +81,7 @@ void TcxCustomDataController::GotoLast()
 
 void TcxCustomDataController::GotoNext()
 {
+    info_->SettleRows();
     if (IsGridMode())
         provider_->Next();
     else
@@ -83,6 +90,7 @@ void TcxCustomDataController::GotoNext()
 
 void TcxCustomDataController::GotoPrev()
 {
+    info_->SettleRows();
     if (IsGridMode())
         provider_->Prev();
     else
@@ -91,6 +99,7 @@ void TcxCustomDataController::GotoPrev()
 
 void TcxCustomDataController::MoveBy(int distance)
 {
+    info_->SettleRows();
     if (IsGridMode()) {
         provider_->MoveBy(distance);
         return;
@@ -165,6 +174,7 @@ bool TcxCustomDataController::IsBookmarkRow(int rowIndex) const
 
 void TcxCustomDataController::SaveBookmark()
 {
+    info_->SettleRows();
     if (InternalSaveBookmark()) Change({dccBookmark});
 }
 
@@ -185,6 +195,7 @@ void TcxCustomDataController::ClearBookmark()
 
 void TcxCustomDataController::GotoBookmark()
 {
+    info_->SettleRows();
     if (IsBookmarkAvailable()) InternalGotoBookmark();
 }
 
@@ -205,11 +216,14 @@ bool TcxCustomDataController::InternalCheckBookmark(int deletedRecordIndex)
 
 void TcxCustomDataController::ChangeRowSelection(int rowIndex, bool selected)
 {
-    if (multiSelect_) info_->ChangeRowSelection(rowIndex, selected);
+    if (!multiSelect_) return;
+    info_->SettleRows();
+    info_->ChangeRowSelection(rowIndex, selected);
 }
 
 void TcxCustomDataController::SelectRows(int rowIndex1, int rowIndex2)
 {
+    info_->SettleRows();
     if (!multiSelect_) return;
     if (rowIndex1 > rowIndex2) std::swap(rowIndex1, rowIndex2);
     // Nothing is selected when either end is no row.
@@ -221,11 +235,13 @@ void TcxCustomDataController::SelectRows(int rowIndex1, int rowIndex2)
 
 void TcxCustomDataController::SelectAll()
 {
+    info_->SettleRows();
     if (GetRowCount() > 0) SelectRows(0, GetRowCount() - 1);
 }
 
 void TcxCustomDataController::SelectFromAnchor(int rowIndex, bool keepSelection)
 {
+    info_->SettleRows();
     if (!IsSelectionAnchorExist()) return;
     UpdateBracket bracket(*this);
     const int anchor = GetSelectionAnchorRowIndex();

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
@@ -281,6 +283,86 @@ TEST_F(ControllerUpkeep, ASortThatFocusesTheTopRowOfNoRowsTellsTheFocusWent)
     ASSERT_FALSE(focus.empty());
     const std::string& last = focus.back();
     EXPECT_EQ(last.substr(last.find('>') + 1, last.find(' ', last.find('>')) - last.find('>') - 1), "-1") << last;
+}
+
+// Inside a bracket, after records were deleted or cut off, a call acts on
+// the records as they are: it ends as the same calls end without the
+// bracket, and nothing names a record or a row that is gone.
+TEST(ControllerUpkeepInBrackets, CallsAfterRecordsWentActOnTheRecordsAsTheyAre)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const int text = 0;
+    const std::pair<const char*, Call> removals[] = {
+        {"the last deleted", [](TestDataController& c) { c.DeleteRecord(c.GetRecordCount() - 1); }},
+        {"the first deleted", [](TestDataController& c) { c.DeleteRecord(0); }},
+        {"cut to three", [](TestDataController& c) { c.SetRecordCount(3); }},
+    };
+    const std::pair<const char*, Call> calls[] = {
+        {"Edit, SetEditValue", [](TestDataController& c) { c.Edit(); c.SetEditValue(text, Variant("x"), evsValue); }},
+        {"SetEditValue", [](TestDataController& c) { c.SetEditValue(text, Variant("x"), evsValue); }},
+        {"DeleteFocused", [](TestDataController& c) { c.DeleteFocused(); }},
+        {"DeleteSelection", [](TestDataController& c) { c.DeleteSelection(); }},
+        {"SaveBookmark", [](TestDataController& c) { c.SaveBookmark(); }},
+        {"GotoBookmark", [](TestDataController& c) { c.GotoBookmark(); }},
+        {"GotoNext", [](TestDataController& c) { c.GotoNext(); }},
+        {"GotoPrev", [](TestDataController& c) { c.GotoPrev(); }},
+        {"focus row 1", [](TestDataController& c) { c.ChangeFocusedRowIndex(1); }},
+        {"Append", [](TestDataController& c) { c.Append(); c.SetEditValue(text, Variant("new"), evsValue); }},
+        {"Insert", [](TestDataController& c) { c.Insert(); c.SetEditValue(text, Variant("new"), evsValue); }},
+        {"Cancel", [](TestDataController& c) { c.Cancel(); }},
+        {"nothing", [](TestDataController&) {}},
+    };
+    // What a program sees afterwards: what raised, the record edited, the
+    // focused record and row, the rows, the bookmark.
+    const auto run = [&](int layout, bool editing, int focusFromEnd, const Call& remove, const Call& call, bool bracket) {
+        auto dc = MakeTestDataController();
+        dc->AddColumn(TcxStringValueType::Class());
+        const int group = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetRecordCount(6);
+        for (int r = 0; r < 6; ++r) {
+            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+            dc->SetValue(r, group, Variant(r % 2));
+        }
+        if (layout == 1) dc->ChangeSorting(text, soDescending);
+        if (layout == 2) {
+            dc->Groups().ChangeGrouping(group, 0);
+            dc->Groups().FullExpand();
+        }
+        dc->ChangeFocusedRowIndex(dc->GetRowCount() - 1 - focusFromEnd);
+        dc->SaveBookmark();
+        if (editing) dc->Edit();
+        std::string seen;
+        try {
+            if (bracket) dc->BeginUpdate();
+            remove(*dc);
+            call(*dc);
+            if (bracket) dc->EndUpdate();
+        } catch (const std::exception& e) {
+            seen += std::string("raised ") + e.what() + ";";
+            while (dc->GetLockCount() > 0) dc->EndUpdate();
+        }
+        const int count = dc->GetRecordCount();
+        const auto textOf = [&](int r) { return r < 0 ? std::string("-") : r >= count ? std::string("GONE") : dc->GetValue(r, text).AsString(); };
+        const int edited = dc->Provider().EditingRecordIndex();
+        seen += " edited " + (edited == cxNullEditingRecordIndex ? std::string("none") : textOf(edited));
+        seen += " focus " + textOf(dc->GetFocusedRecordIndex()) + " at " + std::to_string(dc->GetFocusedRowIndex());
+        seen += " rows";
+        for (int row = 0; row < dc->GetRowCount(); ++row) seen += " " + textOf(dc->GetRowInfo(row).RecordIndex);
+        seen += dc->IsBookmarkAvailable() ? " bookmark " + textOf(dc->BookmarkRecordIndex()) : " no bookmark";
+        return seen;
+    };
+    for (int layout = 0; layout < 3; ++layout)
+        for (const bool editing : {false, true})
+            for (const int focusFromEnd : {0, 2})
+                for (const auto& [removal, remove] : removals)
+                    for (const auto& [name, call] : calls) {
+                        SCOPED_TRACE(std::string(layout == 0 ? "unsorted" : layout == 1 ? "sorted" : "grouped") +
+                                     (editing ? ", editing" : "") + ", focus " + std::to_string(focusFromEnd) +
+                                     " from the end, " + removal + ", " + name);
+                        const std::string inBracket = run(layout, editing, focusFromEnd, remove, call, true);
+                        EXPECT_EQ(inBracket, run(layout, editing, focusFromEnd, remove, call, false));
+                        EXPECT_EQ(inBracket.find("GONE"), std::string::npos) << inBracket;
+                    }
 }
 
 } // namespace
