@@ -19,7 +19,18 @@ hostlib::TClass TcxCustomDataSource::StaticClass()
 
 void TcxCustomDataSource::Destroy()
 {
-    RemoveFromProviders();
+    // Nothing may leave a destruction: a controller whose restructuring
+    // fails (a handler of its notices raising) is detached all the same,
+    // and so are the others.
+    while (!providers_.empty()) {
+        TcxCustomDataProvider* provider = providers_.back();
+        try {
+            provider->SetCustomDataSource(nullptr);
+        } catch (...) {
+        }
+        RemoveProvider(provider);
+    }
+    currentProvider_ = nullptr;
     TObject::Destroy();
 }
 

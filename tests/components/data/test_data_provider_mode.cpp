@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -512,6 +513,25 @@ TEST(DataProviderMode, DestroyingTheSourceUnbindsItsControllers)
         EXPECT_EQ(dc->GetRecordCount(), 0);
         EXPECT_EQ(dc->Fields().InternalCount(), 0);
         EXPECT_EQ(dc->AppendRecord(), 0); // unbound again
+    }
+}
+
+// A source goes while a controller's handler raises as the controller
+// restructures (as a closing window destroys its source): every controller
+// is unbound all the same and nothing leaves the source's destruction.
+TEST(DataProviderMode, DestroyingTheSourceUnbindsAControllerWhoseHandlerRaises)
+{
+    Bound b(new ListSource);
+    auto other = MakeTestDataController();
+    other->AddColumn(TcxIntegerValueType::Class());
+    other->SetCustomDataSource(b.source.get());
+    for (TestDataController* dc : {b.dc.get(), other.get()})
+        dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([](hostlib::TObject*) { throw std::runtime_error("handler"); });
+    b.source.reset();
+    for (TestDataController* dc : {b.dc.get(), other.get()}) {
+        EXPECT_FALSE(dc->IsProviderMode());
+        EXPECT_EQ(dc->GetRecordCount(), 0);
+        EXPECT_EQ(dc->GetLockCount(), 0);
     }
 }
 
