@@ -12,24 +12,28 @@ using namespace custom_data_detail;
 
 namespace {
 
-// In provider mode, deletions keep the selection and details by key.
-class KeysBracket {
-public:
-    explicit KeysBracket(TcxCustomDataController& controller)
-        : controller_(controller.IsProviderMode() ? &controller : nullptr)
-    {
-        if (controller_) controller_->SaveKeys();
+// In provider mode, deletions keep the selection and details by key. The
+// keys are restored also when the work fails; restoring delivers notices,
+// whose handlers may raise: that reaches the caller, never a destructor.
+template <class Work>
+void KeepingKeys(TcxCustomDataController& controller, Work&& work)
+{
+    if (!controller.IsProviderMode()) {
+        work();
+        return;
     }
-    KeysBracket(const KeysBracket&) = delete;
-    KeysBracket& operator=(const KeysBracket&) = delete;
-    ~KeysBracket()
-    {
-        if (controller_) controller_->RestoreKeys();
+    controller.SaveKeys();
+    try {
+        work();
+    } catch (...) {
+        try {
+            controller.RestoreKeys();
+        } catch (...) {
+        }
+        throw;
     }
-
-private:
-    TcxCustomDataController* controller_;
-};
+    controller.RestoreKeys();
+}
 
 } // namespace
 
@@ -106,10 +110,7 @@ void TcxCustomDataProvider::DeleteFocusedRecordCore()
     const int record = controller_->GetFocusedRecordIndex();
     if (record == -1) return;
     controller_->DoBeforeDelete(record);
-    {
-        KeysBracket keys(*controller_);
-        controller_->DeleteRecord(record);
-    }
+    KeepingKeys(*controller_, [&] { controller_->DeleteRecord(record); });
     // Only now are the rows those of the records that remain (a source
     // reloads inside the bracket): the nearest record's row is known.
     controller_->CheckNearestFocusRow();
@@ -123,15 +124,14 @@ void TcxCustomDataProvider::Delete()
 
 void TcxCustomDataProvider::DeleteRecords(std::vector<int>& list)
 {
-    {
-        KeysBracket keys(*controller_);
+    KeepingKeys(*controller_, [&] {
         UpdateBracket bracket(*controller_);
         for (auto it = list.rbegin(); it != list.rend(); ++it) {
             controller_->DoBeforeDelete(*it);
             controller_->DeleteRecord(*it);
             controller_->DoAfterDelete();
         }
-    }
+    });
     controller_->CheckNearestFocusRow();
 }
 

@@ -535,6 +535,27 @@ TEST(DataProviderMode, DestroyingTheSourceUnbindsAControllerWhoseHandlerRaises)
     }
 }
 
+// The notices a deletion delivers once the keys are restored may run a
+// handler that raises: the exception reaches the caller, the brackets are
+// closed, and the records are gone.
+TEST(DataProviderMode, AHandlerRaisingAfterADeletionReachesTheCaller)
+{
+    for (const bool recordIds : {false, true}) {
+        SCOPED_TRACE(recordIds);
+        Bound b(new ListSource);
+        b.source->recordIds = recordIds;
+        b.dc->ChangeFocusedRowIndex(0);
+        b.dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([](hostlib::TObject*) { throw std::runtime_error("handler"); });
+        EXPECT_THROW(b.dc->DeleteFocused(), std::runtime_error);
+        EXPECT_EQ(b.dc->GetLockCount(), 0);
+        std::vector<int> first{0};
+        EXPECT_THROW(b.dc->DeleteRecords(first), std::runtime_error);
+        EXPECT_EQ(b.dc->GetLockCount(), 0);
+        EXPECT_EQ(b.dc->GetRecordCount(), 1);
+        EXPECT_EQ(b.source->rows.size(), 1u);
+    }
+}
+
 TEST(DataProviderMode, TheStreamNamesEveryDefinitionAndLoadingIsRefused)
 {
     Bound b(new ListSource);
