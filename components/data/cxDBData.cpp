@@ -678,8 +678,6 @@ bool TcxDBDataProvider::CanDelete() const
 bool TcxDBDataProvider::CanInitEditing(int recordIndex)
 {
     if (IsUnboundColumnMode()) return TcxCustomDataProvider::CanInitEditing(recordIndex);
-    // Editing starts on the records the data set holds.
-    ApplyHeldChange();
     inCanInitEditing_ = true;
     quelvo::sys::ScopeGuard reset([this] { inCanInitEditing_ = false; });
     TcxCustomDataController* controller = DataController();
@@ -821,16 +819,12 @@ void TcxDBDataProvider::AddNewRecord(bool append)
         // is read before the new record joins the records.
         if (DataSetInEditState()) dataSet->CheckBrowseMode();
     }
-    // So is a change held back inside the controller's update: the new
-    // record goes among the records the data set holds.
-    ApplyHeldChange();
     append ? dataSet->Append() : dataSet->Insert();
 }
 
 void TcxDBDataProvider::Edit()
 {
     if (IsUnboundColumnMode()) return TcxCustomDataProvider::Edit();
-    ApplyHeldChange();
     if (DataSet()) DataSet()->Edit();
 }
 

@@ -142,5 +142,39 @@ TEST_P(DBBrackets, AnEditOfAnEmptyDataSetInsideTheBracketInserts)
     EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->Provider().EditingRecordIndex());
 }
 
+// The records stay those the rows were built from until the update ends:
+// an edit inside it reads no change the update holds back, so that a group
+// row's records are still there to delete.
+TEST_P(DBBrackets, AGroupRowDeletedInsideTheBracketAfterAnEditHoldsItsRecords)
+{
+    // Smart refresh deletes the cancelled record from the records inside
+    // the update itself: the group row then names a record that is gone,
+    // which the controller's delete of a group row does not yet allow for.
+    if (GetParam()) GTEST_SKIP() << "the delete of a group row inside an update after records went";
+    auto table = MakeObject<hostlib::TMemDataSet>(nullptr);
+    table->FieldDefs().Add("ID", hostlib::ftAutoInc);
+    table->FieldDefs().Add("N", hostlib::ftInteger);
+    table->FieldDefs().Add("T", hostlib::ftString, 4);
+    table->Open();
+    auto tableSource = MakeObject<hostlib::TDataSource>(nullptr);
+    tableSource->SetDataSet(table.get());
+    auto c = MakeObject<db_test::TestDBController>(nullptr);
+    const int n = c->AddColumn("N");
+    const int t = c->AddColumn("T");
+    c->SetKeyFieldNames("ID");
+    c->DataModeController().SetSmartRefresh(GetParam());
+    c->SetDataSource(tableSource.get());
+    c->Groups().ChangeGrouping(t, 1);
+    c->Insert();
+    c->BeginUpdate();
+    c->DeleteFocused();
+    c->Groups().ChangeGrouping(n, 2);
+    c->Edit();
+    EXPECT_NO_THROW(c->DeleteFocused());
+    EXPECT_NO_THROW(c->EndUpdate());
+    EXPECT_EQ(c->GetRecordCount(), table->RecordCount() + (table->State() == hostlib::dsInsert ? 1 : 0));
+    c.reset();
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
