@@ -3,7 +3,12 @@
 // controller's records, rows, groups, edit state and summaries must equal
 // the model's, and its focus, selection and expansion must be where the
 // call leaves them: a pick sets what was shown picked, and what a call
-// does not touch stays on the same record or group.
+// does not touch stays on the same record or group. The notices the
+// control was handed must tell it every change it shows, and the
+// application's events come as often as the model posts, cancels, inserts
+// and deletes. The options change on the way; calls inside update brackets
+// act on the records as they are; the application's own event handlers
+// delete, add, write and focus from inside the events.
 
 #include "tests/components/data/data_controller_driver.h"
 
@@ -23,6 +28,10 @@
 #include "tests/components/data/test_data_db_fixture.h"
 
 namespace dcmodel {
+
+bool gCallsInBrackets = true;
+bool gOptionsAndHandlers = true;
+
 namespace {
 
 using hostlib::Variant;
@@ -34,19 +43,23 @@ const char* const kNames[] = {
     "Criterion", "FilterActive", "NullIgnore",
     "FocusRow", "FocusRecord", "MultiSelect", "SelectRow", "SelectRows", "SelectAll", "ClearSelection",
     "DeleteFocused", "DeleteSelection", "BeginUpdate", "EndUpdate",
-    "SourceAppend", "SourceInsert", "SourceDelete", "SourceSet", "UseMode",
+    "SourceAppend", "SourceInsert", "SourceDelete", "SourceSet", "UseMode", "Options", "Handler",
 };
 constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
 const std::string kRecordRange = "RecordIndex out of range";
+
+bool NeedsRows(Kind kind);
 const std::string kRowRange = "RowIndex out of range";
 
-// A cell value from a call's argument: -1 is Null; the text item takes
-// "a" + n.
+// A cell value from a call's argument: -1 is Null; 0..4 the number or
+// "a".."e"; 5 and 6 the number 10 and 12 (which sort before 2 as texts) or
+// "B" and "A" (which fold to "b" and "a").
 Cell CellOf(int item, int value)
 {
     if (value < 0) return Cell{};
-    return item == kNumber ? Cell::Number(value) : Cell::Text(std::string(1, static_cast<char>('a' + value)));
+    if (item == kNumber) return Cell::Number(value < 5 ? value : 10 + 2 * (value - 5));
+    return Cell::Text(value < 5 ? std::string(1, static_cast<char>('a' + value)) : std::string(value == 5 ? "B" : "A"));
 }
 
 Variant VariantOf(const Cell& cell)
@@ -120,13 +133,18 @@ public:
     }
     TcxDataRecordHandle Add(int at)
     {
-        rows.insert(rows.begin() + at, Row{nextId++, {}});
+        // A record an event handler adds takes an id of its own range, so
+        // that the ids the model gives its own records stay in step.
+        const int id = forHandler ? handlerId++ : nextId++;
+        rows.insert(rows.begin() + at, Row{id, {}});
         DataChanged();
-        return nextId - 1;
+        return id;
     }
     int Count() const { return static_cast<int>(rows.size()); }
 
     std::vector<Row> rows;
+    bool forHandler = false;
+    int handlerId = 100000;
 
 private:
     int IndexOf(TcxDataRecordHandle handle) const
@@ -182,9 +200,36 @@ struct Expect {
     // record IDs), looked up afresh (focus "reload").
     int reloadRecord = -1;
     int reloadRow = -1;
+    // Groups are formed afresh without their expansion saved: only the
+    // focused row's groups are expanded (to show it), and a selected group
+    // may stay or go.
+    bool onlyFocusPath = false;
+    bool looseGroupSelection = false;
+    // Records whose rows the fresh groups hid while the selection was
+    // followed may leave it, though the focus shows them again.
+    bool selectionMayShrink = false;
+    // An event handler of the application's changed what the model cannot
+    // follow call by call: the selection is not judged.
+    bool looseSelection = false;
 };
 
-// What holds after all of two calls.
+// What holds after two calls of one bracket, the second predicted from
+// where the first left the rows: its focus, selection and expansion.
+void MergeInBracket(Expect& into, const Expect& next, bool focusKnown)
+{
+    into.focus = !focusKnown || next.focus == "reload" || next.focus == "holder" ? "*" : next.focus;
+    into.selected = next.selected;
+    into.mustExpand = next.mustExpand;
+    into.mayPost = into.mayPost || next.mayPost;
+    into.looseGroups = into.looseGroups || next.looseGroups;
+    into.looseSelection = into.looseSelection || next.looseSelection;
+    into.adoptInsert = next.adoptInsert;
+    into.insertPlaces = next.insertPlaces;
+    into.allExpanded = into.allCollapsed = false;
+}
+
+// What holds after all of two calls, the second predicted from where the
+// bracket began (on a data set).
 void Merge(Expect& into, const Expect& next)
 {
     if (into.focus != next.focus) into.focus = "*";
@@ -225,11 +270,17 @@ public:
         group->SetPosition(spGroup);
         if (mode == Mode::Provider) dc_->SetCustomDataSource(source_.get());
         view_ = Observe(nullptr);
+        Listen();
+        noticeView_ = view_;
+        noticeFooter_ = Footer();
+        dc_->notices.clear();
     }
 
     // The finding of this call, if any; `skipped` when the call cannot be
     // judged where it stands (a call that needs the rows, inside a bracket).
     Finding Step(int step, const Call& call, bool& skipped);
+    // Whether the call is made where the session stands (see Step).
+    bool CanMake(const Call& call) const;
     const Model& model() const { return model_; }
     Mode mode() const { return mode_; }
     const View& view() const { return view_; }
@@ -256,6 +307,34 @@ public:
     }
 
 private:
+    // The events the controller raised since the last judgement, and the
+    // ones the model predicts.
+    struct Tally {
+        int posts = 0;      // before-post and after-post each
+        int cancels = 0;    // before-cancel and after-cancel each
+        int inserts = 0;    // before-insert, new-record and after-insert each
+        std::vector<int> deleted;  // before-delete's records, in its order
+        int afterDelete = 0, afterPost = 0, afterCancel = 0, newRecord = 0, afterInsert = 0;
+        int dataChanged = 0, recordChanged = 0, sortingChanged = 0, groupingChanged = 0;
+    };
+    // What an event handler of the application's did, with the source's ids.
+    struct Action {
+        char what = 'd';  // 'd'elete, 'a'ppend, 's'et, 'f'ocus or selection
+        int id = 0;
+    };
+    enum HandlerEvent { hFocus, hSelection, hRecordChanged, hBeforePost, hAfterPost, hAfterDelete, hAfterInsert, kHandlerEvents };
+    enum HandlerAction { aDelete, aAppend, aSetValue, aFocusFirst, aClearSelection, kHandlerActions };
+
+    void Listen();
+    void Act(HandlerEvent event, int record);
+    void ApplyActions();
+    std::vector<std::string> Footer() const;
+    std::string CheckNotices(const View& after);
+    void NoteReload(bool reload, int flagBefore);
+    View SyntheticView() const;
+    bool CanMakeInBracket(const Call& call) const;
+    void SettleSpan(Expect& expect);
+
     View Observe(std::string* error) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
     void Execute(const Call& call);
@@ -305,6 +384,48 @@ private:
     std::vector<int> bracketGrouping_;
     int lock_ = 0;
     bool multiSelect_ = false;
+
+    // Notices and events since the last judgement, and what the control
+    // was shown then.
+    Tally got_;
+    Tally want_;
+    bool sortingTouched_ = false;
+    bool groupingTouched_ = false;
+    View noticeView_;
+    std::size_t noticeLevels_ = 0;
+    bool sortingCalled_ = false;
+    bool sortingFlagged_ = false;   // this call asks for another sorting
+    bool sortingMark_ = false;      // an event may still come for an earlier ask
+    bool groupingMark_ = false;
+    bool groupingFlagged_ = false;
+    mutable bool resolvedFirst_ = false;  // the check took the first row for no focus
+    bool groupingCalled_ = false;
+    std::vector<Record> noticeRecords_;
+    std::vector<std::string> noticeFooter_;
+    // The post-and-filter mark (0 clear, 1 set, 2 either) and what the
+    // loadings of this judgement do with it: 1 focus the first row when no
+    // row is focused, 2 either.
+    int focusFlag_ = 0;
+    int focusFirst_ = 0;
+    bool reloadPending_ = false;  // a loading waits for the bracket's end
+    bool spanLoaded_ = false;     // the records were loaded in this judgement
+    bool groupOrderTouched_ = false;  // a grouped item's order changed
+    bool spanFocuses_ = false;    // a call focused a record of its own
+    // Inside a bracket: whether a call changed what the rows are built
+    // from (their numbers then name the rows of before), the focus and the
+    // expansion as the calls leave them ("?" unknown).
+    bool bracketDirty_ = false;
+    std::string bracketFocus_;
+    std::set<std::string> bracketExpanded_;
+    // The application's handler: on which event, doing what; its actions
+    // of this call.
+    int handlerEvent_ = -1;
+    int handlerAction_ = 0;
+    bool inHandler_ = false;
+    int handlerBudget_ = 0;
+    std::vector<Action> actions_;
+    bool handlerActed_ = false;
+    std::string handlerError_;
 };
 
 // ---- observing -------------------------------------------------------------------
@@ -380,23 +501,387 @@ std::string Session::VisibleHolder(const std::string& recordId, const View& afte
     return best;
 }
 
+// ---- events and notices ------------------------------------------------------
+
+// Counts the controller's events and lets the application's handler act
+// from inside them.
+void Session::Listen()
+{
+    TcxCustomDataController& c = *ctl_;
+    using Notify = TcxDataControllerNotifyEvent;
+    using RecordEvent = TcxDataControllerRecordEvent;
+    c.OnBeforePost = Notify::FromFunction([this](TcxCustomDataController*) {
+        ++got_.posts;
+        Act(hBeforePost, ctl_->Provider().EditingRecordIndex());
+    });
+    c.OnAfterPost = Notify::FromFunction([this](TcxCustomDataController*) {
+        ++got_.afterPost;
+        Act(hAfterPost, ctl_->GetFocusedRecordIndex());
+    });
+    c.OnBeforeCancel = Notify::FromFunction([this](TcxCustomDataController*) { ++got_.cancels; });
+    c.OnAfterCancel = Notify::FromFunction([this](TcxCustomDataController*) { ++got_.afterCancel; });
+    c.OnBeforeInsert = Notify::FromFunction([this](TcxCustomDataController*) { ++got_.inserts; });
+    c.OnNewRecord = RecordEvent::FromFunction([this](TcxCustomDataController*, int) { ++got_.newRecord; });
+    c.OnAfterInsert = Notify::FromFunction([this](TcxCustomDataController*) {
+        ++got_.afterInsert;
+        Act(hAfterInsert, ctl_->Provider().EditingRecordIndex());
+    });
+    c.OnBeforeDelete = RecordEvent::FromFunction([this](TcxCustomDataController*, int record) { got_.deleted.push_back(record); });
+    c.OnAfterDelete = Notify::FromFunction([this](TcxCustomDataController*) {
+        ++got_.afterDelete;
+        Act(hAfterDelete, ctl_->GetFocusedRecordIndex());
+    });
+    c.OnDataChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) { ++got_.dataChanged; });
+    c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([this](TcxCustomDataController*, int record, int) {
+        ++got_.recordChanged;
+        Act(hRecordChanged, record);
+    });
+    c.OnSortingChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) { ++got_.sortingChanged; });
+    c.OnGroupingChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) { ++got_.groupingChanged; });
+    if (mode_ == Mode::DataSet) return;
+    dc_->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](TcxUpdateControlInfo* info) {
+        if (auto* f = hostlib::As<TcxFocusedRecordChangedInfo>(info)) Act(hFocus, f->PrevFocusedRecordIndex);
+        if (hostlib::Is<TcxSelectionChangedInfo>(info)) Act(hSelection, ctl_->GetFocusedRecordIndex());
+    });
+}
+
+// The application's handler, as one writes it: it drops the record the
+// event names (the one the focus left, the one posted ...), adds one,
+// writes a value, focuses the first row or clears the selection. It acts
+// at most twice a call and not from inside its own action.
+void Session::Act(HandlerEvent event, int record)
+{
+    if (event != handlerEvent_ || inHandler_ || handlerBudget_ <= 0) return;
+    --handlerBudget_;
+    inHandler_ = true;
+    TcxCustomDataController& c = *ctl_;
+    if (mode_ != Mode::Provider && handlerAction_ < aFocusFirst) {
+        inHandler_ = false;
+        return;
+    }
+    try {
+        const bool real = record >= 0 && record < c.GetRecordCount();
+        switch (handlerAction_) {
+        case aDelete:
+            if (!real) break;
+            actions_.push_back({'d', static_cast<int>(source_->GetRecordHandle(record))});
+            c.DeleteRecord(record);
+            break;
+        case aAppend: {
+            source_->forHandler = true;
+            const int added = c.AppendRecord();
+            source_->forHandler = false;
+            if (added >= 0) actions_.push_back({'a', static_cast<int>(source_->GetRecordHandle(added))});
+            break;
+        }
+        case aSetValue:
+            if (!real) break;
+            actions_.push_back({'s', static_cast<int>(source_->GetRecordHandle(record))});
+            c.SetValue(record, kNumber, Variant(2));
+            break;
+        case aFocusFirst:
+            actions_.push_back({'f', 0});
+            c.ChangeFocusedRowIndex(0);
+            break;
+        case aClearSelection:
+            actions_.push_back({'f', 0});
+            c.ClearSelection();
+            break;
+        default: break;
+        }
+    } catch (const hostlib::Exception& e) {
+        if (handlerError_.empty()) handlerError_ = e.Message();
+    } catch (const std::exception& e) {
+        if (handlerError_.empty()) handlerError_ = std::string("std: ") + e.what();
+    }
+    source_->forHandler = false;
+    inHandler_ = false;
+}
+
+// The handler's changes of the records, taken into the model after the
+// call's own: a record it added takes the place the source gave it.
+void Session::ApplyActions()
+{
+    if (actions_.empty()) return;
+    const bool provider = model_.provider;
+    // The handler's change of the source ended the edit there and then,
+    // before or after the call's own steps: whether an edit is still open
+    // is the controller's to say.
+    model_.provider = false;
+    for (const Action& a : actions_) {
+        handlerActed_ = true;
+        const int at = model_.IndexOf(a.id);
+        if (a.what == 'd' && at != -1) {
+            // The reload ended the edit when it was the record's own; any
+            // other edit is the controller's to say (below).
+            const Model kept = model_;
+            model_.Delete(at, at);
+            if (kept.edit != EditKind::None && kept.editId != a.id) {
+                model_.edit = kept.edit;
+                model_.editId = kept.editId;
+                model_.modified = kept.modified;
+                model_.pinnedLast = kept.pinnedLast || kept.anchorId == a.id;
+                model_.anchorId = kept.anchorId == a.id ? -1 : kept.anchorId;
+                model_.saved = kept.saved;
+            }
+        } else if (a.what == 's' && at != -1) {
+            model_.SetCell(at, kNumber, Cell::Number(2));
+        } else if (a.what == 'a') {
+            int place = 0;
+            while (place < source_->Count() && source_->rows[static_cast<std::size_t>(place)].id != a.id) ++place;
+            model_.NewRecordWithId(std::min(place, model_.Count()), a.id);
+            model_.records[static_cast<std::size_t>(std::min(place, model_.Count() - 1))].written = true;
+        }
+    }
+    model_.provider = provider;
+    actions_.clear();
+    if (model_.edit == EditKind::None || ctl_->GetIsEditing()) return;
+    // An untouched insertion the controller dropped is gone; one a reload
+    // ended stays.
+    if (model_.edit == EditKind::Inserting && !model_.modified && ctl_->GetRecordCount() < model_.Count()) {
+        const int index = model_.EditIndex();
+        model_.EndEdit();
+        model_.records.erase(model_.records.begin() + index);
+    } else {
+        model_.EndEdit();
+    }
+}
+
+std::vector<std::string> Session::Footer() const
+{
+    std::vector<std::string> values;
+    for (int i = 0; i < 4; ++i) values.push_back(Show(ctl_->Summary().GetFooterSummaryValue(i)));
+    return values;
+}
+
+// A control learns every change it shows from a notice: the records and
+// rows from a data (or layout) notice, a moved focus from a focus notice
+// that names where it is now, a changed selection from a selection notice;
+// and the application's events come once per post, cancel, insert and
+// deleted record, and a sorting or grouping change.
+std::string Session::CheckNotices(const View& after)
+{
+    if (mode_ == Mode::DataSet || handlerActed_) return {};
+    const std::vector<std::string>& notices = dc_->notices;
+    const auto any = [&](const std::string& prefix) {
+        return std::any_of(notices.begin(), notices.end(), [&](const std::string& n) { return n.rfind(prefix, 0) == 0; });
+    };
+    const bool data = any("data ");
+    const bool redraw = data || any("layout");
+    std::string lastRow, lastFocus;
+    int dataNotices = 0, recordNotices = 0;
+    bool dataAfterFocus = false;
+    for (const std::string& n : notices) {
+        if (n.rfind("data ", 0) == 0) dataAfterFocus = true;
+        if (n.rfind("row ", 0) == 0 || n.rfind("focus ", 0) == 0) {
+            lastRow = n;
+            dataAfterFocus = false;
+        }
+        if (n.rfind("focus ", 0) == 0) lastFocus = n;
+        if (n.rfind("data ", 0) == 0) {
+            ++dataNotices;
+            if ((n.rfind("data field", 0) == 0 || n.rfind("data record", 0) == 0) && n.substr(n.rfind(' ') + 1) != "-1") ++recordNotices;
+        }
+    }
+    std::string all;
+    for (const std::string& n : notices) all += " [" + n + "]";
+    const bool recordsChanged = [&] {
+        if (noticeRecords_.size() != model_.records.size()) return true;
+        for (std::size_t i = 0; i < noticeRecords_.size(); ++i) {
+            const Record& a = noticeRecords_[i];
+            const Record& b = model_.records[i];
+            if (a.id != b.id || a.written != b.written || !(a.cells[0] == b.cells[0]) || !(a.cells[1] == b.cells[1])) return true;
+        }
+        return false;
+    }();
+    if (recordsChanged && !data) return "the records changed without a data notice:" + all;
+    if (after.ids != noticeView_.ids && !redraw) return "the rows changed without a data or layout notice:" + all;
+    if (Footer() != noticeFooter_ && !redraw) return "the footer changed without a data or layout notice:" + all;
+    // A focused row is its level and record (a group row keeps its
+    // identity while its values change).
+    const auto identity = [&](const View& v, const std::vector<Record>& records, std::size_t levels) -> std::string {
+        if (v.focusedRow < 0 || v.focusedRow >= static_cast<int>(v.ids.size())) return "none";
+        const std::string& id = v.ids[static_cast<std::size_t>(v.focusedRow)];
+        const int record = v.records[static_cast<std::size_t>(v.focusedRow)];
+        if (record < 0 || record >= static_cast<int>(records.size())) return id;
+        const std::size_t level = id[0] == 'r' ? levels : static_cast<std::size_t>(std::count(id.begin(), id.end(), '/'));
+        return "the row of level " + std::to_string(level) + " of r" + std::to_string(records[static_cast<std::size_t>(record)].id);
+    };
+    const std::string wasFocused = identity(noticeView_, noticeRecords_, noticeLevels_);
+    const std::string focused = identity(after, model_.records, model_.grouping.size());
+    // A group row stands for its first record, which a change of the
+    // records may replace, and its level is its own: a data notice tells.
+    const bool groupRow = noticeView_.Focused()[0] == 'g' || after.Focused()[0] == 'g';
+    const bool sameRecord = wasFocused.substr(wasFocused.rfind(" of ") + 1) == focused.substr(focused.rfind(" of ") + 1);
+    if (wasFocused != focused && lastRow.empty() && !((groupRow || sameRecord) && redraw))
+        return "the focus moved from " + wasFocused + " to " + focused + " without a focus notice:" + all;
+    if (noticeView_.focusedRow != after.focusedRow && lastRow.empty() && !redraw)
+        return "the focused row moved from " + std::to_string(noticeView_.focusedRow) + " to " + std::to_string(after.focusedRow) +
+               " without a notice:" + all;
+    const std::string row = std::to_string(after.focusedRow);
+    // Rows a later data notice moved are read from that notice.
+    if (!lastRow.empty() && !dataAfterFocus && lastRow.substr(lastRow.rfind('>') + 1) != row)
+        return "the last focus notice [" + lastRow + "] does not name focused row " + row + ":" + all;
+    if (!lastFocus.empty() && after.Focused()[0] != 'g' && !dataAfterFocus) {
+        const std::string want = std::to_string(ctl_->GetFocusedRecordIndex()) + " ";
+        const std::size_t arrow = lastFocus.find('>');
+        const std::string named = lastFocus.substr(arrow + 1, lastFocus.find(' ', arrow) - arrow);
+        if (named != want || lastFocus.substr(lastFocus.rfind('>') + 1) != row)
+            return "the last focus notice [" + lastFocus + "] does not name record " + want + "in row " + row + ":" + all;
+    }
+    if ((after.multiSelect || noticeView_.multiSelect) && after.selected != noticeView_.selected && !redraw && !any("selection"))
+        return "the selection changed without a selection notice:" + all;
+    // The events.
+    const auto count = [](const char* what, int got, int want) {
+        return got == want ? std::string() : std::string(what) + " events: " + std::to_string(got) + ", the model's " + std::to_string(want);
+    };
+    std::string e = count("data-changed", got_.dataChanged, dataNotices);
+    if (e.empty()) e = count("record-changed", got_.recordChanged, recordNotices);
+    if (e.empty()) e = count("before-post", got_.posts, want_.posts);
+    if (e.empty()) e = count("after-post", got_.afterPost, want_.posts);
+    if (e.empty()) e = count("before-cancel", got_.cancels, want_.cancels);
+    if (e.empty()) e = count("after-cancel", got_.afterCancel, want_.cancels);
+    if (e.empty()) e = count("before-insert", got_.inserts, want_.inserts);
+    if (e.empty()) e = count("new-record", got_.newRecord, want_.inserts);
+    if (e.empty()) e = count("after-insert", got_.afterInsert, want_.inserts);
+    if (e.empty()) e = count("after-delete", got_.afterDelete, static_cast<int>(want_.deleted.size()));
+    if (e.empty() && got_.deleted != want_.deleted) {
+        e = "before-delete events for records";
+        for (int r : got_.deleted) e += " " + std::to_string(r);
+        e += ", the model's";
+        for (int r : want_.deleted) e += " " + std::to_string(r);
+    }
+    // A sorting or grouping call that asks for another order says so,
+    // also when the lists come out as they were.
+    // A call that asked for the order there was leaves its mark until the
+    // next change of the rows says so.
+    if (e.empty() && (sortingTouched_ ? got_.sortingChanged == 0 : got_.sortingChanged > 0 && !sortingCalled_ && !sortingMark_))
+        e = "sorting-changed events: " + std::to_string(got_.sortingChanged) + (sortingTouched_ ? ", the sorting changed" : ", no sorting change");
+    if (e.empty() && (groupingTouched_ ? got_.groupingChanged == 0 : got_.groupingChanged > 0 && !groupingCalled_ && !groupingMark_))
+        e = "grouping-changed events: " + std::to_string(got_.groupingChanged) + (groupingTouched_ ? ", the grouping changed" : ", no grouping change");
+    return e;
+}
+
+// A loading runs the filter: when it leaves a record out, it takes the
+// post-and-filter mark, and focuses the first row if no row is focused.
+void Session::NoteReload(bool reload, int flagBefore)
+{
+    if (flagBefore) focusFlag_ = focusFlag_ == 1 || flagBefore == 1 ? 1 : 2;
+    if (!reload) return;
+    if (lock_ > 0) {
+        reloadPending_ = true;
+        return;
+    }
+    reloadPending_ = false;
+    const bool leftOut = static_cast<int>(model_.Rows().size()) < model_.Count();
+    // In provider mode the source's reloads take the mark on ways the model
+    // does not follow: either focus is taken there.
+    if (leftOut && focusFlag_ == 0 && model_.provider) focusFirst_ = 2;
+    if (!leftOut || focusFlag_ == 0) return;
+    focusFirst_ = focusFlag_;
+    focusFlag_ = 0;
+}
+
+// The rows as the model has them now, with the expansion, focus and
+// selection the calls of the bracket left: what a call inside a bracket
+// acts on.
+View Session::SyntheticView() const
+{
+    View v;
+    const std::vector<int> rows = model_.Rows();
+    const std::vector<Group> groups = model_.Groups(rows);
+    // A focused record is shown: focusing it expanded its groups.
+    std::set<std::string> expanded = bracketExpanded_;
+    if (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r') {
+        const int focused = model_.IndexOf(std::stoi(bracketFocus_.substr(1)));
+        std::function<bool(const std::vector<Group>&)> open = [&](const std::vector<Group>& gs) {
+            for (const Group& g : gs)
+                if (std::count(g.records.begin(), g.records.end(), focused) || open(g.children)) {
+                    expanded.insert(g.key);
+                    return true;
+                }
+            return false;
+        };
+        open(groups);
+    }
+    std::function<void(const Group&)> walk = [&](const Group& g) {
+        const Group* first = &g;
+        while (!first->children.empty()) first = &first->children.front();
+        v.ids.push_back("g" + g.key);
+        v.records.push_back(first->records.empty() ? -1 : first->records.front());
+        if (!expanded.count(g.key)) return;
+        v.expanded.insert(g.key);
+        for (int r : g.records) {
+            v.ids.push_back(RecordId(r));
+            v.records.push_back(r);
+        }
+        for (const Group& child : g.children) walk(child);
+    };
+    if (groups.empty()) {
+        for (int r : rows) {
+            v.ids.push_back(RecordId(r));
+            v.records.push_back(r);
+        }
+    } else {
+        for (const Group& g : groups) walk(g);
+    }
+    v.focusedRow = bracketFocus_ == "?" ? -1 : v.RowOf(bracketFocus_);
+    v.multiSelect = multiSelect_;
+    if (multiSelect_) {
+        for (const std::string& id : bracketExpect_.selected)
+            if (v.RowOf(id) != -1) v.selected.insert(id);
+    } else if (v.focusedRow != -1) {
+        v.selected.insert(v.Focused());
+    }
+    return v;
+}
+
+// Inside a bracket whose calls changed what the rows are built from, a
+// call is made when it names its records as they are now: row numbers
+// name nothing then, a focus the model lost names nothing either.
+bool Session::CanMakeInBracket(const Call& call) const
+{
+    if (!gCallsInBrackets) return !NeedsRows(call.kind);
+    if (!bracketDirty_) return true;
+    const bool focusOnRecord = bracketFocus_.size() > 1 && bracketFocus_[0] == 'r' &&
+                               model_.IndexOf(std::stoi(bracketFocus_.substr(1))) != -1;
+    const bool focusKnown = focusOnRecord || bracketFocus_ == "none";
+    switch (call.kind) {
+    case Kind::FocusRow: case Kind::SelectRow: case Kind::SelectRows: case Kind::Expand:
+    case Kind::SelectAll: case Kind::FullExpand: case Kind::FullCollapse:
+        return false;
+    case Kind::Edit: case Kind::SetEditValue: case Kind::Insert: case Kind::DeleteFocused: case Kind::MultiSelect:
+        return focusKnown || (call.kind == Kind::SetEditValue && model_.edit != EditKind::None);
+    case Kind::Append: return model_.grouping.empty();
+    case Kind::DeleteSelection:
+        if (!multiSelect_) return focusKnown;
+        return std::none_of(bracketExpect_.selected.begin(), bracketExpect_.selected.end(),
+                            [](const std::string& id) { return id[0] != 'r'; });
+    default: return true;
+    }
+}
+
 // ---- the model's side of a call ------------------------------------------------
 
 void Session::ModelPost()
 {
     if (model_.edit == EditKind::None) return;
     if (model_.edit == EditKind::Inserting && !model_.modified) {
+        // An untouched insertion is cancelled, not posted.
+        ++want_.cancels;
         const int index = model_.EditIndex();
         model_.EndEdit();
         model_.Delete(index, index);
         return;
     }
+    ++want_.posts;
     model_.EndEdit();
 }
 
 void Session::ModelCancel()
 {
     if (model_.edit == EditKind::None) return;
+    ++want_.cancels;
     const int index = model_.EditIndex();
     const bool inserting = model_.edit == EditKind::Inserting;
     model_.EndEdit();
@@ -500,7 +985,9 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     model_.modified = false;
     model_.pinnedLast = append || index + 1 >= model_.Count();
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
-    for (std::size_t i = 0; i < model_.grouping.size(); ++i) model_.SetCell(index, model_.grouping[i], groupValues[i]);
+    if (model_.Has(kAssignGroupingValues))
+        for (std::size_t i = 0; i < model_.grouping.size(); ++i) model_.SetCell(index, model_.grouping[i], groupValues[i]);
+    ++want_.inserts;
     return true;
 }
 
@@ -515,7 +1002,7 @@ void Session::AdoptInsert(const std::vector<int>& places)
         const Variant v = ctl_->GetValue(index, item);
         record.cells[item] = v.IsNull() ? Cell{} : (item == kNumber ? Cell::Number(v.AsInteger()) : Cell::Text(v.AsString()));
     }
-    record.written = model_.provider || !model_.grouping.empty();
+    record.written = model_.provider || (!model_.grouping.empty() && model_.Has(kAssignGroupingValues));
     model_.records.insert(model_.records.begin() + index, record);
     model_.pinnedLast = index + 1 >= model_.Count();
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
@@ -623,7 +1110,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         break;
     case Kind::InsertRecord:
     case Kind::SourceInsert:
-        if (call.kind == Kind::SourceInsert && !m.provider) break;
+        if (call.kind == Kind::SourceInsert && (!m.provider || call.a < 0 || call.a > m.Count())) break;
         if (call.a < 0 || call.a > m.Count()) return kRecordRange;
         if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
         m.NewRecord(call.a);
@@ -675,6 +1162,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         }
         m.SetCell(m.EditIndex(), call.a, CellOf(call.a, call.b));
         m.modified = true;
+        if (m.Has(kImmediatePost)) ModelPost();
         break;
     }
     case Kind::Post: ModelPost(); break;
@@ -695,6 +1183,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         for (const SortEntry& e : m.sorting)
             if (e.item == call.a) current = e.descending ? 2 : 1;
         if (current == call.b) break;
+        sortingFlagged_ = true;
         ModelPost();
         if (call.b == 0)
             std::erase_if(m.sorting, [&](const SortEntry& e) { return e.item == call.a; });
@@ -706,6 +1195,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     }
     case Kind::ClearSorting:
         if (m.sorting.empty()) break;
+        sortingFlagged_ = true;
         ModelPost();
         m.sorting.clear();
         break;
@@ -713,6 +1203,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         const auto it = std::find(m.grouping.begin(), m.grouping.end(), call.a);
         const int current = it == m.grouping.end() ? -1 : static_cast<int>(it - m.grouping.begin());
         if (current == call.b || (current == -1 && call.b < 0)) break;
+        groupingFlagged_ = true;
         ModelPost();
         const std::vector<int> old = m.grouping;
         if (current != -1) m.grouping.erase(m.grouping.begin() + current);
@@ -726,6 +1217,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     }
     case Kind::ClearGrouping:
         if (m.grouping.empty()) break;
+        groupingFlagged_ = true;
         ModelPost();
         m.grouping.clear();
         if (lock_ > 0) break;
@@ -735,7 +1227,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::Expand: {
         if (call.a < 0 || call.a >= rows) return kRowRange;
         const std::string& id = before.ids[static_cast<std::size_t>(call.a)];
-        if (m.grouping.empty() || id[0] != 'g') break;
+        if (m.grouping.empty() || id[0] != 'g' || m.Has(kGroupsAlwaysExpanded)) break;
         if (call.b) {
             expect.mustExpand.insert(id.substr(1));
         } else {
@@ -749,7 +1241,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     }
     case Kind::FullExpand: expect.allExpanded = !m.grouping.empty(); break;
     case Kind::FullCollapse:
-        if (m.grouping.empty()) break;
+        if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded)) break;
         expect.allCollapsed = true;
         expect.mustExpand.clear();
         expect.focus = "holder";
@@ -849,6 +1341,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             const int nearestRecord = before.records[static_cast<std::size_t>(keepFocused ? f : NearestRow(before, f))];
             if (!std::count(doomed.begin(), doomed.end(), nearestRecord)) expect.focus = RecordId(nearestRecord);
         }
+        want_.deleted.insert(want_.deleted.end(), doomed.rbegin(), doomed.rend());
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) m.Delete(*it, *it);
         if (multiSelect_) expect.selected.clear();
         if (expect.focus != "*") {
@@ -857,6 +1350,16 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         }
         break;
     }
+    case Kind::Options: {
+        if (call.a == m.options) break;
+        // A changed comparison forms the groups afresh: groups of texts that
+        // fold together join, and either's state may stay.
+        const int compared = (1 << kAnsiSort) | (1 << kCaseInsensitive) | (1 << kSortByDisplayText);
+        if (((call.a ^ m.options) & compared) && !m.grouping.empty()) expect.looseGroups = true;
+        m.options = call.a;
+        break;
+    }
+    case Kind::Handler:
     case Kind::BeginUpdate:
     case Kind::EndUpdate: break;
     }
@@ -939,6 +1442,11 @@ void Session::Execute(const Call& call)
         if (mode_ == Mode::Provider && call.a >= 0 && call.a < source_->Count()) source_->Set(call.a, call.b, CellOf(call.b, call.c));
         break;
     case Kind::UseMode: break;
+    case Kind::Options: c.SetOptions(TcxDataControllerOptions::FromBits(static_cast<std::uint64_t>(call.a))); break;
+    case Kind::Handler:
+        handlerEvent_ = call.a;
+        handlerAction_ = call.b;
+        break;
     }
 }
 
@@ -1134,10 +1642,27 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
     if (mode_ == Mode::DataSet) return {};
     const std::string got = after.Focused();
     std::string want = expect.focus;
-    if (want == "*" || (want == "~" && expect.looseGroups)) return {};
-    if (want == "~") return got == "none" || row == 0 ? std::string() : "focus on " + got + ", not none";
+    // No row focused: a loading whose filter left a record out after a post
+    // or filter change focuses the first row.
+    const auto noneOrFirst = [&]() -> std::string {
+        if (focusFirst_ == 2 || expect.looseGroups) resolvedFirst_ = true;
+        // Known: with the groups split by an edit the first record's row may
+        // take the focus instead of its group's.
+        const bool firstRecord = row >= 0 && got[0] == 'r' && (row == 0 || after.ids[static_cast<std::size_t>(row - 1)][0] == 'g') &&
+                                 std::all_of(after.ids.begin(), after.ids.begin() + row, [](const std::string& id) { return id[0] == 'g'; });
+        if (focusFirst_ == 2 || expect.looseGroups)
+            return got == "none" || row == 0 || (expect.looseGroups && firstRecord) ? std::string() : "focus on " + got + ", not none or the first row";
+        if (focusFirst_ == 1) {
+            resolvedFirst_ = true;
+            return row == 0 || after.ids.empty() ? std::string() : "focus on " + got + ", not the first row";
+        }
+        return got == "none" ? std::string() : "focus on " + got + ", not none";
+    };
+    if (want == "*") return {};
+    if (want == "first") return row == 0 || after.ids.empty() ? std::string() : "focus on " + got + ", not the first row";
+    if (want == "~") return noneOrFirst();
     if (want == "reload") want = ReloadedFocus(expect, after);
-    if (want == "*" || (want == "~" && expect.looseGroups)) return {};
+    if (want == "*") return {};
     if (want == "holder") {
         const std::string before = view_.Focused();
         if (before == "none" || before[0] != 'r') return {};
@@ -1150,8 +1675,7 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
         const std::vector<int> rows = model_.Rows();
         if (!std::count(rows.begin(), rows.end(), index)) want = "~";
     }
-    if (want == "~" && expect.looseGroups) return {};
-    if (want == "~") return got == "none" || row == 0 ? std::string() : "focus on " + got + ", not none";
+    if (want == "~") return noneOrFirst();
     if (want[0] == 'g' && !Visible(want, after)) return {};
     return got == want ? std::string() : "focus on " + got + ", not " + want;
 }
@@ -1170,9 +1694,12 @@ std::string Session::ReloadedFocus(const Expect& expect, const View& after) cons
     if (row >= 0 && row < static_cast<int>(after.ids.size()) && after.records[static_cast<std::size_t>(row)] == f &&
         level(after.ids[static_cast<std::size_t>(row)]) == level(was))
         return after.ids[static_cast<std::size_t>(row)];
+    // A group row is looked up afresh by its record index and level, which
+    // a new record before it may hand to another group.
+    if (groupRow) return "*";
     const std::vector<int> rows = model_.Rows();
     if (f >= model_.Count() || !std::count(rows.begin(), rows.end(), f)) return "~";
-    return groupRow ? "*" : RecordId(f);
+    return RecordId(f);
 }
 
 std::string Session::CheckSelection(const Expect& expect, const View& before, const View& after) const
@@ -1193,14 +1720,17 @@ std::string Session::CheckSelection(const Expect& expect, const View& before, co
         return {};
     }
     (void)before;
+    if (expect.looseSelection) return {};
     // What was selected stays selected while it is shown; nothing else
     // joins it.
+    const bool looseGroups = expect.looseGroups || expect.looseGroupSelection;
     std::set<std::string> want;
     for (const std::string& id : expect.selected)
-        if (Visible(id, after) && !(expect.looseGroups && id[0] == 'g')) want.insert(id);
+        if (Visible(id, after) && !(looseGroups && id[0] == 'g')) want.insert(id);
     std::set<std::string> got = after.selected;
-    if (expect.looseGroups) std::erase_if(got, [](const std::string& id) { return id[0] == 'g'; });
+    if (looseGroups) std::erase_if(got, [](const std::string& id) { return id[0] == 'g'; });
     if (want == got) return {};
+    if (expect.selectionMayShrink && std::includes(want.begin(), want.end(), got.begin(), got.end())) return {};
     std::string text = "selected:";
     for (const std::string& id : after.selected) text += " " + id;
     text += "; the model:";
@@ -1221,6 +1751,25 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
     if (expect.allExpanded && !allExpanded(groups)) return "not every group expanded";
     if (expect.allCollapsed && (!after.expanded.empty() || after.ids.size() != groups.size()))
         return "not every group collapsed";
+    if (expect.onlyFocusPath && view_.Focused() == after.Focused()) {
+        // Only the groups that hold the focused row stay expanded.
+        const std::string focused = after.Focused();
+        std::set<std::string> path;
+        std::function<bool(const std::vector<Group>&)> holds = [&](const std::vector<Group>& gs) {
+            for (const Group& g : gs) {
+                const bool inside = focused[0] == 'g' ? focused.rfind("g" + g.key + "/", 0) == 0
+                                                      : std::count(g.records.begin(), g.records.end(), model_.IndexOf(std::stoi(focused.substr(1)))) > 0;
+                if (inside || holds(g.children)) {
+                    path.insert(g.key);
+                    return true;
+                }
+            }
+            return false;
+        };
+        if (focused != "none") holds(groups);
+        for (const std::string& key : after.expanded)
+            if (!path.count(key)) return "group " + key + " expanded, the focus is on " + focused;
+    }
     std::set<std::string> keys;
     std::function<void(const std::vector<Group>&)> collect = [&](const std::vector<Group>& gs) {
         for (const Group& g : gs) {
@@ -1229,8 +1778,12 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
         }
     };
     collect(groups);
-    for (const std::string& key : expect.mustExpand)
+    for (const std::string& key : expect.mustExpand) {
+        // Known: a group of records never written and Null ones, compared
+        // after a conversion, is looked up again by one of the two.
+        if (key.find("null") != std::string::npos && (model_.Converted(kText) || model_.Converted(kNumber))) continue;
         if (keys.count(key) && !after.expanded.count(key)) return "group " + key + " no longer expanded";
+    }
     return {};
 }
 
@@ -1265,17 +1818,68 @@ bool NeedsRows(Kind kind)
     }
 }
 
+bool SameSorting(const std::vector<SortEntry>& a, const std::vector<SortEntry>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const SortEntry& x, const SortEntry& y) {
+               return x.item == y.item && x.descending == y.descending;
+           });
+}
+
+bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Record& x, const Record& y) {
+               return x.id == y.id && x.written == y.written && x.cells[0] == y.cells[0] && x.cells[1] == y.cells[1];
+           });
+}
+
+// A call that loads the records afresh, and so runs the filter.
+bool LoadsAlways(Kind kind)
+{
+    switch (kind) {
+    case Kind::Refresh: case Kind::Criterion: case Kind::SetValue: case Kind::SetEditValue: case Kind::AppendRecord:
+    case Kind::InsertRecord: case Kind::DeleteRecord: case Kind::SourceAppend: case Kind::SourceInsert:
+    case Kind::SourceDelete: case Kind::SourceSet:
+        return true;
+    default: return false;
+    }
+}
+
+bool Session::CanMake(const Call& call) const
+{
+    return lock_ == 0 || (mode_ == Mode::DataSet ? !NeedsRows(call.kind) : CanMakeInBracket(call));
+}
+
 Finding Session::Step(int step, const Call& call, bool& skipped)
 {
-    skipped = lock_ > 0 && NeedsRows(call.kind);
+    const bool dataSet = mode_ == Mode::DataSet;
+    skipped = !CanMake(call);
     if (skipped) return {};
     const bool wasLocked = lock_ > 0;
-    const View before = wasLocked ? bracketStart_ : view_;
+    // Without calls that act inside brackets, a bracket's calls are predicted
+    // from where it began and judged together.
+    const bool fromStart = dataSet || !gCallsInBrackets;
+    const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
         bracketGrouping_ = model_.grouping;
+        bracketDirty_ = false;
+        bracketFocus_ = view_.Focused();
+        bracketExpect_ = Expect{};
+        bracketExpect_.selected = view_.selected;
+        bracketExpect_.mustExpand = view_.expanded;
+        bracketExpanded_ = view_.expanded;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
+    handlerBudget_ = 2;
+    sortingFlagged_ = groupingFlagged_ = false;
+    const bool editBefore = model_.edit != EditKind::None;
+    const bool modifiedBefore = model_.modified;
+    const int editIdBefore = model_.editId;
+    const std::vector<Record> recordsBefore = model_.records;
+    const std::vector<SortEntry> sortingBefore = model_.sorting;
+    const std::vector<int> groupingBefore = model_.grouping;
+    const int optionsBefore = model_.options;
+    const bool filterBefore = model_.filterActive;
     Expect expect;
     const bool editingGrouped = model_.edit != EditKind::None && !model_.grouping.empty();
     const std::string predicted = ApplyToModel(call, before, expect);
@@ -1285,16 +1889,30 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // editing record, pinned where it started while the data set writes
     // it: as with an edit of the controller's, groups it split may join
     // keeping either half's state.
-    if (mode_ == Mode::DataSet && !model_.grouping.empty() &&
+    if (dataSet && !model_.grouping.empty() &&
         (call.kind == Kind::SourceAppend || call.kind == Kind::SourceInsert || call.kind == Kind::SourceSet))
         expect.looseGroups = true;
     // Deleting every record ends every group, also when a new record then
     // forms one of the same value.
     if (model_.Count() == 0) expect.selected.clear();
+    // Where a deletion or a cancelled insertion leaves the focus inside a
+    // bracket whose rows are not built yet is the controller's.
+    if (wasLocked && bracketDirty_ &&
+        (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection || call.kind == Kind::Cancel)) {
+        expect.focus = "*";
+        expect.mayPost = true;
+    }
     // The calls of a bracket are judged together when it closes.
     if (wasLocked || lock_ > 0) {
-        if (wasLocked) Merge(bracketExpect_, expect);
-        else bracketExpect_ = expect;
+        if (fromStart) {
+            if (wasLocked) Merge(bracketExpect_, expect);
+            else bracketExpect_ = expect;
+        } else {
+            const bool focuses = call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Insert ||
+                                 call.kind == Kind::Append;
+            const bool known = !wasLocked || bracketFocus_ == "none" || before.focusedRow != -1;
+            MergeInBracket(bracketExpect_, expect, known || focuses);
+        }
         expect = bracketExpect_;
         // A bracket that changed the grouping leaves no group selected or
         // expanded as it was.
@@ -1314,19 +1932,187 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     }
     if (raised != predicted)
         return {step, "exception", "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
-    if (expect.mayPost && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
-    if (expect.adoptInsert) AdoptInsert(expect.insertPlaces);
-    if (lock_ > 0) return {};
+    if (!handlerError_.empty()) return {step, "handler", "a call of the event handler raised \"" + handlerError_ + "\""};
+    ApplyActions();
+    if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
+    // A handler that moved the focus while the call posted moved where the
+    // insertion goes.
+    if (expect.adoptInsert || (handlerActed_ && call.kind == Kind::Insert))
+        AdoptInsert(expect.adoptInsert ? expect.insertPlaces : std::vector<int>{});
+    const bool sortingTouched = !SameSorting(sortingBefore, model_.sorting);
+    const bool groupingTouched = groupingBefore != model_.grouping;
+    sortingTouched_ = sortingTouched_ || sortingTouched;
+    sortingCalled_ = sortingCalled_ || sortingFlagged_;
+    // The order of a grouped item orders its groups: they are formed afresh.
+    for (int item : model_.grouping) {
+        const auto orderOf = [item](const std::vector<SortEntry>& list) {
+            for (const SortEntry& e : list)
+                if (e.item == item) return e.descending ? 2 : 1;
+            return 1;
+        };
+        if (orderOf(sortingBefore) != orderOf(model_.sorting)) groupOrderTouched_ = true;
+    }
+    switch (call.kind) {
+    case Kind::Insert: case Kind::Append: case Kind::DeleteFocused: case Kind::DeleteSelection: case Kind::Cancel:
+    case Kind::FocusRow: case Kind::FocusRecord:
+        spanFocuses_ = true;
+        break;
+    default: break;
+    }
+    groupingCalled_ = groupingCalled_ || groupingFlagged_;
+    groupingTouched_ = groupingTouched_ || groupingTouched;
+    // The post-and-filter mark: set by a post or a filter change before the
+    // call loads, by a moved focus after it.
+    const bool loads = (predicted.empty() && LoadsAlways(call.kind)) || !SameRecords(recordsBefore, model_.records) ||
+                       (editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore)) ||
+                       optionsBefore != model_.options || filterBefore != model_.filterActive || handlerActed_ ||
+                       (model_.edit == EditKind::Inserting && model_.editId != editIdBefore);
+    int flagBefore = 0;
+    switch (call.kind) {
+    case Kind::Post: case Kind::Criterion: flagBefore = 1; break;
+    case Kind::FilterActive: flagBefore = filterBefore != model_.filterActive; break;
+    case Kind::SetEditValue: flagBefore = predicted.empty() && model_.Has(kImmediatePost); break;
+    case Kind::Sort: case Kind::ClearSorting: case Kind::Group: case Kind::ClearGrouping:
+        flagBefore = editBefore && (sortingFlagged_ || groupingFlagged_);
+        break;
+    case Kind::Insert: case Kind::Append: flagBefore = editBefore && modifiedBefore; break;
+    // A focus move posts first (and loads when it ends an edit).
+    // (Which loading a move's mark meets the model does not follow closely:
+    // either focus is taken then.)
+    case Kind::FocusRow: case Kind::FocusRecord:
+        flagBefore = expect.focus == "~" || expect.focus == before.Focused() ? 0 : 2;
+        break;
+    default: break;
+    }
+    int flagAfter = 0;
+    switch (call.kind) {
+    case Kind::DeleteFocused: case Kind::DeleteSelection:
+        flagAfter = SameRecords(recordsBefore, model_.records) ? 0 : 2;
+        break;
+    case Kind::Cancel: flagAfter = editBefore ? 2 : 0; break;
+    case Kind::Expand: case Kind::FullCollapse: flagAfter = expect.focus == "holder" ? 2 : 0; break;
+    default: break;
+    }
+    if (handlerActed_) flagAfter = 2;
+    if ((sortingFlagged_ || groupingFlagged_) && model_.Has(kFocusTopRowAfterSorting) && !model_.Rows().empty()) flagAfter = 2;
+    spanLoaded_ = spanLoaded_ || loads;
+    if (!dataSet) {
+        NoteReload(loads, flagBefore);
+        if (flagAfter) focusFlag_ = flagAfter == 1 || focusFlag_ == 1 ? 1 : 2;
+    }
+    if (lock_ > 0) {
+        if (!dataSet) {
+            const std::string& f = bracketExpect_.focus;
+            if (call.kind == Kind::Expand || call.kind == Kind::FullCollapse) bracketExpanded_ = bracketExpect_.mustExpand;
+            if (call.kind == Kind::FullExpand) bracketExpanded_ = {};  // the rows are not followed after it
+            const std::string was = bracketFocus_;
+            bracketFocus_ = handlerActed_ ? "?" : (f == "~" ? (bracketFocus_ == "none" ? "none" : "?") : (f == "*" || f == "holder" || f == "reload" ? "?" : f));
+            // A call that neither moves the focus nor changes the rows
+            // leaves a group row focused.
+            switch (call.kind) {
+            case Kind::BeginUpdate: case Kind::EndUpdate: case Kind::Edit: case Kind::MultiSelect: case Kind::SelectRow:
+            case Kind::SelectRows: case Kind::SelectAll: case Kind::ClearSelection: case Kind::NullIgnore: case Kind::Handler:
+                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_) bracketFocus_ = was;
+                break;
+            default: break;
+            }
+            bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
+                            call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
+                            call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
+        }
+        return {};
+    }
+    if (!dataSet) {
+        if (reloadPending_) NoteReload(true, 0);
+        // An edited record pinned among others splits its group.
+        if (model_.edit != EditKind::None && !model_.grouping.empty()) expect.looseGroups = true;
+        SettleSpan(expect);
+    }
     View after;
     std::string error;
     try {
         error = Check(expect, before, after);
+        if (error.empty()) {
+            error = CheckNotices(after);
+            if (!error.empty()) error = "notices: " + error;
+        }
     } catch (const std::exception& e) {
         error = std::string("check raised: ") + e.what();
     }
     if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
+    if (got_.sortingChanged > 0) sortingMark_ = false;
+    else if (sortingCalled_ && !sortingTouched_) sortingMark_ = true;
+    if (got_.groupingChanged > 0) groupingMark_ = false;
+    else if (groupingCalled_ && !groupingTouched_) groupingMark_ = true;
+    // Focusing the first row for no focus goes through the focus check,
+    // which posts: the mark is set again.
+    if (resolvedFirst_ && after.focusedRow == 0 && focusFlag_ != 1) focusFlag_ = 2;
+    resolvedFirst_ = false;
     view_ = after;
+    got_ = {};
+    want_ = {};
+    sortingTouched_ = groupingTouched_ = spanLoaded_ = handlerActed_ = sortingCalled_ = groupingCalled_ = false;
+    groupOrderTouched_ = spanFocuses_ = false;
+    noticeLevels_ = model_.grouping.size();
+    focusFirst_ = 0;
+    if (!dataSet) dc_->notices.clear();
+    noticeView_ = after;
+    noticeRecords_ = model_.records;
+    noticeFooter_ = Footer();
     return {};
+}
+
+// What the options and the application's handler make of a judgement's
+// calls as a whole.
+void Session::SettleSpan(Expect& expect)
+{
+    if (handlerActed_) {
+        expect.focus = "*";
+        expect.looseSelection = true;
+        expect.looseGroups = true;
+    }
+    // Changing the sorting or grouping focuses the first row and clears the
+    // selection.
+    // A call that asked for the order there was left the controller's mark,
+    // which the next sorting or grouping of the rows takes.
+    const bool marked = (sortingMark_ || groupingMark_) && spanLoaded_ && (!model_.grouping.empty() || !model_.sorting.empty());
+    if ((sortingTouched_ || groupingTouched_ || marked) && model_.Has(kFocusTopRowAfterSorting) && !handlerActed_) {
+        // A call that focuses a record of its own does so after.
+        expect.focus = marked && !sortingTouched_ && !groupingTouched_ && spanFocuses_ ? "*" : "first";
+        // Groups saved selected come back, unless the grouping changed.
+        if (model_.Has(kSaveExpanding) && !groupingTouched_ && !model_.grouping.empty())
+            std::erase_if(expect.selected, [](const std::string& id) { return id[0] == 'r'; });
+        else
+            expect.selected.clear();
+    } else if ((sortingCalled_ || groupingCalled_) && model_.Has(kFocusTopRowAfterSorting)) {
+        // A call that asked for the order there was may count as a change.
+        expect.focus = "*";
+        expect.looseSelection = true;
+    }
+    if (model_.grouping.empty()) return;
+    const bool regrouped = spanLoaded_ || groupingTouched_ || groupOrderTouched_;
+    // Known: groups compared after a conversion are looked up again by
+    // their raw values, and a group a record never written began is looked
+    // up by Null: their selection may go.
+    const bool converted = std::any_of(model_.grouping.begin(), model_.grouping.end(), [&](int item) { return model_.Converted(item); });
+    if (regrouped && (!model_.Has(kSaveExpanding) || converted)) {
+        expect.looseGroupSelection = true;
+        expect.selectionMayShrink = true;
+    }
+    if (model_.Has(kGroupsAlwaysExpanded)) {
+        // Known: a selected group inside another loses its selection when
+        // the groups are formed afresh while always expanded.
+        if (regrouped) expect.looseGroupSelection = true;
+        expect.allExpanded = true;
+        expect.allCollapsed = false;
+    } else if (!model_.Has(kSaveExpanding) && (spanLoaded_ || groupingTouched_ || groupOrderTouched_)) {
+        // Grouped afresh without the expansion saved.
+        expect.onlyFocusPath = true;
+        expect.mustExpand.clear();
+        expect.allExpanded = false;
+        expect.looseGroupSelection = true;
+        expect.selectionMayShrink = true;
+    }
 }
 
 // ---- generating calls ------------------------------------------------------------
@@ -1340,7 +2126,7 @@ bool DataSetCall(Kind kind)
     case Kind::AppendRecord: case Kind::InsertRecord: case Kind::DeleteRecord: case Kind::SetRecordCount:
     case Kind::SetValue: case Kind::Edit: case Kind::SetEditValue: case Kind::Post: case Kind::Cancel:
     case Kind::Insert: case Kind::Append: case Kind::Criterion: case Kind::FilterActive:
-    case Kind::DeleteFocused: case Kind::DeleteSelection:
+    case Kind::DeleteFocused: case Kind::DeleteSelection: case Kind::Options: case Kind::Handler:
         return false;
     default: return true;
     }
@@ -1353,7 +2139,7 @@ Call Pick(std::mt19937_64& rng, const Session& s)
     const int rows = static_cast<int>(s.view().ids.size());
     const auto record = [&] { return below(20) == 0 ? records + below(3) - 1 : below(std::max(records, 1)); };
     const auto row = [&] { return below(20) == 0 ? rows + below(3) - 1 : below(std::max(rows, 1)); };
-    const auto value = [&] { return below(6) - 1; };
+    const auto value = [&] { return below(8) - 1; };
     // Weights: data calls most, then editing and the view.
     static const std::pair<Kind, int> weights[] = {
         {Kind::AppendRecord, 8}, {Kind::InsertRecord, 4}, {Kind::DeleteRecord, 4}, {Kind::SetRecordCount, 2},
@@ -1365,11 +2151,15 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         {Kind::DeleteFocused, 2}, {Kind::DeleteSelection, 1}, {Kind::BeginUpdate, 1}, {Kind::EndUpdate, 2},
         // The application's own changes of its source.
         {Kind::SourceAppend, 3}, {Kind::SourceInsert, 2}, {Kind::SourceDelete, 3}, {Kind::SourceSet, 5},
+        // The application's options and its own event handlers.
+        {Kind::Options, 2}, {Kind::Handler, 1},
     };
     const Mode mode = s.mode();
     const auto weightOf = [mode](const std::pair<Kind, int>& w) {
         if (mode == Mode::DataSet) return DataSetCall(w.first) ? w.second : 0;
-        return w.first >= Kind::SourceAppend && mode != Mode::Provider ? 0 : w.second;
+        const bool source = w.first >= Kind::SourceAppend && w.first <= Kind::SourceSet;
+        if ((w.first == Kind::Options || w.first == Kind::Handler) && !gOptionsAndHandlers) return 0;
+        return source && mode != Mode::Provider ? 0 : w.second;
     };
     int total = 0;
     for (const auto& w : weights) total += weightOf(w);
@@ -1384,7 +2174,7 @@ Call Pick(std::mt19937_64& rng, const Session& s)
             }
             pick -= w.second;
         }
-        if (s.lockCount() > 0 && NeedsRows(kind)) continue;
+        if (!s.CanMake(Call{kind})) continue;
         if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
         if ((kind == Kind::AppendRecord || kind == Kind::SourceAppend || kind == Kind::SourceInsert) && records > 40) continue;
         if ((kind == Kind::SourceDelete || kind == Kind::SourceSet) && records == 0) continue;
@@ -1409,6 +2199,17 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         case Kind::SourceInsert: c.a = below(records + 1); break;
         case Kind::SourceDelete: c.a = below(records); break;
         case Kind::SourceSet: c.a = below(records); c.b = below(kItems); c.c = value(); break;
+        case Kind::Options:
+            // One or two options change.
+            c.a = s.model().options ^ (1 << below(kOptionCount));
+            if (below(3) == 0) c.a ^= 1 << below(kOptionCount);
+            break;
+        case Kind::Handler:
+            // A handler of one event; in storage mode it only moves the
+            // focus or clears the selection (the records have no ids).
+            c.a = below(8) - 1;
+            c.b = mode == Mode::Provider ? below(5) : 3 + below(2);
+            break;
         default: break;
         }
         return c;
@@ -1552,7 +2353,10 @@ Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds
         std::ostringstream text;
         text << "seed " << seed << " (" << ModeName(ModeOfSeed(seed)) << "): " << f.detail << " after call " << f.step;
         if (seen.insert(kind).second) {
-            const std::vector<Call> shortest = Shrink(calls, f, std::chrono::seconds(30));
+            // Shrinking stays within the time given, so that a finding
+            // fails a bounded run in time.
+            const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+            const std::vector<Call> shortest = Shrink(calls, f, std::clamp(left, std::chrono::seconds(5), std::chrono::seconds(30)));
             const Finding again = RunCalls(shortest);
             text << "\n  shortest (" << shortest.size() << " calls, " << again.detail << "):";
             for (const Call& c : shortest) text << "\n    " << c.Text();

@@ -23,6 +23,11 @@ enum class Kind {
     SourceAppend, SourceInsert, SourceDelete, SourceSet,
     // Only as the first call: the mode the controller runs in (a).
     UseMode,
+    // The controller's options become the set a (bits by option).
+    Options,
+    // The application's own handler of event a does b from inside it
+    // (a -1 removes every handler).
+    Handler,
 };
 
 // Where the records live: the controller's own storage, an application's
@@ -54,6 +59,12 @@ struct Finding {
     std::string detail;
     explicit operator bool() const { return step >= 0; }
 };
+
+// Whether calls that need the focus or the rows are made inside brackets
+// (they act on the records as they are); else they wait for its end.
+extern bool gCallsInBrackets;
+// Whether the options change and the application's handlers act.
+extern bool gOptionsAndHandlers;
 
 // Runs the calls on a fresh controller (in the mode of a leading UseMode
 // call, else its own storage); the first finding, if any.

@@ -6,6 +6,7 @@
 // row is pinned to.
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +17,17 @@ inline constexpr int kNumber = 0; // item index of the Integer item
 inline constexpr int kText = 1;   // item index of the String item
 inline constexpr int kItems = 2;
 
-// One cell: nothing (Null) or a value; numbers 0..4, texts "a".."c".
+// The controller's options the model follows, by their bit in the
+// controller's option set.
+enum Option {
+    kAnsiSort = 0, kCaseInsensitive = 1, kAssignGroupingValues = 2, kAssignMasterDetailKeys = 3, kSaveExpanding = 4,
+    kSortByDisplayText = 5, kFocusTopRowAfterSorting = 6, kGroupsAlwaysExpanded = 7, kImmediatePost = 8,
+    kInsertOnNewItemRowFocusing = 9, kOptionCount = 10,
+};
+inline constexpr int kDefaultOptions = (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys) | (1 << kSaveExpanding);
+
+// One cell: nothing (Null) or a value; numbers 0..4, 10 and 12, texts
+// "a".."e", "B" and "A".
 struct Cell {
     bool null = true;
     int number = 0;
@@ -62,6 +73,11 @@ public:
     Op criterionOp = Op::Greater;
     int criterionValue = 0;
     bool nullIgnore = false;
+    int options = kDefaultOptions;
+    // Set by every post and filter change, cleared by the first loading
+    // whose filter leaves a record out: that loading focuses the first row
+    // when no row is focused.
+    bool focusAfterFilter = false;
     EditKind edit = EditKind::None;
     int editId = -1;
     bool pinnedLast = false;  // else before anchorId
@@ -90,6 +106,14 @@ public:
         r.written = provider;
         records.insert(records.begin() + index, r);
         return r.id;
+    }
+    // A record the application's source made, with the source's id.
+    void NewRecordWithId(int index, int id)
+    {
+        Record r;
+        r.id = id;
+        r.written = provider;
+        records.insert(records.begin() + index, r);
     }
     void SetCell(int index, int item, const Cell& cell)
     {
@@ -140,14 +164,55 @@ public:
         return true;
     }
 
-    static int CompareCells(const Record& a, const Record& b, int item)
+    bool Has(Option option) const { return (options >> option) & 1; }
+
+    // Two texts as the options compare them: folded to one case for either
+    // option; the locale's order puts a lower-case letter before its
+    // capital; without either option, by their bytes.
+    int CompareTexts(const std::string& x, const std::string& y) const
     {
-        if (!a.written || !b.written) return (a.written ? 1 : 0) - (b.written ? 1 : 0);
+        const bool ansi = Has(kAnsiSort);
+        const bool insensitive = Has(kCaseInsensitive);
+        if (!ansi && !insensitive) return x < y ? -1 : (x == y ? 0 : 1);
+        const std::string fx = Folded(x);
+        const std::string fy = Folded(y);
+        if (fx != fy) return fx < fy ? -1 : 1;
+        if (insensitive || x == y) return 0;
+        for (std::size_t k = 0; k < std::min(x.size(), y.size()); ++k)
+            if (x[k] != y[k]) return std::islower(static_cast<unsigned char>(x[k])) ? -1 : 1;
+        return x.size() < y.size() ? -1 : (x.size() == y.size() ? 0 : 1);
+    }
+    static std::string Folded(std::string text)
+    {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    }
+    static std::string DisplayText(const Record& r, int item)
+    {
+        const Cell& c = r.cells[item];
+        if (!r.written || c.null) return {};
+        return c.text.empty() ? std::to_string(c.number) : c.text;
+    }
+
+    bool Folds() const { return Has(kAnsiSort) || Has(kCaseInsensitive); }
+    // Whether the item's values are compared after a conversion (as
+    // display texts, or as texts by the options).
+    bool Converted(int item) const { return Has(kSortByDisplayText) || (item == kText && Folds()); }
+
+    int CompareCells(const Record& a, const Record& b, int item) const
+    {
+        // Sorting by display text compares the texts shown: nothing and Null
+        // both show an empty text.
+        if (Has(kSortByDisplayText)) return CompareTexts(DisplayText(a, item), DisplayText(b, item));
+        // Texts compared by the options are read as values: a record never
+        // written reads Null.
+        if ((!a.written || !b.written) && !Converted(item)) return (a.written ? 1 : 0) - (b.written ? 1 : 0);
+        if (!a.written || !b.written) return (a.written && !a.cells[item].null ? 1 : 0) - (b.written && !b.cells[item].null ? 1 : 0);
         const Cell& x = a.cells[item];
         const Cell& y = b.cells[item];
         if (x.null || y.null) return (x.null ? 0 : 1) - (y.null ? 0 : 1);
         if (item == kNumber) return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
-        return x.text.compare(y.text) < 0 ? -1 : (x.text == y.text ? 0 : 1);
+        return CompareTexts(x.text, y.text);
     }
 
     // The grouping items first (in the order the sorting gives them, else
@@ -249,10 +314,16 @@ public:
         return top;
     }
 
+    // Texts of one letter in either case are one group while the case is
+    // ignored; compared after a conversion, nothing and Null are one group.
     std::string KeyOf(const Record& r, int level) const
     {
-        if (!r.written) return "#";
-        return r.cells[grouping[static_cast<std::size_t>(level)]].Show();
+        const int item = grouping[static_cast<std::size_t>(level)];
+        const bool fold = Has(kCaseInsensitive);
+        if (Has(kSortByDisplayText)) return "'" + (fold ? Folded(DisplayText(r, item)) : DisplayText(r, item));
+        if (!r.written && !Converted(item)) return "#";
+        const std::string shown = r.written ? r.cells[item].Show() : "null";
+        return item == kText && fold ? Folded(shown) : shown;
     }
 
 private:
