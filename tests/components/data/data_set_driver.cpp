@@ -1,0 +1,1164 @@
+// The random programmer of the data-set controller. The model keeps the
+// data set's records in the data set's order with the IDs the data set
+// gives them; the controller's records are the same records in an order of
+// its own (the data set's after a reload, its own while it refreshes
+// smartly), and its rows must be the model's rows over that order. After
+// every call outside a bracket the focus must be where the call leaves it,
+// and the data set's cursor on the focused record. Inside a bracket the
+// rows wait for its end: a call there acts on the record the data set's
+// cursor stands on, which the model takes, and nothing may raise.
+
+#include "tests/components/data/data_set_driver.h"
+
+#include <algorithm>
+#include <cctype>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+
+#include "components/data/cxDataFilter.h"
+#include "tests/components/data/data_controller_model.h"
+#include "tests/components/data/test_data_db_fixture.h"
+
+namespace dsmodel {
+namespace {
+
+using dcmodel::Cell;
+using dcmodel::EditKind;
+using dcmodel::Group;
+using dcmodel::kItems;
+using dcmodel::kNumber;
+using dcmodel::Model;
+using dcmodel::Record;
+using hostlib::Variant;
+
+const char* const kNames[] = {
+    "Edit", "SetEditValue", "Post", "Cancel", "Insert", "Append", "DeleteFocused", "DeleteSelection",
+    "FocusRow", "FocusRecord", "GotoNext", "GotoPrev",
+    "Sort", "Group", "ClearGrouping", "Expand", "FullExpand", "FullCollapse", "Criterion", "FilterActive",
+    "MultiSelect", "SelectRow", "SelectAll", "ClearSelection",
+    "SmartRefresh", "BeginUpdate", "EndUpdate",
+    "DsAppend", "DsInsert", "DsDelete", "DsSet",
+};
+constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
+
+// A record the data set has not posted yet has no ID: the model names it
+// by one no posted record can have.
+constexpr int kPendingId = 1000000;
+
+Cell DsCell(int item, int value)
+{
+    if (value < 0) return Cell{};
+    return item == kNumber ? Cell::Number(value) : Cell::Text(std::string(1, static_cast<char>('a' + value)));
+}
+
+Variant DsVariant(const Cell& cell)
+{
+    if (cell.null) return Variant::Null();
+    return cell.text.empty() ? Variant(cell.number) : Variant(cell.text);
+}
+
+std::string DsShow(const Variant& v)
+{
+    return v.IsNull() ? "null" : v.AsString();
+}
+
+const char* const kFields[] = {"N", "T"};
+
+struct DsView {
+    std::vector<std::string> ids;
+    std::vector<int> records;
+    int focusedRow = -1;
+    std::set<std::string> expanded;
+
+    std::string Focused() const { return focusedRow < 0 ? "none" : ids[static_cast<std::size_t>(focusedRow)]; }
+};
+
+// "*" anything, "~" none or the first row, "holder" the row that shows the
+// record focused before, else a row id.
+struct DsExpect {
+    std::string focus = "*";
+    bool allExpanded = false;
+    bool allCollapsed = false;
+    int selectedAll = -1;  // 1: every row selected, 0: none
+    // The application moved the data set: a collapsed group row that
+    // holds the record stands for it too.
+    bool holderOk = false;
+    bool mayResolve = false;
+};
+
+class DsSession {
+public:
+    DsSession()
+    {
+        ds_->FieldDefs().Add("ID", hostlib::ftAutoInc);
+        ds_->FieldDefs().Add("N", hostlib::ftInteger);
+        ds_->FieldDefs().Add("T", hostlib::ftString, 4);
+        ds_->Open();
+        src_->SetDataSet(ds_.get());
+        ctl_->AddColumn("N");
+        ctl_->AddColumn("T");
+        ctl_->SetKeyFieldNames("ID");
+        ctl_->SetDataSource(src_.get());
+        m_.provider = true;
+    }
+
+    Finding Step(int step, const Call& call);
+    const Model& model() const { return m_; }
+    const DsView& view() const { return view_; }
+    int lockCount() const { return lock_; }
+    int rowCount() const { return ctl_->GetRowCount(); }
+    bool multiSelect() const { return multi_; }
+    std::string Raw() const;
+
+private:
+    std::string RecordId(int index) const { return "r" + std::to_string(m_.At(index).id); }
+    int CursorIndex() const;
+    void ResolvePending();
+    void PostPending();
+    void CancelPending();
+    void EditAt(int index);
+    void NewRecordAt(int index);
+    std::vector<int> ControllerOrder(std::string& error) const;
+    Model ViewModel(const std::vector<int>& order) const;
+    std::vector<int> ShownRows(const Model& vm) const;
+    std::string CursorFocus(const Model& vm, int id, int level) const;
+    DsView Observe(const Model& vm, std::string& error) const;
+    std::vector<int> RecordsUnderRow(const DsView& v, const Model& vm, int row) const;
+    int NearestRow(const DsView& v, int row) const;
+    std::string Predict(const Call& call, DsExpect& e);
+    void Execute(const Call& call);
+    std::string Settle(const Call& call);
+    void AdoptPin();
+    std::string Check(const DsExpect& e, DsView& after);
+    std::string CheckData(const std::vector<int>& order) const;
+    std::string CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const;
+
+    hostlib::ObjectPtr<hostlib::TMemDataSet> ds_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
+    hostlib::ObjectPtr<hostlib::TDataSource> src_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
+    hostlib::ObjectPtr<db_test::TestDBController> ctl_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    Model m_;
+    DsView view_;
+    int lock_ = 0;
+    bool multi_ = false;
+    bool smart_ = false;
+    int pendingCount_ = 0;
+    bool focusLoose_ = false;  // a call inside the bracket moved the focus
+    Model lastView_;           // the model over the controller's order, as last checked
+    // While a record is edited the controller reads its values as the data
+    // set writes them but lays its rows out as they were when the edit
+    // began (a post lays them out again): its values then, and whether it
+    // had a row.
+    Record layout_;
+    bool editShown_ = true;
+    bool closedEditing_ = false;
+    std::set<int> doomed_;     // IDs a delete may take
+    bool expectDoomed_ = false;
+};
+
+int DsSession::CursorIndex() const
+{
+    if (ds_->State() == hostlib::dsInsert) return m_.IndexOf(m_.editId);
+    const int recNo = ds_->RecNo();
+    return recNo < 1 ? -1 : recNo - 1;
+}
+
+// The data set posts what it holds (an untouched new record too).
+void DsSession::PostPending()
+{
+    if (m_.edit == EditKind::Inserting) {
+        int largest = 0;
+        for (const Record& r : m_.records)
+            if (r.id < kPendingId) largest = std::max(largest, r.id);
+        m_.records[static_cast<std::size_t>(m_.EditIndex())].id = largest + 1;
+    }
+    m_.EndEdit();
+}
+
+void DsSession::CancelPending()
+{
+    if (m_.edit == EditKind::None) return;
+    const int index = m_.EditIndex();
+    const bool inserting = m_.edit == EditKind::Inserting;
+    m_.EndEdit();
+    if (inserting)
+        m_.records.erase(m_.records.begin() + index);
+    else
+        m_.records[static_cast<std::size_t>(index)] = m_.saved;
+}
+
+// The data set's browse check: a changed record is posted, an untouched
+// one dropped.
+void DsSession::ResolvePending()
+{
+    if (m_.edit == EditKind::None) return;
+    if (m_.modified)
+        PostPending();
+    else
+        CancelPending();
+}
+
+void DsSession::EditAt(int index)
+{
+    if (m_.edit != EditKind::None || index < 0 || index >= m_.Count()) return;
+    const std::vector<int> order = m_.Rows();
+    m_.edit = EditKind::Editing;
+    m_.editId = m_.At(index).id;
+    m_.modified = false;
+    m_.saved = m_.At(index);
+    layout_ = m_.At(index);
+    editShown_ = std::count(order.begin(), order.end(), index) > 0;
+    const auto at = std::find(order.begin(), order.end(), index);
+    m_.pinnedLast = at == order.end() || at + 1 == order.end();
+    m_.anchorId = m_.pinnedLast ? -1 : m_.At(*(at + 1)).id;
+}
+
+void DsSession::NewRecordAt(int index)
+{
+    const int id = m_.NewRecord(index);
+    (void)id;
+    m_.records[static_cast<std::size_t>(index)].id = kPendingId + ++pendingCount_;
+    m_.edit = EditKind::Inserting;
+    m_.editId = m_.At(index).id;
+    m_.modified = false;
+    // The controller pins its new record where it added it.
+    m_.pinnedLast = true;
+    m_.anchorId = -1;
+    layout_ = m_.At(index);
+    editShown_ = true;
+}
+
+std::string DsSession::Raw() const
+{
+    std::string text = "controller:";
+    for (int r = 0; r < ctl_->GetRowCount(); ++r) {
+        const TcxRowInfo info = ctl_->GetRowInfo(r);
+        text += (r == ctl_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
+    }
+    text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | cursor " +
+            std::to_string(ds_->RecNo() - 1) + " state " + std::to_string(static_cast<int>(ds_->State())) + " | ids";
+    for (int r = 0; r < ctl_->GetRecordCount(); ++r) text += " " + DsShow(ctl_->GetRecordId(r));
+    return text;
+}
+
+// The model's indexes of the controller's records, in its order.
+std::vector<int> DsSession::ControllerOrder(std::string& error) const
+{
+    std::vector<int> order;
+    std::set<int> seen;
+    for (int r = 0; r < ctl_->GetRecordCount(); ++r) {
+        const Variant id = ctl_->GetRecordId(r);
+        int index = -1;
+        if (id.IsNull())
+            index = m_.edit == EditKind::Inserting ? m_.EditIndex() : -1;
+        else
+            index = m_.IndexOf(id.AsInteger());
+        if (index == -1 || !seen.insert(index).second) {
+            error = "controller record " + std::to_string(r) + " has ID " + DsShow(id) + ", which the model has not (or twice)";
+            return {};
+        }
+        order.push_back(index);
+    }
+    if (static_cast<int>(order.size()) != m_.Count())
+        error = "the controller has " + std::to_string(order.size()) + " records, the model " + std::to_string(m_.Count());
+    return order;
+}
+
+Model DsSession::ViewModel(const std::vector<int>& order) const
+{
+    Model vm = m_;
+    vm.records.clear();
+    const int edited = m_.EditIndex();
+    for (int index : order) {
+        vm.records.push_back(m_.At(index));
+        if (index == edited) {
+            for (int item = 0; item < kItems; ++item) vm.records.back().cells[item] = layout_.cells[item];
+            vm.records.back().written = layout_.written;
+        }
+    }
+    return vm;
+}
+
+std::vector<int> DsSession::ShownRows(const Model& vm) const
+{
+    std::vector<int> rows = vm.Rows();
+    if (!editShown_ && vm.edit != EditKind::None) std::erase(rows, vm.EditIndex());
+    return rows;
+}
+
+DsView DsSession::Observe(const Model& vm, std::string& error) const
+{
+    DsView v;
+    const std::vector<Group> groups = vm.Groups(ShownRows(vm));
+    const int rows = ctl_->GetRowCount();
+    const int levels = static_cast<int>(vm.grouping.size());
+    int row = 0;
+    const auto recordId = [&vm](int r) { return "r" + std::to_string(vm.At(r).id); };
+    std::function<void(const Group&)> walk = [&](const Group& g) {
+        if (row >= rows || !error.empty()) return;
+        const TcxRowInfo info = ctl_->GetRowInfo(row);
+        const Group* first = &g;
+        while (!first->children.empty()) first = &first->children.front();
+        if (info.Level != g.level || info.RecordIndex != first->records.front())
+            error = "row " + std::to_string(row) + " is not group " + g.key;
+        v.ids.push_back("g" + g.key);
+        v.records.push_back(info.RecordIndex);
+        ++row;
+        if (!info.Expanded) return;
+        v.expanded.insert(g.key);
+        for (int r : g.records) {
+            if (row >= rows || !error.empty()) return;
+            const TcxRowInfo ri = ctl_->GetRowInfo(row);
+            if (ri.Level != levels || ri.RecordIndex != r) error = "row " + std::to_string(row) + " is not record " + recordId(r);
+            v.ids.push_back(recordId(r));
+            v.records.push_back(ri.RecordIndex);
+            ++row;
+        }
+        for (const Group& child : g.children) walk(child);
+    };
+    if (groups.empty()) {
+        const std::vector<int> want = ShownRows(vm);
+        for (; row < rows && error.empty(); ++row) {
+            const int record = ctl_->GetRowInfo(row).RecordIndex;
+            if (row >= static_cast<int>(want.size()) || want[static_cast<std::size_t>(row)] != record)
+                error = "row " + std::to_string(row) + " shows record " + std::to_string(record);
+            v.records.push_back(record);
+            v.ids.push_back(record >= 0 && record < vm.Count() ? recordId(record) : "r?");
+        }
+        if (error.empty() && rows != static_cast<int>(want.size()))
+            error = std::to_string(rows) + " rows, the model has " + std::to_string(want.size());
+    } else {
+        for (const Group& g : groups) walk(g);
+        if (error.empty() && row != rows) error = std::to_string(rows) + " rows, the groups show " + std::to_string(row);
+    }
+    v.focusedRow = ctl_->GetFocusedRowIndex();
+    return v;
+}
+
+std::vector<int> DsSession::RecordsUnderRow(const DsView& v, const Model& vm, int row) const
+{
+    const std::string& id = v.ids[static_cast<std::size_t>(row)];
+    std::vector<int> result;
+    if (id[0] == 'r') return {m_.IndexOf(std::stoi(id.substr(1)))};
+    std::function<void(const std::vector<Group>&)> collect = [&](const std::vector<Group>& groups) {
+        for (const Group& g : groups) {
+            const bool inside = ("g" + g.key) == id || g.key.rfind(id.substr(1) + "/", 0) == 0;
+            if (inside && g.children.empty())
+                for (int r : g.records) result.push_back(m_.IndexOf(vm.At(r).id));
+            collect(g.children);
+        }
+    };
+    collect(vm.Groups(ShownRows(vm)));
+    return result;
+}
+
+int DsSession::NearestRow(const DsView& v, int row) const
+{
+    const int rows = static_cast<int>(v.ids.size());
+    const auto level = [&](int r) {
+        const std::string& id = v.ids[static_cast<std::size_t>(r)];
+        return id[0] == 'r' ? -1 : static_cast<int>(std::count(id.begin(), id.end(), '/'));
+    };
+    if (m_.grouping.empty()) return row + 1 < rows ? row + 1 : std::max(row - 1, 0);
+    if (row + 1 < rows && level(row + 1) == level(row)) return row + 1;
+    if (row > 0 && level(row - 1) == level(row)) return row - 1;
+    if (row == rows - 1) return std::max(row - 1, 0);
+    return row + 1;
+}
+
+// The model's side of the call, before it runs; the exception it predicts.
+std::string DsSession::Predict(const Call& call, DsExpect& e)
+{
+    Model& m = m_;
+    const DsView& before = view_;
+    const bool locked = lock_ > 0;
+    const std::string focused = before.Focused();
+    e.focus = locked || focusLoose_ ? "*" : (focused == "none" ? "~" : (focused[0] == 'r' ? focused : "*"));
+    const int rows = static_cast<int>(before.ids.size());
+    const auto pick = [&](int target) {
+        // Focusing no row is refused while the data set follows the focus.
+        if (locked || target == before.focusedRow || target == -1) return;
+        // The data set moves (settling its pending change) only to another
+        // record than its cursor's.
+        const int record = before.records[static_cast<std::size_t>(target)];
+        const int id = record >= 0 && record < lastView_.Count() ? lastView_.At(record).id : -1;
+        if (id == -1 || CursorIndex() < 0 || m.At(CursorIndex()).id != id) ResolvePending();
+        e.focus = target == -1 ? "none" : before.ids[static_cast<std::size_t>(target)];
+        if (e.focus[0] == 'r' && m.IndexOf(std::stoi(e.focus.substr(1))) == -1) e.focus = "*";
+        // The row number picked shows what it showed before the post.
+        if (target != -1 && e.focus[0] == 'g') e.focus = "*";
+    };
+    switch (call.kind) {
+    case Kind::Edit:
+        if (m.edit == EditKind::None) {
+            if (ds_->IsEmpty()) {
+                NewRecordAt(0);
+                e.focus = "*";
+            } else {
+                EditAt(CursorIndex());
+            }
+        }
+        break;
+    case Kind::SetEditValue:
+        if (m.edit == EditKind::None) {
+            if (ds_->IsEmpty()) {
+                NewRecordAt(0);
+                e.focus = "*";
+            } else {
+                EditAt(CursorIndex());
+            }
+        }
+        m.SetCell(m.EditIndex(), call.a, DsCell(call.a, call.b));
+        m.modified = true;
+        break;
+    case Kind::Post: PostPending(); break;
+    case Kind::Cancel:
+        if (m.edit == EditKind::Inserting) e.focus = "*";
+        CancelPending();
+        break;
+    case Kind::Insert:
+    case Kind::Append: {
+        if (!ds_->Active()) break;
+        // The controller adds its record at the focused record (record 0
+        // when none is focused), pinned before it, with its group values;
+        // the data set inserts at its cursor, or appends.
+        int baseId = -1;
+        const int focusedRecord = ctl_->GetFocusedRecordIndex();
+        const int baseRecord = focusedRecord >= 0 && focusedRecord < ctl_->GetRecordCount() ? focusedRecord : 0;
+        if (baseRecord < ctl_->GetRecordCount()) {
+            const Variant id = ctl_->GetRecordId(baseRecord);
+            baseId = id.IsNull() ? m.editId : id.AsInteger();
+        }
+        int at = CursorIndex();
+        const bool dropped = m.edit == EditKind::Inserting && !m.modified;
+        // The base record by place: posting a new record gives it its ID.
+        int baseIndex = m.IndexOf(baseId);
+        if (dropped && baseIndex == m.EditIndex()) baseIndex = -1;
+        if (dropped && baseIndex > m.EditIndex()) --baseIndex;
+        ResolvePending();
+        baseId = baseIndex == -1 ? -1 : m.At(baseIndex).id;
+        if (dropped) at = std::clamp(at, 0, std::max(m.Count() - 1, 0));
+        at = call.kind == Kind::Append ? m.Count() : std::clamp(at, 0, m.Count());
+        const int base = m.IndexOf(baseId);
+        if (!locked && base == -1 && baseId != -1) e.focus = "*";
+        NewRecordAt(at);
+        if (base != -1) {
+            const int from = m.IndexOf(baseId);
+            m.pinnedLast = false;
+            m.anchorId = baseId;
+            for (int item : m.grouping) m.SetCell(at, item, m.At(from).cells[item]);
+        } else {
+            for (int item : m.grouping) m.SetCell(at, item, Cell{});
+        }
+        if (!m.grouping.empty()) m.modified = true;
+        layout_ = m.At(at);
+        if (e.focus != "*") e.focus = locked ? "*" : "r" + std::to_string(m.editId);
+        break;
+    }
+    case Kind::DeleteFocused:
+    case Kind::DeleteSelection: {
+        // What goes is read from the data set afterwards (Settle): it must
+        // be what the focused row, or the selection, holds.
+        e.focus = "*";
+        doomed_.clear();
+        if (locked || m.Count() == 0) break;
+        if (call.kind == Kind::DeleteSelection && multi_) {
+            for (int i = 0; i < ctl_->GetSelectedCount(); ++i) {
+                const int row = ctl_->GetSelectedRowIndex(i);
+                if (row < 0 || row >= rows) continue;
+                for (int r : RecordsUnderRow(before, lastView_, row)) doomed_.insert(r == -1 ? -1 : m.At(r).id);
+            }
+            expectDoomed_ = true;
+            break;
+        }
+        if (before.focusedRow == -1) {
+            expectDoomed_ = true;
+            break;
+        }
+        const std::vector<int> under = call.kind == Kind::DeleteFocused
+                                           ? RecordsUnderRow(before, lastView_, before.focusedRow)
+                                           : std::vector<int>{m_.IndexOf(lastView_.At(before.records[static_cast<std::size_t>(before.focusedRow)]).id)};
+        for (int r : under) doomed_.insert(r == -1 ? -1 : m.At(r).id);
+        expectDoomed_ = true;
+        const std::string nearest = before.ids[static_cast<std::size_t>(NearestRow(before, before.focusedRow))];
+        if (nearest[0] == 'r' && !doomed_.count(std::stoi(nearest.substr(1)))) e.focus = nearest;
+        break;
+    }
+    case Kind::FocusRow: pick(std::clamp(call.a, -1, rows - 1)); break;
+    case Kind::GotoNext: pick(rows == 0 ? -1 : std::min(before.focusedRow + 1, rows - 1)); break;
+    case Kind::GotoPrev: pick(rows == 0 ? -1 : std::max(before.focusedRow - 1, 0)); break;
+    case Kind::FocusRecord: {
+        if (call.a < -1 || call.a >= ctl_->GetRecordCount()) return "RecordIndex out of range";
+        if (locked) break;
+        // A record index of the controller's own order.
+        const int index = call.a >= 0 && call.a < lastView_.Count() ? m.IndexOf(lastView_.At(call.a).id) : -1;
+        const std::vector<int> shown = m.Rows();
+        const bool passes = index >= 0 && std::count(shown.begin(), shown.end(), index) > 0;
+        if (!passes) {
+            // No record: refused; a record the filter hides: no row.
+            if (before.focusedRow == -1 || call.a == -1) break;
+            e.focus = "*";
+            break;
+        }
+        const std::string id = RecordId(index);
+        if (id == focused) break;
+        ResolvePending();
+        e.focus = m.IndexOf(std::stoi(id.substr(1))) == -1 ? "*" : id;
+        break;
+    }
+    case Kind::Sort: {
+        int current = 0;
+        for (const dcmodel::SortEntry& s : m.sorting)
+            if (s.item == call.a) current = s.descending ? 2 : 1;
+        if (current == call.b) break;
+        PostPending();
+        std::erase_if(m.sorting, [&](const dcmodel::SortEntry& s) { return s.item == call.a; });
+        if (call.b != 0) m.sorting.push_back({call.a, call.b == 2});
+        break;
+    }
+    case Kind::Group: {
+        const auto it = std::find(m.grouping.begin(), m.grouping.end(), call.a);
+        const int current = it == m.grouping.end() ? -1 : static_cast<int>(it - m.grouping.begin());
+        if (current == call.b || (current == -1 && call.b < 0)) break;
+        PostPending();
+        if (current != -1) m.grouping.erase(m.grouping.begin() + current);
+        if (call.b >= 0) m.grouping.insert(m.grouping.begin() + std::min(call.b, static_cast<int>(m.grouping.size())), call.a);
+        if (e.focus[0] != 'r') e.focus = "*";
+        break;
+    }
+    case Kind::ClearGrouping:
+        if (m.grouping.empty()) break;
+        PostPending();
+        m.grouping.clear();
+        if (e.focus[0] != 'r') e.focus = "*";
+        break;
+    case Kind::Expand:
+        if (call.b == 0) {
+            e.focus = locked ? "*" : "holder";
+            e.mayResolve = true;
+        }
+        break;
+    case Kind::FullExpand: e.allExpanded = !locked && !m.grouping.empty(); break;
+    case Kind::FullCollapse:
+        if (m.grouping.empty()) break;
+        e.allCollapsed = !locked;
+        e.focus = locked ? "*" : "holder";
+        e.mayResolve = true;
+        break;
+    case Kind::Criterion:
+        ResolvePending();
+        m.hasCriterion = true;
+        m.criterionOp = static_cast<dcmodel::Op>(call.a);
+        m.criterionValue = call.b;
+        break;
+    case Kind::FilterActive:
+        if (m.filterActive == (call.a != 0)) break;
+        ResolvePending();
+        m.filterActive = call.a != 0;
+        break;
+    case Kind::MultiSelect: multi_ = call.a != 0; break;
+    case Kind::SelectRow: break;
+    case Kind::SelectAll:
+        if (multi_ && !locked) e.selectedAll = 1;
+        break;
+    case Kind::ClearSelection:
+        if (!locked) e.selectedAll = 0;
+        break;
+    case Kind::SmartRefresh: break;
+    case Kind::BeginUpdate:
+    case Kind::EndUpdate: break;
+    case Kind::DsAppend:
+    case Kind::DsInsert: {
+        int at = call.kind == Kind::DsAppend ? m.Count() : call.a;
+        if (call.kind == Kind::DsInsert) {
+            // The cursor goes there first: the pending change is settled.
+            ResolvePending();
+            if (m.Count() == 0) at = 0;
+            at = std::clamp(at, 0, std::max(m.Count() - 1, 0));
+        } else {
+            ResolvePending();
+            at = m.Count();
+        }
+        NewRecordAt(at);
+        m.SetCell(at, kNumber, DsCell(kNumber, call.b));
+        m.SetCell(at, dcmodel::kText, DsCell(dcmodel::kText, call.c));
+        m.modified = true;
+        PostPending();
+        // The controller took the new record as its own and focused it.
+        e.focus = locked ? "*" : RecordId(at);
+        break;
+    }
+    case Kind::DsDelete: {
+        ResolvePending();
+        if (m.Count() == 0) break;
+        const int at = std::clamp(call.a, 0, m.Count() - 1);
+        m.records.erase(m.records.begin() + at);
+        e.focus = locked || m.Count() == 0 ? (m.Count() == 0 ? "~" : "*") : "cursor" + RecordId(std::min(at, m.Count() - 1)).substr(1) + "@-1";
+        break;
+    }
+    case Kind::DsSet: {
+        ResolvePending();
+        if (m.Count() == 0) break;
+        const int at = std::clamp(call.a, 0, m.Count() - 1);
+        // The level the focus keeps: the focused row's when the cursor
+        // stands there already, else the one moving the cursor there gives.
+        int level = 99;
+        if (!locked) {
+            const std::string id = RecordId(at);
+            const bool there = CursorIndex() == at;
+            const std::string row = there ? before.Focused() : CursorFocus(lastView_, m.At(at).id, -1);
+            if (row[0] == 'g') level = static_cast<int>(std::count(row.begin(), row.end(), '/'));
+            if (there && row == "none") level = -1;
+        }
+        m.SetCell(at, call.b, DsCell(call.b, call.c));
+        e.focus = locked ? "*" : "cursor" + RecordId(at).substr(1) + "@" + std::to_string(level);
+        break;
+    }
+    }
+    e.holderOk = call.kind >= Kind::DsAppend;
+    // Inside a bracket a move may settle the pending change.
+    if (locked && (call.kind == Kind::FocusRow || call.kind == Kind::FocusRecord || call.kind == Kind::GotoNext ||
+                   call.kind == Kind::GotoPrev))
+        e.mayResolve = true;
+    // A focus on a record the filter hides cannot be.
+    if (e.focus.rfind("cursor", 0) == 0 || (e.focus.size() > 1 && e.focus[0] == 'r')) {
+        const int index = m.IndexOf(std::stoi(e.focus.substr(e.focus[0] == 'r' ? 1 : 6)));
+        const std::vector<int> shown = m.Rows();
+        if (index == -1 || !std::count(shown.begin(), shown.end(), index)) e.focus = "*";
+    }
+    return {};
+}
+
+void DsSession::Execute(const Call& call)
+{
+    TcxDBDataController& c = *ctl_;
+    hostlib::TMemDataSet& ds = *ds_;
+    const auto write = [&ds](const Call& w) {
+        ds.FieldByName("N")->SetValue(DsVariant(DsCell(kNumber, w.b)));
+        ds.FieldByName("T")->SetValue(DsVariant(DsCell(dcmodel::kText, w.c)));
+    };
+    switch (call.kind) {
+    case Kind::Edit: c.Edit(); break;
+    case Kind::SetEditValue: c.SetEditValue(call.a, DsVariant(DsCell(call.a, call.b)), evsValue); break;
+    case Kind::Post: c.Post(); break;
+    case Kind::Cancel: c.Cancel(); break;
+    case Kind::Insert: c.Insert(); break;
+    case Kind::Append: c.Append(); break;
+    case Kind::DeleteFocused: c.DeleteFocused(); break;
+    case Kind::DeleteSelection: c.DeleteSelection(); break;
+    case Kind::FocusRow: c.ChangeFocusedRowIndex(call.a); break;
+    case Kind::FocusRecord: c.ChangeFocusedRecordIndex(call.a); break;
+    case Kind::GotoNext: c.GotoNext(); break;
+    case Kind::GotoPrev: c.GotoPrev(); break;
+    case Kind::Sort: c.ChangeSorting(call.a, static_cast<TcxDataSortOrder>(call.b)); break;
+    case Kind::Group: c.Groups().ChangeGrouping(call.a, call.b); break;
+    case Kind::ClearGrouping: c.Groups().ClearGrouping(); break;
+    case Kind::Expand: c.Groups().ChangeExpanding(call.a, call.b != 0, call.c != 0); break;
+    case Kind::FullExpand: c.Groups().FullExpand(); break;
+    case Kind::FullCollapse: c.Groups().FullCollapse(); break;
+    case Kind::Criterion: {
+        static const TcxFilterOperatorKind kinds[] = {foGreater, foLess, foEqual, foNotEqual};
+        TcxDataFilterCriteria& filter = c.Filter();
+        filter.BeginUpdate();
+        filter.Clear();
+        filter.AddItem(nullptr, c.GetItem(kNumber), kinds[call.a], Variant(call.b), std::to_string(call.b));
+        filter.EndUpdate();
+        break;
+    }
+    case Kind::FilterActive: c.Filter().SetActive(call.a != 0); break;
+    case Kind::MultiSelect: c.SetMultiSelect(call.a != 0); break;
+    case Kind::SelectRow: c.ChangeRowSelection(call.a, call.b != 0); break;
+    case Kind::SelectAll: c.SelectAll(); break;
+    case Kind::ClearSelection: c.ClearSelection(); break;
+    case Kind::SmartRefresh: c.DataModeController().SetSmartRefresh(call.a != 0); break;
+    case Kind::BeginUpdate: c.BeginUpdate(); break;
+    case Kind::EndUpdate: c.EndUpdate(); break;
+    case Kind::DsAppend:
+        ds.Append();
+        write(call);
+        ds.Post();
+        break;
+    case Kind::DsInsert:
+        ds.SetRecNo(call.a + 1);
+        ds.Insert();
+        write(call);
+        ds.Post();
+        break;
+    case Kind::DsDelete:
+        ds.SetRecNo(call.a + 1);
+        if (ds.RecordCount() > 0) ds.Delete();
+        break;
+    case Kind::DsSet:
+        ds.SetRecNo(call.a + 1);
+        if (ds.RecordCount() == 0) break;
+        ds.Edit();
+        ds.FieldByName(kFields[call.b])->SetValue(DsVariant(DsCell(call.b, call.c)));
+        ds.Post();
+        break;
+    }
+}
+
+// What the data set did that the model could not foretell: which records a
+// delete took, and how a collapse settled a pending change.
+std::string DsSession::Settle(const Call& call)
+{
+    Model& m = m_;
+    const bool deleting = call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection;
+    if (deleting) {
+        std::set<int> gone;
+        for (const Record& r : m.records)
+            if (r.id < kPendingId && ds_->Lookup("ID", Variant(r.id), "ID").IsNull()) gone.insert(r.id);
+        if (m.edit != EditKind::None && ds_->State() == hostlib::dsBrowse) {
+            if (m.edit == EditKind::Inserting) {
+                int largest = 0;
+                for (const Record& r : m.records)
+                    if (r.id < kPendingId) largest = std::max(largest, r.id);
+                if (!ds_->Lookup("ID", Variant(largest + 1), "ID").IsNull())
+                    PostPending();
+                else
+                    CancelPending();
+            } else if (gone.count(m.editId)) {
+                m.EndEdit();
+            } else {
+                ResolvePending();
+            }
+        }
+        std::erase_if(m.records, [&gone](const Record& r) { return gone.count(r.id) > 0; });
+        const bool strict = expectDoomed_;
+        expectDoomed_ = false;
+        if (strict) {
+            std::set<int> want;
+            for (int id : doomed_)
+                if (id < kPendingId) want.insert(id);
+            const bool ok = call.kind == Kind::DeleteFocused ? gone == want
+                                                             : std::includes(want.begin(), want.end(), gone.begin(), gone.end());
+            if (!ok) {
+                std::string text = "deleted";
+                for (int id : gone) text += " r" + std::to_string(id);
+                text += ", the focus or selection holds";
+                for (int id : want) text += " r" + std::to_string(id);
+                return text;
+            }
+        }
+    }
+    return {};
+}
+
+void DsSession::AdoptPin()
+{
+    // Its group values come from the record the controller's focus names,
+    // which inside the bracket the model leaves to it: they are taken too.
+    Record& r = m_.records[static_cast<std::size_t>(m_.EditIndex())];
+    for (int item = 0; item < kItems; ++item) {
+        hostlib::TField* field = ds_->FieldByName(kFields[item]);
+        r.cells[item] = field->IsNull() ? Cell{} : (item == kNumber ? Cell::Number(field->AsInteger()) : Cell::Text(field->AsString()));
+    }
+    layout_ = r;
+    const TcxCustomDataProvider& p = ctl_->Provider();
+    const int before = p.BeforeRecordAnchor();
+    const auto idOf = [this](int record) {
+        if (record < 0 || record >= ctl_->GetRecordCount()) return -1;
+        const Variant id = ctl_->GetRecordId(record);
+        return id.IsNull() ? -1 : id.AsInteger();
+    };
+    const int anchor = before == cxNullEditingRecordIndex ? -1 : idOf(before);
+    m_.pinnedLast = anchor == -1;
+    m_.anchorId = anchor;
+}
+
+std::string DsSession::CheckData(const std::vector<int>& order) const
+{
+    // The data set holds the model's records.
+    int posted = 0;
+    for (const Record& r : m_.records) {
+        if (r.id >= kPendingId) continue;
+        ++posted;
+        const bool edited = m_.edit != EditKind::None && r.id == m_.editId;
+        for (int item = 0; item < kItems && !edited; ++item) {
+            const Variant v = ds_->Lookup("ID", Variant(r.id), kFields[item]);
+            if (DsShow(v) != r.cells[item].Show())
+                return "data set record r" + std::to_string(r.id) + " " + kFields[item] + ": " + DsShow(v) + ", not " + r.cells[item].Show();
+        }
+    }
+    if (ds_->RecordCount() != posted)
+        return "the data set has " + std::to_string(ds_->RecordCount()) + " records, the model " + std::to_string(posted);
+    if (m_.edit != EditKind::None) {
+        const Record& r = m_.At(m_.EditIndex());
+        for (int item = 0; item < kItems; ++item) {
+            const std::string got = DsShow(ds_->FieldByName(kFields[item])->IsNull() ? Variant::Null() : ds_->FieldByName(kFields[item])->Value());
+            if (got != r.cells[item].Show()) return std::string("the data set's edited ") + kFields[item] + ": " + got + ", not " + r.cells[item].Show();
+        }
+    }
+    // The controller's records are the model's, in its order.
+    for (int r = 0; r < static_cast<int>(order.size()); ++r)
+        for (int item = 0; item < kItems; ++item) {
+            const std::string got = DsShow(ctl_->GetValue(r, item));
+            const std::string want = m_.At(order[static_cast<std::size_t>(r)]).cells[item].Show();
+            if (got != want) return "record " + std::to_string(r) + " (" + RecordId(order[static_cast<std::size_t>(r)]) + ") item " + std::to_string(item) + ": " + got + ", not " + want;
+        }
+    const TcxDataControllerEditState state = ctl_->GetEditState();
+    const std::string got = state.Contains(dceInsert) ? "insert" : (state.Contains(dceEdit) ? "edit" : "none");
+    const std::string want = m_.edit == EditKind::Inserting ? "insert" : (m_.edit == EditKind::Editing ? "edit" : "none");
+    if (got != want) return "edit state " + got + ", not " + want;
+    if (m_.edit != EditKind::None) {
+        const int editing = ctl_->Provider().EditingRecordIndex();
+        if (editing < 0 || editing >= static_cast<int>(order.size()) || order[static_cast<std::size_t>(editing)] != m_.EditIndex())
+            return "editing record " + std::to_string(editing) + ", not " + RecordId(m_.EditIndex());
+    }
+    return {};
+}
+
+// Where the focus follows the data set's cursor to a record: its own row,
+// or, when it comes first in its innermost group, the group row of the
+// level focused last (-1: the outermost group that starts with it).
+std::string DsSession::CursorFocus(const Model& vm, int id, int level) const
+{
+    const int index = vm.IndexOf(id);
+    const std::string own = "r" + std::to_string(id);
+    std::vector<const Group*> chain;
+    std::function<bool(const std::vector<Group>&)> find = [&](const std::vector<Group>& groups) {
+        for (const Group& g : groups) {
+            chain.push_back(&g);
+            if (g.children.empty() ? std::count(g.records.begin(), g.records.end(), index) > 0 : find(g.children)) return true;
+            chain.pop_back();
+        }
+        return false;
+    };
+    const std::vector<Group> groups = vm.Groups(ShownRows(vm));
+    if (!find(groups) || chain.back()->records.front() != index) return own;
+    if (level >= 0) return level < static_cast<int>(chain.size()) ? "g" + chain[static_cast<std::size_t>(level)]->key : own;
+    for (const Group* g : chain) {
+        const Group* inner = g;
+        while (!inner->children.empty()) inner = &inner->children.front();
+        if (inner->records.front() == index) return "g" + g->key;
+    }
+    return own;
+}
+
+std::string DsSession::CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const
+{
+    const int row = after.focusedRow;
+    if (row < -1 || row >= static_cast<int>(after.ids.size())) return "focused row " + std::to_string(row);
+    if (row != -1 && ctl_->GetFocusedRecordIndex() != after.records[static_cast<std::size_t>(row)])
+        return "focused record " + std::to_string(ctl_->GetFocusedRecordIndex()) + " is not the focused row's";
+    // The data set stands on the focused record (unless the application
+    // put it on a record the filter hides, where the focus cannot follow).
+    const int focusedRecord = ctl_->GetFocusedRecordIndex();
+    if (row != -1 && focusedRecord >= 0 && m_.edit != EditKind::Inserting) {
+        const int cursor = CursorIndex();
+        const std::vector<int> shown = m_.Rows();
+        const bool cursorShown = cursor >= 0 && std::count(shown.begin(), shown.end(), cursor) > 0;
+        const int want = vm.At(focusedRecord).id;
+        if (cursorShown && m_.At(cursor).id != want)
+            return "the data set stands on r" + std::to_string(m_.At(cursor).id) + ", the focus on r" + std::to_string(want);
+    }
+    const std::string got = after.Focused();
+    std::string want = e.focus;
+    if (want == "*") return {};
+    int cursorId = -1;
+    if (e.holderOk && want.size() > 1 && want[0] == 'r') cursorId = std::stoi(want.substr(1));
+    if (want.rfind("cursor", 0) == 0) {
+        const std::size_t at = want.find('@');
+        cursorId = std::stoi(want.substr(6, at - 6));
+        want = CursorFocus(vm, std::stoi(want.substr(6, at - 6)), std::stoi(want.substr(at + 1)));
+    }
+    if (want == "holder") {
+        const std::string was = view_.Focused();
+        if (was == "none" || was[0] != 'r') return {};
+        if (std::count(after.ids.begin(), after.ids.end(), was)) {
+            want = was;
+        } else {
+            want = "*";
+            const int index = vm.IndexOf(std::stoi(was.substr(1)));
+            std::function<bool(const std::vector<Group>&)> find = [&](const std::vector<Group>& groups) {
+                for (const Group& g : groups) {
+                    const bool holds = g.children.empty() ? std::count(g.records.begin(), g.records.end(), index) > 0 : find(g.children);
+                    if (!holds) continue;
+                    if (std::count(after.ids.begin(), after.ids.end(), "g" + g.key) && !after.expanded.count(g.key)) want = "g" + g.key;
+                    return true;
+                }
+                return false;
+            };
+            find(vm.Groups(ShownRows(vm)));
+            if (want == "*") return {};
+        }
+    }
+    if (want == "~") return got == "none" || row == 0 ? std::string() : "focus on " + got + ", not none or the first row";
+    // The application moved the data set to a record: the focus holds it,
+    // on its own row or on a group row whose group holds it.
+    if (e.holderOk && got != "none" && cursorId != -1)
+        for (int r : RecordsUnderRow(after, vm, row))
+            if (r != -1 && m_.At(r).id == cursorId) return {};
+    if (want[0] == 'g' && !std::count(after.ids.begin(), after.ids.end(), want)) return {};
+    return got == want ? std::string() : "focus on " + got + ", not " + want;
+}
+
+std::string DsSession::Check(const DsExpect& e, DsView& after)
+{
+    std::string error;
+    const std::vector<int> order = ControllerOrder(error);
+    if (!error.empty()) return "data: " + error;
+    if (std::string d = CheckData(order); !d.empty()) return "data: " + d;
+    Model vm = ViewModel(order);
+    after = Observe(vm, error);
+    if (!error.empty() && closedEditing_) {
+        layout_ = m_.At(m_.EditIndex());
+        editShown_ = true;
+        std::string again;
+        vm = ViewModel(order);
+        after = Observe(vm, again);
+        if (again.empty()) error.clear();
+    }
+    if (!error.empty()) return "rows: " + error;
+    if (e.allExpanded && after.expanded.size() != 0 && after.ids.size() != static_cast<std::size_t>(vm.Count()) + 0) {
+        // every group expanded: every record row shown
+        const std::vector<int> rows = vm.Rows();
+        const int records = static_cast<int>(std::count_if(after.ids.begin(), after.ids.end(), [](const std::string& id) { return id[0] == 'r'; }));
+        if (records != static_cast<int>(rows.size())) return "expansion: not every group expanded";
+    }
+    if (e.allCollapsed && !after.expanded.empty()) return "expansion: not every group collapsed";
+    if (std::string f = CheckFocus(e, after, vm); !f.empty()) return "focus: " + f;
+    // The selection names rows in order; one row, the focused one, without
+    // multiselection.
+    const int count = ctl_->GetSelectedCount();
+    int last = -1;
+    for (int i = 0; i < count; ++i) {
+        const int row = ctl_->GetSelectedRowIndex(i);
+        if (row <= last || row >= static_cast<int>(after.ids.size())) return "selection: row " + std::to_string(row) + " at " + std::to_string(i);
+        last = row;
+    }
+    if (!ctl_->MultiSelect() && count != (after.focusedRow == -1 ? 0 : 1)) return "selection: " + std::to_string(count) + " selected without multiselection";
+    if (ctl_->MultiSelect() && e.selectedAll == 1 && count != static_cast<int>(after.ids.size())) return "selection: not every row selected";
+    if (ctl_->MultiSelect() && e.selectedAll == 0 && count != 0) return "selection: rows still selected";
+    lastView_ = vm;
+    return {};
+}
+
+Finding DsSession::Step(int step, const Call& call)
+{
+    if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
+    DsExpect e;
+    const std::string predicted = Predict(call, e);
+    bool closing = false;
+    if (call.kind == Kind::EndUpdate && lock_ > 0) closing = --lock_ == 0;
+    if (call.kind == Kind::SmartRefresh) smart_ = call.a != 0;
+    if (lock_ > 0 && call.kind != Kind::BeginUpdate) focusLoose_ = true;
+    if (closing && focusLoose_) e.focus = "*";
+    // The bracket's end may lay the rows out again (when a change waits
+    // for it), the edited record with its values now and with a row.
+    closedEditing_ = closing && m_.edit != EditKind::None;
+    std::string raised;
+    try {
+        Execute(call);
+    } catch (const hostlib::Exception& ex) {
+        raised = ex.Message();
+    } catch (const std::exception& ex) {
+        raised = std::string("std: ") + ex.what();
+    }
+    if (raised != predicted) return {step, "exception " + raised.substr(0, 12), "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
+    if (e.mayResolve && m_.edit != EditKind::None && ds_->State() == hostlib::dsBrowse) ResolvePending();
+    if (std::string s = Settle(call); !s.empty()) return {step, "delete", s};
+    // Inside a bracket the controller places a new record by its focus,
+    // which waits for the bracket's end: its place is taken.
+    if (lock_ > 0 && (call.kind == Kind::Insert || call.kind == Kind::Append) && m_.edit == EditKind::Inserting) AdoptPin();
+    // The data set's state is the model's, in brackets too.
+    const hostlib::TDataSetState state = ds_->State();
+    const EditKind want = state == hostlib::dsInsert ? EditKind::Inserting : (state == hostlib::dsEdit ? EditKind::Editing : EditKind::None);
+    if (want != m_.edit)
+        return {step, "state", "the data set's state is " + std::to_string(static_cast<int>(state)) + ", the model's edit " + std::to_string(static_cast<int>(m_.edit))};
+    if (lock_ > 0) return {};
+    DsView after;
+    std::string error;
+    try {
+        error = Check(e, after);
+    } catch (const std::exception& ex) {
+        error = std::string("check raised: ") + ex.what();
+    }
+    if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
+    view_ = after;
+    focusLoose_ = false;
+    return {};
+}
+
+Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int records = s.model().Count();
+    const int rows = s.rowCount();
+    const auto value = [&] { return below(6) - 1; };
+    if (step <= 6) return Call{Kind::DsAppend, 0, value(), value()};
+    static const std::pair<Kind, int> weights[] = {
+        {Kind::Edit, 4}, {Kind::SetEditValue, 8}, {Kind::Post, 4}, {Kind::Cancel, 2}, {Kind::Insert, 3}, {Kind::Append, 3},
+        {Kind::DeleteFocused, 2}, {Kind::DeleteSelection, 1}, {Kind::FocusRow, 6}, {Kind::FocusRecord, 3},
+        {Kind::GotoNext, 3}, {Kind::GotoPrev, 2}, {Kind::Sort, 3}, {Kind::Group, 3}, {Kind::ClearGrouping, 1},
+        {Kind::Expand, 3}, {Kind::FullExpand, 1}, {Kind::FullCollapse, 2}, {Kind::Criterion, 2}, {Kind::FilterActive, 2},
+        {Kind::MultiSelect, 1}, {Kind::SelectRow, 2}, {Kind::SelectAll, 1}, {Kind::ClearSelection, 1},
+        {Kind::SmartRefresh, 2}, {Kind::BeginUpdate, 2}, {Kind::EndUpdate, 3},
+        {Kind::DsAppend, 4}, {Kind::DsInsert, 3}, {Kind::DsDelete, 3}, {Kind::DsSet, 5},
+    };
+    int total = 0;
+    for (const auto& w : weights) total += w.second;
+    for (;;) {
+        int p = below(total);
+        Kind kind = Kind::GotoNext;
+        for (const auto& w : weights) {
+            if (p < w.second) {
+                kind = w.first;
+                break;
+            }
+            p -= w.second;
+        }
+        if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
+        if (kind == Kind::EndUpdate && s.lockCount() == 0) continue;
+        if ((kind == Kind::DsAppend || kind == Kind::DsInsert || kind == Kind::Append || kind == Kind::Insert) && records > 30) continue;
+        if ((kind == Kind::Expand || kind == Kind::SelectRow) && rows == 0) continue;
+        std::vector<int> shown = s.model().Rows();
+        if ((kind == Kind::DsDelete || kind == Kind::DsSet) && shown.empty()) continue;
+        Call c{kind};
+        switch (kind) {
+        case Kind::SetEditValue: c.a = below(kItems); c.b = value(); break;
+        case Kind::FocusRow: c.a = below(rows + 1) - 1; break;
+        case Kind::FocusRecord: c.a = below(records + 1) - 1; break;
+        case Kind::Sort: c.a = below(kItems); c.b = below(3); break;
+        case Kind::Group: c.a = below(kItems); c.b = below(4) - 1; break;
+        case Kind::Expand: c.a = below(rows); c.b = below(2); c.c = below(3) == 0; break;
+        case Kind::Criterion: c.a = below(4); c.b = below(5); break;
+        case Kind::FilterActive: c.a = below(3) != 0; break;
+        case Kind::MultiSelect: c.a = below(3) != 0; break;
+        case Kind::SelectRow: c.a = below(rows); c.b = below(3) != 0; break;
+        case Kind::SmartRefresh: c.a = below(2); break;
+        case Kind::DsAppend: c.b = value(); c.c = value(); break;
+        // The application acts on a record its user sees (one the
+        // controller's filter shows): on another the controller, which
+        // cannot focus it, takes the data set's cursor back to its rows.
+        case Kind::DsInsert: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = value(); c.c = value(); break;
+        case Kind::DsDelete: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; break;
+        case Kind::DsSet: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = below(kItems); c.c = value(); break;
+        default: break;
+        }
+        return c;
+    }
+}
+
+} // namespace
+
+std::string Call::Text() const
+{
+    return std::string(kNames[static_cast<int>(kind)]) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
+}
+
+bool Call::Parse(const std::string& line, Call& call)
+{
+    std::istringstream in(line);
+    std::string name;
+    if (!(in >> name)) return false;
+    for (int k = 0; k < kKinds; ++k) {
+        if (name != kNames[k]) continue;
+        call = Call{static_cast<Kind>(k)};
+        in >> call.a >> call.b >> call.c;
+        return true;
+    }
+    return false;
+}
+
+Finding RunCalls(const std::vector<Call>& calls, bool trace)
+{
+    DsSession session;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (trace) std::cout << "  " << i << ": " << calls[i].Text() << "\n     " << session.Raw() << std::endl;
+        Finding f = session.Step(static_cast<int>(i), calls[i]);
+        if (trace) {
+            std::cout << "     rows:";
+            const DsView& v = session.view();
+            for (std::size_t r = 0; r < v.ids.size(); ++r) std::cout << (static_cast<int>(r) == v.focusedRow ? " >" : " ") << v.ids[r];
+            std::cout << " | model";
+            for (const Record& r : session.model().records) std::cout << " r" << r.id;
+            std::cout << std::endl;
+        }
+        if (f && trace) std::cout << "     " << session.Raw() << std::endl;
+        if (f) return f;
+    }
+    while (session.lockCount() > 0)
+        if (Finding f = session.Step(static_cast<int>(calls.size()), Call{Kind::EndUpdate})) return f;
+    return {};
+}
+
+Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
+{
+    std::mt19937_64 rng(seed);
+    DsSession session;
+    calls.clear();
+    for (int i = 0; i < steps; ++i) {
+        calls.push_back(Pick(rng, session, i));
+        if (Finding f = session.Step(i, calls.back())) return f;
+    }
+    while (session.lockCount() > 0) {
+        calls.push_back(Call{Kind::EndUpdate});
+        if (Finding f = session.Step(static_cast<int>(calls.size()) - 1, calls.back())) return f;
+    }
+    return {};
+}
+
+std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::chrono::seconds budget)
+{
+    const auto end = std::chrono::steady_clock::now() + budget;
+    calls.resize(static_cast<std::size_t>(std::min<int>(finding.step + 1, static_cast<int>(calls.size()))));
+    const auto same = [&](const std::vector<Call>& candidate) {
+        const Finding f = RunCalls(candidate);
+        return f && f.what == finding.what;
+    };
+    for (std::size_t chunk = std::max<std::size_t>(calls.size() / 2, 1); chunk >= 1; chunk /= 2) {
+        bool progress = true;
+        while (progress && std::chrono::steady_clock::now() < end) {
+            progress = false;
+            for (std::size_t start = 0; start + chunk <= calls.size() && std::chrono::steady_clock::now() < end;) {
+                std::vector<Call> candidate = calls;
+                candidate.erase(candidate.begin() + static_cast<std::ptrdiff_t>(start),
+                                candidate.begin() + static_cast<std::ptrdiff_t>(start + chunk));
+                if (same(candidate)) {
+                    calls = std::move(candidate);
+                    progress = true;
+                } else {
+                    start += chunk;
+                }
+            }
+        }
+        if (chunk == 1) break;
+    }
+    return calls;
+}
+
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out)
+{
+    Summary summary;
+    const auto end = std::chrono::steady_clock::now() + time;
+    std::set<std::string> seen;
+    for (std::uint64_t seed = first; (seeds <= 0 || summary.seeds < seeds) && std::chrono::steady_clock::now() < end; ++seed) {
+        std::vector<Call> calls;
+        const Finding f = Generate(seed, steps, calls);
+        ++summary.seeds;
+        summary.calls += static_cast<long long>(calls.size());
+        if (!f) continue;
+        std::string kind = f.what + ":";
+        for (char ch : f.detail)
+            if (!std::isdigit(static_cast<unsigned char>(ch))) kind += ch;
+        std::ostringstream text;
+        text << "seed " << seed << ": " << f.detail << " after call " << f.step;
+        if (seen.insert(kind).second) {
+            const std::vector<Call> shortest = Shrink(calls, f, std::chrono::seconds(20));
+            const Finding again = RunCalls(shortest);
+            text << "\n  shortest (" << shortest.size() << " calls, " << again.detail << "):";
+            for (const Call& c : shortest) text << "\n    " << c.Text();
+        } else {
+            text << " (a " << kind << " finding again)";
+        }
+        out << text.str() << std::endl;
+        summary.findings.push_back(text.str());
+    }
+    return summary;
+}
+
+} // namespace dsmodel
