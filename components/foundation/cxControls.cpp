@@ -988,6 +988,20 @@ TcxDragDetect DragDetect(HWND wnd, POINT start)
 
 namespace {
 
+// A pointer at rest cannot leave: once a timer has found it at one point
+// for kRestingChecks checks in a row it looks only every kRestingInterval
+// ms, and any mouse input of the thread (seen by a hook while a timer
+// runs) brings every timer back to kTrackingInterval. A resting pointer
+// over a tracked control thus wakes the program twice a second, not
+// a hundred; a moving one is followed as closely as ever. Leaving the
+// program's windows from rest is also told at once by the host library's
+// own enter and leave notices, which need no timer.
+constexpr unsigned kTrackingInterval = 10;
+constexpr unsigned kRestingInterval = 500;
+constexpr int kRestingChecks = 10;
+
+void WakeTrackingTimers();
+
 class TMouseTrackingTimer : public TTimer {
 public:
     void Setup(TWinControl* control, const RECT& bounds, IcxMouseTrackingCaller* caller)
@@ -996,7 +1010,12 @@ public:
         bounds_ = bounds;
         caller_ = caller;
         if (control_) control_->FreeNotification(this);
-        SetInterval(10);
+        SetInterval(kTrackingInterval);
+    }
+    void Wake()
+    {
+        restingChecks_ = 0;
+        if (Interval() != kTrackingInterval) SetInterval(kTrackingInterval);
     }
     IcxMouseTrackingCaller* Caller() const { return caller_; }
     void Notification(TComponent* component, TOperation operation) override
@@ -1015,9 +1034,12 @@ protected:
 
 private:
     bool StillInside(POINT cursor);
+    void NoteRest(POINT cursor);
     TWinControl* control_ = nullptr;
     RECT bounds_{};
     IcxMouseTrackingCaller* caller_ = nullptr;
+    POINT lastCursor_{-1, -1};
+    int restingChecks_ = 0;
 };
 
 // Never destroyed: a control freed at exit still ends its tracking here.
@@ -1043,10 +1065,49 @@ bool TMouseTrackingTimer::StillInside(POINT cursor)
     return PtInRect(&bounds_, cursor) != FALSE;
 }
 
+HHOOK& TrackingHook()
+{
+    static HHOOK hook = nullptr;
+    return hook;
+}
+
+LRESULT TrackingMouseHook(int code, WPARAM wParam, LPARAM lParam)
+{
+    if (code >= 0) WakeTrackingTimers();
+    return CallNextHookEx(TrackingHook(), code, wParam, lParam);
+}
+
+void WakeTrackingTimers()
+{
+    for (TMouseTrackingTimer* t : TrackingTimers()) t->Wake();
+}
+
+// The hook lives while any timer does.
+void UpdateTrackingHook()
+{
+    HHOOK& hook = TrackingHook();
+    if (!TrackingTimers().empty() && !hook) {
+        hook = SetWindowsHookExA(WH_MOUSE, &TrackingMouseHook, nullptr, GetCurrentThreadId());
+    } else if (TrackingTimers().empty() && hook) {
+        UnhookWindowsHookEx(hook);
+        hook = nullptr;
+    }
+}
+
+void TMouseTrackingTimer::NoteRest(POINT cursor)
+{
+    if (cursor.x != lastCursor_.x || cursor.y != lastCursor_.y) {
+        lastCursor_ = cursor;
+        Wake();
+        return;
+    }
+    if (++restingChecks_ == kRestingChecks) SetInterval(kRestingInterval);
+}
+
 void TMouseTrackingTimer::Timer()
 {
     const POINT cursor = GetMouseCursorPos();
-    if (StillInside(cursor)) return;
+    if (StillInside(cursor)) return NoteRest(cursor);
     // The caller may end the tracking (and free this timer) itself, also
     // while the control handles its leave message.
     IcxMouseTrackingCaller* caller = caller_;
@@ -1075,6 +1136,7 @@ void BeginMouseTracking(TWinControl* control, const RECT& bounds, IcxMouseTracki
     auto* timer = CreateObject<TMouseTrackingTimer>(nullptr);
     timer->Setup(control, screen, caller);
     TrackingTimers().push_back(timer);
+    UpdateTrackingHook();
 }
 
 void EndMouseTracking(IcxMouseTrackingCaller* caller)
@@ -1084,6 +1146,7 @@ void EndMouseTracking(IcxMouseTrackingCaller* caller)
     auto& list = TrackingTimers();
     list.erase(std::remove(list.begin(), list.end(), timer), list.end());
     timer->Free();
+    UpdateTrackingHook();
 }
 
 bool IsMouseTracking(IcxMouseTrackingCaller* caller) { return FindTrackingTimer(caller) != nullptr; }

@@ -452,6 +452,10 @@ bool X11Display::PointerPosition(POINT& out) const
 {
     Impl& m = *impl_;
     if (m.lost) return false;
+    if (m.pointerIn && m.pointerKnown) {
+        out = m.FromDevice(m.pointer.x, m.pointer.y);
+        return true;
+    }
     ::Window rootReturn = 0, child = 0;
     int x = 0, y = 0, wx = 0, wy = 0;
     unsigned mask = 0;
@@ -962,6 +966,7 @@ SIZE X11Display::Impl::MaximumInnerSize(const TopWindow& t) const
 void X11Display::Impl::DestroyXWindow(TopWindow& t)
 {
     if (!t.xid) return;
+    if (pointerIn == t.xid) pointerIn = 0;  // where it is now the server tells
     if (lost) {
         // Only what lives on our side is freed; Xlib drops the requests.
         t.image.Release(dpy, true);

@@ -124,6 +124,12 @@ struct X11Display::Impl {
     // Where the server last said the pointer was, in device pixels.
     POINT pointer{};
     bool pointerKnown = false;
+    // The window of ours the pointer is in, by the crossings read (0 when
+    // it is elsewhere). While it is in one, every move of it comes as an
+    // event, so `pointer` is where it is and asking the server (a round
+    // trip, which a control tracking the pointer would make a hundred
+    // times a second) can wait until it leaves.
+    ::Window pointerIn = 0;
     std::map<std::string, Atom> atoms;
 
     std::vector<ClipboardItem> clipboard;

@@ -122,6 +122,12 @@ void X11Display::Impl::HandleEvent(XEvent& ev)
     }
     case EnterNotify:
     case LeaveNotify:
+        // Into a child window of its own it has not left; a window of ours
+        // that reports no moves (a docked tray icon) does not count.
+        if (ev.xcrossing.detail != NotifyInferior) {
+            if (ev.type == EnterNotify) pointerIn = t ? ev.xcrossing.window : 0;
+            else if (pointerIn == ev.xcrossing.window) pointerIn = 0;
+        }
         // A window mapped, unmapped or raised under a resting pointer gives
         // a crossing for every window it passes, each at the same point:
         // none is a move of the user's, and a control that hot-tracks (a
