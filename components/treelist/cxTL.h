@@ -1653,6 +1653,31 @@ public:
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     TcxTreeListNode* PostedFocusedNode() const { return postedFocusedNode_; }
     bool RetargetFocusedRecordPost(TcxTreeListNode* node);
+    // Focuses a node whose record has no row yet (added inside an update):
+    // the focus waits on it for the update's end, as after a deletion.
+    bool PostFocusOfNewNode(TcxTreeListNode* node);
+    // An editor the program asked for while the focus waits: it opens on
+    // that node once the focus settles there.
+    void PostShowEdit();
+    void DropShowEditPost() { showEditPostedFor_ = nullptr; }
+
+    // A node held across an application's handler, which may delete it:
+    // Node() is none once it went.
+    class NodeWatch {
+    public:
+        NodeWatch(TcxCustomTreeListControl* list, TcxTreeListNode* node);
+        ~NodeWatch();
+        NodeWatch(const NodeWatch&) = delete;
+        NodeWatch& operator=(const NodeWatch&) = delete;
+        TcxTreeListNode* Node() const { return node_; }
+        bool Gone() const { return held_ && !node_; }
+
+    private:
+        friend class TcxCustomTreeListControl;
+        TcxCustomTreeListControl* list_;
+        TcxTreeListNode* node_;
+        bool held_;
+    };
     void CheckFocusedItem();
     virtual void UpdateNode(TcxTreeListNode* node);
     // One value of a node changed.
@@ -1849,6 +1874,9 @@ private:
     TcxTreeListNode* postedFocusedNode_ = nullptr;
     // The program took the focus away while the post was pending.
     bool postedNoFocus_ = false;
+    // The node ShowEdit was asked for while the focus waited.
+    TcxTreeListNode* showEditPostedFor_ = nullptr;
+    std::vector<NodeWatch*> nodeWatches_;
     bool inImageIndexEvent_ = false;
     bool eventHappened_ = false;
     int deletionDepth_ = 0;

@@ -273,6 +273,22 @@ void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
     // editor on it goes with it though its children went before it.
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->NodeDeleting(node);
     if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
+    if (showEditPostedFor_ == node) showEditPostedFor_ = nullptr;
+    for (NodeWatch* watch : nodeWatches_)
+        if (watch->node_ == node) watch->node_ = nullptr;
+}
+
+TcxCustomTreeListControl::NodeWatch::NodeWatch(TcxCustomTreeListControl* list, TcxTreeListNode* node)
+    : list_(list), node_(node), held_(node != nullptr)
+{
+    if (held_) list_->nodeWatches_.push_back(this);
+}
+
+TcxCustomTreeListControl::NodeWatch::~NodeWatch()
+{
+    if (!held_) return;
+    auto& watches = list_->nodeWatches_;
+    watches.erase(std::find(watches.begin(), watches.end(), this));
 }
 
 void TcxCustomTreeListControl::DoDeleteNode(TcxTreeListNode* node)
@@ -406,7 +422,8 @@ void TcxCustomTreeListControl::ShowEdit()
 {
     // No node focused, or deletions not yet settled (records still to be
     // renumbered): there is no record the editor would stand on.
-    if (!OptionsData()->Editing() || !FocusedNode() || IsFocusedRecordUpdatePosted()) return;
+    if (!OptionsData()->Editing() || !FocusedNode()) return;
+    if (IsFocusedRecordUpdatePosted()) return PostShowEdit();
     DataController()->Edit();
     Controller()->EditingController()->ShowEdit(Controller()->FocusedItem());
 }
@@ -439,12 +456,14 @@ void TcxCustomTreeListControl::ShowEditByMouse(int x, int y, TShiftState shift)
 // until the record is posted or cancelled, which these two do as well.
 void TcxCustomTreeListControl::HideEdit()
 {
+    DropShowEditPost();
     Controller()->EditingController()->HideEdit(true);
     if (IsNodeEdited() || IsNodeInserted()) DataController()->Post();
 }
 
 void TcxCustomTreeListControl::CancelEdit()
 {
+    DropShowEditPost();
     if (!Controller()) return;
     if (Controller()->EditingController()->IsEditing()) Controller()->EditingController()->HideEdit(false);
     if (IsNodeEdited() || IsNodeInserted()) DataController()->Cancel();
@@ -509,7 +528,7 @@ TcxTreeListNode* TcxCustomTreeListControl::FocusedNode() const
 void TcxCustomTreeListControl::SetFocusedNode(TcxTreeListNode* node)
 {
     if (node && !node->IsVisible()) return;
-    if (RetargetFocusedRecordPost(node)) return;
+    if (RetargetFocusedRecordPost(node) || PostFocusOfNewNode(node)) return;
     const int record = node ? node->RecordIndex() : -1;
     if (record < 0) {
         DataController()->SetFocusedRecordIndex(-1);
@@ -569,12 +588,31 @@ bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
 {
     if (!focusedRecordUpdatePosted_) return false;
     // An editor open on the node focused before goes with that focus.
-    if (node != postedFocusedNode_ && Controller()) Controller()->EditingController()->HideEdit(true);
+    if (node != postedFocusedNode_) {
+        DropShowEditPost();
+        if (Controller()) Controller()->EditingController()->HideEdit(true);
+    }
     postedFocusedNode_ = node;
     postedNoFocus_ = node == nullptr;
     if (node) nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
     return true;
 }
+
+// Records appended inside an update get their rows only as it ends: until
+// then the data controller cannot focus them.
+bool TcxCustomTreeListControl::PostFocusOfNewNode(TcxTreeListNode* node)
+{
+    if (!node || LockCount() == 0 || node->RecordIndex() < 0) return false;
+    if (DataController()->GetRowIndexByRecordIndex(node->RecordIndex(), false) >= 0) return false;
+    if (Controller()) Controller()->EditingController()->HideEdit(true);
+    focusedRecordUpdatePosted_ = true;
+    postedFocusedNode_ = node;
+    postedNoFocus_ = false;
+    nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
+    return true;
+}
+
+void TcxCustomTreeListControl::PostShowEdit() { showEditPostedFor_ = postedFocusedNode_; }
 
 void TcxCustomTreeListControl::PostUpdateFocusedRecord()
 {
@@ -583,6 +621,9 @@ void TcxCustomTreeListControl::PostUpdateFocusedRecord()
     TcxTreeListNode* const posted = std::exchange(postedFocusedNode_, nullptr);
     SettleFocus(posted);
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->FocusSettled();
+    // An editor asked for meanwhile opens once its node holds the focus.
+    TcxTreeListNode* const edited = std::exchange(showEditPostedFor_, nullptr);
+    if (edited && edited == FocusedNode() && !focusedRecordUpdatePosted_) ShowEdit();
 }
 
 void TcxCustomTreeListControl::SettleFocus(TcxTreeListNode* posted)

@@ -243,17 +243,25 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     // view does not jump back to the focused node.
     const bool moved = previous != node;
     if (moved && !searching_ && GetIsIncSearching()) CancelIncSearching();
-    if (moved) treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
+    // Handlers may delete either node or move the focus on: a change they
+    // made did the rest itself, and a node that went is read no more.
+    TcxCustomTreeListControl::NodeWatch left(treeList, previous), entered(treeList, node);
+    if (moved) {
+        treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
+        if (entered.Gone() || reportedFocusedNode_ != node) return;
+    }
     Navigator()->Refresh();
     if (moved && node && treeList->DragAndDropState() != ddsInProcess) treeList->MakeNodeVisible(node);
     if (node && node->IsGroupNode() && treeList->GetVisibleColumnCount() > 0)
         treeList->SetFocusedColumn(As<TcxTreeListColumn>(treeList->OptionsView()->GetCategorizedColumn()));
-    treeList->TreeListViewInfo()->NodesViewInfo()->FocusedRecordChanged(previous, node);
-    if (moved) UpdateSelectionOnFocusMove(previous);
+    if (entered.Gone()) return;
+    treeList->TreeListViewInfo()->NodesViewInfo()->FocusedRecordChanged(left.Node(), node);
+    if (moved) UpdateSelectionOnFocusMove(left.Node());
+    if (entered.Gone() || reportedFocusedNode_ != node) return;
     // The same node: an editor on it keeps what the user typed.
     if (moved) TcxCustomControlController::FocusedRecordChanged(prevFocusedRowIndex, focusedRowIndex);
     else CheckEdit();
-    if (node) node->Repaint(false);
+    if (entered.Node()) entered.Node()->Repaint(false);
 }
 
 void TcxTreeListController::FocusedRecordChanging(int recordIndex)

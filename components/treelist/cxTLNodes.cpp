@@ -300,6 +300,7 @@ void TcxTreeListNode::SetFocused(bool value)
     if (value == Focused()) return;
     TcxCustomTreeListControl* treeList = TreeList();
     if (treeList->RetargetFocusedRecordPost(value ? this : nullptr)) return;
+    if (value && treeList->PostFocusOfNewNode(this)) return;
     if (value) static_cast<TcxTreeListController*>(treeList->Controller())->SetFocusedNode(this);
     else DataController()->SetFocusedRecordIndex(-1);
 }
@@ -315,14 +316,17 @@ void TcxTreeListNode::SetSelected(bool value)
 {
     TcxCustomTreeListControl* treeList = TreeList();
     if (value == Selected() || !treeList->CanMultiSelect()) return;
+    // Either handler may delete this node.
+    TcxCustomTreeListControl::NodeWatch self(treeList, this);
     if (value && !treeList->DoCanSelectNode(this)) {
-        Repaint(false);
+        if (!self.Gone()) Repaint(false);
         return;
     }
+    if (self.Gone()) return;
     if (value) treeList->AddToSelection(this);
     else treeList->RemoveFromSelection(this);
     treeList->DoSelectionChanged();
-    Repaint(false);
+    if (!self.Gone()) Repaint(false);
 }
 
 void TcxTreeListNode::MakeVisible()

@@ -40,7 +40,8 @@ enum Op {
     kAdd, kAddFirst, kAddChild, kAddChildFirst, kInsert, kDelete, kDeleteChildren, kMove, kExpand, kCollapse,
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
-    kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kOpCount
+    kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
+    kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -48,14 +49,15 @@ const char* const kOpNames[kOpCount] = {
     "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
-    "MouseMove", "Key", "Wait"};
+    "MouseMove", "Key", "Wait", "Handler"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
     10, 4, 10, 4, 5, 6, 2, 4, 5, 4,   // adding .. collapsing
     8, 2, 2, 3, 2, 1, 1, 1, 3,        // focus, selection, deletion of it
     2, 2, 2, 2, 2, 1, 1, 1, 2,        // brackets, sorting, showing, editor options, ShowEdit
-    2, 1, 2, 5, 3, 2, 2, 4, 2};       // editing, input, waiting
+    2, 1, 2, 5, 3, 2, 2, 4, 2,        // editing, input, waiting
+    4};                               // an application's handler
 
 struct Step {
     Op op = kAdd;
@@ -111,8 +113,37 @@ int IdOf(const TcxTreeListNode* node)
 
 void* DataOf(int id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(id)); }
 
-// The sort key of a node: distinct for every id, in no order of the ids.
-int KeyOf(int id) { return (id * 7919) % 100003; }
+// The sort key of a node: in no order of the ids, and often the same for
+// several nodes, whose records' order then decides.
+std::string KeyOf(int id) { return std::to_string(10 + (id * 7919) % 17); }
+
+// The handlers an application may hang on the list, each acting once when
+// armed (a "Handler" call), from inside the event it names.
+enum HandlerKind {
+    kFocusDeletesLeft,      // OnFocusedNodeChanged: drop the row the focus left
+    kFocusAddsChild,        // OnFocusedNodeChanged: a child under the row focused (a top row without one)
+    kFocusShowsEditor,      // OnFocusedNodeChanged: ShowEdit on the row focused
+    kFocusGoesBack,         // OnFocusedNodeChanged: refuse the move, focusing the row left again
+    kSelectionFocusesTop,   // OnSelectionChanged: focus the first row
+    kSelectionDeletesFocus, // OnSelectionChanged: delete the row focused
+    kDeletionAdds,          // OnDeletion: add a top row
+    kDeletionFocuses,       // OnDeletion: focus the first top row that stays
+    kValueDeletesFocus,     // OnEditValueChanged: delete the row edited
+    kHandlerKinds
+};
+const char* const kHandlerNames[kHandlerKinds] = {
+    "OnFocusedNodeChanged deletes the row left", "OnFocusedNodeChanged adds a child", "OnFocusedNodeChanged shows the editor",
+    "OnFocusedNodeChanged focuses the row left again", "OnSelectionChanged focuses the first row",
+    "OnSelectionChanged deletes the focused row", "OnDeletion adds a row", "OnDeletion focuses the first row",
+    "OnEditValueChanged deletes the edited row"};
+
+// What a handler did, in model terms: the model then predicts its effect as
+// that of the same call made by the program.
+struct HandlerAction {
+    enum What { kDeleted, kAdded, kFocused } what;
+    int id = 0;      // deleted or focused (0: none); added: the new id
+    int parent = 0;  // added: under it
+};
 
 class Mismatch : public std::runtime_error {
 public:
@@ -195,6 +226,12 @@ public:
         Link(id, parent, before, first);
         return id;
     }
+    int Level(int id) const
+    {
+        int level = 0;
+        for (int p = At(id).parent; p != 0; p = At(p).parent) ++level;
+        return level;
+    }
     void Link(int id, int parent, int before, bool first)
     {
         At(id).parent = parent;
@@ -265,9 +302,11 @@ protected:
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
     // The same in a child process (a crash is a finding too).
     std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
-    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding);
-    // Runs one seed; prints and answers its finding.
-    bool RunSeed(unsigned seed, int steps);
+    // Stops at the deadline with the shortest list found by then.
+    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
+                             std::chrono::steady_clock::time_point deadline);
+    // Runs one seed; prints and answers its finding, shrunk for at most shrinkSeconds.
+    bool RunSeed(unsigned seed, int steps, int shrinkSeconds);
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                 const Finding& finding);
     // The windows made the end signals messages to a loop a long run never
@@ -293,7 +332,7 @@ private:
     void Note(const std::string& call);
 
     // The calls.
-    void DoAdd(const Step& s);
+    void DoAdd(const Step& s, std::optional<int> relativeGiven = std::nullopt);
     void DoDelete(int id);
     void DoDeleteChildren(int id);
     void DoMove(const Step& s);
@@ -305,7 +344,17 @@ private:
     void RecordsRenumbered();
     void Input(const Step& s);
     POINT TargetPoint(const Step& s, bool& found);
+    std::optional<int> PredictKey(int key, int modifier) const;
     void Adopt();
+    // The application's handlers.
+    void InstallHandlers();
+    void FocusHandler(TcxTreeListNode* from, TcxTreeListNode* to);
+    void SelectionHandler();
+    void DeletionHandler(TcxTreeListNode* node);
+    void ValueHandler();
+    bool Fire(HandlerKind kind);
+    int FirstStayingTopNode(TcxTreeListNode* going) const;
+    void SortedOrder(std::vector<int>& kids) const;
 
     // Checks.
     void CheckTree();
@@ -335,11 +384,25 @@ private:
     std::vector<std::pair<int, int>> reported_;
     bool bracketOpen_ = false;
     int bracketStartFocus_ = 0;
+    int bracketOriginalFocus_ = 0;
     int bracketChanges_ = 0;
     std::string predictedError_;
     std::vector<std::pair<int, struct sigaction>> savedSignals_;
-    std::set<int> addedInUpdate_;
     std::vector<int> deletedByHandler_;
+    // The handler armed to act once (-1: none), and whether one acts now.
+    int armed_ = -1;
+    bool inHandler_ = false;
+    bool inSelectionCall_ = false;
+    // Sorting: the key column's values, the order the program set (none
+    // once a header click may have sorted by another column), a sort the
+    // and a call after which the list must stand sorted.
+    std::map<int, std::string> keys_;
+    TcxDataSortOrder sortOrder_ = soNone;
+    bool sortKnown_ = true;
+    bool sortPoint_ = false;
+    // Input whose outcome the model predicts: the focus it leads to.
+    std::optional<int> predictedFocus_;
+    int focusBeforeInput_ = 0;
 };
 
 namespace {
@@ -377,7 +440,13 @@ void TheRandomProgrammer::Setup(const Config& config)
     shown_ = config.shown;
     frozen_ = updates_ = 0;
     sorted_ = pending_ = unsortAfterCheck_ = bracketOpen_ = false;
-    addedInUpdate_.clear();
+    armed_ = -1;
+    inHandler_ = false;
+    keys_.clear();
+    sortOrder_ = soNone;
+    sortKnown_ = true;
+    sortPoint_ = false;
+    predictedFocus_.reset();
     queued_ = false;
     expected_.clear();
     reported_.clear();
@@ -386,8 +455,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     MakeInteger(Column(2));
     Column(2)->Options()->SetEditing(false);
     list->OptionsSelection()->SetMultiSelect(config.multi);
-    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
-        [this](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) { reported_.emplace_back(IdOf(from), IdOf(to)); });
+    InstallHandlers();
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
         if (deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
         deletedByHandler_.clear();
@@ -404,6 +472,9 @@ void TheRandomProgrammer::Teardown()
 {
     if (!list) return;
     list->OnFocusedNodeChanged = {};
+    list->OnSelectionChanged = {};
+    list->OnDeletion = {};
+    list->OnEditValueChanged = {};
     list->OnDblClick = {};
     form->Free();
     form = nullptr;
@@ -457,23 +528,33 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
     return finding;
 }
 
+namespace {
+
+struct HandlerScope {
+    explicit HandlerScope(bool& flag) : f(flag) { f = true; }
+    ~HandlerScope() { f = false; }
+    bool& f;
+};
+
+}  // namespace
+
 // ---- the calls --------------------------------------------------------------------------------
 
 TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made)
 {
-    made->AssignValues({Variant(std::to_string(KeyOf(id))), Variant("n" + std::to_string(id)), Variant(id)});
+    keys_[id] = KeyOf(id);
+    made->AssignValues({Variant(keys_[id]), Variant("n" + std::to_string(id)), Variant(id)});
     return made;
 }
 
-void TheRandomProgrammer::DoAdd(const Step& s)
+void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
 {
     if (model_.Count() >= kMaxNodes) return;
     RecordsRenumbered();
-    const int relative = Pick(s.a, true);
+    const int relative = relativeGiven ? *relativeGiven : Pick(s.a, true);
     TcxTreeListNode* real = Real(relative);
     const int id = model_.nextId;
     void* data = DataOf(id);
-    if (updates_ > 0) addedInUpdate_.insert(id);
     const int parentOfRelative = relative ? model_.At(relative).parent : 0;
     switch (s.op) {
     case kAdd:
@@ -523,9 +604,10 @@ void TheRandomProgrammer::DoDelete(int id)
         pendingNone_ = false;
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
-    Deleted(model_.Remove(id));
-    queued_ = queued_ || updates_ > 0;
+    // The model follows once the call is made: handlers act inside it.
     node->Delete();
+    if (model_.Has(id)) Deleted(model_.Remove(id));
+    queued_ = queued_ || updates_ > 0;
 }
 
 void TheRandomProgrammer::DoDeleteChildren(int id)
@@ -540,11 +622,13 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     const bool open = model_.At(id).open;
-    for (int kid : kids) Deleted(model_.Remove(kid));
+    node->DeleteChildren();
+    if (!model_.Has(id)) return;
+    for (int kid : kids)
+        if (model_.Has(kid)) Deleted(model_.Remove(kid));
     queued_ = queued_ || updates_ > 0;
     // The children go as a whole: the node keeps what it was.
     model_.At(id).open = open;
-    node->DeleteChildren();
 }
 
 void TheRandomProgrammer::DoMove(const Step& s)
@@ -601,14 +685,14 @@ void TheRandomProgrammer::ProgramFocus(int id)
 
 void TheRandomProgrammer::DoFocus(int id)
 {
-    // The data controller maps records appended inside an open update to no
-    // row until the update ends, so focusing their nodes is left out.
-    if (addedInUpdate_.count(id)) return;
     Note("SetFocusedNode(#" + std::to_string(id) + ")");
-    list->SetFocusedNode(Real(id));
-    if (id && !model_.Visible(id)) return;
-    ProgramFocus(id);
-    FocusChangedTo(id);
+    // The model first: a handler acts inside the call.
+    TcxTreeListNode* node = Real(id);
+    if (!id || model_.Visible(id)) {
+        ProgramFocus(id);
+        FocusChangedTo(id);
+    }
+    list->SetFocusedNode(node);
 }
 
 void TheRandomProgrammer::DoDeleteSelection()
@@ -623,10 +707,10 @@ void TheRandomProgrammer::DoDeleteSelection()
         pendingNone_ = false;
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
+    list->DeleteSelection();
     for (int id : targets)
         if (model_.Has(id)) Deleted(model_.Remove(id));
     queued_ = queued_ || (updates_ > 0 && !targets.empty());
-    list->DeleteSelection();
 }
 
 void TheRandomProgrammer::Do(const Step& s)
@@ -662,16 +746,18 @@ void TheRandomProgrammer::Do(const Step& s)
         const int id = Pick(s.a);
         if (!id) return;
         Note("#" + std::to_string(id) + "->SetFocused(false)");
-        Real(id)->SetFocused(false);
+        TcxTreeListNode* node = Real(id);
         if (id == model_.focus) {
             ProgramFocus(0);
             FocusChangedTo(0);
         }
+        node->SetFocused(false);
         return;
     }
     case kSelect:
     case kDeselect:
     case kSubselect: {
+        HandlerScope selecting(inSelectionCall_);
         const int id = Pick(s.a);
         if (!id) return;
         TcxTreeListNode* node = Real(id);
@@ -691,12 +777,15 @@ void TheRandomProgrammer::Do(const Step& s)
         }
         return;
     }
-    case kClearSelection:
+    case kClearSelection: {
+        HandlerScope selecting(inSelectionCall_);
         Note("ClearSelection()");
         if (config_.multi) model_.selection.clear();
         list->ClearSelection();
         return;
-    case kSelectAll:
+    }
+    case kSelectAll: {
+        HandlerScope selecting(inSelectionCall_);
         Note("SelectAll()");
         if (config_.multi) {
             const std::vector<int> all = model_.PreOrder();
@@ -704,6 +793,7 @@ void TheRandomProgrammer::Do(const Step& s)
         }
         list->SelectAll();
         return;
+    }
     case kDeleteSelection: return DoDeleteSelection();
     case kFreeze:
         Note("Freeze()");
@@ -720,7 +810,7 @@ void TheRandomProgrammer::Do(const Step& s)
         Note("BeginUpdate()");
         if (updates_++ == 0 && !bracketOpen_) {
             bracketOpen_ = true;
-            bracketStartFocus_ = model_.focus;
+            bracketStartFocus_ = bracketOriginalFocus_ = model_.focus;
             bracketChanges_ = 0;
         }
         list->BeginUpdate();
@@ -728,19 +818,23 @@ void TheRandomProgrammer::Do(const Step& s)
     case kEndUpdate:
         if (updates_ == 0) return;
         Note("EndUpdate()");
-        if (--updates_ == 0) {
-            addedInUpdate_.clear();
-            queued_ = false;
-        }
+        if (--updates_ == 0) queued_ = false;
         list->EndUpdate();
         return;
     case kSort: {
         const TcxDataSortOrder order = s.a % 3 == 0 ? soNone : s.a % 3 == 1 ? soAscending : soDescending;
         Note("Column(0)->SetSortOrder(" + std::to_string(order) + ")");
+        // After a header click the list's own order is the one changed from.
+        const TcxDataSortOrder previous = sortKnown_ ? sortOrder_ : Column(0)->SortOrder();
         Column(0)->SetSortOrder(order);
         // Switching sorting off leaves the order the list chose: taken once more.
         sorted_ = true;
         unsortAfterCheck_ = !AnySorted();
+        // A header click may have sorted by another column: what it left is taken.
+        if (order != soNone && Column(1)->SortOrder() == soNone && Column(2)->SortOrder() == soNone) sortKnown_ = true;
+        sortOrder_ = order;
+        // The list sorts at once, unless records of deleted nodes still wait.
+        if (order != soNone && order != previous && sortKnown_ && !queued_) sortPoint_ = true;
         return;
     }
     case kShow:
@@ -748,6 +842,8 @@ void TheRandomProgrammer::Do(const Step& s)
         if (shown_ || updates_ > 0) return;
         Note("show the list");
         shown_ = true;
+        focusBeforeInput_ = model_.focus;
+        predictedFocus_.reset();
         list->SetParent(form);
         form->Show();
         if (list->CanFocus()) list->SetFocus();
@@ -778,7 +874,107 @@ void TheRandomProgrammer::Do(const Step& s)
         Note("wait " + std::to_string(s.a % 700) + " ms");
         Advance(static_cast<std::uint64_t>(s.a % 700));
         return;
+    case kHandler:
+        armed_ = s.a % kHandlerKinds;
+        Note(std::string("arm: ") + kHandlerNames[armed_]);
+        return;
     default: return Input(s);
+    }
+}
+
+// ---- the application's handlers ---------------------------------------------------------------
+
+// Each acts as the program would through the same calls (DoDelete, DoFocus,
+// ...), so the model predicts what it does from inside the event.
+void TheRandomProgrammer::InstallHandlers()
+{
+    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+        [this](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+            reported_.emplace_back(IdOf(from), IdOf(to));
+            FocusHandler(from, to);
+        });
+    list->OnSelectionChanged = TNotifyEvent::FromFunction([this](TObject*) { SelectionHandler(); });
+    list->OnDeletion =
+        TcxTreeListNodeChangedEvent::FromFunction([this](TObject*, TcxTreeListNode* node) { DeletionHandler(node); });
+    list->OnEditValueChanged =
+        TcxecItemEvent::FromFunction([this](TObject*, TObject*) { ValueHandler(); });
+}
+
+bool TheRandomProgrammer::Fire(HandlerKind kind)
+{
+    if (armed_ != kind || inHandler_) return false;
+    armed_ = -1;
+    Note(std::string("  the handler acts: ") + kHandlerNames[kind]);
+    return true;
+}
+
+
+void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* to)
+{
+    const int left = IdOf(from), entered = IdOf(to);
+    if (left && model_.Has(left) && !from->IsDeleting() && Fire(kFocusDeletesLeft)) {
+        HandlerScope scope(inHandler_);
+        return DoDelete(left);
+    }
+    if ((!entered || model_.Has(entered)) && model_.Count() < kMaxNodes && Fire(kFocusAddsChild)) {
+        HandlerScope scope(inHandler_);
+        return DoAdd(Step{entered ? kAddChild : kAdd, 0, 0, 0}, entered);
+    }
+    if (entered && Fire(kFocusShowsEditor)) {
+        HandlerScope scope(inHandler_);
+        Note("ShowEdit()");
+        return list->ShowEdit();
+    }
+    if (left && model_.Has(left) && !from->IsDeleting() && Fire(kFocusGoesBack)) {
+        HandlerScope scope(inHandler_);
+        return DoFocus(left);
+    }
+}
+
+// Acting only inside the program's own selection calls: the selection a
+// focus move takes along changes as deletions settle, which the model
+// rules on later.
+void TheRandomProgrammer::SelectionHandler()
+{
+    if (!inSelectionCall_) return;
+    TcxTreeListNode* top = list->TopNode();
+    if (top && model_.Has(IdOf(top)) && !top->IsDeleting() && Fire(kSelectionFocusesTop)) {
+        HandlerScope scope(inHandler_);
+        return DoFocus(IdOf(top));
+    }
+    TcxTreeListNode* focused = list->FocusedNode();
+    if (focused && model_.Has(IdOf(focused)) && !focused->IsDeleting() && Fire(kSelectionDeletesFocus)) {
+        HandlerScope scope(inHandler_);
+        return DoDelete(IdOf(focused));
+    }
+}
+
+int TheRandomProgrammer::FirstStayingTopNode(TcxTreeListNode* going) const
+{
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->getNextSibling())
+        if (node != going && !node->IsDeleting() && model_.Has(IdOf(node))) return IdOf(node);
+    return 0;
+}
+
+void TheRandomProgrammer::DeletionHandler(TcxTreeListNode* node)
+{
+    if (model_.Count() < kMaxNodes && Fire(kDeletionAdds)) {
+        HandlerScope scope(inHandler_);
+        return DoAdd(Step{kAdd, 0, 0, 0}, 0);
+    }
+    const int top = FirstStayingTopNode(node);
+    if (top && Fire(kDeletionFocuses)) {
+        HandlerScope scope(inHandler_);
+        return DoFocus(top);
+    }
+}
+
+void TheRandomProgrammer::ValueHandler()
+{
+    TcxTreeListNode* focused = list->FocusedNode();
+    if (focused && model_.Has(IdOf(focused)) && !focused->IsDeleting() && Fire(kValueDeletesFocus)) {
+        HandlerScope scope(inHandler_);
+        return DoDelete(IdOf(focused));
     }
 }
 
@@ -813,7 +1009,9 @@ void TheRandomProgrammer::Input(const Step& s)
     // Input reaches a shown list between the program's calls, never inside
     // an update bracket the program holds.
     if (!shown_ || updates_ > 0) return;
-    const std::vector<int> before = model_.PreOrder();
+    focusBeforeInput_ = model_.focus;
+    predictedFocus_.reset();
+    const bool editing = list->Controller()->EditingController()->IsEditing();
     if (s.op == kType) {
         // Digits: a value every column takes.
         const std::string text = std::to_string(s.a % (s.b % 2 ? 100 : 10));
@@ -828,6 +1026,7 @@ void TheRandomProgrammer::Input(const Step& s)
         const int key = keys[s.a % 17];
         const int modifier = s.b % 4 == 1 ? VK_SHIFT : s.b % 4 == 2 ? VK_CONTROL : 0;
         Note("key " + std::to_string(key) + (modifier ? " with " + std::to_string(modifier) : ""));
+        if (!editing && armed_ < 0) predictedFocus_ = PredictKey(key, modifier);
         if (modifier) Screen().KeyDown(modifier);
         Screen().PressKey(key);
         if (modifier) Screen().KeyUp(modifier);
@@ -839,6 +1038,15 @@ void TheRandomProgrammer::Input(const Step& s)
     if (!found) return;
     const POINT at = list->ClientToScreen(p);
     Note(std::string(kOpNames[s.op]) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    // A click on the headers may sort by any column.
+    if (s.b % 5 == 0 && s.op != kMouseMove) sortKnown_ = false;
+    // A plain left click in the middle of a row's cells focuses its node
+    // (rows of deep nodes are mostly indent, left out).
+    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0) {
+        const std::vector<int> visible = model_.VisibleOrder();
+        const int id = visible[static_cast<std::size_t>(s.a) % visible.size()];
+        if (model_.Level(id) <= 4) predictedFocus_ = id;
+    }
     switch (s.op) {
     case kClick: {
         const bool right = s.c % 6 == 5;
@@ -863,11 +1071,47 @@ void TheRandomProgrammer::Input(const Step& s)
     Adopt();
 }
 
-// After input the model takes what the list shows, checking that it is a
-// state input could lead to: the known nodes (some of them deleted, their
-// order and expansion changed), the focus reached by reported changes.
+// The focus a key moves to: Up and Down (Shift extending a selection)
+// to the row above or below, Ctrl+Home and Ctrl+End to the first and last.
+std::optional<int> TheRandomProgrammer::PredictKey(int key, int modifier) const
+{
+    const int focus = model_.focus;
+    if (!focus || !model_.Visible(focus)) return std::nullopt;
+    const std::vector<int> order = model_.VisibleOrder();
+    const int at = model_.VisibleIndex(focus);
+    const int last = static_cast<int>(order.size()) - 1;
+    if ((key == VK_DOWN || key == VK_UP) && modifier != VK_CONTROL)
+        return order[static_cast<std::size_t>(std::clamp(at + (key == VK_DOWN ? 1 : -1), 0, last))];
+    if ((key == VK_HOME || key == VK_END) && modifier == VK_CONTROL)
+        return key == VK_HOME ? order.front() : order.back();
+    return std::nullopt;
+}
+
+// After input the model checks what it predicted (the focus of a move, the
+// rows left as they were), then takes what the list shows, checking that
+// it is a state input could lead to: the known nodes (some of them
+// deleted, their order and expansion changed), the focus reached by
+// reported changes.
 void TheRandomProgrammer::Adopt()
 {
+    if (const std::optional<int> want = std::exchange(predictedFocus_, std::nullopt)) {
+        const int real = IdOf(list->FocusedNode());
+        if (real != *want)
+            Fail("input", "the input focused #" + std::to_string(real) + ", the model predicts #" + std::to_string(*want));
+        const std::vector<std::pair<int, int>> told =
+            *want == focusBeforeInput_ ? std::vector<std::pair<int, int>>{}
+                                       : std::vector<std::pair<int, int>>{{focusBeforeInput_, *want}};
+        if (reported_ != told)
+            Fail("input", "the input reported " + std::to_string(reported_.size()) + " focus changes, the model " +
+                              std::to_string(told.size()));
+        for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+            const int id = IdOf(node);
+            const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
+            if (!model_.Has(id) || model_.At(id).parent != parent || node->Expanded() != model_.Expanded(id))
+                Fail("input", "a focus move changed the rows at #" + std::to_string(id));
+        }
+        if (list->Nodes()->GetCount() != model_.Count()) Fail("input", "a focus move added or deleted rows");
+    }
     std::map<int, ModelNode> adopted{{0, ModelNode{}}};
     std::set<int> seen;
     for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
@@ -889,7 +1133,7 @@ void TheRandomProgrammer::Adopt()
     sorted_ = AnySorted();
     // The focus: every reported change starts where the last one ended (or
     // at none, when the node it left was deleted).
-    int at = model_.focus;
+    int at = focusBeforeInput_;
     for (const auto& [from, to] : reported_) {
         if (from != at && !(from == 0 && !model_.Has(at)))
             Fail("events", "focus change reported from #" + std::to_string(from) + " while #" + std::to_string(at) +
@@ -955,6 +1199,20 @@ void TheRandomProgrammer::Check(const Step& step)
     CheckEvents();
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
+    sortPoint_ = false;
+}
+
+// Siblings as a sort by the key column puts them: equal keys in the order
+// their records were made (the ids'), in either direction.
+void TheRandomProgrammer::SortedOrder(std::vector<int>& kids) const
+{
+    const bool down = sortOrder_ == soDescending;
+    std::sort(kids.begin(), kids.end(), [&](int a, int b) {
+        const std::string& ka = keys_.at(a);
+        const std::string& kb = keys_.at(b);
+        if (ka != kb) return down ? kb < ka : ka < kb;
+        return a < b;
+    });
 }
 
 // The rows the list shows and its focus, and where the model waits to put it.
@@ -990,10 +1248,16 @@ void TheRandomProgrammer::CheckTree()
     int count = 0;
     std::map<int, int> parents;
     std::map<int, std::vector<int>> kids;
+    const bool sortKnown = sortKnown_ && sortOrder_ != soNone;
+    if (sortKnown && Column(0)->SortOrder() != sortOrder_)
+        Fail("sort", "the key column's sort order is " + std::to_string(Column(0)->SortOrder()) + ", set " +
+                         std::to_string(sortOrder_));
     for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
         ++count;
         const int id = IdOf(node);
         if (!model_.Has(id)) Fail("tree", "the list has node #" + std::to_string(id) + ", the model none");
+        // Values change only as the user types them: taken as they are.
+        if (updates_ == 0) keys_[id] = VarToStr(node->GetValue(0));
         const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
         kids[parent].push_back(id);
         if (model_.At(id).parent != parent)
@@ -1017,8 +1281,17 @@ void TheRandomProgrammer::CheckTree()
                             std::to_string(count) + " nodes");
     for (auto& [parent, order] : kids) {
         std::vector<int> want = model_.At(parent).kids;
-        if (sorted_) {
-            // A sorted list orders siblings itself; the model takes that order.
+        if (sortPoint_ && sortKnown) {
+            SortedOrder(want);
+            if (order != want) {
+                std::string a, b;
+                for (int id : order) a += " #" + std::to_string(id) + "(" + keys_[id] + ")";
+                for (int id : want) b += " #" + std::to_string(id);
+                Fail("sort", "the children of #" + std::to_string(parent) + " are" + a + ", sorted" + b);
+            }
+            model_.At(parent).kids = order;
+        } else if (sorted_) {
+            // Between sorts (a move) the model takes the order the list keeps.
             std::vector<int> a = order, b = want;
             std::sort(a.begin(), a.end());
             std::sort(b.begin(), b.end());
@@ -1059,6 +1332,9 @@ void TheRandomProgrammer::CheckEvents()
         bracketOpen_ = false;
         int at = bracketStartFocus_;
         for (const auto& [from, to] : reported_) {
+            // A handler may delete the node focused when the update began,
+            // after the change from it was told.
+            if (&from == &reported_.front().first && from == bracketOriginalFocus_ && !model_.Has(from)) at = from;
             if (from != at && !(from == 0 && !model_.Has(at)))
                 Fail("events", "inside an update: reported" + text(reported_) + " from #" + std::to_string(at));
             at = to;
@@ -1070,7 +1346,12 @@ void TheRandomProgrammer::CheckEvents()
         reported_.clear();
         return;
     }
-    if (reported_ != expected_) {
+    // A change told once the node it left went names none as that node.
+    const auto same = [this](const std::pair<int, int>& told, const std::pair<int, int>& want) {
+        return told == want || (told.first == 0 && told.second == want.second && !model_.Has(want.first));
+    };
+    if (reported_.size() != expected_.size() ||
+        !std::equal(reported_.begin(), reported_.end(), expected_.begin(), same)) {
         Fail("events", "OnFocusedNodeChanged reported" + text(reported_) + ", expected" + text(expected_));
     }
     reported_.clear();
@@ -1216,7 +1497,8 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
 }
 
 // Deletes ever smaller runs of steps while the finding still shows.
-std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding)
+std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
+                                              std::chrono::steady_clock::time_point deadline)
 {
     // A finding at step k needs nothing after it.
     if (finding.step > 0 && static_cast<std::size_t>(finding.step) < steps.size())
@@ -1224,6 +1506,7 @@ std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<
     for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1);; chunk = std::max<std::size_t>(chunk / 2, 1)) {
         bool removed = false;
         for (std::size_t start = 0; start < steps.size();) {
+            if (std::chrono::steady_clock::now() >= deadline) return steps;
             std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
             candidate.insert(candidate.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(start + chunk, steps.size())),
                              steps.end());
@@ -1252,13 +1535,14 @@ void TheRandomProgrammer::Report(const std::string& label, const Config& config,
     PlayApart(config, steps, false);
 }
 
-bool TheRandomProgrammer::RunSeed(unsigned seed, int count)
+bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 {
     const Config config = ConfigOf(seed);
     const std::vector<Step> steps = StepsOf(seed, count);
     const std::optional<Finding> finding = PlayApart(config, steps, true);
     if (!finding) return true;
-    const std::vector<Step> shrunk = Shrink(config, steps, *finding);
+    const std::vector<Step> shrunk =
+        Shrink(config, steps, *finding, std::chrono::steady_clock::now() + std::chrono::seconds(shrinkSeconds));
     const std::optional<Finding> last = PlayApart(config, shrunk, true);
     Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
     return false;
@@ -1290,15 +1574,16 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
 
 }  // namespace
 
-// CI's share: fixed seeds, each with a fixed number of calls.
+// CI's share: fixed seeds, each with a fixed number of calls. The first
+// finding ends the run, shrunk for a bounded time, so that it fails well
+// within the test's time limit.
 TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 {
     constexpr unsigned kSeeds = 20;
     constexpr int kSteps = 250;
-    int findings = 0;
+    constexpr int kShrinkSeconds = 90;
     for (unsigned seed = 1; seed <= kSeeds; ++seed)
-        if (!RunSeed(seed, kSteps)) ++findings;
-    EXPECT_EQ(findings, 0);
+        if (!RunSeed(seed, kSteps, kShrinkSeconds)) return ADD_FAILURE() << "seed " << seed << " found a fault";
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
@@ -1323,7 +1608,7 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
     int runs = 0, findings = 0;
     for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
-        if (!RunSeed(seed, steps)) ++findings;
+        if (!RunSeed(seed, steps, 240)) ++findings;
         if (runs % 20 == 19) {
             std::printf("... seed %u, %d findings so far\n", seed, findings);
             std::fflush(stdout);

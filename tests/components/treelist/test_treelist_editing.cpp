@@ -340,6 +340,43 @@ TEST_F(EditingTest, AnEditorDemandedWhileDeletionsSettleWaitsForTheUpdatesEnd)
     }
 }
 
+// ShowEdit while deletions settle is a request for the focused node: its
+// editor opens as the update ends, unless the program dismisses it or
+// moves the focus first.
+TEST_F(EditingTest, AnEditorAskedForWhileDeletionsSettleOpensAsTheUpdateEnds)
+{
+    const struct {
+        const char* what;
+        std::function<void()> after;
+        bool opens;
+    } cases[] = {
+        {"nothing after", {}, true},
+        {"HideEdit after", [this] { list->HideEdit(); }, false},
+        {"CancelEdit after", [this] { list->CancelEdit(); }, false},
+        {"the focus taken away", [this] { list->SetFocusedNode(nullptr); }, false},
+        {"another node focused", [this] { list->SetFocusedNode(n0); }, false},
+        {"the node deleted", [this] { c1->Delete(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        Focus(c1, a);
+        list->BeginUpdate();
+        c0->Delete();
+        EXPECT_NO_THROW(list->ShowEdit());
+        EXPECT_FALSE(Editing()->IsEditing()) << "no record to stand on yet";
+        if (c.after) c.after();
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(Editing()->IsEditing(), c.opens);
+        if (c.opens) {
+            EXPECT_EQ(list->FocusedNode(), c1);
+            ExpectOver(c1, a);
+            EXPECT_EQ(VarToStr(Edit()->EditValue()), "C1");
+        }
+    }
+}
+
 // The children of the focused node go before it: the editor AlwaysShowEditor
 // keeps on it goes with the node all the same, though the focus came to the
 // node inside the update and is told only when the update ends.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/hostlib/core/format.h"
+#include "platform/windows/winuser.h"
 
 using namespace hostlib;
 using namespace treelisttest;
@@ -896,6 +897,173 @@ TEST_F(NodeControlTest, ANodeFocusedAfterDeletionsInAnUpdateKeepsTheFocus)
     Pump();
     EXPECT_EQ(list->FocusedNode(), rows[2]);
     EXPECT_EQ(changes, 1);
+}
+
+// A handler may drop the row the user leaves (an empty one): however the
+// focus moves, the list then goes on with the focus where it went, and reads
+// nothing of the node that went.
+TEST_F(NodeControlTest, AFocusChangedHandlerMayDeleteTheNodeTheFocusLeaves)
+{
+    using Rows = std::vector<TcxTreeListNode*>;
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, const Rows&)> move;
+        const char* focused;
+        bool needsWindow = false;
+    } cases[] = {
+        {"SetFocused(false)", [](TcxTreeList*, const Rows& r) { r[1]->SetFocused(false); }, "none"},
+        {"SetFocused(true) of another", [](TcxTreeList*, const Rows& r) { r[2]->SetFocused(true); }, "R2"},
+        {"SetFocusedNode(another)", [](TcxTreeList* l, const Rows& r) { l->SetFocusedNode(r[0]); }, "R0"},
+        {"SetFocusedNode(none)", [](TcxTreeList* l, const Rows&) { l->SetFocusedNode(nullptr); }, "none"},
+        {"inside an update",
+         [](TcxTreeList* l, const Rows& r) {
+             l->BeginUpdate();
+             r[2]->SetFocused(true);
+             l->EndUpdate();
+         },
+         "R2"},
+        {"the Down key",
+         [this](TcxTreeList*, const Rows&) {
+             Screen().PressKey(VK_DOWN);
+             Pump();
+         },
+         "R2", true},
+    };
+    for (const auto& c : cases)
+        for (const bool shown : {true, false})
+            for (const bool multi : {false, true}) {
+                if (c.needsWindow && !shown) continue;
+                SCOPED_TRACE(std::string(c.what) + (shown ? ", shown" : ", no window") + (multi ? ", multi" : ""));
+                MakeTreeList(1, shown);
+                list->OptionsSelection()->SetMultiSelect(multi);
+                Rows rows;
+                for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+                if (shown) list->SetFocus();
+                rows[1]->SetFocused(true);
+                Pump();
+                TcxTreeListNode* left = rows[1];
+                std::vector<std::string> told;
+                list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                    [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+                        told.push_back((from ? from->GetText(0) : "none") + ">" + (to ? to->GetText(0) : "none"));
+                        if (from && from == left) {
+                            left = nullptr;
+                            from->Delete();
+                        }
+                    });
+                c.move(list, rows);
+                Pump();
+                ASSERT_EQ(left, nullptr) << "the handler ran";
+                TcxTreeListNode* focused = list->FocusedNode();
+                EXPECT_EQ(focused ? focused->GetText(0) : "none", c.focused);
+                ASSERT_EQ(told.size(), 1u);
+                EXPECT_EQ(told[0], std::string("R1>") + c.focused);
+                ASSERT_EQ(list->Count(), 2);
+                ASSERT_EQ(list->DataController()->GetRecordCount(), 2);
+                for (int i = 0; i < 2; ++i) EXPECT_EQ(list->GetNodeByID(list->Items(i)->RecordIndex()), list->Items(i));
+                EXPECT_EQ(list->Items(0)->GetText(0), "R0");
+                EXPECT_EQ(list->Items(1)->GetText(0), "R2");
+                EXPECT_EQ(list->SelectionCount(), focused ? 1 : 0);
+                if (focused) {
+                    EXPECT_EQ(list->Selections(0), focused);
+                }
+                // The list goes on working: a key, a focus and a deletion.
+                list->Items(0)->SetFocused(true);
+                EXPECT_EQ(list->FocusedNode(), list->Items(0));
+                list->Items(0)->Delete();
+                Pump();
+                EXPECT_EQ(list->FocusedNode(), list->Items(0));
+                list->OnFocusedNodeChanged = {};
+                form->Free();
+                form = nullptr;
+                list = nullptr;
+            }
+}
+
+// An OnDeletion handler that deletes again what is going (the node itself
+// or a node above it) deletes nothing twice: the whole branch goes once.
+TEST_F(NodeControlTest, ADeletionHandlerDeletingWhatGoesDeletesItOnce)
+{
+    const struct {
+        const char* what;
+        int deletedInHandler;  // 0: the node going, 1: its parent, 2: the parent's parent
+    } cases[] = {{"the node itself", 0}, {"its parent", 1}, {"its grandparent", 2}};
+    for (const auto& c : cases)
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (update ? ", inside an update" : ""));
+            MakeTreeList(1);
+            TcxTreeListNode* top = AddRow(nullptr, {"TOP"});
+            TcxTreeListNode* mid = AddRow(top, {"MID"});
+            TcxTreeListNode* leaf = AddRow(mid, {"LEAF"});
+            AddRow(nullptr, {"OTHER"});
+            TcxTreeListNode* const chain[] = {leaf, mid, top};
+            TcxTreeListNode* target = chain[c.deletedInHandler];
+            bool once = true;
+            std::vector<std::string> deleted;
+            list->OnDeletion = TcxTreeListNodeChangedEvent::FromFunction([&](TObject*, TcxTreeListNode* node) {
+                deleted.push_back(node->GetText(0));
+                if (node == leaf && std::exchange(once, false)) target->Delete();
+            });
+            if (update) list->BeginUpdate();
+            leaf->Delete();
+            if (update) list->EndUpdate();
+            Pump();
+            std::vector<std::string> want = {"LEAF"};
+            if (c.deletedInHandler >= 1) want.push_back("MID");
+            if (c.deletedInHandler >= 2) want.push_back("TOP");
+            std::sort(deleted.begin(), deleted.end());
+            std::sort(want.begin(), want.end());
+            EXPECT_EQ(deleted, want);
+            EXPECT_EQ(list->Nodes()->GetCount(), 4 - static_cast<int>(want.size()));
+            EXPECT_EQ(list->DataController()->GetRecordCount(), list->Nodes()->GetCount());
+            list->OnDeletion = {};
+            form->Free();
+            form = nullptr;
+            list = nullptr;
+        }
+}
+
+// A list that fills itself inside an update may focus what it has just
+// added; the change is told as the update ends.
+TEST_F(NodeControlTest, ANodeAddedInsideAnUpdateTakesTheFocus)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeListNode*)> focus;
+    } ways[] = {
+        {"SetFocused", [](TcxTreeListNode* n) { n->SetFocused(true); }},
+        {"SetFocusedNode", [](TcxTreeListNode* n) { n->TreeList()->SetFocusedNode(n); }},
+    };
+    for (const auto& way : ways)
+        for (const bool shown : {true, false})
+            for (const bool focusedBefore : {false, true}) {
+                SCOPED_TRACE(std::string(way.what) + (shown ? ", shown" : ", no window") +
+                             (focusedBefore ? ", a node focused before" : ""));
+                MakeTreeList(1, shown);
+                TcxTreeListNode* old = AddRow(nullptr, {"OLD"});
+                if (focusedBefore) old->SetFocused(true);
+                std::vector<std::string> told;
+                list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                    [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+                        told.push_back((from ? from->GetText(0) : "none") + ">" + (to ? to->GetText(0) : "none"));
+                    });
+                list->BeginUpdate();
+                TcxTreeListNode* a = AddRow(nullptr, {"A"});
+                TcxTreeListNode* b = AddRow(a, {"B"});
+                a->SetExpanded(true);
+                way.focus(b);
+                EXPECT_EQ(list->FocusedNode(), b) << "the focus is on it at once";
+                list->EndUpdate();
+                Pump();
+                EXPECT_EQ(list->FocusedNode(), b);
+                EXPECT_TRUE(b->Focused());
+                EXPECT_EQ(told, std::vector<std::string>{std::string(focusedBefore ? "OLD" : "none") + ">B"});
+                EXPECT_EQ(list->SelectionCount(), 1);
+                list->OnFocusedNodeChanged = {};
+                form->Free();
+                form = nullptr;
+                list = nullptr;
+            }
 }
 
 // A focus the program sets inside the update is the one it ends with.
