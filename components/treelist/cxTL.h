@@ -11,6 +11,7 @@
 #include <exception>
 #include <map>
 #include <string>
+#include <functional>
 #include <vector>
 
 #include "components/editor-catalogue/cxNavigator.h"
@@ -1661,6 +1662,9 @@ public:
     void PostShowEdit();
     void DropShowEditPost() { showEditPostedFor_ = nullptr; }
 
+    // Calls fn for each child of a node as they stand now, skipping those
+    // that go meanwhile (handlers of what fn raises may delete them).
+    void ForEachChild(TcxTreeListNode* parent, const std::function<void(TcxTreeListNode*)>& fn);
     // A node held across an application's handler, which may delete it:
     // Node() is none once it went.
     class NodeWatch {

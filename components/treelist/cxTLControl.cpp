@@ -4,6 +4,7 @@
 // start and end.
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "components/editor-catalogue/cxNavigator.h"
@@ -251,14 +252,14 @@ void TcxCustomTreeListControl::FullExpand()
 {
     BeginUpdate();
     quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
-    for (TcxTreeListNode* node = nodes_->Root()->getFirstChild(); node; node = node->getNextSibling()) node->Expand(true);
+    ForEachChild(nodes_->Root(), [](TcxTreeListNode* node) { node->Expand(true); });
 }
 
 void TcxCustomTreeListControl::FullCollapse()
 {
     BeginUpdate();
     quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
-    for (TcxTreeListNode* node = nodes_->Root()->getFirstChild(); node; node = node->getNextSibling()) node->Collapse(true);
+    ForEachChild(nodes_->Root(), [](TcxTreeListNode* node) { node->Collapse(true); });
 }
 
 // ---- deletion ------------------------------------------------------------------------------
@@ -276,6 +277,15 @@ void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
     if (showEditPostedFor_ == node) showEditPostedFor_ = nullptr;
     for (NodeWatch* watch : nodeWatches_)
         if (watch->node_ == node) watch->node_ = nullptr;
+}
+
+void TcxCustomTreeListControl::ForEachChild(TcxTreeListNode* parent, const std::function<void(TcxTreeListNode*)>& fn)
+{
+    std::vector<std::unique_ptr<NodeWatch>> kids;
+    for (TcxTreeListNode* node = parent->getFirstChild(); node; node = node->getNextSibling())
+        kids.push_back(std::make_unique<NodeWatch>(this, node));
+    for (const auto& kid : kids)
+        if (TcxTreeListNode* node = kid->Node()) fn(node);
 }
 
 TcxCustomTreeListControl::NodeWatch::NodeWatch(TcxCustomTreeListControl* list, TcxTreeListNode* node)
@@ -839,7 +849,10 @@ void TcxCustomTreeListControl::DoSetNodeExpanded(TcxTreeListNode* node, bool exp
     if (IsCancelOperation()) return;
     const bool expanded = !(node->State() & TcxTreeListNode::nsCollapsed) && node->HasChildren();
     if (expanded == expand || !node->HasChildren()) return;
+    // The handlers asked may delete the node.
+    NodeWatch watch(this, node);
     if (expand ? !DoCanNodeExpand(node) : !DoCanNodeCollapse(node)) return;
+    if (watch.Gone()) return;
     constexpr std::uint32_t bits = TcxTreeListNode::nsCollapsed | TcxTreeListNode::nsHasChildren;
     std::uint32_t state = expand ? node->State() & ~bits : node->State() | bits;
     if (node->Count() > 0) state |= TcxTreeListNode::nsHasChildren;

@@ -260,9 +260,9 @@ void TcxTreeListNode::Expand(bool recurse)
     TcxCustomTreeListControl* treeList = TreeList();
     treeList->BeginUpdate();
     quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
+    TcxCustomTreeListControl::NodeWatch self(treeList, this);
     SetExpanded(true);
-    if (recurse)
-        for (TcxTreeListNode* child = firstChild_; child; child = child->next_) child->Expand(true);
+    if (recurse && !self.Gone()) treeList->ForEachChild(this, [](TcxTreeListNode* child) { child->Expand(true); });
 }
 
 void TcxTreeListNode::Collapse(bool recurse)
@@ -271,9 +271,9 @@ void TcxTreeListNode::Collapse(bool recurse)
     TcxCustomTreeListControl* treeList = TreeList();
     treeList->BeginUpdate();
     quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
+    TcxCustomTreeListControl::NodeWatch self(treeList, this);
     SetExpanded(false);
-    if (recurse)
-        for (TcxTreeListNode* child = firstChild_; child; child = child->next_) child->Collapse(true);
+    if (recurse && !self.Gone()) treeList->ForEachChild(this, [](TcxTreeListNode* child) { child->Collapse(true); });
 }
 
 void TcxTreeListNode::SetExpanded(bool value)

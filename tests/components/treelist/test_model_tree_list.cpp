@@ -834,7 +834,8 @@ void TheRandomProgrammer::Do(const Step& s)
         if (order != soNone && Column(1)->SortOrder() == soNone && Column(2)->SortOrder() == soNone) sortKnown_ = true;
         sortOrder_ = order;
         // The list sorts at once, unless records of deleted nodes still wait.
-        if (order != soNone && order != previous && sortKnown_ && !queued_) sortPoint_ = true;
+        // A frozen list sorts once it thaws.
+        if (order != soNone && order != previous && sortKnown_ && !queued_ && frozen_ == 0) sortPoint_ = true;
         return;
     }
     case kShow:
@@ -1042,7 +1043,8 @@ void TheRandomProgrammer::Input(const Step& s)
     if (s.b % 5 == 0 && s.op != kMouseMove) sortKnown_ = false;
     // A plain left click in the middle of a row's cells focuses its node
     // (rows of deep nodes are mostly indent, left out).
-    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0) {
+    // An open editor posts first, which may re-sort the rows under the pointer.
+    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing) {
         const std::vector<int> visible = model_.VisibleOrder();
         const int id = visible[static_cast<std::size_t>(s.a) % visible.size()];
         if (model_.Level(id) <= 4) predictedFocus_ = id;

@@ -1023,6 +1023,75 @@ TEST_F(NodeControlTest, ADeletionHandlerDeletingWhatGoesDeletesItOnce)
         }
 }
 
+// A handler of the expansion events may delete the node they name: the
+// expansion, recursive or of the whole list, goes on with what stays.
+TEST_F(NodeControlTest, AnExpansionHandlerMayDeleteTheNodeItNames)
+{
+    enum Event { kExpanding, kExpanded, kCollapsing, kCollapsed };
+    const char* const events[] = {"OnExpanding", "OnExpanded", "OnCollapsing", "OnCollapsed"};
+    const struct {
+        const char* what;
+        bool expand;
+        std::function<void(TcxTreeList*, TcxTreeListNode*)> act;
+    } calls[] = {
+        {"SetExpanded", true, [](TcxTreeList*, TcxTreeListNode* n) { n->SetExpanded(true); }},
+        {"Expand(true)", true, [](TcxTreeList*, TcxTreeListNode* n) { n->Expand(true); }},
+        {"FullExpand", true, [](TcxTreeList* l, TcxTreeListNode*) { l->FullExpand(); }},
+        {"Collapse(true)", false, [](TcxTreeList*, TcxTreeListNode* n) { n->Collapse(true); }},
+        {"FullCollapse", false, [](TcxTreeList* l, TcxTreeListNode*) { l->FullCollapse(); }},
+    };
+    for (const auto& call : calls)
+        for (int event = 0; event < 4; ++event) {
+            if ((event < kCollapsing) != call.expand) continue;
+            for (const char* victim : {"A", "A1", "B"}) {
+                SCOPED_TRACE(std::string(call.what) + ", " + events[event] + " deletes " + victim);
+                MakeTreeList(1);
+                TcxTreeListNode* a = AddRow(nullptr, {"A"});
+                TcxTreeListNode* a1 = AddRow(a, {"A1"});
+                AddRow(a1, {"A11"});
+                AddRow(a, {"A2"});
+                TcxTreeListNode* b = AddRow(nullptr, {"B"});
+                AddRow(b, {"B1"});
+                if (!call.expand) list->FullExpand();
+                bool once = true;
+                const auto handler = [&](TcxTreeListNode* node) {
+                    if (node->GetText(0) == victim && std::exchange(once, false)) node->Delete();
+                };
+                const auto changed = TcxTreeListNodeChangedEvent::FromFunction(
+                    [&](TObject*, TcxTreeListNode* node) { handler(node); });
+                const auto changing = TcxTreeListNodeChangingEvent::FromFunction(
+                    [&](TObject*, TcxTreeListNode* node, bool&) { handler(node); });
+                if (event == kExpanding) list->OnExpanding = changing;
+                if (event == kExpanded) list->OnExpanded = changed;
+                if (event == kCollapsing) list->OnCollapsing = changing;
+                if (event == kCollapsed) list->OnCollapsed = changed;
+                call.act(list, a);
+                Pump();
+                EXPECT_EQ(list->DataController()->GetRecordCount(), list->Nodes()->GetCount());
+                // What the call covers: A alone, A's branch, or every node.
+                const std::string name = call.what;
+                const auto covered = [&](TcxTreeListNode* node) {
+                    if (name.rfind("Full", 0) == 0) return true;
+                    const bool inA = node->GetText(0)[0] == 'A';
+                    return name == "SetExpanded" ? node->GetText(0) == "A" : inA;
+                };
+                for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+                    if (!once) EXPECT_NE(node->GetText(0), victim);
+                    if (node->HasChildren() && covered(node)) {
+                        EXPECT_EQ(node->Expanded(), call.expand) << node->GetText(0);
+                    }
+                }
+                list->OnExpanding = {};
+                list->OnExpanded = {};
+                list->OnCollapsing = {};
+                list->OnCollapsed = {};
+                form->Free();
+                form = nullptr;
+                list = nullptr;
+            }
+        }
+}
+
 // A list that fills itself inside an update may focus what it has just
 // added; the change is told as the update ends.
 TEST_F(NodeControlTest, ANodeAddedInsideAnUpdateTakesTheFocus)
