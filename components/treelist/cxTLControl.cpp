@@ -1247,6 +1247,10 @@ void TcxCustomTreeListControl::AfterLayoutChanged()
     // scrolls to it and places its editor by them. The layout left the
     // focused item unchecked while the focus waited: a settled focus on a
     // hidden node goes up to the row showing it.
+    // A handler of an event the layout raised (a focus it mended) may have
+    // deleted nodes inside the layout's bracket, which is cancelled, not
+    // ended: their records go now.
+    if (LockCount() == 0 && !deletionQueue_.empty()) DoValidateDeletedNodes();
     const bool settling = focusedRecordUpdatePosted_;
     PostUpdateFocusedRecord();
     if (settling) CheckFocusedItem();

@@ -389,6 +389,8 @@ private:
     std::string predictedError_;
     std::vector<std::pair<int, struct sigaction>> savedSignals_;
     std::vector<int> deletedByHandler_;
+    // Nodes added inside the open update: their records get rows as it ends.
+    std::set<int> addedInUpdate_;
     // The handler armed to act once (-1: none), and whether one acts now.
     int armed_ = -1;
     bool inHandler_ = false;
@@ -447,6 +449,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     sortKnown_ = true;
     sortPoint_ = false;
     predictedFocus_.reset();
+    addedInUpdate_.clear();
     queued_ = false;
     expected_.clear();
     reported_.clear();
@@ -555,6 +558,7 @@ void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
     TcxTreeListNode* real = Real(relative);
     const int id = model_.nextId;
     void* data = DataOf(id);
+    if (updates_ > 0) addedInUpdate_.insert(id);
     const int parentOfRelative = relative ? model_.At(relative).parent : 0;
     switch (s.op) {
     case kAdd:
@@ -640,16 +644,20 @@ void TheRandomProgrammer::DoMove(const Step& s)
     Note("#" + std::to_string(id) + "->MoveTo(#" + std::to_string(target) + ", " + std::to_string(mode) + ")");
     TcxTreeListNode* node = Real(id);
     TcxTreeListNode* destination = Real(target);
+    // The model first: a handler acts inside the call.
+    const auto moveModel = [&] {
+        int dest = target;
+        if (dest == id) return;
+        if (mode == tlamAdd || mode == tlamAddFirst) dest = model_.At(dest).parent;
+        if (dest != 0 && (dest == id || model_.Below(dest, id))) return;
+        if (dest == model_.At(id).parent && mode == tlamAddChild) return;
+        if (mode == tlamInsert && dest == 0) return;
+        model_.Unlink(id);
+        if (mode == tlamInsert) model_.Link(id, model_.At(dest).parent, dest, false);
+        else model_.Link(id, dest, 0, mode == tlamAddFirst || mode == tlamAddChildFirst);
+    };
+    moveModel();
     node->MoveTo(destination, mode);
-    int dest = target;
-    if (dest == id) return;
-    if (mode == tlamAdd || mode == tlamAddFirst) dest = model_.At(dest).parent;
-    if (dest != 0 && (dest == id || model_.Below(dest, id))) return;
-    if (dest == model_.At(id).parent && mode == tlamAddChild) return;
-    if (mode == tlamInsert && dest == 0) return;
-    model_.Unlink(id);
-    if (mode == tlamInsert) model_.Link(id, model_.At(dest).parent, dest, false);
-    else model_.Link(id, dest, 0, mode == tlamAddFirst || mode == tlamAddChildFirst);
 }
 
 void TheRandomProgrammer::FocusChangedTo(int id, bool takesSelection)
@@ -689,6 +697,12 @@ void TheRandomProgrammer::DoFocus(int id)
     // The model first: a handler acts inside the call.
     TcxTreeListNode* node = Real(id);
     if (!id || model_.Visible(id)) {
+        // A node added inside the update has no row yet: the focus waits on
+        // it as on a node focused after a deletion, from its place now.
+        if (id && addedInUpdate_.count(id) && !pending_) {
+            pending_ = true;
+            pendingNone_ = false;
+        }
         ProgramFocus(id);
         FocusChangedTo(id);
     }
@@ -818,7 +832,10 @@ void TheRandomProgrammer::Do(const Step& s)
     case kEndUpdate:
         if (updates_ == 0) return;
         Note("EndUpdate()");
-        if (--updates_ == 0) queued_ = false;
+        if (--updates_ == 0) {
+            queued_ = false;
+            addedInUpdate_.clear();
+        }
         list->EndUpdate();
         return;
     case kSort: {
@@ -892,6 +909,7 @@ void TheRandomProgrammer::InstallHandlers()
     list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
         [this](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
             reported_.emplace_back(IdOf(from), IdOf(to));
+            Note("  told: focus #" + std::to_string(IdOf(from)) + " -> #" + std::to_string(IdOf(to)));
             FocusHandler(from, to);
         });
     list->OnSelectionChanged = TNotifyEvent::FromFunction([this](TObject*) { SelectionHandler(); });
@@ -913,6 +931,10 @@ bool TheRandomProgrammer::Fire(HandlerKind kind)
 void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* to)
 {
     const int left = IdOf(from), entered = IdOf(to);
+    // A change the call makes as it ends (a focused node hidden goes up):
+    // the model rules on the call before the handler acts on it.
+    if (armed_ >= 0 && !inHandler_ && left && left == model_.focus && entered != model_.focus && !predictedFocus_)
+        Settle();
     if (left && model_.Has(left) && !from->IsDeleting() && Fire(kFocusDeletesLeft)) {
         HandlerScope scope(inHandler_);
         return DoDelete(left);
