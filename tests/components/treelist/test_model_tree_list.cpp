@@ -842,7 +842,12 @@ void TheRandomProgrammer::Do(const Step& s)
         const TcxDataSortOrder order = s.a % 3 == 0 ? soNone : s.a % 3 == 1 ? soAscending : soDescending;
         Note("Column(0)->SetSortOrder(" + std::to_string(order) + ")");
         // After a header click the list's own order is the one changed from.
-        const TcxDataSortOrder previous = sortKnown_ ? sortOrder_ : Column(0)->SortOrder();
+        TcxDataSortOrder previous = sortKnown_ ? sortOrder_ : Column(0)->SortOrder();
+        // The same order again: the program sorts anew, switching it off first.
+        if (order != soNone && order == previous && s.b % 2 == 0) {
+            Column(0)->SetSortOrder(soNone);
+            previous = soNone;
+        }
         Column(0)->SetSortOrder(order);
         // Switching sorting off leaves the order the list chose: taken once more.
         sorted_ = true;
