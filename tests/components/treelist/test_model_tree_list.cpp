@@ -1054,7 +1054,8 @@ void TheRandomProgrammer::Input(const Step& s)
         const int key = keys[s.a % 17];
         const int modifier = s.b % 4 == 1 ? VK_SHIFT : s.b % 4 == 2 ? VK_CONTROL : 0;
         Note("key " + std::to_string(key) + (modifier ? " with " + std::to_string(modifier) : ""));
-        if (!editing && armed_ < 0) predictedFocus_ = PredictKey(key, modifier);
+        // A frozen list answers keys by the rows it last laid out.
+        if (!editing && armed_ < 0 && frozen_ == 0) predictedFocus_ = PredictKey(key, modifier);
         if (modifier) Screen().KeyDown(modifier);
         Screen().PressKey(key);
         if (modifier) Screen().KeyUp(modifier);
@@ -1071,7 +1072,7 @@ void TheRandomProgrammer::Input(const Step& s)
     // A plain left click in the middle of a row's cells focuses its node
     // (rows of deep nodes are mostly indent, left out).
     // An open editor posts first, which may re-sort the rows under the pointer.
-    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing) {
+    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing && frozen_ == 0) {
         const std::vector<int> visible = model_.VisibleOrder();
         const int id = visible[static_cast<std::size_t>(s.a) % visible.size()];
         if (model_.Level(id) <= 4) predictedFocus_ = id;
