@@ -1287,7 +1287,7 @@ void TheRandomProgrammer::CheckTree()
         const int id = IdOf(node);
         if (!model_.Has(id)) Fail("tree", "the list has node #" + std::to_string(id) + ", the model none");
         // Values change only as the user types them: taken as they are.
-        if (updates_ == 0) keys_[id] = VarToStr(node->GetValue(0));
+        keys_[id] = VarToStr(node->GetValue(0));
         const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
         kids[parent].push_back(id);
         if (model_.At(id).parent != parent)
