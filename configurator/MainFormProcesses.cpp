@@ -7,6 +7,7 @@
 #include <optional>
 #include <utility>
 
+#include "components/editors/cxDropDownEdit.h"
 #include "components/treelist/cxTL.h"
 #include "configurator/MainFormUnit.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
@@ -57,18 +58,12 @@ void Unfocus(TcxTreeListNode* row)
     row->SetSelected(false);
 }
 
-// The row an editor is open on: its process and its place among the rows
-// shown; no process while no editor is open.
-struct EditedRow {
-    DWORD pid = 0;
-    int place = -1;
-};
-
-EditedRow EditedRowOf(const TcxTreeList* list)
+// Whether a row is one of those the list shows, wholly.
+bool InView(TcxTreeList* list, const TcxTreeListNode* row)
 {
-    const TcxTreeListNode* row = list->FocusedNode();
-    if (!row || !RecordOf(row) || !list->Controller()->EditingController()->IsEditing()) return {};
-    return {RecordOf(row)->Pid, row->VisibleIndex()};
+    const int top = list->GetTopVisibleIndex();
+    const int at = row->VisibleIndex();
+    return top >= 0 && at >= top && at < top + list->GetVisibleCount();
 }
 
 }  // namespace
@@ -78,22 +73,47 @@ EditedRow EditedRowOf(const TcxTreeList* list)
 void TMainForm::RefreshProcessList()
 {
     const bool hideLow = HideLowCheckBox->Checked();
-    const EditedRow edited = EditedRowOf(cxTreeListProcesses);
+    // A row keeps its place while its list is dropped down: the user aims
+    // at the list's items, and a row sorted elsewhere would carry them from
+    // under the pointer. New rows wait at the end; the list sorts again at
+    // the first tick after the list closed.
+    HoldProcessSort(ProcessListDroppedDown());
     {
+        refreshing_ = true;
         cxTreeListProcesses->BeginUpdate();
-        ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
+        ScopeGuard end([this] {
+            cxTreeListProcesses->EndUpdate();
+            refreshing_ = false;
+        });
         const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
         for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
     }
-    // A list dropped down from a cell stays where it opened: when rows
-    // above came or went, or the sort placed the row elsewhere, the editor
-    // closes unposted and the row gives up the focus, as when the list
-    // scrolls. An editor whose own row went has closed with it.
-    const EditedRow now = EditedRowOf(cxTreeListProcesses);
-    if (edited.pid != 0 && now.pid == edited.pid && now.place != edited.place) {
-        cxTreeListProcesses->CancelEdit();
-        Unfocus(cxTreeListProcesses->FocusedNode());
-    }
+    // Rows above may still come or go: the editor and its list go with
+    // their row. An editor whose own row went has closed with it.
+    CloseEditorOutOfView();
+}
+
+bool TMainForm::ProcessListDroppedDown() const
+{
+    auto* edit = dynamic_cast<TcxCustomDropDownEdit*>(cxTreeListProcesses->Controller()->EditingController()->Edit());
+    return edit && edit->DroppedDown();
+}
+
+void TMainForm::HoldProcessSort(bool hold)
+{
+    if (hold == sortHeld_) return;
+    sortHeld_ = hold;
+    if (hold) cxTreeListProcesses->DisableSorting();
+    else cxTreeListProcesses->EnableSorting();
+}
+
+void TMainForm::CloseEditorOutOfView()
+{
+    TcxTreeListNode* row = cxTreeListProcesses->FocusedNode();
+    if (!row || !cxTreeListProcesses->Controller()->EditingController()->IsEditing()) return;
+    if (InView(cxTreeListProcesses, row)) return;
+    cxTreeListProcesses->CancelEdit();
+    Unfocus(row);
 }
 
 void TMainForm::RefreshProcessRow(ProcessObject* record, bool hideLow)
@@ -224,15 +244,20 @@ void TMainForm::ClosePidOfFocusedRow(bool terminate)
 
 // ---- the list's own events -------------------------------------------------------------------
 
-// No editor may stay open on a row that scrolls away or is about to move.
+// No editor may stay open on a row the user scrolls away or is about to
+// sort elsewhere. The refresh's own moves keep it (the refresh closes it
+// when its row leaves the view).
 void TMainForm::cxTreeListProcessesTopRecordIndexChanged(TObject*)
 {
+    if (refreshing_) return;
     if (TcxTreeListNode* row = cxTreeListProcesses->FocusedNode()) row->SetFocused(false);
 }
 
+// The new order shows at once, though a list was dropped down a moment ago.
 void TMainForm::cxTreeListProcessesColumnHeaderClick(TObject* sender, TcxTreeListColumn*)
 {
     cxTreeListProcessesTopRecordIndexChanged(sender);
+    HoldProcessSort(false);
 }
 
 void TMainForm::cxTreeListProcessesFocusedNodeChanged(TObject*, TcxTreeListNode*, TcxTreeListNode*) {}

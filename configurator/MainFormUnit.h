@@ -255,6 +255,15 @@ private:
     bool replaceAgreed_ = false;  // the user agreed to replace the unusable settings file
     bool asking_ = false;         // the question is being asked
     void RefreshProcessRow(ProcessObject* record, bool hideLow);
+    // Whether the process list's editor shows its list dropped down.
+    bool ProcessListDroppedDown() const;
+    // Holds the process list's order (new rows go to its end) or lets it
+    // sort again.
+    void HoldProcessSort(bool hold);
+    // Closes, unposted, an editor whose row left the view.
+    void CloseEditorOutOfView();
+    bool sortHeld_ = false;
+    bool refreshing_ = false;  // inside RefreshProcessList
     void RenameRow(TcxTreeListNode* row, const ProcessObject* record);
     void ClosePidOfFocusedRow(bool terminate);
     // The process whose row the process menu opened on (0: none), until

@@ -425,6 +425,13 @@ void TcxCustomEditPopupWindow::RefreshPopupWindow()
     Update();
 }
 
+void TcxCustomEditPopupWindow::FollowOwner()
+{
+    if (!IsVisible()) return;
+    const POINT p = CalculatePosition();
+    if (p.x != Left() || p.y != Top()) SetBounds(p.x, p.y, Width(), Height());
+}
+
 void TcxCustomEditPopupWindow::Paint()
 {
     CalculateViewInfo();

@@ -121,6 +121,9 @@ public:
     virtual void DoPopupControlKey(char key);
     SIZE GetMinSize();
     void RefreshPopupWindow();
+    // The editor moved while the popup shows (its cell's row moved in a
+    // list): the popup goes with it, its size kept.
+    void FollowOwner();
     void DrawSizeFrame(const RECT& r);
 
     // Settings copied from the editor's properties when the popup is set up.
@@ -410,6 +413,8 @@ public:
     TcxEditPopupControlLookAndFeel* PopupControlsLookAndFeel() const { return popupLookAndFeel_.get(); }
     bool DroppedDown() { return HasPopupWindow(); }
     void SetDroppedDown(bool value);
+    // A dropped-down popup goes with the editor when it moves in sight.
+    void SetBounds(int left, int top, int width, int height) override;
 
     // Opening and closing.
     virtual bool CanDropDown() { return false; }

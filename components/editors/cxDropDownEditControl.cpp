@@ -197,6 +197,19 @@ bool TcxCustomDropDownEdit::HasPopupWindow() { return popupWindow_ && popupWindo
 
 bool TcxCustomDropDownEdit::Focused() { return TcxCustomMaskEdit::Focused() || HasPopupWindow(); }
 
+// An in-place editor moves with its cell when the rows move under it; an
+// editor moved out of sight (its cell scrolled away) leaves the popup
+// where it is, for its owner to close.
+void TcxCustomDropDownEdit::SetBounds(int left, int top, int width, int height)
+{
+    const bool moved = left != Left() || top != Top();
+    TcxCustomMaskEdit::SetBounds(left, top, width, height);
+    if (!moved || !HasPopupWindow() || !Parent()) return;
+    const RECT view = Parent()->ClientRect();
+    if (left < view.right && left + width > view.left && top >= view.top && top + height <= view.bottom)
+        popupWindow_->FollowOwner();
+}
+
 void TcxCustomDropDownEdit::SetDroppedDown(bool value)
 {
     if (value == HasPopupWindow())

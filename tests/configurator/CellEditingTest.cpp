@@ -4,8 +4,12 @@
 // settings file.
 #include "tests/configurator/ListsFixture.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "components/editors/cxComboBox.h"
 
@@ -181,7 +185,43 @@ TEST_F(CellEditingTest, ARulePickedByKeyboardReachesBothLists)
     }
 }
 
-TEST_F(CellEditingTest, AnOpenListStaysOpenWhileProcessesBelowComeAndGoAndClosesWhenItsRowMovesOrEnds)
+// A list dropped down from a row whose process list changes under it:
+// the list stays open against its row and a pick reaches the row's
+// process; a sorted list keeps the row in its place until the list closes.
+class AnOpenList : public CellEditingTest {
+protected:
+    // Whether the open list lies against its editor, below or above it.
+    ::testing::AssertionResult AgainstItsRow()
+    {
+        TcxComboBox* edit = Editor(Processes());
+        if (!edit || !edit->DroppedDown()) return ::testing::AssertionFailure() << "the list closed";
+        const POINT top = edit->ClientToScreen(POINT{0, 0});
+        const int bottom = top.y + edit->Height();
+        TcxCustomEditPopupWindow* popup = edit->PopupWindow();
+        if (std::abs(popup->Top() - bottom) <= 4 || std::abs(popup->Top() + popup->Height() - top.y) <= 4)
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the list lies at " << popup->Top() << ", its row's editor from " << top.y
+                                             << " to " << bottom;
+    }
+    void PickAndExpect(DWORD pid)
+    {
+        fake.priorityChanges.clear();
+        PickEntry(Processes(), "Below Normal");
+        ASSERT_EQ(fake.priorityChanges.size(), 1u);
+        EXPECT_EQ(fake.priorityChanges[0].pid, pid) << "the pick reaches the row the list was opened on";
+        ProcessWatcher::SetPidPriority(pid, NORMAL_PRIORITY_CLASS);
+        Tick();
+    }
+    // Where a process's row stands in the list, from the top.
+    std::size_t PlaceOf(DWORD pid) const
+    {
+        for (int i = 0; i < Processes()->Count(); ++i)
+            if (static_cast<ProcessObject*>(Processes()->Items(i)->Data())->Pid == pid) return static_cast<std::size_t>(i);
+        return SIZE_MAX;
+    }
+};
+
+TEST_F(AnOpenList, GoesWithItsRowAsProcessesComeAndGoAndClosesOnlyWithItsProcess)
 {
     OpenWithProcesses();
     form->PageControl->SetActivePage(form->ProcessTabSheet);
@@ -190,33 +230,73 @@ TEST_F(CellEditingTest, AnOpenListStaysOpenWhileProcessesBelowComeAndGoAndCloses
     fake.AddProcess(103, "/usr/bin/new.exe");
     Tick();
     ASSERT_EQ(Row(102), nullptr);
-    ASSERT_NE(Editor(Processes()), nullptr) << "the editor stays";
-    EXPECT_TRUE(Editor(Processes())->DroppedDown()) << "and so does its list";
+    EXPECT_TRUE(AgainstItsRow()) << "below it";
     EXPECT_EQ(Processes()->FocusedNode(), Row(101));
-    PickEntry(Processes(), "Below Normal");
-    ASSERT_EQ(fake.priorityChanges.size(), 1u);
-    EXPECT_EQ(fake.priorityChanges[0].pid, 101u) << "the pick reaches the row the list was opened on";
+    PickAndExpect(101);
 
-    // A process above it ends: the row moves away from where its list
-    // dropped down. The list and its editor close, nothing is set, and the
-    // row gives up the focus, as when the list scrolls.
+    // A process above it ends: the row moves up, its list with it.
     ClickCellButton(Processes(), Row(101), 3);
     fake.EndProcess(100);
     Tick();
-    EXPECT_EQ(Editor(Processes()), nullptr);
-    EXPECT_EQ(Processes()->FocusedNode(), nullptr);
-    EXPECT_EQ(fake.priorityChanges.size(), 1u);
+    EXPECT_TRUE(AgainstItsRow()) << "above it";
+    EXPECT_EQ(Processes()->FocusedNode(), Row(101));
+    PickAndExpect(101);
 
     // The list's own process ends: the list and its editor go, nothing is
-    // set; the row that takes its place (the tray's) takes the focus, with
-    // no editor open on it.
+    // set; the row that takes its place takes the focus, with no editor
+    // open on it.
     ClickCellButton(Processes(), Row(101), 3);
+    const TcxTreeListNode* next = Row(101)->GetNextVisible();
+    fake.priorityChanges.clear();
     fake.EndProcess(101);
     Tick();
     EXPECT_EQ(Editor(Processes()), nullptr);
-    EXPECT_EQ(Processes()->FocusedNode(), Row(kTrayPid));
-    EXPECT_EQ(fake.priorityChanges.size(), 1u);
-    EXPECT_EQ(Row(kTrayPid)->GetText(3), "Normal");
+    EXPECT_EQ(Processes()->FocusedNode(), next);
+    EXPECT_TRUE(fake.priorityChanges.empty());
+}
+
+TEST_F(AnOpenList, KeepsItsRowInPlaceInASortedListUntilItCloses)
+{
+    struct Case {
+        const char* how;
+        int column;
+        TcxDataSortOrder order;
+        std::function<void()> before;  // the use of the tick before the list opens
+        std::function<void()> move;    // what sorts row 101 elsewhere, for each tick after
+    };
+    const Case cases[] = {
+        {"by use, others getting busier", 0, soDescending, [this] { Busy(101, 30); },
+         [this] { Busy(100, 20); Busy(102, 10); Busy(101, 1); }},
+        {"by name, processes starting above", 2, soAscending, [] {},
+         [this] {
+             if (!Record(104)) fake.AddProcess(104, "/usr/bin/aaa.exe");
+             if (!Record(105)) fake.AddProcess(105, "/usr/bin/abc.exe");
+         }},
+    };
+    OpenWithProcesses();
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        Processes()->GetColumn(c.column)->SetSortOrder(c.order);
+        c.before();
+        Tick();
+        ClickCellButton(Processes(), Row(101), 3);
+        if (HasFatalFailure()) return;
+        const std::size_t place = PlaceOf(101);
+        for (int tick = 0; tick < 2; ++tick) {
+            c.move();
+            Tick();
+            EXPECT_EQ(PlaceOf(101), place) << "the row keeps its place";
+            EXPECT_TRUE(AgainstItsRow());
+        }
+        c.move();
+        PickAndExpect(101);
+        // Closed, the list sorts again at the next tick.
+        c.move();
+        Tick();
+        EXPECT_NE(PlaceOf(101), place) << "the list sorts the row elsewhere";
+        Processes()->ClearSorting();
+    }
 }
 
 TEST_F(CellEditingTest, AHeaderClickWithTheListOpenClosesTheEditorAndSetsNothing)
