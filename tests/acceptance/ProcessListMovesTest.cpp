@@ -4,9 +4,9 @@
 // down; its own process ends under its list or its menu. The list is
 // worked by the mouse, by the keys, and by the keys with the pointer
 // resting where the list opened. What the user meant stays with the
-// process they chose: the list shows against its row or closes keeping
-// the value, a pick sets that process's priority, and nothing meant for a
-// process that ended reaches another.
+// process they chose: the list shows against its row (a sorted list keeps
+// the row in its place while its list is open), a pick sets that process's
+// priority, and nothing meant for a process that ended reaches another.
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
@@ -219,7 +219,7 @@ protected:
     }
     void StartAbove()
     {
-        SCOPED_TRACE("processes start and sort in above the row");
+        SCOPED_TRACE("processes start that sort in above the row");
         ListView list;
         std::vector<std::size_t> marked = Marked(&list);
         ASSERT_EQ(marked.size(), 2u);
@@ -227,13 +227,35 @@ protected:
         desktop_.Click(list.columns[kName].Center());
         ASSERT_TRUE(WaitFor([&] { return Marked().size() == 2; }));
         std::this_thread::sleep_for(1200ms);
-        const std::size_t before = Marked()[1];
-        ASSERT_NO_FATAL_FAILURE(PickWhileTheRowMoves(
-            1, "m2.exe", [&] {
-                Begin("c0.exe");
-                Begin("c1.exe");
-            },
-            [&](const std::vector<std::size_t>& now) { return now.size() == 2 && now[1] == before + 2; }));
+        marked = Marked(&list);
+        const std::size_t before = marked[1], rows = list.rows.size();
+        const pid_t pid = pids_["m2.exe"];
+        const std::size_t from = ItemOf(NiceOf(pid));
+        if (from == 0) GTEST_SKIP() << "the test runs at the lowest priority: nothing lower to pick";
+        const Window popup = OpenCellList(list, before, kPriority, GetParam());
+        ASSERT_NE(popup, 0u) << "no list drops down";
+        // While its list is open the row keeps its place: the new rows
+        // wait at the end of the list.
+        Begin("c0.exe");
+        Begin("c1.exe");
+        ASSERT_TRUE(WaitFor([&] { return List().rows.size() >= rows + 2 || Marked(&list) != marked; }))
+            << "no rows for c0 and c1";
+        std::this_thread::sleep_for(1200ms);
+        EXPECT_EQ(Marked(&list), marked) << "the row left its place under its open list";
+        ASSERT_TRUE(desktop_.Mapped(popup)) << "the list closed";
+        const Rect cell = list.Cell(before, kPriority);
+        const Rect box = desktop_.Geometry(popup);
+        EXPECT_TRUE(std::abs(box.top - cell.bottom) <= 3 * scale_ || std::abs(box.bottom - cell.top) <= 3 * scale_)
+            << "the list lies elsewhere than against its row";
+        ASSERT_NO_FATAL_FAILURE(ChooseInList(popup, kPriorities, from, from - 1, Choice()));
+        EXPECT_TRUE(WaitFor([&] { return NiceOf(pid) == kNiceOf[from - 1]; })) << "m2 has nice " << NiceOf(pid);
+        nices_[pid] = kNiceOf[from - 1];
+        ExpectOthersUntouched();
+        // Closed, the list sorts them in above it.
+        EXPECT_TRUE(WaitFor([&] {
+            const std::vector<std::size_t> now = Marked();
+            return now.size() == 2 && now[1] == before + 2;
+        })) << "the new rows do not sort in";
     }
 };
 
