@@ -176,6 +176,7 @@ bool Session::Begin(std::string* error)
                             "p002.exe?Force Low|other.exe?Force High\n");
     const std::size_t count = static_cast<std::size_t>(Between(rng_, kFewestProcesses, 120));
     for (std::size_t i = 0; i < count; ++i) StartWorker(rng_);
+    for (int phase = 0; phase < 4; ++phase) StartCyclingWorker(phase);
     if (!OpenWindow()) {
         *error = "the window did not open";
         return false;
@@ -229,6 +230,19 @@ void Session::StartWorker(std::mt19937_64& rng)
     workers_.push_back(w);
 }
 
+void Session::StartCyclingWorker(int phase)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "p%03d.exe", made_++);
+    Install(name, QUELVO_EXPLORE_WORKER);
+    Worker w;
+    w.name = name;
+    w.cycling = true;
+    madeNames_.push_back(name);
+    w.pid = Start(name, {"c" + std::to_string(phase)});
+    workers_.push_back(w);
+}
+
 void Session::EndWorker(std::size_t index, bool kill)
 {
     Worker& w = workers_[index];
@@ -242,8 +256,11 @@ void Session::Churn(std::uint64_t seed)
     std::mt19937_64 rng(seed);
     ReapWorkers();
     const int ending = Between(rng, 0, 6), starting = Between(rng, 0, 6), turning = Between(rng, 0, 2);
-    for (int i = 0; i < ending && workers_.size() > kFewestProcesses; ++i)
-        EndWorker(static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1)), Between(rng, 0, 1));
+    for (int i = 0; i < ending && workers_.size() > kFewestProcesses; ++i) {
+        const auto index = static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1));
+        const bool kill = Between(rng, 0, 1);
+        if (!workers_[index].cycling) EndWorker(index, kill);
+    }
     for (int i = 0; i < starting && workers_.size() < kMostProcesses; ++i) StartWorker(rng);
     for (int i = 0; i < turning && !workers_.empty(); ++i) {
         Worker& w = workers_[static_cast<std::size_t>(Between(rng, 0, static_cast<int>(workers_.size()) - 1))];
@@ -560,7 +577,7 @@ std::vector<std::string> Session::Gesture()
     const std::string row = std::to_string(Between(r, 0, 30));
     const std::string combo = std::to_string(Between(r, 3, 4));
     const std::string churn = "churn " + std::to_string(r() % 100000);
-    const int kind = Between(r, 0, 19);
+    const int kind = Between(r, 0, 22);
     if (kind >= 10) return MeantGesture(kind - 10);
     switch (kind) {
     case 0:
@@ -646,6 +663,40 @@ std::vector<std::string> Session::MeantGesture(int kind)
                                                  "rest 1200 header " + std::to_string(Between(r, 0, 4)),
                                                  "drag header " + std::to_string(Between(r, 0, 4)) + " " + std::to_string(Between(r, 0, 4)),
                                                  "drag edge " + std::to_string(Between(r, 0, 4)) + " " + std::to_string(Between(r, -80, 80))})};
+    case 10: {  // the wheel turned away from a cell whose editor is open: only the view changes
+        const std::string notches = std::to_string(Pick(r, std::vector<int>{-3, -1, 1, 1, 2, 4}));
+        if (Between(r, 0, 2) == 0) {
+            const std::string held = "hold cell " + std::to_string(Between(r, 0, 4)) + " 1";
+            return {"click tab 1", held, "click held",
+                    "wheel " + notches + " " +
+                        Pick(r, std::vector<std::string>{"body", "cell " + std::to_string(Between(r, 0, 4)) + " 0",
+                                                         "cell " + std::to_string(Between(r, 0, 4)) + " 1", "ctl statusbar"}),
+                    "expect keep", "click tab 0"};
+        }
+        return {hold, "click held",
+                "wheel " + notches + " " +
+                    Pick(r, std::vector<std::string>{"cell " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 4)),
+                                                     "header " + std::to_string(Between(r, 0, 4)), "body", "ctl statusbar"}),
+                "expect keep"};
+    }
+    case 11: {  // a pick in a list sorted by use, among rows whose use changes every second
+        const std::string header = std::to_string(Between(r, 0, 1));
+        const bool mouse = Between(r, 0, 1);
+        const std::string busy =
+            "hold busy " + std::to_string(Between(r, 3, 4)) + " " + header + (mouse ? " button" : " text");
+        std::vector<std::string> steps = {"click header " + header, "wait 1100", busy};
+        if (!mouse) steps.push_back("keys Alt+Down");
+        steps = join(steps, {"expect opened", "wait " + std::to_string(Between(r, 11, 25) * 100), "expect open"});
+        if (mouse) return join(steps, {"click popup " + std::to_string(Between(r, 0, 8)), "expect pick"});
+        return join(join(steps, arrows()), {"keys Return", "expect pick"});
+    }
+    case 12: {  // a file named in the open dialog of "Add Rule" or of the launch tool
+        if (Between(r, 0, 1))
+            return {"click tab 1", "hold file rule", "rclick body", "click popup 0", "wait 500", "type file", "keys Return",
+                    "expect added", "click tab 0"};
+        return {"click tab 1", "hold file launch", "click ctl browse", "wait 500", "type file", "keys Return", "expect added",
+                "click tab 0"};
+    }
     case 8:  // rows dragged, within the list and out of the window
         return {Pick(r, std::vector<std::string>{"drag row " + std::to_string(Between(r, 0, 30)) + " " + std::to_string(Between(r, 0, 30)),
                                                  "drag out " + std::to_string(Between(r, 0, 30)),
@@ -738,6 +789,28 @@ void Session::Click(const std::vector<std::string>& words, int button, bool twic
     else desktop_.Click(*at, button);
 }
 
+void Session::Wheel(const std::vector<std::string>& words)
+{
+    if (!Shown()) return;
+    const std::optional<Point> at = Target(words, 2);
+    if (!at) return;
+    desktop_.MoveTo(*at);
+    const int notches = Number(words, 1);
+    for (int i = 0; i < std::abs(notches); ++i) {
+        // The list scrolls under the pointer: the held cell may come there.
+        if (held_.active && !held_.caption.empty()) {
+            const std::optional<Rect> cell = HeldCell();
+            if (cell && at->x >= cell->left && at->x < cell->right && at->y >= cell->top && at->y < cell->bottom) return;
+        }
+        desktop_.Press(notches < 0 ? 4 : 5);
+        desktop_.Release(notches < 0 ? 4 : 5);
+        if (held_.active) {
+            desktop_.Sync();
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+}
+
 void Session::Rest(const std::vector<std::string>& words)
 {
     // "move TARGET" leaves the pointer there; "rest MS TARGET" waits there
@@ -809,21 +882,12 @@ void Session::Act(const std::vector<std::string>& words)
     if (verb == "keys" && words.size() > 1) return Keys(words[1]);
     if (verb == "type" && words.size() > 1) {
         MakePopupSafe();
-        desktop_.Type(words[1]);
+        // "type file": the held file's path, in the dialog meant for it.
+        if (words[1] == "file" && held_.file.empty()) return;
+        desktop_.Type(words[1] == "file" ? held_.file : words[1]);
         return;
     }
-    if (verb == "wheel") {
-        if (!Shown()) return;
-        const std::optional<Point> at = Target(words, 2);
-        if (!at) return;
-        desktop_.MoveTo(*at);
-        const int notches = Number(words, 1);
-        for (int i = 0; i < std::abs(notches); ++i) {
-            desktop_.Press(notches < 0 ? 4 : 5);
-            desktop_.Release(notches < 0 ? 4 : 5);
-        }
-        return;
-    }
+    if (verb == "wheel") return Wheel(words);
     if (verb == "move" || verb == "rest") return Rest(words);
     if (verb == "hold") return Hold(words);
     if (verb == "size") return Size(words);
@@ -859,6 +923,7 @@ Finding Session::Do(const std::string& step, std::size_t index)
     Act(words);
     desktop_.Sync();
     std::this_thread::sleep_for(150ms);
+    NoteOpened();
     Finding found = CheckMenuActs(ReapWorkers());
     if (!found) found = CheckRuleMenuActs();
     if (!found && words[0] == "expect" && words.size() > 1) found = Expect(words[1]);
@@ -963,6 +1028,8 @@ Finding Session::CheckDialogs(const std::string& step, std::size_t index)
         // The open dialog of "Add Rule" and of the browse button; the
         // list's question before it deletes a row. Both are closed again.
         const bool asked = index - lastDelete_ <= 2;
+        // The dialog a gesture names a file in stays for it.
+        if (title == "Select Application File" && !held_.file.empty()) return {};
         if (title != "Select Application File" && !asked) {
             const std::string shot = Shoot("box");
             return {"box", title + " " + MessageShape(dialog),
@@ -1106,6 +1173,7 @@ std::optional<bool> Session::RefreshedSince(std::string* witness)
         const int nice = acceptance::NiceOf(w->pid);
         const int other = nice >= 15 ? 10 : 19;
         if (nice == -100 || ::setpriority(PRIO_PROCESS, static_cast<id_t>(w->pid), other) != 0) continue;
+        if (held_.others.count(w->pid)) held_.others[w->pid] = other;
         const std::string want = PriorityText(other), of = w->name;
         *witness = of + " given \"" + want + "\"";
         return acceptance::WaitFor([&] {

@@ -98,6 +98,7 @@ private:
         std::string name;      // the program file it runs now
         std::string becomes;   // the program it turns into on SIGUSR2, or ""
         std::string was;       // the program it ran before it turned, which a row may still show
+        bool cycling = false;  // its use changes every second; it never ends on its own
     };
     // A value the gesture under way holds the window to: a cell of a list,
     // found again by its row's program name and its column's caption, or
@@ -113,6 +114,13 @@ private:
         std::vector<std::string> items;  // the items of its list, top to bottom
         std::optional<std::string> taken;  // the item taken from its list, as the screen showed it
         bool clicked = false;  // taken by a click on it: a pick, whatever the gesture meant
+        std::map<pid_t, int> others;  // the nice values of the session's other processes
+        std::string file;  // a file whose name is typed into the open dialog
+        std::string dialog;  // what that dialog sets: "rule" or "launch"
+        std::vector<std::string> rules;  // the rules' names as the dialog's gesture began
+        std::optional<std::size_t> place;  // the row in view the gesture clicked
+        Window opened = 0;           // the held cell's list, as a step dropped it down
+        bool openedAgainst = false;  // and whether it dropped down against the held row
     };
     // The menu of a process row as it opened: the row focused then, and
     // its processes; `known` false when the screen did not tell.
@@ -127,6 +135,8 @@ private:
 
     // ---- processes ---------------------------------------------------------------------
     void StartWorker(std::mt19937_64& rng);
+    // One of four processes whose order by use changes every second.
+    void StartCyclingWorker(int phase);
     void EndWorker(std::size_t index, bool kill);
     void Churn(std::uint64_t seed);
     void Renice(std::size_t index, int nice);
@@ -186,8 +196,17 @@ private:
     void Size(const std::vector<std::string>& words);
 
     // ---- what the user meant (Intent.cpp) -------------------------------------------------
-    // "hold cell ROW VALUE" or "hold ctl dblclick": what the gesture keeps or changes.
+    // "hold cell ROW VALUE", "hold busy VALUE" (the cell of the first row in
+    // view whose use changes every second), "hold ctl dblclick", or "hold
+    // file rule|launch" (a file to name in the open dialog): what the
+    // gesture keeps or changes.
     void Hold(const std::vector<std::string>& words);
+    void HoldFile(const std::string& sets);
+    // The first row in view of a process whose use changes every second.
+    std::optional<std::size_t> CyclingRow(const acceptance::Picture& shot) const;
+    // The wheel over a target, a notch at a time; never over the held
+    // cell, whose editor takes the wheel under the pointer.
+    void Wheel(const std::vector<std::string>& words);
     std::optional<acceptance::Rect> HeldCell() const;
     // The item of an open list the screen shows highlighted, read; or the
     // one under a point.
@@ -195,8 +214,19 @@ private:
     std::optional<std::string> ItemAt(Window popup, acceptance::Point at) const;
     // Before a key or click that takes an item of the held value's list.
     void NoteTaken(const std::optional<acceptance::Point>& click);
-    // "expect keep" or "expect pick".
+    // "expect keep", "expect pick", "expect opened" (the held row's list
+    // dropped down: a list the click opened on another row, which moved
+    // under it, ends the gesture), "expect open" (the held row's list is
+    // still open, against its row) or "expect added" (the typed file is
+    // what the dialog set).
     Finding Expect(const std::string& what);
+    Finding ExpectOpen(bool justOpened);
+    // Right after each step: the held cell's list newly dropped down, and
+    // where.
+    void NoteOpened();
+    bool AgainstHeldRow(Window popup) const;
+    Finding ExpectAdded();
+    Finding ExpectOthersKept();
     Finding ExpectInCell(const std::string& want, const std::string& how);
     Finding ExpectInProc(const std::string& want, const std::string& how);
     Finding ExpectInFile(const std::string& want, const std::string& how);
@@ -244,6 +274,7 @@ private:
     std::vector<std::string> madeNames_;  // every program name a process of the session had
     std::map<pid_t, int> firstNice_;
     int made_ = 0;
+    int files_ = 0;
     std::size_t lastDelete_ = 1 << 30;
     std::deque<std::string> pending_;
     // The process list as last read whole.

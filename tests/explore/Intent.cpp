@@ -3,6 +3,7 @@
 // highlighted when a key or click took it, and the row a menu opened on.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <thread>
@@ -67,6 +68,7 @@ void Session::Hold(const std::vector<std::string>& words)
 {
     held_ = {};
     if (!Shown() || OpenPopup() || words.size() < 3) return;
+    if (words[1] == "file") return HoldFile(words[2]);
     const int page = ActivePage();
     Held held;
     held.page = static_cast<Page>(page);
@@ -83,12 +85,23 @@ void Session::Hold(const std::vector<std::string>& words)
         held_ = held;
         return;
     }
-    if (words[1] != "cell" || (page != static_cast<int>(Page::Processes) && page != static_cast<int>(Page::Configuration)))
+    if ((words[1] != "cell" && words[1] != "busy") ||
+        (page != static_cast<int>(Page::Processes) && page != static_cast<int>(Page::Configuration)))
         return;
+    const bool busy = words[1] == "busy";
+    if (busy && page != static_cast<int>(Page::Processes)) return;
+    // "hold busy VALUE HEADER": none such in view, the user clicks the
+    // header again, which sorts the other way round.
+    if (busy && words.size() > 3 && !CyclingRow(Shot())) {
+        const acceptance::ListView now = acceptance::ReadList(Shot(), Inside());
+        if (now.columns.empty()) return;
+        desktop_.Click(now.columns[static_cast<std::size_t>(Number(words, 3)) % now.columns.size()].Center());
+        std::this_thread::sleep_for(1300ms);
+    }
     const Picture shot = Shot();
     const acceptance::ListView list = acceptance::ReadList(shot, Inside());
     if (!list.Found() || list.rows.empty()) return;
-    const std::size_t value = static_cast<std::size_t>(Number(words, 3));
+    const std::size_t value = static_cast<std::size_t>(Number(words, busy ? 2 : 3));
     held.caption = CaptionOf(value);
     const std::optional<std::size_t> column = ColumnOf(shot, list, held.caption);
     const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
@@ -96,24 +109,72 @@ void Session::Hold(const std::vector<std::string>& words)
     if (held.caption == kProcessCaptions[kPriorityValue]) held.items = kPriorityItems;
     else if (page == static_cast<int>(Page::Processes)) held.items = kProcessRuleItems;
     else held.items = kRuleItems;
-    const std::size_t row = static_cast<std::size_t>(Number(words, 2)) % list.rows.size();
+    std::size_t row = static_cast<std::size_t>(Number(words, 2)) % list.rows.size();
     // Every name a row may show, so that a look-alike never passes for one.
-    const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
+    const std::vector<std::string> all = NamesAnyRowShows();
+    if (busy) {
+        const std::optional<std::size_t> found = CyclingRow(shot);
+        if (!found) return;
+        row = *found;
+    }
+    const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), all);
     Rect cell = list.Cell(row, *column).Inset(2);
     cell.right -= kButton * desktop_.Scale();
     const std::optional<std::string> text = reader_.Read(shot, cell, held.items);
     if (!name || name->empty() || !text) return;
     held.name = *name;
     held.text = *text;
+    // "hold busy VALUE HEADER button|text": the cell clicked at once, on
+    // its button or its text, before its row moves on.
+    if (busy && words.size() > 4) {
+        const Rect at = list.Cell(row, *column);
+        lastClick_ = words[4] == "button" ? Point{at.right - 8, at.Center().y} : Point{at.left + 12, at.Center().y};
+        desktop_.Click(lastClick_);
+        held.place = row;
+    }
     for (const pid_t pid : PidsNamed(held.name))
         if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
     // A priority is judged in /proc: a row of no process is not held, nor
     // one of a name several processes have, which the screen cannot tell apart.
     if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.size() != 1) return;
+    for (const Worker& w : workers_)
+        if (!held.nices.count(w.pid))
+            if (const int nice = acceptance::NiceOf(w.pid); nice != -100) held.others[w.pid] = nice;
     held.active = true;
     held_ = held;
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
         std::cout << "    held: " << held.caption << " of " << Quoted(held.name) << ", " << Quoted(held.text) << std::endl;
+}
+
+std::optional<std::size_t> Session::CyclingRow(const Picture& shot) const
+{
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    if (!list.Found() || !names) return std::nullopt;
+    const std::vector<std::string> all = NamesAnyRowShows();
+    // The last row may be cut by the list's lower border.
+    for (std::size_t row = 0; row + 1 < list.rows.size(); ++row) {
+        const std::optional<std::string> read = reader_.Read(shot, list.Cell(row, *names).Inset(2), all);
+        const Worker* w = read && !read->empty() ? WorkerNamed(*read) : nullptr;
+        if (w && w->cycling) return row;
+    }
+    return std::nullopt;
+}
+
+void Session::HoldFile(const std::string& sets)
+{
+    if (ActivePage() != static_cast<int>(Page::Configuration) || (sets != "rule" && sets != "launch")) return;
+    // A file of its own name each time, in a folder of the session's, so
+    // that the name typed is told from any the dialog could offer.
+    Held held;
+    held.page = Page::Configuration;
+    held.dialog = sets;
+    std::error_code ec;
+    std::filesystem::create_directories(folder_.File("named"), ec);
+    held.file = folder_.Write("named/t" + std::to_string(files_++) + ".exe", "");
+    held.rules = RuleNames();
+    held.active = true;
+    held_ = held;
 }
 
 std::optional<Rect> Session::HeldCell() const
@@ -264,8 +325,124 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
             "it shows " + Quoted(*shown) + when};
 }
 
+Finding Session::ExpectOthersKept()
+{
+    std::string wrong;
+    for (const auto& [pid, before] : held_.others)
+        if (const int now = acceptance::NiceOf(pid); now != -100 && now != before)
+            wrong += "/proc/" + std::to_string(pid) + " has nice " + std::to_string(now) + " (it had " +
+                     std::to_string(before) + "); ";
+    if (wrong.empty()) return {};
+    return {"intent", "another process in /proc", "a gesture on the row of " + Quoted(held_.name) + " set other processes: " + wrong};
+}
+
+bool Session::AgainstHeldRow(Window popup) const
+{
+    if (!desktop_.Mapped(popup)) return false;
+    // The row whose cell the list lies against, below or above it.
+    const Rect box = desktop_.Geometry(popup);
+    const int slack = 3 * desktop_.Scale();
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    const std::optional<std::size_t> column = ColumnOf(shot, list, held_.caption);
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    if (!list.Found() || !column || !names) return false;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        const Rect cell = list.Cell(row, *column);
+        if (std::abs(box.top - cell.bottom) > slack && std::abs(box.bottom - cell.top) > slack) continue;
+        // The focused row's name may not read through its focus mark: then
+        // its place tells, which rows held in order keep.
+        std::vector<std::string> all = NamesAnyRowShows();
+        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(3), all);
+        if (name && !name->empty()) return *name == held_.name;
+        return held_.place == row;
+    }
+    return false;
+}
+
+void Session::NoteOpened()
+{
+    if (!held_.active || held_.caption.empty() || held_.opened) return;
+    const Window popup = OpenPopup();
+    if (!popup) return;
+    held_.opened = popup;
+    held_.openedAgainst = AgainstHeldRow(popup);
+    if (std::getenv("QUELVO_EXPLORE_TRACE"))
+        std::cout << "    list opened " << (held_.openedAgainst ? "against the held row" : "elsewhere") << std::endl;
+}
+
+Finding Session::ExpectOpen(bool justOpened)
+{
+    if (!held_.active || held_.caption.empty()) return {};
+    if (justOpened) {
+        // No list came, or the row moved between the screen read and the
+        // click and the list dropped down on another: the gesture is over.
+        if (!held_.opened || !held_.openedAgainst) {
+            if (OpenPopup()) desktop_.Keys("Escape");
+            held_ = {};
+        }
+        return {};
+    }
+    // Still open, against its row wherever that is now.
+    const Window popup = OpenPopup();
+    if (popup == held_.opened && acceptance::WaitFor([&] { return AgainstHeldRow(popup); }, 2s, 100ms)) return {};
+    Finding found{"intent", "open list " + held_.caption,
+                  "the list dropped down on the row of " + Quoted(held_.name) +
+                      (popup == held_.opened ? " lies elsewhere" : " closed") + " before the pick (screen: " +
+                      Shoot("open") + ")"};
+    if (popup) desktop_.Keys("Escape");
+    held_ = {};
+    return found;
+}
+
+Finding Session::ExpectAdded()
+{
+    if (!held_.active || held_.file.empty()) return {};
+    const Held held = held_;
+    held_ = {};
+    // The dialog goes with Return, naming the file typed.
+    Window dialog = 0;
+    for (const Window w : desktop_.ManagedWindows())
+        if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) dialog = w;
+    if (dialog && acceptance::WaitFor([&] { return !desktop_.Mapped(dialog); }, 3s)) dialog = 0;
+    const std::string name = std::filesystem::path(held.file).filename().string();
+    if (dialog) {
+        const std::string shot = Shoot("dialog");
+        desktop_.Keys("Escape");
+        return {"intent", "typed name " + held.dialog,
+                "the open dialog stayed after " + Quoted(held.file) + " was typed and Return pressed (screen: " + shot + ")"};
+    }
+    ++reading_.judged;
+    if (held.dialog == "launch") {
+        std::optional<std::string> saved;
+        const auto named = [&] {
+            saved = Setting(Scenario::Read("Quelvo.ini"), "LeftClickLaunch");
+            return saved == held.file;
+        };
+        if (acceptance::WaitFor(named, kFileLag, 100ms)) return {};
+        return {"intent", "typed name launch",
+                "the launch tool typed into its dialog is " + Quoted(held.file) + ", Quelvo.ini holds " +
+                    Quoted(saved.value_or("nothing")) + " (screen: " + Shoot("dialog") + ")"};
+    }
+    std::vector<std::string> added;
+    const auto named = [&] {
+        added.clear();
+        for (const std::string& rule : RuleNames())
+            if (std::find(held.rules.begin(), held.rules.end(), rule) == held.rules.end()) added.push_back(rule);
+        return added == std::vector<std::string>{name};
+    };
+    if (acceptance::WaitFor(named, kFileLag, 100ms)) return {};
+    std::string told;
+    for (const std::string& rule : added) told += " " + Quoted(rule);
+    return {"intent", "typed name rule",
+            "Add Rule with " + Quoted(held.file) + " typed into its dialog added the rules of" +
+                (told.empty() ? std::string(" no name") : told) + " (screen: " + Shoot("dialog") + ")"};
+}
+
 Finding Session::Expect(const std::string& meant)
 {
+    if (meant == "opened" || meant == "open") return ExpectOpen(meant == "opened");
+    if (meant == "added") return ExpectAdded();
     if (!held_.active || (meant != "keep" && meant != "pick")) return {};
     // A click meant to go beside the list that met one of its items picks it.
     const std::string how = held_.clicked ? "pick" : meant;
@@ -285,6 +462,7 @@ Finding Session::Expect(const std::string& meant)
         std::this_thread::sleep_for(kTick);
     }
     Finding found = ExpectInProc(want, how);
+    if (!found) found = ExpectOthersKept();
     if (!found) found = ExpectInFile(want, how);
     if (!found) found = ExpectInCell(want, how);
     ++reading_.judged;
