@@ -350,12 +350,12 @@ bool Session::AgainstHeldRow(Window popup) const
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
         const Rect cell = list.Cell(row, *column);
         if (std::abs(box.top - cell.bottom) > slack && std::abs(box.bottom - cell.top) > slack) continue;
-        // The focused row's name may not read through its focus mark: then
-        // its place tells, which rows held in order keep.
+        // The row clicked, held in its place; elsewhere its name tells (the
+        // focused row's may not read through its focus mark).
+        if (held_.place == row) return true;
         std::vector<std::string> all = NamesAnyRowShows();
         const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(3), all);
-        if (name && !name->empty()) return *name == held_.name;
-        return held_.place == row;
+        return name == held_.name;
     }
     return false;
 }
