@@ -124,6 +124,7 @@ public:
     void PropertiesChanged(hostlib::TObject* sender) override;
     void SetSelStart(int value) override;
     void SetSelLength(int value) override;
+    void SelectAll() override;
     void SetSelText(const std::string& value) override;
     // Re-applies the display value of the current text.
     virtual void UpdateTextFormatting();

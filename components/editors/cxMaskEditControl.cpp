@@ -374,6 +374,14 @@ void TcxCustomMaskEdit::SetSelLength(int value)
         mode_->LMouseDown();
 }
 
+// Like any selection a program sets: the mode reads it anew at the next key.
+void TcxCustomMaskEdit::SelectAll()
+{
+    TcxCustomTextEdit::SelectAll();
+    if (IsMasked())
+        mode_->LMouseDown();
+}
+
 // ---- clipboard ---------------------------------------------------------------------
 
 void TcxCustomMaskEdit::SetSelText(const std::string& value)

@@ -302,6 +302,24 @@ TEST_F(MaskEditTest, KeysActAtTheCaretAfterAValueThatShowsTheSameText)
     }
 }
 
+// All of the text selected by a call after a selection by keys: the next
+// key replaces all of it, and a character the expression refuses at the
+// start changes nothing.
+TEST_F(MaskEditTest, AKeyAfterSelectAllActsOnTheWholeText)
+{
+    TcxMaskEdit* edit = NewEdit(emkRegExpr, "[ab]+-\\d\\d");
+    Focus(edit);
+    Play("a-1");
+    KeyWith(VK_SHIFT, VK_LEFT);
+    edit->SelectAll();
+    Play("9");
+    EXPECT_EQ(Shown(edit), "a-1");
+    Play("b");
+    EXPECT_EQ(Shown(edit), "b");
+    Key(VK_ESCAPE);
+    Pump();
+}
+
 TEST_F(MaskEditTest, CuttingCopiesAndBlanksTheSelection)
 {
     TcxMaskEdit* edit = NewEdit(emkStandard, "(000)");
