@@ -344,6 +344,11 @@ void TcxDataControllerGroups::ChangeGrouping(int itemIndex, int groupIndex)
     TcxCustomDataField* field = controller_->GetField(itemIndex);
     const int current = Info().GroupingFieldList().GroupIndexByField(field);
     if (current == groupIndex || (current == -1 && groupIndex < 0)) return;
+    // A place past the last is the last: moving the last item there changes
+    // nothing, and a change flagged that no update then takes would move
+    // the focus to the top row at the next change of the rows.
+    const int count = Info().GroupingFieldList().Count();
+    if (current != -1 && groupIndex >= count && current == count - 1) return;
     controller_->BeforeSorting();
     controller_->SetGroupingChangedFlag();
     Info().ChangeGrouping(field, groupIndex);

@@ -193,11 +193,20 @@ bool TcxCustomDataProvider::SetEditValue(int recordIndex, TcxCustomDataField* fi
                                          TcxDataEditValueSource source)
 {
     const int itemIndex = controller_->GetItemIndexByField(field);
-    if (source == evsText && VarToStr(value).empty())
-        controller_->SetValue(recordIndex, itemIndex, Variant::Null());
-    else
-        controller_->SetValue(recordIndex, itemIndex, value);
+    // Modified before the value's notices reach the application: its
+    // handler of them may move the focus, which posts the record rather
+    // than dropping it as an untouched insertion.
+    const bool wasModified = modified_;
     SetModified();
+    try {
+        if (source == evsText && VarToStr(value).empty())
+            controller_->SetValue(recordIndex, itemIndex, Variant::Null());
+        else
+            controller_->SetValue(recordIndex, itemIndex, value);
+    } catch (...) {
+        if (IsEditing() && editingRecordIndex_ == recordIndex) modified_ = wasModified;
+        throw;
+    }
     return true;
 }
 

@@ -1203,12 +1203,15 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         const auto it = std::find(m.grouping.begin(), m.grouping.end(), call.a);
         const int current = it == m.grouping.end() ? -1 : static_cast<int>(it - m.grouping.begin());
         if (current == call.b || (current == -1 && call.b < 0)) break;
+        const std::vector<int> old = m.grouping;
+        std::vector<int> next = m.grouping;
+        if (current != -1) next.erase(next.begin() + current);
+        if (call.b >= 0) next.insert(next.begin() + std::min(call.b, static_cast<int>(next.size())), call.a);
+        // Moving the last item past the last place changes nothing.
+        if (current != -1 && next == old) break;
         groupingFlagged_ = true;
         ModelPost();
-        const std::vector<int> old = m.grouping;
-        if (current != -1) m.grouping.erase(m.grouping.begin() + current);
-        if (call.b >= 0)
-            m.grouping.insert(m.grouping.begin() + std::min(call.b, static_cast<int>(m.grouping.size())), call.a);
+        m.grouping = next;
         if (m.grouping == old || lock_ > 0) break;
         expect.selected.clear();
         expect.mustExpand.clear();
@@ -1937,7 +1940,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
     // A handler that moved the focus while the call posted moved where the
     // insertion goes.
-    if (expect.adoptInsert || (handlerActed_ && call.kind == Kind::Insert))
+    if (expect.adoptInsert || (handlerActed_ && (call.kind == Kind::Insert || call.kind == Kind::Append)))
         AdoptInsert(expect.adoptInsert ? expect.insertPlaces : std::vector<int>{});
     const bool sortingTouched = !SameSorting(sortingBefore, model_.sorting);
     const bool groupingTouched = groupingBefore != model_.grouping;
