@@ -373,6 +373,7 @@ void TcxCustomDataController::RecordsMoved(int from, int delta)
     info_->RecordsMoved(from, delta);
     if (bookmarkRecordIndex_ != from || delta > 0) follow(bookmarkRecordIndex_);
     provider_->RecordsMoved(from, delta);
+    for (TcxFollowedRecords* followed : followedRecords_) followed->Moved(from, delta);
 }
 
 void TcxCustomDataController::SetRecordCount(int count)
@@ -387,6 +388,8 @@ void TcxCustomDataController::SetRecordCount(int count)
     }
     if (count < old) provider_->CorrectAnchorForDeletion(count, old - 1);
     storage_->SetRecordCount(count);
+    if (count < old)
+        for (TcxFollowedRecords* followed : followedRecords_) followed->Moved(count, 0);
     CheckSelectedCount(-1);
     CheckEditingRecordIndex(-1);
     DataChanged(count > old ? dcNew : dcDeleted, -1, -1);

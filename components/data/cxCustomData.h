@@ -1007,6 +1007,32 @@ struct TcxDataListenerLink {
     TcxCustomDataController* DataController = nullptr;
 };
 
+// Records a loop works through while the application's handlers run (a
+// deletion's events): each is found again where the handlers' deletions and
+// insertions moved it, and is -1 once its record is gone. In provider mode
+// a record is its source's handle; else the controller moves the indexes.
+class TcxFollowedRecords {
+public:
+    TcxFollowedRecords(TcxCustomDataController& controller, const std::vector<int>& records);
+    ~TcxFollowedRecords();
+    TcxFollowedRecords(const TcxFollowedRecords&) = delete;
+    TcxFollowedRecords& operator=(const TcxFollowedRecords&) = delete;
+
+    int Count() const { return static_cast<int>(records_.size()); }
+    // The record index of entry i now, or -1.
+    int At(int i) const;
+
+private:
+    friend class TcxCustomDataController;
+    // Storage mode: records from `from` on moved by delta; records from
+    // `count` on were cut off when delta is 0.
+    void Moved(int from, int delta);
+
+    TcxCustomDataController& controller_;
+    std::vector<int> records_;
+    std::vector<TcxDataRecordHandle> handles_;
+};
+
 // Reads one field's display texts of a controller's records for a pass over
 // many of them (a filter or a text search): whether the texts come from the
 // provider or the storage is settled once, and the storage's are read in
@@ -1635,6 +1661,7 @@ protected:
     void SetPlainValueReadClass(const std::type_info& type) { plainValueReadClass_ = &type; }
 
 private:
+    friend class TcxFollowedRecords;
     struct DataChangeInfo {
         TcxDataChange Kind = dcTotal;
         int ItemIndex = -1;
@@ -1713,6 +1740,7 @@ private:
     int newItemRecordIndex_ = 0;
     int bookmarkRecordIndex_ = -1;
     int nearestRecordIndex_ = -1;
+    std::vector<TcxFollowedRecords*> followedRecords_;
     bool sortingChanged_ = false;
     bool groupingChanged_ = false;
     bool storageLoadedOnActivation_ = false;

@@ -287,3 +287,47 @@ void TcxCustomDataController::CheckNearestFocusRow()
         ChangeFocusedRecordIndex(nearestRecordIndex_);
     }
 }
+
+// ---- TcxFollowedRecords ------------------------------------------------------
+
+TcxFollowedRecords::TcxFollowedRecords(TcxCustomDataController& controller, const std::vector<int>& records)
+    : controller_(controller), records_(records)
+{
+    if (TcxCustomDataSource* source = controller.GetCustomDataSource()) {
+        const int count = controller.DataStorage().RecordCount();
+        for (const int r : records_) handles_.push_back(r >= 0 && r < count ? source->GetRecordHandleByIndex(r) : cxNullRecordHandle);
+    }
+    controller_.followedRecords_.push_back(this);
+}
+
+TcxFollowedRecords::~TcxFollowedRecords()
+{
+    std::erase(controller_.followedRecords_, this);
+}
+
+int TcxFollowedRecords::At(int i) const
+{
+    const int record = records_.at(static_cast<std::size_t>(i));
+    if (record < 0) return -1;
+    if (!controller_.IsProviderMode()) return record < controller_.GetRecordCount() ? record : -1;
+    // A source reloads on every change it reports: its handle names the
+    // record, wherever the reload put it.
+    const TcxDataRecordHandle handle = handles_.empty() ? cxNullRecordHandle : handles_[static_cast<std::size_t>(i)];
+    if (handle == cxNullRecordHandle) return -1;
+    const TcxCustomDataSource* source = controller_.GetCustomDataSource();
+    if (record < controller_.DataStorage().RecordCount() && source->GetRecordHandleByIndex(record) == handle) return record;
+    return source->GetRecordIndexByHandle(handle);
+}
+
+void TcxFollowedRecords::Moved(int from, int delta)
+{
+    for (int& record : records_) {
+        if (record < 0) continue;
+        if (delta == 0)
+            record = record >= from ? -1 : record;
+        else if (delta < 0 && record == from)
+            record = -1;
+        else if (record > from || (delta > 0 && record == from))
+            record += delta;
+    }
+}

@@ -105,16 +105,38 @@ void TcxCustomDataProvider::DoUpdateData()
     controller_->UpdateData();
 }
 
+namespace {
+
+// The nearest record index is set for after the deletion of the sorted
+// list: the record it names there, as numbered before the deletion (one
+// that stays), or -1.
+int NearestSurvivor(const TcxCustomDataController& controller, const std::vector<int>& list)
+{
+    int record = controller.NearestRecordIndex();
+    if (record == -1) return -1;
+    for (const int deleted : list)
+        if (deleted <= record) ++record;
+    return record < controller.GetRecordCount() ? record : -1;
+}
+
+} // namespace
+
 void TcxCustomDataProvider::DeleteFocusedRecordCore()
 {
-    const int record = controller_->GetFocusedRecordIndex();
-    if (record == -1) return;
-    controller_->DoBeforeDelete(record);
-    KeepingKeys(*controller_, [&] { controller_->DeleteRecord(record); });
+    const int focused = controller_->GetFocusedRecordIndex();
+    if (focused == -1) return;
+    // The application's handler of the deletion may change the records: the
+    // record and the nearest one are found again after it.
+    const int survivor = NearestSurvivor(*controller_, {focused});
+    TcxFollowedRecords followed(*controller_, {focused, survivor});
+    controller_->DoBeforeDelete(focused);
+    const int record = followed.At(0);
+    if (record != -1) KeepingKeys(*controller_, [&] { controller_->DeleteRecord(record); });
+    if (survivor != -1) controller_->SetNearestRecordIndex(followed.At(1));
     // Only now are the rows those of the records that remain (a source
     // reloads inside the bracket): the nearest record's row is known.
     controller_->CheckNearestFocusRow();
-    controller_->DoAfterDelete();
+    if (record != -1) controller_->DoAfterDelete();
 }
 
 void TcxCustomDataProvider::Delete()
@@ -124,14 +146,28 @@ void TcxCustomDataProvider::Delete()
 
 void TcxCustomDataProvider::DeleteRecords(std::vector<int>& list)
 {
+    // The application's handlers of the deletions may delete or add records
+    // themselves: each record is found again after them, and one already
+    // gone is not deleted (nor another in its place).
+    std::vector<int> records = list;
+    const int survivor = NearestSurvivor(*controller_, list);
+    records.push_back(survivor);
+    TcxFollowedRecords followed(*controller_, records);
+    const int nearest = followed.Count() - 1;
     KeepingKeys(*controller_, [&] {
         UpdateBracket bracket(*controller_);
-        for (auto it = list.rbegin(); it != list.rend(); ++it) {
-            controller_->DoBeforeDelete(*it);
-            controller_->DeleteRecord(*it);
+        for (int i = nearest - 1; i >= 0; --i) {
+            if (followed.At(i) == -1) continue;
+            controller_->DoBeforeDelete(followed.At(i));
+            const int record = followed.At(i);
+            if (record == -1) continue;
+            controller_->DeleteRecord(record);
             controller_->DoAfterDelete();
         }
     });
+    // The nearest record as the deletions and the handlers left it; where
+    // the handlers took it away, none.
+    if (survivor != -1) controller_->SetNearestRecordIndex(followed.At(nearest));
     controller_->CheckNearestFocusRow();
 }
 

@@ -16,6 +16,123 @@ using hostlib::Variant;
 
 namespace {
 
+// An application's source of named records whose handle is an id of
+// their own; it reports every change of its record list.
+class NamedSource : public TcxCustomDataSource {
+public:
+    struct Row {
+        TcxDataRecordHandle id = 0;
+        std::string name;
+    };
+
+    TcxDataRecordHandle AppendRecord() override
+    {
+        rows.push_back({nextId++, {}});
+        DataChanged();
+        return rows.back().id;
+    }
+    void DeleteRecord(TcxDataRecordHandle handle) override
+    {
+        std::erase_if(rows, [&](const Row& r) { return r.id == handle; });
+        DataChanged();
+    }
+    int GetRecordCount() override { return static_cast<int>(rows.size()); }
+    TcxDataRecordHandle GetRecordHandle(int index) override { return rows.at(static_cast<std::size_t>(index)).id; }
+    Variant GetValue(TcxDataRecordHandle handle, TcxDataItemHandle) override
+    {
+        for (const Row& r : rows)
+            if (r.id == handle) return Variant(r.name);
+        return Variant::Null();
+    }
+    void SetValue(TcxDataRecordHandle handle, TcxDataItemHandle, const Variant& value) override
+    {
+        for (Row& r : rows)
+            if (r.id == handle) r.name = value.AsString();
+    }
+
+    std::vector<Row> rows;
+    TcxDataRecordHandle nextId = 1;
+};
+
+// The names of the records, in record order.
+std::string Names(TcxCustomDataController& c, int item)
+{
+    std::string names;
+    for (int r = 0; r < c.GetRecordCount(); ++r) names += (names.empty() ? "" : " ") + c.GetValue(r, item).AsString();
+    return names;
+}
+
+int RecordNamed(TcxCustomDataController& c, int item, const std::string& name)
+{
+    for (int r = 0; r < c.GetRecordCount(); ++r)
+        if (c.GetValue(r, item).AsString() == name) return r;
+    return -1;
+}
+
+// The handlers of a deletion's events delete records themselves: the
+// deletion goes on with the records still there, deletes none it was not
+// asked to, and focuses the nearest record it chose, in storage and in
+// provider mode.
+TEST(ControllerDeletionHandlers, ADeletionGoesOnWithTheRecordsTheHandlersLeft)
+{
+    enum Event { kBefore, kAfter };
+    const struct {
+        const char* name;
+        bool selection;   // DeleteSelection of r2 r3 r4, else DeleteFocused of r2
+        Event event;
+        const char* drops;  // what the handler deletes, once
+        const char* left;
+        const char* focused;
+    } cases[] = {
+        {"after-delete drops a record before the selection", true, kAfter, "r0", "r1 r5", "r5"},
+        {"before-delete drops the next record to go", true, kBefore, "r3", "r0 r1 r5", "*"},
+        {"before-delete drops the record it is told of", true, kBefore, "r4", "r0 r1 r5", "*"},
+        {"after-delete drops a record before the focused one", false, kAfter, "r0", "r1 r3 r4 r5", "r3"},
+        {"before-delete drops the focused record itself", false, kBefore, "r2", "r0 r1 r3 r4 r5", "r3"},
+    };
+    for (const bool provider : {false, true}) {
+        for (const auto& k : cases) {
+            SCOPED_TRACE(std::string(provider ? "provider mode: " : "storage mode: ") + k.name);
+            NamedSource source;
+            TestDataControllerPtr dc = MakeTestDataController();
+            const int name = dc->AddColumn(TcxStringValueType::Class());
+            if (provider) {
+                for (int r = 0; r < 6; ++r) source.rows.push_back({source.nextId++, "r" + std::to_string(r)});
+                dc->SetCustomDataSource(&source);
+            } else {
+                dc->SetRecordCount(6);
+                for (int r = 0; r < 6; ++r) dc->SetValue(r, name, Variant("r" + std::to_string(r)));
+            }
+            bool once = false;
+            const auto drop = [&](TcxCustomDataController* c) {
+                if (std::exchange(once, true)) return;
+                c->DeleteRecord(RecordNamed(*c, name, k.drops));
+            };
+            if (k.event == kBefore)
+                dc->OnBeforeDelete = TcxDataControllerRecordEvent::FromFunction([&](TcxCustomDataController* c, int) { drop(c); });
+            else
+                dc->OnAfterDelete = TcxDataControllerNotifyEvent::FromFunction(drop);
+            dc->ChangeFocusedRecordIndex(2);
+            if (k.selection) {
+                dc->SetMultiSelect(true);
+                dc->SelectRows(2, 4);
+                ASSERT_NO_THROW(dc->DeleteSelection());
+            } else {
+                ASSERT_NO_THROW(dc->DeleteFocused());
+            }
+            EXPECT_EQ(Names(*dc, name), k.left);
+            // A source's reload of the change its record list reported
+            // after the deletion keeps the focused index.
+            const bool reloadedAfter = provider && !k.selection && k.event == kAfter;
+            if (std::string(k.focused) != "*" && !reloadedAfter) {
+                ASSERT_NE(dc->GetFocusedRecordIndex(), -1);
+                EXPECT_EQ(dc->GetValue(dc->GetFocusedRecordIndex(), name).AsString(), k.focused);
+            }
+            dc->SetCustomDataSource(nullptr);
+        }
+    }
+}
+
 class ControllerHandlers : public ::testing::Test {
 protected:
     // Records with the numbers given, in the number item; the text item
