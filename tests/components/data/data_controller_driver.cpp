@@ -1884,7 +1884,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const int optionsBefore = model_.options;
     const bool filterBefore = model_.filterActive;
     Expect expect;
-    const bool editingGrouped = model_.edit != EditKind::None && !model_.grouping.empty();
+    // (An immediate post's SetEditValue edits and posts in one call: its
+    // record splits its group on the way as well.)
+    const bool editingGrouped = (model_.edit != EditKind::None || (call.kind == Kind::SetEditValue && model_.Has(kImmediatePost))) &&
+                                !model_.grouping.empty();
     const std::string predicted = ApplyToModel(call, before, expect);
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
     expect.looseGroups = expect.looseGroups || editingGrouped;

@@ -28,12 +28,14 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
     // Seeds 1 to 240: the even ones in storage mode, the odd ones in
     // provider mode, 1000 calls each, but those of remainder 3 by 4 on a
-    // data set, 400 calls each. About 50 s on one core here; seeds and
-    // shrinking stop at 200 s, within the test's time limit.
+    // data set, 400 calls each. About 60 s on one core here, two minutes
+    // on a loaded machine; seeds and shrinking stop at 200 s, within the
+    // test's time limit.
+    // The options change and the application's handlers act on the way.
     // Calls inside brackets that need the focus or the rows wait for the
     // library's mends of such calls; scripts/model makes them.
     dcmodel::gCallsInBrackets = false;
-    dcmodel::gOptionsAndHandlers = false;
+    dcmodel::gOptionsAndHandlers = true;
     Judge(dcmodel::RunSeeds(1, 240, 1000, 200s, std::cout, 400));
     dcmodel::gCallsInBrackets = true;
     dcmodel::gOptionsAndHandlers = true;
