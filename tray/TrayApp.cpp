@@ -323,6 +323,8 @@ LRESULT TrayApp::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_TIMER:
         if (wParam == kKillTimerId)
             OnKillTimer();
+        else if (wParam == kLockTimerId)
+            KeepLock(sys::RetryPriorityJournal());
         return 0;
     default:
         return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -369,9 +371,8 @@ void TrayApp::OnTimerTick()
     }
 }
 
-void TrayApp::CheckRecord()
+bool TrayApp::KeepLock(const sys::JournalAdoption& record)
 {
-    const sys::JournalAdoption record = sys::RetryPriorityJournal();
     // A state folder usable only now: what its record held was given back.
     if (!record.lockProblem.empty())
         TellProblem(kEventLockUnusable, record.lockProblem);
@@ -379,11 +380,18 @@ void TrayApp::CheckRecord()
         TellProblem(kEventRecordUnusable, record.problem);
     // One run per user: the one that holds the lock now keeps the record,
     // and this one ends, giving back what it lowered.
-    if (!record.otherRun.empty()) {
-        TellProblem(kEventOtherRun, record.otherRun);
-        ExitTray();
+    if (record.otherRun.empty())
+        return true;
+    TellProblem(kEventOtherRun, record.otherRun);
+    ExitTray();
+    return false;
+}
+
+void TrayApp::CheckRecord()
+{
+    const sys::JournalAdoption record = sys::RetryPriorityJournal();
+    if (!KeepLock(record))
         return;
-    }
     // A record no later run would find cannot give anything back after a
     // kill: nothing stays lowered meanwhile.
     if (record.giveBack) {
@@ -429,10 +437,13 @@ void TrayApp::SetWatchTimer(bool enabled)
     enabled_ = enabled;
     if (window_ == nullptr)
         return;
-    if (enabled)
+    if (enabled) {
+        KillTimer(window_, kLockTimerId);
         SetTimer(window_, kWatchTimerId, kWatchIntervalMs, nullptr);
-    else
+    } else {
         KillTimer(window_, kWatchTimerId);
+        SetTimer(window_, kLockTimerId, kWatchIntervalMs, nullptr);
+    }
 }
 
 void TrayApp::ReloadSettings()

@@ -11,6 +11,7 @@
 #include "engine/ProcessWatcher.h"
 #include "engine/ProgramOptions.h"
 #include "platform/desktop/shellapi.h"
+#include "platform/system/backend.h"
 #include "platform/windows/winuser.h"
 #include "tray/TrayServices.h"
 
@@ -36,6 +37,10 @@ inline constexpr UINT kWatchIntervalMs = 1000;
 // Serves the grace periods of processes a kill rule asked to close.
 inline constexpr UINT_PTR kKillTimerId = 2;
 inline constexpr UINT kKillTimerMs = 250;
+// While disabled the watch timer is off, but the per-user lock must still be
+// held (taken again should it go), or a tray of another session would start
+// and run beside this one.
+inline constexpr UINT_PTR kLockTimerId = 3;
 
 enum TrayCommand : UINT {
     ID_TRAY_EXIT = 101,
@@ -183,6 +188,8 @@ private:
     // Tries the record of lowered processes again while it cannot be
     // written, and tells the user once when that starts and when it ends.
     void CheckRecord();
+    // Keeps the lock while disabled; false when another run took it.
+    bool KeepLock(const sys::JournalAdoption& record);
     // On standard error, and in the log when logging is on.
     void TellProblem(const char* event, const std::string& problem);
     // Says why a settings file that is there gave no settings.

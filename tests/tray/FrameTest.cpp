@@ -562,6 +562,33 @@ INSTANTIATE_TEST_SUITE_P(Frame, FrameLosingItsRecord, testing::Bool(),
                              return info.param ? "ToAnotherRun" : "ToALink";
                          });
 
+// Disabled, a tray samples nothing, but still holds the per-user lock
+// (taken again should it go), and ends when another run took it.
+TEST_F(Frame, ADisabledTrayKeepsItsLockAndEndsWhenAnotherRunTookIt)
+{
+    WriteSettings("[Settings]\nLogging=1\n");
+    Start();
+    const auto retriesOver = [&](int ticks) {
+        const int before = fake.journalRetries;
+        for (int i = 0; i < ticks; ++i)
+            Tick();
+        return fake.journalRetries - before;
+    };
+    EXPECT_EQ(retriesOver(2), 2);
+    Command(ID_TRAY_TOGGLE_ENABLED);
+    ASSERT_FALSE(App().Enabled());
+    EXPECT_EQ(retriesOver(3), 3) << "the lock is not kept while disabled";
+    Command(ID_TRAY_TOGGLE_ENABLED);
+    EXPECT_EQ(retriesOver(2), 2) << "enabled, the watch cycle alone keeps it";
+    Command(ID_TRAY_TOGGLE_ENABLED);
+    EXPECT_FALSE(App().ExitRequested());
+    const std::string why = "another run of this program took the lock /state/mutex.x@host";
+    fake.journalRetry.otherRun = why;
+    Tick();
+    EXPECT_TRUE(App().ExitRequested()) << "a disabled tray runs beside another";
+    EXPECT_NE(ReadLog().find(" -> Another run | " + why + "\n"), std::string::npos) << ReadLog();
+}
+
 
 TEST_F(Frame, KillRuleGraceIsServedFromTheLoop)
 {
