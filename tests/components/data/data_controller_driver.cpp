@@ -23,6 +23,7 @@
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataFilter.h"
+#include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/data_controller_model.h"
 #include "tests/components/data/test_data_db_fixture.h"
@@ -2312,34 +2313,15 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
 
 std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::chrono::seconds budget)
 {
-    const auto end = std::chrono::steady_clock::now() + budget;
-    calls.resize(static_cast<std::size_t>(std::min<int>(finding.step + 1, static_cast<int>(calls.size()))));
-    const auto same = [&](const std::vector<Call>& candidate) {
-        const Finding f = RunCalls(candidate);
-        return f && f.what == finding.what;
-    };
-    // Deleting runs of calls, long ones first, then single calls, until no
-    // deletion keeps the finding; the mode stays.
-    const std::size_t first = !calls.empty() && calls[0].kind == Kind::UseMode ? 1 : 0;
-    for (std::size_t chunk = std::max<std::size_t>(calls.size() / 2, 1); chunk >= 1; chunk /= 2) {
-        bool progress = true;
-        while (progress && std::chrono::steady_clock::now() < end) {
-            progress = false;
-            for (std::size_t start = first; start + chunk <= calls.size() && std::chrono::steady_clock::now() < end;) {
-                std::vector<Call> candidate = calls;
-                candidate.erase(candidate.begin() + static_cast<std::ptrdiff_t>(start),
-                                candidate.begin() + static_cast<std::ptrdiff_t>(start + chunk));
-                if (same(candidate)) {
-                    calls = std::move(candidate);
-                    progress = true;
-                } else {
-                    start += chunk;
-                }
-            }
-        }
-        if (chunk == 1) break;
-    }
-    return calls;
+    // The mode stays.
+    const std::size_t kept = !calls.empty() && calls[0].kind == Kind::UseMode ? 1 : 0;
+    return quelvo::test::ShrinkCalls(
+        std::move(calls), static_cast<std::size_t>(finding.step + 1), kept,
+        [&](const std::vector<Call>& candidate) {
+            const Finding f = RunCalls(candidate);
+            return f && f.what == finding.what;
+        },
+        std::chrono::steady_clock::now() + budget);
 }
 
 Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out, int dataSetSteps)

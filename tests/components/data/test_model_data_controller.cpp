@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_controller_driver.h"
 
 namespace {
@@ -44,12 +44,7 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
-        std::ifstream in(file);
-        std::vector<dcmodel::Call> calls;
-        dcmodel::Call call;
-        for (std::string line; std::getline(in, line);)
-            if (dcmodel::Call::Parse(line, call)) calls.push_back(call);
-        const dcmodel::Finding f = dcmodel::RunCalls(calls, true);
+        const dcmodel::Finding f = dcmodel::RunCalls(quelvo::test::ReadCalls<dcmodel::Call>(file), true);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
         return;
     }

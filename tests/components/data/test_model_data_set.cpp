@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_set_driver.h"
 
 namespace {
@@ -33,12 +33,7 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
-        std::ifstream in(file);
-        std::vector<dsmodel::Call> calls;
-        dsmodel::Call call;
-        for (std::string line; std::getline(in, line);)
-            if (dsmodel::Call::Parse(line, call)) calls.push_back(call);
-        const dsmodel::Finding f = dsmodel::RunCalls(calls, true);
+        const dsmodel::Finding f = dsmodel::RunCalls(quelvo::test::ReadCalls<dsmodel::Call>(file), true);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
         return;
     }

@@ -6,6 +6,7 @@
 // refuses. Every run happens in a child process, so that a sanitizer report
 // is a finding like any other; a finding is shrunk by deleting steps while
 // it still shows, then printed with its seed.
+#include "tests/common/ModelShrink.h"
 #include "tests/components/editors/editor_form_fixture.h"
 #include "tests/components/editors/edits_model.h"
 
@@ -966,26 +967,11 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
 
 std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding)
 {
-    if (finding.step > 0 && static_cast<std::size_t>(finding.step) < steps.size())
-        steps.resize(static_cast<std::size_t>(finding.step));
-    for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1);; chunk = std::max<std::size_t>(chunk / 2, 1)) {
-        bool removed = false;
-        for (std::size_t start = 0; start < steps.size();) {
-            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
-            candidate.insert(candidate.end(),
-                             steps.begin() + static_cast<std::ptrdiff_t>(std::min(start + chunk, steps.size())),
-                             steps.end());
-            const std::optional<Finding> again = PlayApart(config, candidate, true);
-            if (again && again->kind == finding.kind) {
-                steps = candidate;
-                removed = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (chunk == 1 && !removed) break;
-    }
-    return steps;
+    const std::size_t needed = finding.step > 0 ? static_cast<std::size_t>(finding.step) : steps.size();
+    return quelvo::test::ShrinkCalls(std::move(steps), needed, 0, [&](const std::vector<Step>& candidate) {
+        const std::optional<Finding> again = PlayApart(config, candidate, true);
+        return again && again->kind == finding.kind;
+    });
 }
 
 void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,

@@ -4,6 +4,7 @@
 // events, the selection. Every run happens in a child process, so that a
 // sanitizer report is a finding like any other; a finding is shrunk by
 // deleting steps while it still shows, then printed with its seed.
+#include "tests/common/ModelShrink.h"
 #include "tests/components/treelist/tree_list_fixture.h"
 
 #include <fcntl.h>
@@ -1526,31 +1527,18 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     return Finding{out.substr(0, line), out.substr(second + 1), std::atoi(out.substr(line + 1).c_str())};
 }
 
-// Deletes ever smaller runs of steps while the finding still shows.
 std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
                                               std::chrono::steady_clock::time_point deadline)
 {
     // A finding at step k needs nothing after it.
-    if (finding.step > 0 && static_cast<std::size_t>(finding.step) < steps.size())
-        steps.resize(static_cast<std::size_t>(finding.step));
-    for (std::size_t chunk = std::max<std::size_t>(steps.size() / 2, 1);; chunk = std::max<std::size_t>(chunk / 2, 1)) {
-        bool removed = false;
-        for (std::size_t start = 0; start < steps.size();) {
-            if (std::chrono::steady_clock::now() >= deadline) return steps;
-            std::vector<Step> candidate(steps.begin(), steps.begin() + static_cast<std::ptrdiff_t>(start));
-            candidate.insert(candidate.end(), steps.begin() + static_cast<std::ptrdiff_t>(std::min(start + chunk, steps.size())),
-                             steps.end());
+    const std::size_t needed = finding.step > 0 ? static_cast<std::size_t>(finding.step) : steps.size();
+    return quelvo::test::ShrinkCalls(
+        std::move(steps), needed, 0,
+        [&](const std::vector<Step>& candidate) {
             const std::optional<Finding> again = PlayApart(config, candidate, true);
-            if (again && again->kind == finding.kind) {
-                steps = candidate;
-                removed = true;
-            } else {
-                start += chunk;
-            }
-        }
-        if (chunk == 1 && !removed) break;
-    }
-    return steps;
+            return again && again->kind == finding.kind;
+        },
+        deadline);
 }
 
 void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
