@@ -840,6 +840,10 @@ int TcxCustomDataControllerInfo::NextInOrder(int recordIndex, const std::functio
     TcxSortingFieldList order;
     order.AppendFrom(groupingList_);
     order.AppendFrom(sortingList_);
+    // Compared as the rows are sorted: by display text where the options
+    // or an item ask for it.
+    PrepareSorting();
+    ScopeGuard unprepare([this] { UnprepareSorting(); });
     const auto compare = [&](int r1, int r2) {
         for (int i = 0; i < order.Count(); ++i)
             if (const int result = controller_->CompareRecords(r1, r2, order.Items(i))) return result;

@@ -218,4 +218,22 @@ TEST_F(ControllerHandlers, MovingTheLastGroupedItemPastTheEndChangesNothing)
     EXPECT_EQ(groupingEvents, 0);
 }
 
+// An edited record stays pinned before the record that followed it; when
+// that record goes, the one after it in the rows' order takes its part,
+// compared as the rows are sorted (here by display text, where "12" comes
+// before "4"): with none after it, the edited record is the last.
+TEST_F(ControllerHandlers, AnEditedRecordsPlaceFollowsTheDisplayTextOrder)
+{
+    Load({4, 12, 2});
+    WithOption(dcoSortByDisplayText);
+    dc->ChangeSorting(number, soAscending);
+    ASSERT_EQ(RowTexts(*dc, number), (std::vector<std::string>{"12", "2", "4"}));
+    dc->ChangeFocusedRecordIndex(2);
+    dc->Edit();
+    dc->SetEditValue(text, Variant("edited"), evsValue);
+    dc->DeleteRecord(0);
+    EXPECT_TRUE(dc->GetIsEditing());
+    EXPECT_EQ(RowTexts(*dc, number), (std::vector<std::string>{"12", "2"}));
+}
+
 } // namespace
