@@ -772,6 +772,8 @@ void TcxCustomDataController::SetMultiSelect(bool value)
     multiSelect_ = value;
     focusedSelected_ = true;
     UpdateBracket bracket(*this);
+    // The focused row as the rows are now, not as a bracket found them.
+    info_->SettleRows();
     if (!value)
         ClearSelection();
     else if (GetFocusedRowIndex() != -1)

@@ -596,11 +596,12 @@ public:
     }
     int LockCount() const { return lockCount_; }
     TcxDataControllerInfoChanges Changes() const { return changes_; }
-    // Inside a bracket, builds the rows again when records came or went
-    // since they were built, so that a call acts on the records as they
-    // are; what changed is still delivered when the bracket ends.
+    // Inside a bracket, builds the rows again when records came or went,
+    // or a reload, a sorting or a grouping waits, since they were built, so
+    // that a call acts on the records as they are; what changed is still
+    // delivered when the bracket ends.
     void SettleRows();
-    void RecordsChanged() { recordsChanged_ = true; }
+    void RecordsChanged() { rowsStale_ = true; }
 
     void Refresh();
     // Refresh with the controller's LockOnAfterSummary already answered:
@@ -613,12 +614,17 @@ public:
         if (!sortingList_.Empty()) changes.Include(dcicSorting);
         if (!groupingList_.Empty()) changes.Include(dcicGrouping);
         changes_ = changes_ + changes;
+        rowsStale_ = true;
         CheckChanges();
     }
     void RefreshFocused();
     void RefreshSummary(bool redrawOnly);
     void FocusedRecordChanged(bool newItemRowChanged);
-    void SortingChanged() { changes_.Include(dcicSorting); }
+    void SortingChanged()
+    {
+        changes_.Include(dcicSorting);
+        rowsStale_ = true;
+    }
     void GroupingChanged();
     void SelectionChanged();
     void RemoveField(TcxCustomDataField* field);
@@ -768,8 +774,9 @@ private:
     // Set while Update builds the rows; a refresh meanwhile sets the other.
     bool updating_ = false;
     bool rowsChangedMeanwhile_ = false;
-    // Records came or went since the rows were built.
-    bool recordsChanged_ = false;
+    // The rows were built before records came or went, or before a reload,
+    // sorting or grouping that waits for the bracket's end.
+    bool rowsStale_ = false;
     // The record of a row being focused while the move is checked; -1 when
     // none or deleted meanwhile.
     int pickedRecord_ = -1;

@@ -174,6 +174,7 @@ void TcxCustomDataControllerInfo::FocusedRecordChanged(bool newItemRowChanged)
 void TcxCustomDataControllerInfo::GroupingChanged()
 {
     changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting, dcicSummary};
+    rowsStale_ = true;
 }
 
 void TcxCustomDataControllerInfo::SelectionChanged()
@@ -382,7 +383,7 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
 
 void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
 {
-    recordsChanged_ = true;
+    rowsStale_ = true;
     const auto follow = [from, delta](int& record) {
         if (record > from || (delta > 0 && record == from)) record += delta;
     };
@@ -468,7 +469,7 @@ void TcxCustomDataControllerInfo::BuildRows()
 void TcxCustomDataControllerInfo::SettleRows()
 {
     if (lockCount_ == 0 || updating_ || focusing_) return;
-    if (!recordsChanged_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
+    if (!rowsStale_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
     changes_.Include(dcicLoad);
     if (!sortingList_.Empty()) changes_.Include(dcicSorting);
     if (!groupingList_.Empty()) changes_.Include(dcicGrouping);
@@ -480,7 +481,7 @@ void TcxCustomDataControllerInfo::SettleRows()
 
 void TcxCustomDataControllerInfo::UpdateRows()
 {
-    recordsChanged_ = false;
+    rowsStale_ = false;
     controller_->CheckMode();
     SaveInfo();
     if (changes_.Contains(dcicLoad)) {

@@ -501,14 +501,15 @@ TEST_F(ControllerEditingSorted, ChangesMadeWhileTheRowsUpdateAreCarriedOut)
 {
     LoadNumbers({10, 20, 30});
     dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoFocusTopRowAfterSorting});
-    dc->ChangeFocusedRowIndex(2);
     dc->BeginUpdate();
     dc->ChangeSorting(number, soDescending);
+    // The rows are sorted already for a call inside the bracket: row 2 is 10.
+    dc->ChangeFocusedRowIndex(2);
     dc->Edit();
     dc->SetEditValue(number, Variant(25), evsValue);
     dc->EndUpdate(); // focusing the top row posts the edit
     EXPECT_EQ(State(), "-");
-    EXPECT_EQ(Numbers(), (std::vector<std::string>{"25", "20", "10"}));
+    EXPECT_EQ(Numbers(), (std::vector<std::string>{"30", "25", "20"}));
 }
 
 } // namespace

@@ -365,4 +365,85 @@ TEST(ControllerUpkeepInBrackets, CallsAfterRecordsWentActOnTheRecordsAsTheyAre)
                     }
 }
 
+// A filter, a sorting, a grouping or a written value that reorders the
+// rows inside a bracket waits for its end to be delivered, but a call that
+// acts on rows meanwhile acts on them as they are, as it would without the
+// bracket: never on the rows of before.
+TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsTheyAre)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const int text = 0;
+    const int group = 1;
+    const std::pair<const char*, Call> reshapes[] = {
+        {"sorted descending", [](TestDataController& c) { c.ChangeSorting(text, soDescending); }},
+        {"sorting cleared", [](TestDataController& c) { c.ClearSorting(false); }},
+        {"filtered", [](TestDataController& c) {
+             c.Filter().AddItem(nullptr, c.GetItem(group), foEqual, Variant(0), "0");
+             c.Filter().SetActive(true);
+         }},
+        {"grouped", [](TestDataController& c) { c.Groups().ChangeGrouping(group, 0); }},
+        {"grouping cleared", [](TestDataController& c) { c.Groups().ClearGrouping(); }},
+        {"a value moved", [](TestDataController& c) { c.SetValue(1, text, Variant("r9")); }},
+    };
+    const std::pair<const char*, Call> calls[] = {
+        {"Edit, SetEditValue", [](TestDataController& c) { c.Edit(); c.SetEditValue(text, Variant("x"), evsValue); }},
+        {"DeleteFocused", [](TestDataController& c) { c.DeleteFocused(); }},
+        {"DeleteSelection", [](TestDataController& c) { c.DeleteSelection(); }},
+        {"SaveBookmark", [](TestDataController& c) { c.SaveBookmark(); }},
+        {"GotoNext", [](TestDataController& c) { c.GotoNext(); }},
+        {"focus row 1", [](TestDataController& c) { c.ChangeFocusedRowIndex(1); }},
+        {"select row 0", [](TestDataController& c) {
+             c.SetMultiSelect(true);
+             c.ChangeRowSelection(0, true);
+             c.DeleteSelection();
+         }},
+        {"expand row 0", [](TestDataController& c) {
+             if (c.GetRowCount() > 0) c.Groups().ChangeExpanding(0, true, false);
+         }},
+        {"Insert", [](TestDataController& c) { c.Insert(); c.SetEditValue(text, Variant("new"), evsValue); }},
+    };
+    const auto run = [&](int layout, int focus, const Call& reshape, const Call& call, bool bracket) {
+        auto dc = MakeTestDataController();
+        dc->AddColumn(TcxStringValueType::Class());
+        dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetRecordCount(6);
+        for (int r = 0; r < 6; ++r) {
+            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+            dc->SetValue(r, group, Variant(r % 2));
+        }
+        if (layout == 1) dc->ChangeSorting(text, soAscending);
+        if (layout == 2) {
+            dc->Groups().ChangeGrouping(group, 0);
+            dc->Groups().FullExpand();
+        }
+        dc->ChangeFocusedRowIndex(focus);
+        std::string seen;
+        try {
+            if (bracket) dc->BeginUpdate();
+            reshape(*dc);
+            call(*dc);
+            if (bracket) dc->EndUpdate();
+        } catch (const std::exception& e) {
+            seen += std::string("raised ") + e.what() + ";";
+            while (dc->GetLockCount() > 0) dc->EndUpdate();
+        }
+        const auto textOf = [&](int r) { return r < 0 ? std::string("-") : dc->GetValue(r, text).AsString(); };
+        const int edited = dc->Provider().EditingRecordIndex();
+        seen += " edited " + (edited == cxNullEditingRecordIndex ? std::string("none") : textOf(edited));
+        seen += " focus " + textOf(dc->GetFocusedRecordIndex());
+        seen += " records";
+        for (int r = 0; r < dc->GetRecordCount(); ++r) seen += " " + textOf(r);
+        seen += dc->IsBookmarkAvailable() ? " bookmark " + textOf(dc->BookmarkRecordIndex()) : " no bookmark";
+        return seen;
+    };
+    for (int layout = 0; layout < 3; ++layout)
+        for (const int focus : {1, 3})
+            for (const auto& [reshaping, reshape] : reshapes)
+                for (const auto& [name, call] : calls) {
+                    SCOPED_TRACE(std::string(layout == 0 ? "unsorted" : layout == 1 ? "sorted" : "grouped") + ", focus row " +
+                                 std::to_string(focus) + ", " + reshaping + ", " + name);
+                    EXPECT_EQ(run(layout, focus, reshape, call, true), run(layout, focus, reshape, call, false));
+                }
+}
+
 } // namespace
