@@ -2023,6 +2023,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 break;
             default: break;
             }
+            // A focused record the filter leaves out leaves no row focused,
+            // or the first row, as the post-and-filter mark decides.
+            if (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r') {
+                const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1)));
+                const std::vector<int> shown = model_.Rows();
+                if (index != -1 && !std::count(shown.begin(), shown.end(), index)) bracketFocus_ = "?";
+            }
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
