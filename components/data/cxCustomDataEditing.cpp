@@ -81,9 +81,14 @@ Variant TcxCustomDataController::GetEditValue(int itemIndex, TcxDataEditValueSou
 bool TcxCustomDataController::SetEditValue(int itemIndex, const Variant& value, TcxDataEditValueSource source)
 {
     info_->SettleRows();
+    if (!IsImmediatePost()) return CanInitEditing(itemIndex) && provider_->SetEditValue(GetEditingRecordIndex(), GetField(itemIndex), value, source);
+    // Written and posted in one: the rows are built once, after the post,
+    // never with the written record pinned where it was, splitting a group
+    // whose halves' expansion would then be saved for one.
     bool result = false;
+    UpdateBracket bracket(*this);
     if (CanInitEditing(itemIndex)) result = provider_->SetEditValue(GetEditingRecordIndex(), GetField(itemIndex), value, source);
-    if (result && IsImmediatePost()) Post();
+    if (result) Post();
     return result;
 }
 

@@ -1885,10 +1885,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const int optionsBefore = model_.options;
     const bool filterBefore = model_.filterActive;
     Expect expect;
-    // (An immediate post's SetEditValue edits and posts in one call: its
-    // record splits its group on the way as well.)
-    const bool editingGrouped = (model_.edit != EditKind::None || (call.kind == Kind::SetEditValue && model_.Has(kImmediatePost))) &&
-                                !model_.grouping.empty();
+    const bool editingGrouped = model_.edit != EditKind::None && !model_.grouping.empty();
     const std::string predicted = ApplyToModel(call, before, expect);
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
     expect.looseGroups = expect.looseGroups || editingGrouped;

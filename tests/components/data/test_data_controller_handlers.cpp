@@ -236,4 +236,34 @@ TEST_F(ControllerHandlers, AnEditedRecordsPlaceFollowsTheDisplayTextOrder)
     EXPECT_EQ(RowTexts(*dc, number), (std::vector<std::string>{"12", "2"}));
 }
 
+// With immediate posting a written value is posted in the same call: the
+// rows are built once, after the post. Built in between, with the record
+// pinned among records of another value, its new value's group stood there
+// twice, and a group inside the other half lost its expansion.
+TEST_F(ControllerHandlers, AnImmediatePostKeepsTheExpansionOfTheGroupItJoins)
+{
+    dc->SetRecordCount(3);
+    dc->SetValue(0, number, Variant(1));
+    dc->SetValue(1, number, Variant(2));
+    dc->SetValue(2, number, Variant(10));
+    dc->SetValue(2, text, Variant("b"));
+    WithOption(dcoCaseInsensitive);
+    WithOption(dcoImmediatePost);
+    dc->Groups().ChangeGrouping(text, 0);
+    dc->Groups().ChangeGrouping(number, 1);
+    dc->Groups().FullExpand();
+    dc->ChangeFocusedRecordIndex(0);
+    ASSERT_TRUE(dc->SetEditValue(text, Variant("B"), evsValue));
+    EXPECT_FALSE(dc->GetIsEditing());
+    // Group "b" holds the written record's group 1 and the group 10 it
+    // had, both still expanded.
+    std::vector<std::string> rows;
+    for (int row = 0; row < dc->GetRowCount(); ++row) {
+        const TcxRowInfo info = dc->GetRowInfo(row);
+        rows.push_back(std::to_string(info.Level) + ":" + dc->GetValue(info.RecordIndex, number).AsString() +
+                       (info.Level < 2 && info.Expanded ? "+" : ""));
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{"0:2+", "1:2+", "2:2", "0:1+", "1:1+", "2:1", "1:10+", "2:10"}));
+}
+
 } // namespace
