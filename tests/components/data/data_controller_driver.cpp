@@ -2027,6 +2027,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 const std::vector<int> shown = model_.Rows();
                 if (index != -1 && !std::count(shown.begin(), shown.end(), index)) bracketFocus_ = "?";
             }
+            // With no row focused, a loading whose filter leaves a record out
+            // focuses the first row once the rows are built again for a call,
+            // when the mark asks for it.
+            if (bracketFocus_ == "none" && loads && (focusFlag_ != 0 || model_.provider) &&
+                static_cast<int>(model_.Rows().size()) < model_.Count())
+                bracketFocus_ = "?";
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
