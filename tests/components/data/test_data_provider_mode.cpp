@@ -500,6 +500,69 @@ TEST(DataProviderMode, AReloadWhileTheGroupingChangesKeepsWhatTheSameGroupingSho
     }
 }
 
+// Records the source deleted and reported, then a filter, a grouping and a
+// sorting changed inside nested brackets: the outer EndUpdate builds one
+// row per shown record (and group), raises nothing, and the source can be
+// unbound afterwards, as a closing window does.
+TEST(DataProviderMode, DeletionsAndViewChangesInNestedBracketsEndInRowsOfTheRecordsLeft)
+{
+    for (const bool ids : {false, true})
+        for (const int deleted : {0, 2, 5})
+            for (const int focus : {-1, 0, 5})
+                for (const bool selecting : {false, true})
+                    for (const bool editing : {false, true})
+                        for (const int order : {0, 1}) {
+                            SCOPED_TRACE(std::string(ids ? "ids" : "no ids") + ", delete " + std::to_string(deleted) + ", focus " +
+                                         std::to_string(focus) + (selecting ? ", selecting" : "") + (editing ? ", editing" : "") +
+                                         (order ? ", sort first" : ", filter first"));
+                            Bound b(new ListSource, {{"a", 1}, {"b", 2}, {"c", 1}, {"d", 3}, {"e", 2}, {"f", 1}});
+                            b.source->recordIds = ids;
+                            b.dc->Groups().ChangeGrouping(0, 0);
+                            b.dc->Groups().FullExpand();
+                            if (selecting) {
+                                b.dc->SetMultiSelect(true);
+                                b.dc->SelectAll();
+                            }
+                            b.dc->ChangeFocusedRowIndex(focus == -1 ? -1 : std::min(focus * 2 + 1, b.dc->GetRowCount() - 1));
+                            if (editing && focus != -1) b.dc->SetEditValue(1, Variant(3), evsValue);
+                            try {
+                                b.dc->BeginUpdate();
+                                b.source->rows.erase(b.source->rows.begin() + deleted);
+                                b.source->DataChanged();
+                                b.source->rows.erase(b.source->rows.begin());
+                                b.source->DataChanged();
+                                b.dc->BeginUpdate();
+                                const auto filter = [&] {
+                                    b.dc->Filter().AddItem(nullptr, b.dc->GetItem(1), foNotEqual, Variant(2), "2");
+                                    b.dc->Filter().SetActive(true);
+                                };
+                                if (order == 0) filter();
+                                b.dc->Groups().ClearGrouping();
+                                b.dc->Groups().ChangeGrouping(1, 0);
+                                b.dc->ChangeSorting(0, soDescending);
+                                if (order == 1) filter();
+                                b.dc->EndUpdate();
+                                b.dc->EndUpdate();
+                            } catch (const std::exception& e) {
+                                ADD_FAILURE() << "raised " << e.what();
+                                while (b.dc->GetLockCount() > 0) b.dc->EndUpdate();
+                            }
+                            int records = 0;
+                            for (int row = 0; row < b.dc->GetRowCount(); ++row)
+                                if (b.dc->GetRowInfo(row).Level == b.dc->GetGroupingItemCount()) ++records;
+                            b.dc->Groups().FullExpand();
+                            records = 0;
+                            for (int row = 0; row < b.dc->GetRowCount(); ++row) {
+                                const TcxRowInfo info = b.dc->GetRowInfo(row);
+                                ASSERT_LT(info.RecordIndex, b.dc->GetRecordCount());
+                                if (info.Level == b.dc->GetGroupingItemCount()) ++records;
+                            }
+                            EXPECT_EQ(records, b.dc->GetFilteredRecordCount());
+                            EXPECT_EQ(b.dc->GetRecordCount(), static_cast<int>(b.source->rows.size()));
+                            EXPECT_NO_THROW(b.dc->SetCustomDataSource(nullptr));
+                        }
+}
+
 TEST(DataProviderMode, DestroyingTheSourceUnbindsItsControllers)
 {
     Bound b(new ListSource);
