@@ -78,7 +78,8 @@ protected:
         setenv("XDG_STATE_HOME", state_.Path().c_str(), 1);
         char host[256] = {};
         gethostname(host, sizeof(host) - 1);
-        file_ = state_.File("quelvo/lowered@") + host;
+        host_ = host;
+        file_ = state_.File("quelvo/lowered@") + host_;
     }
     void TearDown() override
     {
@@ -95,7 +96,13 @@ protected:
         return sys::AdoptPriorityJournal().restored;
     }
 
+    // The lock file of a run that holds the mutex of that name.
+    std::string LockOf(const std::string& name) const { return state_.File("quelvo/mutex." + name + "@") + host_; }
+    // Whether the record lists the process.
+    bool Lists(pid_t pid) const { return Read(file_).find("\n" + std::to_string(pid) + " ") != std::string::npos; }
+
     TempFolder state_;
+    std::string host_;
     std::string file_;
 
 private:
@@ -253,10 +260,8 @@ TEST_F(PriorityJournal, ALockThatIsNotAFileOfItsOwnIsSetAsideAndSaid)
 {
     using namespace quelvo::test;
     using namespace std::chrono_literals;
-    char host[256] = {};
-    gethostname(host, sizeof(host) - 1);
     const std::string name = "QuelvoLockKinds";
-    const std::string path = state_.File("quelvo/mutex." + name + "@") + host;
+    const std::string path = LockOf(name);
     const std::string aside = path + ".unusable";
     std::filesystem::create_directories(state_.File("quelvo"));
     for (const auto& [kind, what] : AllFileKinds()) {
@@ -310,19 +315,17 @@ TEST_F(PriorityJournal, ALockThatIsNotAFileOfItsOwnIsSetAsideAndSaid)
 // knows whether this one ended the regular way.
 TEST_F(PriorityJournal, AStateFolderRemovedMeanwhileIsMadeAgainWithTheRecordAndTheLock)
 {
-    char host[256] = {};
-    gethostname(host, sizeof(host) - 1);
     const std::string name = "QuelvoFolderRemoved";
-    const std::string lock = state_.File("quelvo/mutex." + name + "@") + host;
+    const std::string lock = LockOf(name);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
     ASSERT_NE(mutex, nullptr);
     ASSERT_EQ(sys::AdoptPriorityJournal().notKept, "");
     Child lowered({HelperPath(), "sleep"});
     Lower(lowered.Pid(), IDLE_PRIORITY_CLASS);
-    ASSERT_NE(Read(file_).find("\n" + std::to_string(lowered.Pid()) + " "), std::string::npos) << Read(file_);
+    ASSERT_TRUE(Lists(lowered.Pid())) << Read(file_);
     std::filesystem::remove_all(state_.File("quelvo"));
     EXPECT_EQ(sys::RetryPriorityJournal().notKept, "");
-    EXPECT_NE(Read(file_).find("\n" + std::to_string(lowered.Pid()) + " "), std::string::npos) << Read(file_);
+    EXPECT_TRUE(Lists(lowered.Pid())) << Read(file_);
     EXPECT_EQ(Read(lock), "held\n");
     const int other = open(lock.c_str(), O_RDONLY | O_CLOEXEC);
     EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0) << "the lock is held again";
@@ -339,10 +342,8 @@ TEST_F(PriorityJournal, AStateFolderRemovedMeanwhileIsMadeAgainWithTheRecordAndT
 // that run (neither writes nor removes it again) and refuses to lower.
 TEST_F(PriorityJournal, ALockRemovedMeanwhileIsTakenAgainOrLeftToTheRunThatTookIt)
 {
-    char host[256] = {};
-    gethostname(host, sizeof(host) - 1);
     const std::string name = "QuelvoLockRemoved";
-    const std::string lock = state_.File("quelvo/mutex." + name + "@") + host;
+    const std::string lock = LockOf(name);
     HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
     ASSERT_NE(mutex, nullptr);
     ASSERT_EQ(sys::AdoptPriorityJournal().notKept, "");
@@ -397,11 +398,9 @@ TEST_F(PriorityJournal, ALockRemovedMeanwhileIsTakenAgainOrLeftToTheRunThatTookI
 // can be made at its place again, the record and the lock go there.
 TEST_F(PriorityJournal, AStateFolderThatBecameALinkIsNeverWrittenThrough)
 {
-    char host[256] = {};
-    gethostname(host, sizeof(host) - 1);
     const std::string name = "QuelvoFolderLinked";
     const std::string folder = state_.File("quelvo");
-    const std::string lock = folder + "/mutex." + name + "@" + host;
+    const std::string lock = LockOf(name);
     for (const bool moved : {true, false}) {
         SCOPED_TRACE(moved ? "moved and linked back" : "a link to another folder");
         HANDLE mutex = CreateMutexA(nullptr, FALSE, name.c_str());
@@ -484,7 +483,7 @@ TEST_F(PriorityJournal, NothingIsLoweredWhileTheRecordCannotBeWritten)
     EXPECT_EQ(sys::RetryPriorityJournal().notKept, "");
     Lower(refused.Pid(), IDLE_PRIORITY_CLASS);
     EXPECT_EQ(NiceOf(refused.Pid()), 19);
-    EXPECT_NE(Read(file_).find("\n" + std::to_string(refused.Pid()) + " "), std::string::npos) << Read(file_);
+    EXPECT_TRUE(Lists(refused.Pid())) << Read(file_);
 }
 
 }  // namespace
