@@ -237,6 +237,24 @@ protected:
                << by.Log();
     }
 
+    // Ends a tray as a crash would: it gives nothing back.
+    void KillTray(pid_t tray)
+    {
+        ::kill(tray, SIGKILL);
+        EXPECT_EQ(WaitExit(tray, 10s), 128 + SIGKILL);
+        Forget(tray);
+    }
+
+    // A burner a killed tray left lowered, idle from now on, is given back
+    // by the next tray before its first cycle, to where it started.
+    void ExpectTheNextTrayGivesBack(const Installation& at, pid_t burner, const std::string& why = "")
+    {
+        ASSERT_EQ(NiceOf(burner), 19) << why;
+        ::kill(burner, SIGUSR1);
+        StartRunningTray(at);
+        EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    }
+
     fs::path base_;
     int threshold_ = 0;
 
@@ -274,14 +292,8 @@ TEST_F(LiveFaults, TheNextTrayGivesBackWhatAKilledOneLowered)
     const pid_t first = StartTrayBesideBurner(at, burner);
     ExpectLowered(burner, at);
     if (IsSkipped() || HasFatalFailure()) return;
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
-    Forget(first);
-    ASSERT_EQ(NiceOf(burner), 19) << "nothing gives it back without the record";
-    ::kill(burner, SIGUSR1);  // idle from now on
-    StartRunningTray(at);
-    // Given back before the new tray's first cycle, to where it started.
-    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    KillTray(first);
+    ExpectTheNextTrayGivesBack(at, burner, "nothing gives it back without the record");
 }
 
 // A user who removes the record after a tray was killed is told, by the
@@ -290,9 +302,7 @@ TEST_F(LiveFaults, TheNextTraySaysWhenAKilledOnesRecordWasRemoved)
 {
     Installation at(base_, "a");
     const pid_t first = StartRunningTray(at);
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
-    Forget(first);
+    KillTray(first);
     fs::path record;
     for (const auto& entry : fs::directory_iterator(at.Folder() / "home/.local/state/quelvo"))
         if (entry.path().filename().string().rfind("lowered@", 0) == 0) record = entry.path();
@@ -388,9 +398,7 @@ TEST_F(LiveFaults, AStateFolderThatTakesNoRecordLeavesNothingLowered)
         EXPECT_TRUE(at.WaitLogged(" -> Lowering again | ")) << at.Log();
         ExpectLowered(burner, at);
         if (IsSkipped() || HasFatalFailure()) return;
-        ::kill(first, SIGKILL);
-        EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
-        Forget(first);
+        KillTray(first);
         ::kill(burner, SIGUSR1);  // idle from now on
         const pid_t second = StartRunningTray(at);
         EXPECT_EQ(NiceOf(burner), live::StartingNice());
@@ -468,13 +476,8 @@ TEST_F(LiveFaults, AStateFolderRemovedWhileRunningIsMadeAgainWithTheRecord)
     ASSERT_TRUE(RecordLists(at, burner));
     fs::remove_all(StateFolderOf(at));
     EXPECT_TRUE(WaitFor([&] { return RecordLists(at, burner); }, 10s)) << "the record is not written again";
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
-    Forget(first);
-    ASSERT_EQ(NiceOf(burner), 19);
-    ::kill(burner, SIGUSR1);  // idle from now on
-    StartRunningTray(at);
-    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    KillTray(first);
+    ExpectTheNextTrayGivesBack(at, burner);
     ::kill(burner, SIGKILL);
 }
 
@@ -500,13 +503,8 @@ TEST_F(LiveFaults, ALockRemovedByHandIsTakenAgainSoATrayOfAnotherSessionEnds)
     EXPECT_EQ(ended, 0) << "a second tray runs";
     if (ended >= 0) Forget(ssh);
     EXPECT_TRUE(Running(first));
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
-    Forget(first);
-    ASSERT_EQ(NiceOf(burner), 19);
-    ::kill(burner, SIGUSR1);  // idle from now on
-    StartRunningTray(at);
-    EXPECT_EQ(NiceOf(burner), live::StartingNice());
+    KillTray(first);
+    ExpectTheNextTrayGivesBack(at, burner);
     ::kill(burner, SIGKILL);
 }
 
@@ -537,9 +535,7 @@ TEST_F(LiveFaults, AStateFolderReplacedByALinkIsNotWrittenThroughAndLeavesNothin
     std::this_thread::sleep_for(3s);  // the burner burns on: not lowered again
     EXPECT_EQ(NiceOf(burner), live::StartingNice());
     EXPECT_EQ(ReadFile(record), left) << "written through the link";
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(WaitExit(first, 10s), 128 + SIGKILL);
-    Forget(first);
+    KillTray(first);
     EXPECT_EQ(NiceOf(burner), live::StartingNice());
     ::kill(burner, SIGKILL);
 }
