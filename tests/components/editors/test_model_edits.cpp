@@ -282,10 +282,28 @@ private:
         }
     }
 
+    // The caret keys, where no mask moves the caret to its places (no mask
+    // and a regular expression).
+    bool FreeCaret(const Step& s)
+    {
+        const bool sel = m_.SelMin() != m_.SelMax();
+        switch (s.op) {
+        case kLeft: Move(sel ? m_.SelMin() : std::max(0, m_.caret - 1), false); return true;
+        case kRight: Move(sel ? m_.SelMax() : std::min(m_.Len(), m_.caret + 1), false); return true;
+        case kShiftLeft: Move(std::max(0, m_.caret - 1), true); return true;
+        case kShiftRight: Move(std::min(m_.Len(), m_.caret + 1), true); return true;
+        case kHome: Move(0, false); return true;
+        case kEnd: Move(m_.Len(), false); return true;
+        case kShiftHome: Move(0, true); return true;
+        case kShiftEnd: Move(m_.Len(), true); return true;
+        default: return false;
+        }
+    }
+
     // ---- no mask: the system's edit under the editor's rules
     void Plain(const Step& s)
     {
-        if (Common(s)) return;
+        if (Common(s) || FreeCaret(s)) return;
         const bool sel = m_.SelMin() != m_.SelMax();
         // A text a program made longer than the limit: what an insertion
         // keeps of the selection is the system edit's business; the text
@@ -310,14 +328,6 @@ private:
                 UserText(m_.text.substr(0, m_.caret) + m_.text.substr(m_.caret + 1), m_.caret, false);
             }
             break;
-        case kLeft: Move(sel ? m_.SelMin() : std::max(0, m_.caret - 1), false); break;
-        case kRight: Move(sel ? m_.SelMax() : std::min(m_.Len(), m_.caret + 1), false); break;
-        case kShiftLeft: Move(std::max(0, m_.caret - 1), true); break;
-        case kShiftRight: Move(std::min(m_.Len(), m_.caret + 1), true); break;
-        case kHome: Move(0, false); break;
-        case kEnd: Move(m_.Len(), false); break;
-        case kShiftHome: Move(0, true); break;
-        case kShiftEnd: Move(m_.Len(), true); break;
         case kCtrlA: m_.Select(0, m_.Len()); break;
         case kCtrlX:
             if (!sel) break;
@@ -519,7 +529,7 @@ private:
     // ---- a regular expression: the text always a beginning of a match
     void RegExpr(const Step& s)
     {
-        if (Common(s)) return;
+        if (Common(s) || FreeCaret(s)) return;
         const RegExprMask& r = m_.regExpr;
         const bool sel = m_.SelMin() != m_.SelMax();
         const std::string head = m_.text.substr(0, m_.SelMin()), tail = m_.text.substr(m_.SelMax());
@@ -554,14 +564,6 @@ private:
             }
             break;
         }
-        case kLeft: Move(sel ? m_.SelMin() : std::max(0, m_.caret - 1), false); break;
-        case kRight: Move(sel ? m_.SelMax() : std::min(m_.Len(), m_.caret + 1), false); break;
-        case kShiftLeft: Move(std::max(0, m_.caret - 1), true); break;
-        case kShiftRight: Move(std::min(m_.Len(), m_.caret + 1), true); break;
-        case kHome: Move(0, false); break;
-        case kEnd: Move(m_.Len(), false); break;
-        case kShiftHome: Move(0, true); break;
-        case kShiftEnd: Move(m_.Len(), true); break;
         case kCtrlA:
         case kCtrlZ: m_.loose = true; break;
         case kClick: m_.Caret(std::clamp(s.a, 0, m_.Len())); break;
