@@ -54,18 +54,6 @@ std::unique_ptr<ProcessWatcher> ReadyWatcher()
     return watcher;
 }
 
-TMainForm* ShownProcessesPage()
-{
-    TMainForm* form = Application->CreateForm<TMainForm>();
-    form->TimerUpdateProcesses->SetEnabled(false);  // ticks come from the rounds
-    form->HideLowCheckBox->SetChecked(false);
-    form->PageControl->SetActivePage(form->ProcessTabSheet);
-    form->SetBounds(0, 0, 700, 600);
-    form->Show();
-    Application->ProcessMessages();
-    return form;
-}
-
 // Asks for the class of every process of the table, as the rows do.
 void AskEveryClass(const ProcessWatcher& watcher)
 {
@@ -176,7 +164,7 @@ int main(int argc, char** argv)
     bench::FillTo(children, kRows - kChurn);
 
     bench::WindowBench window;
-    TMainForm* form = ShownProcessesPage();
+    TMainForm* form = bench::ShowProcessesPage(700, 600, false);  // ticks come from the rounds
     ProcessWatcher& watcher = *window.watcher;
     {
         // The quiet set has the churn's share of sleepers too.

@@ -59,12 +59,7 @@ int main(int argc, char** argv)
     const bench::Options options = bench::ParseOptions(argc, argv);
 
     bench::WindowBench window;
-    TMainForm* form = Application->CreateForm<TMainForm>();
-    form->HideLowCheckBox->SetChecked(false);
-    form->PageControl->SetActivePage(form->ProcessTabSheet);
-    form->SetBounds(0, 0, 640, 560);
-    form->Show();
-    Application->ProcessMessages();
+    TMainForm* form = bench::ShowProcessesPage(640, 560, true);
     RunLoopForASecond();  // rows for every process
 
     TcxTreeList* list = form->cxTreeListProcesses;

@@ -14,8 +14,11 @@
 #include "configurator/MainFormUnit.h"
 #include "engine/ProcessWatcher.h"
 #include "platform/controls/winctl.h"
+#include "platform/hostlib/stdctrls/comctrls.h"
 #include "platform/hostlib/stdctrls/extctrls.h"
+#include "platform/hostlib/stdctrls/stdctrls.h"
 #include "platform/hostlib/visual/forms.h"
+#include "platform/hostlib/visual/timer.h"
 #include "platform/windows/loop.h"
 
 namespace quelvo::bench {
@@ -53,5 +56,20 @@ private:
     char runtime_[32] = "/tmp/quelvo-bench-XXXXXX";
     char program_[32] = "/tmp/quelvo-bench-XXXXXX";
 };
+
+// The configuration window on its page of processes, hidden ones listed
+// too, shown at the size given. `ownTicks`: its timer refreshes the list,
+// else only the benchmark's calls do.
+inline TMainForm* ShowProcessesPage(int width, int height, bool ownTicks)
+{
+    auto* form = hostlib::Application->CreateForm<TMainForm>();
+    if (!ownTicks) form->TimerUpdateProcesses->SetEnabled(false);
+    form->HideLowCheckBox->SetChecked(false);
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    form->SetBounds(0, 0, width, height);
+    form->Show();
+    hostlib::Application->ProcessMessages();
+    return form;
+}
 
 }  // namespace quelvo::bench
