@@ -7,6 +7,7 @@
 // is a finding like any other; a finding is shrunk by deleting steps while
 // it still shows, then printed with its seed.
 #include "tests/common/ModelShrink.h"
+#include "tests/common/RunApart.h"
 #include "tests/components/editors/editor_form_fixture.h"
 #include "tests/components/editors/edits_model.h"
 
@@ -619,11 +620,11 @@ protected:
     void SetUp() override
     {
         EditorFormTest::SetUp();
-        HonourEndSignals();
+        endSignals_.Honour();
     }
     void TearDown() override
     {
-        RestoreEndSignals();
+        endSignals_.Restore();
         EditorFormTest::TearDown();
     }
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
@@ -632,8 +633,6 @@ protected:
     bool RunSeed(unsigned seed, int steps);
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                 const Finding& finding);
-    void HonourEndSignals();
-    void RestoreEndSignals();
 
     static constexpr unsigned kRunSeconds = 60;
 
@@ -653,7 +652,7 @@ private:
     Model model_;
     int changes_ = 0;
     int step_ = 0;
-    std::vector<std::pair<int, struct sigaction>> savedSignals_;
+    quelvo::test::EndSignals endSignals_;
 };
 
 void TheRandomProgrammer::Setup(const Config& config)
@@ -885,86 +884,15 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
 
 // ---- running apart, shrinking, reporting -----------------------------------------------------
 
-namespace {
-
-volatile sig_atomic_t runningChild = 0;
-
-void EndWithTheRun(int signal)
-{
-    if (const pid_t child = runningChild; child > 0) kill(child, SIGKILL);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-}  // namespace
-
-void TheRandomProgrammer::HonourEndSignals()
-{
-    struct sigaction ending{};
-    ending.sa_handler = EndWithTheRun;
-    sigemptyset(&ending.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        struct sigaction saved{};
-        if (sigaction(signal, nullptr, &saved) != 0 || (signal != SIGTERM && saved.sa_handler == SIG_IGN)) continue;
-        sigaction(signal, &ending, nullptr);
-        savedSignals_.emplace_back(signal, saved);
-    }
-}
-
-void TheRandomProgrammer::RestoreEndSignals()
-{
-    for (const auto& [signal, saved] : savedSignals_) sigaction(signal, &saved, nullptr);
-    savedSignals_.clear();
-}
-
 std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
 {
-    int channel[2];
-    if (pipe(channel) != 0) return Finding{"harness", "no pipe"};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        for (const auto& [signal, saved] : savedSignals_) std::signal(signal, SIG_DFL);
-        alarm(kRunSeconds);
-        if (quiet) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        std::optional<Finding> finding;
+    return quelvo::test::RunApart<Finding>(endSignals_, kRunSeconds, quiet, [&]() -> std::optional<Finding> {
         try {
-            finding = Play(config, steps, !quiet);
+            return Play(config, steps, !quiet);
         } catch (const std::exception& e) {
-            finding = Finding{"exception", std::string("an exception left the editor: ") + e.what(), step_};
+            return Finding{"exception", std::string("an exception left the editor: ") + e.what(), step_};
         }
-        const std::string out =
-            finding ? finding->kind + "\n" + std::to_string(finding->step) + "\n" + finding->text : std::string("ok\n");
-        std::fflush(stdout);
-        if (write(channel[1], out.data(), out.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(channel[1]);
-    runningChild = child;
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    runningChild = 0;
-    if (out.empty()) {
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-            return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
-        const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                    : "exit " + std::to_string(WEXITSTATUS(status));
-        return Finding{"crash", "the run ended without a word (" + how + "): a sanitizer report or a crash"};
-    }
-    if (out == "ok\n") return std::nullopt;
-    const std::size_t line = out.find('\n');
-    const std::size_t second = out.find('\n', line + 1);
-    return Finding{out.substr(0, line), out.substr(second + 1), std::atoi(out.substr(line + 1).c_str())};
+    });
 }
 
 std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding)

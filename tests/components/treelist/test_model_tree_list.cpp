@@ -5,6 +5,7 @@
 // sanitizer report is a finding like any other; a finding is shrunk by
 // deleting steps while it still shows, then printed with its seed.
 #include "tests/common/ModelShrink.h"
+#include "tests/common/RunApart.h"
 #include "tests/components/treelist/tree_list_fixture.h"
 
 #include <fcntl.h>
@@ -292,11 +293,11 @@ protected:
         if (__lsan_disable) __lsan_disable();
         Play(Config{true, false}, StepsOf(0, 20), false);
         if (__lsan_enable) __lsan_enable();
-        HonourEndSignals();
+        endSignals_.Honour();
     }
     void TearDown() override
     {
-        RestoreEndSignals();
+        endSignals_.Restore();
         TreeListTest::TearDown();
     }
     // Runs the steps on a fresh list in this process; the first finding, if any.
@@ -312,8 +313,6 @@ protected:
                 const Finding& finding);
     // The windows made the end signals messages to a loop a long run never
     // pumps (it waits on its runs): they end it and its run again.
-    void HonourEndSignals();
-    void RestoreEndSignals();
 
 private:
     // ---- one run
@@ -388,7 +387,7 @@ private:
     int bracketOriginalFocus_ = 0;
     int bracketChanges_ = 0;
     std::string predictedError_;
-    std::vector<std::pair<int, struct sigaction>> savedSignals_;
+    quelvo::test::EndSignals endSignals_;
     std::vector<int> deletedByHandler_;
     // Nodes added inside the open update: their records get rows as it ends.
     std::set<int> addedInUpdate_;
@@ -1416,40 +1415,6 @@ void TheRandomProgrammer::CheckSelection()
 
 namespace {
 
-volatile sig_atomic_t runningChild = 0;
-
-// Ends the run in progress, then this process as the signal would have.
-void EndWithTheRun(int signal)
-{
-    if (const pid_t child = runningChild; child > 0) kill(child, SIGKILL);
-    std::signal(signal, SIG_DFL);
-    raise(signal);
-}
-
-}  // namespace
-
-void TheRandomProgrammer::HonourEndSignals()
-{
-    struct sigaction ending{};
-    ending.sa_handler = EndWithTheRun;
-    sigemptyset(&ending.sa_mask);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
-        // One ignored from the start (nohup) stays ignored.
-        struct sigaction saved{};
-        if (sigaction(signal, nullptr, &saved) != 0 || (signal != SIGTERM && saved.sa_handler == SIG_IGN)) continue;
-        sigaction(signal, &ending, nullptr);
-        savedSignals_.emplace_back(signal, saved);
-    }
-}
-
-void TheRandomProgrammer::RestoreEndSignals()
-{
-    for (const auto& [signal, saved] : savedSignals_) sigaction(signal, &saved, nullptr);
-    savedSignals_.clear();
-}
-
-namespace {
-
 // The leak checker's report of what this run left behind. The font
 // library keeps caches the checker cannot see, which are no finding.
 std::optional<Finding> LeakFinding()
@@ -1482,49 +1447,11 @@ std::optional<Finding> LeakFinding()
 
 std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
 {
-    int channel[2];
-    if (pipe(channel) != 0) return Finding{"harness", "no pipe"};
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        for (const auto& [signal, saved] : savedSignals_) std::signal(signal, SIG_DFL);
-        // A run that hangs is ended, and found.
-        alarm(kRunSeconds);
-        if (quiet) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            dup2(null, 2);
-        }
+    return quelvo::test::RunApart<Finding>(endSignals_, kRunSeconds, quiet, [&] {
         std::optional<Finding> finding = Play(config, steps, !quiet);
         if (!finding) finding = LeakFinding();
-        const std::string out =
-            finding ? finding->kind + "\n" + std::to_string(finding->step) + "\n" + finding->text : std::string("ok\n");
-        std::fflush(stdout);
-        if (write(channel[1], out.data(), out.size()) < 0) _exit(3);
-        _exit(0);
-    }
-    close(channel[1]);
-    runningChild = child;
-    std::string out;
-    char buffer[4096];
-    for (ssize_t n; (n = read(channel[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
-    close(channel[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    runningChild = 0;
-    if (out.empty()) {
-        if (WIFSIGNALED(status) && WTERMSIG(status) == SIGALRM)
-            return Finding{"hang", "the run did not end within " + std::to_string(kRunSeconds) + " s"};
-        const std::string how = WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
-                                                    : "exit " + std::to_string(WEXITSTATUS(status));
-        return Finding{"crash", "the run ended without a word (" + how + "): a sanitizer report or a crash"};
-    }
-    if (out == "ok\n") return std::nullopt;
-    const std::size_t line = out.find('\n');
-    const std::size_t second = out.find('\n', line + 1);
-    return Finding{out.substr(0, line), out.substr(second + 1), std::atoi(out.substr(line + 1).c_str())};
+        return finding;
+    });
 }
 
 std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
