@@ -514,6 +514,8 @@ void TcxCustomDataControllerInfo::KeepFocusLevel()
     int& level = focusingInfo_.Level;
     const int oldLevels = groups_.GetFieldCount();
     const int newLevels = groupingList_.Count();
+    // Ungrouped, a focus the data set's cursor moved is on its record's row.
+    if (level == -1 && oldLevels == 0 && focusingInfo_.RowIndex != -1) level = 0;
     if (level < 0 || level > oldLevels) return;
     bool same = level < oldLevels && level < newLevels;
     for (int i = 0; same && i <= level; ++i) same = groups_.GetField(i) == groupingList_.Items(i).Field;
@@ -944,9 +946,13 @@ void TcxCustomDataControllerInfo::CheckFocusing()
             (level >= 0 && GetRowInfo(stored).Level != level))
             DoChangeFocusedRow(newRow, true);
     }
+    // A focus the data set's cursor moved is on the row that shows it now
+    // (the row number may be the one the focus had before).
+    const int row = focusingInfo_.RowIndex;
+    if (row >= 0 && row < GetRowCount() && focusingInfo_.Level == -1 && GetRowInfo(row).RecordIndex == focusingInfo_.RecordIndex)
+        focusingInfo_.Level = GetRowInfo(row).Level;
     // A focused group row stands for its group: it follows the record that
     // comes first in it now, so that the first one leaving keeps the focus.
-    const int row = focusingInfo_.RowIndex;
     if (row >= 0 && row < GetRowCount() && focusingInfo_.Level >= 0 && focusingInfo_.Level < groups_.GetFieldCount() &&
         GetRowInfo(row).Level == focusingInfo_.Level)
         focusingInfo_.RecordIndex = GetRowInfo(row).RecordIndex;
@@ -1079,6 +1085,9 @@ void TcxCustomDataControllerInfo::FullCollapse()
 {
     SettleRows();
     if (!IsGrouped() || IsAlwaysExpanded()) return;
+    // The edited record is posted first, as a collapse of its group does:
+    // the focus then goes to the group row that holds it after the post.
+    if (focusingInfo_.RowIndex != -1) controller_->CheckBrowseMode();
     groups_.FullExpanding(false);
     ExpandingChanged();
     UpdateBracket bracket(*controller_);

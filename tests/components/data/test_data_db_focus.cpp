@@ -1,0 +1,104 @@
+// The data-set controller's focus follows the data set's cursor, and keeps
+// its record through changes of the rows.
+
+#include <gtest/gtest.h>
+
+#include "components/data/cxDBData.h"
+#include "tests/components/data/test_data_db_fixture.h"
+
+using hostlib::MakeObject;
+using hostlib::ObjectPtr;
+using hostlib::Variant;
+
+namespace {
+
+class DBFocus : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        table->FieldDefs().Add("ID", hostlib::ftAutoInc);
+        table->FieldDefs().Add("N", hostlib::ftInteger);
+        table->FieldDefs().Add("T", hostlib::ftString, 4);
+        table->Open();
+        source->SetDataSet(table.get());
+        n = controller->AddColumn("N");
+        t = controller->AddColumn("T");
+        controller->SetKeyFieldNames("ID");
+        controller->DataModeController().SetSmartRefresh(GetParam());
+        controller->SetDataSource(source.get());
+    }
+    void Add(const Variant& number, const Variant& text)
+    {
+        table->Append();
+        table->FieldByName("N")->SetValue(number);
+        table->FieldByName("T")->SetValue(text);
+        table->Post();
+    }
+    int FocusedId() const
+    {
+        const int record = controller->GetFocusedRecordIndex();
+        return record < 0 ? -1 : controller->GetRecordId(record).AsInteger();
+    }
+
+    ObjectPtr<hostlib::TMemDataSet> table = MakeObject<hostlib::TMemDataSet>(nullptr);
+    ObjectPtr<hostlib::TDataSource> source = MakeObject<hostlib::TDataSource>(nullptr);
+    ObjectPtr<db_test::TestDBController> controller = MakeObject<db_test::TestDBController>(nullptr);
+    int n = 0;
+    int t = 0;
+};
+
+} // namespace
+
+// Grouping keeps the focus on its record's own row, expanding its group,
+// also when the deletion before it left the focus on the same row number
+// (the data set's cursor moved, not the focused row).
+TEST_P(DBFocus, GroupingAfterASortedDeletionKeepsTheFocusedRecordsRow)
+{
+    Add(Variant(1), Variant::Null());
+    Add(Variant(3), Variant("b"));
+    controller->ChangeSorting(t, soDescending);
+    controller->DeleteFocused();
+    ASSERT_EQ(table->RecordCount(), 1);
+    ASSERT_EQ(FocusedId(), 1);
+    controller->Groups().ChangeGrouping(t, 1);
+    ASSERT_EQ(controller->GetRowCount(), 2);
+    EXPECT_EQ(controller->GetFocusedRowIndex(), 1);
+    EXPECT_EQ(FocusedId(), 1);
+}
+
+// Collapsing every group posts the edited record first: the focus goes to
+// the group row that holds it now, and the data set stays on it.
+TEST_P(DBFocus, FullCollapseKeepsTheEditedRecordWhoseGroupTheEditChanged)
+{
+    Add(Variant(4), Variant("b"));
+    Add(Variant(2), Variant("b"));
+    controller->Groups().ChangeGrouping(t, 1);
+    controller->Groups().FullExpand();
+    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(2))));
+    controller->SetEditValue(t, Variant("e"), evsValue);
+    controller->Groups().FullCollapse();
+    EXPECT_EQ(table->State(), hostlib::dsBrowse);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+    ASSERT_EQ(controller->GetRowCount(), 2);
+    EXPECT_EQ(controller->GetFocusedRowIndex(), 1);
+    EXPECT_EQ(FocusedId(), 2);
+}
+
+// A record the application appends takes the focus on its own row; a sort
+// that follows keeps it there, not on the group row its record starts
+// (the focus had kept the row number the record before it had).
+TEST_P(DBFocus, ASortKeepsTheRowOfARecordTheApplicationAppended)
+{
+    controller->Groups().ChangeGrouping(n, 0);
+    Add(Variant(3), Variant("b"));
+    controller->Groups().FullExpand();
+    Add(Variant::Null(), Variant("a"));
+    ASSERT_EQ(FocusedId(), 2);
+    ASSERT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, 1);
+    controller->ChangeSorting(n, soDescending);
+    EXPECT_EQ(FocusedId(), 2);
+    EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
