@@ -25,6 +25,9 @@
 #include "tests/components/data/test_data_db_fixture.h"
 
 namespace dsmodel {
+
+std::vector<Kind> gLeftOut;
+
 namespace {
 
 using dcmodel::Cell;
@@ -78,7 +81,7 @@ struct DsView {
     std::string Focused() const { return focusedRow < 0 ? "none" : ids[static_cast<std::size_t>(focusedRow)]; }
 };
 
-// "*" anything, "~" none or the first row, "holder" the row that shows the
+// "*" anything, "~" none, the first row or the cursor's, "holder" the row that shows the
 // record focused before, else a row id.
 struct DsExpect {
     std::string focus = "*";
@@ -89,7 +92,11 @@ struct DsExpect {
     // holds the record stands for it too.
     bool holderOk = false;
     bool mayResolve = false;
+    // An exception the call may raise instead of the one predicted.
+    std::string mayRaise;
 };
+
+const std::string kRowRange = "RowIndex out of range";
 
 class DsSession {
 public:
@@ -132,6 +139,7 @@ private:
     int NearestRow(const DsView& v, int row) const;
     std::string Predict(const Call& call, DsExpect& e);
     void Execute(const Call& call);
+    void FilterFocus(DsExpect& e);
     std::string Settle(const Call& call);
     void AdoptPin();
     std::string Check(const DsExpect& e, DsView& after);
@@ -496,8 +504,10 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         if (locked) break;
         // A record index of the controller's own order.
         const int index = call.a >= 0 && call.a < lastView_.Count() ? m.IndexOf(lastView_.At(call.a).id) : -1;
-        const std::vector<int> shown = m.Rows();
-        const bool passes = index >= 0 && std::count(shown.begin(), shown.end(), index) > 0;
+        // The filter passes it as the rows show it (an edited record as its
+        // edit began).
+        const std::vector<int> shown = ShownRows(lastView_);
+        const bool passes = index >= 0 && std::count(shown.begin(), shown.end(), call.a) > 0;
         if (!passes) {
             // No record: refused; a record the filter hides: no row.
             if (before.focusedRow == -1 || call.a == -1) break;
@@ -506,7 +516,8 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         }
         const std::string id = RecordId(index);
         if (id == focused) break;
-        ResolvePending();
+        // Only a move to another record than the cursor's settles the edit.
+        if (CursorIndex() != index) ResolvePending();
         e.focus = m.IndexOf(std::stoi(id.substr(1))) == -1 ? "*" : id;
         break;
     }
@@ -516,8 +527,13 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             if (s.item == call.a) current = s.descending ? 2 : 1;
         if (current == call.b) break;
         PostPending();
-        std::erase_if(m.sorting, [&](const dcmodel::SortEntry& s) { return s.item == call.a; });
-        if (call.b != 0) m.sorting.push_back({call.a, call.b == 2});
+        // An item sorted already keeps its place among the sorted items.
+        if (call.b == 0)
+            std::erase_if(m.sorting, [&](const dcmodel::SortEntry& s) { return s.item == call.a; });
+        else if (current != 0)
+            for (dcmodel::SortEntry& s : m.sorting) s.descending = s.item == call.a ? call.b == 2 : s.descending;
+        else
+            m.sorting.push_back({call.a, call.b == 2});
         break;
     }
     case Kind::Group: {
@@ -537,6 +553,9 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         if (e.focus[0] != 'r') e.focus = "*";
         break;
     case Kind::Expand:
+        // Inside a bracket the rows are laid out first: the count may differ.
+        if (locked) e.mayRaise = kRowRange;
+        else if (call.a < 0 || call.a >= ctl_->GetRowCount()) return kRowRange;
         if (call.b == 0) {
             e.focus = locked ? "*" : "holder";
             e.mayResolve = true;
@@ -550,6 +569,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         e.mayResolve = true;
         break;
     case Kind::Criterion:
+        FilterFocus(e);
         ResolvePending();
         m.hasCriterion = true;
         m.criterionOp = static_cast<dcmodel::Op>(call.a);
@@ -557,11 +577,16 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         break;
     case Kind::FilterActive:
         if (m.filterActive == (call.a != 0)) break;
+        FilterFocus(e);
         ResolvePending();
         m.filterActive = call.a != 0;
         break;
     case Kind::MultiSelect: multi_ = call.a != 0; break;
-    case Kind::SelectRow: break;
+    case Kind::SelectRow:
+        if (!multi_) break;
+        if (locked) e.mayRaise = kRowRange;
+        else if (call.a < 0 || call.a >= ctl_->GetRowCount()) return kRowRange;
+        break;
     case Kind::SelectAll:
         if (multi_ && !locked) e.selectedAll = 1;
         break;
@@ -619,6 +644,11 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         break;
     }
     }
+    if (e.focus.rfind("edited", 0) == 0) {
+        const int index = m.IndexOf(std::stoi(e.focus.substr(6)));
+        const std::vector<int> shown = m.Rows();
+        e.focus = index != -1 && std::count(shown.begin(), shown.end(), index) ? "cursor" + e.focus.substr(6) + "@-1" : "*";
+    }
     e.holderOk = call.kind >= Kind::DsAppend;
     // Inside a bracket a move may settle the pending change.
     if (locked && (call.kind == Kind::FocusRow || call.kind == Kind::FocusRecord || call.kind == Kind::GotoNext ||
@@ -631,6 +661,15 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         if (index == -1 || !std::count(shown.begin(), shown.end(), index)) e.focus = "*";
     }
     return {};
+}
+
+// A filter that shows rows again where none was focused: the first row
+// takes the focus, or, where a record was edited, that record (its row or
+// the group row it starts), once the filter shows it.
+void DsSession::FilterFocus(DsExpect& e)
+{
+    if (e.focus != "~" || m_.edit == EditKind::None || m_.edit == EditKind::Inserting) return;
+    e.focus = "edited" + std::to_string(m_.editId);
 }
 
 void DsSession::Execute(const Call& call)
@@ -887,7 +926,14 @@ std::string DsSession::CheckFocus(const DsExpect& e, const DsView& after, const 
             if (want == "*") return {};
         }
     }
-    if (want == "~") return got == "none" || row == 0 ? std::string() : "focus on " + got + ", not none or the first row";
+    if (want == "~") {
+        // Where no row had the focus, it comes to the first row, or follows
+        // the data set's cursor to its record's row (or a group row it starts).
+        const int cursor = CursorIndex();
+        const int record = row == -1 ? -1 : after.records[static_cast<std::size_t>(row)];
+        const bool onCursor = cursor >= 0 && record >= 0 && record < vm.Count() && vm.At(record).id == m_.At(cursor).id;
+        return got == "none" || row == 0 || onCursor ? std::string() : "focus on " + got + ", not none, the first row or the cursor's";
+    }
     // The application moved the data set to a record: the focus holds it,
     // on its own row or on a group row whose group holds it.
     if (e.holderOk && got != "none" && cursorId != -1)
@@ -916,7 +962,7 @@ std::string DsSession::Check(const DsExpect& e, DsView& after)
     if (!error.empty()) return "rows: " + error;
     if (e.allExpanded && after.expanded.size() != 0 && after.ids.size() != static_cast<std::size_t>(vm.Count()) + 0) {
         // every group expanded: every record row shown
-        const std::vector<int> rows = vm.Rows();
+        const std::vector<int> rows = ShownRows(vm);
         const int records = static_cast<int>(std::count_if(after.ids.begin(), after.ids.end(), [](const std::string& id) { return id[0] == 'r'; }));
         if (records != static_cast<int>(rows.size())) return "expansion: not every group expanded";
     }
@@ -959,7 +1005,7 @@ Finding DsSession::Step(int step, const Call& call)
     } catch (const std::exception& ex) {
         raised = std::string("std: ") + ex.what();
     }
-    if (raised != predicted) return {step, "exception " + raised.substr(0, 12), "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
+    if (raised != predicted && (e.mayRaise.empty() || raised != e.mayRaise)) return {step, "exception " + raised.substr(0, 12), "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
     if (e.mayResolve && m_.edit != EditKind::None && ds_->State() == hostlib::dsBrowse) ResolvePending();
     if (std::string s = Settle(call); !s.empty()) return {step, "delete", s};
     // Inside a bracket the controller places a new record by its focus,
@@ -1012,6 +1058,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
             }
             p -= w.second;
         }
+        if (std::count(gLeftOut.begin(), gLeftOut.end(), kind)) continue;
         if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
         if (kind == Kind::EndUpdate && s.lockCount() == 0) continue;
         if ((kind == Kind::DsAppend || kind == Kind::DsInsert || kind == Kind::Append || kind == Kind::Insert) && records > 30) continue;

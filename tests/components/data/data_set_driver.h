@@ -43,6 +43,10 @@ struct Finding {
     explicit operator bool() const { return step >= 0; }
 };
 
+// Calls the seeds never make (CI's fixed seeds leave out those whose
+// findings wait for the library's mends; scripts/model makes them all).
+extern std::vector<Kind> gLeftOut;
+
 Finding RunCalls(const std::vector<Call>& calls, bool trace = false);
 Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls);
 std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::chrono::seconds budget);
