@@ -21,6 +21,7 @@
 
 #include "components/data/cxDataFilter.h"
 #include "tests/common/ModelShrink.h"
+#include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/data_controller_model.h"
 #include "tests/components/data/test_data_db_fixture.h"
 
@@ -71,6 +72,18 @@ std::string DsShow(const Variant& v)
 }
 
 const char* const kFields[] = {"N", "T"};
+
+// The controller the control would be: it records every notice it is
+// handed (as the data controller's tests describe them).
+class NoticedDBController : public db_test::TestDBController {
+public:
+    void UpdateControl(TcxUpdateControlInfo* info) override
+    {
+        notices.push_back(TestDataController::Describe(info));
+        db_test::TestDBController::UpdateControl(info);
+    }
+    std::vector<std::string> notices;
+};
 
 struct DsView {
     std::vector<std::string> ids;
@@ -145,10 +158,17 @@ private:
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
     std::string CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const;
+    std::map<std::string, std::string> ShownValues() const;
+    std::string FocusIdentity(const DsView& v) const;
+    std::string CheckNotices(const DsView& after);
 
     hostlib::ObjectPtr<hostlib::TMemDataSet> ds_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
     hostlib::ObjectPtr<hostlib::TDataSource> src_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
-    hostlib::ObjectPtr<db_test::TestDBController> ctl_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    hostlib::ObjectPtr<NoticedDBController> ctl_ = hostlib::MakeObject<NoticedDBController>(nullptr);
+    // What the control showed when it was last told: each record's values
+    // by ID, and the focused row with its record.
+    std::map<std::string, std::string> noticeValues_;
+    std::string noticeFocus_ = "none";
     Model m_;
     DsView view_;
     int lock_ = 0;
@@ -539,7 +559,9 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
     case Kind::Group: {
         const auto it = std::find(m.grouping.begin(), m.grouping.end(), call.a);
         const int current = it == m.grouping.end() ? -1 : static_cast<int>(it - m.grouping.begin());
-        if (current == call.b || (current == -1 && call.b < 0)) break;
+        // A grouped item moved past the end goes last.
+        const int to = current != -1 ? std::min(call.b, static_cast<int>(m.grouping.size()) - 1) : call.b;
+        if (current == to || (current == -1 && call.b < 0)) break;
         PostPending();
         if (current != -1) m.grouping.erase(m.grouping.begin() + current);
         if (call.b >= 0) m.grouping.insert(m.grouping.begin() + std::min(call.b, static_cast<int>(m.grouping.size())), call.a);
@@ -980,8 +1002,71 @@ std::string DsSession::Check(const DsExpect& e, DsView& after)
     if (!ctl_->MultiSelect() && count != (after.focusedRow == -1 ? 0 : 1)) return "selection: " + std::to_string(count) + " selected without multiselection";
     if (ctl_->MultiSelect() && e.selectedAll == 1 && count != static_cast<int>(after.ids.size())) return "selection: not every row selected";
     if (ctl_->MultiSelect() && e.selectedAll == 0 && count != 0) return "selection: rows still selected";
+    if (std::string n = CheckNotices(after); !n.empty()) return "notice: " + n;
     lastView_ = vm;
     return {};
+}
+
+std::map<std::string, std::string> DsSession::ShownValues() const
+{
+    std::map<std::string, std::string> values;
+    for (int r = 0; r < ctl_->GetRecordCount(); ++r) {
+        std::string text;
+        for (int item = 0; item < kItems; ++item) text += DsShow(ctl_->GetValue(r, item)) + "|";
+        values[DsShow(ctl_->GetRecordId(r)) + "#" + std::to_string(r)] = text;
+    }
+    return values;
+}
+
+std::string DsSession::FocusIdentity(const DsView& v) const
+{
+    if (v.focusedRow < 0) return "none";
+    return std::to_string(v.focusedRow) + " " + v.Focused();
+}
+
+// A control learns every change it shows from a notice: changed records
+// from a data notice (an edited record's values from its update-record
+// notice), a moved focus from a focus or row notice (or a data
+// notice, which redraws every row), and the last focus notice names the
+// row the focus is on.
+std::string DsSession::CheckNotices(const DsView& after)
+{
+    std::vector<std::string> notices;
+    notices.swap(ctl_->notices);
+    const std::map<std::string, std::string> values = ShownValues();
+    const std::string focus = FocusIdentity(after);
+    std::string all;
+    bool dataAfterFocus = false;  // rows a later data notice moved are read from it
+    std::string lastFocus;
+    for (const std::string& n : notices) {
+        all += " [" + n + "]";
+        if (n.rfind("data ", 0) == 0 || n == "layout") dataAfterFocus = true;
+        if (n.rfind("focus ", 0) == 0 || n.rfind("row ", 0) == 0) {
+            lastFocus = n;
+            dataAfterFocus = false;
+        }
+    }
+    const bool anyData = std::any_of(notices.begin(), notices.end(), [](const std::string& n) { return n.rfind("data ", 0) == 0 || n == "layout"; });
+    std::string error;
+    // An update-record notice tells of its record's values.
+    bool untold = false;
+    if (values.size() != noticeValues_.size()) untold = true;
+    for (const auto& [key, text] : values) {
+        const auto was = noticeValues_.find(key);
+        if (was != noticeValues_.end() && was->second == text) continue;
+        // A record without a row shows nothing to tell of.
+        const int index = std::stoi(key.substr(key.find('#') + 1));
+        if (was != noticeValues_.end() && !std::count(after.records.begin(), after.records.end(), index)) continue;
+        const std::string told = "record " + key.substr(key.find('#') + 1);
+        if (!std::count(notices.begin(), notices.end(), told)) untold = true;
+    }
+    if (untold && !anyData) error = "the records changed without a data notice:" + all;
+    else if (focus != noticeFocus_ && lastFocus.empty() && !anyData) error = "the focus moved from " + noticeFocus_ + " to " + focus + " without a notice:" + all;
+    else if (!lastFocus.empty() && !dataAfterFocus && lastFocus.substr(lastFocus.rfind('>') + 1) != std::to_string(after.focusedRow))
+        error = "the last focus notice [" + lastFocus + "] does not name focused row " + std::to_string(after.focusedRow) + ":" + all;
+    noticeValues_ = values;
+    noticeFocus_ = focus;
+    return error;
 }
 
 Finding DsSession::Step(int step, const Call& call)
