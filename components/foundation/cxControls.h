@@ -373,7 +373,7 @@ protected:
     void DoEndDrag(hostlib::TObject* target, int x, int y) override;
     void DragOver(hostlib::TObject* source, int x, int y, hostlib::TDragState state, bool& accept) override;
     void FontChanged() override;
-    // The Part's own enter and leave take over (with the control in LParam).
+    // The control's own enter and leave messages take over (with the control in LParam).
     void MouseEnter() override {}
     void MouseLeave() override {}
 

@@ -80,7 +80,7 @@ Cell CellOfVariant(int item, const Variant& v)
     return item == kNumber ? Cell::Number(v.AsInteger()) : Cell::Text(v.AsString());
 }
 
-// An application's source as the Parts have one written: its records carry
+// An application's source as one is written for the controller: its records carry
 // an id, which is their handle and their record ID; it reports every change
 // of its record list (the controller's own and those it makes itself) with
 // DataChanged, while a changed value is the controller's to report.

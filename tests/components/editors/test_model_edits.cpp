@@ -473,7 +473,7 @@ private:
         case kShiftEnd:
         case kCtrlZ:
         case kCtrlA:
-            // Extending a caret that is a character wide: the Part leaves
+            // Extending a caret that is a character wide: the editor leaves
             // the exact selection to the inner edit.
             m_.loose = true;
             break;
@@ -558,8 +558,8 @@ private:
             if (r.Prefix(h + t)) {
                 UserText(h + t, static_cast<int>(h.size()), false);
             } else {
-                // The tail no longer fits and goes: the Part leaves where
-                // the caret stands then.
+                // The tail no longer fits and goes; where the caret stands
+                // then is left open.
                 UserText(h, static_cast<int>(h.size()), false);
                 m_.loose = true;
             }
@@ -806,7 +806,7 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
     if (text != textBefore && changes_ == 0) out << "the text changed to " << Show(text) << " without OnChange; ";
     if (text == textBefore && changes_ > 0 && !edit) out << "OnChange came though the text stayed " << Show(text) << "; ";
     if (model_.loose) {
-        // The model takes the editor's outcome where the Part leaves it open;
+        // The model takes the editor's outcome where its rules leave it open;
         // a read-only editor keeps its text whatever the key.
         const bool programs = step.op == kSetSelText || step.op == kClearSelection || step.op == kReadOnly ||
                               step.op == kMaxLength || step.op == kSetText || step.op == kUndo ||
