@@ -1286,12 +1286,13 @@ void TcxCustomTreeListControl::ControlUpdateData(TcxUpdateControlInfo* info)
 
 void TcxCustomTreeListControl::UpdateNode(TcxTreeListNode* node)
 {
-    if (!node->IsVisible()) return;
     // A closing update bracket lays every row out again anyway. A display
     // text handler may write its record while the row is laid out: that
     // write must not lay it out again (UI thread only).
+    // A hidden node has no row, but its siblings' order must hold for when
+    // they show.
     static bool updatingRow = false;
-    if (!IsLocked() && !updatingRow) {
+    if (node->IsVisible() && !IsLocked() && !updatingRow) {
         updatingRow = true;
         quelvo::sys::ScopeGuard done([] { updatingRow = false; });
         Controller()->UpdateRecord(node->RecordIndex());

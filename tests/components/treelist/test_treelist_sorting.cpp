@@ -99,6 +99,26 @@ TEST_F(SortingTest, ANodeAddedInsideAnUpdateLandsSortedAtItsEnd)
     EXPECT_EQ(sorts, 1);
 }
 
+// Rows under a collapsed node are sorted as the shown ones: expanding it
+// must not show them out of order.
+TEST_F(SortingTest, ValuesWrittenUnderACollapsedNodeSortItsChildren)
+{
+    MakeKeyed({{1, 0}, {2, 1}});
+    TcxTreeListNode* added = list->Items(0);
+    TcxTreeListNode* changed = list->Items(1);
+    MakeKeyed({{5, 10}, {7, 11}}, added);
+    MakeKeyed({{5, 20}, {7, 21}}, changed);
+    Column(0)->SetSortOrder(soAscending);
+    added->Collapse(false);
+    changed->Collapse(false);
+    Pump();
+    list->AddChild(added)->AssignValues({Variant(6), Variant(12)});
+    changed->GetItem(1)->SetValue(0, Variant(3));
+    Pump();
+    EXPECT_EQ(Keys(added), (std::vector<int>{5, 6, 7})) << "a child added, then given its values";
+    EXPECT_EQ(Keys(changed), (std::vector<int>{3, 5})) << "a child's value changed";
+}
+
 TEST_F(SortingTest, RecordsOutOfStepWithNodesSortNothing)
 {
     MakeKeyed({{3, 0}, {1, 1}});
