@@ -41,7 +41,9 @@ void TcxCustomHitTestController::ReCalculate() { ReCalculate(hitPoint_); }
 void TcxCustomHitTestController::ReCalculate(const POINT& p)
 {
     ClearState();
-    if (GetControl()->IsLocked()) return;
+    // Its rows are those of before the lock: what the last point hit lies
+    // under this one no more than anything else does.
+    if (GetControl()->IsLocked()) return ForgetHit();
     hitPoint_ = p;
     TcxCustomControlViewInfo* viewInfo = ViewInfo();
     if (viewInfo->GetState(cxvisCalculationNeeded)) viewInfo->Calculate();

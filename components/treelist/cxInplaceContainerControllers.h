@@ -123,6 +123,8 @@ public:
     virtual hostlib::TCursor GetCurrentCursor() { return hostlib::crDefault; }
     virtual void HitCodeChanged(int) {}
     virtual void HitTestItemChanged(hostlib::TObject*) {}
+    // A control that does not lay out finds nothing under a point.
+    virtual void ForgetHit() { hitTestItem_ = nullptr; }
 
     void ReCalculate();
     void ReCalculate(const POINT& p);

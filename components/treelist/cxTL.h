@@ -968,6 +968,7 @@ public:
     void DoCalculate() override;
     hostlib::TCursor GetCurrentCursor() override;
     void HitTestItemChanged(hostlib::TObject* prevItem) override;
+    void ForgetHit() override;
     virtual bool CheckHitInBands();
     virtual TcxTreeListHeaderViewInfo* GetHitTestItem();
     virtual void Update();

@@ -40,6 +40,15 @@ bool TcxTreeListHitTest::HitInItem(TcxCustomViewInfoItem* item, int code, int ma
 
 // ---- calculation -------------------------------------------------------------------------------
 
+void TcxTreeListHitTest::ForgetHit()
+{
+    TcxCustomHitTestController::ForgetHit();
+    hitBand_ = nullptr;
+    hitColumn_ = nullptr;
+    hitNode_ = nullptr;
+    hitItem_ = nullptr;
+}
+
 void TcxTreeListHitTest::DoCalculate()
 {
     if (skipCount_ > 0) {

@@ -157,6 +157,30 @@ TEST_F(HitTestTest, FourRecalculationsAfterADoubleClickKeepTheResult)
     EXPECT_EQ(HitTest()->HitColumn(), b);
 }
 
+// A list that does not lay out (frozen, or inside an update) finds nothing
+// under a point: what the last point hit (a header a press would sort by,
+// a row a press would focus) is not what lies under this one.
+TEST_F(HitTestTest, ALockedListHitsNothing)
+{
+    MakeT();
+    for (const bool frozen : {true, false}) {
+        for (const POINT before : {POINT{50, 5}, POINT{50, 25}}) {
+            SCOPED_TRACE(std::string(frozen ? "frozen" : "in an update") + (before.y == 5 ? ", a header hit" : ", a row hit"));
+            Hit(before.x, before.y);
+            ASSERT_NE(HitTest()->HitTestItem(), nullptr);
+            if (frozen) list->Freeze();
+            else list->BeginUpdate();
+            HitTest()->RecalculateOnMouseEvent(150, 60, TShiftState{});
+            EXPECT_EQ(HitTest()->HitTestItem(), nullptr);
+            EXPECT_EQ(HitTest()->HitNode(), nullptr);
+            EXPECT_EQ(HitTest()->HitColumn(), nullptr);
+            EXPECT_EQ(HitTest()->HitBand(), nullptr);
+            if (frozen) list->UnFreeze();
+            else list->EndUpdate();
+        }
+    }
+}
+
 TEST_F(HitTestTest, SizingEdgesShowTheLibrarysCursors)
 {
     MakeT();
