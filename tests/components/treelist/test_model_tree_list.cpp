@@ -43,7 +43,7 @@ enum Op {
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
-    kOpCount
+    kDeleteAboveFocus, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -51,7 +51,7 @@ const char* const kOpNames[kOpCount] = {
     "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
-    "MouseMove", "Key", "Wait", "Handler"};
+    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -59,7 +59,8 @@ const int kOpWeights[kOpCount] = {
     8, 2, 2, 3, 2, 1, 1, 1, 3,        // focus, selection, deletion of it
     2, 2, 2, 2, 2, 1, 1, 1, 2,        // brackets, sorting, showing, editor options, ShowEdit
     2, 1, 2, 5, 3, 2, 2, 4, 2,        // editing, input, waiting
-    4};                               // an application's handler
+    4,                                // an application's handler
+    2};                               // a parent above the focus, then the focus
 
 struct Step {
     Op op = kAdd;
@@ -355,6 +356,9 @@ private:
     bool Fire(HandlerKind kind);
     int FirstStayingTopNode(TcxTreeListNode* going) const;
     void SortedOrder(std::vector<int>& kids) const;
+    void JudgeSort();
+    int CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const;
+    void DoDeleteAboveFocus(const Step& s);
 
     // Checks.
     void CheckTree();
@@ -402,6 +406,10 @@ private:
     TcxDataSortOrder sortOrder_ = soNone;
     bool sortKnown_ = true;
     bool sortPoint_ = false;
+    // Nodes added: the list sorts them in once it lays out.
+    bool addedUnsorted_ = false;
+    // What a sort the list made left out of order, seen as it ended.
+    std::string sortFault_;
     // Input whose outcome the model predicts: the focus it leads to.
     std::optional<int> predictedFocus_;
     int focusBeforeInput_ = 0;
@@ -447,7 +455,8 @@ void TheRandomProgrammer::Setup(const Config& config)
     keys_.clear();
     sortOrder_ = soNone;
     sortKnown_ = true;
-    sortPoint_ = false;
+    sortPoint_ = addedUnsorted_ = false;
+    sortFault_.clear();
     predictedFocus_.reset();
     addedInUpdate_.clear();
     queued_ = false;
@@ -459,6 +468,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     Column(2)->Options()->SetEditing(false);
     list->OptionsSelection()->SetMultiSelect(config.multi);
     InstallHandlers();
+    list->OnAfterSorting = TNotifyEvent::FromFunction([this](TObject*) { JudgeSort(); });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
         if (deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
         deletedByHandler_.clear();
@@ -479,6 +489,7 @@ void TheRandomProgrammer::Teardown()
     list->OnDeletion = {};
     list->OnEditValueChanged = {};
     list->OnDblClick = {};
+    list->OnAfterSorting = {};
     form->Free();
     form = nullptr;
     list = nullptr;
@@ -559,6 +570,7 @@ void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
     const int id = model_.nextId;
     void* data = DataOf(id);
     if (updates_ > 0) addedInUpdate_.insert(id);
+    addedUnsorted_ = true;
     const int parentOfRelative = relative ? model_.At(relative).parent : 0;
     switch (s.op) {
     case kAdd:
@@ -707,6 +719,32 @@ void TheRandomProgrammer::DoFocus(int id)
         FocusChangedTo(id);
     }
     list->SetFocusedNode(node);
+}
+
+// Inside an update, a node with children shown above the focused node goes,
+// then the focused node: the focus passes to the row at its place as the
+// rows were before either went.
+void TheRandomProgrammer::DoDeleteAboveFocus(const Step& s)
+{
+    const int focus = model_.focus;
+    if (!focus || !model_.Visible(focus) || frozen_ > 0) return;
+    std::vector<int> above;
+    for (int id : model_.VisibleOrder()) {
+        if (id == focus) break;
+        if (!model_.At(id).kids.empty() && !model_.Below(focus, id)) above.push_back(id);
+    }
+    if (above.empty()) return;
+    const int parent = above[static_cast<std::size_t>(s.a) % above.size()];
+    const bool ownBracket = updates_ == 0;
+    if (ownBracket) Do(Step{kBeginUpdate, 0, 0, 0});
+    if (!model_.Expanded(parent) && s.b % 2 == 0 && model_.Visible(parent)) {
+        Note("#" + std::to_string(parent) + "->Expand(false)");
+        model_.SetOpen(parent, true, false);
+        Real(parent)->Expand(false);
+    }
+    if (model_.Has(parent)) DoDelete(parent);
+    if (model_.Has(focus) && model_.focus == focus) DoDelete(focus);
+    if (ownBracket) Do(Step{kEndUpdate, 0, 0, 0});
 }
 
 void TheRandomProgrammer::DoDeleteSelection()
@@ -901,6 +939,7 @@ void TheRandomProgrammer::Do(const Step& s)
         armed_ = s.a % kHandlerKinds;
         Note(std::string("arm: ") + kHandlerNames[armed_]);
         return;
+    case kDeleteAboveFocus: return DoDeleteAboveFocus(s);
     default: return Input(s);
     }
 }
@@ -1221,6 +1260,10 @@ void TheRandomProgrammer::BracketClosed()
 
 void TheRandomProgrammer::Check(const Step& step)
 {
+    if (!sortFault_.empty()) Fail("sort", sortFault_);
+    // Nodes added are sorted in with the rest once the list lays out.
+    if (!sortKnown_ || sortOrder_ == soNone) addedUnsorted_ = false;
+    if (addedUnsorted_ && Live() && !queued_) addedUnsorted_ = false, sortPoint_ = true;
     if (!IsInput(step.op)) Settle();
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
@@ -1243,6 +1286,42 @@ void TheRandomProgrammer::SortedOrder(std::vector<int>& kids) const
         if (ka != kb) return down ? kb < ka : ka < kb;
         return a < b;
     });
+}
+
+// Every sort the list makes, judged as it ends: each sibling list in the
+// order of the sorted columns' values, ties in the order the nodes were
+// made (the ids').
+int TheRandomProgrammer::CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const
+{
+    for (int i = 0; i < list->GetSortedColumnCount(); ++i) {
+        TcxTreeListColumn* column = list->GetSortedColumn(i);
+        const int index = column->ItemIndex();
+        int result = 0;
+        if (column == Column(2)) {
+            const int va = a->GetValue(index).AsInteger(), vb = b->GetValue(index).AsInteger();
+            result = va < vb ? -1 : va > vb ? 1 : 0;
+        } else {
+            result = VarToStr(a->GetValue(index)).compare(VarToStr(b->GetValue(index)));
+        }
+        if (result != 0) return (result < 0) == (column->SortOrder() != soDescending) ? -1 : 1;
+    }
+    return IdOf(a) < IdOf(b) ? -1 : IdOf(a) > IdOf(b) ? 1 : 0;
+}
+
+void TheRandomProgrammer::JudgeSort()
+{
+    if (!sortFault_.empty() || list->GetSortedColumnCount() == 0) return;
+    std::map<TcxTreeListNode*, TcxTreeListNode*> lastOf;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+        if (node->IsDeleting()) continue;
+        TcxTreeListNode*& last = lastOf[node->Parent()];
+        if (last && CompareRows(last, node) > 0) {
+            sortFault_ = "a sort left #" + std::to_string(IdOf(last)) + " (" + VarToStr(last->GetValue(0)) +
+                         ") before #" + std::to_string(IdOf(node)) + " (" + VarToStr(node->GetValue(0)) + ")";
+            return;
+        }
+        last = node;
+    }
 }
 
 // The rows the list shows and its focus, and where the model waits to put it.
