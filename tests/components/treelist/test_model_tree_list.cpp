@@ -1095,6 +1095,14 @@ void TheRandomProgrammer::Input(const Step& s)
         Note("key " + std::to_string(key) + (modifier ? " with " + std::to_string(modifier) : ""));
         // A frozen list answers keys by the rows it last laid out.
         if (!editing && armed_ < 0 && frozen_ == 0) predictedFocus_ = PredictKey(key, modifier);
+        // The numpad's +, - and * open, close and open all below the
+        // focused node, which keeps the focus (an editor takes them as text).
+        const bool expandKey = key == VK_ADD || key == VK_SUBTRACT || key == VK_MULTIPLY;
+        if (expandKey && (!editing || modifier == VK_CONTROL) && armed_ < 0 && frozen_ == 0 && model_.focus &&
+            model_.Visible(model_.focus)) {
+            predictedFocus_ = model_.focus;
+            model_.SetOpen(model_.focus, key != VK_SUBTRACT, key == VK_MULTIPLY);
+        }
         if (modifier) Screen().KeyDown(modifier);
         Screen().PressKey(key);
         if (modifier) Screen().KeyUp(modifier);
@@ -1106,7 +1114,15 @@ void TheRandomProgrammer::Input(const Step& s)
     if (!found) return;
     const POINT at = list->ClientToScreen(p);
     Note(std::string(kOpNames[s.op]) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
-    // A click on the headers may sort by any column.
+    // A click on the headers may sort by any column. A plain left click in
+    // the middle of a header sorts by that column alone, the other way
+    // round when it was ascending; the rows keep their focus.
+    std::optional<std::pair<int, TcxDataSortOrder>> headerSort;
+    if (s.b % 5 == 0 && s.op == kClick && s.c % 2 == 0 && s.c % 6 < 3 && frozen_ == 0 && armed_ < 0 && !editing) {
+        TcxTreeListColumn* column = Column(s.c % 3);
+        headerSort.emplace(s.c % 3, column->SortOrder() == soAscending ? soDescending : soAscending);
+        predictedFocus_ = model_.focus;
+    }
     if (s.b % 5 == 0 && s.op != kMouseMove) sortKnown_ = false;
     // A plain left click in the middle of a row's cells focuses its node
     // (rows of deep nodes are mostly indent, left out).
@@ -1137,6 +1153,16 @@ void TheRandomProgrammer::Input(const Step& s)
     }
     Pump();
     deletedByHandler_.clear();
+    if (headerSort) {
+        for (int i = 0; i < 3; ++i) {
+            const TcxDataSortOrder want = i == headerSort->first ? headerSort->second : soNone;
+            if (Column(i)->SortOrder() != want)
+                Fail("sort", "a click on header " + std::to_string(headerSort->first) + " left column " +
+                                 std::to_string(i) + " sorted " + std::to_string(Column(i)->SortOrder()) + ", not " +
+                                 std::to_string(want));
+        }
+        if (headerSort->first == 0) sortKnown_ = sortPoint_ = true, sortOrder_ = headerSort->second;
+    }
     Adopt();
 }
 
