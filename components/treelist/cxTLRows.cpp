@@ -379,6 +379,7 @@ void TcxTreeListNodeViewInfo::DoCalculateAutoHeights()
         }
     }
     if (CellsMaxHeightCount == 0) CellsMaxHeightCount = 1;
+    CellsMaxHeight = TcxTreeListViewInfo::DeviceEvenHeight(CellsMaxHeight);
 }
 
 void TcxTreeListNodeViewInfo::UpdateContentRects()

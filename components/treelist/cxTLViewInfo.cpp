@@ -9,6 +9,7 @@
 
 #include "components/foundation/cxGeometry.h"
 #include "components/treelist/cxTL.h"
+#include "platform/graphics/surface.h"
 #include "platform/system/scope_guard.h"
 
 using namespace hostlib;
@@ -109,7 +110,13 @@ int TcxTreeListViewInfo::GetFooterOffset() const
 
 int TcxTreeListViewInfo::GetDefaultHeight() const
 {
-    return GetTreeList()->IsDefaultRowHeightAssigned() ? GetTreeList()->DefaultRowHeight() : DefaultEditHeight();
+    return DeviceEvenHeight(GetTreeList()->IsDefaultRowHeightAssigned() ? GetTreeList()->DefaultRowHeight()
+                                                                         : DefaultEditHeight());
+}
+
+int TcxTreeListViewInfo::DeviceEvenHeight(int height)
+{
+    return quelvo::gfx::DeviceMap{quelvo::gfx::OffscreenQuarters()}.Even(height);
 }
 
 TcxTreeListBandViewInfo* TcxTreeListViewInfo::GetVisibleBand(int index) const

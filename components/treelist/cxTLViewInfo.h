@@ -721,6 +721,10 @@ public:
     int GetFooterOffset() const;
     int GetCellsHeight() const { return GetFooterOffset() - GetCellsOffset(); }
     int GetDefaultHeight() const;
+    // A row height the display shows as one whole number of its pixels
+    // wherever the row starts: at a fractional scale rows of another height
+    // alternate in height and their grid lines in width.
+    static int DeviceEvenHeight(int height);
     TcxTreeListBandViewInfo* GetBand(int index) const { return bands_.at(static_cast<std::size_t>(index)); }
     TcxTreeListBandViewInfo* GetVisibleBand(int index) const;
     int GetVisibleBandCount() const;

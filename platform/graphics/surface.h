@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <numeric>
 #include <vector>
 
 namespace quelvo::gfx {
@@ -44,6 +45,12 @@ struct DeviceMap {
         return offset <= 0 ? first : (first + offset > last ? last : first + offset);
     }
     bool Identity() const { return quarters == 4; }
+    // The shortest length of ours that is a whole number of device pixels:
+    // a length of a multiple of it covers the same device pixels wherever
+    // it starts (1 at whole factors, 2 at 150 %, 4 at 125 %).
+    int Period() const { return 4 / std::gcd(quarters, 4); }
+    // A length rounded up to a multiple of the period.
+    int Even(int length) const { return (length + Period() - 1) / Period() * Period(); }
 };
 
 class Surface {

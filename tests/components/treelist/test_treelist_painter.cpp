@@ -13,6 +13,8 @@
 #include "components/editors/cxTextEdit.h"
 #include "components/foundation/cxUltraFlatLookAndFeelPainters.h"
 #include "components/treelist/cxTLPainter.h"
+#include "platform/graphics/surface.h"
+#include "platform/system/scope_guard.h"
 #include "tests/components/treelist/tree_list_layout_fixture.h"
 
 using namespace hostlib;
@@ -269,6 +271,59 @@ TEST_F(PainterTest, GridLines)
     Repaint();
     EXPECT_EQ(CountIn(RECT{15, 36, 180, 37}, red), 165);
     EXPECT_EQ(CountIn(RECT{0, 36, 15, 37}, red), 0);
+}
+
+// On a display at a fractional scale each of our pixels is a block of one
+// or two of the display's: the list painted into a bitmap keeps a picture
+// at that resolution, whose column through cell B shows every row's grid
+// line one width and every row one pitch.
+TEST_F(PainterTest, GridLinesOfOneWidthAndRowsOfOnePitchAtEveryScale)
+{
+    struct Case {
+        int quarters, rowHeight;
+    };
+    for (const Case c : {Case{4, 19}, Case{6, 19}, Case{6, 20}, Case{8, 19}, Case{5, 19}}) {
+        const std::string label = std::to_string(c.quarters * 25) + " %, rows " + std::to_string(c.rowHeight);
+        quelvo::gfx::SetOffscreenQuarters(c.quarters);
+        quelvo::sys::ScopeGuard restore([] { quelvo::gfx::SetOffscreenQuarters(4); });
+        MakeColoured();
+        list->OptionsView()->SetGridLineColor(kRed);
+        list->OptionsView()->SetGridLines(tlglHorz);
+        list->SetDefaultRowHeight(c.rowHeight);
+        for (int i = 0; i < 5; ++i) AddRow(nullptr, {"M" + std::to_string(i), "m"});
+        Pump();
+        ObjectPtr<TBitmap> bitmap(CreateObject<TBitmap>());
+        bitmap->SetSize(list->Width(), list->Height());
+        list->PaintTo(bitmap->Canvas()->Handle(), 0, 0);
+        const quelvo::gfx::Surface* surface = quelvo::gfx::SurfaceOfBitmap(bitmap->Handle());
+        ASSERT_NE(surface, nullptr) << label;
+        const quelvo::gfx::Surface* fine = c.quarters == 4 ? surface : surface->Fine();
+        ASSERT_NE(fine, nullptr) << label;
+        const quelvo::gfx::DeviceMap map{c.quarters};
+        const int x = map.Device(150);
+        std::set<int> widths, pitches;
+        std::string runs;
+        int lines = 0, previous = -1;
+        for (int y = 0; y < fine->Height();) {
+            if (fine->Row(y)[x] != Rgb(kRed)) {
+                ++y;
+                continue;
+            }
+            const int top = y;
+            while (y < fine->Height() && fine->Row(y)[x] == Rgb(kRed)) ++y;
+            widths.insert(y - top);
+            if (previous >= 0) pitches.insert(top - previous);
+            previous = top;
+            ++lines;
+            runs += " " + std::to_string(top) + "+" + std::to_string(y - top);
+        }
+        EXPECT_GE(lines, 8) << label << ": a line under each of the rows:" << runs;
+        EXPECT_EQ(widths.size(), 1u) << label << ":" << runs;
+        EXPECT_EQ(pitches.size(), 1u) << label << ":" << runs;
+        if (c.quarters == 4) {
+            EXPECT_EQ(*pitches.begin(), c.rowHeight) << "an unscaled row keeps its height";
+        }
+    }
 }
 
 TEST_F(PainterTest, ASecondHeaderLineLiftsTheRowsGridLine)

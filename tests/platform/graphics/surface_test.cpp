@@ -16,6 +16,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,33 @@ TEST(FineSurfaceTest, DevicePixelsOfOurPixelsMeetWithoutGapsAtEveryFactor)
     }
     EXPECT_EQ(DeviceMap{8}.Device(RECT{1, 2, 3, 4}).right, 6);
     EXPECT_EQ(DeviceMap{6}.Device(3), 5) << "halves round up";
+}
+
+// Rows of an even length keep one device height, and the one-pixel line
+// ending each keeps one width, wherever the rows start.
+TEST(FineSurfaceTest, LengthsOfAMultipleOfThePeriodCoverOneDeviceLengthWhereverTheyStart)
+{
+    struct Case {
+        int quarters, period;
+    };
+    for (const Case c : {Case{4, 1}, Case{5, 4}, Case{6, 2}, Case{7, 4}, Case{8, 1}, Case{10, 2}, Case{12, 1}}) {
+        SCOPED_TRACE(c.quarters);
+        const DeviceMap m{c.quarters};
+        EXPECT_EQ(m.Period(), c.period);
+        for (const int length : {1, 16, 17, 18}) {
+            const int even = m.Even(length);
+            EXPECT_GE(even, length);
+            EXPECT_LT(even - length, c.period);
+            EXPECT_EQ(even % c.period, 0);
+            std::set<int> rows, lines;
+            for (int top = -3; top < 40; top += even) {
+                rows.insert(m.Device(top + even) - m.Device(top));
+                lines.insert(m.Device(top + even) - m.Device(top + even - 1));
+            }
+            EXPECT_EQ(rows.size(), 1u) << length;
+            EXPECT_EQ(lines.size(), 1u) << length;
+        }
+    }
 }
 
 TEST(FineSurfaceTest, FillsLinesAndPixelsCoverTheBlocksOfTheirPixels)
