@@ -142,6 +142,7 @@ public:
     void ModeSetDisplayText(const std::string& text) override;
     int ModeSelStart() override { return InnerTextEdit()->GetSelStart(); }
     int ModeSelLength() override { return InnerTextEdit()->GetSelLength(); }
+    int ModeCursorPos() override { return CursorPos(); }
     void ModeSetSelStart(int value) override { InnerTextEdit()->SetSelStart(value); }
     void ModeSetSelLength(int value) override { InnerTextEdit()->SetSelLength(value); }
     std::string ModePreparedDisplayText() override;
@@ -181,7 +182,7 @@ private:
     bool DeleteKeyDown(hostlib::TShiftState shift);
     void ApplyMaskChanges(bool kindChanged, bool maskChanged, bool caseChanged);
     void ReplaceMode(bool kindChanged);
-    void SetSelectionDirectly(int start, int length);
+    void SetSelectionDirectly(int start, int length, int caret);
     void SendToInner(UINT message, WPARAM wParam);
     // The mode's answer for a typed character: the inner edit types it
     // (key is then its last byte) or the key is dropped.

@@ -448,6 +448,7 @@ void TcxCustomMaskEdit::ApplyMaskChanges(bool kindChanged, bool maskChanged, boo
     const bool allocated = HandleAllocated();
     const int selStart = allocated ? ModeSelStart() : 0;
     const int selLength = allocated ? ModeSelLength() : 0;
+    const int caret = allocated ? ModeCursorPos() : 0;
     if (maskChanged)
         ReplaceMode(kindChanged);
     if ((maskChanged || caseChanged) && IsMasked())
@@ -455,7 +456,7 @@ void TcxCustomMaskEdit::ApplyMaskChanges(bool kindChanged, bool maskChanged, boo
     else if (maskChanged && mode_->GetMaskKind() == emkStandard && selLength == 1 && allocated)
         ModeSetSelLength(0);
     else if (allocated && !maskChanged) // survives an echo-mode change
-        SetSelectionDirectly(selStart, selLength);
+        SetSelectionDirectly(selStart, selLength, caret);
     if (IsMasked() && !GetEditValue().IsNull())
         mode_->UpdateEditValue();
 }
@@ -477,8 +478,15 @@ void TcxCustomMaskEdit::ReplaceMode(bool kindChanged)
         properties->SetMaxLength(0);
 }
 
-void TcxCustomMaskEdit::SetSelectionDirectly(int start, int length)
+// The caret goes back to its own end of the selection: Shift with an arrow
+// goes on from there, and a regular-expression mode reads its place there.
+void TcxCustomMaskEdit::SetSelectionDirectly(int start, int length, int caret)
 {
     ModeSetSelStart(start);
     ModeSetSelLength(length);
+    if (length <= 0 || caret != start || ModeSelLength() != length)
+        return;
+    const std::string text = ModeText();
+    SendMessageA(InnerEdit()->GetControl()->Handle(), EM_SETSEL, TextByteOffset(text, start + length),
+                 static_cast<LPARAM>(TextByteOffset(text, start)));
 }

@@ -375,7 +375,9 @@ void TcxMaskEditRegExprMode::CursorCorrection()
     ResetState();
     head_.clear();
     tail_ = TextChars();
-    MoveCaretTo(SelStart());
+    // Head ends at the caret, the moving end of the selection: Shift with
+    // an arrow moves it from there, and a selection lies on either side.
+    MoveCaretTo(CursorPos());
 }
 
 void TcxMaskEditRegExprMode::MoveCaretTo(int position)

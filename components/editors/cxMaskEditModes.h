@@ -65,6 +65,8 @@ public:
     virtual void ModeSetDisplayText(const std::string& text) = 0;
     virtual int ModeSelStart() = 0;
     virtual int ModeSelLength() = 0;
+    // The moving end of the selection, where Shift with an arrow acts.
+    virtual int ModeCursorPos() = 0;
     virtual void ModeSetSelStart(int value) = 0;
     virtual void ModeSetSelLength(int value) = 0;
     // The edit value as display text for the editor's focus state.
@@ -137,6 +139,7 @@ protected:
     void SendChar(char32_t ch);
     int SelStart() const { return edit_->ModeSelStart(); }
     int SelLength() const { return edit_->ModeSelLength(); }
+    int CursorPos() const { return edit_->ModeCursorPos(); }
     void SetEditMaskText(const TcxEditMask& mask) { editMask_ = mask; }
     void SetNeedUpdateEditValue(bool value) { needUpdateEditValue_ = value; }
 

@@ -2,6 +2,7 @@
 // into each mask kind, the clipboard, what shows focused and unfocused, the
 // value, validation of incomplete texts, and property changes reaching the
 // editor's mode.
+#include <functional>
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <string>
@@ -318,6 +319,52 @@ TEST_F(MaskEditTest, AKeyAfterSelectAllActsOnTheWholeText)
     EXPECT_EQ(Shown(edit), "b");
     Key(VK_ESCAPE);
     Pump();
+}
+
+// A selection a program made ends at its caret: Shift with an arrow moves
+// that end, and the next key is judged against the text before the new
+// selection, not before the program's start.
+TEST_F(MaskEditTest, ShiftArrowsMoveTheCaretEndOfAProgramsSelection)
+{
+    TcxMaskEdit* edit = NewEdit(emkRegExpr, "[ab]+-\\d\\d");
+    Focus(edit);
+    Play("aaa-10");
+    edit->SetSelStart(4);
+    edit->SetSelLength(2);
+    KeyWith(VK_SHIFT, VK_LEFT);
+    EXPECT_EQ(edit->SelStart(), 4);
+    EXPECT_EQ(edit->SelLength(), 1);
+    Play("a");
+    EXPECT_EQ(Shown(edit), "aaa-10");
+    Play("7");
+    EXPECT_EQ(Shown(edit), "aaa-70");
+    Key(VK_ESCAPE);
+    Pump();
+}
+
+// A changed option keeps the selection with its caret at the end the user
+// left it: Shift with an arrow goes on from there.
+TEST_F(MaskEditTest, AChangedOptionKeepsTheCaretEndOfTheSelection)
+{
+    const std::function<void(TcxMaskEditProperties*)> changes[] = {
+        [](TcxMaskEditProperties* p) { p->SetReadOnly(true); },
+        [](TcxMaskEditProperties* p) { p->SetMaxLength(6); },
+    };
+    for (const auto& change : changes) {
+        TcxMaskEdit* edit = NewEdit(emkRegExpr, "[ab]+-\\d\\d");
+        Focus(edit);
+        Play("ab-");
+        KeyWith(VK_SHIFT, VK_LEFT);
+        change(edit->Properties());
+        Pump();
+        EXPECT_EQ(edit->CursorPos(), 2);
+        KeyWith(VK_SHIFT, VK_LEFT);
+        EXPECT_EQ(edit->SelStart(), 1);
+        EXPECT_EQ(edit->SelLength(), 2);
+        edit->Properties()->SetReadOnly(false);
+        Key(VK_ESCAPE);
+        Pump();
+    }
 }
 
 TEST_F(MaskEditTest, CuttingCopiesAndBlanksTheSelection)

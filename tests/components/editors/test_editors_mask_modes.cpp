@@ -103,6 +103,7 @@ public:
     }
     int ModeSelStart() override { return std::min(anchor_, caret_); }
     int ModeSelLength() override { return std::abs(caret_ - anchor_); }
+    int ModeCursorPos() override { return caret_; }
     void ModeSetSelStart(int value) override { anchor_ = caret_ = Clamp(value); }
     void ModeSetSelLength(int value) override
     {
