@@ -272,10 +272,12 @@ void TComponent::Cleanup()
         freeNotifies_.pop_back();
         auto& theirs = other->freeNotifies_;
         theirs.erase(std::remove(theirs.begin(), theirs.end(), this), theirs.end());
-        other->Notification(this, opRemove);
+        // Runs from the destructor too: a raising Notification (an
+        // application's override) is reported and the others still hear.
+        DestroyStep(this, [&] { other->Notification(this, opRemove); });
     }
     DestroyComponents();
-    if (owner_) owner_->RemoveComponent(this);
+    if (owner_) DestroyStep(this, [&] { owner_->RemoveComponent(this); });
 }
 
 }  // namespace hostlib

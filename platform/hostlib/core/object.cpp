@@ -1,5 +1,7 @@
 #include "platform/hostlib/core/object.h"
 
+#include <cstdio>
+#include <exception>
 #include <map>
 
 #include "platform/hostlib/core/exceptions.h"
@@ -76,13 +78,48 @@ TClass TObject::StaticClass()
     return &info;
 }
 
-void TObject::Free()
+void TObject::Free() noexcept
 {
     if (destroyCalled_) return;  // a second Free of the same object is a no-op until delete
     destroyCalled_ = true;
-    BeforeDestruction();
-    Destroy();
+    // A chain that raised part-way has done what it could: the members'
+    // own destructors release the rest.
+    DestroyStep(this, [this] { BeforeDestruction(); });
+    DestroyStep(this, [this] { Destroy(); });
     delete this;
+}
+
+namespace {
+TApplicationExceptionHandler& ApplicationHandler()
+{
+    static TApplicationExceptionHandler handler;
+    return handler;
+}
+}  // namespace
+
+void SetApplicationHandleException(TApplicationExceptionHandler handler)
+{
+    ApplicationHandler() = std::move(handler);
+}
+
+void ApplicationHandleException(TObject* sender) noexcept
+{
+    if (!std::current_exception()) return;
+    try {
+        if (const auto& handler = ApplicationHandler(); handler && handler(sender)) return;
+        try {
+            throw;
+        } catch (const EAbort&) {
+        } catch (const Exception& e) {
+            std::fprintf(stderr, "%s: %s\n", e.ClassName(), e.Message().c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "Exception: %s\n", e.what());
+        } catch (...) {
+            std::fputs("Unknown exception\n", stderr);
+        }
+    } catch (...) {
+        // The report itself failed; there is nobody left to tell.
+    }
 }
 
 // ---- class registry ---------------------------------------------------------------

@@ -87,8 +87,10 @@ public:
     virtual void AfterConstruction() {}
     virtual void BeforeDestruction() {}
     // BeforeDestruction, the Destroy chain, then delete. Safe on nullptr
-    // through FreeAndNil / ObjectPtr.
-    void Free();
+    // through FreeAndNil / ObjectPtr. Never raises: it runs from destructors
+    // (ObjectPtr, owners freeing children), so what a step raises is
+    // reported (ApplicationHandleException) and the object still goes.
+    void Free() noexcept;
     bool Destroyed() const { return destroyCalled_; }
 
 protected:
@@ -99,9 +101,32 @@ private:
     bool destroyCalled_ = false;
 };
 
+// An exception no caller can take, one raised while an object is being
+// destroyed, goes to the application's handler as the message loop's do:
+// the visual layer installs its Application's HandleException here; with
+// none installed the message goes to standard error. Call from a catch
+// block; sender is the object whose destruction raised. A handler returns
+// false when it cannot take the exception.
+using TApplicationExceptionHandler = std::function<bool(TObject* sender)>;
+void SetApplicationHandleException(TApplicationExceptionHandler handler);
+void ApplicationHandleException(TObject* sender) noexcept;
+
+// Runs one step of a destruction (an unbind, a notice, an application's
+// handler): a step that raises is reported and the destruction goes on, so
+// every child is still freed and every link detached.
+template <class F>
+void DestroyStep(TObject* sender, F&& step) noexcept
+{
+    try {
+        std::forward<F>(step)();
+    } catch (...) {
+        ApplicationHandleException(sender);
+    }
+}
+
 // Frees an object through its destruction chain.
 struct FreeDeleter {
-    void operator()(TObject* object) const
+    void operator()(TObject* object) const noexcept
     {
         if (object) object->Free();
     }

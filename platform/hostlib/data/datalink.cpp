@@ -123,8 +123,9 @@ void TDataSource::Notification(TComponent* component, TOperation operation)
 
 void TDataSource::Destroy()
 {
-    for (TDataLink* link : links_.Snapshot()) link->SetDataSource(nullptr);
-    SetDataSet(nullptr);
+    // Each link hears of the end even when another link's handler raises.
+    for (TDataLink* link : links_.Snapshot()) DestroyStep(this, [&] { link->SetDataSource(nullptr); });
+    DestroyStep(this, [&] { SetDataSet(nullptr); });
     TComponent::Destroy();
 }
 

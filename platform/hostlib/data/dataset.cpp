@@ -139,10 +139,11 @@ void TDataSet::Destroy()
 {
     if (Active()) {
         buffer_.clear();
-        SetState(dsInactive);
+        // The state change reaches the application's handlers.
+        DestroyStep(this, [&] { SetState(dsInactive); });
         CloseCursor();
     }
-    for (TDataSource* source : dataSources_.Snapshot()) source->SetDataSet(nullptr);
+    for (TDataSource* source : dataSources_.Snapshot()) DestroyStep(this, [&] { source->SetDataSet(nullptr); });
     while (!fields_.empty()) fields_.back()->SetDataSet(nullptr);
     TComponent::Destroy();
 }

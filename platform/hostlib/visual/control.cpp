@@ -292,7 +292,9 @@ void TControl::Destroy()
     if (detail::gCaptureControl == this) SetCaptureControl(nullptr);
     if (Application) Application->ControlDestroyed(this);
     EndDragFor(this);
-    if (parent_) parent_->RemoveControl(this);
+    // Realigning the parent may reach its application's handlers.
+    if (parent_) DestroyStep(this, [&] { parent_->RemoveControl(this); });
+    if (parent_) parent_->ForgetControl(this);
     actionLink_.reset();
     font_.reset();
     constraints_.reset();

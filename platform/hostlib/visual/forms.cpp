@@ -39,6 +39,12 @@ void InitVisualLibrary()
     if (!Mouse) Mouse = CreateObject<TMouse>();
     if (!Screen) Screen = CreateObject<TScreen>(nullptr);
     if (!Application) Application = CreateObject<TApplication>(nullptr);
+    // What a destruction raises is shown as the message loop shows its own.
+    SetApplicationHandleException([](TObject* sender) {
+        if (!Application) return false;
+        Application->HandleException(sender);
+        return true;
+    });
 }
 
 void DoneVisualLibrary()
@@ -47,6 +53,7 @@ void DoneVisualLibrary()
         Application->Free();
         Application = nullptr;
     }
+    SetApplicationHandleException(nullptr);
     if (Screen) {
         Screen->Free();
         Screen = nullptr;
@@ -195,7 +202,7 @@ void TCustomForm::AfterConstruction()
 void TCustomForm::BeforeDestruction()
 {
     TWinControl::BeforeDestruction();
-    OnDestroy(this);
+    DestroyStep(this, [&] { OnDestroy(this); });
 }
 
 void TCustomForm::DestroyWnd()

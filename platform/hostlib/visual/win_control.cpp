@@ -113,13 +113,15 @@ void TWinControl::BrushColorFromControl()
 
 void TWinControl::Destroy()
 {
-    MoveFocusAway();
+    // Moving the focus runs the application's exit handlers.
+    DestroyStep(this, [&] { MoveFocusAway(); });
     if (handle_) DestroyHandle();
     // Child controls go with their parent whoever owns them; freeing
     // takes them off their owner's list.
     while (!controls_.empty()) {
         TControl* c = controls_.back();
-        RemoveControl(c);
+        DestroyStep(this, [&] { RemoveControl(c); });
+        ForgetControl(c);
         c->Free();
     }
     brush_.reset();
@@ -592,6 +594,14 @@ void TWinControl::RemoveControl(TControl* control)
         if (control->Align() != alNone) Realign();
         Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 0);
     }
+}
+
+void TWinControl::ForgetControl(TControl* control) noexcept
+{
+    if (control->parent_ != this) return;
+    std::erase(controls_, control);
+    std::erase(tabList_, control);
+    control->parent_ = nullptr;
 }
 
 bool TWinControl::ContainsControl(TControl* control) const

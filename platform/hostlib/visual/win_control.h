@@ -172,6 +172,9 @@ protected:
 
 private:
     friend class TControl;
+    // Takes a control off the lists RemoveControl left it on when a handler
+    // raised part-way: a control being freed is never left behind.
+    void ForgetControl(TControl* control) noexcept;
     friend LRESULT HostWindowProc(HWND, UINT, WPARAM, LPARAM);
     void WMPaint(TMessage& m);
     void WMEraseBkgnd(TMessage& m);

@@ -1037,3 +1037,30 @@ TEST_F(Forms, OwnerDrawnMenuItemsAreMeasuredAndDrawn)
 }
 
 }  // namespace
+
+// A closing window whose OnDestroy raises, freed from its owning pointer,
+// shows the failure as the message loop shows one, and every control still
+// goes with it.
+TEST_F(Forms, AFormWhoseOnDestroyRaisesWhileItIsFreedShowsTheFailureAndGoesWhole)
+{
+    ObjectPtr<TForm> form(NewForm());
+    auto* first = Add<TTraceControl>(form.get(), "First", 10, 10, 50, 20);
+    auto* second = Add<TTraceControl>(form.get(), "Second", 10, 40, 50, 20);
+    form->Show();
+    Pump();
+    second->SetFocus();
+    Pump();
+    form->OnDestroy = TNotifyEvent::FromFunction([](TObject*) { throw Exception("destroy failed"); });
+    auto firstAlive = first->AliveToken();
+    auto secondAlive = second->AliveToken();
+    const int forms = hostlib::Screen->FormCount();
+    boxes.clear();
+    form.reset();
+    std::vector<std::string> texts;
+    for (const Box& b : boxes) texts.push_back(b.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{"destroy failed."}));
+    EXPECT_FALSE(*firstAlive);
+    EXPECT_FALSE(*secondAlive);
+    EXPECT_EQ(hostlib::Screen->FormCount(), forms - 1);
+    Pump();
+}
