@@ -122,7 +122,7 @@ void TcxCustomDataRelation::Construct(TcxCustomDataRelationList* relationList, h
 void TcxCustomDataRelation::Destroy()
 {
     if (TcxCustomDataController* detail = detailDataController_) {
-        detail->SetMasterMode(nullptr, detail->IsPattern());
+        hostlib::DestroyStep(this, [detail] { detail->SetMasterMode(nullptr, detail->IsPattern()); });
         detailDataController_ = nullptr;
     }
     if (relationList_) relationList_->RemoveItem(this);

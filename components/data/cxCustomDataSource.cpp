@@ -21,13 +21,10 @@ void TcxCustomDataSource::Destroy()
 {
     // Nothing may leave a destruction: a controller whose restructuring
     // fails (a handler of its notices raising) is detached all the same,
-    // and so are the others.
+    // and so are the others; the failure goes to the application.
     while (!providers_.empty()) {
         TcxCustomDataProvider* provider = providers_.back();
-        try {
-            provider->SetCustomDataSource(nullptr);
-        } catch (...) {
-        }
+        hostlib::DestroyStep(this, [&] { provider->SetCustomDataSource(nullptr); });
         RemoveProvider(provider);
     }
     currentProvider_ = nullptr;

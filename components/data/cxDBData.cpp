@@ -416,7 +416,7 @@ void TcxDBDataProvider::Destroy()
         other->listeners_.erase(std::remove(other->listeners_.begin(), other->listeners_.end(), this),
                                 other->listeners_.end());
     // The link must not call back into a provider being torn down.
-    if (link_) link_->SetDataSource(nullptr);
+    if (link_) hostlib::DestroyStep(this, [this] { link_->SetDataSource(nullptr); });
     link_.reset();
     TcxCustomDataProvider::Destroy();
 }
@@ -2076,7 +2076,8 @@ void TcxDBDataController::Construct(hostlib::TComponent* owner)
 void TcxDBDataController::Destroy()
 {
     destroying_ = true;
-    DBProvider().SetDataSource(nullptr);
+    // Unbinding reaches the application's handlers; the rest goes anyway.
+    hostlib::DestroyStep(this, [this] { DBProvider().SetDataSource(nullptr); });
     TcxCustomDataController::Destroy();
     modeController_.reset();
     keyField_ = nullptr; // freed with the field list

@@ -62,7 +62,7 @@ void TcxDataFilterCriteria::Destroy()
 {
     destroying_ = true;
     if (controller_) controller_->Filters().Remove(this);
-    SetActive(false);
+    hostlib::DestroyStep(this, [this] { SetActive(false); });
     TcxFilterCriteria::Destroy();
 }
 

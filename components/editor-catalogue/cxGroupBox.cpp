@@ -932,7 +932,7 @@ void TcxCustomButtonGroup::Construct(TComponent* owner)
 void TcxCustomButtonGroup::Destroy()
 {
     constructed_ = false;
-    SetButtonCount(0);
+    hostlib::DestroyStep(this, [this] { SetButtonCount(0); });
     TcxCustomGroupBox::Destroy();
 }
 

@@ -74,9 +74,11 @@ void TcxLookupGridColumn::Destroy()
 {
     TcxCustomLookupGrid* grid = Grid();
     if (grid && !grid->IsDestroying()) {
-        grid->BeginUpdate();
-        quelvo::sys::ScopeGuard end([grid] { grid->EndUpdate(); });
-        grid->RemoveColumn(this);
+        hostlib::DestroyStep(this, [this, grid] {
+            grid->BeginUpdate();
+            quelvo::sys::ScopeGuard end([grid] { grid->EndUpdate(); });
+            grid->RemoveColumn(this);
+        });
     }
     SetRepositoryItem(nullptr);
     internalItem_.reset();

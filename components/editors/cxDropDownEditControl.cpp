@@ -167,7 +167,7 @@ void TcxCustomDropDownEdit::Destroy()
     if (popupWindow_) {
         popupWindow_->OnClosed = {};
         popupWindow_->OnClosing = {};
-        popupWindow_->CloseUp(false);
+        hostlib::DestroyStep(this, [this] { popupWindow_->CloseUp(false); });
     }
     TcxCustomMaskEdit::Destroy();
     popupWindow_.reset();

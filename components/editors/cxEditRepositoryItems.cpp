@@ -57,7 +57,7 @@ void TcxEditRepositoryItem::BeforeDestruction()
     for (auto it = listeners_.rbegin(); it != listeners_.rend(); it = listeners_.rbegin()) {
         IcxEditRepositoryItemListener* listener = *it;
         listeners_.erase(std::next(it).base());
-        listener->ItemRemoved(this);
+        hostlib::DestroyStep(this, [&] { listener->ItemRemoved(this); });
         if (listeners_.empty())
             break;
     }

@@ -676,7 +676,8 @@ void TcxStyleController::Destroy()
     destruction_ = true;
     // The listeners fall back to the default controller, not to this one.
     if (cxContainerDefaultStyleController == this) cxContainerDefaultStyleController = nullptr;
-    for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->ControllerFreeNotification(this);
+    for (std::size_t i = 0; i < listeners_.size(); ++i)
+        hostlib::DestroyStep(this, [&] { listeners_[i]->ControllerFreeNotification(this); });
     if (styles_) styles_->SetOnChanged({});
     styles_.reset();
     listeners_.clear();

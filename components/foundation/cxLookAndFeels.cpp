@@ -195,7 +195,8 @@ void TcxLookAndFeel::Destroy()
         // Listeners that detach now stay in the list, so the walk is stable.
         isDestroying_ = true;
         quelvo::sys::ScopeGuard clear([this] { isDestroying_ = false; });
-        for (std::size_t i = 0; i < listeners_.size(); ++i) listeners_[i]->MasterLookAndFeelDestroying(this);
+        for (std::size_t i = 0; i < listeners_.size(); ++i)
+            hostlib::DestroyStep(this, [&] { listeners_[i]->MasterLookAndFeelDestroying(this); });
     }
     listeners_.clear();
     if (auto* master = MasterLookAndFeel()) master->RemoveChangeListener(this);

@@ -115,7 +115,7 @@ void TcxCustomStyle::Destroy()
     // No set may keep a reference to the style.
     while (!listeners_.empty()) {
         TcxCustomStyles* last = listeners_.back();
-        last->StyleRemoved(this);
+        hostlib::DestroyStep(this, [&] { last->StyleRemoved(this); });
         if (!listeners_.empty() && listeners_.back() == last) listeners_.pop_back();
     }
     SetStyleRepository(nullptr);

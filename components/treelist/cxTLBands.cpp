@@ -336,7 +336,7 @@ void TcxTreeListBand::Destroy()
 {
     TcxCustomTreeListControl* treeList = TreeList();
     const bool live = treeList && !treeList->IsDestroying();
-    if (live) SetVisible(false);
+    if (live) hostlib::DestroyStep(this, [this] { SetVisible(false); });
     caption_.reset();
     if (live) {
         auto& visible = treeList->VisibleBandList();

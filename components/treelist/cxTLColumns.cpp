@@ -397,7 +397,9 @@ void TcxTreeListColumn::Destroy()
     TcxCustomTreeListControl* treeList = TreeList();
     sortOrder_ = soNone;
     if (treeList && !treeList->IsDestroying()) {
-        treeList->ColumnSortOrderChanged(this);
+        // Re-sorting reaches the application's handlers; the column is
+        // unlinked all the same.
+        hostlib::DestroyStep(this, [&] { treeList->ColumnSortOrderChanged(this); });
         if (treeList->Controller()->FocusedItem() == this) treeList->Controller()->SetFocusedItem(nullptr);
         SetOwnerBand(nullptr);
         treeList->DoUpdateDesignerForms();

@@ -285,7 +285,7 @@ void TcxTreeListCustomizing::Construct(TPersistent* owner) { TcxOwnedInterfacedP
 
 void TcxTreeListCustomizing::Destroy()
 {
-    SetVisible(false);
+    hostlib::DestroyStep(this, [this] { SetVisible(false); });
     ReleaseControls();
     TcxOwnedInterfacedPersistent::Destroy();
 }
