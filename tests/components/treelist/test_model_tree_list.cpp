@@ -1323,11 +1323,15 @@ int TheRandomProgrammer::CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) con
         TcxTreeListColumn* column = list->GetSortedColumn(i);
         const int index = column->ItemIndex();
         int result = 0;
-        if (column == Column(2)) {
-            const int va = a->GetValue(index).AsInteger(), vb = b->GetValue(index).AsInteger();
-            result = va < vb ? -1 : va > vb ? 1 : 0;
+        const Variant va = a->GetValue(index), vb = b->GetValue(index);
+        if (va.IsNull() || vb.IsNull()) {
+            // A node added a moment ago has no values yet: Null sorts first.
+            result = va.IsNull() == vb.IsNull() ? 0 : va.IsNull() ? -1 : 1;
+        } else if (column == Column(2)) {
+            const int ia = va.AsInteger(), ib = vb.AsInteger();
+            result = ia < ib ? -1 : ia > ib ? 1 : 0;
         } else {
-            result = VarToStr(a->GetValue(index)).compare(VarToStr(b->GetValue(index)));
+            result = VarToStr(va).compare(VarToStr(vb));
         }
         if (result != 0) return (result < 0) == (column->SortOrder() != soDescending) ? -1 : 1;
     }
