@@ -14,6 +14,7 @@
 #include "platform/system/scope_guard.h"
 
 using namespace hostlib;
+using quelvo::sys::FlagScope;
 using quelvo::sys::ScopeGuard;
 
 namespace cfg = quelvo::configurator;
@@ -79,12 +80,9 @@ void TMainForm::RefreshProcessList()
     // the first tick after the list closed.
     HoldProcessSort(ProcessListDroppedDown());
     {
-        refreshing_ = true;
+        FlagScope inRefresh(refreshing_, true);
         cxTreeListProcesses->BeginUpdate();
-        ScopeGuard end([this] {
-            cxTreeListProcesses->EndUpdate();
-            refreshing_ = false;
-        });
+        ScopeGuard end([this] { cxTreeListProcesses->EndUpdate(); });
         const ProcessWatcher::ProcessList& records = cfg::Watcher().Processes();
         for (std::size_t i = 0; i < records.size(); ++i) RefreshProcessRow(records[i].get(), hideLow);
     }
