@@ -946,10 +946,12 @@ void TcxCustomDataControllerInfo::CheckFocusing()
             (level >= 0 && GetRowInfo(stored).Level != level))
             DoChangeFocusedRow(newRow, true);
     }
-    // A focus the data set's cursor moved is on the row that shows it now
-    // (the row number may be the one the focus had before).
+    // The focus's level is the level of the row that shows its record now:
+    // a focus the data set's cursor moved has none yet, and a focused group
+    // row whose record moved into a group it does not start is on the
+    // record's own row, maybe under the row number it had.
     const int row = focusingInfo_.RowIndex;
-    if (row >= 0 && row < GetRowCount() && focusingInfo_.Level == -1 && GetRowInfo(row).RecordIndex == focusingInfo_.RecordIndex)
+    if (row >= 0 && row < GetRowCount() && GetRowInfo(row).RecordIndex == focusingInfo_.RecordIndex)
         focusingInfo_.Level = GetRowInfo(row).Level;
     // A focused group row stands for its group: it follows the record that
     // comes first in it now, so that the first one leaving keeps the focus.

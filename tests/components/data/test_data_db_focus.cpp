@@ -100,5 +100,32 @@ TEST_P(DBFocus, ASortKeepsTheRowOfARecordTheApplicationAppended)
     EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, 1);
 }
 
+// The focus is on the group row the data set's record starts; the
+// application's edit then moves the record into another group, onto the
+// row number the group row had (where smart refresh does not order it
+// first there, on its own row). Collapsing another group keeps the focus
+// on that record and row kind, and the data set on its record.
+TEST_P(DBFocus, ACollapseElsewhereKeepsARecordTheApplicationMovedIntoAnotherGroup)
+{
+    controller->Groups().ChangeGrouping(n, 0);
+    Add(Variant(1), Variant("a"));
+    Add(Variant(3), Variant("b"));
+    Add(Variant(4), Variant("c"));
+    controller->Groups().FullExpand();
+    ASSERT_TRUE(controller->ChangeFocusedRowIndex(4));
+    ASSERT_EQ(controller->GetRowInfo(4).Level, 0);
+    ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+    table->Edit();
+    table->FieldByName("N")->SetValue(Variant(3));
+    table->Post();
+    ASSERT_EQ(controller->GetRowCount(), 5);
+    ASSERT_EQ(FocusedId(), 3);
+    const int level = controller->GetRowInfo(controller->GetFocusedRowIndex()).Level;
+    controller->Groups().ChangeExpanding(0, false, true);
+    EXPECT_EQ(FocusedId(), 3);
+    EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, level);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });

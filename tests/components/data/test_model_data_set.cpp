@@ -26,21 +26,15 @@ void JudgeDataSet(const dsmodel::Summary& summary)
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
-    // Seeds 1 to 100 but 12, 300 calls each, about 10 s on one core here;
-    // seeds stop at 120 s, a finding's shrinking at 20 s more, within the
-    // test's time limit. Calls whose findings wait for the library's mends
-    // are left out here (update brackets with the application's changes
-    // inside, the controller's own insertions, smart refresh), and so is
-    // seed 12: a collapse of another group moves a focus on a record row
-    // to its group row (the focus keeps a group row's level from before the
-    // data set moved). scripts/model dataset makes them all.
+    // Seeds 1 to 99, 300 calls each, about 10 s on one core here; seeds
+    // stop at 120 s, a finding's shrinking at 20 s more, within the test's
+    // time limit. Calls whose findings wait for the library's mends are
+    // left out here (update brackets with the application's changes inside,
+    // the controller's own insertions, smart refresh). scripts/model
+    // dataset makes them all.
     dsmodel::gLeftOut = {dsmodel::Kind::BeginUpdate, dsmodel::Kind::Insert, dsmodel::Kind::Append,
                          dsmodel::Kind::SmartRefresh};
-    dsmodel::Summary summary = dsmodel::RunSeeds(1, 11, 300, 60s, std::cout);
-    const dsmodel::Summary rest = dsmodel::RunSeeds(13, 88, 300, 60s, std::cout);
-    summary.seeds += rest.seeds;
-    summary.calls += rest.calls;
-    summary.findings.insert(summary.findings.end(), rest.findings.begin(), rest.findings.end());
+    const dsmodel::Summary summary = dsmodel::RunSeeds(1, 99, 300, 120s, std::cout);
     JudgeDataSet(summary);
     dsmodel::gLeftOut.clear();
 }
