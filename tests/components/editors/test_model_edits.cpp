@@ -350,8 +350,9 @@ private:
         case kClick: m_.Caret(std::clamp(s.a, 0, m_.Len())); break;
         case kDrag: m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len())); break;
         case kSetSelText:
-            // Even an empty text at a caret is set anew: nothing to undo then.
-            if (!Insert(s.s, false, false) && s.s.empty()) m_.ProgramText(m_.text);
+            // An empty text at a caret changes nothing, the user's last
+            // change stays to be undone.
+            Insert(s.s, false, false);
             break;
         case kClearSelection:
             if (sel) {
@@ -450,29 +451,52 @@ private:
         case kDelete:
             // What was selected goes blank and the caret stands at its start.
             if (m_.readOnly) break;
-            if (s.op == kBackspace && !wide) StandardCaret(PreviousPlace(p));
+            // Backspace at a bare caret with nothing editable before it
+            // deletes nothing.
+            if (s.op == kBackspace && !wide) {
+                if (m_.SelMin() == m_.SelMax() && PreviousPlace(p) == p) {
+                    StandardCaret(p);
+                    break;
+                }
+                StandardCaret(PreviousPlace(p));
+            }
             Blank(m_.SelMin(), m_.SelMax());
             StandardCaret(m_.SelMin());
             break;
         case kLeft:
-        case kRight: {
-            // A bare caret that cannot move stays bare.
-            const int to = s.op == kLeft ? PreviousPlace(p) : NextPlace(p);
-            if (wide || (m_.SelMin() == m_.SelMax() && to == p)) {
-                m_.loose = true;
-                break;
+            // A wide selection collapses to its start (back over literals
+            // when only literals follow); a bare caret with nothing editable
+            // before it stays bare.
+            if (wide) {
+                int at = p;
+                bool literalsToEnd = true;
+                for (int i = p; i < m_.Len() && literalsToEnd; ++i) literalsToEnd = k.Literal(static_cast<std::size_t>(i));
+                if (literalsToEnd)
+                    while (at > 0 && k.Literal(static_cast<std::size_t>(at))) --at;
+                StandardCaret(at);
+            } else if (PreviousPlace(p) != p) {
+                StandardCaret(PreviousPlace(p));
             }
-            StandardCaret(to);
             break;
-        }
+        case kRight:
+            // A wide selection collapses to its end, back over literals
+            // there; a caret at the end stays.
+            if (wide) {
+                int at = m_.SelMax();
+                while (at > p && k.Literal(static_cast<std::size_t>(at - 1))) --at;
+                StandardCaret(at);
+            } else if (p < m_.Len()) {
+                StandardCaret(NextPlace(p));
+            }
+            break;
         case kHome: StandardCaret(k.Literal(0) ? NextPlace(0) : 0); break;
         case kEnd: StandardCaret(m_.Len()); break;
+        case kCtrlA: m_.Select(0, m_.Len()); break;
+        case kCtrlZ: break;  // a mask's edits are not undone by key
         case kShiftLeft:
         case kShiftRight:
         case kShiftHome:
         case kShiftEnd:
-        case kCtrlZ:
-        case kCtrlA:
             // Extending a caret that is a character wide: the editor leaves
             // the exact selection to the inner edit.
             m_.loose = true;
@@ -565,8 +589,8 @@ private:
             }
             break;
         }
-        case kCtrlA:
-        case kCtrlZ: m_.loose = true; break;
+        case kCtrlA: m_.Select(0, m_.Len()); break;
+        case kCtrlZ: break;  // a mask's edits are not undone by key
         case kClick: m_.Caret(std::clamp(s.a, 0, m_.Len())); break;
         case kDrag: m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len())); break;
         case kCtrlX:
