@@ -278,8 +278,15 @@ void TcxCustomMaskEdit::DoEditKeyPress(char& key)
         return;
     if (key == 3 || key == 22 || key == 24)
         return TcxCustomTextEdit::DoEditKeyPress(key);
-    // The character of any other control key (Ctrl+Z, Ctrl+A...) is no
-    // text, even where a mask takes any character.
+    // Ctrl+A selects all, as in every text field; through SelectAll, so the
+    // mode reads the new selection at the next key.
+    if (key == 1) {
+        SelectAll();
+        key = 0;
+        return;
+    }
+    // The character of any other control key (Ctrl+Z...) is no text, even
+    // where a mask takes any character.
     if (static_cast<unsigned char>(key) < ' ' && key != '\b') {
         key = 0;
         return;

@@ -202,8 +202,8 @@ TEST_F(MaskEditTest, PastedTextAndTheValueCountCharacters)
 }
 
 // Neither a control key's character nor an empty clipboard is text: the
-// shown text and the selection stay, by key and by call, even where a mask
-// position takes any character.
+// shown text stays, by key and by call, even where a mask position takes
+// any character; so does the selection, but Ctrl+A selects all.
 TEST_F(MaskEditTest, ControlKeysAndAnEmptyClipboardChangeNothing)
 {
     struct Case {
@@ -231,10 +231,8 @@ TEST_F(MaskEditTest, ControlKeysAndAnEmptyClipboardChangeNothing)
                 edit->PasteFromClipboard();
             Pump();
             EXPECT_EQ(Shown(edit), shown);
-            if (path != 1) {
-                EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), 1);
-                EXPECT_EQ(edit->InnerTextEdit()->GetSelLength(), 1);
-            }
+            EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), path == 1 ? 0 : 1);
+            EXPECT_EQ(edit->InnerTextEdit()->GetSelLength(), path == 1 ? static_cast<int>(shown.size()) : 1);
             Key(VK_ESCAPE);
             Pump();
         }
@@ -303,22 +301,41 @@ TEST_F(MaskEditTest, KeysActAtTheCaretAfterAValueThatShowsTheSameText)
     }
 }
 
-// All of the text selected by a call after a selection by keys: the next
-// key replaces all of it, and a character the expression refuses at the
-// start changes nothing.
+// All of the text selected, by a call or by Ctrl+A, after a selection by
+// keys: the next key acts on all of it; a character the expression refuses
+// at the start changes nothing.
 TEST_F(MaskEditTest, AKeyAfterSelectAllActsOnTheWholeText)
 {
-    TcxMaskEdit* edit = NewEdit(emkRegExpr, "[ab]+-\\d\\d");
-    Focus(edit);
-    Play("a-1");
-    KeyWith(VK_SHIFT, VK_LEFT);
-    edit->SelectAll();
-    Play("9");
-    EXPECT_EQ(Shown(edit), "a-1");
-    Play("b");
-    EXPECT_EQ(Shown(edit), "b");
-    Key(VK_ESCAPE);
-    Pump();
+    struct Case {
+        TcxEditMaskKind kind;
+        const char* mask;
+        const char* typed;
+        const char* keys;
+        const char* shown;
+    };
+    const Case cases[] = {{emkRegExpr, "[ab]+-\\d\\d", "a-1", "9", "a-1"},
+                          {emkRegExpr, "[ab]+-\\d\\d", "a-1", "9b", "b"},
+                          {emkStandard, "LL-00", "ab1", "\b", "__-__"}};
+    for (const Case& c : cases) {
+        for (const bool byKey : {false, true}) {
+            SCOPED_TRACE(std::string(c.mask) + " " + c.keys + (byKey ? " after Ctrl+A" : " after SelectAll"));
+            TcxMaskEdit* edit = NewEdit(c.kind, c.mask);
+            Focus(edit);
+            Play(c.typed);
+            KeyWith(VK_SHIFT, VK_LEFT);
+            if (byKey)
+                KeyWith(VK_CONTROL, 'A');
+            else
+                edit->SelectAll();
+            Pump();
+            EXPECT_EQ(edit->InnerTextEdit()->GetSelStart(), 0);
+            EXPECT_EQ(edit->InnerTextEdit()->GetSelLength(), static_cast<int>(Shown(edit).size()));
+            Play(c.keys);
+            EXPECT_EQ(Shown(edit), c.shown);
+            Key(VK_ESCAPE);
+            Pump();
+        }
+    }
 }
 
 // A selection a program made ends at its caret: Shift with an arrow moves
