@@ -252,10 +252,14 @@ private:
         m_.Select(0, m_.Len());
     }
     // Answers whether the text changed: a program setting the text the
-    // editor already shows changes nothing, the selection included.
+    // editor already shows changes nothing, the selection included, but
+    // the value is the program's now, not the user's change.
     bool ProgramSetText(const std::string& shown)
     {
-        if (shown == m_.text) return false;
+        if (shown == m_.text) {
+            m_.userChanged = false;
+            return false;
+        }
         m_.ProgramText(shown);
         m_.Caret(0);
         return true;
@@ -350,9 +354,14 @@ private:
         case kClick: m_.Caret(std::clamp(s.a, 0, m_.Len())); break;
         case kDrag: m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len())); break;
         case kSetSelText:
-            // An empty text at a caret changes nothing, the user's last
-            // change stays to be undone.
-            Insert(s.s, false, false);
+            // An empty text at a caret changes nothing the system's edit
+            // could undo, but it is still a program's text: the editor's
+            // own Undo has no change of the user's to take back, and the
+            // caret set anew ends a run of typing.
+            if (!Insert(s.s, false, false) && s.s.empty()) {
+                m_.userChanged = false;
+                m_.Caret(m_.SelMin());
+            }
             break;
         case kClearSelection:
             if (sel) {
