@@ -310,11 +310,11 @@ private:
     {
         if (Common(s) || FreeCaret(s)) return;
         const bool sel = m_.SelMin() != m_.SelMax();
-        // A text a program made longer than the limit: what an insertion
-        // keeps of the selection is the system edit's business; the text
-        // must only not grow (judged apart).
-        if (m_.maxLength > 0 && m_.Len() > m_.maxLength &&
-            (s.op == kType || s.op == kCtrlV || s.op == kSetSelText || s.op == kPaste)) {
+        // A text a program made longer than the limit: what a key's
+        // insertion keeps of the selection is the system edit's business;
+        // the text must only not grow (judged apart). A call's insertion is
+        // the editor's own and keeps what fits, as ever.
+        if (m_.maxLength > 0 && m_.Len() > m_.maxLength && (s.op == kType || s.op == kCtrlV)) {
             m_.loose = true;
             return;
         }
@@ -832,10 +832,10 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
         static_cast<int>(text.size()) > std::max(model_.maxLength, static_cast<int>(textBefore.size())) &&
         model_.kind == MaskKind::none)
         out << "the text " << Show(text) << " grew past the maximum length " << model_.maxLength << "; ";
-    // A user's edit may change the text and back in one step; nothing else
-    // tells of a change that is not there.
+    // A user's edit, an undo by key too, may change the text and back in
+    // one step; nothing else tells of a change that is not there.
     const bool edit = step.op == kType || step.op == kBackspace || step.op == kDelete || step.op == kCtrlX ||
-                      step.op == kCtrlV || step.op == kCut || step.op == kPaste;
+                      step.op == kCtrlV || step.op == kCtrlZ || step.op == kCut || step.op == kPaste;
     if (text != textBefore && changes_ == 0) out << "the text changed to " << Show(text) << " without OnChange; ";
     if (text == textBefore && changes_ > 0 && !edit) out << "OnChange came though the text stayed " << Show(text) << "; ";
     if (model_.loose) {
