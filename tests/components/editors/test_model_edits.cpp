@@ -662,12 +662,17 @@ protected:
     }
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
     std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
-    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding);
-    bool RunSeed(unsigned seed, int steps);
+    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
+                             std::chrono::steady_clock::time_point deadline);
+    // Runs one seed and prints its finding: shrunk for at most shrinkSeconds,
+    // or, with none, named by its seed alone.
+    bool RunSeed(unsigned seed, int steps, int shrinkSeconds);
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                 const Finding& finding);
 
     static constexpr unsigned kRunSeconds = 60;
+    // A long run shrinks every finding, for at most this long each.
+    static constexpr int kLongShrinkSeconds = 240;
 
 private:
     void Setup(const Config& config);
@@ -795,10 +800,7 @@ void TheRandomProgrammer::Do(const Step& s)
     }
     case kSetSelStart: edit_->SetSelStart(std::max(0, s.a)); break;
     case kSetSelLength: edit_->SetSelLength(std::max(0, s.a)); break;
-    case kSetSelection:
-        edit_->SetSelStart(std::clamp(std::max(0, s.a), 0, static_cast<int>(Shown().size())));
-        edit_->SetSelLength(std::max(0, s.b));
-        break;
+    case kSetSelection: edit_->SetSelection(std::max(0, s.a), std::max(0, s.b)); break;
     case kSelectAll: edit_->SelectAll(); break;
     case kSetSelText: edit_->SetSelText(s.s); break;
     case kClearSelection: edit_->ClearSelection(); break;
@@ -928,13 +930,17 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     });
 }
 
-std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding)
+std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
+                                              std::chrono::steady_clock::time_point deadline)
 {
     const std::size_t needed = finding.step > 0 ? static_cast<std::size_t>(finding.step) : steps.size();
-    return quelvo::test::ShrinkCalls(std::move(steps), needed, 0, [&](const std::vector<Step>& candidate) {
-        const std::optional<Finding> again = PlayApart(config, candidate, true);
-        return again && again->kind == finding.kind;
-    });
+    return quelvo::test::ShrinkCalls(
+        std::move(steps), needed, 0,
+        [&](const std::vector<Step>& candidate) {
+            const std::optional<Finding> again = PlayApart(config, candidate, true);
+            return again && again->kind == finding.kind;
+        },
+        deadline);
 }
 
 void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
@@ -950,13 +956,21 @@ void TheRandomProgrammer::Report(const std::string& label, const Config& config,
     PlayApart(config, steps, false);
 }
 
-bool TheRandomProgrammer::RunSeed(unsigned seed, int count)
+bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 {
     const Config config = ConfigOf(seed);
     const std::vector<Step> steps = StepsOf(seed, count);
     const std::optional<Finding> finding = PlayApart(config, steps, true);
     if (!finding) return true;
-    const std::vector<Step> shrunk = Shrink(config, steps, *finding);
+    if (shrinkSeconds <= 0) {
+        std::printf("FINDING seed %u (%s): %s at step %d; not shrunk (QUELVO_MODEL_STEPS=%d scripts/model edits 1 %u "
+                    "shrinks it)\n",
+                    seed, finding->kind.c_str(), finding->text.c_str(), finding->step, count, seed);
+        std::fflush(stdout);
+        return false;
+    }
+    const std::vector<Step> shrunk =
+        Shrink(config, steps, *finding, std::chrono::steady_clock::now() + std::chrono::seconds(shrinkSeconds));
     const std::optional<Finding> last = PlayApart(config, shrunk, true);
     Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
     return false;
@@ -994,14 +1008,18 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
 }  // namespace
 
 // CI's share: fixed seeds (each kind of editor in turn), a fixed number of
-// steps each.
+// steps each. Only the first few findings are shrunk, each for a bounded
+// time, so that a fault most seeds meet fails well within the test's time
+// limit; the later ones are named by their seeds.
 TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 {
     constexpr unsigned kSeeds = 30;
     constexpr int kSteps = 200;
+    constexpr int kShrunkFindings = 3;
+    constexpr int kShrinkSeconds = 20;
     int findings = 0;
     for (unsigned seed = 1; seed <= kSeeds; ++seed)
-        if (!RunSeed(seed, kSteps)) ++findings;
+        if (!RunSeed(seed, kSteps, findings < kShrunkFindings ? kShrinkSeconds : 0)) ++findings;
     EXPECT_EQ(findings, 0);
 }
 
@@ -1028,7 +1046,7 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     int runs = 0, findings = 0;
     long calls = 0;
     for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
-        if (!RunSeed(seed, steps)) ++findings;
+        if (!RunSeed(seed, steps, kLongShrinkSeconds)) ++findings;
         calls += steps;
         if (runs % 50 == 49) {
             std::printf("... seed %u, %d findings so far\n", seed, findings);
