@@ -46,7 +46,7 @@ const char* const kNames[] = {
     "Sort", "Group", "ClearGrouping", "Expand", "FullExpand", "FullCollapse", "Criterion", "FilterActive",
     "MultiSelect", "SelectRow", "SelectAll", "ClearSelection",
     "SmartRefresh", "BeginUpdate", "EndUpdate",
-    "DsAppend", "DsInsert", "DsDelete", "DsSet",
+    "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove",
 };
 constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
@@ -154,6 +154,7 @@ private:
     void Execute(const Call& call);
     void FilterFocus(DsExpect& e);
     std::string Settle(const Call& call);
+    std::string SettleMove(DsExpect& e);
     void AdoptPin();
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
@@ -186,6 +187,12 @@ private:
     bool closedEditing_ = false;
     std::set<int> doomed_;     // IDs a delete may take
     bool expectDoomed_ = false;
+    // The application's move of the cursor: the record it was on, the one
+    // it must land on where that is foreseeable (else -1), and the record
+    // a locate looks for.
+    int moveFromId_ = -1;
+    int moveToId_ = -1;
+    int locateId_ = -1;
 };
 
 int DsSession::CursorIndex() const
@@ -647,6 +654,37 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         e.focus = locked || m.Count() == 0 ? (m.Count() == 0 ? "~" : "*") : "cursor" + RecordId(std::min(at, m.Count() - 1)).substr(1) + "@-1";
         break;
     }
+    case Kind::DsMove: {
+        // A new record posted by the move takes its ID. A step from where
+        // the cursor is cannot be foreseen when the move settles a pending
+        // change first: an untouched new record is dropped, and a post may
+        // give a controller without a focused row its first row.
+        const int cursor = CursorIndex();
+        const int picked = m.Count() == 0 ? -1 : std::clamp(call.b, 0, m.Count() - 1);
+        const bool dropped = m.edit != EditKind::None;
+        const int before = m.Count();
+        ResolvePending();
+        const auto idAt = [&](int index) { return index < 0 || index >= m.Count() || m.Count() != before ? -1 : m.At(index).id; };
+        moveFromId_ = idAt(cursor);
+        locateId_ = idAt(picked);
+        moveToId_ = -1;
+        const int count = m.Count();
+        const int from = m.IndexOf(moveFromId_);
+        if (count > 0) {
+            if (call.a == 0) moveToId_ = m.At(0).id;
+            if (call.a == 1) moveToId_ = m.At(count - 1).id;
+            if (call.a == 2 && !dropped && from != -1) moveToId_ = m.At(std::min(from + 1, count - 1)).id;
+            if (call.a == 3 && !dropped && from != -1) moveToId_ = m.At(std::max(from - 1, 0)).id;
+            if (call.a == 4 && m.IndexOf(locateId_) != -1) moveToId_ = locateId_;
+        }
+        // The controller takes the cursor back from a record its filter
+        // hides.
+        const std::vector<int> shown = m.Rows();
+        if (moveToId_ != -1 && !std::count(shown.begin(), shown.end(), m.IndexOf(moveToId_))) moveToId_ = -1;
+        // Where the focus goes is judged once the cursor landed.
+        e.focus = locked ? "*" : "moved";
+        break;
+    }
     case Kind::DsSet: {
         ResolvePending();
         if (m.Count() == 0) break;
@@ -671,7 +709,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const std::vector<int> shown = m.Rows();
         e.focus = index != -1 && std::count(shown.begin(), shown.end(), index) ? "cursor" + e.focus.substr(6) + "@-1" : "*";
     }
-    e.holderOk = call.kind >= Kind::DsAppend;
+    e.holderOk = call.kind >= Kind::DsAppend && call.kind != Kind::DsMove;
     // Inside a bracket a move may settle the pending change.
     if (locked && (call.kind == Kind::FocusRow || call.kind == Kind::FocusRecord || call.kind == Kind::GotoNext ||
                    call.kind == Kind::GotoPrev))
@@ -753,6 +791,15 @@ void DsSession::Execute(const Call& call)
         ds.SetRecNo(call.a + 1);
         if (ds.RecordCount() > 0) ds.Delete();
         break;
+    case Kind::DsMove:
+        switch (call.a) {
+        case 0: ds.First(); break;
+        case 1: ds.Last(); break;
+        case 2: ds.Next(); break;
+        case 3: ds.Prior(); break;
+        default: ds.Locate("ID", Variant(locateId_)); break;
+        }
+        break;
     case Kind::DsSet:
         ds.SetRecNo(call.a + 1);
         if (ds.RecordCount() == 0) break;
@@ -806,6 +853,33 @@ std::string DsSession::Settle(const Call& call)
             }
         }
     }
+    return {};
+}
+
+// The cursor the application moved is where the model foresaw, and the
+// focus follows it: to its record's row, or the group row that record
+// starts (the focused row's level where the cursor stayed).
+std::string DsSession::SettleMove(DsExpect& e)
+{
+    const int cursor = CursorIndex();
+    const int id = cursor >= 0 && cursor < m_.Count() ? m_.At(cursor).id : -1;
+    if (moveToId_ != -1 && id != moveToId_)
+        return "the data set moved to r" + std::to_string(id) + ", not r" + std::to_string(moveToId_);
+    if (e.focus != "moved") return {};
+    // Where the controller took the cursor back from a record its filter
+    // hides, the cursor came and went: which row of it the focus takes is
+    // not told.
+    const std::vector<int> shown = m_.Rows();
+    if (id == -1 || moveToId_ == -1 || !std::count(shown.begin(), shown.end(), cursor)) {
+        e.focus = "*";
+        return {};
+    }
+    int level = -1;
+    if (id == moveFromId_) {
+        const std::string row = view_.Focused();
+        level = row == "none" ? -1 : (row[0] == 'g' ? static_cast<int>(std::count(row.begin(), row.end(), '/')) : 99);
+    }
+    e.focus = "cursor" + std::to_string(id) + "@" + std::to_string(level);
     return {};
 }
 
@@ -891,12 +965,19 @@ std::string DsSession::CursorFocus(const Model& vm, int id, int level) const
     };
     const std::vector<Group> groups = vm.Groups(ShownRows(vm));
     if (!find(groups) || chain.back()->records.front() != index) return own;
-    if (level >= 0) return level < static_cast<int>(chain.size()) ? "g" + chain[static_cast<std::size_t>(level)]->key : own;
-    for (const Group* g : chain) {
-        const Group* inner = g;
-        while (!inner->children.empty()) inner = &inner->children.front();
-        if (inner->records.front() == index) return "g" + g->key;
+    // A group row names its first record: it stands for the cursor's only
+    // when that is the cursor's.
+    const auto starts = [index](const Group* g) {
+        while (!g->children.empty()) g = &g->children.front();
+        return g->records.front() == index;
+    };
+    if (level >= 0) {
+        if (level >= static_cast<int>(chain.size())) return own;
+        const Group* g = chain[static_cast<std::size_t>(level)];
+        return starts(g) ? "g" + g->key : own;
     }
+    for (const Group* g : chain)
+        if (starts(g)) return "g" + g->key;
     return own;
 }
 
@@ -1093,6 +1174,8 @@ Finding DsSession::Step(int step, const Call& call)
     if (raised != predicted && (e.mayRaise.empty() || raised != e.mayRaise)) return {step, "exception " + raised.substr(0, 12), "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
     if (e.mayResolve && m_.edit != EditKind::None && ds_->State() == hostlib::dsBrowse) ResolvePending();
     if (std::string s = Settle(call); !s.empty()) return {step, "delete", s};
+    if (call.kind == Kind::DsMove)
+        if (std::string s = SettleMove(e); !s.empty()) return {step, "move", s};
     // Inside a bracket the controller places a new record by its focus,
     // which waits for the bracket's end: its place is taken.
     if (lock_ > 0 && (call.kind == Kind::Insert || call.kind == Kind::Append) && m_.edit == EditKind::Inserting) AdoptPin();
@@ -1129,7 +1212,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
         {Kind::Expand, 3}, {Kind::FullExpand, 1}, {Kind::FullCollapse, 2}, {Kind::Criterion, 2}, {Kind::FilterActive, 2},
         {Kind::MultiSelect, 1}, {Kind::SelectRow, 2}, {Kind::SelectAll, 1}, {Kind::ClearSelection, 1},
         {Kind::SmartRefresh, 2}, {Kind::BeginUpdate, 2}, {Kind::EndUpdate, 3},
-        {Kind::DsAppend, 4}, {Kind::DsInsert, 3}, {Kind::DsDelete, 3}, {Kind::DsSet, 5},
+        {Kind::DsAppend, 4}, {Kind::DsInsert, 3}, {Kind::DsDelete, 3}, {Kind::DsSet, 5}, {Kind::DsMove, 6},
     };
     int total = 0;
     for (const auto& w : weights) total += w.second;
@@ -1170,6 +1253,11 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
         case Kind::DsInsert: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = value(); c.c = value(); break;
         case Kind::DsDelete: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; break;
         case Kind::DsSet: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = below(kItems); c.c = value(); break;
+        // Locate finds a record the user sees.
+        case Kind::DsMove:
+            c.a = below(shown.empty() ? 4 : 5);
+            c.b = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))];
+            break;
         default: break;
         }
         return c;

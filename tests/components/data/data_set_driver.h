@@ -23,6 +23,9 @@ enum class Kind {
     SmartRefresh, BeginUpdate, EndUpdate,
     // The application's own changes through the data set.
     DsAppend, DsInsert, DsDelete, DsSet,
+    // The application moves the data set's cursor (First, Last, Next,
+    // Prior, Locate).
+    DsMove,
 };
 
 struct Call {
