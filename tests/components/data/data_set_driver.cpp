@@ -18,6 +18,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "components/data/cxDataFilter.h"
 #include "tests/common/ModelShrink.h"
@@ -193,6 +194,7 @@ private:
     int moveFromId_ = -1;
     int moveToId_ = -1;
     int locateId_ = -1;
+    bool adoptPin_ = false;  // the controller's place for its new record is taken
 };
 
 int DsSession::CursorIndex() const
@@ -469,17 +471,25 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             baseId = id.IsNull() ? m.editId : id.AsInteger();
         }
         int at = CursorIndex();
+        const bool pending = m.edit != EditKind::None;
         const bool dropped = m.edit == EditKind::Inserting && !m.modified;
         // The base record by place: posting a new record gives it its ID.
         int baseIndex = m.IndexOf(baseId);
-        if (dropped && baseIndex == m.EditIndex()) baseIndex = -1;
+        // The focus on a dropped new record moves with the data set's
+        // cursor, to a record the model does not foresee: the place the
+        // controller gives the new record is taken.
+        adoptPin_ = dropped && baseIndex == m.EditIndex();
+        if (adoptPin_) baseIndex = -1;
         if (dropped && baseIndex > m.EditIndex()) --baseIndex;
         ResolvePending();
         baseId = baseIndex == -1 ? -1 : m.At(baseIndex).id;
         if (dropped) at = std::clamp(at, 0, std::max(m.Count() - 1, 0));
         at = call.kind == Kind::Append ? m.Count() : std::clamp(at, 0, m.Count());
         const int base = m.IndexOf(baseId);
-        if (!locked && base == -1 && baseId != -1) e.focus = "*";
+        // So does a post the filter then hides the focused record of.
+        const std::vector<int> shown = m.Rows();
+        if (pending && base != -1 && !std::count(shown.begin(), shown.end(), base)) adoptPin_ = true;
+        if (!locked && !adoptPin_ && base == -1 && baseId != -1) e.focus = "*";
         NewRecordAt(at);
         if (base != -1) {
             const int from = m.IndexOf(baseId);
@@ -1178,7 +1188,9 @@ Finding DsSession::Step(int step, const Call& call)
         if (std::string s = SettleMove(e); !s.empty()) return {step, "move", s};
     // Inside a bracket the controller places a new record by its focus,
     // which waits for the bracket's end: its place is taken.
-    if (lock_ > 0 && (call.kind == Kind::Insert || call.kind == Kind::Append) && m_.edit == EditKind::Inserting) AdoptPin();
+    if ((lock_ > 0 || std::exchange(adoptPin_, false)) && (call.kind == Kind::Insert || call.kind == Kind::Append) &&
+        m_.edit == EditKind::Inserting)
+        AdoptPin();
     // The data set's state is the model's, in brackets too.
     const hostlib::TDataSetState state = ds_->State();
     const EditKind want = state == hostlib::dsInsert ? EditKind::Inserting : (state == hostlib::dsEdit ? EditKind::Editing : EditKind::None);
