@@ -777,6 +777,8 @@ private:
     // The rows were built before records came or went, or before a reload,
     // sorting or grouping that waits for the bracket's end.
     bool rowsStale_ = false;
+    // Set while the rows are built for a call inside a bracket.
+    bool settling_ = false;
     // The record of a row being focused while the move is checked; -1 when
     // none or deleted meanwhile.
     int pickedRecord_ = -1;

@@ -473,6 +473,8 @@ void TcxCustomDataControllerInfo::SettleRows()
     changes_.Include(dcicLoad);
     if (!sortingList_.Empty()) changes_.Include(dcicSorting);
     if (!groupingList_.Empty()) changes_.Include(dcicGrouping);
+    settling_ = true;
+    ScopeGuard settled([this] { settling_ = false; });
     BuildRows();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();
@@ -865,6 +867,9 @@ void TcxCustomDataControllerInfo::ResetFocusing()
     if (controller_->InNotifyControl() || !controller_->Options().Contains(dcoFocusTopRowAfterSorting)) return;
     if (!controller_->GroupingChangedFlag() && !controller_->SortingChangedFlag() && !controller_->StorageLoadedOnActivation())
         return;
+    // Rows built for a call inside a bracket leave the focus where the
+    // calls put it: the top row is focused when the bracket ends.
+    if (settling_) return;
     ClearFocusing();
     DoChangeFocusedRow(0, false);
     if (selection_->Count() > 0) selection_->ClearAll();

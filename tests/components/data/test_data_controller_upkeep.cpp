@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -384,6 +385,10 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
         {"grouped", [](TestDataController& c) { c.Groups().ChangeGrouping(group, 0); }},
         {"grouping cleared", [](TestDataController& c) { c.Groups().ClearGrouping(); }},
         {"a value moved", [](TestDataController& c) { c.SetValue(1, text, Variant("r9")); }},
+        {"a record added, sorted descending", [](TestDataController& c) {
+             c.SetValue(c.AppendRecord(), text, Variant("r7"));
+             c.ChangeSorting(text, soDescending);
+         }},
     };
     const std::pair<const char*, Call> calls[] = {
         {"Edit, SetEditValue", [](TestDataController& c) { c.Edit(); c.SetEditValue(text, Variant("x"), evsValue); }},
@@ -401,9 +406,15 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
              if (c.GetRowCount() > 0) c.Groups().ChangeExpanding(0, true, false);
          }},
         {"Insert", [](TestDataController& c) { c.Insert(); c.SetEditValue(text, Variant("new"), evsValue); }},
+        {"Append", [](TestDataController& c) { c.Append(); }},
     };
-    const auto run = [&](int layout, int focus, const Call& reshape, const Call& call, bool bracket) {
+    // With the top row focused after sorting, a sorting inside a bracket
+    // focuses it when the bracket ends, after the calls, which act on the
+    // focus they find: as the calls without the option and the bracket,
+    // then the top row focused, and nothing raises.
+    const auto run = [&](int layout, int focus, bool focusTop, const Call& reshape, const Call& call, bool bracket) {
         auto dc = MakeTestDataController();
+        if (focusTop && bracket) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoFocusTopRowAfterSorting});
         dc->AddColumn(TcxStringValueType::Class());
         dc->AddColumn(TcxIntegerValueType::Class());
         dc->SetRecordCount(6);
@@ -423,11 +434,18 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
             reshape(*dc);
             call(*dc);
             if (bracket) dc->EndUpdate();
+            // Focusing posts an edit, which may sort another record first.
+            if (!bracket && focusTop)
+                for (int i = 0; i < 2; ++i) dc->ChangeFocusedRowIndex(0);
         } catch (const std::exception& e) {
             seen += std::string("raised ") + e.what() + ";";
             while (dc->GetLockCount() > 0) dc->EndUpdate();
         }
-        const auto textOf = [&](int r) { return r < 0 ? std::string("-") : dc->GetValue(r, text).AsString(); };
+        const auto textOf = [&](int r) {
+            if (r < 0) return std::string("-");
+            const Variant v = dc->GetValue(r, text);
+            return v.IsNull() ? std::string("null") : v.AsString();
+        };
         const int edited = dc->Provider().EditingRecordIndex();
         seen += " edited " + (edited == cxNullEditingRecordIndex ? std::string("none") : textOf(edited));
         seen += " focus " + textOf(dc->GetFocusedRecordIndex());
@@ -436,14 +454,18 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
         seen += dc->IsBookmarkAvailable() ? " bookmark " + textOf(dc->BookmarkRecordIndex()) : " no bookmark";
         return seen;
     };
+    const std::pair<const char*, Call> sortings[] = {reshapes[0], reshapes[std::size(reshapes) - 1]};
     for (int layout = 0; layout < 3; ++layout)
         for (const int focus : {1, 3})
-            for (const auto& [reshaping, reshape] : reshapes)
-                for (const auto& [name, call] : calls) {
-                    SCOPED_TRACE(std::string(layout == 0 ? "unsorted" : layout == 1 ? "sorted" : "grouped") + ", focus row " +
-                                 std::to_string(focus) + ", " + reshaping + ", " + name);
-                    EXPECT_EQ(run(layout, focus, reshape, call, true), run(layout, focus, reshape, call, false));
-                }
+            for (const bool focusTop : {false, true})
+                for (const auto& [reshaping, reshape] : focusTop ? std::span<const std::pair<const char*, Call>>(sortings) : std::span<const std::pair<const char*, Call>>(reshapes))
+                    for (const auto& [name, call] : calls) {
+                        SCOPED_TRACE(std::string(layout == 0 ? "unsorted" : layout == 1 ? "sorted" : "grouped") + ", focus row " +
+                                     std::to_string(focus) + (focusTop ? ", top row after sorting, " : ", ") + reshaping +
+                                     ", " + name);
+                        EXPECT_EQ(run(layout, focus, focusTop, reshape, call, true),
+                                  run(layout, focus, focusTop, reshape, call, false));
+                    }
 }
 
 } // namespace
