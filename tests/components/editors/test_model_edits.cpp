@@ -408,6 +408,12 @@ private:
         m_.caret = std::min(p + 1, m_.Len());
     }
     int StandardPos() const { return m_.SelMin(); }
+    // A selection set by a call, or a text given to the mode, shows an
+    // empty selection as the caret's character.
+    void WidenBareCaret()
+    {
+        if (m_.SelMin() == m_.SelMax() && m_.caret < m_.Len()) StandardCaret(m_.caret);
+    }
     void Blank(int from, int to)
     {
         std::string t = m_.text;
@@ -425,10 +431,7 @@ private:
         // the caret then starts again.
         if (s.op == kReadOnly || s.op == kMaxLength) m_.loose = true;
         if (Common(s)) {
-            // A selection set by a call, when empty, shows as the caret's character.
-            if (m_.SelMin() == m_.SelMax() && m_.caret < m_.Len() &&
-                (s.op == kSetSelStart || s.op == kSetSelLength || s.op == kSetSelection))
-                StandardCaret(m_.caret);
+            if (s.op == kSetSelStart || s.op == kSetSelLength || s.op == kSetSelection) WidenBareCaret();
             return;
         }
         const StandardMask& k = m_.standard;
@@ -551,7 +554,10 @@ private:
         }
         case kClearSelection: m_.loose = m_.SelMax() > m_.SelMin(); break;
         case kSetText:
-            if (ProgramSetText(k.Format(s.s))) StandardCaret(0);
+            if (ProgramSetText(k.Format(s.s)))
+                StandardCaret(0);
+            else
+                WidenBareCaret();  // the mode is given the same text anew
             break;
         case kUndo:
             if (m_.userChanged) ResetToEntry(m_.entry);
@@ -683,6 +689,9 @@ private:
     HWND InnerHandle() { return edit_->InnerEdit()->GetControl()->Handle(); }
     POINT CharPoint(int index);
     bool Visible(POINT p);
+    // Whether the characters a click or a drag aims at are in view: a user
+    // aims only at what shows.
+    bool InView(const Step& step);
 
     TForm* runForm_ = nullptr;
     TcxCustomTextEdit* edit_ = nullptr;
@@ -758,6 +767,14 @@ bool TheRandomProgrammer::Visible(POINT p)
     return c.x >= 1 && c.x < r.right - 1 && c.y >= 0 && c.y < r.bottom;
 }
 
+bool TheRandomProgrammer::InView(const Step& s)
+{
+    const auto shows = [&](int index) { return Visible(CharPoint(std::clamp(index, 0, model_.Len()))); };
+    if (s.op == kClick) return shows(s.a);
+    if (s.op == kDrag) return shows(s.a) && shows(s.b);
+    return true;
+}
+
 void TheRandomProgrammer::Do(const Step& s)
 {
     switch (s.op) {
@@ -780,14 +797,12 @@ void TheRandomProgrammer::Do(const Step& s)
     case kClick: {
         // Apart enough from the last click not to make a double click.
         Advance(1000);
-        const POINT p = CharPoint(std::clamp(s.a, 0, model_.Len()));
-        if (Visible(p)) Screen().Click(p);
+        Screen().Click(CharPoint(std::clamp(s.a, 0, model_.Len())));
         break;
     }
     case kDrag: {
         const POINT from = CharPoint(std::clamp(s.a, 0, model_.Len()));
         const POINT to = CharPoint(std::clamp(s.b, 0, model_.Len()));
-        if (!Visible(from) || !Visible(to)) break;
         Advance(1000);
         Screen().ButtonDown(from);
         Pump();
@@ -849,9 +864,11 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
         if (model_.readOnly && !programs && text != textBefore)
             out << "the read-only editor's text changed to " << Show(text) << "; ";
         if (step.op == kCtrlX) model_.clipboard = quelvo::ctl::ClipboardText();
+        // A changed option shows the text anew, which is no change of the
+        // user's.
         if (step.op == kClearSelection)
             model_.userChanged = false;
-        else if (text != model_.text)
+        else if (text != model_.text && step.op != kReadOnly && step.op != kMaxLength)
             model_.userChanged = true;
         model_.undoKnown = false;
         model_.typing = false;
@@ -894,6 +911,10 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
         const Step& s = steps[i];
         step_ = static_cast<int>(i + 1);
         if (trace) std::printf("  %3zu %s\n", i + 1, StepText(s).c_str());
+        if (!InView(s)) {
+            if (trace) std::printf("      out of view, not made\n");
+            continue;
+        }
         const std::string before = Shown();
         changes_ = 0;
         rules.Apply(s);
