@@ -195,6 +195,7 @@ private:
     int moveToId_ = -1;
     int locateId_ = -1;
     bool adoptPin_ = false;  // the controller's place for its new record is taken
+    std::vector<std::string> lastNotices_;  // the notices the last checked call gave
 };
 
 int DsSession::CursorIndex() const
@@ -1090,9 +1091,11 @@ std::string DsSession::Check(const DsExpect& e, DsView& after)
         if (row <= last || row >= static_cast<int>(after.ids.size())) return "selection: row " + std::to_string(row) + " at " + std::to_string(i);
         last = row;
     }
-    if (!ctl_->MultiSelect() && count != (after.focusedRow == -1 ? 0 : 1)) return "selection: " + std::to_string(count) + " selected without multiselection";
-    if (ctl_->MultiSelect() && e.selectedAll == 1 && count != static_cast<int>(after.ids.size())) return "selection: not every row selected";
-    if (ctl_->MultiSelect() && e.selectedAll == 0 && count != 0) return "selection: rows still selected";
+    // Judged by the option the application set, not the one the controller reports.
+    if (ctl_->MultiSelect() != multi_) return std::string("selection: multiselection ") + (multi_ ? "off" : "on") + " after it was set " + (multi_ ? "on" : "off");
+    if (!multi_ && count != (after.focusedRow == -1 ? 0 : 1)) return "selection: " + std::to_string(count) + " selected without multiselection";
+    if (multi_ && e.selectedAll == 1 && count != static_cast<int>(after.ids.size())) return "selection: not every row selected";
+    if (multi_ && e.selectedAll == 0 && count != 0) return "selection: rows still selected";
     if (std::string n = CheckNotices(after); !n.empty()) return "notice: " + n;
     lastView_ = vm;
     return {};
@@ -1157,12 +1160,14 @@ std::string DsSession::CheckNotices(const DsView& after)
         error = "the last focus notice [" + lastFocus + "] does not name focused row " + std::to_string(after.focusedRow) + ":" + all;
     noticeValues_ = values;
     noticeFocus_ = focus;
+    lastNotices_ = std::move(notices);
     return error;
 }
 
 Finding DsSession::Step(int step, const Call& call)
 {
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
+    const bool pendingBefore = m_.edit != EditKind::None;
     DsExpect e;
     const std::string predicted = Predict(call, e);
     bool closing = false;
@@ -1205,6 +1210,17 @@ Finding DsSession::Step(int step, const Call& call)
         error = std::string("check raised: ") + ex.what();
     }
     if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
+    // The application changed a record through the data set: with smart
+    // refresh the controller reads that record alone (and tells of it),
+    // without it all of them.
+    if (call.kind == Kind::DsSet && m_.Count() > 0 && !pendingBefore) {
+        const bool alone = std::any_of(lastNotices_.begin(), lastNotices_.end(), [](const std::string& n) { return n.rfind("data record ", 0) == 0; });
+        if (alone != smart_) {
+            std::string all;
+            for (const std::string& n : lastNotices_) all += " [" + n + "]";
+            return {step, "refresh", std::string(smart_ ? "every record read again with" : "a record read alone without") + " smart refresh:" + all};
+        }
+    }
     view_ = after;
     focusLoose_ = false;
     return {};
