@@ -208,10 +208,13 @@ ListView ReadList(const Picture& p, Rect within)
     // A scaled desktop draws the header's lower line more than a pixel thick.
     while (bottom + 1 < r.bottom && MostlyOf(p, bottom + 1, r.left, r.right, kBlack, 60)) ++bottom;
     // The body's width: the longest white run just below the header, or
-    // below a grid line further down when the top row is filled (focused).
+    // below a grid line further down when the top row is filled (focused);
+    // a list dropped down from the top row cuts the rows under it short, so
+    // past those the lines right below a grid line are looked at too.
     int left = 0, right = 0;
     constexpr int kRowsDeep = 80;
-    for (int y = bottom + 1; y < std::min(r.bottom, bottom + 1 + kRowsDeep); ++y) {
+    for (int y = bottom + 1; y < r.bottom; ++y) {
+        if (y >= bottom + 1 + kRowsDeep && !MostlyOf(p, y - 1, r.left, r.right, kGrid, 50)) continue;
         for (int x = r.left, run = r.left; x <= r.right; ++x) {
             if (x < r.right && p.At(x, y) == kWhite) continue;
             if (x - run > right - left) left = run, right = x;

@@ -119,9 +119,13 @@ private:
         std::string dialog;  // what that dialog sets: "rule" or "launch"
         std::vector<std::string> rules;  // the rules' names as the dialog's gesture began
         std::optional<std::size_t> place;  // the row in view the gesture clicked
+        std::optional<acceptance::Picture> seen;  // the window as the click went down
         Window opened = 0;           // the held cell's list, as a step dropped it down
         bool openedAgainst = false;  // and whether it dropped down against the held row
+        std::string wrongRow;  // the list dropped down on a row the click did not hit, told
     };
+    // Whose row an open list lies against, as the screen tells.
+    enum class Against { Held, Other, Unknown };
     // The menu of a process row as it opened: the row focused then, and
     // its processes; `known` false when the screen did not tell.
     struct Menu {
@@ -224,7 +228,16 @@ private:
     // Right after each step: the held cell's list newly dropped down, and
     // where.
     void NoteOpened();
-    bool AgainstHeldRow(Window popup) const;
+    Against AgainstHeldRow(Window popup) const;
+    // The row a list lies against, in a screen read.
+    std::optional<std::size_t> PopupRow(Window popup, const acceptance::Picture& shot,
+                                        const acceptance::ListView& list) const;
+    // The program names the rows in view show, top to bottom; nothing where
+    // unread (a focus mark, a cut row).
+    std::vector<std::optional<std::string>> NamesInView(const acceptance::Picture& shot,
+                                                        const acceptance::ListView& list) const;
+    // Whether a row shows another program now than as the held click went down.
+    bool RowsMovedSinceClick(const acceptance::Picture& now, const acceptance::ListView& list) const;
     Finding ExpectAdded();
     Finding ExpectOthersKept();
     Finding ExpectInCell(const std::string& want, const std::string& how);

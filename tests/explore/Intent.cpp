@@ -129,8 +129,25 @@ void Session::Hold(const std::vector<std::string>& words)
     if (busy && words.size() > 4) {
         const Rect at = list.Cell(row, *column);
         lastClick_ = words[4] == "button" ? Point{at.right - 8, at.Center().y} : Point{at.left + 12, at.Center().y};
+        if (const char* delay = std::getenv("QUELVO_EXPLORE_AIM_DELAY"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
+        // Reading the aim took a while, and the rows move every second: the
+        // user clicks the row the screen shows as the button goes down.
+        Picture seen = Shot();
         desktop_.Click(lastClick_);
+        const acceptance::ListView then = acceptance::ReadList(seen, Inside());
+        if (then.rows.size() <= row || then.columns.size() != list.columns.size()) return;
+        const std::optional<std::string> clicked = reader_.Read(seen, then.Cell(row, *names).Inset(2), all);
+        Rect clickedCell = then.Cell(row, *column).Inset(2);
+        clickedCell.right -= kButton * desktop_.Scale();
+        const std::optional<std::string> clickedText = reader_.Read(seen, clickedCell, held.items);
+        if (!clicked || clicked->empty() || !clickedText) return;
+        if (std::getenv("QUELVO_EXPLORE_TRACE") && *clicked != held.name)
+            std::cout << "    the row aimed at showed " << Quoted(held.name) << ", as clicked " << Quoted(*clicked) << std::endl;
+        held.name = *clicked;
+        held.text = *clickedText;
         held.place = row;
+        held.seen = std::move(seen);
     }
     for (const pid_t pid : PidsNamed(held.name))
         if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
@@ -336,28 +353,61 @@ Finding Session::ExpectOthersKept()
     return {"intent", "another process in /proc", "a gesture on the row of " + Quoted(held_.name) + " set other processes: " + wrong};
 }
 
-bool Session::AgainstHeldRow(Window popup) const
+std::vector<std::optional<std::string>> Session::NamesInView(const Picture& shot, const acceptance::ListView& list) const
 {
-    if (!desktop_.Mapped(popup)) return false;
+    std::vector<std::optional<std::string>> names(list.rows.size());
+    const std::optional<std::size_t> column = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    if (!column) return names;
+    const std::vector<std::string> all = NamesAnyRowShows();
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        names[row] = reader_.Read(shot, list.Cell(row, *column).Inset(3), all);
+        if (names[row] && names[row]->empty()) names[row].reset();
+    }
+    return names;
+}
+
+std::optional<std::size_t> Session::PopupRow(Window popup, const Picture& shot, const acceptance::ListView& list) const
+{
     // The row whose cell the list lies against, below or above it.
     const Rect box = desktop_.Geometry(popup);
     const int slack = 3 * desktop_.Scale();
-    const Picture shot = Shot();
-    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
     const std::optional<std::size_t> column = ColumnOf(shot, list, held_.caption);
-    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
-    if (!list.Found() || !column || !names) return false;
+    if (!column) return std::nullopt;
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
         const Rect cell = list.Cell(row, *column);
-        if (std::abs(box.top - cell.bottom) > slack && std::abs(box.bottom - cell.top) > slack) continue;
-        // The row clicked, held in its place; elsewhere its name tells (the
-        // focused row's may not read through its focus mark).
-        if (held_.place == row) return true;
-        std::vector<std::string> all = NamesAnyRowShows();
-        const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(3), all);
-        return name == held_.name;
+        if (std::abs(box.top - cell.bottom) <= slack || std::abs(box.bottom - cell.top) <= slack) return row;
     }
-    return false;
+    return std::nullopt;
+}
+
+Session::Against Session::AgainstHeldRow(Window popup) const
+{
+    if (!desktop_.Mapped(popup)) return Against::Unknown;
+    const Picture shot = Shot();
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found()) return Against::Unknown;
+    const std::optional<std::size_t> row = PopupRow(popup, shot, list);
+    if (!row) return Against::Unknown;
+    const std::vector<std::optional<std::string>> names = NamesInView(shot, list);
+    if (names[*row]) return *names[*row] == held_.name ? Against::Held : Against::Other;
+    // The focused row's name may not read through its focus mark: it is
+    // the held one when that reads on no other row. A list stays open only
+    // while its row is in view.
+    for (std::size_t other = 0; other < names.size(); ++other)
+        if (names[other] == held_.name) return Against::Other;
+    return Against::Held;
+}
+
+bool Session::RowsMovedSinceClick(const Picture& now, const acceptance::ListView& list) const
+{
+    // Any row that reads on both screens, read as another program: a tick
+    // sorted or deleted rows between the click and the list dropping down.
+    const acceptance::ListView then = acceptance::ReadList(*held_.seen, Inside());
+    const std::vector<std::optional<std::string>> before = NamesInView(*held_.seen, then);
+    const std::vector<std::optional<std::string>> after = NamesInView(now, list);
+    for (std::size_t row = 0; row < std::min(before.size(), after.size()); ++row)
+        if (before[row] && after[row] && before[row] != after[row]) return true;
+    return before.size() != after.size();
 }
 
 void Session::NoteOpened()
@@ -366,7 +416,19 @@ void Session::NoteOpened()
     const Window popup = OpenPopup();
     if (!popup) return;
     held_.opened = popup;
-    held_.openedAgainst = AgainstHeldRow(popup);
+    const Against against = AgainstHeldRow(popup);
+    held_.openedAgainst = against == Against::Held;
+    // A list the click dropped down on another row than the one it hit,
+    // with every row where the screen showed it at the click, went to the
+    // wrong row. Rows that moved since are the user's own race.
+    if (held_.seen && held_.place && against == Against::Other) {
+        const Picture now = Shot();
+        const acceptance::ListView list = acceptance::ReadList(now, Inside());
+        const std::optional<std::size_t> row = list.Found() ? PopupRow(popup, now, list) : std::nullopt;
+        if (row && !RowsMovedSinceClick(now, list))
+            held_.wrongRow = "the click on row " + std::to_string(*held_.place) + ", which showed " + Quoted(held_.name) +
+                             ", dropped down the list of row " + std::to_string(*row) + ", the rows unmoved";
+    }
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
         std::cout << "    list opened " << (held_.openedAgainst ? "against the held row" : "elsewhere") << std::endl;
 }
@@ -375,17 +437,29 @@ Finding Session::ExpectOpen(bool justOpened)
 {
     if (!held_.active || held_.caption.empty()) return {};
     if (justOpened) {
-        // No list came, or the row moved between the screen read and the
-        // click and the list dropped down on another: the gesture is over.
+        Finding found;
+        if (!held_.wrongRow.empty())
+            found = {"intent", "opened list " + held_.caption, held_.wrongRow + " (screen: " + Shoot("opened") + ")"};
+        // No list came, or the rows moved between the click and the list
+        // dropping down, on another row: the gesture is over.
         if (!held_.opened || !held_.openedAgainst) {
             if (OpenPopup()) desktop_.Keys("Escape");
             held_ = {};
         }
+        return found;
+    }
+    // Still open, against its row wherever that is now; a screen that
+    // does not tell is read again, and one that never tells judges nothing.
+    const Window popup = OpenPopup();
+    Against against = Against::Unknown;
+    if (popup == held_.opened &&
+        acceptance::WaitFor([&] { return (against = AgainstHeldRow(popup)) == Against::Held; }, 2s, 100ms))
+        return {};
+    if (popup == held_.opened && against == Against::Unknown) {
+        desktop_.Keys("Escape");
+        held_ = {};
         return {};
     }
-    // Still open, against its row wherever that is now.
-    const Window popup = OpenPopup();
-    if (popup == held_.opened && acceptance::WaitFor([&] { return AgainstHeldRow(popup); }, 2s, 100ms)) return {};
     Finding found{"intent", "open list " + held_.caption,
                   "the list dropped down on the row of " + Quoted(held_.name) +
                       (popup == held_.opened ? " lies elsewhere" : " closed") + " before the pick (screen: " +
