@@ -248,7 +248,9 @@ private:
     {
         if (!m_.userChanged) return;
         m_.userChanged = false;
-        m_.ProgramText(shown);
+        // The text shown already does not reach the system's edit, whose
+        // own undo then stays.
+        if (shown != m_.text) m_.ProgramText(shown);
         m_.Select(0, m_.Len());
     }
     // Answers whether the text changed: a program setting the text the
