@@ -204,10 +204,13 @@ TcxTreeListNode* TcxCustomTreeListControl::CreateNode() { return CreateObject<Tc
 
 TcxTreeListNode* TcxCustomTreeListControl::DoCreateNode()
 {
+    // The sort is posted once the bracket is closed: the data change its end
+    // reports sorts the lists before the new node is linked, and must not
+    // take the sort that the node's own layout change owes it.
     BeginUpdate();
     quelvo::sys::ScopeGuard close([this] {
-        NeedSortPost();
         EndUpdate();
+        NeedSortPost();
     });
     DoValidateDeletedNodes();
     return CreateNode();

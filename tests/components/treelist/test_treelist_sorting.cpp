@@ -1,10 +1,11 @@
 // Sorting of nodes: both directions, ties in creation order, several sorted
-// columns, nested lists, sorting when an update ends, the guard against
-// records out of step with nodes, compares that never answer equal, that a
-// sort which moves nothing refreshes nothing, and that sorting by keys
-// gives the order of the record compare, and the focus of a deleted row
-// passing to the row in its place while another sorts past it, and staying
-// at its place through a sort that moves no row.
+// columns, nested lists, sorting when an update ends or when a node added
+// without values lays out, the guard against records out of step with
+// nodes, compares that never answer equal, that a sort which moves nothing
+// refreshes nothing, and that sorting by keys gives the order of the record
+// compare, and the focus of a deleted row passing to the row in its place
+// while another sorts past it, and staying at its place through a sort that
+// moves no row.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -479,6 +480,37 @@ TEST_F(SortingTest, ACompareOfTheControllersOwnIsAskedPairByPair)
         EXPECT_EQ(Keys(Root()), (std::vector<int>{3, 2, 1, 1}));
         EXPECT_EQ(Keys(Root(), 1), (std::vector<int>{0, 2, 1, 3}));
         list->DataController()->OnCompare = {};
+    }
+}
+
+// A node added with no values yet (Null sorts first) is sorted in by the
+// layout its adding brings, however the list is held meanwhile; in a held
+// list a node moved before that layout is sorted with it.
+TEST_F(SortingTest, ANodeAddedWithoutValuesIsSortedInWhenTheListLaysOut)
+{
+    enum Hold { kNone, kFrozen, kUpdate };
+    const auto tags = [this] {
+        std::vector<int> out;
+        for (TcxTreeListNode* n = Root()->getFirstChild(); n; n = n->getNextSibling())
+            out.push_back(n->GetValue(1).IsNull() ? -1 : n->GetValue(1).AsInteger());
+        return out;
+    };
+    for (Hold hold : {kNone, kFrozen, kUpdate}) {
+        SCOPED_TRACE(hold);
+        MakeKeyed({{5, 0}, {7, 1}});
+        Column(0)->SetSortOrder(soAscending);
+        if (hold == kFrozen) list->Freeze();
+        if (hold == kUpdate) list->BeginUpdate();
+        list->AddChild(nullptr);
+        if (hold != kNone) AddRow(nullptr, {Variant(9), Variant(2)})->MoveTo(list->Items(0), tlamInsert);
+        if (hold == kFrozen) list->UnFreeze();
+        if (hold == kUpdate) list->EndUpdate();
+        Pump();
+        const std::vector<int> want = hold == kNone ? std::vector<int>{-1, 0, 1} : std::vector<int>{-1, 0, 1, 2};
+        EXPECT_EQ(tags(), want);
+        form->Free();
+        form = nullptr;
+        list = nullptr;
     }
 }
 
