@@ -1275,10 +1275,13 @@ void TheRandomProgrammer::Settle()
     if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
 }
 
-// The focus an update moved takes the selection with it when it ends.
+// The focus an update moved takes the selection with it when it ends. A
+// handler may delete the node the focus left once the move from it was
+// told: the update moved the focus all the same.
 void TheRandomProgrammer::BracketClosed()
 {
-    const int start = model_.Has(bracketStartFocus_) ? bracketStartFocus_ : 0;
+    const bool toldFromStart = !reported_.empty() && reported_.front().first == bracketStartFocus_;
+    const int start = model_.Has(bracketStartFocus_) || toldFromStart ? bracketStartFocus_ : 0;
     if (start == model_.focus) return;
     model_.selection.clear();
     if (model_.focus) model_.selection.insert(model_.focus);
