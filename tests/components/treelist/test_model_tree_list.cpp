@@ -43,7 +43,7 @@ enum Op {
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
-    kDeleteAboveFocus, kOpCount
+    kDeleteAboveFocus, kValues, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -51,7 +51,7 @@ const char* const kOpNames[kOpCount] = {
     "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
-    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus"};
+    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -60,7 +60,8 @@ const int kOpWeights[kOpCount] = {
     2, 2, 2, 2, 2, 1, 1, 1, 2,        // brackets, sorting, showing, editor options, ShowEdit
     2, 1, 2, 5, 3, 2, 2, 4, 2,        // editing, input, waiting
     4,                                // an application's handler
-    2};                               // a parent above the focus, then the focus
+    2,                                // a parent above the focus, then the focus
+    3};                               // values for a node added without them
 
 struct Step {
     Op op = kAdd;
@@ -329,7 +330,8 @@ private:
     // Resolving a step's numbers against the model.
     int Pick(int n, bool orNone = false) const;
     TcxTreeListNode* Real(int id) const;
-    TcxTreeListNode* Create(int id, TcxTreeListNode* made);
+    TcxTreeListNode* Create(int id, TcxTreeListNode* made, bool values = true);
+    void DoValues(const Step& s);
     void Note(const std::string& call);
 
     // The calls.
@@ -357,7 +359,9 @@ private:
     int FirstStayingTopNode(TcxTreeListNode* going) const;
     void SortedOrder(std::vector<int>& kids) const;
     void JudgeSort();
+    std::map<int, std::vector<int>> SiblingLists() const;
     int CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const;
+    int Tier(TcxTreeListNode* node, int column) const;
     void DoDeleteAboveFocus(const Step& s);
 
     // Checks.
@@ -403,13 +407,24 @@ private:
     // once a header click may have sorted by another column), a sort the
     // and a call after which the list must stand sorted.
     std::map<int, std::string> keys_;
+    // What orders before a key: a record never written to (0) before a
+    // Null (1) before a value (2).
+    std::map<int, int> tiers_;
     TcxDataSortOrder sortOrder_ = soNone;
     bool sortKnown_ = true;
     bool sortPoint_ = false;
     // Nodes added: the list sorts them in once it lays out.
     bool addedUnsorted_ = false;
-    // What a sort the list made left out of order, seen as it ended.
+    // Nodes added without values (their key Null, sorting first), and
+    // values given inside an update: the list sorts every list as it ends.
+    std::set<int> valueless_;
+    bool valuesInUpdate_ = false;
+    // Values given outside an update: the node's siblings sort at once.
+    std::optional<int> valuesSorted_;
+    // What a sort the list made left out of order, seen as it ended, and
+    // the sibling lists as each sort under way began.
     std::string sortFault_;
+    std::vector<std::map<int, std::vector<int>>> sortsUnderWay_;
     // Input whose outcome the model predicts: the focus it leads to.
     std::optional<int> predictedFocus_;
     int focusBeforeInput_ = 0;
@@ -455,8 +470,11 @@ void TheRandomProgrammer::Setup(const Config& config)
     keys_.clear();
     sortOrder_ = soNone;
     sortKnown_ = true;
-    sortPoint_ = addedUnsorted_ = false;
+    sortPoint_ = addedUnsorted_ = valuesInUpdate_ = false;
+    valueless_.clear();
+    valuesSorted_.reset();
     sortFault_.clear();
+    sortsUnderWay_.clear();
     predictedFocus_.reset();
     addedInUpdate_.clear();
     queued_ = false;
@@ -468,6 +486,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     Column(2)->Options()->SetEditing(false);
     list->OptionsSelection()->SetMultiSelect(config.multi);
     InstallHandlers();
+    list->OnSorting = TNotifyEvent::FromFunction([this](TObject*) { sortsUnderWay_.push_back(SiblingLists()); });
     list->OnAfterSorting = TNotifyEvent::FromFunction([this](TObject*) { JudgeSort(); });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
         if (deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
@@ -489,6 +508,7 @@ void TheRandomProgrammer::Teardown()
     list->OnDeletion = {};
     list->OnEditValueChanged = {};
     list->OnDblClick = {};
+    list->OnSorting = {};
     list->OnAfterSorting = {};
     form->Free();
     form = nullptr;
@@ -554,11 +574,34 @@ struct HandlerScope {
 
 // ---- the calls --------------------------------------------------------------------------------
 
-TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made)
+TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made, bool values)
 {
+    tiers_[id] = values ? 2 : 0;
+    if (!values) {
+        keys_[id].clear();
+        valueless_.insert(id);
+        return made;
+    }
     keys_[id] = KeyOf(id);
     made->AssignValues({Variant(keys_[id]), Variant("n" + std::to_string(id)), Variant(id)});
     return made;
+}
+
+// Values for a node added without them. Outside an update the record's
+// change sorts the node's siblings at once; inside one, the update's end
+// sorts every list.
+void TheRandomProgrammer::DoValues(const Step& s)
+{
+    for (auto at = valueless_.begin(); at != valueless_.end();) at = model_.Has(*at) ? std::next(at) : valueless_.erase(at);
+    if (valueless_.empty()) return;
+    const int id = *std::next(valueless_.begin(), static_cast<long>(static_cast<std::size_t>(s.a) % valueless_.size()));
+    // An open editor on the node takes the values into its edit buffer.
+    if (id == model_.focus && list->Controller()->EditingController()->IsEditing()) return;
+    Note("#" + std::to_string(id) + "->AssignValues()");
+    valueless_.erase(id);
+    Create(id, Real(id));
+    if (updates_ > 0) valuesInUpdate_ = true;
+    else valuesSorted_ = model_.At(id).parent;
 }
 
 void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
@@ -572,31 +615,33 @@ void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
     if (updates_ > 0) addedInUpdate_.insert(id);
     addedUnsorted_ = true;
     const int parentOfRelative = relative ? model_.At(relative).parent : 0;
+    // Now and then a node comes without values, given later (if at all).
+    const bool values = s.b % 3 != 1;
     switch (s.op) {
     case kAdd:
         Note("Add(#" + std::to_string(relative) + ")");
         model_.NewNode(parentOfRelative, 0, false);
-        Create(id, list->Add(real, data));
+        Create(id, list->Add(real, data), values);
         break;
     case kAddFirst:
         Note("AddFirst(#" + std::to_string(relative) + ")");
         model_.NewNode(parentOfRelative, 0, true);
-        Create(id, list->AddFirst(real, data));
+        Create(id, list->AddFirst(real, data), values);
         break;
     case kAddChild:
         Note("AddChild(#" + std::to_string(relative) + ")");
         model_.NewNode(relative, 0, false);
-        Create(id, list->AddChild(real, data));
+        Create(id, list->AddChild(real, data), values);
         break;
     case kAddChildFirst:
         Note("AddChildFirst(#" + std::to_string(relative) + ")");
         model_.NewNode(relative, 0, true);
-        Create(id, list->AddChildFirst(real, data));
+        Create(id, list->AddChildFirst(real, data), values);
         break;
     default:
         Note("Insert(#" + std::to_string(relative) + ")");
         model_.NewNode(parentOfRelative, relative, false);
-        Create(id, list->Insert(real, data));
+        Create(id, list->Insert(real, data), values);
         break;
     }
 }
@@ -940,6 +985,7 @@ void TheRandomProgrammer::Do(const Step& s)
         Note(std::string("arm: ") + kHandlerNames[armed_]);
         return;
     case kDeleteAboveFocus: return DoDeleteAboveFocus(s);
+    case kValues: return DoValues(s);
     default: return Input(s);
     }
 }
@@ -1293,6 +1339,8 @@ void TheRandomProgrammer::Check(const Step& step)
     // Nodes added are sorted in with the rest once the list lays out.
     if (!sortKnown_ || sortOrder_ == soNone) addedUnsorted_ = false;
     if (addedUnsorted_ && Live() && !queued_) addedUnsorted_ = false, sortPoint_ = true;
+    if (!sortKnown_ || sortOrder_ == soNone) valuesInUpdate_ = false, valuesSorted_.reset();
+    if (valuesInUpdate_ && updates_ == 0) valuesInUpdate_ = false, sortPoint_ = true;
     if (!IsInput(step.op)) Settle();
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
@@ -1302,6 +1350,7 @@ void TheRandomProgrammer::Check(const Step& step)
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
     sortPoint_ = false;
+    valuesSorted_.reset();
 }
 
 // Siblings as a sort by the key column puts them: equal keys in the order
@@ -1310,16 +1359,24 @@ void TheRandomProgrammer::SortedOrder(std::vector<int>& kids) const
 {
     const bool down = sortOrder_ == soDescending;
     std::sort(kids.begin(), kids.end(), [&](int a, int b) {
-        const std::string& ka = keys_.at(a);
-        const std::string& kb = keys_.at(b);
+        const auto ka = std::make_pair(tiers_.at(a), keys_.at(a));
+        const auto kb = std::make_pair(tiers_.at(b), keys_.at(b));
         if (ka != kb) return down ? kb < ka : ka < kb;
         return a < b;
     });
 }
 
+// A node added without values has no record buffer until a value is
+// written to it: it sorts before a Null, which sorts before any value.
+int TheRandomProgrammer::Tier(TcxTreeListNode* node, int column) const
+{
+    if (!list->DataController()->DataStorage().RecordBuffers(node->RecordIndex())) return 0;
+    return node->GetValue(column).IsNull() ? 1 : 2;
+}
+
 // Every sort the list makes, judged as it ends: each sibling list in the
 // order of the sorted columns' values, ties in the order the nodes were
-// made (the ids').
+// made (their records').
 int TheRandomProgrammer::CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const
 {
     for (int i = 0; i < list->GetSortedColumnCount(); ++i) {
@@ -1328,8 +1385,8 @@ int TheRandomProgrammer::CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) con
         int result = 0;
         const Variant va = a->GetValue(index), vb = b->GetValue(index);
         if (va.IsNull() || vb.IsNull()) {
-            // A node added a moment ago has no values yet: Null sorts first.
-            result = va.IsNull() == vb.IsNull() ? 0 : va.IsNull() ? -1 : 1;
+            const int ta = Tier(a, index), tb = Tier(b, index);
+            result = ta < tb ? -1 : ta > tb ? 1 : 0;
         } else if (column == Column(2)) {
             const int ia = va.AsInteger(), ib = vb.AsInteger();
             result = ia < ib ? -1 : ia > ib ? 1 : 0;
@@ -1338,22 +1395,43 @@ int TheRandomProgrammer::CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) con
         }
         if (result != 0) return (result < 0) == (column->SortOrder() != soDescending) ? -1 : 1;
     }
-    return IdOf(a) < IdOf(b) ? -1 : IdOf(a) > IdOf(b) ? 1 : 0;
+    // Records keep the order they were made in; a node added a moment ago
+    // may be sorted before it has its data (its id).
+    return a->RecordIndex() < b->RecordIndex() ? -1 : a->RecordIndex() > b->RecordIndex() ? 1 : 0;
 }
 
+// The ids of every sibling list by its parent's (the root's -1); handlers
+// may delete and add nodes while a sort refreshes the list.
+std::map<int, std::vector<int>> TheRandomProgrammer::SiblingLists() const
+{
+    std::map<int, std::vector<int>> lists;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext())
+        if (!node->IsDeleting())
+            lists[node->Parent() == list->Nodes()->Root() ? -1 : IdOf(node->Parent())].push_back(IdOf(node));
+    return lists;
+}
+
+// A sort of one node's siblings (its values changed) leaves the other
+// lists as they were, which a move may have left out of order: a list out
+// of order is a fault of the sort only when the sort changed it.
 void TheRandomProgrammer::JudgeSort()
 {
+    std::map<int, std::vector<int>> before;
+    if (!sortsUnderWay_.empty()) before = std::move(sortsUnderWay_.back()), sortsUnderWay_.pop_back();
     if (!sortFault_.empty() || list->GetSortedColumnCount() == 0) return;
+    const std::map<int, std::vector<int>> now = SiblingLists();
     std::map<TcxTreeListNode*, TcxTreeListNode*> lastOf;
     for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
         if (node->IsDeleting()) continue;
         TcxTreeListNode*& last = lastOf[node->Parent()];
-        if (last && CompareRows(last, node) > 0) {
-            sortFault_ = "a sort left #" + std::to_string(IdOf(last)) + " (" + VarToStr(last->GetValue(0)) +
-                         ") before #" + std::to_string(IdOf(node)) + " (" + VarToStr(node->GetValue(0)) + ")";
-            return;
-        }
-        last = node;
+        TcxTreeListNode* previous = std::exchange(last, node);
+        if (!previous || CompareRows(previous, node) <= 0) continue;
+        const int parent = node->Parent() == list->Nodes()->Root() ? -1 : IdOf(node->Parent());
+        const auto was = before.find(parent);
+        if (was != before.end() && was->second == now.at(parent)) continue;
+        sortFault_ = "a sort left #" + std::to_string(IdOf(previous)) + " (" + VarToStr(previous->GetValue(0)) +
+                     ") before #" + std::to_string(IdOf(node)) + " (" + VarToStr(node->GetValue(0)) + ")";
+        return;
     }
 }
 
@@ -1400,6 +1478,7 @@ void TheRandomProgrammer::CheckTree()
         if (!model_.Has(id)) Fail("tree", "the list has node #" + std::to_string(id) + ", the model none");
         // Values change only as the user types them: taken as they are.
         keys_[id] = VarToStr(node->GetValue(0));
+        tiers_[id] = Tier(node, 0);
         const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
         kids[parent].push_back(id);
         if (model_.At(id).parent != parent)
@@ -1411,9 +1490,9 @@ void TheRandomProgrammer::CheckTree()
             if (list->GetNodeByID(node->RecordIndex()) != node)
                 Fail("records", "node #" + std::to_string(id) + " is not at its record " +
                                     std::to_string(node->RecordIndex()));
-            if (node->GetValue(2).AsInteger() != id)
-                Fail("records", "node #" + std::to_string(id) + " shows the values of #" +
-                                    std::to_string(node->GetValue(2).AsInteger()));
+            const Variant tag = node->GetValue(2);
+            if (valueless_.count(id) ? !tag.IsNull() : tag.IsNull() || tag.AsInteger() != id)
+                Fail("records", "node #" + std::to_string(id) + " shows the values of #" + VarToStr(tag));
         }
     }
     if (count != model_.Count())
@@ -1423,7 +1502,7 @@ void TheRandomProgrammer::CheckTree()
                             std::to_string(count) + " nodes");
     for (auto& [parent, order] : kids) {
         std::vector<int> want = model_.At(parent).kids;
-        if (sortPoint_ && sortKnown) {
+        if (sortKnown && (sortPoint_ || valuesSorted_ == parent)) {
             SortedOrder(want);
             if (order != want) {
                 std::string a, b;
