@@ -624,6 +624,7 @@ public:
     {
         changes_.Include(dcicSorting);
         rowsStale_ = true;
+        orderSettled_ = false;
     }
     void GroupingChanged();
     void SelectionChanged();
@@ -779,6 +780,9 @@ private:
     bool rowsStale_ = false;
     // Set while the rows are built for a call inside a bracket.
     bool settling_ = false;
+    // Rows built inside the bracket took the last change of the order to
+    // no sorting and no grouping: later builds keep the records' order.
+    bool orderSettled_ = false;
     // The record of a row being focused while the move is checked; -1 when
     // none or deleted meanwhile.
     int pickedRecord_ = -1;

@@ -175,6 +175,7 @@ void TcxCustomDataControllerInfo::GroupingChanged()
 {
     changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting, dcicSummary};
     rowsStale_ = true;
+    orderSettled_ = false;
 }
 
 void TcxCustomDataControllerInfo::SelectionChanged()
@@ -439,6 +440,7 @@ void TcxCustomDataControllerInfo::Update()
     ++lockCount_;
     ScopeGuard finish([this] {
         --lockCount_;
+        orderSettled_ = false;
         rowsChangedMeanwhile_ = false;
         expandingInfos_.Clear();
         if (expanding_ || changes_.Contains(dcicExpanding)) RecalcSelection();
@@ -476,6 +478,7 @@ void TcxCustomDataControllerInfo::SettleRows()
     settling_ = true;
     ScopeGuard settled([this] { settling_ = false; });
     BuildRows();
+    orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();
     if (expanding_) RecalcSelection();
@@ -636,8 +639,9 @@ void TcxCustomDataControllerInfo::DoSort()
     totalSortingList_.AppendFrom(groupingList_);
     totalSortingList_.AppendFrom(sortingList_);
     // With no entries left the rows return to record order (the anchors of
-    // an edited record still apply), rather than keeping a stale order.
-    if (controller_->IsGridMode() || recordList_.size() < 2) return;
+    // an edited record still apply), rather than keeping a stale order; once
+    // only, as without a bracket a later loading keeps the records' order.
+    if (controller_->IsGridMode() || recordList_.size() < 2 || (orderSettled_ && totalSortingList_.Count() == 0)) return;
     PrepareSorting();
     ScopeGuard unprepare([this] { UnprepareSorting(); });
     if (controller_->IsProviderMode() && controller_->Provider().IsCustomSorting()) {

@@ -407,6 +407,10 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
          }},
         {"Insert", [](TestDataController& c) { c.Insert(); c.SetEditValue(text, Variant("new"), evsValue); }},
         {"Append", [](TestDataController& c) { c.Append(); }},
+        {"Append, a record added", [](TestDataController& c) {
+             c.Append();
+             c.SetValue(c.AppendRecord(), text, Variant("r8"));
+         }},
     };
     // With the top row focused after sorting, a sorting inside a bracket
     // focuses it when the bracket ends, after the calls, which act on the
@@ -451,6 +455,11 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
         seen += " focus " + textOf(dc->GetFocusedRecordIndex());
         seen += " records";
         for (int r = 0; r < dc->GetRecordCount(); ++r) seen += " " + textOf(r);
+        // (Which group a cancelled insertion left expanded differs there.)
+        if (!focusTop) {
+            seen += " rows";
+            for (int row = 0; row < dc->GetRowCount(); ++row) seen += " " + textOf(dc->GetRowInfo(row).RecordIndex);
+        }
         seen += dc->IsBookmarkAvailable() ? " bookmark " + textOf(dc->BookmarkRecordIndex()) : " no bookmark";
         return seen;
     };
