@@ -334,7 +334,7 @@ private:
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
     bool CanMakeInBracket(const Call& call) const;
-    void SettleSpan(Expect& expect);
+    void SettleSpan(Expect& expect, bool bracket);
 
     View Observe(std::string* error) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
@@ -2018,6 +2018,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             case Kind::SelectRows: case Kind::SelectAll: case Kind::ClearSelection: case Kind::NullIgnore: case Kind::Handler:
                 if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_) bracketFocus_ = was;
                 break;
+            // Nor does a focus move to the row focused already.
+            case Kind::FocusRow: case Kind::FocusRecord:
+                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && SameRecords(recordsBefore, model_.records))
+                    bracketFocus_ = was;
+                break;
             default: break;
             }
             // A focused record the filter leaves out leaves no row focused,
@@ -2043,7 +2048,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         if (reloadPending_) NoteReload(true, 0);
         // An edited record pinned among others splits its group.
         if (model_.edit != EditKind::None && !model_.grouping.empty()) expect.looseGroups = true;
-        SettleSpan(expect);
+        SettleSpan(expect, wasLocked && !fromStart);
     }
     View after;
     std::string error;
@@ -2081,7 +2086,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
 
 // What the options and the application's handler make of a judgement's
 // calls as a whole.
-void Session::SettleSpan(Expect& expect)
+void Session::SettleSpan(Expect& expect, bool bracket)
 {
     if (handlerActed_) {
         expect.focus = "*";
@@ -2096,6 +2101,9 @@ void Session::SettleSpan(Expect& expect)
     if ((sortingTouched_ || groupingTouched_ || marked) && model_.Has(kFocusTopRowAfterSorting) && !handlerActed_) {
         // A call that focuses a record of its own does so after.
         expect.focus = marked && !sortingTouched_ && !groupingTouched_ && spanFocuses_ ? "*" : "first";
+        // A bracket's end focuses it after the bracket's calls: leaving the
+        // record they edit posts it (a new one left untouched goes).
+        if (bracket && expect.focus == "first" && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
         // Groups saved selected come back, unless the grouping changed.
         if (model_.Has(kSaveExpanding) && !groupingTouched_ && !model_.grouping.empty())
             std::erase_if(expect.selected, [](const std::string& id) { return id[0] == 'r'; });
