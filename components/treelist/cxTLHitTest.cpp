@@ -47,6 +47,10 @@ void TcxTreeListHitTest::ForgetHit()
     hitColumn_ = nullptr;
     hitNode_ = nullptr;
     hitItem_ = nullptr;
+    // A result kept after a double click goes with what it named: restored
+    // later, its codes would name a header or a row without its column or node.
+    skipCount_ = 0;
+    calculatedState_ = 0;
 }
 
 void TcxTreeListHitTest::DoCalculate()

@@ -181,6 +181,26 @@ TEST_F(HitTestTest, ALockedListHitsNothing)
     }
 }
 
+// A double click on a locked list keeps what its hit test found: nothing.
+// The header a double click hit before the lock is forgotten with its
+// column, so the kept result never names a header without its column.
+TEST_F(HitTestTest, ADoubleClickOnALockedListKeepsNothingOfAnEarlierHit)
+{
+    MakeT();
+    Hit(50, 5);
+    HitTest()->SetSkipCount(1);
+    list->Freeze();
+    HitTest()->RecalculateOnMouseEvent(150, 60, TShiftState{});
+    HitTest()->SetSkipCount(1);
+    list->UnFreeze();
+    Pump();
+    for (int i = 0; i < TcxTreeListHitTest::kSkipCount + 1; ++i) {
+        HitTest()->ReCalculate(POINT{50, 25 + i});
+        ASSERT_FALSE(HitTest()->GetState(tlhcColumnHeader) && !HitTest()->HitColumn()) << i;
+        EXPECT_FALSE(HitTest()->CanSizing()) << i;
+    }
+}
+
 TEST_F(HitTestTest, SizingEdgesShowTheLibrarysCursors)
 {
     MakeT();
