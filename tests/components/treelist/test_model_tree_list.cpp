@@ -1062,10 +1062,13 @@ void TheRandomProgrammer::SelectionHandler()
     }
 }
 
+// A node's children go before it, each told first: the node above them
+// goes too, though not yet marked.
 int TheRandomProgrammer::FirstStayingTopNode(TcxTreeListNode* going) const
 {
     for (TcxTreeListNode* node = list->TopNode(); node; node = node->getNextSibling())
-        if (node != going && !node->IsDeleting() && model_.Has(IdOf(node))) return IdOf(node);
+        if (node != going && !going->HasAsParent(node) && !node->IsDeleting() && model_.Has(IdOf(node)))
+            return IdOf(node);
     return 0;
 }
 
