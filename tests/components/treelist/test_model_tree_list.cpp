@@ -345,6 +345,7 @@ private:
     void FocusChangedTo(int id, bool takesSelection = true);
     void ProgramFocus(int id);
     void RecordsRenumbered();
+    void FullSortMade();
     void Input(const Step& s);
     POINT TargetPoint(const Step& s, bool& found);
     std::optional<int> PredictKey(int key, int modifier) const;
@@ -669,6 +670,7 @@ void TheRandomProgrammer::DoDelete(int id)
     node->Delete();
     if (model_.Has(id)) Deleted(model_.Remove(id));
     queued_ = queued_ || updates_ > 0;
+    FullSortMade();
 }
 
 void TheRandomProgrammer::DoDeleteChildren(int id)
@@ -688,6 +690,7 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
     for (int kid : kids)
         if (model_.Has(kid)) Deleted(model_.Remove(kid));
     queued_ = queued_ || updates_ > 0;
+    FullSortMade();
     // The children go as a whole: the node keeps what it was.
     model_.At(id).open = open;
 }
@@ -737,6 +740,15 @@ void TheRandomProgrammer::RecordsRenumbered()
     pending_ = true;
     pendingNone_ = false;
     pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
+}
+
+// A change of the records outside an update (deletions, the end of one, a
+// new sort order) sorts the whole list at once, taking the sort that nodes
+// added post for its next layout: in a list that does not lay out (frozen,
+// without a window) a move after it stays where it was put.
+void TheRandomProgrammer::FullSortMade()
+{
+    if (updates_ == 0 && !queued_ && !Live()) addedUnsorted_ = false;
 }
 
 // A focus the program sets while deletions wait is the one they settle on;
@@ -808,6 +820,7 @@ void TheRandomProgrammer::DoDeleteSelection()
     for (int id : targets)
         if (model_.Has(id)) Deleted(model_.Remove(id));
     queued_ = queued_ || (updates_ > 0 && !targets.empty());
+    if (!targets.empty()) FullSortMade();
 }
 
 void TheRandomProgrammer::Do(const Step& s)
@@ -920,6 +933,7 @@ void TheRandomProgrammer::Do(const Step& s)
             addedInUpdate_.clear();
         }
         list->EndUpdate();
+        FullSortMade();
         return;
     case kSort: {
         const TcxDataSortOrder order = s.a % 3 == 0 ? soNone : s.a % 3 == 1 ? soAscending : soDescending;
@@ -941,6 +955,7 @@ void TheRandomProgrammer::Do(const Step& s)
         // The list sorts at once, unless records of deleted nodes still wait.
         // A frozen list sorts once it thaws.
         if (order != soNone && order != previous && sortKnown_ && !queued_ && frozen_ == 0) sortPoint_ = true;
+        if (order != previous) FullSortMade();
         return;
     }
     case kShow:
@@ -1273,6 +1288,11 @@ void TheRandomProgrammer::Adopt()
         adopted[id].open = !(node->State() & TcxTreeListNode::nsCollapsed);
         adopted[parent].kids.push_back(id);
     }
+    for (const auto& [id, node] : model_.nodes)
+        if (id && !adopted.count(id)) {
+            FullSortMade();
+            break;
+        }
     model_.nodes = adopted;
     sorted_ = AnySorted();
     // The focus: every reported change starts where the last one ended (or
