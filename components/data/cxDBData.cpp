@@ -1351,12 +1351,20 @@ void TcxDBDataProvider::SmartDataChanged()
     postLocate_ = false;
     const int updating = updatingRecordIndex_;
     if (updating != cxNullEditingRecordIndex) {
+        // Inside an update the focus may still name a record that went.
         int record = SmartTargetRecord();
+        if (record >= controller->GetRecordCount()) record = -1;
         if (updating == record || (controller->IsNewItemRecordIndex(updating) && record == updatingNewRecordIndex_)) {
             const Variant storedKey = record >= 0 ? controller->GetRecordId(record) : Variant::Null();
+            // A record read again is the cursor's: it is the provider's
+            // current record before the rows are laid out again (an insert
+            // left the one the cursor stood on before it there).
             if (record >= 0 && VarEquals(storedKey, controller->GetKeyFieldsValues())) {
                 controller->DoUpdateRecord(record);
-            } else if (!ReadInsertedRecord(record, storedKey)) {
+                SetCurrentRecordIndex(record);
+            } else if (ReadInsertedRecord(record, storedKey)) {
+                if (record >= 0) SetCurrentRecordIndex(record);
+            } else {
                 const int found = controller->FindRecordIndexByKey(storedKey);
                 if ((found == -1 || found == record) && record >= 0) {
                     controller->DeleteRecord(record);

@@ -584,7 +584,10 @@ void TDataSet::BeginInsert(bool append)
         visible_.insert(visible_.begin() + cursor_, kPendingRow);
     }
     readIndex_ = -1;
-    bof_ = eof_ = false;
+    // An appended record stands past the last one: a control tells an
+    // append from an insert by it.
+    bof_ = false;
+    eof_ = append;
     SetState(dsInsert);
     if (OnNewRecord) {
         quelvo::sys::ScopeGuard withdrawOnFailure([this] {
@@ -647,6 +650,9 @@ void TDataSet::Post()
         const int next = cursor_ + 1 < CursorCount() ? visible_[static_cast<std::size_t>(cursor_ + 1)] : kNoRow;
         keep = StoreInsert(next, buffer_);
         visible_[static_cast<std::size_t>(cursor_)] = keep;
+        // Stored, the record is no longer past the last one (also when the
+        // filter's question about it raises).
+        bof_ = eof_ = false;
     }
     buffer_.clear();
     modified_ = false;
@@ -673,7 +679,8 @@ void TDataSet::Cancel()
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
-    if (visible_.empty()) bof_ = eof_ = true;
+    // The cursor is back on a stored record (past none).
+    if (wasInsert || visible_.empty()) bof_ = eof_ = visible_.empty();
     DataEvent(deDataSetChange, 0);
     AfterCancel(this);
     if (wasInsert) AfterScroll(this);

@@ -1099,12 +1099,8 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::AppendRecord:
     case Kind::SourceAppend:
         if (call.kind == Kind::SourceAppend && !m.provider) break;
-        // The data set's insert state starts the controller's own insertion,
-        // which clears the selection: appending too, as the data set is not
-        // at its end while it appends (it would be on the host library).
-        // Inside the controller's update the data set's change is only read
-        // when the update ends.
-        if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
+        // The data set's insert state starts the controller's own insertion:
+        // at the data set's end an append, which keeps the selection.
         m.NewRecord(m.Count());
         m.SourceChanged();
         reload();
@@ -1113,7 +1109,10 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::SourceInsert:
         if (call.kind == Kind::SourceInsert && (!m.provider || call.a < 0 || call.a > m.Count())) break;
         if (call.a < 0 || call.a > m.Count()) return kRecordRange;
-        if (mode_ == Mode::DataSet && lock_ == 0) expect.selected.clear();
+        // An insertion clears the selection (one at the data set's end is
+        // an append). Inside the controller's update the data set's change
+        // is only read when the update ends.
+        if (mode_ == Mode::DataSet && lock_ == 0 && call.a < m.Count()) expect.selected.clear();
         m.NewRecord(call.a);
         m.SourceChanged();
         reload();

@@ -156,7 +156,7 @@ private:
     void FilterFocus(DsExpect& e);
     std::string Settle(const Call& call);
     std::string SettleMove(DsExpect& e);
-    void AdoptPin();
+    void AdoptPin(bool withAnchor);
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
     std::string CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const;
@@ -195,6 +195,7 @@ private:
     int moveToId_ = -1;
     int locateId_ = -1;
     bool adoptPin_ = false;  // the controller's place for its new record is taken
+    bool adoptValues_ = false;  // and the group values it gave it
     std::vector<std::string> lastNotices_;  // the notices the last checked call gave
 };
 
@@ -501,6 +502,13 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             for (int item : m.grouping) m.SetCell(at, item, Cell{});
         }
         if (!m.grouping.empty()) m.modified = true;
+        // Appended, the record stays on the last row until it is posted; it
+        // takes the group values of the last row's record, which are read.
+        if (call.kind == Kind::Append) {
+            m.pinnedLast = true;
+            m.anchorId = -1;
+            adoptValues_ = !m.grouping.empty();
+        }
         layout_ = m.At(at);
         if (e.focus != "*") e.focus = locked ? "*" : "r" + std::to_string(m.editId);
         break;
@@ -894,16 +902,18 @@ std::string DsSession::SettleMove(DsExpect& e)
     return {};
 }
 
-void DsSession::AdoptPin()
+void DsSession::AdoptPin(bool withAnchor)
 {
     // Its group values come from the record the controller's focus names,
     // which inside the bracket the model leaves to it: they are taken too.
+    // An appended record's place is the last row whatever it is.
     Record& r = m_.records[static_cast<std::size_t>(m_.EditIndex())];
     for (int item = 0; item < kItems; ++item) {
         hostlib::TField* field = ds_->FieldByName(kFields[item]);
         r.cells[item] = field->IsNull() ? Cell{} : (item == kNumber ? Cell::Number(field->AsInteger()) : Cell::Text(field->AsString()));
     }
     layout_ = r;
+    if (!withAnchor) return;
     const TcxCustomDataProvider& p = ctl_->Provider();
     const int before = p.BeforeRecordAnchor();
     const auto idOf = [this](int record) {
@@ -1193,9 +1203,13 @@ Finding DsSession::Step(int step, const Call& call)
         if (std::string s = SettleMove(e); !s.empty()) return {step, "move", s};
     // Inside a bracket the controller places a new record by its focus,
     // which waits for the bracket's end: its place is taken.
-    if ((lock_ > 0 || std::exchange(adoptPin_, false)) && (call.kind == Kind::Insert || call.kind == Kind::Append) &&
-        m_.edit == EditKind::Inserting)
-        AdoptPin();
+    const bool adoptValues = std::exchange(adoptValues_, false);
+    if ((call.kind == Kind::Insert || call.kind == Kind::Append) && m_.edit == EditKind::Inserting) {
+        if (lock_ > 0 || std::exchange(adoptPin_, false))
+            AdoptPin(call.kind == Kind::Insert);
+        else if (adoptValues)
+            AdoptPin(false);
+    }
     // The data set's state is the model's, in brackets too.
     const hostlib::TDataSetState state = ds_->State();
     const EditKind want = state == hostlib::dsInsert ? EditKind::Inserting : (state == hostlib::dsEdit ? EditKind::Editing : EditKind::None);

@@ -127,5 +127,28 @@ TEST_P(DBFocus, ACollapseElsewhereKeepsARecordTheApplicationMovedIntoAnotherGrou
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 3);
 }
 
+// The controller's Append keeps its new record on the last row of a sorted
+// list until it is posted, its Insert just above the focused row; the new
+// record is focused either way.
+TEST_P(DBFocus, AnAppendedRecordStaysLastAndAnInsertedOneAboveTheFocusedRow)
+{
+    Add(Variant(1), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    Add(Variant(3), Variant("c"));
+    controller->ChangeSorting(n, soAscending);
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "insert");
+        ASSERT_TRUE(controller->ChangeFocusedRowIndex(1));
+        append ? controller->Append() : controller->Insert();
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        ASSERT_EQ(controller->GetRowCount(), 4);
+        const int row = controller->GetFocusedRowIndex();
+        EXPECT_EQ(row, append ? 3 : 1);
+        EXPECT_EQ(controller->GetRowInfo(row).RecordIndex, controller->Provider().EditingRecordIndex());
+        controller->Cancel();
+        ASSERT_EQ(table->RecordCount(), 3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });

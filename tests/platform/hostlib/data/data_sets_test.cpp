@@ -208,6 +208,18 @@ TEST_F(DataSetTest, NavigationFlagsAndMoveDistances)
     ds->Last();
     EXPECT_TRUE(ds->Eof());
     EXPECT_EQ(ds->FieldByName("ID")->AsInteger(), 10);
+    // A record being appended stands past the last one; one being inserted
+    // among the others.
+    ds->SetRecNo(5);
+    ds->Append();
+    EXPECT_TRUE(ds->Eof());
+    EXPECT_FALSE(ds->Bof());
+    ds->Cancel();
+    ds->SetRecNo(5);
+    ds->Insert();
+    EXPECT_FALSE(ds->Eof());
+    EXPECT_FALSE(ds->Bof());
+    ds->Cancel();
 }
 
 TEST_F(DataSetTest, ErrorsNameTheDataSet)
