@@ -252,7 +252,14 @@ int TcxCustomDataControllerInfo::GetRowIndexByRecordIndex(int recordIndex, bool 
     const int group = FindDataGroup(position);
     if (group == -1) return -1;
     const int row = LocateDetail(group, position, makeVisible);
-    if (makeVisible && expanding_) CheckChanges();
+    if (makeVisible && expanding_) {
+        // Inside a bracket the rows below an expanded group moved now: the
+        // focused row is found again, or a move to its old number would be
+        // taken for no move.
+        if (lockCount_ > 0 && !updating_ && focusingInfo_.RowIndex != -1)
+            focusingInfo_.RowIndex = std::clamp(FindFocusedRow(false), -1, GetRowCount() - 1);
+        CheckChanges();
+    }
     return row;
 }
 

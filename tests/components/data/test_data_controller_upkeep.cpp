@@ -477,4 +477,34 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
                     }
 }
 
+// Inside a bracket, focusing a record of a collapsed group above the
+// focused row expands the group, which moves the rows below it: the move
+// is made, and ends an untouched new record, as without the bracket.
+TEST(ControllerUpkeepInBrackets, FocusingARecordOfACollapsedGroupMovesTheFocus)
+{
+    const auto run = [](bool bracket) {
+        auto dc = MakeTestDataController();
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        const int group = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetRecordCount(4);
+        for (int r = 0; r < 4; ++r) {
+            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+            dc->SetValue(r, group, Variant(r < 3 ? 0 : 1));
+        }
+        dc->Groups().ChangeGrouping(group, 0);
+        dc->Groups().FullCollapse();
+        // Rows: group 0, group 1, r3: the new record goes at row 3.
+        dc->ChangeFocusedRecordIndex(3);
+        dc->Append();
+        if (bracket) dc->BeginUpdate();
+        dc->ChangeFocusedRecordIndex(2);
+        std::string seen = "focus " + std::to_string(dc->GetFocusedRecordIndex()) + " records " +
+                           std::to_string(dc->GetRecordCount()) + (dc->GetIsEditing() ? " editing" : "");
+        if (bracket) dc->EndUpdate();
+        return seen + ", focus " + std::to_string(dc->GetFocusedRecordIndex());
+    };
+    EXPECT_EQ(run(false), "focus 2 records 4, focus 2");
+    EXPECT_EQ(run(true), run(false));
+}
+
 } // namespace
