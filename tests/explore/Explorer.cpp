@@ -785,8 +785,14 @@ void Session::Click(const std::vector<std::string>& words, int button, bool twic
     }
     if (onPopup && button == 1) NoteTaken(*at);
     lastClick_ = *at;
+    // The held cell, found on the screen a moment ago: the click goes to
+    // whatever row the screen shows there as the button goes down.
+    const bool onHeld = words.size() > 1 && words[1] == "held" && held_.active && !held_.caption.empty() && !held_.opened;
+    std::optional<Picture> seen;
+    if (onHeld) seen = Shot();
     if (twice) desktop_.DoubleClick(*at);
     else desktop_.Click(*at, button);
+    if (seen) NoteClickOnHeld(*seen, *at);
 }
 
 void Session::Wheel(const std::vector<std::string>& words)

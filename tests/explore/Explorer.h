@@ -228,6 +228,9 @@ private:
     // Right after each step: the held cell's list newly dropped down, and
     // where.
     void NoteOpened();
+    // Right after a click on the held cell, with the screen as its button
+    // went down: the row it met.
+    void NoteClickOnHeld(const acceptance::Picture& seen, acceptance::Point at);
     Against AgainstHeldRow(Window popup) const;
     // The row a list lies against, in a screen read.
     std::optional<std::size_t> PopupRow(Window popup, const acceptance::Picture& shot,

@@ -410,6 +410,28 @@ bool Session::RowsMovedSinceClick(const Picture& now, const acceptance::ListView
     return before.size() != after.size();
 }
 
+void Session::NoteClickOnHeld(const Picture& seen, Point at)
+{
+    const acceptance::ListView list = acceptance::ReadList(seen, Inside());
+    const std::optional<std::size_t> names = list.Found() ? ColumnOf(seen, list, kProcessCaptions[kNameValue]) : std::nullopt;
+    if (!names) return;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) {
+        if (at.y < list.rows[row].top || at.y >= list.rows[row].bottom) continue;
+        const std::optional<std::string> name = reader_.Read(seen, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
+        // The rows moved between finding the held cell and the click: the
+        // user clicked another row, which the gesture did not mean.
+        if (name && !name->empty() && *name != held_.name) {
+            if (std::getenv("QUELVO_EXPLORE_TRACE"))
+                std::cout << "    the held row moved: the click met " << Quoted(*name) << std::endl;
+            held_ = {};
+            return;
+        }
+        held_.place = row;
+        held_.seen = seen;
+        return;
+    }
+}
+
 void Session::NoteOpened()
 {
     if (!held_.active || held_.caption.empty() || held_.opened) return;
@@ -425,12 +447,17 @@ void Session::NoteOpened()
         const Picture now = Shot();
         const acceptance::ListView list = acceptance::ReadList(now, Inside());
         const std::optional<std::size_t> row = list.Found() ? PopupRow(popup, now, list) : std::nullopt;
-        if (row && !RowsMovedSinceClick(now, list))
+        const bool moved = row && RowsMovedSinceClick(now, list);
+        if (std::getenv("QUELVO_EXPLORE_TRACE") && row)
+            std::cout << "    the list lies against row " << *row << ", the click met row " << *held_.place
+                      << (moved ? "; the rows moved since" : "") << std::endl;
+        if (row && !moved)
             held_.wrongRow = "the click on row " + std::to_string(*held_.place) + ", which showed " + Quoted(held_.name) +
                              ", dropped down the list of row " + std::to_string(*row) + ", the rows unmoved";
     }
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
-        std::cout << "    list opened " << (held_.openedAgainst ? "against the held row" : "elsewhere") << std::endl;
+        std::cout << "    list opened " << (held_.openedAgainst ? "against the held row" : "elsewhere")
+                  << (against == Against::Unknown ? ", unread" : "") << std::endl;
 }
 
 Finding Session::ExpectOpen(bool justOpened)
@@ -520,6 +547,17 @@ Finding Session::Expect(const std::string& meant)
     if (!held_.active || (meant != "keep" && meant != "pick")) return {};
     // A click meant to go beside the list that met one of its items picks it.
     const std::string how = held_.clicked ? "pick" : meant;
+    if (!held_.wrongRow.empty()) {
+        Finding found{"intent", "opened list " + held_.caption, held_.wrongRow + " (screen: " + Shoot("opened") + ")"};
+        held_ = {};
+        return found;
+    }
+    // A list that dropped down on another row after the rows moved took
+    // its pick for that row's process, as the user saw it.
+    if (how == "pick" && held_.opened && !held_.openedAgainst) {
+        held_ = {};
+        return {};
+    }
     // A pick judged is the item the screen showed taken; a list still
     // open took nothing yet.
     const bool open = !acceptance::WaitFor([&] { return !OpenPopup(); }, 2s);
