@@ -3,6 +3,8 @@
 // text. Every path falls back to the plain text editor without a mask.
 #include "components/editors/cxMaskEdit.h"
 
+#include <array>
+
 #include "platform/hostlib/visual/clipboard.h"
 #include "platform/system/scope_guard.h"
 
@@ -183,7 +185,25 @@ void TcxCustomMaskEdit::SendToInner(UINT message, WPARAM wParam)
     SendMessageA(inner->Handle(), message, wParam, 0);
 }
 
-void TcxCustomMaskEdit::SendMyKeyDown(WORD key, TShiftState) { SendToInner(WM_KEYDOWN, key); }
+// The key carries the modifiers it names, not those the user holds: the
+// Delete that ends a cut typed with Shift held is no Shift+Delete, which
+// would cut again, nor does a step the mode sends extend the selection.
+void TcxCustomMaskEdit::SendMyKeyDown(WORD key, TShiftState shift)
+{
+    std::array<BYTE, 256> held{};
+    GetKeyboardState(held.data());
+    std::array<BYTE, 256> sent = held;
+    const auto press = [&sent](int vk, bool down) {
+        sent[static_cast<std::size_t>(vk)] =
+            static_cast<BYTE>(down ? (sent[static_cast<std::size_t>(vk)] | 0x80) : (sent[static_cast<std::size_t>(vk)] & 0x7F));
+    };
+    press(VK_SHIFT, shift.Contains(ssShift));
+    press(VK_CONTROL, shift.Contains(ssCtrl));
+    press(VK_MENU, shift.Contains(ssAlt));
+    SetKeyboardState(sent.data());
+    quelvo::sys::ScopeGuard restore([&held] { SetKeyboardState(held.data()); });
+    SendToInner(WM_KEYDOWN, key);
+}
 
 void TcxCustomMaskEdit::SendMyKeyPress(char key) { SendToInner(WM_CHAR, static_cast<unsigned char>(key)); }
 

@@ -537,6 +537,15 @@ BOOL GetKeyboardState(BYTE* state)
     return TRUE;
 }
 
+// What GetKeyState answers from now on, until the next message retrieved
+// brings its own.
+BOOL SetKeyboardState(const BYTE* state)
+{
+    if (!state) return FALSE;
+    std::copy(state, state + S().keyState.size(), S().keyState.begin());
+    return TRUE;
+}
+
 BOOL GetCursorPos(LPPOINT pt)
 {
     if (!pt) return FALSE;

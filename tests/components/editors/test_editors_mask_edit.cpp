@@ -338,6 +338,33 @@ TEST_F(MaskEditTest, AKeyAfterSelectAllActsOnTheWholeText)
     }
 }
 
+// The keys the editor sends itself to finish a step carry no modifier the
+// user holds: a capital typed over a selection whose tail no longer fits,
+// and a cut by Shift+Delete, each delete what was selected once.
+TEST_F(MaskEditTest, KeysTheEditorSendsItselfIgnoreAHeldShift)
+{
+    TcxMaskEdit* edit = NewEdit(emkRegExpr, "[ab]+-\\d\\d");
+    Focus(edit);
+    Play("a-1<");
+    KeyWith(VK_SHIFT, VK_HOME);
+    Play("B");
+    EXPECT_EQ(Shown(edit), "b");
+    Key(VK_ESCAPE);
+    Pump();
+
+    edit = NewEdit(emkRegExpr, "\\d+");
+    Focus(edit);
+    Play("123");
+    KeyWith(VK_SHIFT, VK_LEFT);
+    KeyWith(VK_SHIFT, VK_LEFT);
+    KeyWith(VK_SHIFT, VK_DELETE);
+    Pump();
+    EXPECT_EQ(Shown(edit), "1");
+    EXPECT_EQ(Clipboard()->AsText(), "23");
+    Key(VK_ESCAPE);
+    Pump();
+}
+
 // A selection a program made ends at its caret: Shift with an arrow moves
 // that end, and the next key is judged against the text before the new
 // selection, not before the program's start.

@@ -323,6 +323,16 @@ TEST_F(Input, KeyMessageParametersAndKeyState)
     ASSERT_TRUE(GetKeyboardState(state));
     EXPECT_EQ(state['Z'] & 0x80, 0);
     EXPECT_EQ(state[VK_SHIFT] & 0x80, 0x80);
+    // A program may set the state it reads: Shift let go, Ctrl held.
+    BYTE changed[256];
+    std::copy(std::begin(state), std::end(state), changed);
+    changed[VK_SHIFT] = 0;
+    changed[VK_CONTROL] = 0x80;
+    ASSERT_TRUE(SetKeyboardState(changed));
+    EXPECT_FALSE(GetKeyState(VK_SHIFT) < 0);
+    EXPECT_TRUE(GetKeyState(VK_CONTROL) < 0);
+    EXPECT_FALSE(SetKeyboardState(nullptr));
+    ASSERT_TRUE(SetKeyboardState(state));
 }
 
 LRESULT DialogProc(HWND h, UINT m, WPARAM w, LPARAM l)
