@@ -2017,9 +2017,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             case Kind::SelectRows: case Kind::SelectAll: case Kind::ClearSelection: case Kind::NullIgnore: case Kind::Handler:
                 if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_) bracketFocus_ = was;
                 break;
-            // Nor does a focus move to the row focused already.
-            case Kind::FocusRow: case Kind::FocusRecord:
-                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && SameRecords(recordsBefore, model_.records))
+            // Nor does a focus move to the row focused already, or a cancel
+            // with nothing to cancel.
+            case Kind::FocusRow: case Kind::FocusRecord: case Kind::Cancel:
+                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && SameRecords(recordsBefore, model_.records) &&
+                    (call.kind != Kind::Cancel || !editBefore))
                     bracketFocus_ = was;
                 break;
             default: break;
