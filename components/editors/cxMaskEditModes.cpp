@@ -513,8 +513,10 @@ bool TcxMaskEditRegExprMode::PressDelete()
 bool TcxMaskEditRegExprMode::PressLeft()
 {
     CursorCorrection();
+    // Shift moves the caret end, where the inner edit moves it too, also
+    // when the place was left at the start as a whole text got selected.
     const bool collapse = SelLength() > 0 && !Edit()->ModeShiftFlag();
-    MoveCaretTo(collapse ? SelStart() : Length(head_) - 1);
+    MoveCaretTo(collapse ? SelStart() : CursorPos() - 1);
     return true;
 }
 
@@ -522,7 +524,7 @@ bool TcxMaskEditRegExprMode::PressRight()
 {
     CursorCorrection();
     const bool collapse = SelLength() > 0 && !Edit()->ModeShiftFlag();
-    MoveCaretTo(collapse ? SelStart() + SelLength() : Length(head_) + 1);
+    MoveCaretTo(collapse ? SelStart() + SelLength() : CursorPos() + 1);
     return true;
 }
 

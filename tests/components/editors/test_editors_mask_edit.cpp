@@ -365,6 +365,21 @@ TEST_F(MaskEditTest, KeysTheEditorSendsItselfIgnoreAHeldShift)
     Pump();
 }
 
+// Shift+Right with the whole of a program's value selected keeps the
+// place the next keys are judged at: the second digit typed after it is
+// taken too.
+TEST_F(MaskEditTest, ShiftRightOverAWholeSelectionKeepsThePlaceOfTheKeys)
+{
+    TcxMaskEdit* edit = NewEdit(emkRegExpr, "\\d{1,3}");
+    edit->SetEditValue(Variant(std::string("12")));
+    Focus(edit);
+    KeyWith(VK_SHIFT, VK_RIGHT);
+    Play("11");
+    EXPECT_EQ(Shown(edit), "11");
+    Key(VK_ESCAPE);
+    Pump();
+}
+
 // A selection a program made ends at its caret: Shift with an arrow moves
 // that end, and the next key is judged against the text before the new
 // selection, not before the program's start.
