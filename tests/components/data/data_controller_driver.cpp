@@ -23,6 +23,7 @@
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataFilter.h"
+#include "platform/system/scope_guard.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/data_controller_model.h"
@@ -2343,12 +2344,16 @@ std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::c
         std::chrono::steady_clock::now() + budget);
 }
 
-Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out, int dataSetSteps)
+Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out, int dataSetSteps,
+                 const std::set<std::uint64_t>& outOfBrackets)
 {
+    const bool inBrackets = gCallsInBrackets;
+    quelvo::sys::FlagScope restore(gCallsInBrackets, inBrackets);
     Summary summary;
     const auto end = std::chrono::steady_clock::now() + time;
     std::set<std::string> seen;
     for (std::uint64_t seed = first; (seeds <= 0 || summary.seeds < seeds) && std::chrono::steady_clock::now() < end; ++seed) {
+        gCallsInBrackets = inBrackets && !outOfBrackets.contains(seed);
         std::vector<Call> calls;
         const Finding f = Generate(seed, ModeOfSeed(seed) == Mode::DataSet && dataSetSteps > 0 ? dataSetSteps : steps, calls);
         ++summary.seeds;

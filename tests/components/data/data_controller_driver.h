@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,9 @@ struct Summary {
 // Seeds from `first` on, `steps` calls each (`dataSetSteps` for a data-set
 // seed, when > 0: its calls cost more), until `seeds` seeds ran (when > 0)
 // or the time is up.
+// Seeds in `outOfBrackets` make no call inside brackets that needs the
+// rows or the focus, whatever gCallsInBrackets says.
 Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out,
-                 int dataSetSteps = 0);
+                 int dataSetSteps = 0, const std::set<std::uint64_t>& outOfBrackets = {});
 
 } // namespace dcmodel
