@@ -375,7 +375,11 @@ RECT TcxTreeListNode::DisplayRect(bool textOnly) const
     TcxCustomTreeListControl* treeList = TreeList();
     TcxTreeListViewInfo* layout = treeList ? treeList->TreeListViewInfo() : nullptr;
     TcxTreeListNodeViewInfo* row = nullptr;
-    if (!layout || !layout->NodesViewInfo()->FindNodeViewInfo(const_cast<TcxTreeListNode*>(this), row)) return RECT{};
+    if (!layout) return RECT{};
+    // Rows are placed lazily after nodes come or move, as the hit test and
+    // the painter place them before use; a locked list keeps its last rows.
+    if (!treeList->IsLocked()) layout->NodesViewInfo()->PostViewInfoUpdate();
+    if (!layout->NodesViewInfo()->FindNodeViewInfo(const_cast<TcxTreeListNode*>(this), row)) return RECT{};
     if (!textOnly) return row->ContentRect;
     return RECT{row->CellsArea.left, row->ContentRect.top, row->CellsArea.right, row->ContentRect.bottom};
 }

@@ -201,6 +201,20 @@ TEST_F(HitTestTest, ADoubleClickOnALockedListKeepsNothingOfAnEarlierHit)
     }
 }
 
+// A row's rectangle read right after a node came before it is where the
+// row now stands: a click aimed by it hits that node, not the one added.
+TEST_F(HitTestTest, ARowsDisplayRectIsWhereItsNodeIsHitRightAfterAnInsert)
+{
+    MakeT();
+    Pump();
+    TcxTreeListNode* added = list->Insert(n1);
+    const RECT r = n1->DisplayRect(false);
+    ASSERT_FALSE(IsRectEmpty(&r));
+    Hit((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    EXPECT_EQ(HitTest()->HitNode(), n1);
+    EXPECT_LT(added->DisplayRect(false).top, r.top);
+}
+
 TEST_F(HitTestTest, SizingEdgesShowTheLibrarysCursors)
 {
     MakeT();
