@@ -43,6 +43,24 @@ std::vector<Call> ShrinkCalls(std::vector<Call> calls, std::size_t needed, std::
     }
 }
 
+// Shrinks the steps of a finding (its `step` and `kind`) to the shortest
+// list that still gives a finding of that kind; `replay(list)` runs a list
+// apart and returns its finding, if any.
+template <typename Step, typename Finding, typename Replay>
+std::vector<Step> ShrinkToKind(std::vector<Step> steps, const Finding& finding, Replay replay,
+                               std::chrono::steady_clock::time_point deadline)
+{
+    // A finding at step k needs nothing after it.
+    const std::size_t needed = finding.step > 0 ? static_cast<std::size_t>(finding.step) : steps.size();
+    return ShrinkCalls(
+        std::move(steps), needed, 0,
+        [&](const std::vector<Step>& candidate) {
+            const auto again = replay(candidate);
+            return again && again->kind == finding.kind;
+        },
+        deadline);
+}
+
 // The calls of a file, one a line as a finding prints them; lines that name
 // no call (`Call::Parse` says which) are passed over.
 template <typename Call>

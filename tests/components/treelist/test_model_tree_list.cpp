@@ -1671,14 +1671,8 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
 std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
                                               std::chrono::steady_clock::time_point deadline)
 {
-    // A finding at step k needs nothing after it.
-    const std::size_t needed = finding.step > 0 ? static_cast<std::size_t>(finding.step) : steps.size();
-    return quelvo::test::ShrinkCalls(
-        std::move(steps), needed, 0,
-        [&](const std::vector<Step>& candidate) {
-            const std::optional<Finding> again = PlayApart(config, candidate, true);
-            return again && again->kind == finding.kind;
-        },
+    return quelvo::test::ShrinkToKind(
+        std::move(steps), finding, [&](const std::vector<Step>& candidate) { return PlayApart(config, candidate, true); },
         deadline);
 }
 
