@@ -222,7 +222,10 @@ private:
         if (user) {
             UserText(t, caret, typing && m_.SelMin() == m_.SelMax() && !insert.empty() && insert.size() <= 4);
         } else {
-            m_.ProgramText(t);
+            // A text the editor already shows is not set again: the
+            // system's edit keeps its undo.
+            if (t == m_.text) m_.userChanged = false;
+            else m_.ProgramText(t);
             m_.Caret(caret);
         }
         return true;

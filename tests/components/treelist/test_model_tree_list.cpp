@@ -332,6 +332,8 @@ private:
     TcxTreeListNode* Real(int id) const;
     TcxTreeListNode* Create(int id, TcxTreeListNode* made, bool values = true);
     void DoValues(const Step& s);
+    std::vector<int> EmptiedParents(const std::vector<int>& targets) const;
+    void CloseEmptied(const std::vector<int>& emptied);
     void Note(const std::string& call);
 
     // The calls.
@@ -596,8 +598,11 @@ void TheRandomProgrammer::DoValues(const Step& s)
     for (auto at = valueless_.begin(); at != valueless_.end();) at = model_.Has(*at) ? std::next(at) : valueless_.erase(at);
     if (valueless_.empty()) return;
     const int id = *std::next(valueless_.begin(), static_cast<long>(static_cast<std::size_t>(s.a) % valueless_.size()));
-    // An open editor on the node takes the values into its edit buffer.
-    if (id == model_.focus && list->Controller()->EditingController()->IsEditing()) return;
+    // A record being edited (ShowEdit starts the edit even when no editor
+    // can show) takes the values into its edit buffer, which CancelEdit drops.
+    if (id == model_.focus &&
+        (list->Controller()->EditingController()->IsEditing() || list->IsNodeEdited() || list->IsNodeInserted()))
+        return;
     Note("#" + std::to_string(id) + "->AssignValues()");
     valueless_.erase(id);
     Create(id, Real(id));
@@ -656,6 +661,29 @@ void TheRandomProgrammer::Deleted(const std::vector<int>& gone)
     }
 }
 
+// The parents a deletion leaves without children. They collapse as their
+// last child goes, before a handler inside the call may add one again.
+std::vector<int> TheRandomProgrammer::EmptiedParents(const std::vector<int>& targets) const
+{
+    std::vector<int> emptied;
+    for (int id : targets) {
+        if (!model_.Has(id)) continue;
+        const int parent = model_.At(id).parent;
+        const std::vector<int>& kids = model_.At(parent).kids;
+        const bool all = std::all_of(kids.begin(), kids.end(), [&](int kid) {
+            return std::find(targets.begin(), targets.end(), kid) != targets.end();
+        });
+        if (parent && all) emptied.push_back(parent);
+    }
+    return emptied;
+}
+
+void TheRandomProgrammer::CloseEmptied(const std::vector<int>& emptied)
+{
+    for (int parent : emptied)
+        if (model_.Has(parent)) model_.At(parent).open = false;
+}
+
 void TheRandomProgrammer::DoDelete(int id)
 {
     Note("#" + std::to_string(id) + "->Delete()");
@@ -667,8 +695,10 @@ void TheRandomProgrammer::DoDelete(int id)
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     // The model follows once the call is made: handlers act inside it.
+    const std::vector<int> emptied = EmptiedParents({id});
     node->Delete();
     if (model_.Has(id)) Deleted(model_.Remove(id));
+    CloseEmptied(emptied);
     queued_ = queued_ || updates_ > 0;
     FullSortMade();
 }
@@ -816,9 +846,11 @@ void TheRandomProgrammer::DoDeleteSelection()
         pendingNone_ = false;
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
+    const std::vector<int> emptied = EmptiedParents(targets);
     list->DeleteSelection();
     for (int id : targets)
         if (model_.Has(id)) Deleted(model_.Remove(id));
+    CloseEmptied(emptied);
     queued_ = queued_ || (updates_ > 0 && !targets.empty());
     if (!targets.empty()) FullSortMade();
 }
@@ -1161,8 +1193,12 @@ void TheRandomProgrammer::Input(const Step& s)
         if (!editing && armed_ < 0 && frozen_ == 0) predictedFocus_ = PredictKey(key, modifier);
         // The numpad's +, - and * open, close and open all below the
         // focused node, which keeps the focus (an editor takes them as text).
+        // The test's editor hands on only navigation keys: with the
+        // keyboard in the editor, Ctrl and these keys never reach the list.
+        TcxCustomEdit* editor = list->GetInplaceEditor();
+        const bool editorKeys = editing && editor && editor->Focused();
         const bool expandKey = key == VK_ADD || key == VK_SUBTRACT || key == VK_MULTIPLY;
-        if (expandKey && (!editing || modifier == VK_CONTROL) && armed_ < 0 && frozen_ == 0 && model_.focus &&
+        if (expandKey && (!editing || (modifier == VK_CONTROL && !editorKeys)) && armed_ < 0 && frozen_ == 0 && model_.focus &&
             model_.Visible(model_.focus)) {
             predictedFocus_ = model_.focus;
             model_.SetOpen(model_.focus, key != VK_SUBTRACT, key == VK_MULTIPLY);
@@ -1194,7 +1230,9 @@ void TheRandomProgrammer::Input(const Step& s)
     if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing && frozen_ == 0) {
         const std::vector<int> visible = model_.VisibleOrder();
         const int id = visible[static_cast<std::size_t>(s.a) % visible.size()];
-        if (model_.Level(id) <= 4) predictedFocus_ = id;
+        // A row cut off at the bottom may have its middle on the border.
+        const RECT client = list->GetClientBounds();
+        if (model_.Level(id) <= 4 && PtInRect(&client, p)) predictedFocus_ = id;
     }
     switch (s.op) {
     case kClick: {
