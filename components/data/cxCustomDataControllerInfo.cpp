@@ -481,7 +481,8 @@ void TcxCustomDataControllerInfo::SettleRows()
     if (!rowsStale_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
     changes_.Include(dcicLoad);
     if (!sortingList_.Empty()) changes_.Include(dcicSorting);
-    if (!groupingList_.Empty()) changes_.Include(dcicGrouping);
+    // Groups built afresh have their summaries to compute again.
+    if (!groupingList_.Empty()) changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSummary};
     settling_ = true;
     ScopeGuard settled([this] { settling_ = false; });
     BuildRows();
@@ -1370,6 +1371,9 @@ void TcxCustomDataControllerInfo::FollowSelection(const std::vector<TcxCustomDat
     if (regrouped)
         for (int i = selection_->Count() - 1; i >= 0; --i)
             if (selection_->Items(i).Level == -1) selection_->Delete(i);
+    // The focused record is shown (CheckFocusing): a record selected beside
+    // it must not be dropped as hidden first.
+    if (IsGrouped() && !IsAlwaysExpanded()) RevealFocusedRecord();
     // A window of records: what lies beyond it is still selected.
     if (IsGrouped() || !controller_->IsGridMode()) RecalcSelection();
     const int anchor = selection_->AnchorRowIndex();

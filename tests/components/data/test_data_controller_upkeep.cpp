@@ -507,4 +507,56 @@ TEST(ControllerUpkeepInBrackets, FocusingARecordOfACollapsedGroupMovesTheFocus)
     EXPECT_EQ(run(true), run(false));
 }
 
+// Without the expansion saved, the groups are formed afresh collapsed and
+// the focused record's group opens again: a record selected beside it
+// stays selected, and a bracket's DeleteSelection deletes it.
+TEST(ControllerUpkeepInBrackets, ARecordSelectedBesideTheFocusStaysSelectedWhenTheGroupsAreFormedAfresh)
+{
+    for (const bool bracket : {false, true}) {
+        auto dc = MakeTestDataController();
+        const int group = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoSaveExpanding});
+        dc->SetRecordCount(4);
+        for (int r = 0; r < 4; ++r) dc->SetValue(r, group, Variant(0));
+        dc->Groups().ChangeGrouping(group, 0);
+        dc->ChangeFocusedRecordIndex(0);
+        dc->SetMultiSelect(true);
+        // Rows: group 0, r0 (focused), r1, r2, r3.
+        dc->ChangeRowSelection(1, false);
+        dc->ChangeRowSelection(3, true);
+        ASSERT_EQ(dc->GetSelectedCount(), 1);
+        if (bracket) dc->BeginUpdate();
+        dc->SetValue(3, group, Variant(1));
+        if (bracket) {
+            dc->DeleteSelection();
+            dc->EndUpdate();
+            EXPECT_EQ(dc->GetRecordCount(), 3) << "the selected record is deleted";
+            continue;
+        }
+        ASSERT_EQ(dc->GetSelectedCount(), 1);
+        EXPECT_EQ(dc->GetRowInfo(dc->GetSelectedRowIndex(0)).RecordIndex, 2);
+    }
+}
+
+// Rows built inside a bracket for a call that needs them form the groups
+// afresh: their summaries are computed again when the bracket ends.
+TEST(ControllerUpkeepInBrackets, GroupSummariesHoldAfterRowsWereBuiltInsideABracket)
+{
+    auto dc = MakeTestDataController();
+    const int value = dc->AddColumn(TcxIntegerValueType::Class());
+    const int group = dc->AddColumn(TcxIntegerValueType::Class());
+    TcxDataSummaryItem* sum = dc->Summary().DefaultGroupSummaryItems().Add();
+    sum->SetItemLink(dc->GetItem(value));
+    sum->SetKind(skSum);
+    dc->SetRecordCount(2);
+    for (int r = 0; r < 2; ++r) dc->SetValue(r, value, Variant(r + 1));
+    dc->Groups().ChangeGrouping(group, 0);
+    dc->BeginUpdate();
+    dc->ChangeSorting(value, soDescending);
+    dc->ChangeFocusedRecordIndex(1);  // builds the rows
+    dc->EndUpdate();
+    ASSERT_EQ(dc->Groups().GetChildCount(-1), 1);
+    EXPECT_EQ(dc->Summary().GetGroupSummaryValue(dc->Groups().GetChildDataGroupIndex(-1, 0), 0).AsDouble(), 3);
+}
+
 } // namespace
