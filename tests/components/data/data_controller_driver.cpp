@@ -334,6 +334,7 @@ private:
     std::string CheckNotices(const View& after);
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
+    void SettleBracketSelection();
     bool CanMakeInBracket(const Call& call) const;
     void SettleSpan(Expect& expect, bool bracket);
 
@@ -384,6 +385,8 @@ private:
     View bracketStart_;
     Expect bracketExpect_;
     std::vector<int> bracketGrouping_;
+    // The grouping the controller last built the bracket's rows under.
+    std::vector<int> builtGrouping_;
     int lock_ = 0;
     bool multiSelect_ = false;
 
@@ -811,8 +814,9 @@ View Session::SyntheticView() const
         while (!first->children.empty()) first = &first->children.front();
         v.ids.push_back("g" + g.key);
         v.records.push_back(first->records.empty() ? -1 : first->records.front());
-        if (!expanded.count(g.key)) return;
-        v.expanded.insert(g.key);
+        if (!expanded.count(g.key) && !model_.Has(kGroupsAlwaysExpanded)) return;
+        // Shown while always expanded, but not expanded by the bracket.
+        if (expanded.count(g.key)) v.expanded.insert(g.key);
         for (int r : g.records) {
             v.ids.push_back(RecordId(r));
             v.records.push_back(r);
@@ -830,12 +834,32 @@ View Session::SyntheticView() const
     v.focusedRow = bracketFocus_ == "?" ? -1 : v.RowOf(bracketFocus_);
     v.multiSelect = multiSelect_;
     if (multiSelect_) {
+        // A selected record the rows hide stays selected until the
+        // controller builds the rows for a call that needs them.
         for (const std::string& id : bracketExpect_.selected)
-            if (v.RowOf(id) != -1) v.selected.insert(id);
+            if (v.RowOf(id) != -1 || (id[0] == 'r' && model_.IndexOf(std::stoi(id.substr(1))) != -1)) v.selected.insert(id);
     } else if (v.focusedRow != -1) {
         v.selected.insert(v.Focused());
     }
     return v;
+}
+
+// A call inside a bracket that needs the rows has the controller build
+// them: the selection loses what they hide, and all of it under other
+// grouping fields.
+void Session::SettleBracketSelection()
+{
+    if (model_.grouping != builtGrouping_) {
+        bracketExpect_.selected.clear();
+        builtGrouping_ = model_.grouping;
+        const View v = SyntheticView();
+        bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
+        return;
+    }
+    const View v = SyntheticView();
+    // The groups the focus opened stay open.
+    bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
+    std::erase_if(bracketExpect_.selected, [&](const std::string& id) { return v.RowOf(id) == -1; });
 }
 
 // Inside a bracket whose calls changed what the rows are built from, a
@@ -1862,10 +1886,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // Without calls that act inside brackets, a bracket's calls are predicted
     // from where it began and judged together.
     const bool fromStart = dataSet || !gCallsInBrackets;
+    if (wasLocked && !fromStart && NeedsRows(call.kind)) SettleBracketSelection();
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
         bracketGrouping_ = model_.grouping;
+        builtGrouping_ = model_.grouping;
         bracketDirty_ = false;
         bracketFocus_ = view_.Focused();
         bracketExpect_ = Expect{};
@@ -1920,7 +1946,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         expect = bracketExpect_;
         // A bracket that changed the grouping leaves no group selected or
         // expanded as it was.
-        if (lock_ == 0 && model_.grouping != bracketGrouping_) {
+        if (lock_ == 0 && model_.grouping != builtGrouping_) {
             expect.selected.clear();
             expect.mustExpand.clear();
             if (expect.focus[0] == 'g') expect.focus = "*";
@@ -2018,15 +2044,21 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             case Kind::SelectRows: case Kind::SelectAll: case Kind::ClearSelection: case Kind::NullIgnore: case Kind::Handler:
                 if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_) bracketFocus_ = was;
                 break;
-            // Nor does a focus move to the row focused already, or a cancel
-            // with nothing to cancel.
-            case Kind::FocusRow: case Kind::FocusRecord: case Kind::Cancel:
+            // Nor does a focus move to the row focused already, or a post or
+            // cancel with nothing to end.
+            case Kind::FocusRow: case Kind::FocusRecord: case Kind::Cancel: case Kind::Post:
                 if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && SameRecords(recordsBefore, model_.records) &&
-                    (call.kind != Kind::Cancel || !editBefore))
+                    ((call.kind != Kind::Cancel && call.kind != Kind::Post) || !editBefore))
                     bracketFocus_ = was;
+                break;
+            // Nor does switching the filter to the state it has.
+            case Kind::FilterActive:
+                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && filterBefore == model_.filterActive) bracketFocus_ = was;
                 break;
             default: break;
             }
+            // A call that raised changed nothing.
+            if (!predicted.empty() && !handlerActed_ && SameRecords(recordsBefore, model_.records)) bracketFocus_ = was;
             // A focused record the filter leaves out leaves no row focused,
             // or the first row, as the post-and-filter mark decides.
             if (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r') {
