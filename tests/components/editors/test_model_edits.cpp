@@ -318,9 +318,11 @@ private:
         // A text a program made longer than the limit: what a key's
         // insertion keeps of the selection is the system edit's business;
         // the text must only not grow (judged apart). A call's insertion is
-        // the editor's own and keeps what fits, as ever.
+        // the editor's own and keeps what fits, as ever. At a bare caret
+        // there is no room at all: the key changes nothing, and a run of
+        // typing goes on past it.
         if (m_.maxLength > 0 && m_.Len() > m_.maxLength && (s.op == kType || s.op == kCtrlV)) {
-            m_.loose = true;
+            m_.loose = sel && !m_.readOnly;
             return;
         }
         switch (s.op) {
@@ -350,9 +352,12 @@ private:
                 UserText(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax()), m_.SelMin(), false);
             break;
         case kCtrlV:
+            // A paste ends a run of typing; one refused for want of room
+            // never reaches the system's edit, whose run goes on.
             if (!m_.readOnly && !m_.clipboard.empty()) {
+                const bool typing = m_.typing;
                 m_.typing = false;
-                Insert(m_.clipboard, true, true);
+                if (!Insert(m_.clipboard, true, true)) m_.typing = typing;
             }
             break;
         case kCtrlZ: Undo(); break;
