@@ -194,8 +194,8 @@ void TcxCustomMaskEdit::SendMyKeyDown(WORD key, TShiftState shift)
     GetKeyboardState(held.data());
     std::array<BYTE, 256> sent = held;
     const auto press = [&sent](int vk, bool down) {
-        sent[static_cast<std::size_t>(vk)] =
-            static_cast<BYTE>(down ? (sent[static_cast<std::size_t>(vk)] | 0x80) : (sent[static_cast<std::size_t>(vk)] & 0x7F));
+        BYTE& state = sent[static_cast<std::size_t>(vk)];
+        state = static_cast<BYTE>(down ? state | 0x80 : state & 0x7F);
     };
     press(VK_SHIFT, shift.Contains(ssShift));
     press(VK_CONTROL, shift.Contains(ssCtrl));
