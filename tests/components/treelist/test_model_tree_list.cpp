@@ -323,6 +323,7 @@ private:
     void Do(const Step& step);
     void Check(const Step& step);
     void Settle();
+    void SettleAsTold();
     void BracketClosed();
     void TraceRows();
     bool AnySorted() const;
@@ -390,6 +391,9 @@ private:
     bool pendingNone_ = false;
     // Deletions inside an update whose records are not yet removed.
     bool queued_ = false;
+    // The nodes the deletion under way removes, which the model removes
+    // once the call returns.
+    std::vector<int> going_;
     // Focus changes the model expects and the list reports, as ids.
     std::vector<std::pair<int, int>> expected_;
     std::vector<std::pair<int, int>> reported_;
@@ -573,6 +577,17 @@ struct HandlerScope {
     bool& f;
 };
 
+// Nodes a call deletes, added to those a call around it deletes.
+struct GoingScope {
+    GoingScope(std::vector<int>& going, const std::vector<int>& more) : list(going), size(going.size())
+    {
+        list.insert(list.end(), more.begin(), more.end());
+    }
+    ~GoingScope() { list.resize(size); }
+    std::vector<int>& list;
+    std::size_t size;
+};
+
 }  // namespace
 
 // ---- the calls --------------------------------------------------------------------------------
@@ -696,6 +711,7 @@ void TheRandomProgrammer::DoDelete(int id)
     }
     // The model follows once the call is made: handlers act inside it.
     const std::vector<int> emptied = EmptiedParents({id});
+    const GoingScope going(going_, {id});
     node->Delete();
     if (model_.Has(id)) Deleted(model_.Remove(id));
     CloseEmptied(emptied);
@@ -715,6 +731,7 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     const bool open = model_.At(id).open;
+    const GoingScope going(going_, kids);
     node->DeleteChildren();
     if (!model_.Has(id)) return;
     for (int kid : kids)
@@ -766,7 +783,10 @@ void TheRandomProgrammer::FocusChangedTo(int id, bool takesSelection)
 // list unfrozen: the focus then keeps its node as at a deletion.
 void TheRandomProgrammer::RecordsRenumbered()
 {
-    if (!std::exchange(queued_, false) || !model_.focus || pending_) return;
+    if (!std::exchange(queued_, false)) return;
+    // The data controller builds its rows anew: the nodes added so far get theirs.
+    addedInUpdate_.clear();
+    if (!model_.focus || pending_) return;
     pending_ = true;
     pendingNone_ = false;
     pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
@@ -847,6 +867,7 @@ void TheRandomProgrammer::DoDeleteSelection()
         pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
     }
     const std::vector<int> emptied = EmptiedParents(targets);
+    const GoingScope going(going_, targets);
     list->DeleteSelection();
     for (int id : targets)
         if (model_.Has(id)) Deleted(model_.Remove(id));
@@ -1068,6 +1089,7 @@ bool TheRandomProgrammer::Fire(HandlerKind kind)
 void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* to)
 {
     const int left = IdOf(from), entered = IdOf(to);
+    if (armed_ >= 0 && !inHandler_ && !predictedFocus_) SettleAsTold();
     // A change the call makes as it ends (a focused node hidden goes up):
     // the model rules on the call before the handler acts on it.
     if (armed_ >= 0 && !inHandler_ && left && left == model_.focus && entered != model_.focus && !predictedFocus_)
@@ -1380,6 +1402,22 @@ void TheRandomProgrammer::Settle()
         }
     }
     if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
+}
+
+// The list settles a focus whose node went before it tells the move: a
+// handler acts on the settled focus. The nodes the call deletes are gone by
+// then, though the model removes them only once the call returns.
+void TheRandomProgrammer::SettleAsTold()
+{
+    if (!pending_ || updates_ > 0 || pendingNone_) return;
+    Model after = model_;
+    for (int id : going_)
+        if (after.Has(id))
+            for (int gone : after.Remove(id))
+                if (gone == after.focus) after.focus = 0;
+    if (after.focus) return;
+    pending_ = false;
+    if (const int successor = after.AtVisibleIndex(pendingIndex_)) FocusChangedTo(successor, !bracketOpen_);
 }
 
 // The focus an update moved takes the selection with it when it ends. A
