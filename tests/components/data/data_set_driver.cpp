@@ -120,6 +120,8 @@ public:
         ds_->FieldDefs().Add("N", hostlib::ftInteger);
         ds_->FieldDefs().Add("T", hostlib::ftString, 4);
         ds_->Open();
+        ds_->BeforeInsert = hostlib::TDataSetNotifyEvent::FromFunction(
+            [this](hostlib::TDataSet* ds) { insertedAt_ = ds->IsEmpty() ? 0 : ds->RecNo() - 1; });
         src_->SetDataSet(ds_.get());
         ctl_->AddColumn("N");
         ctl_->AddColumn("T");
@@ -129,6 +131,7 @@ public:
     }
 
     Finding Step(int step, const Call& call);
+    bool OutOfReach(const Call& call) const;
     const Model& model() const { return m_; }
     const DsView& view() const { return view_; }
     int lockCount() const { return lock_; }
@@ -196,6 +199,8 @@ private:
     int locateId_ = -1;
     bool adoptPin_ = false;  // the controller's place for its new record is taken
     bool adoptValues_ = false;  // and the group values it gave it
+    bool placeUnknown_ = false;  // the new record's place in the data set is read, not foreseen
+    int insertedAt_ = -1;        // where the data set last inserted (its cursor then)
     std::vector<std::string> lastNotices_;  // the notices the last checked call gave
 };
 
@@ -490,7 +495,15 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const int base = m.IndexOf(baseId);
         // So does a post the filter then hides the focused record of.
         const std::vector<int> shown = m.Rows();
-        if (pending && base != -1 && !std::count(shown.begin(), shown.end(), base)) adoptPin_ = true;
+        if (pending && base != -1 && !std::count(shown.begin(), shown.end(), base)) {
+            adoptPin_ = true;
+            // The post refocused, moving the data set's cursor: where the
+            // data set inserts (at its cursor) is read as it inserts.
+            placeUnknown_ = call.kind == Kind::Insert;
+        }
+        // Where no row was focused, the settling may give the first row
+        // the focus (and the data set's cursor) first.
+        if (pending && focusedRecord < 0 && !locked && call.kind == Kind::Insert) adoptPin_ = placeUnknown_ = true;
         if (!locked && !adoptPin_ && base == -1 && baseId != -1) e.focus = "*";
         NewRecordAt(at);
         if (base != -1) {
@@ -1176,6 +1189,9 @@ std::string DsSession::CheckNotices(const DsView& after)
 
 Finding DsSession::Step(int step, const Call& call)
 {
+    // The application acts on records its user sees (Pick): a shortened
+    // list may name another, and that call is none.
+    if (OutOfReach(call)) return {};
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
     const bool pendingBefore = m_.edit != EditKind::None;
     DsExpect e;
@@ -1189,6 +1205,7 @@ Finding DsSession::Step(int step, const Call& call)
     // for it), the edited record with its values now and with a row.
     closedEditing_ = closing && m_.edit != EditKind::None;
     std::string raised;
+    insertedAt_ = -1;
     try {
         Execute(call);
     } catch (const hostlib::Exception& ex) {
@@ -1204,11 +1221,17 @@ Finding DsSession::Step(int step, const Call& call)
     // Inside a bracket the controller places a new record by its focus,
     // which waits for the bracket's end: its place is taken.
     const bool adoptValues = std::exchange(adoptValues_, false);
+    const bool placeUnknown = std::exchange(placeUnknown_, false);
     if ((call.kind == Kind::Insert || call.kind == Kind::Append) && m_.edit == EditKind::Inserting) {
         if (lock_ > 0 || std::exchange(adoptPin_, false))
             AdoptPin(call.kind == Kind::Insert);
         else if (adoptValues)
             AdoptPin(false);
+        if (placeUnknown && insertedAt_ >= 0 && insertedAt_ < m_.Count()) {
+            const Record added = m_.At(m_.EditIndex());
+            m_.records.erase(m_.records.begin() + m_.EditIndex());
+            m_.records.insert(m_.records.begin() + insertedAt_, added);
+        }
     }
     // The data set's state is the model's, in brackets too.
     const hostlib::TDataSetState state = ds_->State();
@@ -1238,6 +1261,17 @@ Finding DsSession::Step(int step, const Call& call)
     view_ = after;
     focusLoose_ = false;
     return {};
+}
+
+bool DsSession::OutOfReach(const Call& call) const
+{
+    const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet;
+    const bool locate = call.kind == Kind::DsMove && call.a == 4;
+    if (!onRecord && !locate) return false;
+    const std::vector<int> shown = m_.Rows();
+    const int at = onRecord ? call.a : call.b;
+    if (shown.empty()) return call.kind != Kind::DsInsert || at != 0;
+    return !std::count(shown.begin(), shown.end(), at);
 }
 
 Call Pick(std::mt19937_64& rng, const DsSession& s, int step)

@@ -30,9 +30,8 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     // stop at 120 s, a finding's shrinking at 20 s more, within the test's
     // time limit. Calls whose findings wait for the library's mends are
     // left out here (update brackets with the application's changes inside,
-    // the controller's own Insert, smart refresh). scripts/model dataset
-    // makes them all.
-    dsmodel::gLeftOut = {dsmodel::Kind::BeginUpdate, dsmodel::Kind::Insert, dsmodel::Kind::SmartRefresh};
+    // smart refresh). scripts/model dataset makes them all.
+    dsmodel::gLeftOut = {dsmodel::Kind::BeginUpdate, dsmodel::Kind::SmartRefresh};
     const dsmodel::Summary summary = dsmodel::RunSeeds(1, 99, 300, 120s, std::cout);
     JudgeDataSet(summary);
     dsmodel::gLeftOut.clear();
