@@ -489,6 +489,9 @@ void TcxCustomDataControllerInfo::SettleRows()
     orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();
+    // A filter's mark for the first row belongs to this build, as it does to
+    // an update outside a bracket: a later build must not focus by it.
+    controller_->SetFilterChangedFlag(false);
     if (expanding_) RecalcSelection();
 }
 

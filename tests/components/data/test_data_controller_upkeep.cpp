@@ -559,4 +559,34 @@ TEST(ControllerUpkeepInBrackets, GroupSummariesHoldAfterRowsWereBuiltInsideABrac
     EXPECT_EQ(dc->Summary().GetGroupSummaryValue(dc->Groups().GetChildDataGroupIndex(-1, 0), 0).AsDouble(), 3);
 }
 
+// A filter that leaves records out focuses the first row in the build that
+// ran it, when no row is focused then: a later build inside the bracket,
+// after the focus was cleared, leaves no row focused, as outside one.
+TEST(ControllerUpkeepInBrackets, AFilterFocusesTheFirstRowOnlyInTheBuildThatRanIt)
+{
+    const auto run = [](bool bracket) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const auto filter = [&](TcxFilterOperatorKind kind, int value) {
+            dc->Filter().BeginUpdate();
+            dc->Filter().Clear();
+            dc->Filter().AddItem(nullptr, dc->GetItem(number), kind, Variant(value), std::to_string(value));
+            dc->Filter().EndUpdate();
+        };
+        dc->SetRecordCount(3);
+        dc->SetValue(2, number, Variant(10));
+        dc->Filter().SetActive(true);
+        if (bracket) dc->BeginUpdate();
+        filter(foGreater, 0);              // r2 alone
+        dc->ChangeFocusedRowIndex(0);      // builds the rows: r2 focused
+        dc->SetValue(0, number, Variant(-1));
+        dc->ChangeFocusedRowIndex(-1);     // builds them again, r0 and r1 left out
+        filter(foNotEqual, 4);             // nothing left out
+        if (bracket) dc->EndUpdate();
+        return dc->GetFocusedRowIndex();
+    };
+    EXPECT_EQ(run(false), -1);
+    EXPECT_EQ(run(true), run(false));
+}
+
 } // namespace
