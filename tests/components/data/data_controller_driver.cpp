@@ -286,6 +286,13 @@ public:
     const Model& model() const { return model_; }
     Mode mode() const { return mode_; }
     const View& view() const { return view_; }
+    // The rows a call names by number: inside a bracket, those the model
+    // builds for it.
+    int RowsForCalls() const
+    {
+        return lock_ > 0 && mode_ != Mode::DataSet && gCallsInBrackets ? static_cast<int>(SyntheticView().ids.size())
+                                                                          : static_cast<int>(view_.ids.size());
+    }
     int lockCount() const { return lock_; }
     int selectedCount() const { return ctl_->DataControllerInfo().GetSelectedCount(); }
     // The controller's own rows (level:record), focus and edited record.
@@ -336,6 +343,10 @@ private:
     View SyntheticView() const;
     void SettleBracketSelection();
     bool CanMakeInBracket(const Call& call) const;
+    bool RowsNamed() const;
+    void FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
+                           const std::set<std::string>& keysBefore);
+    std::set<std::string> GroupKeys() const;
     void SettleSpan(Expect& expect, bool bracket);
 
     View Observe(std::string* error) const;
@@ -420,6 +431,11 @@ private:
     // from (their numbers then name the rows of before), the focus and the
     // expansion as the calls leave them ("?" unknown).
     bool bracketDirty_ = false;
+    // Whether the model still names the rows the controller builds inside
+    // the bracket (their order from the records, the filter and the sort,
+    // their expansion from the calls): not once a handler acted, the groups
+    // were formed afresh or a group came or went.
+    bool bracketRowsKnown_ = true;
     std::string bracketFocus_;
     std::set<std::string> bracketExpanded_;
     // The application's handler: on which event, doing what; its actions
@@ -873,7 +889,14 @@ bool Session::CanMakeInBracket(const Call& call) const
                                model_.IndexOf(std::stoi(bracketFocus_.substr(1))) != -1;
     const bool focusKnown = focusOnRecord || bracketFocus_ == "none";
     switch (call.kind) {
-    case Kind::FocusRow: case Kind::SelectRow: case Kind::SelectRows: case Kind::Expand:
+    // A focus moved by row number lands on the record the model's own rows
+    // show there, while it builds them as the controller does.
+    // (A move that drops an untouched new record is left out: the library
+    // then loses the picked record inside a bracket.)
+    case Kind::FocusRow:
+        return RowsNamed() && (focusKnown || model_.edit == EditKind::None) &&
+               !(model_.edit == EditKind::Inserting && !model_.modified);
+    case Kind::SelectRow: case Kind::SelectRows: case Kind::Expand:
     case Kind::SelectAll: case Kind::FullExpand: case Kind::FullCollapse:
         return false;
     case Kind::Edit: case Kind::SetEditValue: case Kind::Insert: case Kind::DeleteFocused: case Kind::MultiSelect:
@@ -885,6 +908,45 @@ bool Session::CanMakeInBracket(const Call& call) const
                             [](const std::string& id) { return id[0] != 'r'; });
     default: return true;
     }
+}
+
+// Whether the rows the model builds inside a bracket are the controller's:
+// an edited record splitting a group leaves the halves' expansion open.
+bool Session::RowsNamed() const
+{
+    if (!bracketRowsKnown_) return false;
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return true;
+    return model_.edit == EditKind::None && model_.Has(kSaveExpanding);
+}
+
+// What a bracket's call leaves of the model's knowledge of the rows: groups
+// formed afresh under other fields, options or a handler, a whole-tree
+// expansion, an expansion that shows groups hidden below, or groups that
+// came or went, whose expansion the controller decides.
+// `followed` tells whether the groups were followed before the call (with
+// their keys then).
+void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
+                                const std::set<std::string>& keysBefore)
+{
+    if (handlerActed_) bracketRowsKnown_ = false;
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !bracketRowsKnown_) return;
+    if (!followed || groupingTouched || optionsTouched || call.kind == Kind::FullExpand ||
+        (call.kind == Kind::Expand && model_.grouping.size() > 1) || !model_.Has(kSaveExpanding) ||
+        GroupKeys() != keysBefore)
+        bracketRowsKnown_ = false;
+}
+
+std::set<std::string> Session::GroupKeys() const
+{
+    std::set<std::string> keys;
+    std::function<void(const std::vector<Group>&)> collect = [&](const std::vector<Group>& gs) {
+        for (const Group& g : gs) {
+            keys.insert(g.key);
+            collect(g.children);
+        }
+    };
+    collect(model_.Groups(model_.Rows()));
+    return keys;
 }
 
 // ---- the model's side of a call ------------------------------------------------
@@ -1898,6 +1960,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketExpect_.selected = view_.selected;
         bracketExpect_.mustExpand = view_.expanded;
         bracketExpanded_ = view_.expanded;
+        bracketRowsKnown_ = true;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
@@ -1912,7 +1975,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const bool filterBefore = model_.filterActive;
     Expect expect;
     const bool editingGrouped = model_.edit != EditKind::None && !model_.grouping.empty();
+    // Inside a bracket: whether groups came or went is read against these.
+    const bool followRows = lock_ > 0 && !fromStart && bracketRowsKnown_ && !model_.grouping.empty() &&
+                            !model_.Has(kGroupsAlwaysExpanded);
+    const std::set<std::string> keysBefore = followRows ? GroupKeys() : std::set<std::string>{};
     const std::string predicted = ApplyToModel(call, before, expect);
+    // The record a focus moved by row number inside a bracket lands on.
+    const std::string rowTarget = call.kind == Kind::FocusRow && wasLocked && !fromStart ? expect.focus : std::string();
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
     expect.looseGroups = expect.looseGroups || editingGrouped;
     // The data set's own insert and edit run through the controller's
@@ -1963,6 +2032,20 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (raised != predicted)
         return {step, "exception", "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
     if (!handlerError_.empty()) return {step, "handler", "a call of the event handler raised \"" + handlerError_ + "\""};
+    // (The rows answer as they were built until the next call builds them:
+    // a post that dropped a new record leaves them naming the old indexes.)
+    const auto sameIds = [&] {
+        return recordsBefore.size() == model_.records.size() &&
+               std::equal(recordsBefore.begin(), recordsBefore.end(), model_.records.begin(),
+                          [](const Record& x, const Record& y) { return x.id == y.id; });
+    };
+    if (rowTarget.size() > 1 && rowTarget[0] == 'r' && actions_.empty() && sameIds()) {
+        const int want = model_.IndexOf(std::stoi(rowTarget.substr(1)));
+        const int got = ctl_->GetFocusedRecordIndex();
+        if (want != -1 && got != want)
+            return {step, "focus", "focus: row " + std::to_string(call.a) + " inside the bracket shows " + rowTarget +
+                                       ", the focus is on record " + std::to_string(got) + ", not " + std::to_string(want)};
+    }
     ApplyActions();
     if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
     // A handler that moved the focus while the call posted moved where the
@@ -2072,6 +2155,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if (bracketFocus_ == "none" && loads && (focusFlag_ != 0 || model_.provider) &&
                 static_cast<int>(model_.Rows().size()) < model_.Count())
                 bracketFocus_ = "?";
+            FollowBracketRows(call, groupingTouched, optionsBefore != model_.options, followRows, keysBefore);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
@@ -2195,7 +2279,7 @@ Call Pick(std::mt19937_64& rng, const Session& s)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int records = s.model().Count();
-    const int rows = static_cast<int>(s.view().ids.size());
+    const int rows = s.RowsForCalls();
     const auto record = [&] { return below(20) == 0 ? records + below(3) - 1 : below(std::max(records, 1)); };
     const auto row = [&] { return below(20) == 0 ? rows + below(3) - 1 : below(std::max(rows, 1)); };
     const auto value = [&] { return below(8) - 1; };
