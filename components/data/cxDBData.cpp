@@ -840,7 +840,11 @@ void TcxDBDataProvider::Cancel()
     if (IsSmartRefresh()) {
         TcxDBDataController* controller = DBDataController();
         controller->SetInUnboundCopy(true);
-        quelvo::sys::ScopeGuard reset([controller] { controller->SetInUnboundCopy(false); });
+        cancelling_ = true;
+        quelvo::sys::ScopeGuard reset([this, controller] {
+            controller->SetInUnboundCopy(false);
+            cancelling_ = false;
+        });
         TcxCustomDataProvider::Cancel();
     }
     if (DataSet()) DataSet()->Cancel();
@@ -2423,6 +2427,10 @@ bool TcxDBDataController::CanFocusRecord(int recordIndex)
     // No record focused is the new-item row: the cursor stays.
     if (recordIndex < 0 && UseNewItemRowForEditing()) return true;
     if (!provider.IsInserting() && recordIndex < -1) Post();
+    // Undoing a new record focuses another, but moving the data set there
+    // would post what is being cancelled: the data set's own cancel, which
+    // follows, takes its cursor back.
+    if (provider.IsCancelling()) return TcxCustomDataController::CanFocusRecord(recordIndex);
     bool result = true;
     {
         provider.BeginLocate();

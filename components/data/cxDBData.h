@@ -149,6 +149,8 @@ public:
 
     void First() override;
     bool IsInFirst() const { return inFirst_; }
+    // Inside Cancel's own undoing of the controller's record.
+    bool IsCancelling() const { return cancelling_; }
     void Prev() override;
     void Next() override;
     void Last() override;
@@ -312,6 +314,7 @@ private:
     bool inFirst_ = false;
     bool inCanInitEditing_ = false;
     bool insertingRecord_ = false;
+    bool cancelling_ = false;
     int updatingRecordIndex_ = cxNullEditingRecordIndex;
     int updatingNewRecordIndex_ = -1;
     bool updatingInserting_ = false;

@@ -103,6 +103,28 @@ TEST_F(DBSmartRefresh, AnInsertedRecordGetsItsAutoIncrementKey)
     EXPECT_EQ(controller->loads, loadsBefore);
 }
 
+TEST_F(DBSmartRefresh, ACancelledNewRecordIsNeitherPostedNorShown)
+{
+    // Appended, the new record is the last one: cancelling it focuses the
+    // record before, which must not post it on the way.
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "insert");
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(4));
+        const std::string focused = CurrentName();
+        append ? controller->Append() : controller->Insert();
+        controller->SetEditValue(name, Variant(std::string("Typed")), evsValue);
+        controller->Cancel();
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        EXPECT_EQ(customers->RecordCount(), 20);
+        EXPECT_EQ(controller->GetRecordCount(), 20);
+        EXPECT_EQ(NameOfKey(21), "<none>");
+        const int record = controller->GetFocusedRecordIndex();
+        ASSERT_GE(record, 0);
+        EXPECT_EQ(Name(*controller, record, name), CurrentName());
+        if (!append) EXPECT_EQ(CurrentName(), focused);
+    }
+}
+
 TEST_F(DBSmartRefresh, DeletingTheFocusedRecordDropsItWithoutAReload)
 {
     ASSERT_TRUE(controller->ChangeFocusedRecordIndex(6));
