@@ -1363,7 +1363,9 @@ void TcxDBDataProvider::SmartDataChanged()
             // A record read again is the cursor's: it is the provider's
             // current record before the rows are laid out again (an insert
             // left the one the cursor stood on before it there).
-            if (record >= 0 && VarEquals(storedKey, controller->GetKeyFieldsValues())) {
+            // An empty data set has no record: its Null key is not the
+            // Null key of a new record it dropped.
+            if (record >= 0 && !DataSet()->IsEmpty() && VarEquals(storedKey, controller->GetKeyFieldsValues())) {
                 controller->DoUpdateRecord(record);
                 SetCurrentRecordIndex(record);
             } else if (ReadInsertedRecord(record, storedKey)) {

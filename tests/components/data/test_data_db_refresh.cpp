@@ -125,6 +125,18 @@ TEST_F(DBSmartRefresh, ACancelledNewRecordIsNeitherPostedNorShown)
     }
 }
 
+TEST_F(DBSmartRefresh, ANewRecordTheEmptyDataSetDropsLeavesNoRow)
+{
+    while (!customers->IsEmpty()) customers->Delete();
+    ASSERT_EQ(controller->GetRecordCount(), 0);
+    controller->Insert();
+    ASSERT_EQ(controller->GetRowCount(), 1);
+    customers->CheckBrowseMode(); // untouched: dropped
+    EXPECT_EQ(customers->RecordCount(), 0);
+    EXPECT_EQ(controller->GetRecordCount(), 0);
+    EXPECT_EQ(controller->GetRowCount(), 0);
+}
+
 TEST_F(DBSmartRefresh, DeletingTheFocusedRecordDropsItWithoutAReload)
 {
     ASSERT_TRUE(controller->ChangeFocusedRecordIndex(6));
