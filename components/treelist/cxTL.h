@@ -1655,9 +1655,6 @@ public:
     bool IsFocusedRecordUpdatePosted() const { return focusedRecordUpdatePosted_; }
     TcxTreeListNode* PostedFocusedNode() const { return postedFocusedNode_; }
     bool RetargetFocusedRecordPost(TcxTreeListNode* node);
-    // Focuses a node whose record has no row yet (added inside an update):
-    // the focus waits on it for the update's end, as after a deletion.
-    bool PostFocusOfNewNode(TcxTreeListNode* node);
     // An editor the program asked for while the focus waits: it opens on
     // that node once the focus settles there.
     void PostShowEdit();

@@ -541,7 +541,7 @@ TcxTreeListNode* TcxCustomTreeListControl::FocusedNode() const
 void TcxCustomTreeListControl::SetFocusedNode(TcxTreeListNode* node)
 {
     if (node && !node->IsVisible()) return;
-    if (RetargetFocusedRecordPost(node) || PostFocusOfNewNode(node)) return;
+    if (RetargetFocusedRecordPost(node)) return;
     const int record = node ? node->RecordIndex() : -1;
     if (record < 0) {
         DataController()->SetFocusedRecordIndex(-1);
@@ -608,20 +608,6 @@ bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
     postedFocusedNode_ = node;
     postedNoFocus_ = node == nullptr;
     if (node) nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
-    return true;
-}
-
-// Records appended inside an update get their rows only as it ends: until
-// then the data controller cannot focus them.
-bool TcxCustomTreeListControl::PostFocusOfNewNode(TcxTreeListNode* node)
-{
-    if (!node || LockCount() == 0 || node->RecordIndex() < 0) return false;
-    if (DataController()->GetRowIndexByRecordIndex(node->RecordIndex(), false) >= 0) return false;
-    if (Controller()) Controller()->EditingController()->HideEdit(true);
-    focusedRecordUpdatePosted_ = true;
-    postedFocusedNode_ = node;
-    postedNoFocus_ = false;
-    nodes_->SetFocusedVisibleIndex(FocusRowOf(node));
     return true;
 }
 

@@ -300,7 +300,6 @@ void TcxTreeListNode::SetFocused(bool value)
     if (value == Focused()) return;
     TcxCustomTreeListControl* treeList = TreeList();
     if (treeList->RetargetFocusedRecordPost(value ? this : nullptr)) return;
-    if (value && treeList->PostFocusOfNewNode(this)) return;
     if (value) static_cast<TcxTreeListController*>(treeList->Controller())->SetFocusedNode(this);
     else DataController()->SetFocusedRecordIndex(-1);
 }

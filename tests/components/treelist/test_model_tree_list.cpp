@@ -404,8 +404,6 @@ private:
     std::string predictedError_;
     quelvo::test::EndSignals endSignals_;
     std::vector<int> deletedByHandler_;
-    // Nodes added inside the open update: their records get rows as it ends.
-    std::set<int> addedInUpdate_;
     // The handler armed to act once (-1: none), and whether one acts now.
     int armed_ = -1;
     bool inHandler_ = false;
@@ -483,7 +481,6 @@ void TheRandomProgrammer::Setup(const Config& config)
     sortFault_.clear();
     sortsUnderWay_.clear();
     predictedFocus_.reset();
-    addedInUpdate_.clear();
     queued_ = false;
     expected_.clear();
     reported_.clear();
@@ -633,7 +630,6 @@ void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
     TcxTreeListNode* real = Real(relative);
     const int id = model_.nextId;
     void* data = DataOf(id);
-    if (updates_ > 0) addedInUpdate_.insert(id);
     addedUnsorted_ = true;
     const int parentOfRelative = relative ? model_.At(relative).parent : 0;
     // Now and then a node comes without values, given later (if at all).
@@ -783,10 +779,7 @@ void TheRandomProgrammer::FocusChangedTo(int id, bool takesSelection)
 // list unfrozen: the focus then keeps its node as at a deletion.
 void TheRandomProgrammer::RecordsRenumbered()
 {
-    if (!std::exchange(queued_, false)) return;
-    // The data controller builds its rows anew: the nodes added so far get theirs.
-    addedInUpdate_.clear();
-    if (!model_.focus || pending_) return;
+    if (!std::exchange(queued_, false) || !model_.focus || pending_) return;
     pending_ = true;
     pendingNone_ = false;
     pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
@@ -816,12 +809,6 @@ void TheRandomProgrammer::DoFocus(int id)
     // The model first: a handler acts inside the call.
     TcxTreeListNode* node = Real(id);
     if (!id || model_.Visible(id)) {
-        // A node added inside the update has no row yet: the focus waits on
-        // it as on a node focused after a deletion, from its place now.
-        if (id && addedInUpdate_.count(id) && !pending_) {
-            pending_ = true;
-            pendingNone_ = false;
-        }
         ProgramFocus(id);
         FocusChangedTo(id);
     }
@@ -981,10 +968,7 @@ void TheRandomProgrammer::Do(const Step& s)
     case kEndUpdate:
         if (updates_ == 0) return;
         Note("EndUpdate()");
-        if (--updates_ == 0) {
-            queued_ = false;
-            addedInUpdate_.clear();
-        }
+        if (--updates_ == 0) queued_ = false;
         list->EndUpdate();
         FullSortMade();
         return;
@@ -1132,11 +1116,13 @@ void TheRandomProgrammer::SelectionHandler()
 }
 
 // A node's children go before it, each told first: the node above them
-// goes too, though not yet marked.
+// goes too, though not yet marked, and so do the nodes of the selection
+// deleted after it.
 int TheRandomProgrammer::FirstStayingTopNode(TcxTreeListNode* going) const
 {
     for (TcxTreeListNode* node = list->TopNode(); node; node = node->getNextSibling())
-        if (node != going && !going->HasAsParent(node) && !node->IsDeleting() && model_.Has(IdOf(node)))
+        if (node != going && !going->HasAsParent(node) && !node->IsDeleting() && model_.Has(IdOf(node)) &&
+            std::find(going_.begin(), going_.end(), IdOf(node)) == going_.end())
             return IdOf(node);
     return 0;
 }

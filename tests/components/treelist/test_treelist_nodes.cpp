@@ -1135,6 +1135,33 @@ TEST_F(NodeControlTest, ANodeAddedInsideAnUpdateTakesTheFocus)
             }
 }
 
+// Whether the list has built rows for the nodes added so far (a call on the
+// focus builds them) changes nothing: a node focused inside the update and
+// deleted later gives the focus to the node that took its place then.
+TEST_F(NodeControlTest, ANodeAddedAndFocusedInsideAnUpdateThenDeletedPassesTheFocusOnFromItsPlaceThen)
+{
+    for (const bool rowsBuilt : {false, true}) {
+        SCOPED_TRACE(rowsBuilt ? "rows built before the focus" : "no rows built");
+        MakeTreeList(1);
+        AddRow(nullptr, {"R0"});
+        list->BeginUpdate();
+        // Nodes added without values: nothing has made the list build rows.
+        TcxTreeListNode* r1 = list->AddChild(nullptr);
+        list->AddChild(nullptr)->SetData(reinterpret_cast<void*>(std::intptr_t{2}));
+        if (rowsBuilt) list->SetFocusedNode(nullptr);
+        r1->SetFocused(true);
+        list->Insert(r1);
+        r1->Delete();
+        list->EndUpdate();
+        Pump();
+        ASSERT_TRUE(list->FocusedNode());
+        EXPECT_EQ(list->FocusedNode()->Data(), reinterpret_cast<void*>(std::intptr_t{2})) << "R2";
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // A focus the program sets inside the update is the one it ends with.
 TEST_F(NodeControlTest, AFocusSetInsideAnUpdateOutlivesTheDeletionsBeforeIt)
 {
