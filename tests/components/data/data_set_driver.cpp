@@ -249,16 +249,22 @@ void DsSession::ResolvePending()
 void DsSession::EditAt(int index)
 {
     if (m_.edit != EditKind::None || index < 0 || index >= m_.Count()) return;
-    const std::vector<int> order = m_.Rows();
+    // The record keeps its place among the rows as the controller orders
+    // its records (its own order while it refreshes smartly), as last seen.
+    const int id = m_.At(index).id;
+    const bool seen = lock_ == 0 && lastView_.IndexOf(id) != -1 && lastView_.Count() == m_.Count();
+    const Model& view = seen ? lastView_ : m_;
+    const int viewIndex = seen ? lastView_.IndexOf(id) : index;
+    const std::vector<int> order = view.Rows();
     m_.edit = EditKind::Editing;
-    m_.editId = m_.At(index).id;
+    m_.editId = id;
     m_.modified = false;
     m_.saved = m_.At(index);
     layout_ = m_.At(index);
-    editShown_ = std::count(order.begin(), order.end(), index) > 0;
-    const auto at = std::find(order.begin(), order.end(), index);
+    editShown_ = std::count(order.begin(), order.end(), viewIndex) > 0;
+    const auto at = std::find(order.begin(), order.end(), viewIndex);
     m_.pinnedLast = at == order.end() || at + 1 == order.end();
-    m_.anchorId = m_.pinnedLast ? -1 : m_.At(*(at + 1)).id;
+    m_.anchorId = m_.pinnedLast ? -1 : view.At(*(at + 1)).id;
 }
 
 void DsSession::NewRecordAt(int index)
