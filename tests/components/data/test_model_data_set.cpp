@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,15 +28,27 @@ void JudgeDataSet(const dsmodel::Summary& summary)
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
-    // Seeds 1 to 99, 300 calls each, about 10 s on one core here; seeds
+    // Seeds 1 to 99, 300 calls each, about 20 s on one core here; seeds
     // stop at 120 s, a finding's shrinking at 20 s more, within the test's
     // time limit. Calls whose findings wait for the library's mends are
-    // left out here (update brackets with the application's changes inside,
-    // smart refresh). scripts/model dataset makes them all.
-    dsmodel::gLeftOut = {dsmodel::Kind::BeginUpdate, dsmodel::Kind::SmartRefresh};
-    const dsmodel::Summary summary = dsmodel::RunSeeds(1, 99, 300, 120s, std::cout);
-    JudgeDataSet(summary);
+    // left out here: update brackets with the application's changes
+    // inside, and smart refresh on the seeds that still find faults with
+    // it. scripts/model dataset makes them all.
+    static const std::set<std::uint64_t> smartOpen = {11, 13, 15, 18, 19, 24, 25, 29, 35, 38, 44, 47, 50,
+                                                      52, 53, 54, 56, 63, 64, 72, 73, 76, 83, 95, 97, 99};
+    dsmodel::Summary summary;
+    const auto end = std::chrono::steady_clock::now() + 120s;
+    for (std::uint64_t seed = 1; seed <= 99 && std::chrono::steady_clock::now() < end; ++seed) {
+        dsmodel::gLeftOut = {dsmodel::Kind::BeginUpdate};
+        if (smartOpen.count(seed)) dsmodel::gLeftOut.push_back(dsmodel::Kind::SmartRefresh);
+        const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
+        const dsmodel::Summary one = dsmodel::RunSeeds(seed, 1, 300, std::max(left, 1s), std::cout);
+        summary.seeds += one.seeds;
+        summary.calls += one.calls;
+        summary.findings.insert(summary.findings.end(), one.findings.begin(), one.findings.end());
+    }
     dsmodel::gLeftOut.clear();
+    JudgeDataSet(summary);
 }
 
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
