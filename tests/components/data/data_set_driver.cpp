@@ -462,6 +462,8 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
                 EditAt(CursorIndex());
             }
         }
+        // A cursor the model cannot place is judged by the checks after.
+        if (m.EditIndex() < 0) break;
         m.SetCell(m.EditIndex(), call.a, DsCell(call.a, call.b));
         m.modified = true;
         break;
