@@ -1175,7 +1175,9 @@ std::optional<bool> Session::RefreshedSince(std::string* witness)
     for (std::size_t row = 0; row < list.rows.size(); ++row) {
         const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), all);
         const Worker* w = name && !name->empty() && *name != held_.name ? WorkerNamed(*name) : nullptr;
-        if (!w || w->was.size() || PidsNamed(w->name).size() != 1) continue;
+        // A row whose use changes every second moves in a list sorted by
+        // use, out of view as often as not: it witnesses nothing.
+        if (!w || w->cycling || w->was.size() || PidsNamed(w->name).size() != 1) continue;
         const int nice = acceptance::NiceOf(w->pid);
         const int other = nice >= 15 ? 10 : 19;
         if (nice == -100 || ::setpriority(PRIO_PROCESS, static_cast<id_t>(w->pid), other) != 0) continue;

@@ -211,6 +211,9 @@ private:
     // The wheel over a target, a notch at a time; never over the held
     // cell, whose editor takes the wheel under the pointer.
     void Wheel(const std::vector<std::string>& words);
+    // Where the held cell shows, found by its row's name: in a picture,
+    // or on the screen now.
+    std::optional<acceptance::Rect> HeldCell(const acceptance::Picture& shot) const;
     std::optional<acceptance::Rect> HeldCell() const;
     // The item of an open list the screen shows highlighted, read; or the
     // one under a point.

@@ -76,8 +76,9 @@ void Session::Hold(const std::vector<std::string>& words)
         if (page != static_cast<int>(Page::Configuration) || words[2] != "dblclick") return;
         held.items = kDoubleClickItems;
         held_ = held;
-        const std::optional<Rect> box = HeldCell();
-        const std::optional<std::string> text = box ? reader_.Read(Shot(), *box, held.items) : std::nullopt;
+        const Picture shot = Shot();
+        const std::optional<Rect> box = HeldCell(shot);
+        const std::optional<std::string> text = box ? reader_.Read(shot, *box, held.items) : std::nullopt;
         held_ = {};
         if (!text || text->empty()) return;
         held.text = *text;
@@ -194,7 +195,9 @@ void Session::HoldFile(const std::string& sets)
     held_ = held;
 }
 
-std::optional<Rect> Session::HeldCell() const
+std::optional<Rect> Session::HeldCell() const { return HeldCell(Shot()); }
+
+std::optional<Rect> Session::HeldCell(const Picture& shot) const
 {
     if (held_.caption.empty()) {
         // The option's combo, left of its button.
@@ -202,7 +205,6 @@ std::optional<Rect> Session::HeldCell() const
         return Rect{from.x, from.y, to.x, to.y};
     }
     if (ActivePage() != static_cast<int>(held_.page)) return std::nullopt;
-    const Picture shot = Shot();
     const acceptance::ListView list = acceptance::ReadList(shot, Inside());
     if (!list.Found()) return std::nullopt;
     const std::optional<std::size_t> column = ColumnOf(shot, list, held_.caption);
@@ -315,13 +317,16 @@ Finding Session::ExpectInCell(const std::string& want, const std::string& how)
     std::optional<std::string> shown;
     const auto right = [&] {
         if (OpenPopup()) return false;
-        const std::optional<Rect> cell = HeldCell();
+        // Found and read in one picture: the rows of a sorted list move
+        // every second, and the place of a moment ago may hold another row.
+        const Picture shot = Shot();
+        const std::optional<Rect> cell = HeldCell(shot);
         if (!cell) return false;
         Rect text = held_.caption.empty() ? *cell : cell->Inset(2);
         if (!held_.caption.empty()) text.right -= kButton * desktop_.Scale();
         std::vector<std::string> items = held_.items;
         items.push_back("Unknown");
-        const std::optional<std::string> read = reader_.Read(Shot(), text, items);
+        const std::optional<std::string> read = reader_.Read(shot, text, items);
         if (read) shown = read;
         return read == want;
     };
