@@ -734,6 +734,8 @@ private:
     void ResetFocusing();
     void SaveInfo();
     void CheckExpanding();
+    void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected, bool raw);
+    void KeepBracketExpanding();
     int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
     // For each group: how many sibling groups before it show an equal value.
     std::vector<int> GroupOccurrences();
@@ -766,6 +768,11 @@ private:
     TcxDataGroups groups_;
     std::vector<hostlib::Variant> groupValues_;
     TcxDataExpandingInfos expandingInfos_;
+    // Inside a bracket that built rows for its calls: the groups expanded
+    // since its first build, by value, under the fields grouped then. A
+    // group the calls hid and brought back comes back expanded, as it does
+    // when the rows are built once, at the bracket's end.
+    TcxDataExpandingInfos bracketExpanding_;
     TcxDataFocusingInfo focusingInfo_{this};
     TcxDataFocusingInfo prevFocusingInfo_{this};
     int focusNotices_ = 0;  // focus notices delivered, to tell one sent amid a focus move

@@ -145,6 +145,7 @@ void TcxCustomDataControllerInfo::EndUpdate()
 {
     if (lockCount_ > 0) --lockCount_;
     CheckChanges();
+    if (lockCount_ == 0) bracketExpanding_.Clear();
 }
 
 void TcxCustomDataControllerInfo::Refresh()
@@ -192,6 +193,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
     groupingList_.UpdateSorting(sortingList_);
     totalSortingList_.Remove(field);
     expandingInfos_.CheckField(field);
+    bracketExpanding_.CheckField(field);
     CheckChanges();
 }
 
@@ -202,6 +204,7 @@ void TcxCustomDataControllerInfo::UpdateField(TcxCustomDataField* field)
     groupingList_.CheckField(field);
     if (groupingList_.Find(field) >= 0) selection_->Clear();
     expandingInfos_.CheckField(field);
+    bracketExpanding_.CheckField(field);
     CheckChanges();
 }
 
@@ -1111,6 +1114,7 @@ void TcxCustomDataControllerInfo::FullCollapse()
     // the focus then goes to the group row that holds it after the post.
     if (focusingInfo_.RowIndex != -1) controller_->CheckBrowseMode();
     groups_.FullExpanding(false);
+    bracketExpanding_.ClearValues();
     ExpandingChanged();
     UpdateBracket bracket(*controller_);
     CheckAfterCollapsing();
@@ -1224,10 +1228,20 @@ void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet sta
     // grouping list differs: a reload inside a bracket that changes the
     // grouping and changes it back finds its groups again, and one that
     // ends grouped otherwise still finds the fields differ (CheckExpanding).
-    if (states.Empty() || controller_->GetRecordCount() == 0) return;
-    for (int i = 0; i < groups_.GetFieldCount(); ++i) expandingInfos_.AddField(groups_.GetField(i));
+    if (states.Empty()) return;
+    if (controller_->GetRecordCount() != 0) {
+        for (int i = 0; i < groups_.GetFieldCount(); ++i) expandingInfos_.AddField(groups_.GetField(i));
+        AddGroupEntries(expandingInfos_, states.Contains(eisSelected), false);
+    }
+    if (states.Contains(eisExpanded)) KeepBracketExpanding();
+}
+
+// The groups walked as the tree shows them: a group's children only while
+// it is expanded. Raw, an expanded group counts as such while groups are
+// always expanded too, and only expansion is taken.
+void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected, bool raw)
+{
     if (!IsGrouped()) return;
-    const bool saveSelected = states.Contains(eisSelected);
     const std::vector<int> occurrences = GroupOccurrences();
     int depth = 0;
     for (int i = 0; i < groups_.GetItemCount(); ++i) {
@@ -1237,13 +1251,74 @@ void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet sta
         const bool selected = saveSelected && selection_->FindByGroupIndex(i) != -1;
         TcxDataExpandingInfoStateSet state;
         if (group.Expanded) {
-            if (!IsAlwaysExpanded()) state.Include(eisExpanded);
+            if (raw || !IsAlwaysExpanded()) state.Include(eisExpanded);
             depth = group.Level + 1;
         }
         if (selected) state.Include(eisSelected);
         if (state.Empty() || i >= static_cast<int>(groupValues_.size())) continue;
-        expandingInfos_.AddItem(group.Level, groupValues_[static_cast<std::size_t>(i)], state,
-                                occurrences[static_cast<std::size_t>(i)]);
+        infos.AddItem(group.Level, groupValues_[static_cast<std::size_t>(i)], state,
+                      occurrences[static_cast<std::size_t>(i)]);
+    }
+}
+
+// Rows built for a call inside a bracket would lose the expansion of a
+// group the calls hid meanwhile; the bracket keeps it, and adds it to what
+// is saved from the tree while that tree lacks the group.
+void TcxCustomDataControllerInfo::KeepBracketExpanding()
+{
+    const int levels = groups_.GetFieldCount();
+    const bool treeFields = controller_->GetRecordCount() != 0 && levels > 0;
+    if (bracketExpanding_.GetFieldCount() == 0) {
+        if (!settling_ || !treeFields) return;
+        for (int i = 0; i < levels; ++i) bracketExpanding_.AddField(groups_.GetField(i));
+        AddGroupEntries(bracketExpanding_, false, true);
+        return;
+    }
+    const int kept = bracketExpanding_.GetFieldCount();
+    bool sameFields = treeFields && kept == levels;
+    for (int i = 0; sameFields && i < levels; ++i) sameFields = bracketExpanding_.GetField(i) == groups_.GetField(i);
+    if (!sameFields) {
+        // The tree was built under other fields (or from no records): when
+        // the groups return to the bracket's, they come back as kept.
+        bool returns = groupingList_.Count() == kept;
+        for (int i = 0; returns && i < kept; ++i) returns = groupingList_.Items(i).Field == bracketExpanding_.GetField(i);
+        if (!returns) return;
+        const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
+        if (states.Contains(eisSelected)) selection_->Clear();
+        expandingInfos_.Clear();
+        expandingInfos_.SetSaveStates(states);
+        for (int i = 0; i < kept; ++i) expandingInfos_.AddField(bracketExpanding_.GetField(i));
+        for (int i = 0; i < bracketExpanding_.GetCount(); ++i) {
+            const TcxDataExpandingInfo& entry = bracketExpanding_.GetItem(i);
+            expandingInfos_.AddItem(entry.Level, entry.Value, entry.State, entry.Occurrence);
+        }
+        return;
+    }
+    // The tree's expansion, and what the bracket kept of groups it lacks.
+    TcxDataExpandingInfos now;
+    for (int i = 0; i < levels; ++i) now.AddField(groups_.GetField(i));
+    AddGroupEntries(now, false, true);
+    std::vector<Variant> values(static_cast<std::size_t>(levels));
+    std::vector<int> occurrences(static_cast<std::size_t>(levels));
+    for (int i = 0; i < bracketExpanding_.GetCount(); ++i) {
+        const TcxDataExpandingInfo& entry = bracketExpanding_.GetItem(i);
+        if (entry.Level < 0 || entry.Level >= levels) continue;
+        const auto level = static_cast<std::size_t>(entry.Level);
+        values[level] = entry.Value;
+        occurrences[level] = entry.Occurrence;
+        if (!entry.State.Contains(eisExpanded) || LocateSavedGroup(entry.Level, values, occurrences) != -1) continue;
+        // Its path first: a saved entry is found under the entries of the
+        // levels above it saved last.
+        for (std::size_t l = 0; l <= level; ++l) {
+            const TcxDataExpandingInfoStateSet state = l == level ? TcxDataExpandingInfoStateSet{eisExpanded} : TcxDataExpandingInfoStateSet{};
+            for (TcxDataExpandingInfos* infos : {&now, &expandingInfos_})
+                infos->AddItem(static_cast<int>(l), values[l], state, occurrences[l]);
+        }
+    }
+    bracketExpanding_.ClearValues();
+    for (int i = 0; i < now.GetCount(); ++i) {
+        const TcxDataExpandingInfo& entry = now.GetItem(i);
+        bracketExpanding_.AddItem(entry.Level, entry.Value, entry.State, entry.Occurrence);
     }
 }
 

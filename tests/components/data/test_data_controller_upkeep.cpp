@@ -589,4 +589,98 @@ TEST(ControllerUpkeepInBrackets, AFilterFocusesTheFirstRowOnlyInTheBuildThatRanI
     EXPECT_EQ(run(true), run(false));
 }
 
+// A group the bracket's calls hide and bring back comes back as it was
+// when the bracket began, also after a call inside it built the rows
+// without that group: as when the rows are built once, at its end.
+TEST(ControllerUpkeepInBrackets, AGroupTheBracketHidAndBroughtBackComesBackAsItWas)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const int text = 0;
+    const int group = 1;
+    struct Case {
+        const char* name;
+        bool alwaysExpanded;  // at the start; off inside the bracket
+        Call hide;
+        Call bringBack;
+        const char* rows;  // expanded groups marked "+"
+    };
+    const auto move = [](int to) {
+        return [to](TestDataController& c) {
+            for (int r = 0; r < c.GetRecordCount(); ++r)
+                if (c.GetValue(r, text).AsString() < "r2") c.SetValue(r, group, Variant(to));
+        };
+    };
+    const Case cases[] = {
+        {"values moved away and back", false, move(5), move(0), "0+ r0 r1 1 2"},
+        {"always expanded, values moved away and back", true, move(5), move(0), "0+ r0 r1 1+ r2 2+ r3"},
+        {"deleted and appended", false,
+         [](TestDataController& c) { c.DeleteRecord(1); c.DeleteRecord(0); },
+         [](TestDataController& c) {
+             const int r = c.AppendRecord();
+             c.SetValue(r, text, Variant("r0"));
+             c.SetValue(r, group, Variant(0));
+         },
+         "0+ r0 1 2"},
+        {"filtered out and back", false,
+         [](TestDataController& c) {
+             c.Filter().AddItem(nullptr, c.GetItem(group), foNotEqual, Variant(0), "0");
+             c.Filter().SetActive(true);
+         },
+         [](TestDataController& c) { c.Filter().SetActive(false); }, "0+ r0 r1 1 2"},
+        {"grouping cleared and back", false, [](TestDataController& c) { c.Groups().ClearGrouping(); },
+         [](TestDataController& c) { c.Groups().ChangeGrouping(group, 0); }, "0+ r0 r1 1 2"},
+        {"grouped by another item and back", false,
+         [](TestDataController& c) {
+             c.Groups().ChangeGrouping(group, -1);
+             c.Groups().ChangeGrouping(text, 0);
+         },
+         [](TestDataController& c) {
+             c.Groups().ChangeGrouping(text, -1);
+             c.Groups().ChangeGrouping(group, 0);
+         },
+         "0+ r0 r1 1 2"},
+        {"collapsed, moved away and back", false,
+         [&](TestDataController& c) {
+             c.Groups().ChangeExpanding(0, false, false);
+             move(5)(c);
+         },
+         move(0), "0 1 2"},
+    };
+    const std::pair<const char*, Call> builds[] = {
+        {"nothing between", [](TestDataController&) {}},
+        {"no record focused", [](TestDataController& c) { c.ChangeFocusedRecordIndex(-1); }},
+        {"selection cleared", [](TestDataController& c) { c.ClearSelection(); }},
+    };
+    for (const Case& test : cases)
+        for (const auto& [between, build] : builds) {
+            SCOPED_TRACE(std::string(test.name) + ", " + between);
+            auto dc = MakeTestDataController();
+            dc->AddColumn(TcxStringValueType::Class());
+            dc->AddColumn(TcxIntegerValueType::Class());
+            if (test.alwaysExpanded) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
+            dc->SetRecordCount(4);
+            for (int r = 0; r < 4; ++r) {
+                dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+                dc->SetValue(r, group, Variant(std::max(r - 1, 0)));
+            }
+            dc->Groups().ChangeGrouping(group, 0);
+            dc->Groups().ChangeExpanding(0, true, false);
+            dc->BeginUpdate();
+            if (test.alwaysExpanded) dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
+            test.hide(*dc);
+            build(*dc);
+            test.bringBack(*dc);
+            dc->EndUpdate();
+            std::string rows;
+            for (int row = 0; row < dc->GetRowCount(); ++row) {
+                const TcxRowInfo info = dc->GetRowInfo(row);
+                if (info.Level < dc->Groups().GetGroupingItemCount())
+                    rows += (rows.empty() ? "" : " ") + dc->GetValue(info.RecordIndex, group).AsString() + (info.Expanded ? "+" : "");
+                else
+                    rows += " " + dc->GetValue(info.RecordIndex, text).AsString();
+            }
+            EXPECT_EQ(rows, test.rows);
+        }
+}
+
 } // namespace
