@@ -2046,11 +2046,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             return {step, "focus", "focus: row " + std::to_string(call.a) + " inside the bracket shows " + rowTarget +
                                        ", the focus is on record " + std::to_string(got) + ", not " + std::to_string(want)};
     }
+    // (Inside a bracket handlerActed_ holds for the calls before this one.)
+    const bool actedNow = !actions_.empty();
     ApplyActions();
     if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
     // A handler that moved the focus while the call posted moved where the
     // insertion goes.
-    if (expect.adoptInsert || (handlerActed_ && (call.kind == Kind::Insert || call.kind == Kind::Append)))
+    if (expect.adoptInsert || (actedNow && (call.kind == Kind::Insert || call.kind == Kind::Append)))
         AdoptInsert(expect.adoptInsert ? expect.insertPlaces : std::vector<int>{});
     const bool sortingTouched = !SameSorting(sortingBefore, model_.sorting);
     const bool groupingTouched = groupingBefore != model_.grouping;
