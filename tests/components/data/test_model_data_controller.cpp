@@ -32,14 +32,10 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     // on a loaded machine; seeds and shrinking stop at 200 s, within the
     // test's time limit.
     // The options change, the application's handlers act on the way and
-    // calls are made inside brackets. Four seeds still find open faults
-    // with calls inside brackets (expansion of a group that comes back,
-    // selection after a grouped item's values change type, an Append from
-    // a handler): theirs wait for the bracket's end; scripts/model makes
-    // them.
+    // calls are made inside brackets.
     dcmodel::gCallsInBrackets = true;
     dcmodel::gOptionsAndHandlers = true;
-    Judge(dcmodel::RunSeeds(1, 240, 1000, 200s, std::cout, 400, {64, 73, 196, 205}));
+    Judge(dcmodel::RunSeeds(1, 240, 1000, 200s, std::cout, 400));
 }
 
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
