@@ -121,7 +121,9 @@ TEST_F(DBSmartRefresh, ACancelledNewRecordIsNeitherPostedNorShown)
         const int record = controller->GetFocusedRecordIndex();
         ASSERT_GE(record, 0);
         EXPECT_EQ(Name(*controller, record, name), CurrentName());
-        if (!append) EXPECT_EQ(CurrentName(), focused);
+        if (!append) {
+            EXPECT_EQ(CurrentName(), focused);
+        }
     }
 }
 
