@@ -599,8 +599,9 @@ public:
     // Inside a bracket, builds the rows again when records came or went,
     // or a reload, a sorting or a grouping waits, since they were built, so
     // that a call acts on the records as they are; what changed is still
-    // delivered when the bracket ends.
-    void SettleRows();
+    // delivered when the bracket ends. A focus move builds them once its
+    // check posted or dropped a record, leaving the focus to the move.
+    void SettleRows(bool forFocusMove = false);
     void RecordsChanged() { rowsStale_ = true; }
 
     void Refresh();

@@ -478,9 +478,9 @@ void TcxCustomDataControllerInfo::BuildRows()
     }
 }
 
-void TcxCustomDataControllerInfo::SettleRows()
+void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
 {
-    if (lockCount_ == 0 || updating_ || focusing_) return;
+    if (lockCount_ == 0 || updating_ || (focusing_ && !forFocusMove)) return;
     if (!rowsStale_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
     changes_.Include(dcicLoad);
     if (!sortingList_.Empty()) changes_.Include(dcicSorting);
@@ -1036,7 +1036,13 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
             allowed = CanFocusedRowChanging(row);
         }
         picked.RecordIndex = followed;
-        if (allowed) row = PickedRow(row, picked);
+        if (allowed) {
+            // Inside a bracket a check that dropped a record left the rows
+            // naming the old indexes: they are built, as outside one, before
+            // the picked record is looked up.
+            SettleRows(true);
+            row = PickedRow(row, picked);
+        }
     }
     if (allowed) {
         controller_->DoBeforeFocusedRowChange(row);

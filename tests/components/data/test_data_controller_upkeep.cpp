@@ -559,6 +559,33 @@ TEST(ControllerUpkeepInBrackets, GroupSummariesHoldAfterRowsWereBuiltInsideABrac
     EXPECT_EQ(dc->Summary().GetGroupSummaryValue(dc->Groups().GetChildDataGroupIndex(-1, 0), 0).AsDouble(), 3);
 }
 
+// A move inside a bracket that drops an untouched new record lands on the
+// record it was aimed at, though the drop renumbers the records after it and
+// a record before them is filtered out, as outside a bracket.
+TEST(ControllerUpkeepInBrackets, AMoveThatDropsANewRecordLandsOnTheRecordItWasAimedAt)
+{
+    const auto run = [](bool bracket) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetRecordCount(4);
+        dc->SetValue(2, number, Variant(10));  // left out by the filter
+        dc->Filter().BeginUpdate();
+        dc->Filter().AddItem(nullptr, dc->GetItem(number), foLess, Variant(0), "0");
+        dc->Filter().EndUpdate();
+        dc->Filter().SetActive(true);
+        dc->ChangeFocusedRowIndex(0);
+        if (bracket) dc->BeginUpdate();
+        dc->Insert();                          // record 0, above the old r0
+        dc->ChangeFocusedRecordIndex(4);       // the old r3: the new record goes
+        const int inside = dc->GetFocusedRecordIndex();
+        if (bracket) dc->EndUpdate();
+        return std::to_string(inside) + " " + std::to_string(dc->GetFocusedRecordIndex()) + " of " +
+               std::to_string(dc->GetRecordCount());
+    };
+    EXPECT_EQ(run(false), "3 3 of 4");
+    EXPECT_EQ(run(true), run(false));
+}
+
 // A filter that leaves records out focuses the first row in the build that
 // ran it, when no row is focused then: a later build inside the bracket,
 // after the focus was cleared, leaves no row focused, as outside one.
