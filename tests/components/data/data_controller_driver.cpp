@@ -328,7 +328,7 @@ private:
     };
     // What an event handler of the application's did, with the source's ids.
     struct Action {
-        char what = 'd';  // 'd'elete, 'a'ppend, 's'et, 'f'ocus or selection
+        char what = 'd';  // 'd'elete, 'a'ppend, 's'et, 'f'ocus, 'c'lear the selection
         int id = 0;
     };
     enum HandlerEvent { hFocus, hSelection, hRecordChanged, hBeforePost, hAfterPost, hAfterDelete, hAfterInsert, kHandlerEvents };
@@ -446,6 +446,9 @@ private:
     int handlerBudget_ = 0;
     std::vector<Action> actions_;
     bool handlerActed_ = false;
+    // The handler cleared the selection during this call: the events it
+    // handles come before any selection the call itself leaves.
+    bool selectionCleared_ = false;
     std::string handlerError_;
 };
 
@@ -605,7 +608,7 @@ void Session::Act(HandlerEvent event, int record)
             c.ChangeFocusedRowIndex(0);
             break;
         case aClearSelection:
-            actions_.push_back({'f', 0});
+            actions_.push_back({'c', 0});
             c.ClearSelection();
             break;
         default: break;
@@ -631,6 +634,7 @@ void Session::ApplyActions()
     model_.provider = false;
     for (const Action& a : actions_) {
         handlerActed_ = true;
+        if (a.what == 'c') selectionCleared_ = true;
         const int at = model_.IndexOf(a.id);
         if (a.what == 'd' && at != -1) {
             // The reload ended the edit when it was the record's own; any
@@ -891,11 +895,8 @@ bool Session::CanMakeInBracket(const Call& call) const
     switch (call.kind) {
     // A focus moved by row number lands on the record the model's own rows
     // show there, while it builds them as the controller does.
-    // (A move that drops an untouched new record is left out: the library
-    // then loses the picked record inside a bracket.)
-    case Kind::FocusRow:
-        return RowsNamed() && (focusKnown || model_.edit == EditKind::None) &&
-               !(model_.edit == EditKind::Inserting && !model_.modified);
+    // (While a record is edited, the move posts it: the focus must be known.)
+    case Kind::FocusRow: return RowsNamed() && (focusKnown || model_.edit == EditKind::None);
     case Kind::SelectRow: case Kind::SelectRows: case Kind::Expand:
     case Kind::SelectAll: case Kind::FullExpand: case Kind::FullCollapse:
         return false;
@@ -2032,14 +2033,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (raised != predicted)
         return {step, "exception", "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
     if (!handlerError_.empty()) return {step, "handler", "a call of the event handler raised \"" + handlerError_ + "\""};
-    // (The rows answer as they were built until the next call builds them:
-    // a post that dropped a new record leaves them naming the old indexes.)
-    const auto sameIds = [&] {
-        return recordsBefore.size() == model_.records.size() &&
-               std::equal(recordsBefore.begin(), recordsBefore.end(), model_.records.begin(),
-                          [](const Record& x, const Record& y) { return x.id == y.id; });
-    };
-    if (rowTarget.size() > 1 && rowTarget[0] == 'r' && actions_.empty() && sameIds()) {
+    if (rowTarget.size() > 1 && rowTarget[0] == 'r' && actions_.empty()) {
         const int want = model_.IndexOf(std::stoi(rowTarget.substr(1)));
         const int got = ctl_->GetFocusedRecordIndex();
         if (want != -1 && got != want)
@@ -2048,7 +2042,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     }
     // (Inside a bracket handlerActed_ holds for the calls before this one.)
     const bool actedNow = !actions_.empty();
+    selectionCleared_ = false;
     ApplyActions();
+    if (selectionCleared_ && lock_ > 0) {
+        bracketExpect_.selected.clear();
+        expect.selected.clear();
+    }
     if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
     // A handler that moved the focus while the call posted moved where the
     // insertion goes.

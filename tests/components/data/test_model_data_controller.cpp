@@ -2,12 +2,14 @@
 // seeds in CI, or as long and from what seed one asks (scripts/model data
 // SECONDS SEED, through QUELVO_MODEL_SECONDS and QUELVO_MODEL_SEED).
 // QUELVO_MODEL_REPLAY=FILE runs the calls of a file, one a line, as a
-// finding prints them, and shows each call as it runs.
+// finding prints them, and shows each call as it runs; QUELVO_MODEL_SEEDS
+// runs the seeds it lists.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +45,18 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
         const dcmodel::Finding f = dcmodel::RunCalls(quelvo::test::ReadCalls<dcmodel::Call>(file), true);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
+        return;
+    }
+    // QUELVO_MODEL_SEEDS="a b ..." runs those seeds only, unshrunk: a long
+    // run's findings replayed on other code.
+    if (const char* list = std::getenv("QUELVO_MODEL_SEEDS"); list && *list) {
+        std::istringstream seeds(list);
+        for (std::uint64_t seed = 0; seeds >> seed;) {
+            std::vector<dcmodel::Call> calls;
+            const dcmodel::Finding f = dcmodel::Generate(seed, 400, calls);
+            std::cout << "seed " << seed << ": " << (f ? f.detail + " after call " + std::to_string(f.step) : "clean") << std::endl;
+            EXPECT_FALSE(f) << "seed " << seed;
+        }
         return;
     }
     const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
