@@ -895,8 +895,11 @@ bool Session::CanMakeInBracket(const Call& call) const
     switch (call.kind) {
     // A focus moved by row number lands on the record the model's own rows
     // show there, while it builds them as the controller does.
-    // (While a record is edited, the move posts it: the focus must be known.)
-    case Kind::FocusRow: return RowsNamed() && (focusKnown || model_.edit == EditKind::None);
+    // (While a record is edited, the move posts it: the focus must be known;
+    // building grouped rows opens the focused record's groups.)
+    case Kind::FocusRow:
+        return RowsNamed() && (focusKnown || model_.edit == EditKind::None) &&
+               (bracketFocus_ != "?" || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded));
     case Kind::SelectRow: case Kind::SelectRows: case Kind::Expand:
     case Kind::SelectAll: case Kind::FullExpand: case Kind::FullCollapse:
         return false;
