@@ -270,7 +270,9 @@ TEST_F(MaskEditTest, AReadOnlyEditorKeepsItsTextAfterAChange)
             }
             Pump();
             EXPECT_EQ(Shown(edit), shown);
-            if (path == 5) EXPECT_EQ(Clipboard()->AsText(), shown.substr(1, 1)) << "a cut copies";
+            if (path == 5) {
+                EXPECT_EQ(Clipboard()->AsText(), shown.substr(1, 1)) << "a cut copies";
+            }
             edit->Properties()->SetReadOnly(false);
             Key(VK_ESCAPE);
             Pump();

@@ -1076,7 +1076,9 @@ TEST_F(NodeControlTest, AnExpansionHandlerMayDeleteTheNodeItNames)
                     return name == "SetExpanded" ? node->GetText(0) == "A" : inA;
                 };
                 for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
-                    if (!once) EXPECT_NE(node->GetText(0), victim);
+                    if (!once) {
+                        EXPECT_NE(node->GetText(0), victim);
+                    }
                     if (node->HasChildren() && covered(node)) {
                         EXPECT_EQ(node->Expanded(), call.expand) << node->GetText(0);
                     }
