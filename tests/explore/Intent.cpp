@@ -60,6 +60,13 @@ std::vector<std::string> RuleNamesIn(const std::string& file)
     return names;
 }
 
+// The list's lower border may cut its last row: a name without its
+// descenders reads as another ("p002.exe" as "x002.exe").
+bool CutShort(const acceptance::ListView& list, std::size_t row)
+{
+    return row > 0 && list.rows[row].Height() + 1 < list.rows.front().Height();
+}
+
 }  // namespace
 
 // ---- holding a value ----------------------------------------------------------------------------
@@ -118,6 +125,7 @@ void Session::Hold(const std::vector<std::string>& words)
         if (!found) return;
         row = *found;
     }
+    if (CutShort(list, row)) return;
     const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), all);
     Rect cell = list.Cell(row, *column).Inset(2);
     cell.right -= kButton * desktop_.Scale();
