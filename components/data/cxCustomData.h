@@ -559,6 +559,12 @@ public:
     void Clear();
     void ClearFields() { fields_.clear(); }
     void ClearValues() { items_.clear(); }
+    // The fields and entries of another, its save states aside.
+    void AssignEntries(const TcxDataExpandingInfos& source)
+    {
+        fields_ = source.fields_;
+        items_ = source.items_;
+    }
     int Find(const TcxCustomDataField* field) const;
     bool GetEmpty() const { return items_.empty() || fields_.empty(); }
     int GetCount() const { return static_cast<int>(items_.size()); }

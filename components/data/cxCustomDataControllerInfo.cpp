@@ -1293,11 +1293,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
         if (states.Contains(eisSelected)) selection_->Clear();
         expandingInfos_.Clear();
         expandingInfos_.SetSaveStates(states);
-        for (int i = 0; i < kept; ++i) expandingInfos_.AddField(bracketExpanding_.GetField(i));
-        for (int i = 0; i < bracketExpanding_.GetCount(); ++i) {
-            const TcxDataExpandingInfo& entry = bracketExpanding_.GetItem(i);
-            expandingInfos_.AddItem(entry.Level, entry.Value, entry.State, entry.Occurrence);
-        }
+        expandingInfos_.AssignEntries(bracketExpanding_);
         return;
     }
     // The tree's expansion, and what the bracket kept of groups it lacks.
@@ -1321,11 +1317,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
                 infos->AddItem(static_cast<int>(l), values[l], state, occurrences[l]);
         }
     }
-    bracketExpanding_.ClearValues();
-    for (int i = 0; i < now.GetCount(); ++i) {
-        const TcxDataExpandingInfo& entry = now.GetItem(i);
-        bracketExpanding_.AddItem(entry.Level, entry.Value, entry.State, entry.Occurrence);
-    }
+    bracketExpanding_.AssignEntries(now);
 }
 
 std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
