@@ -303,7 +303,8 @@ public:
             const TcxRowInfo info = ctl_->GetRowInfo(r);
             text += (r == ctl_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
         }
-        text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex());
+        text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | posts " + std::to_string(got_.posts) + "/" +
+                std::to_string(want_.posts) + (lock_ > 0 ? " | bracket focus " + bracketFocus_ : std::string());
         if (mode_ == Mode::DataSet)
             text += " | cursor " + std::to_string(dataSet_->RecNo() - 1) + " current " + std::to_string(db_->DBProvider().CurrentRecordIndex());
         return text;
@@ -1370,6 +1371,9 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         const std::vector<int> shown = m.Rows();
         const bool passes = call.a != -1 && std::count(shown.begin(), shown.end(), call.a) > 0;
         const std::string id = passes ? RecordId(call.a) : "none";
+        // Inside a bracket whose calls lost the model the focus, a row the
+        // controller still focuses is left, which posts the edit.
+        if (!passes && before.focusedRow == -1 && lock_ > 0 && bracketFocus_ == "?") expect.mayPost = true;
         if (id == focused) break;
         if (!passes && before.focusedRow == -1) break;
         const int editId = m.edit == EditKind::None ? -1 : m.editId;
@@ -2138,6 +2142,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                     ((call.kind != Kind::Cancel && call.kind != Kind::Post) || !editBefore))
                     bracketFocus_ = was;
                 break;
+            // Nor does a deletion that found nothing to delete.
+            case Kind::DeleteFocused: case Kind::DeleteSelection:
+                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && SameRecords(recordsBefore, model_.records))
+                    bracketFocus_ = was;
+                break;
             // Nor does switching the filter to the state it has.
             case Kind::FilterActive:
                 if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && filterBefore == model_.filterActive) bracketFocus_ = was;
@@ -2155,8 +2164,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             }
             // With no row focused, a loading whose filter leaves a record out
             // focuses the first row once the rows are built again for a call,
-            // when the mark asks for it.
-            if (bracketFocus_ == "none" && loads && (focusFlag_ != 0 || model_.provider) &&
+            // when the mark asks for it (also a mark set after the loading was
+            // asked for: it runs when the rows are built, and a build inside
+            // a bracket whose rows changed filters again).
+            if (bracketFocus_ == "none" && (loads || reloadPending_ || bracketDirty_ || sortingTouched || groupingTouched) &&
+                (focusFlag_ != 0 || model_.provider) &&
                 static_cast<int>(model_.Rows().size()) < model_.Count())
                 bracketFocus_ = "?";
             FollowBracketRows(call, groupingTouched, optionsBefore != model_.options, followRows, keysBefore);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
@@ -24,6 +26,34 @@ void Judge(const dcmodel::Summary& summary)
 {
     std::cout << summary.seeds << " seeds, " << summary.calls << " calls" << std::endl;
     for (const std::string& finding : summary.findings) ADD_FAILURE() << finding;
+}
+
+std::string KindOf(const std::string& detail)
+{
+    std::string kind;
+    for (char ch : detail)
+        if (!std::isdigit(static_cast<unsigned char>(ch))) kind += ch;
+    return kind;
+}
+
+std::vector<dcmodel::Call> ShrinkToDetail(std::vector<dcmodel::Call> calls, const dcmodel::Finding& finding,
+                                          std::chrono::seconds budget)
+{
+    const std::string kind = KindOf(finding.detail);
+    return quelvo::test::ShrinkCalls(
+        std::move(calls), static_cast<std::size_t>(finding.step + 1), 1,
+        [&](const std::vector<dcmodel::Call>& candidate) {
+            const dcmodel::Finding f = dcmodel::RunCalls(candidate);
+            return f && KindOf(f.detail) == kind;
+        },
+        std::chrono::steady_clock::now() + budget);
+}
+
+void Print(const std::vector<dcmodel::Call>& calls)
+{
+    const dcmodel::Finding again = dcmodel::RunCalls(calls);
+    std::cout << "  shortest (" << calls.size() << " calls, " << again.detail << "):" << std::endl;
+    for (const dcmodel::Call& c : calls) std::cout << "    " << c.Text() << std::endl;
 }
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
@@ -52,12 +82,17 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     // QUELVO_MODEL_SEEDS="a b ..." runs those seeds only, unshrunk: a long
     // run's findings replayed on other code.
     if (const char* list = std::getenv("QUELVO_MODEL_SEEDS"); list && *list) {
+        // QUELVO_MODEL_SHRINK=SECONDS shrinks each finding to the shortest
+        // list that still gives one of the same kind (its text, digits aside).
+        const char* shrinkText = std::getenv("QUELVO_MODEL_SHRINK");
+        const long shrink = shrinkText ? std::atol(shrinkText) : 0;
         std::istringstream seeds(list);
         for (std::uint64_t seed = 0; seeds >> seed;) {
             std::vector<dcmodel::Call> calls;
             const dcmodel::Finding f = dcmodel::Generate(seed, 400, calls);
             std::cout << "seed " << seed << ": " << (f ? f.detail + " after call " + std::to_string(f.step) : "clean") << std::endl;
             EXPECT_FALSE(f) << "seed " << seed;
+            if (f && shrink > 0) Print(ShrinkToDetail(calls, f, std::chrono::seconds(shrink)));
         }
         return;
     }
