@@ -439,6 +439,10 @@ private:
     bool bracketRowsKnown_ = true;
     std::string bracketFocus_;
     std::set<std::string> bracketExpanded_;
+    // The groups expanded under the grouping the bracket began with, as its
+    // calls left them while the rows were built under it: rows built under
+    // that grouping again, after others, show them so.
+    std::set<std::string> bracketKept_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -871,8 +875,12 @@ View Session::SyntheticView() const
 void Session::SettleBracketSelection()
 {
     if (model_.grouping != builtGrouping_) {
+        // Groups formed under other fields keep no expansion, as outside a
+        // bracket, but for the bracket's own grouping coming back.
         bracketExpect_.selected.clear();
+        if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
+        bracketExpanded_ = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
         const View v = SyntheticView();
         bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
         return;
@@ -1916,6 +1924,19 @@ bool NeedsRows(Kind kind)
     }
 }
 
+// Whether the controller builds a bracket's rows for the call: not for a
+// post, nor for a cancel or a switch of multi-select with nothing to do,
+// nor to clear the selection, which need no rows.
+bool BuildsRows(const Call& call, bool editing, bool multiSelect)
+{
+    switch (call.kind) {
+    case Kind::Post: case Kind::ClearSelection: return false;
+    case Kind::Cancel: return editing;
+    case Kind::MultiSelect: return (call.a != 0) != multiSelect;
+    default: return NeedsRows(call.kind);
+    }
+}
+
 bool SameSorting(const std::vector<SortEntry>& a, const std::vector<SortEntry>& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const SortEntry& x, const SortEntry& y) {
@@ -1956,7 +1977,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // Without calls that act inside brackets, a bracket's calls are predicted
     // from where it began and judged together.
     const bool fromStart = dataSet || !gCallsInBrackets;
-    if (wasLocked && !fromStart && NeedsRows(call.kind)) SettleBracketSelection();
+    if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) SettleBracketSelection();
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
@@ -1968,6 +1989,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketExpect_.selected = view_.selected;
         bracketExpect_.mustExpand = view_.expanded;
         bracketExpanded_ = view_.expanded;
+        bracketKept_ = view_.expanded;
         bracketRowsKnown_ = true;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
@@ -2022,10 +2044,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         }
         expect = bracketExpect_;
         // A bracket that changed the grouping leaves no group selected or
-        // expanded as it was.
+        // expanded as it was, but for its own grouping coming back.
         if (lock_ == 0 && model_.grouping != builtGrouping_) {
             expect.selected.clear();
-            expect.mustExpand.clear();
+            if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
+            expect.mustExpand = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
             if (expect.focus[0] == 'g') expect.focus = "*";
         }
     }
@@ -2238,6 +2261,10 @@ void Session::SettleSpan(Expect& expect, bool bracket)
         // A bracket's end focuses it after the bracket's calls: leaving the
         // record they edit posts it (a new one left untouched goes).
         if (bracket && expect.focus == "first" && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
+        // The focused record's groups are then open only where the rows
+        // built for the bracket's calls opened them.
+        if (bracket && expect.focus == "first")
+            std::erase_if(expect.mustExpand, [&](const std::string& key) { return !bracketExpanded_.count(key); });
         // Groups saved selected come back, unless the grouping changed.
         if (model_.Has(kSaveExpanding) && !groupingTouched_ && !model_.grouping.empty())
             std::erase_if(expect.selected, [](const std::string& id) { return id[0] == 'r'; });

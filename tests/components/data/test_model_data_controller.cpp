@@ -64,12 +64,10 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     // on a loaded machine; seeds and shrinking stop at 200 s, within the
     // test's time limit.
     // The options change, the application's handlers act on the way and
-    // calls are made inside brackets. Seed 126 still finds a group that a
-    // bracket's calls hid and brought back collapsed: its calls wait for the
-    // bracket's end; scripts/model makes them.
+    // calls are made inside brackets.
     dcmodel::gCallsInBrackets = true;
     dcmodel::gOptionsAndHandlers = true;
-    Judge(dcmodel::RunSeeds(1, 240, 1000, 200s, std::cout, 400, {126}));
+    Judge(dcmodel::RunSeeds(1, 240, 1000, 200s, std::cout, 400));
 }
 
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
