@@ -621,6 +621,7 @@ public:
         if (!sortingList_.Empty()) changes.Include(dcicSorting);
         if (!groupingList_.Empty()) changes.Include(dcicGrouping);
         changes_ = changes_ + changes;
+        due_ = due_ + changes;
         rowsStale_ = true;
         CheckChanges();
     }
@@ -630,6 +631,7 @@ public:
     void SortingChanged()
     {
         changes_.Include(dcicSorting);
+        due_.Include(dcicSorting);
         rowsStale_ = true;
         orderSettled_ = false;
     }
@@ -785,6 +787,9 @@ private:
     int focusNotices_ = 0;  // focus notices delivered, to tell one sent amid a focus move
     hostlib::ObjectPtr<TcxDataSelection> selection_;
     TcxDataControllerInfoChanges changes_;
+    // The steps asked for since the rows were last built: a build inside a
+    // bracket runs these, not every step the bracket has gathered so far.
+    TcxDataControllerInfoChanges due_;
     int lockCount_ = 0;
     // Set while Update builds the rows; a refresh meanwhile sets the other.
     bool updating_ = false;

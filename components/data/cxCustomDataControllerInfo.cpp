@@ -175,6 +175,7 @@ void TcxCustomDataControllerInfo::FocusedRecordChanged(bool newItemRowChanged)
 void TcxCustomDataControllerInfo::GroupingChanged()
 {
     changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting, dcicSummary};
+    due_ = due_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting};
     rowsStale_ = true;
     orderSettled_ = false;
 }
@@ -481,13 +482,28 @@ void TcxCustomDataControllerInfo::BuildRows()
 void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
 {
     if (lockCount_ == 0 || updating_ || (focusing_ && !forFocusMove)) return;
-    if (!rowsStale_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
-    changes_.Include(dcicLoad);
-    if (!sortingList_.Empty()) changes_.Include(dcicSorting);
+    const bool countChanged = static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0);
+    if (!rowsStale_ && !countChanged) return;
+    // Only the steps asked for since the rows were last built run, as they
+    // would outside a bracket: a grouping changed after a build neither
+    // loads nor filters again (a filter's mark would focus the first row).
+    constexpr TcxDataControllerInfoChanges kSteps{dcicLoad, dcicSorting, dcicGrouping};
+    TcxDataControllerInfoChanges steps = due_ * kSteps;
+    if (countChanged || steps.Empty()) steps.Include(dcicLoad);
+    if (steps.Contains(dcicLoad)) {
+        if (!sortingList_.Empty()) steps.Include(dcicSorting);
+        if (!groupingList_.Empty()) steps.Include(dcicGrouping);
+    }
     // Groups built afresh have their summaries to compute again.
-    if (!groupingList_.Empty()) changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSummary};
+    if (steps.Contains(dcicGrouping)) steps.Include(dcicSummary);
+    // The bracket's end still delivers every change it gathered.
+    const TcxDataControllerInfoChanges gathered = changes_ + steps;
+    changes_ = changes_ - kSteps + steps;
     settling_ = true;
-    ScopeGuard settled([this] { settling_ = false; });
+    ScopeGuard settled([this, gathered] {
+        settling_ = false;
+        changes_ = changes_ + gathered;
+    });
     BuildRows();
     orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
@@ -501,6 +517,7 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
 void TcxCustomDataControllerInfo::UpdateRows()
 {
     rowsStale_ = false;
+    due_ = {};
     controller_->CheckMode();
     SaveInfo();
     if (changes_.Contains(dcicLoad)) {
