@@ -344,6 +344,7 @@ private:
     View SyntheticView() const;
     void SettleBracketSelection();
     bool CanMakeInBracket(const Call& call) const;
+    bool ActsOnFocus(const Call& call) const;
     bool RowsNamed() const;
     void FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
                            const std::set<std::string>& keysBefore);
@@ -897,6 +898,9 @@ void Session::SettleBracketSelection()
 bool Session::CanMakeInBracket(const Call& call) const
 {
     if (!gCallsInBrackets) return !NeedsRows(call.kind);
+    // A call on the focused row waits while the model lost the focus (a
+    // group row a call left focused or not): it would take no row focused.
+    if (bracketFocus_ == "?" && ActsOnFocus(call)) return false;
     if (!bracketDirty_) return true;
     const bool focusOnRecord = bracketFocus_.size() > 1 && bracketFocus_[0] == 'r' &&
                                model_.IndexOf(std::stoi(bracketFocus_.substr(1))) != -1;
@@ -920,6 +924,16 @@ bool Session::CanMakeInBracket(const Call& call) const
         return std::none_of(bracketExpect_.selected.begin(), bracketExpect_.selected.end(),
                             [](const std::string& id) { return id[0] != 'r'; });
     default: return true;
+    }
+}
+
+bool Session::ActsOnFocus(const Call& call) const
+{
+    switch (call.kind) {
+    case Kind::Edit: case Kind::Insert: case Kind::DeleteFocused: case Kind::MultiSelect: return true;
+    case Kind::SetEditValue: return model_.edit == EditKind::None;
+    case Kind::DeleteSelection: return !multiSelect_;
+    default: return false;
     }
 }
 
