@@ -688,6 +688,10 @@ public:
     // Records from `from` on moved by delta (1: inserted, -1: deleted): the
     // focus and the selection stay on their records.
     void RecordsMoved(int from, int delta);
+    // The record of a row being focused while the move is checked (-1 when
+    // none): a reload meanwhile renumbers the records and finds it again.
+    int PickedRecord() const { return pickedRecord_; }
+    void SetPickedRecord(int record) { pickedRecord_ = record; }
     TcxDataFocusingInfo& FocusingInfo() { return focusingInfo_; }
     TcxDataFocusingInfo& PrevFocusingInfo() { return prevFocusingInfo_; }
     // The previous focusing info takes the current one (after a focus notice).

@@ -2721,12 +2721,20 @@ void TcxDBDataController::LoadStorage()
     // built over those records go with them before anyone is told.
     const bool closed = !DBProvider().IsActive() && !DBProvider().IsDataSource();
     if (closed) DataStorage().Clear(false);
+    // A focus move whose check posted (the data set reloads as it moves to
+    // the picked row's record) lands on that record by its key, not on
+    // whatever record the old index names now.
+    TcxCustomDataControllerInfo& info = DataControllerInfo();
+    const int picked = info.PickedRecord();
+    const Variant pickedKey =
+        picked >= 0 && picked < GetRecordCount() && IsKeyNavigation() ? GetRecordId(picked) : Variant::Null();
     SaveKeys();
     {
         quelvo::sys::ScopeGuard restore([this] { RestoreKeys(); });
         if (closed && !destroying_ && !IsDestroying()) Refresh();
         TcxCustomDataController::LoadStorage();
     }
+    if (picked >= 0) info.SetPickedRecord(pickedKey.IsNull() ? -1 : FindRecordIndexByKey(pickedKey));
     DBProvider().ResetPostLocate();
     // Every record was read: nothing held back is left to show.
     DBProvider().DropHeldChange();

@@ -150,5 +150,35 @@ TEST_P(DBFocus, AnAppendedRecordStaysLastAndAnInsertedOneAboveTheFocusedRow)
     }
 }
 
+// A filter that hides the data set's record and then a record the
+// application appends leave no row focused. The controller's new record
+// then comes first among its records, while the data set inserts it before
+// the hidden one. Moving down from it posts it, and the data set reads
+// every record again in its own order: the focus lands on the record the
+// user moved to, not on the one its old index names now (whose group row
+// took the focus, or a record of another group).
+TEST_P(DBFocus, MovingOnFromANewRecordLandsOnTheRecordMovedTo)
+{
+    Add(Variant::Null(), Variant("c"));
+    Add(Variant(1), Variant("e"));
+    controller->ChangeSorting(t, soDescending);
+    controller->Groups().ChangeGrouping(t, 0);
+    controller->Filter().AddItem(nullptr, controller->GetItem(n), foLess, Variant(0), "0");
+    controller->Filter().SetActive(true);
+    Add(Variant(3), Variant("a"));
+    controller->Insert();
+    ASSERT_EQ(table->State(), hostlib::dsInsert);
+    controller->SetEditValue(t, Variant("a"), evsValue);
+    const int next = controller->GetFocusedRowIndex() + 1;
+    ASSERT_LT(next, controller->GetRowCount());
+    const TcxRowInfo below = controller->GetRowInfo(next);
+    const int id = controller->GetRecordId(below.RecordIndex).AsInteger();
+    controller->GotoNext();
+    EXPECT_EQ(table->State(), hostlib::dsBrowse);
+    EXPECT_EQ(FocusedId(), id);
+    EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, below.Level);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), id);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
