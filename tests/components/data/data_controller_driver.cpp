@@ -433,6 +433,8 @@ private:
     // from (their numbers then name the rows of before), the focus and the
     // expansion as the calls leave them ("?" unknown).
     bool bracketDirty_ = false;
+    // A group row was selected at some point of the open bracket.
+    bool bracketGroupSelected_ = false;
     // Whether the model still names the rows the controller builds inside
     // the bracket (their order from the records, the filter and the sort,
     // their expansion from the calls): not once a handler acted, the groups
@@ -921,6 +923,10 @@ bool Session::CanMakeInBracket(const Call& call) const
     case Kind::Append: return model_.grouping.empty();
     case Kind::DeleteSelection:
         if (!multiSelect_) return focusKnown;
+        // A group selected in the bracket may stay selected under keys the
+        // model no longer names (a filter hid it, an option or the grouping
+        // formed the groups afresh): the records it covers are not known.
+        if (bracketGroupSelected_) return false;
         return std::none_of(bracketExpect_.selected.begin(), bracketExpect_.selected.end(),
                             [](const std::string& id) { return id[0] != 'r'; });
     default: return true;
@@ -2005,6 +2011,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketExpanded_ = view_.expanded;
         bracketKept_ = view_.expanded;
         bracketRowsKnown_ = true;
+        bracketGroupSelected_ = false;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
@@ -2057,6 +2064,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             MergeInBracket(bracketExpect_, expect, known || focuses);
         }
         expect = bracketExpect_;
+        if (std::any_of(expect.selected.begin(), expect.selected.end(), [](const std::string& id) { return id[0] == 'g'; }))
+            bracketGroupSelected_ = true;
         // A bracket that changed the grouping leaves no group selected or
         // expanded as it was, but for its own grouping coming back.
         if (lock_ == 0 && model_.grouping != builtGrouping_) {
