@@ -747,7 +747,7 @@ private:
     void ResetFocusing();
     void SaveInfo();
     void CheckExpanding();
-    void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected, bool raw);
+    void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected);
     void KeepBracketExpanding();
     int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
     // For each group: how many sibling groups before it show an equal value.

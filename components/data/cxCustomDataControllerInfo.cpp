@@ -1254,15 +1254,17 @@ void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet sta
     if (states.Empty()) return;
     if (controller_->GetRecordCount() != 0) {
         for (int i = 0; i < groups_.GetFieldCount(); ++i) expandingInfos_.AddField(groups_.GetField(i));
-        AddGroupEntries(expandingInfos_, states.Contains(eisSelected), false);
+        AddGroupEntries(expandingInfos_, states.Contains(eisSelected));
     }
     if (states.Contains(eisExpanded)) KeepBracketExpanding();
 }
 
 // The groups walked as the tree shows them: a group's children only while
-// it is expanded. Raw, an expanded group counts as such while groups are
-// always expanded too, and only expansion is taken.
-void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected, bool raw)
+// it is expanded. An expanded group is saved so also while groups are
+// always expanded: a save made before the rows' update (the source's keys,
+// inside a bracket) may be used after the option went off, which keeps
+// them expanded as a save made then does.
+void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected)
 {
     if (!IsGrouped()) return;
     const std::vector<int> occurrences = GroupOccurrences();
@@ -1274,7 +1276,7 @@ void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, 
         const bool selected = saveSelected && selection_->FindByGroupIndex(i) != -1;
         TcxDataExpandingInfoStateSet state;
         if (group.Expanded) {
-            if (raw || !IsAlwaysExpanded()) state.Include(eisExpanded);
+            state.Include(eisExpanded);
             depth = group.Level + 1;
         }
         if (selected) state.Include(eisSelected);
@@ -1294,7 +1296,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     if (bracketExpanding_.GetFieldCount() == 0) {
         if (!settling_ || !treeFields) return;
         for (int i = 0; i < levels; ++i) bracketExpanding_.AddField(groups_.GetField(i));
-        AddGroupEntries(bracketExpanding_, false, true);
+        AddGroupEntries(bracketExpanding_, false);
         return;
     }
     const int kept = bracketExpanding_.GetFieldCount();
@@ -1316,7 +1318,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     // The tree's expansion, and what the bracket kept of groups it lacks.
     TcxDataExpandingInfos now;
     for (int i = 0; i < levels; ++i) now.AddField(groups_.GetField(i));
-    AddGroupEntries(now, false, true);
+    AddGroupEntries(now, false);
     std::vector<Variant> values(static_cast<std::size_t>(levels));
     std::vector<int> occurrences(static_cast<std::size_t>(levels));
     for (int i = 0; i < bracketExpanding_.GetCount(); ++i) {

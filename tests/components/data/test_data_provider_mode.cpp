@@ -697,4 +697,38 @@ TEST(DataProviderMode, DetailsAskTheSourceWhetherTheyHaveRowsOnceUntilReset)
     EXPECT_EQ(clone->GetCustomDataSource(), source.get());
 }
 
+// Groups shown expanded while they are always expanded stay so when the
+// option goes off, as outside a bracket, also after the source changed
+// inside the bracket, when the selected records' keys saved the expansion
+// while the option was still on.
+TEST(DataProviderMode, AlwaysExpandedGroupsStayExpandedWhenTheOptionGoesOffAfterTheSourceChanged)
+{
+    const auto run = [](bool bracket) {
+        Bound b(new ListSource, {{"a", 1}, {"b", 2}, {"c", 2}});
+        b.source->recordIds = true;
+        TestDataController& dc = *b.dc;
+        dc.SetOptions(dc.Options() + TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
+        dc.Groups().ChangeGrouping(1, 0);
+        dc.SetMultiSelect(true);
+        dc.ChangeRowSelection(1, true);
+        if (bracket) dc.BeginUpdate();
+        b.source->Add("d", 2);
+        b.source->DataChanged();
+        dc.SetOptions(dc.Options() - TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
+        if (bracket) dc.EndUpdate();
+        std::string rows;
+        for (int row = 0; row < dc.GetRowCount(); ++row) {
+            const TcxRowInfo info = dc.GetRowInfo(row);
+            rows += row ? " " : "";
+            if (info.Level == 0)
+                rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
+            else
+                rows += dc.GetValue(info.RecordIndex, 0).AsString();
+        }
+        return rows + " | selected " + std::to_string(dc.GetSelectedCount());
+    };
+    EXPECT_EQ(run(false), "1+ a 2+ b c d | selected 1");
+    EXPECT_EQ(run(true), run(false));
+}
+
 } // namespace
