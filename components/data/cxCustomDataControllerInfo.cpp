@@ -537,7 +537,7 @@ void TcxCustomDataControllerInfo::UpdateRows()
     }
     if (grouping || changes_.Contains(dcicSorting)) ResetFocusing();
     CheckExpanding();
-    if (reordered && expandingInfos_.SaveStates().Empty()) FollowSelection(groupFields, grouping);
+    if (reordered && !expandingInfos_.SaveStates().Contains(eisSelected)) FollowSelection(groupFields, grouping);
     CheckFocusing();
     controller_->CheckBookmarkValid(-1);
 }
@@ -1232,12 +1232,17 @@ void TcxCustomDataControllerInfo::DoGrouping()
 void TcxCustomDataControllerInfo::SaveInfo()
 {
     TcxDataExpandingInfoStateSet states;
+    const bool loadOrGrouping = changes_.Contains(dcicLoad) || changes_.Contains(dcicGrouping);
     if (controller_->Options().Contains(dcoSaveExpanding)) {
-        const bool loadOrGrouping = changes_.Contains(dcicLoad) || changes_.Contains(dcicGrouping);
         if (loadOrGrouping) states.Include(eisExpanded);
         if (selection_->Count() > 0 &&
             (loadOrGrouping || changes_.Contains(dcicSorting) || changes_.Contains(dcicExpanding)))
             states.Include(eisSelected);
+    } else if (settling_ && loadOrGrouping) {
+        // Rows built for a call inside a bracket keep their groups'
+        // expansion also without the option: the bracket's end, which
+        // keeps or drops it as the option then says, may find it on.
+        states.Include(eisExpanded);
     }
     SaveExpanding(states);
 }

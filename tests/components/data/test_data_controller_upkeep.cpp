@@ -710,4 +710,48 @@ TEST(ControllerUpkeepInBrackets, AGroupTheBracketHidAndBroughtBackComesBackAsItW
         }
 }
 
+// Rows built for a call inside a bracket keep the groups' expansion also
+// while it is not saved: the bracket's end keeps or drops it as the option
+// says then, as it does when the rows are built once, at the end.
+TEST(ControllerUpkeepInBrackets, TheExpansionOptionActsAsTheBracketEnds)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const int text = 0;
+    const int group = 1;
+    const std::pair<const char*, Call> builds[] = {
+        {"nothing between", [](TestDataController&) {}},
+        {"no record focused", [](TestDataController& c) { c.ChangeFocusedRecordIndex(-1); }},
+        {"the group row focused", [](TestDataController& c) { c.ChangeFocusedRowIndex(0); }},
+    };
+    for (const bool onAtTheEnd : {true, false})
+        for (const auto& [between, build] : builds) {
+            SCOPED_TRACE(std::string(between) + (onAtTheEnd ? ", turned on" : ", left off"));
+            auto dc = MakeTestDataController();
+            dc->AddColumn(TcxStringValueType::Class());
+            dc->AddColumn(TcxIntegerValueType::Class());
+            dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoSaveExpanding});
+            dc->SetRecordCount(4);
+            for (int r = 0; r < 4; ++r) {
+                dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+                dc->SetValue(r, group, Variant(std::max(r - 1, 0)));
+            }
+            dc->Groups().ChangeGrouping(group, 0);
+            dc->Groups().ChangeExpanding(0, true, false);
+            dc->BeginUpdate();
+            dc->SetValue(3, text, Variant("r3"));
+            build(*dc);
+            if (onAtTheEnd) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoSaveExpanding});
+            dc->EndUpdate();
+            std::string rows;
+            for (int row = 0; row < dc->GetRowCount(); ++row) {
+                const TcxRowInfo info = dc->GetRowInfo(row);
+                if (info.Level < dc->Groups().GetGroupingItemCount())
+                    rows += (rows.empty() ? "" : " ") + dc->GetValue(info.RecordIndex, group).AsString() + (info.Expanded ? "+" : "");
+                else
+                    rows += " " + dc->GetValue(info.RecordIndex, text).AsString();
+            }
+            EXPECT_EQ(rows, onAtTheEnd ? "0+ r0 r1 1 2" : "0 1 2");
+        }
+}
+
 } // namespace
