@@ -888,6 +888,12 @@ void Session::SettleBracketSelection()
         bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
         return;
     }
+    // A group gone from these rows comes back expanded only under the
+    // grouping the bracket began with, whose groups the bracket keeps.
+    if (model_.grouping != bracketGrouping_) {
+        const std::set<std::string> keys = GroupKeys();
+        std::erase_if(bracketExpanded_, [&](const std::string& key) { return !keys.count(key); });
+    }
     const View v = SyntheticView();
     // The groups the focus opened stay open.
     bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
