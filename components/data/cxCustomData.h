@@ -919,6 +919,9 @@ public:
     virtual void InsertingRecord(bool isAppending);
     virtual void ResetChanging() { changing_ = false; }
     virtual void ResetEditing();
+    // A record read again takes up the insertion its source still holds,
+    // pinned before a record or after all of them as the new record was.
+    void ResumeInserting(int recordIndex, int beforeRecordAnchor, int afterAllAnchor);
     // Records first .. last are about to be deleted: the before-record
     // anchor follows the records below it, and is replaced by the record
     // after it in the order when it goes itself.

@@ -400,6 +400,14 @@ void TcxCustomDataProvider::CorrectAnchorForDeletion(int first, int last)
     }
 }
 
+void TcxCustomDataProvider::ResumeInserting(int recordIndex, int beforeRecordAnchor, int afterAllAnchor)
+{
+    editingRecordIndex_ = recordIndex;
+    beforeRecordAnchor_ = beforeRecordAnchor;
+    afterAllAnchor_ = afterAllAnchor;
+    inserting_ = true;
+}
+
 void TcxCustomDataProvider::ResetEditing()
 {
     TcxDataStorage& storage = controller_->DataStorage();

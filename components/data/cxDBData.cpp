@@ -496,6 +496,7 @@ bool TcxDBDataProvider::IsEOF() const
 {
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet) return TcxCustomDataProvider::IsEOF();
+    if (readingInPlace_) return readIndex_ >= dataSet->CursorCount();
     if (!IsDetail() || IsGridMode()) return !link_->Active() || dataSet->Eof();
     // A detail's rows stand together in the data set.
     const Variant& keys = DBDataController()->MasterDetailKeyValues();
@@ -528,6 +529,10 @@ void TcxDBDataProvider::First()
     TcxCustomDataProvider::First();
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet) return;
+    if (readingInPlace_) {
+        ReadAt(ReadableFrom(0));
+        return;
+    }
     if (!IsDetail() || IsGridMode()) {
         dataSet->First();
         return;
@@ -593,7 +598,24 @@ void TcxDBDataProvider::Prev()
 
 void TcxDBDataProvider::Next()
 {
-    if (DataSet()) DataSet()->Next();
+    if (!DataSet()) return;
+    if (readingInPlace_)
+        ReadAt(ReadableFrom(readIndex_ + 1));
+    else
+        DataSet()->Next();
+}
+
+int TcxDBDataProvider::ReadableFrom(int index) const
+{
+    hostlib::TDataSet* dataSet = DataSet();
+    const bool pending = dataSet->State() == hostlib::dsInsert;
+    return pending && index == dataSet->CursorIndex() ? index + 1 : index;
+}
+
+void TcxDBDataProvider::ReadAt(int index)
+{
+    readIndex_ = index;
+    DataSet()->SetReadIndex(index);
 }
 
 void TcxDBDataProvider::Last()
@@ -621,7 +643,7 @@ void TcxDBDataProvider::Scroll(int distance)
 void TcxDBDataProvider::SavePos()
 {
     hostlib::TDataSet* dataSet = DataSet();
-    if (!dataSet) return;
+    if (!dataSet || readingInPlace_) return;
     savePos_ = {};
     if (dataSet->Active() && !dataSet->IsEmpty()) savePos_.bookmark = dataSet->GetBookmark();
     savePos_.activeRecord = link_->Active() ? link_->ActiveRecord() : 0;
@@ -647,6 +669,10 @@ void TcxDBDataProvider::RestorePos()
 {
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet || !dataSet->Active()) return;
+    if (readingInPlace_) {
+        dataSet->SetReadIndex(-1);
+        return;
+    }
     try {
         if (!savePos_.bookmark.empty() && BookmarkValid(savePos_.bookmark)) dataSet->GotoBookmark(savePos_.bookmark);
         if (link_->Active()) RestoreWindowRow(savePos_.activeRecord);
@@ -912,7 +938,7 @@ void TcxDBDataProvider::Freeze()
     TcxCustomDataProvider::Freeze();
     if (hostlib::TDataSet* dataSet = DataSet()) {
         dataSet->DisableControls();
-        if (dataSet->Active() && DataSetInEditState()) {
+        if (dataSet->Active() && DataSetInEditState() && !readingInPlace_) {
             SetPostLocateFlags();
             dataSet->Cancel();
         }
@@ -1192,6 +1218,9 @@ void TcxDBDataProvider::LinkDataSetChanged()
             SmartDataChanged();
             DataScrolled(0);
         } else {
+            // Every record is read: a notice the reading itself raises finds
+            // no record left for smart refresh to read again (or drop).
+            ResetSmartRefresh();
             TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
         }
         ResetSmartRefresh();
@@ -1216,6 +1245,11 @@ bool TcxDBDataProvider::AnotherHandlesChange()
 void TcxDBDataProvider::ApplyHeldChange()
 {
     if (!changedWhileLocked_ || IsGridMode() || !DataSet()) return;
+    if (DataSetInEditState() && !IsDetail() && DataController()->IsKeyNavigation()) {
+        changedWhileLocked_ = false;
+        if (!AnotherHandlesChange()) ReloadKeepingChange();
+        return;
+    }
     if (DataSetInEditState()) {
         // A record the data set began inserting inside the update is the
         // controller's inserting record from its end on; the rest is read
@@ -1227,6 +1261,65 @@ void TcxDBDataProvider::ApplyHeldChange()
     changedWhileLocked_ = false;
     if (AnotherHandlesChange()) return;
     TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
+}
+
+// The data set changed inside the update and still holds a pending edit or
+// insert: its records are read as they are, without moving its cursor
+// (which would post or cancel that change), and the controller takes up the
+// change again: the record edited, or its new record, pinned where it was.
+void TcxDBDataProvider::ReloadKeepingChange()
+{
+    TcxDBDataController* controller = DBDataController();
+    const bool inserting = TcxCustomDataProvider::IsInserting();
+    const Variant before = AnchorKey(BeforeRecordAnchor());
+    const Variant after = AnchorKey(AfterAllAnchor());
+    const bool afterItself = AfterAllAnchor() != cxNullEditingRecordIndex && AfterAllAnchor() == EditingRecordIndex();
+    ResetEditing();
+    ResetSmartRefresh();
+    {
+        readingInPlace_ = true;
+        quelvo::sys::ScopeGuard done([this] {
+            readingInPlace_ = false;
+            DataSet()->SetReadIndex(-1);
+        });
+        TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
+    }
+    if (DataSet()->State() != hostlib::dsInsert) {
+        controller->SetInUnboundCopy(true);
+        quelvo::sys::ScopeGuard reset([controller] { controller->SetInUnboundCopy(false); });
+        // The edited record is pinned among the rows of the records read.
+        controller->DataControllerInfo().SettleRows();
+        EditingRecord();
+        SetUpdatingRecord(EditingRecordIndex(), false);
+    } else if (!inserting) {
+        StartInsertingRecord();
+    } else {
+        const int record = controller->AppendRecord();
+        const int beforeAnchor = AnchorOf(before);
+        int afterAnchor = beforeAnchor == cxNullEditingRecordIndex ? AnchorOf(after) : cxNullEditingRecordIndex;
+        // Pinned after a record that is gone, or after itself: the last.
+        if (beforeAnchor == cxNullEditingRecordIndex && (afterAnchor == cxNullEditingRecordIndex || afterItself))
+            afterAnchor = record;
+        ResumeInserting(record, beforeAnchor, afterAnchor);
+        controller->UpdateEditingRecord();
+    }
+    // The focus goes where the cursor stands: the record edited or added.
+    DataScrolled(0);
+}
+
+Variant TcxDBDataProvider::AnchorKey(int recordIndex) const
+{
+    TcxDBDataController* controller = DBDataController();
+    if (recordIndex < 0 || recordIndex >= controller->GetRecordCount() || recordIndex == EditingRecordIndex())
+        return Variant::Null();
+    return controller->GetRecordId(recordIndex);
+}
+
+int TcxDBDataProvider::AnchorOf(const Variant& key) const
+{
+    if (key.IsNull()) return cxNullEditingRecordIndex;
+    const int record = DBDataController()->FindRecordIndexByKey(key);
+    return record == -1 ? cxNullEditingRecordIndex : record;
 }
 
 bool TcxDBDataProvider::IsSyncInsert() const

@@ -251,6 +251,9 @@ public:
     // was open is read once it closes.
     void ApplyHeldChange();
     void DropHeldChange() { changedWhileLocked_ = false; }
+    // Reading the records in place: the loading walks the data set's read
+    // index, not its cursor, and leaves its pending change alone.
+    bool ReadingInPlace() const { return readingInPlace_; }
     void DoInsertingRecord();
     // The data set inserts: the controller's inserting record starts.
     void StartInsertingRecord();
@@ -300,6 +303,13 @@ private:
     void DeleteRecordsByKeys(const std::vector<int>& list);
     void DeleteRecordsByMoves(const std::vector<int>& list);
     bool SearchMatches(hostlib::TField* field, const std::string& text) const;
+    void ReloadKeepingChange();
+    hostlib::Variant AnchorKey(int recordIndex) const;
+    int AnchorOf(const hostlib::Variant& key) const;
+    // The next record from index on that reading in place reads (the one
+    // being inserted has no stored values yet).
+    int ReadableFrom(int index) const;
+    void ReadAt(int index);
     bool StepLocate(bool forward, bool next);
 
     hostlib::ObjectPtr<TcxDBDataLink> link_;
@@ -323,6 +333,8 @@ private:
     bool inNotify_ = false;
     bool dataSetCurrent_ = false;
     bool changedWhileLocked_ = false;
+    bool readingInPlace_ = false;
+    int readIndex_ = 0;
     std::vector<TcxDBDataProvider*> listeners_;
 };
 

@@ -176,5 +176,79 @@ TEST_P(DBBrackets, AGroupRowDeletedInsideTheBracketAfterAnEditHoldsItsRecords)
     c.reset();
 }
 
+// A record posted inside the bracket while the data set goes on with a new
+// change (the controller's Append after an edit, or the application's move
+// and then an edit, or its own insert): the bracket's end reads every record
+// as the data set holds it, the posted one with its key, and the pending
+// change stays pending, on the controller's record for it.
+TEST_P(DBBrackets, TheBracketsEndReadsRecordsPostedInsideItAndKeepsThePendingChange)
+{
+    const struct {
+        const char* name;
+        hostlib::TDataSetState state;
+        std::function<void()> after;
+    } cases[] = {
+        {"Append", hostlib::dsInsert, [this] { controller->Append(); }},
+        {"Last and Edit", hostlib::dsEdit,
+         [this] {
+             customers->Last();
+             controller->Edit();
+         }},
+        {"the data set's Insert", hostlib::dsInsert,
+         [this] {
+             customers->First();
+             customers->Insert();
+             customers->FieldByName("Name")->SetValue(Variant("Pending"));
+         }},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        if (customers->State() != hostlib::dsBrowse) customers->Cancel();
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(2));
+        const int records = customers->RecordCount();
+        controller->BeginUpdate();
+        controller->Insert();
+        const std::string posted = std::string("Posted ") + entry.name[0];
+        ASSERT_TRUE(controller->SetEditValue(name, Variant(posted), evsValue));
+        entry.after();
+        controller->EndUpdate();
+        ASSERT_EQ(customers->State(), entry.state);
+        ASSERT_EQ(customers->RecordCount(), records + 1);
+        const int pending = entry.state == hostlib::dsInsert ? 1 : 0;
+        EXPECT_EQ(controller->GetRecordCount(), records + 1 + pending);
+        EXPECT_EQ(NameOfKey(customers->RecordCount()), posted);
+        const int editing = controller->Provider().EditingRecordIndex();
+        ASSERT_GE(editing, 0);
+        EXPECT_TRUE(controller->GetEditState().Contains(entry.state == hostlib::dsInsert ? dceInsert : dceEdit));
+        EXPECT_EQ(controller->GetFocusedRecordIndex(), editing);
+        EXPECT_EQ(Name(*controller, editing, name), CurrentName());
+        // Posting the pending change shows it too.
+        customers->Post();
+        EXPECT_EQ(controller->GetRecordCount(), customers->RecordCount());
+        EXPECT_EQ(FocusedName(), CurrentName());
+    }
+}
+
+// Inside the bracket a record the application appended is held back; the
+// focus move that posts the controller's new record then reads every
+// record. The data set's own notice from that reading finds no record left
+// for smart refresh to read again: none is dropped.
+TEST_P(DBBrackets, ARecordReadInsideTheBracketIsNotDroppedBySmartRefresh)
+{
+    controller->BeginUpdate();
+    controller->Groups().ChangeGrouping(name, 0);
+    controller->Append();
+    controller->Insert();
+    customers->Append();
+    customers->FieldByName("Name")->SetValue(Variant("By the application"));
+    customers->Post();
+    controller->Append();
+    controller->GotoPrev();
+    controller->EndUpdate();
+    const int pending = customers->State() == hostlib::dsInsert ? 1 : 0;
+    EXPECT_EQ(controller->GetRecordCount(), customers->RecordCount() + pending);
+    for (int id = 1; id <= customers->RecordCount(); ++id) EXPECT_NE(NameOfKey(id), "<none>") << "record " << id;
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
