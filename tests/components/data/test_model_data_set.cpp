@@ -31,15 +31,17 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     // Seeds 1 to 99, 300 calls each, about 20 s on one core here; seeds
     // stop at 120 s, a finding's shrinking at 20 s more, within the test's
     // time limit. Calls whose findings wait for the library's mends are
-    // left out here: update brackets with the application's changes
-    // inside, and smart refresh on the seeds that still find faults with
-    // it. scripts/model dataset makes them all.
+    // left out on the seeds that still find faults with them: update
+    // brackets, and smart refresh. scripts/model dataset makes them all.
     static const std::set<std::uint64_t> smartOpen = {11, 13, 15, 18, 19, 24, 25, 29, 35, 38, 44, 47, 50,
                                                       52, 53, 54, 56, 63, 64, 72, 73, 76, 83, 95, 97, 99};
+    static const std::set<std::uint64_t> bracketOpen = {2,  5,  10, 11, 21, 29, 31, 36, 39, 43, 45,
+                                                        52, 58, 60, 69, 72, 74, 76, 77, 84, 91, 94};
     dsmodel::Summary summary;
     const auto end = std::chrono::steady_clock::now() + 120s;
     for (std::uint64_t seed = 1; seed <= 99 && std::chrono::steady_clock::now() < end; ++seed) {
-        dsmodel::gLeftOut = {dsmodel::Kind::BeginUpdate};
+        dsmodel::gLeftOut.clear();
+        if (bracketOpen.count(seed)) dsmodel::gLeftOut.push_back(dsmodel::Kind::BeginUpdate);
         if (smartOpen.count(seed)) dsmodel::gLeftOut.push_back(dsmodel::Kind::SmartRefresh);
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
         const dsmodel::Summary one = dsmodel::RunSeeds(seed, 1, 300, std::max(left, 1s), std::cout);
