@@ -33,8 +33,7 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     // time limit. Calls whose findings wait for the library's mends are
     // left out on the seeds that still find faults with them: update
     // brackets, and smart refresh. scripts/model dataset makes them all.
-    static const std::set<std::uint64_t> smartOpen = {11, 13, 15, 18, 19, 24, 25, 29, 35, 38, 44, 47, 50,
-                                                      52, 53, 54, 56, 63, 64, 72, 73, 76, 83, 95, 97, 99};
+    static const std::set<std::uint64_t> smartOpen = {11, 18, 19, 24, 29, 35, 44, 47, 50, 52, 53, 56, 72, 76, 99};
     static const std::set<std::uint64_t> bracketOpen = {2,  5,  10, 11, 21, 29, 31, 36, 39, 43, 45,
                                                         52, 58, 60, 69, 72, 74, 76, 77, 84, 91, 94};
     dsmodel::Summary summary;
