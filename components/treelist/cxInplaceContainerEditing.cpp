@@ -261,7 +261,10 @@ void TcxEditingController::UpdateValue()
     if (!IsEditing() || !edit_ || !edit_->Modified()) return;
     edit_->ValidateEdit(true);
     editingItem_->SetEditValue(edit_->EditValue());
-    edit_->SetModifiedAfterEnter(false);
+    // The record holds the value now: taken again (a post pulls it, then the
+    // focus change hides the editor accepting) it would open a new edit on a
+    // record the focus has left.
+    edit_->SetModified(false);
 }
 
 bool TcxEditingController::AcceptEdit()

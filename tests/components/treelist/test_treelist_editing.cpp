@@ -1185,3 +1185,34 @@ TEST_F(EditingTest, AChoiceWhoseHandlerTakesTheFocusAwayLandsInItsOwnRow)
 }
 
 } // namespace
+
+// Moving the focus posts the record it leaves, pulling the typed value in,
+// and then hides the editor, accepting: the value already taken leaves no
+// new edit behind on that record, so values a program gives the node later
+// stay when an edit is cancelled.
+TEST_F(EditingTest, TheRecordTheFocusLeavesKeepsNoEditOnceItsTypedValueIsPosted)
+{
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } ways[] = {
+        {"SetFocusedNode", [this] { list->SetFocusedNode(n1); }},
+        {"the Down key", [this] { Screen().PressKey(VK_DOWN), Pump(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Prepare();
+        list->OptionsBehavior()->SetImmediateEditor(true);
+        Focus(n0, a);
+        Screen().TypeText("zz");
+        Pump();
+        ASSERT_TRUE(Editing()->IsEditing());
+        way.move();
+        EXPECT_NE(list->FocusedNode(), n0);
+        EXPECT_EQ(Value(n0, a), "zz");
+        EXPECT_FALSE(list->IsNodeEdited());
+        n0->SetValue(a->ItemIndex(), Variant("given"));
+        list->CancelEdit();
+        EXPECT_EQ(Value(n0, a), "given");
+    }
+}
