@@ -27,6 +27,7 @@
 #include <set>
 #include <sstream>
 
+#include "platform/system/clock.h"
 #include "platform/windows/winuser.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -43,7 +44,7 @@ enum Op {
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
-    kDeleteAboveFocus, kValues, kOpCount
+    kDeleteAboveFocus, kValues, kRefocus, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -51,7 +52,7 @@ const char* const kOpNames[kOpCount] = {
     "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
-    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values"};
+    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -61,7 +62,8 @@ const int kOpWeights[kOpCount] = {
     2, 1, 2, 5, 3, 2, 2, 4, 2,        // editing, input, waiting
     4,                                // an application's handler
     2,                                // a parent above the focus, then the focus
-    3};                               // values for a node added without them
+    3,                                // values for a node added without them
+    6};                               // the focused node focused again
 
 struct Step {
     Op op = kAdd;
@@ -367,6 +369,11 @@ private:
     int CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const;
     int Tier(TcxTreeListNode* node, int column) const;
     void DoDeleteAboveFocus(const Step& s);
+    // The in-place editor.
+    void PlanEditor(const Step& s);
+    bool EditorCanShow() const;
+    void JudgeEditor();
+    bool MaybeDoublePress(POINT at, bool right);
 
     // Checks.
     void CheckTree();
@@ -420,10 +427,13 @@ private:
     bool sortPoint_ = false;
     // Nodes added: the list sorts them in once it lays out.
     bool addedUnsorted_ = false;
-    // Nodes added without values (their key Null, sorting first), and
-    // values given inside an update: the list sorts every list as it ends.
+    // Nodes added without values (their key Null, sorting first), and the
+    // nodes given values inside an update, whose end tells the change: of
+    // one record, which sorts its siblings, or of all (several records, or
+    // nodes added or deleted besides), which sorts every list.
     std::set<int> valueless_;
-    bool valuesInUpdate_ = false;
+    std::set<int> valuesInUpdate_;
+    bool recordsInUpdate_ = false;
     // Values given outside an update: the node's siblings sort at once.
     std::optional<int> valuesSorted_;
     // What a sort the list made left out of order, seen as it ended, and
@@ -433,6 +443,26 @@ private:
     // Input whose outcome the model predicts: the focus it leads to.
     std::optional<int> predictedFocus_;
     int focusBeforeInput_ = 0;
+    // The in-place editor: open or closed as the model rules, or unknown
+    // where it does not (inside brackets, after a handler acted, after a
+    // deletion or a move with AlwaysShowEditor) until a call decides it
+    // again. What a call does to it is planned before the call is made.
+    enum class Editor { kClosed, kOpen, kUnknown };
+    enum class EditorRule { kKeep, kClose, kOpenIfCan, kUnknown };
+    Editor editor_ = Editor::kClosed;
+    EditorRule editorRule_ = EditorRule::kKeep;
+    bool alwaysShowEditor_ = false;
+    bool handlerActed_ = false;
+    bool editorAdopted_ = false;
+    int focusAtStep_ = 0;
+    TcxTreeListColumn* columnAtStep_ = nullptr;
+    // The last presses, as the platform pairs them into double clicks.
+    struct Press {
+        POINT at{};
+        std::uint64_t time = 0;
+        bool right = false;
+    };
+    std::vector<Press> presses_;
 };
 
 namespace {
@@ -475,7 +505,8 @@ void TheRandomProgrammer::Setup(const Config& config)
     keys_.clear();
     sortOrder_ = soNone;
     sortKnown_ = true;
-    sortPoint_ = addedUnsorted_ = valuesInUpdate_ = false;
+    sortPoint_ = addedUnsorted_ = recordsInUpdate_ = false;
+    valuesInUpdate_.clear();
     valueless_.clear();
     valuesSorted_.reset();
     sortFault_.clear();
@@ -484,6 +515,10 @@ void TheRandomProgrammer::Setup(const Config& config)
     queued_ = false;
     expected_.clear();
     reported_.clear();
+    editor_ = Editor::kClosed;
+    editorRule_ = EditorRule::kKeep;
+    alwaysShowEditor_ = handlerActed_ = editorAdopted_ = false;
+    presses_.clear();
     MakeTreeList(3, config.shown);
     // Keys typed into a cell are text: the editable columns hold strings.
     MakeInteger(Column(2));
@@ -532,6 +567,7 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
         }
         try {
             predictedError_.clear();
+            PlanEditor(step);
             try {
                 Do(step);
             } catch (const Mismatch&) {
@@ -554,8 +590,9 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
     if (!finding) {
         try {
             // What was opened is closed, as a program would.
-            while (updates_ > 0) Do(Step{kEndUpdate, 0, 0, 0}), Check(Step{kEndUpdate, 0, 0, 0});
-            while (frozen_ > 0) Do(Step{kUnFreeze, 0, 0, 0}), Check(Step{kUnFreeze, 0, 0, 0});
+            const Step endUpdate{kEndUpdate, 0, 0, 0}, unFreeze{kUnFreeze, 0, 0, 0};
+            while (updates_ > 0) PlanEditor(endUpdate), Do(endUpdate), Check(endUpdate);
+            while (frozen_ > 0) PlanEditor(unFreeze), Do(unFreeze), Check(unFreeze);
         } catch (const Mismatch& m) {
             finding = Finding{m.Kind(), std::string("closing the brackets: ") + m.what()};
         } catch (const std::exception& e) {
@@ -603,8 +640,7 @@ TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made, bool
 }
 
 // Values for a node added without them. Outside an update the record's
-// change sorts the node's siblings at once; inside one, the update's end
-// sorts every list.
+// change sorts the node's siblings at once; inside one, as the update ends.
 void TheRandomProgrammer::DoValues(const Step& s)
 {
     for (auto at = valueless_.begin(); at != valueless_.end();) at = model_.Has(*at) ? std::next(at) : valueless_.erase(at);
@@ -618,7 +654,7 @@ void TheRandomProgrammer::DoValues(const Step& s)
     Note("#" + std::to_string(id) + "->AssignValues()");
     valueless_.erase(id);
     Create(id, Real(id));
-    if (updates_ > 0) valuesInUpdate_ = true;
+    if (updates_ > 0) valuesInUpdate_.insert(id);
     else valuesSorted_ = model_.At(id).parent;
 }
 
@@ -626,6 +662,7 @@ void TheRandomProgrammer::DoAdd(const Step& s, std::optional<int> relativeGiven)
 {
     if (model_.Count() >= kMaxNodes) return;
     RecordsRenumbered();
+    recordsInUpdate_ = recordsInUpdate_ || updates_ > 0;
     const int relative = relativeGiven ? *relativeGiven : Pick(s.a, true);
     TcxTreeListNode* real = Real(relative);
     const int id = model_.nextId;
@@ -712,6 +749,7 @@ void TheRandomProgrammer::DoDelete(int id)
     if (model_.Has(id)) Deleted(model_.Remove(id));
     CloseEmptied(emptied);
     queued_ = queued_ || updates_ > 0;
+    recordsInUpdate_ = recordsInUpdate_ || updates_ > 0;
     FullSortMade();
 }
 
@@ -733,6 +771,7 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
     for (int kid : kids)
         if (model_.Has(kid)) Deleted(model_.Remove(kid));
     queued_ = queued_ || updates_ > 0;
+    recordsInUpdate_ = recordsInUpdate_ || updates_ > 0;
     FullSortMade();
     // The children go as a whole: the node keeps what it was.
     model_.At(id).open = open;
@@ -860,6 +899,7 @@ void TheRandomProgrammer::DoDeleteSelection()
         if (model_.Has(id)) Deleted(model_.Remove(id));
     CloseEmptied(emptied);
     queued_ = queued_ || (updates_ > 0 && !targets.empty());
+    recordsInUpdate_ = recordsInUpdate_ || (updates_ > 0 && !targets.empty());
     if (!targets.empty()) FullSortMade();
 }
 
@@ -891,6 +931,15 @@ void TheRandomProgrammer::Do(const Step& s)
         return;
     }
     case kFocus: return DoFocus(Pick(s.a, true));
+    case kRefocus:
+        // A program focusing the node focused already, having hidden the
+        // editor or not: the editor AlwaysShowEditor keeps on it shows again.
+        if (s.b % 2) {
+            Note("HideEdit()");
+            list->HideEdit();
+        }
+        if (model_.focus) DoFocus(model_.focus);
+        return;
     case kFocusNone: return DoFocus(0);
     case kUnfocus: {
         const int id = Pick(s.a);
@@ -1009,7 +1058,8 @@ void TheRandomProgrammer::Do(const Step& s)
         return Adopt();
     case kAlwaysShowEditor:
         Note(std::string("AlwaysShowEditor := ") + (s.a % 2 ? "true" : "false"));
-        list->OptionsBehavior()->SetAlwaysShowEditor(s.a % 2 != 0);
+        alwaysShowEditor_ = s.a % 2 != 0;
+        list->OptionsBehavior()->SetAlwaysShowEditor(alwaysShowEditor_);
         return;
     case kImmediateEditor:
         Note(std::string("ImmediateEditor := ") + (s.a % 2 ? "true" : "false"));
@@ -1065,6 +1115,7 @@ bool TheRandomProgrammer::Fire(HandlerKind kind)
 {
     if (armed_ != kind || inHandler_) return false;
     armed_ = -1;
+    handlerActed_ = true;
     Note(std::string("  the handler acts: ") + kHandlerNames[kind]);
     return true;
 }
@@ -1222,11 +1273,16 @@ void TheRandomProgrammer::Input(const Step& s)
     if (!found) return;
     const POINT at = list->ClientToScreen(p);
     Note(std::string(kOpNames[s.op]) + " at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    // The second press of a double click neither sorts nor focuses as a click.
+    bool doublePress = false;
+    if (s.op == kClick) doublePress = MaybeDoublePress(at, s.c % 6 == 5);
+    for (int i = 0; i < (s.op == kDoubleClick ? 2 : s.op == kDoubleClickDeleting ? 3 : 0); ++i) MaybeDoublePress(at, false);
     // A click on the headers may sort by any column. A plain left click in
     // the middle of a header sorts by that column alone, the other way
     // round when it was ascending; the rows keep their focus.
     std::optional<std::pair<int, TcxDataSortOrder>> headerSort;
-    if (s.b % 5 == 0 && s.op == kClick && s.c % 2 == 0 && s.c % 6 < 3 && frozen_ == 0 && armed_ < 0 && !editing) {
+    if (s.b % 5 == 0 && s.op == kClick && s.c % 2 == 0 && s.c % 6 < 3 && frozen_ == 0 && armed_ < 0 && !editing &&
+        !doublePress) {
         TcxTreeListColumn* column = Column(s.c % 3);
         headerSort.emplace(s.c % 3, column->SortOrder() == soAscending ? soDescending : soAscending);
         predictedFocus_ = model_.focus;
@@ -1235,7 +1291,8 @@ void TheRandomProgrammer::Input(const Step& s)
     // A plain left click in the middle of a row's cells focuses its node
     // (rows of deep nodes are mostly indent, left out).
     // An open editor posts first, which may re-sort the rows under the pointer.
-    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing && frozen_ == 0) {
+    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing && frozen_ == 0 &&
+        !doublePress) {
         const std::vector<int> visible = model_.VisibleOrder();
         const int id = visible[static_cast<std::size_t>(s.a) % visible.size()];
         // A row cut off at the bottom may have its middle on the border.
@@ -1365,6 +1422,8 @@ void TheRandomProgrammer::Adopt()
         model_.selection.clear();
         if (real) model_.selection.insert(real);
     }
+    editor_ = list->Controller()->EditingController()->IsEditing() ? Editor::kOpen : Editor::kClosed;
+    editorAdopted_ = true;
 }
 
 // ---- checks ---------------------------------------------------------------------------------
@@ -1424,13 +1483,20 @@ void TheRandomProgrammer::Check(const Step& step)
     // Nodes added are sorted in with the rest once the list lays out.
     if (!sortKnown_ || sortOrder_ == soNone) addedUnsorted_ = false;
     if (addedUnsorted_ && Live() && !queued_) addedUnsorted_ = false, sortPoint_ = true;
-    if (!sortKnown_ || sortOrder_ == soNone) valuesInUpdate_ = false, valuesSorted_.reset();
-    if (valuesInUpdate_ && updates_ == 0) valuesInUpdate_ = false, sortPoint_ = true;
+    if (!sortKnown_ || sortOrder_ == soNone) valuesInUpdate_.clear(), valuesSorted_.reset();
+    if (updates_ == 0 && !valuesInUpdate_.empty()) {
+        const int id = *valuesInUpdate_.begin();
+        if (valuesInUpdate_.size() == 1 && !recordsInUpdate_ && model_.Has(id)) valuesSorted_ = model_.At(id).parent;
+        else sortPoint_ = true;
+        valuesInUpdate_.clear();
+    }
+    if (updates_ == 0) recordsInUpdate_ = false;
     if (!IsInput(step.op)) Settle();
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
     if (trace_) TraceRows();
     CheckFocus();
+    JudgeEditor();
     CheckEvents();
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
@@ -1533,8 +1599,10 @@ void TheRandomProgrammer::TraceRows()
         selected += " #" + std::to_string(IdOf(list->Selections(i)));
     if (config_.multi) selected = "; selected" + (selected.empty() ? std::string(" none") : selected);
     const bool editing = list->Controller()->EditingController()->IsEditing();
+    TcxTreeListColumn* column = list->FocusedColumn();
+    const std::string cell = column ? ", column " + std::to_string(column->ItemIndex()) : "";
     Note("rows" + (rows.empty() ? std::string(" none") : rows) + "; focused #" + std::to_string(IdOf(list->FocusedNode())) +
-         selected + (editing ? ", editing" : "") + waiting);
+         cell + selected + (editing ? ", editing" : "") + waiting);
 }
 
 bool TheRandomProgrammer::AnySorted() const
@@ -1617,6 +1685,108 @@ void TheRandomProgrammer::CheckFocus()
         Fail("focus", "focused #" + std::to_string(real) + ", the ruling gives #" + std::to_string(model_.focus));
     if (!model_.focus && list->Controller()->EditingController()->IsEditing())
         Fail("editor", "an editor is open with no focused node");
+}
+
+// What a call does to the in-place editor, from the state before it:
+// hiding and cancelling close it; ShowEdit opens it where an editor can
+// show; a focus moved to another node closes it, unless AlwaysShowEditor
+// keeps one on the focused node, which also reopens one on the node
+// focused already; no node focused, no editor.
+void TheRandomProgrammer::PlanEditor(const Step& s)
+{
+    handlerActed_ = editorAdopted_ = false;
+    focusAtStep_ = model_.focus;
+    columnAtStep_ = list->FocusedColumn();
+    editorRule_ = EditorRule::kKeep;
+    const auto focusing = [this](int id) {
+        if (id && !model_.Visible(id)) return EditorRule::kKeep;
+        if (!id) return EditorRule::kClose;
+        if (alwaysShowEditor_) return EditorRule::kOpenIfCan;
+        return id == model_.focus ? EditorRule::kKeep : EditorRule::kClose;
+    };
+    switch (s.op) {
+    case kFocus: editorRule_ = focusing(Pick(s.a, true)); break;
+    case kRefocus:
+        editorRule_ = model_.focus ? focusing(model_.focus) : EditorRule::kKeep;
+        if (s.b % 2 && editorRule_ == EditorRule::kKeep) editorRule_ = EditorRule::kClose;
+        break;
+    case kFocusNone: editorRule_ = focusing(0); break;
+    case kUnfocus:
+        if (const int id = Pick(s.a); id && id == model_.focus) editorRule_ = EditorRule::kClose;
+        break;
+    case kShowEdit: editorRule_ = EditorRule::kOpenIfCan; break;
+    case kHideEdit:
+    case kCancelEdit: editorRule_ = EditorRule::kClose; break;
+    case kDelete:
+    case kDeleteChildren:
+    case kDeleteSelection:
+    case kDeleteAboveFocus:
+    case kMove:
+        // The list shows one again on the node the focus passes to, or after
+        // the move, as it lays out.
+        if (alwaysShowEditor_) editorRule_ = EditorRule::kUnknown;
+        break;
+    case kWait:  // a click on the focused cell shows its editor after a while
+    case kFreeze:
+    case kUnFreeze:
+    case kBeginUpdate:
+    case kEndUpdate: editorRule_ = EditorRule::kUnknown; break;
+    default: break;
+    }
+}
+
+// An editor shows on the focused node's cell of the focused column when the
+// list has the input focus and lays out, no deletion waits to settle the
+// focus, and the column can be edited.
+bool TheRandomProgrammer::EditorCanShow() const
+{
+    if (!Live() || pending_ || !model_.focus || !model_.Visible(model_.focus)) return false;
+    TcxTreeListColumn* column = list->FocusedColumn();
+    return column && column != Column(2) && column->Visible() && list->OptionsData()->Editing();
+}
+
+void TheRandomProgrammer::JudgeEditor()
+{
+    if (editorAdopted_) return;
+    if (updates_ > 0 || frozen_ > 0 || handlerActed_) {
+        editor_ = Editor::kUnknown;
+        return;
+    }
+    EditorRule rule = editorRule_;
+    // A focus the call moved otherwise (a collapse hiding the focused node,
+    // a deletion settling): as a focus moved by the program.
+    if (rule == EditorRule::kKeep && model_.focus != focusAtStep_)
+        rule = model_.focus && alwaysShowEditor_ ? EditorRule::kOpenIfCan : EditorRule::kClose;
+    // A layout focuses a column for the focused node when none is.
+    if (rule == EditorRule::kKeep && alwaysShowEditor_ && list->FocusedColumn() != columnAtStep_)
+        rule = EditorRule::kOpenIfCan;
+    switch (rule) {
+    case EditorRule::kKeep: break;
+    case EditorRule::kClose: editor_ = Editor::kClosed; break;
+    case EditorRule::kOpenIfCan: editor_ = EditorCanShow() ? Editor::kOpen : Editor::kClosed; break;
+    case EditorRule::kUnknown: editor_ = Editor::kUnknown; break;
+    }
+    if (editor_ == Editor::kUnknown) return;
+    const bool open = list->Controller()->EditingController()->IsEditing();
+    if (open != (editor_ == Editor::kOpen))
+        Fail("editor", std::string(open ? "an editor is open" : "no editor is open") + " on #" +
+                           std::to_string(model_.focus) + ", the model " + (open ? "closed it" : "opened one"));
+}
+
+// Whether a press may be the second of a double click: close to one of the
+// last two presses of that button within the double-click time (the
+// platform pairs them by window too, which the model leaves out).
+bool TheRandomProgrammer::MaybeDoublePress(POINT at, bool right)
+{
+    const std::uint64_t now = quelvo::sys::NowMs();
+    const int cx = GetSystemMetrics(SM_CXDOUBLECLK) / 2, cy = GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+    const bool maybe = std::any_of(presses_.begin(), presses_.end(), [&](const Press& p) {
+        return p.right == right && now - p.time <= GetDoubleClickTime() && std::abs(at.x - p.at.x) <= cx &&
+               std::abs(at.y - p.at.y) <= cy;
+    });
+    presses_.push_back(Press{at, now, right});
+    if (presses_.size() > 2) presses_.erase(presses_.begin());
+    return maybe;
 }
 
 void TheRandomProgrammer::CheckEvents()
