@@ -585,9 +585,10 @@ void TcxMaskEditRegExprMode::SetText(const std::string& text)
     if (ClipboardTextLength() > 0 && Edit()) {
         MoveCaretTo(SelStart() + ClipboardTextLength());
         SetClipboardTextLength(0);
-    } else if (Edit() && SelStart() > 0) {
-        // The editor kept its caret (the text did not change): the next key
-        // reads the caret anew, as after a click.
+    } else if (Edit() && CursorPos() > 0) {
+        // The editor kept its caret (the text did not change), also at the
+        // end of a selection from the start: the next key reads the caret
+        // anew, as after a click.
         mouseAction_ = true;
     }
 }
@@ -612,7 +613,9 @@ public:
     {
         expression_.SetUpdateOn(false);
     }
-    ~UpdateOff() { expression_.SetUpdateOn(was_); }
+    // Switching the insertion on again must not type forced characters the
+    // mode does not know of: the expression would run ahead of the text.
+    ~UpdateOff() { expression_.RestoreUpdateOn(was_); }
     UpdateOff(const UpdateOff&) = delete;
     UpdateOff& operator=(const UpdateOff&) = delete;
 
@@ -708,6 +711,37 @@ std::vector<bool> TcxMaskEditRegExprExMode::ForcedPositions(const std::u32string
     return forced;
 }
 
+std::unique_ptr<TcxRegExpr> TcxMaskEditRegExprExMode::ReadingOf(const std::u32string& text)
+{
+    auto expression = std::make_unique<TcxRegExpr>();
+    expression->SetCaseInsensitive(regExpr_->CaseInsensitive());
+    try {
+        expression->Compile(EditMask());
+    } catch (const EcxRegExprError&) {
+        return nullptr;
+    }
+    for (char32_t ch : text)
+        if (!expression->Next(ch)) return nullptr;
+    return expression;
+}
+
+bool TcxMaskEditRegExprExMode::Accepts(const std::u32string& text) { return ReadingOf(text) != nullptr; }
+
+std::u32string TcxMaskEditRegExprExMode::ForcedAfter(const std::u32string& text)
+{
+    const auto expression = ReadingOf(text);
+    if (!expression) return {};
+    // A mask's own cycle of forced characters never ends in a match; the
+    // bound keeps such a mask from hanging the editor.
+    std::u32string forced;
+    const auto* automat = expression->Automat();
+    for (char32_t next = 0; forced.size() < 1024 && !automat->IsFinal() && automat->GetAllNextStates().Equ(next);) {
+        forced += next;
+        if (!expression->Next(next)) break;
+    }
+    return forced;
+}
+
 void TcxMaskEditRegExprExMode::CursorCorrection()
 {
     const bool correct = (head_.empty() && tail_.empty() && !Text().empty()) || mouseAction_;
@@ -724,13 +758,18 @@ void TcxMaskEditRegExprExMode::CursorCorrection()
     }
 }
 
+// An arrow stepping over forced characters with Shift held extends the
+// selection over all of them, as the user's own key does.
 void TcxMaskEditRegExprExMode::SendKeys(WORD key, int count)
 {
+    const bool arrow = key == VK_LEFT || key == VK_RIGHT;
+    hostlib::TShiftState shift;
+    if (arrow && Edit()->ModeShiftFlag()) shift = {hostlib::ssShift};
     for (int i = 0; i < count; ++i) {
         if (key == VK_BACK) {
             Edit()->SendMyKeyPress('\b');
         } else {
-            Edit()->SendMyKeyDown(key, {});
+            Edit()->SendMyKeyDown(key, shift);
         }
     }
 }
@@ -741,9 +780,44 @@ void TcxMaskEditRegExprExMode::RefeedTail()
     if (!NextTail()) ClearTail();
 }
 
+// A tail that still fits after a typed character is typed on, with the
+// characters it forces in turn, as if the user had typed it there.
+void TcxMaskEditRegExprExMode::RefeedTypedTail()
+{
+    RefeedTail();
+    if (tail_.empty()) return;
+    const std::u32string forced = ForcedAfter(head_ + tail_);
+    if (forced.empty()) return;
+    const int caret = SelStart();
+    Edit()->ModeSetDisplayText(Utf8FromCharacters(TextChars() + forced));
+    DirectSetSelStart(caret);
+    DirectSetSelLength(0);
+    tail_ += forced;
+}
+
+// The forced start is no part of what a typed character replaces or pushes
+// on: the character goes after it, and the text after it stays. A character
+// the expression refuses there leaves the selection as it was.
+void TcxMaskEditRegExprExMode::KeepStartInFront(char32_t ch)
+{
+    const int startLength = Length(start_);
+    if (startLength == 0 || SelStart() >= startLength) return;
+    const std::u32string text = TextChars();
+    if (text.compare(0, start_.size(), start_) != 0) return;
+    std::u32string probe = start_;
+    probe += ch;
+    if (!Accepts(probe)) return;
+    const int end = std::max(SelStart() + SelLength(), startLength);
+    UpdateOff off(*regExpr_);
+    MoveCaretTo(startLength);
+    DirectSetSelStart(startLength);
+    DirectSetSelLength(end - startLength);
+}
+
 bool TcxMaskEditRegExprExMode::PressSymbol(char32_t& ch)
 {
     CursorCorrection();
+    KeepStartInFront(ch);
     {
         UpdateOff off(*regExpr_);
         DeleteSelection();
@@ -767,7 +841,7 @@ bool TcxMaskEditRegExprExMode::PressSymbol(char32_t& ch)
     head_ += typed;
     select_.clear();
     for (const char32_t key : typed) SendChar(key);
-    RefeedTail();
+    RefeedTypedTail();
     return false;
 }
 

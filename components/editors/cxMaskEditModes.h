@@ -301,6 +301,15 @@ private:
     bool StartOnlyBeforeCaret() const { return !start_.empty() && head_ == start_; }
     void SendKeys(WORD key, int count);
     void RefeedTail();
+    void RefeedTypedTail();
+    void KeepStartInFront(char32_t ch);
+    // A fresh expression of the mask that has read the text; none when the
+    // mask or the text is refused.
+    std::unique_ptr<TcxRegExpr> ReadingOf(const std::u32string& text);
+    bool Accepts(const std::u32string& text);
+    // The characters the expression forces after a text, none when it
+    // refuses the text.
+    std::u32string ForcedAfter(const std::u32string& text);
 
     std::u32string update_;
     std::u32string start_;

@@ -524,6 +524,8 @@ public:
 
     bool UpdateOn() const { return FUpdateOn; }
     void SetUpdateOn(bool value);
+    // Only the flag: the automaton stays where it is, forced characters and all.
+    void RestoreUpdateOn(bool value) { FUpdateOn = value; }
     bool CaseInsensitive() const { return FCaseInsensitive; }
     void SetCaseInsensitive(bool value) { FCaseInsensitive = value; }
 

@@ -245,10 +245,17 @@ INSTANTIATE_TEST_SUITE_P(
         KeyCase{emkRegExprEx, "\\d\\d/\\d\\d", "12x", "12/", 3, true, 1},
         KeyCase{emkRegExprEx, "\\d\\d/\\d\\d", "123<<", "12/3", 1, true, 0},
         KeyCase{emkRegExprEx, "\\d\\d/\\d\\d", "123<<>", "12/3", 3, true, 0},
+        // A tail that still fits after an inserted character is followed by
+        // what it forces in turn.
+        KeyCase{emkRegExprEx, "\\d\\d/\\d\\d", "1^2", "21/", 1, true, 0},
+        KeyCase{emkRegExprEx, "[ab]'-x'\\d?", "a^b", "b-x", 3, true, 0},
         // Forced start characters are typed at once and never deleted.
         KeyCase{emkRegExprEx, "'+7 '\\d+", "", "+7 ", 0, true, 0},
         KeyCase{emkRegExprEx, "'+7 '\\d+", "5\b\b", "+7 ", 3, true, 1},
         KeyCase{emkRegExprEx, "'+7 '\\d+", "56", "+7 56", 5, true, 0},
+        // A character typed in front of them goes after them; the rest stays.
+        KeyCase{emkRegExprEx, "'+7 '\\d+", "56^9", "+7 956", 4, true, 0},
+        KeyCase{emkRegExprEx, "'+7 '\\d+", "56^x", "+7 56", 0, true, 1},
         // Every kind takes any character where its mask does; positions and
         // the caret count characters.
         KeyCase{emkStandard, "(CCC)", "\u0416\u65E5\U0001F600", "(\u0416\u65E5\U0001F600)", 5, true, 0},
@@ -309,6 +316,65 @@ TEST(MaskModes, APositionShowsItsOwnBlankWhenEmpty)
     mode.Compile("!99/99 99:99;1;_");
     EXPECT_EQ(mode.GetFormattedText("1231"), "12/31 00:0_");
     EXPECT_EQ(mode.GetEmptyString(), "  /     :  ") << "the value of no input stays blank";
+}
+
+// Shift with an arrow extends the selection over a character and the
+// characters the expression forced after it, as one unit, both ways.
+TEST(MaskModes, ShiftArrowsSelectForcedCharactersWithTheirCharacter)
+{
+    Editor editor(emkRegExprEx, "[ab]'-x'\\d?");
+    Play(editor, "b");
+    ASSERT_EQ(editor.Text(), "b-x");
+    editor.KeyDown(VK_LEFT, true);
+    EXPECT_EQ(editor.ModeSelStart(), 0);
+    EXPECT_EQ(editor.ModeSelLength(), 3);
+    EXPECT_EQ(editor.ModeCursorPos(), 0);
+    editor.KeyDown(VK_RIGHT, true);
+    EXPECT_EQ(editor.ModeSelLength(), 0);
+    EXPECT_EQ(editor.ModeCursorPos(), 3);
+    editor.KeyDown(VK_HOME);
+    editor.KeyDown(VK_RIGHT, true);
+    EXPECT_EQ(editor.ModeSelStart(), 0);
+    EXPECT_EQ(editor.ModeSelLength(), 3);
+    EXPECT_EQ(editor.Text(), "b-x");
+
+    // The whole text selected from its start, the caret at its end, and the
+    // text given to the mode anew, as when the editor is entered.
+    editor.KeyDown(VK_END);
+    editor.ModeSetSelStart(0);
+    editor.ModeSetSelLength(3);
+    editor.mode->SetText(editor.Text());
+    editor.KeyDown(VK_LEFT, true);
+    EXPECT_EQ(editor.ModeSelLength(), 0);
+    EXPECT_EQ(editor.ModeCursorPos(), 0);
+}
+
+// A step that leaves the expression where a forced character follows, but
+// not typed, does not let the expression run ahead of the text: the next
+// character is read from where the caret stands.
+TEST(MaskModes, ExtendedExpressionStaysWithTheTextAfterSteppingInsideForcedCharacters)
+{
+    Editor editor(emkRegExprEx, "[ab]'-x'\\d?");
+    Play(editor, "a");
+    ASSERT_EQ(editor.Text(), "a-x");
+    // A selection from inside the forced characters to the end.
+    editor.ModeSetSelStart(1);
+    editor.ModeSetSelLength(2);
+    editor.mode->LMouseDown();
+    Play(editor, "<<b");
+    EXPECT_EQ(editor.Text(), "b-x");
+    EXPECT_EQ(editor.Caret(), 3);
+
+    Editor dashes(emkRegExprEx, "\\d\\d-\\d\\d");
+    Play(dashes, "1234");
+    ASSERT_EQ(dashes.Text(), "12-34");
+    dashes.ModeSetSelStart(2);
+    dashes.ModeSetSelLength(3);
+    dashes.mode->LMouseDown();
+    Play(dashes, "#3");
+    EXPECT_EQ(dashes.Text(), "12");
+    Play(dashes, "-3");
+    EXPECT_EQ(dashes.Text(), "12-3");
 }
 
 TEST(MaskModes, PastePlacesTheTextFromTheCaret)
