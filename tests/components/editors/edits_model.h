@@ -14,7 +14,7 @@ namespace editsmodel {
 
 // ---- the masks the programmer uses, each as a user reads it -------------------------
 
-enum class MaskKind { none, standard, regExpr };
+enum class MaskKind { none, standard, regExpr, regExprEx };
 
 // A fixed-position mask: per position a class of characters or a literal.
 struct StandardMask {
@@ -120,8 +120,67 @@ struct RegExprMask {
     }
 };
 
+// An expression that types what it forces: a sequence of positions, each a
+// digit, an a or b, or a literal, of which those from minLength on may be
+// left out. Wherever the text cannot end yet and a literal is the only thing
+// that can come next, that literal is forced: the editor types it by itself.
+struct RegExprExMask {
+    std::string source;
+    std::string slots;  // per position: 'D' a digit, 'S' an a or a b, else the literal
+    std::size_t minLength = 0;
+
+    static char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+    // The character position i keeps for c (the expression's case wins), or 0.
+    char Take(std::size_t i, char c) const
+    {
+        if (i >= slots.size()) return 0;
+        switch (slots[i]) {
+        case 'D': return c >= '0' && c <= '9' ? c : 0;
+        case 'S': return Lower(c) == 'a' || Lower(c) == 'b' ? Lower(c) : 0;
+        default: return Lower(c) == Lower(slots[i]) ? slots[i] : 0;
+        }
+    }
+    bool Prefix(const std::string& s) const
+    {
+        if (s.size() > slots.size()) return false;
+        for (std::size_t i = 0; i < s.size(); ++i)
+            if (Take(i, s[i]) != s[i]) return false;
+        return true;
+    }
+    std::optional<char> Forced(const std::string& s) const
+    {
+        if (!Prefix(s) || s.size() >= minLength) return std::nullopt;
+        const char next = slots[s.size()];
+        if (next == 'D' || next == 'S') return std::nullopt;
+        return next;
+    }
+    // Whether the character at p is one the text before it forced.
+    bool ForcedAt(const std::string& text, int p) const
+    {
+        if (p < 0 || p >= static_cast<int>(text.size())) return false;
+        const auto f = Forced(text.substr(0, static_cast<std::size_t>(p)));
+        return f && *f == text[static_cast<std::size_t>(p)];
+    }
+    std::string Complete(std::string s) const
+    {
+        while (const auto f = Forced(s)) s += *f;
+        return s;
+    }
+    std::string Start() const { return Complete(""); }
+    // A text as the editor shows it: the forced start, then each character
+    // the expression takes, each followed by what it forces.
+    std::string Format(const std::string& text) const
+    {
+        std::string out = Start();
+        for (char c : text)
+            if (const char k = Take(out.size(), c)) out = Complete(out + k);
+        return out;
+    }
+};
+
 StandardMask StandardMaskOf(int which);
 RegExprMask RegExprMaskOf(int which);
+RegExprExMask RegExprExMaskOf(int which);
 
 // ---- the editor -----------------------------------------------------------------------
 
@@ -129,6 +188,7 @@ struct Model {
     MaskKind kind = MaskKind::none;
     StandardMask standard;
     RegExprMask regExpr;
+    RegExprExMask regExprEx;
 
     std::string text;
     int anchor = 0, caret = 0;
@@ -146,9 +206,12 @@ struct Model {
     // (what the editor's own Undo takes back).
     std::string entry;
     bool userChanged = false;
-    // Set when the model cannot tell the exact outcome of a step that the
-    // Part leaves open: the step is then judged by what must hold.
+    // Set when the model cannot tell the exact outcome of a step that a
+    // user could not foresee either: the step is then judged by what must hold.
     bool loose = false;
+    // The caret was placed by the mouse or a program: the extended
+    // expression's next key first moves it off the forced characters.
+    bool placed = false;
 
     int SelMin() const { return std::min(anchor, caret); }
     int SelMax() const { return std::max(anchor, caret); }

@@ -1,11 +1,12 @@
 // The text and masked editors under a random programmer: a seeded sequence
 // of keys, clicks, drags, clipboard actions and calls on a focused editor
-// (plain, with a standard mask or with a regular-expression mask), each
-// checked against the model of edits_model.h: the text, the selection and
-// the caret, the change events, and that a mask never admits what it
-// refuses. Every run happens in a child process, so that a sanitizer report
-// is a finding like any other; a finding is shrunk by deleting steps while
-// it still shows, then printed with its seed.
+// (plain, with a standard mask, with a regular-expression mask, or with one
+// that types the characters the expression forces), each checked against
+// the model of edits_model.h: the text, the selection and the caret, the
+// change events, and that a mask never admits what it refuses. Every run
+// happens in a child process, so that a sanitizer report is a finding like
+// any other; a finding is shrunk by deleting steps while it still shows,
+// then printed with its seed.
 #include "tests/common/ModelShrink.h"
 #include "tests/common/RunApart.h"
 #include "tests/components/editors/editor_form_fixture.h"
@@ -51,6 +52,15 @@ RegExprMask RegExprMaskOf(int which)
     return RegExprMask{sources[which % 3], which % 3};
 }
 
+RegExprExMask RegExprExMaskOf(int which)
+{
+    switch (which % 3) {
+    case 0: return RegExprExMask{"\\d\\d-\\d\\d", "DD-DD", 5};   // a dash forced in the middle
+    case 1: return RegExprExMask{"'ab'\\d{1,2}", "abDD", 3};        // a forced start
+    default: return RegExprExMask{"[ab]'-x'\\d?", "S-xD", 3};       // a run forced after a choice
+    }
+}
+
 }  // namespace editsmodel
 
 namespace {
@@ -87,14 +97,20 @@ struct Config {
 
 const char* KindName(MaskKind k)
 {
-    return k == MaskKind::none ? "plain" : k == MaskKind::standard ? "standard" : "regexpr";
+    switch (k) {
+    case MaskKind::none: return "plain";
+    case MaskKind::standard: return "standard";
+    case MaskKind::regExpr: return "regexpr";
+    case MaskKind::regExprEx: return "extended regexpr";
+    }
+    return "";
 }
 
 Config ConfigOf(unsigned seed)
 {
     std::mt19937 rng(seed * 2654435761u + 7u);
     Config c;
-    c.kind = static_cast<MaskKind>(seed % 3);
+    c.kind = static_cast<MaskKind>(seed % 4);
     c.mask = static_cast<int>(rng() % 3);
     static const char* const starts[] = {"", "ab", "12", "a1-b", "hello"};
     c.text = starts[rng() % 5];
@@ -180,6 +196,7 @@ public:
         case MaskKind::none: Plain(s); break;
         case MaskKind::standard: Standard(s); break;
         case MaskKind::regExpr: RegExpr(s); break;
+        case MaskKind::regExprEx: RegExprEx(s); break;
         }
     }
 
@@ -658,6 +675,202 @@ private:
         default: break;
         }
     }
+
+    // ---- an extended expression: what the expression forces is typed with
+    // the character before it, and goes with it
+    const RegExprExMask& Ex() const { return m_.regExprEx; }
+    // A caret placed by the mouse or a program on forced characters moves
+    // past them at the next key; a selection whose moving end stands there
+    // collapses to that place.
+    void Correct()
+    {
+        if (!m_.placed) return;
+        m_.placed = false;
+        int c = m_.caret;
+        if (!Ex().ForcedAt(m_.text, c)) return;
+        while (c < m_.Len() && Ex().ForcedAt(m_.text, c)) ++c;
+        m_.Caret(c);
+    }
+    // What is left of a deletion: the tail stays when it can still follow,
+    // else it goes too.
+    void Remainder(const std::string& head, const std::string& tail)
+    {
+        UserText(Ex().Prefix(head + tail) ? head + tail : head, static_cast<int>(head.size()), false);
+    }
+    void DeleteSelected() { Remainder(m_.text.substr(0, m_.SelMin()), m_.text.substr(m_.SelMax())); }
+    // The unit the caret steps over: a character and the forced ones after it.
+    int UnitEnd(int p) const
+    {
+        int e = p + 1;
+        while (e < m_.Len() && Ex().ForcedAt(m_.text, e)) ++e;
+        return e;
+    }
+    // The start of the unit before p, or p when only forced characters lie
+    // before it.
+    int UnitStart(int p) const
+    {
+        int t = p - 1;
+        while (t > 0 && Ex().ForcedAt(m_.text, t)) --t;
+        if (t < 0) return p;
+        for (int i = 0; i <= t; ++i)
+            if (!Ex().ForcedAt(m_.text, i)) return t;
+        return p;
+    }
+    void ExType(char ch)
+    {
+        const RegExprExMask& r = Ex();
+        // The forced start is no part of what a typed character replaces
+        // or pushes on.
+        const std::string start = r.Start();
+        int from = m_.SelMin(), to = m_.SelMax();
+        if (m_.text.compare(0, start.size(), start) == 0 && from < static_cast<int>(start.size())) {
+            from = static_cast<int>(start.size());
+            to = std::max(to, from);
+        }
+        std::string head = m_.text.substr(0, static_cast<std::size_t>(from));
+        const std::string tail = m_.text.substr(static_cast<std::size_t>(to));
+        if (head.empty()) head = start;
+        const char kept = r.Take(head.size(), ch);
+        if (kept == 0) return;  // refused: nothing changes
+        const std::string typed = r.Complete(head + kept);
+        // A tail that still fits stays, with what it forces in turn.
+        const std::string t = r.Prefix(typed + tail) ? r.Complete(typed + tail) : typed;
+        UserText(t, static_cast<int>(typed.size()), false);
+    }
+    void ExBackspace()
+    {
+        const RegExprExMask& r = Ex();
+        const int p = m_.caret;
+        const std::string head = m_.text.substr(0, static_cast<std::size_t>(p));
+        // Only the forced start before the caret: nothing to delete.
+        if (head.empty() || head == r.Start()) return;
+        int n = p;
+        while (n > 0 && r.ForcedAt(m_.text, n - 1)) --n;
+        if (n == 0) return;
+        Remainder(m_.text.substr(0, static_cast<std::size_t>(n - 1)), m_.text.substr(static_cast<std::size_t>(p)));
+    }
+    void ExDelete()
+    {
+        const int p = m_.caret;
+        if (p >= m_.Len()) return;
+        // The forced start is not deleted from in front.
+        if (p == 0 && !Ex().Start().empty()) return;
+        Remainder(m_.text.substr(0, static_cast<std::size_t>(p)), m_.text.substr(static_cast<std::size_t>(UnitEnd(p))));
+    }
+    void RegExprEx(const Step& s)
+    {
+        if (Common(s)) {
+            if (s.op == kSetSelStart || s.op == kSetSelLength || s.op == kSetSelection || s.op == kSelectAll)
+                m_.placed = true;
+            return;
+        }
+        const RegExprExMask& r = Ex();
+        const bool moves = s.op >= kLeft && s.op <= kShiftEnd;
+        const bool edits = s.op == kType || s.op == kBackspace || s.op == kDelete;
+        // A read-only editor refuses the key before the mode sees it.
+        if (moves || (edits && !m_.readOnly)) Correct();
+        const bool sel = m_.SelMin() != m_.SelMax();
+        const bool shift = s.op == kShiftLeft || s.op == kShiftRight;
+        switch (s.op) {
+        case kType:
+            if (!m_.readOnly) ExType(s.s[0]);
+            break;
+        case kBackspace:
+        case kDelete:
+            if (m_.readOnly) break;
+            if (sel)
+                DeleteSelected();
+            else if (s.op == kBackspace)
+                ExBackspace();
+            else
+                ExDelete();
+            break;
+        case kLeft:
+        case kShiftLeft:
+            if (sel && !shift)
+                Move(m_.SelMin(), false);
+            else if (UnitStart(m_.caret) != m_.caret)
+                Move(UnitStart(m_.caret), shift);
+            break;
+        case kRight:
+        case kShiftRight:
+            if (sel && !shift)
+                Move(m_.SelMax(), false);
+            else if (m_.caret < m_.Len())
+                Move(UnitEnd(m_.caret), shift);
+            break;
+        case kHome:
+        case kEnd:
+        case kShiftHome:
+        case kShiftEnd: FreeCaret(s); break;
+        case kCtrlA:
+            m_.Select(0, m_.Len());
+            m_.placed = true;
+            break;
+        case kCtrlZ: break;  // a mask's edits are not undone by key
+        case kClick:
+            m_.Caret(std::clamp(s.a, 0, m_.Len()));
+            m_.placed = true;
+            break;
+        case kDrag:
+            m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len()));
+            m_.placed = true;
+            break;
+        case kCtrlX:
+        case kCut:
+            if (!sel) break;
+            if (s.op == kCtrlX && m_.readOnly) {
+                ReadOnlyCtrlX();
+                break;
+            }
+            m_.clipboard = Selected();
+            if (m_.readOnly) break;
+            // The cut deletes as the Delete key does, from the caret as
+            // placed.
+            Correct();
+            if (m_.SelMin() != m_.SelMax())
+                DeleteSelected();
+            else
+                ExDelete();
+            break;
+        case kCtrlV:
+        case kPaste:
+        case kSetSelText: {
+            const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
+            if (s.op != kSetSelText && (m_.readOnly || in.empty())) break;
+            const std::string head = m_.text.substr(0, m_.SelMin()), tail = m_.text.substr(m_.SelMax());
+            const std::string t = r.Format(head + in + tail);
+            if (s.op == kSetSelText)
+                m_.ProgramText(t);
+            else if (t != m_.text)
+                UserText(t, 0, false);
+            // The caret after the pasted text, where the text shows it as
+            // it came; else the mode's business. Either way it was placed
+            // like a program's.
+            if (r.Format(head + in) == head + in && t.substr(0, head.size() + in.size()) == head + in)
+                m_.Caret(static_cast<int>(head.size() + in.size()));
+            else
+                m_.loose = true;
+            m_.placed = true;
+            break;
+        }
+        case kClearSelection:
+            m_.loose = sel;
+            m_.placed = m_.placed || sel;
+            break;
+        // A text set anew leaves a caret the next key reads anew unless it
+        // stands at the start.
+        case kSetText:
+            ProgramSetText(r.Format(s.s));
+            m_.placed = m_.placed || m_.caret > 0;
+            break;
+        case kUndo:
+            ResetToEntry(m_.entry);
+            m_.placed = m_.placed || m_.caret > 0;
+            break;
+        default: break;
+        }
+    }
 };
 
 }  // namespace
@@ -731,10 +944,14 @@ void TheRandomProgrammer::Setup(const Config& config)
             model_.standard = StandardMaskOf(config.mask);
             maskEdit_->Properties()->SetMaskKind(emkStandard);
             maskEdit_->Properties()->SetEditMask(model_.standard.source);
-        } else {
+        } else if (config.kind == MaskKind::regExpr) {
             model_.regExpr = RegExprMaskOf(config.mask);
             maskEdit_->Properties()->SetMaskKind(emkRegExpr);
             maskEdit_->Properties()->SetEditMask(model_.regExpr.source);
+        } else {
+            model_.regExprEx = RegExprExMaskOf(config.mask);
+            maskEdit_->Properties()->SetMaskKind(emkRegExprEx);
+            maskEdit_->Properties()->SetEditMask(model_.regExprEx.source);
         }
     }
     edit_->Style()->Font()->SetName(quelvo::gfx::kFixedTestFace);
@@ -752,11 +969,14 @@ void TheRandomProgrammer::Setup(const Config& config)
     case MaskKind::none: break;
     case MaskKind::standard: model_.text = model_.standard.Format(config.text); break;
     case MaskKind::regExpr: model_.text = model_.regExpr.Filter(config.text); break;
+    case MaskKind::regExprEx: model_.text = model_.regExprEx.Format(config.text); break;
     }
     model_.entry = model_.text;
     model_.Select(edit_->SelStart(), edit_->SelStart() + edit_->SelLength());
     model_.anchor = edit_->SelStart();
     model_.caret = edit_->SelStart() + edit_->SelLength();
+    // Entering selects all, which places the caret as a program does.
+    model_.placed = true;
     changes_ = 0;
 }
 
@@ -853,6 +1073,8 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
         out << "the mask " << model_.standard.source << " admits " << Show(text) << "; ";
     if (model_.kind == MaskKind::regExpr && !model_.regExpr.Prefix(text))
         out << "the expression " << model_.regExpr.source << " admits " << Show(text) << "; ";
+    if (model_.kind == MaskKind::regExprEx && !model_.regExprEx.Prefix(text))
+        out << "the expression " << model_.regExprEx.source << " admits " << Show(text) << "; ";
     // Undo may bring back a text from before a lower limit.
     // A program's own text is shown whole, whatever the limit.
     if (model_.maxLength > 0 && step.op != kCtrlZ && step.op != kSetText && step.op != kUndo &&
@@ -903,7 +1125,7 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
     if (start != model_.SelMin() || length != model_.SelMax() - model_.SelMin())
         out << "the selection is " << start << "+" << length << ", expected " << model_.SelMin() << "+"
             << model_.SelMax() - model_.SelMin() << "; ";
-    if (model_.kind == MaskKind::none && edit_->CursorPos() != model_.caret)
+    if ((model_.kind == MaskKind::none || model_.kind == MaskKind::regExprEx) && edit_->CursorPos() != model_.caret)
         out << "the caret is at " << edit_->CursorPos() << ", expected " << model_.caret << "; ";
     const std::string clip = quelvo::ctl::ClipboardText();
     if (clip != model_.clipboard) out << "the clipboard holds " << Show(clip) << ", expected " << Show(model_.clipboard) << "; ";
@@ -1014,7 +1236,7 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
             int kind = 0;
             std::string text;
             in >> kind >> config.mask >> text;
-            config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 2));
+            config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 3));
             config.text = text == "~" ? "" : text;
             continue;
         }
