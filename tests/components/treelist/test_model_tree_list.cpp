@@ -1771,6 +1771,9 @@ void TheRandomProgrammer::JudgeEditor()
     if (open != (editor_ == Editor::kOpen))
         Fail("editor", std::string(open ? "an editor is open" : "no editor is open") + " on #" +
                            std::to_string(model_.focus) + ", the model " + (open ? "closed it" : "opened one"));
+    // Closed where AlwaysShowEditor wants one (hidden by the program): the
+    // list shows it again at its next paint, which the model does not time.
+    if (editor_ == Editor::kClosed && alwaysShowEditor_ && EditorCanShow()) editor_ = Editor::kUnknown;
 }
 
 // Whether a press may be the second of a double click: close to one of the
