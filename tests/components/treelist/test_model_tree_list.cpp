@@ -1422,7 +1422,10 @@ void TheRandomProgrammer::Adopt()
         model_.selection.clear();
         if (real) model_.selection.insert(real);
     }
-    editor_ = list->Controller()->EditingController()->IsEditing() ? Editor::kOpen : Editor::kClosed;
+    // Closed where AlwaysShowEditor wants one: a check may still be posted.
+    editor_ = list->Controller()->EditingController()->IsEditing() ? Editor::kOpen
+              : alwaysShowEditor_ && EditorCanShow()                 ? Editor::kUnknown
+                                                                     : Editor::kClosed;
     editorAdopted_ = true;
 }
 
