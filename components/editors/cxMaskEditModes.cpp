@@ -898,6 +898,8 @@ bool TcxMaskEditRegExprExMode::PressLeft()
     CursorCorrection();
     UpdateOff off(*regExpr_);
     if (SelLength() > 0 && !Edit()->ModeShiftFlag()) return TcxMaskEditRegExprMode::PressLeft();
+    // Shift moves the caret end, wherever the mode last left Head.
+    MoveCaretTo(CursorPos());
     const auto forced = ForcedPositions(head_ + tail_);
     const int caret = Length(head_);
     int target = caret - 1;
@@ -916,6 +918,8 @@ bool TcxMaskEditRegExprExMode::PressRight()
     CursorCorrection();
     UpdateOff off(*regExpr_);
     if (SelLength() > 0 && !Edit()->ModeShiftFlag()) return TcxMaskEditRegExprMode::PressRight();
+    // Shift moves the caret end, wherever the mode last left Head.
+    MoveCaretTo(CursorPos());
     const int caret = Length(head_);
     if (tail_.empty()) return true;
     const int target = std::min(ForcedRunAfter(caret), caret + Length(tail_));

@@ -347,6 +347,15 @@ TEST(MaskModes, ShiftArrowsSelectForcedCharactersWithTheirCharacter)
     editor.KeyDown(VK_LEFT, true);
     EXPECT_EQ(editor.ModeSelLength(), 0);
     EXPECT_EQ(editor.ModeCursorPos(), 0);
+
+    // The same with the text given first and the selection made after it.
+    editor.KeyDown(VK_HOME);
+    editor.mode->SetText(editor.Text());
+    editor.ModeSetSelStart(0);
+    editor.ModeSetSelLength(3);
+    editor.KeyDown(VK_LEFT, true);
+    EXPECT_EQ(editor.ModeSelLength(), 0);
+    EXPECT_EQ(editor.ModeCursorPos(), 0);
 }
 
 // A step that leaves the expression where a forced character follows, but
