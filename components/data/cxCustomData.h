@@ -760,6 +760,7 @@ private:
     void RecalcSelection();
     void CheckFocusing();
     void CheckAfterCollapsing();
+    void CheckAfterExpanding();
     void ForwardChanges();
     int FindFocusedRow(bool afterCollapse);
     bool FocusFollowsCursor() const;

@@ -986,6 +986,14 @@ void TcxCustomDataControllerInfo::CheckAfterCollapsing()
     if (row != focusingInfo_.RowIndex) DoChangeFocusedRow(row, false);
 }
 
+// Groups opened above the focused row move it down. An update finds its
+// row again; inside a bracket the calls before the update act on the focus,
+// so it keeps its record at once.
+void TcxCustomDataControllerInfo::CheckAfterExpanding()
+{
+    if (lockCount_ > 0 && focusingInfo_.RowIndex != -1) CheckFocusing();
+}
+
 void TcxCustomDataControllerInfo::CheckFocusing()
 {
     // Checking a focus move posted the edited record: the move settles the
@@ -1142,6 +1150,7 @@ void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool r
     if (!expanded && focused != -1 && controller_->Groups().HasAsParent(focused, row)) controller_->CheckBrowseMode();
     groups_.ChangeExpanding(row, expanded, recursive);
     ExpandingChanged();
+    if (expanded) CheckAfterExpanding();
     UpdateBracket bracket(*controller_);
     if (!expanded) CheckAfterCollapsing();
 }
@@ -1166,6 +1175,7 @@ void TcxCustomDataControllerInfo::FullExpand()
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     groups_.FullExpanding(true);
     ExpandingChanged();
+    CheckAfterExpanding();
     CheckChanges();
 }
 

@@ -755,3 +755,44 @@ TEST(ControllerUpkeepInBrackets, TheExpansionOptionActsAsTheBracketEnds)
 }
 
 } // namespace
+
+// Inside a bracket, opening groups above the focused row moves it down: the
+// focus stays on its record, and a call that edits acts on that record.
+TEST(ControllerUpkeepInBrackets, OpeningGroupsAboveTheFocusedRowKeepsTheFocusOnItsRecord)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const std::pair<const char*, Call> openings[] = {
+        {"expand row 0", [](TestDataController& c) { c.Groups().ChangeExpanding(0, true, false); }},
+        {"expand row 0 and below", [](TestDataController& c) { c.Groups().ChangeExpanding(0, true, true); }},
+        {"full expand", [](TestDataController& c) { c.Groups().FullExpand(); }},
+    };
+    const auto run = [](const Call& open, bool bracket) {
+        auto dc = MakeTestDataController();
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        const int group = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) {
+            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+            dc->SetValue(r, group, Variant(r < 2 ? 0 : 1));
+        }
+        dc->Groups().ChangeGrouping(group, 0);
+        dc->Groups().FullCollapse();
+        dc->Groups().ChangeExpanding(1, true, false);
+        // Rows: group 0, group 1, r2 focused.
+        dc->ChangeFocusedRecordIndex(2);
+        if (bracket) dc->BeginUpdate();
+        open(*dc);
+        std::string seen = "focus " + std::to_string(dc->GetFocusedRecordIndex());
+        dc->Edit();
+        dc->SetEditValue(text, Variant("x"), evsValue);
+        if (bracket) dc->EndUpdate();
+        dc->Post();
+        for (int r = 0; r < 3; ++r) seen += " " + dc->GetValue(r, text).AsString();
+        return seen + ", focus " + std::to_string(dc->GetFocusedRecordIndex());
+    };
+    for (const auto& [name, open] : openings) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(open, false), "focus 2 r0 r1 x, focus 2");
+        EXPECT_EQ(run(open, true), run(open, false));
+    }
+}
