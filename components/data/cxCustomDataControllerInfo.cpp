@@ -1300,21 +1300,37 @@ void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, 
 {
     if (!IsGrouped()) return;
     const std::vector<int> occurrences = GroupOccurrences();
+    const auto add = [&](int i, TcxDataExpandingInfoStateSet state) {
+        infos.AddItem(groups_.GetItem(i).Level, groupValues_[static_cast<std::size_t>(i)], state,
+                      occurrences[static_cast<std::size_t>(i)]);
+    };
+    // While groups are always expanded an expanded group has nothing to
+    // save itself, but an entry under it is found only below its value:
+    // it is added first, as a path with no state (-1: added already).
+    std::vector<int> path;
     int depth = 0;
     for (int i = 0; i < groups_.GetItemCount(); ++i) {
         const TcxDataGroupInfo& group = groups_.GetItem(i);
         if (group.Level > depth) continue;
         depth = group.Level;
+        path.resize(static_cast<std::size_t>(group.Level));
         const bool selected = saveSelected && selection_->FindByGroupIndex(i) != -1;
+        const bool known = i < static_cast<int>(groupValues_.size());
         TcxDataExpandingInfoStateSet state;
         if (group.Expanded) {
             state.Include(eisExpanded);
             depth = group.Level + 1;
         }
         if (selected) state.Include(eisSelected);
-        if (state.Empty() || i >= static_cast<int>(groupValues_.size())) continue;
-        infos.AddItem(group.Level, groupValues_[static_cast<std::size_t>(i)], state,
-                      occurrences[static_cast<std::size_t>(i)]);
+        if (!state.Empty() && known) {
+            for (int& pending : path) {
+                if (pending == -1) continue;
+                add(pending, {});
+                pending = -1;
+            }
+            add(i, state);
+        }
+        if (group.Expanded) path.push_back(!state.Empty() || !known ? -1 : i);
     }
 }
 

@@ -395,3 +395,27 @@ TEST_F(ControllerGrouping, TwoNullGroupsKeepTheirOwnStateAcrossARefresh)
 }
 
 } // namespace
+
+// A selected inner group stays selected across a refresh, also while every
+// group is always expanded (its outer group then has no state of its own).
+TEST_F(ControllerGrouping, ASelectedInnerGroupStaysSelectedAcrossARefreshWhileAlwaysExpanded)
+{
+    const int flag = dc->AddColumn(TcxIntegerValueType::Class());
+    for (int r = 0; r < dc->GetRecordCount(); ++r) dc->SetValue(r, flag, Variant(r % 2));
+    dc->Groups().ChangeGrouping(flag, 1);
+    dc->SetMultiSelect(true);
+    for (const bool always : {false, true}) {
+        SCOPED_TRACE(always ? "always expanded" : "expanded");
+        dc->SetOptions(always ? dc->Options() + TcxDataControllerOptions{dcoGroupsAlwaysExpanded}
+                              : dc->Options() - TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
+        dc->Groups().FullExpand();
+        // -[a] -[1] a1 a2 a3 -[b] -[0] b1 b2 -[c] -[0] c1: group b's [0].
+        dc->ClearSelection();
+        dc->ChangeRowSelection(6, true);
+        dc->ChangeRowSelection(3, true);
+        dc->SetValue(0, name, Variant("b1"));  // refresh
+        ASSERT_EQ(dc->GetSelectedCount(), 2);
+        EXPECT_EQ(dc->GetSelectedRowIndex(0), 3);
+        EXPECT_EQ(dc->GetSelectedRowIndex(1), 6);
+    }
+}
