@@ -305,6 +305,10 @@ public:
         }
         text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | posts " + std::to_string(got_.posts) + "/" +
                 std::to_string(want_.posts) + (lock_ > 0 ? " | bracket focus " + bracketFocus_ : std::string());
+        if (mode_ == Mode::Provider) {
+            text += " | source";
+            for (const ModelSource::Row& row : source_->rows) text += " r" + std::to_string(row.id);
+        }
         if (mode_ == Mode::DataSet)
             text += " | cursor " + std::to_string(dataSet_->RecNo() - 1) + " current " + std::to_string(db_->DBProvider().CurrentRecordIndex());
         return text;
@@ -370,6 +374,7 @@ private:
     void ModelEdit(const View& before);
     bool ModelInsert(const View& before, bool append, Expect& expect);
     void AdoptInsert(const std::vector<int>& places);
+    void AdoptSourcePlace();
     void ModelFocusMove(int targetRecordIndex);
     int FirstRowRecord(const std::vector<int>& rows) const;
     int LastRowRecord(const std::set<std::string>& expanded) const;
@@ -660,10 +665,15 @@ void Session::ApplyActions()
         } else if (a.what == 's' && at != -1) {
             model_.SetCell(at, kNumber, Cell::Number(2));
         } else if (a.what == 'a') {
+            // After the record the source has before it: the model may still
+            // hold a record the source dropped (an untouched insertion).
             int place = 0;
-            while (place < source_->Count() && source_->rows[static_cast<std::size_t>(place)].id != a.id) ++place;
-            model_.NewRecordWithId(std::min(place, model_.Count()), a.id);
-            model_.records[static_cast<std::size_t>(std::min(place, model_.Count() - 1))].written = true;
+            for (const ModelSource::Row& row : source_->rows) {
+                if (row.id == a.id) break;
+                if (const int known = model_.IndexOf(row.id); known != -1) place = known + 1;
+            }
+            model_.NewRecordWithId(place, a.id);
+            model_.records[static_cast<std::size_t>(place)].written = true;
         }
     }
     model_.provider = provider;
@@ -933,7 +943,9 @@ bool Session::CanMakeInBracket(const Call& call) const
         // model no longer names (a filter hid it, an option or the grouping
         // formed the groups afresh): the records it covers are not known.
         if (bracketGroupSelected_) return false;
-        return std::none_of(bracketExpect_.selected.begin(), bracketExpect_.selected.end(),
+        // Which selected records the build hides is known only while the
+        // model names the rows.
+        return bracketRowsKnown_ && std::none_of(bracketExpect_.selected.begin(), bracketExpect_.selected.end(),
                             [](const std::string& id) { return id[0] != 'r'; });
     default: return true;
     }
@@ -967,7 +979,9 @@ bool Session::RowsNamed() const
 void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
                                 const std::set<std::string>& keysBefore)
 {
-    if (handlerActed_) bracketRowsKnown_ = false;
+    // Groups formed afresh under other options keep a selection the model
+    // does not follow, also while every group is expanded.
+    if (handlerActed_ || (optionsTouched && !model_.grouping.empty())) bracketRowsKnown_ = false;
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !bracketRowsKnown_) return;
     if (!followed || groupingTouched || optionsTouched || call.kind == Kind::FullExpand ||
         (call.kind == Kind::Expand && model_.grouping.size() > 1) || !model_.Has(kSaveExpanding) ||
@@ -1116,6 +1130,25 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
         for (std::size_t i = 0; i < model_.grouping.size(); ++i) model_.SetCell(index, model_.grouping[i], groupValues[i]);
     ++want_.inserts;
     return true;
+}
+
+void Session::AdoptSourcePlace()
+{
+    if (mode_ != Mode::Provider || model_.edit != EditKind::Inserting) return;
+    const int at = model_.EditIndex();
+    Record record = model_.At(at);
+    const auto row = std::find_if(source_->rows.begin(), source_->rows.end(), [&](const ModelSource::Row& r) { return r.id == record.id; });
+    if (row == source_->rows.end()) return;
+    for (int item = 0; item < kItems; ++item) record.cells[item] = row->cells[item];
+    model_.records.erase(model_.records.begin() + at);
+    // After the record the source has before it: the model still holds
+    // those the handler's change took away.
+    int place = 0;
+    for (auto r = source_->rows.begin(); r != row; ++r)
+        if (const int known = model_.IndexOf(r->id); known != -1) place = known + 1;
+    model_.records.insert(model_.records.begin() + place, record);
+    model_.pinnedLast = place + 1 >= model_.Count();
+    model_.anchorId = model_.pinnedLast ? -1 : model_.At(place + 1).id;
 }
 
 void Session::AdoptInsert(const std::vector<int>& places)
@@ -2102,6 +2135,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // (Inside a bracket handlerActed_ holds for the calls before this one.)
     const bool actedNow = !actions_.empty();
     selectionCleared_ = false;
+    // A handler's change of the source ends the insertion before the model
+    // could read its place from the controller: the source has it.
+    if (actedNow && (expect.adoptInsert || call.kind == Kind::Insert || call.kind == Kind::Append)) AdoptSourcePlace();
     ApplyActions();
     if (selectionCleared_ && lock_ > 0) {
         bracketExpect_.selected.clear();

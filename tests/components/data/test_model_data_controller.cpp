@@ -73,15 +73,19 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
-        const dcmodel::Finding f = dcmodel::RunCalls(quelvo::test::ReadCalls<dcmodel::Call>(file), true);
+        const std::vector<dcmodel::Call> calls = quelvo::test::ReadCalls<dcmodel::Call>(file);
+        const dcmodel::Finding f = dcmodel::RunCalls(calls, true);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
+        if (const char* shrink = std::getenv("QUELVO_MODEL_SHRINK"); f && shrink && *shrink)
+            Print(ShrinkToDetail(calls, f, std::chrono::seconds(std::atol(shrink))));
         return;
     }
     // QUELVO_MODEL_SEEDS="a b ..." runs those seeds only, unshrunk: a long
     // run's findings replayed on other code.
     if (const char* list = std::getenv("QUELVO_MODEL_SEEDS"); list && *list) {
-        // QUELVO_MODEL_SHRINK=SECONDS shrinks each finding to the shortest
-        // list that still gives one of the same kind (its text, digits aside).
+        // QUELVO_MODEL_SHRINK=SECONDS shrinks each finding (here and in a
+        // replay) to the shortest list that still gives one of the same kind
+        // (its text, digits aside).
         const char* shrinkText = std::getenv("QUELVO_MODEL_SHRINK");
         const long shrink = shrinkText ? std::atol(shrinkText) : 0;
         std::istringstream seeds(list);
