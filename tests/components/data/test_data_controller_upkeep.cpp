@@ -477,22 +477,34 @@ TEST(ControllerUpkeepInBrackets, CallsAfterTheRowsWereReshapedActOnTheRowsAsThey
                     }
 }
 
+namespace {
+
+// Records "r0".."r<count-1>" in item 0, grouped by item 1: those before
+// `firstOfSecond` in group 0, the rest in group 1; every group collapsed.
+TestDataControllerPtr TwoCollapsedGroups(int count, int firstOfSecond)
+{
+    auto dc = MakeTestDataController();
+    const int text = dc->AddColumn(TcxStringValueType::Class());
+    const int group = dc->AddColumn(TcxIntegerValueType::Class());
+    dc->SetRecordCount(count);
+    for (int r = 0; r < count; ++r) {
+        dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+        dc->SetValue(r, group, Variant(r < firstOfSecond ? 0 : 1));
+    }
+    dc->Groups().ChangeGrouping(group, 0);
+    dc->Groups().FullCollapse();
+    return dc;
+}
+
+}  // namespace
+
 // Inside a bracket, focusing a record of a collapsed group above the
 // focused row expands the group, which moves the rows below it: the move
 // is made, and ends an untouched new record, as without the bracket.
 TEST(ControllerUpkeepInBrackets, FocusingARecordOfACollapsedGroupMovesTheFocus)
 {
     const auto run = [](bool bracket) {
-        auto dc = MakeTestDataController();
-        const int text = dc->AddColumn(TcxStringValueType::Class());
-        const int group = dc->AddColumn(TcxIntegerValueType::Class());
-        dc->SetRecordCount(4);
-        for (int r = 0; r < 4; ++r) {
-            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-            dc->SetValue(r, group, Variant(r < 3 ? 0 : 1));
-        }
-        dc->Groups().ChangeGrouping(group, 0);
-        dc->Groups().FullCollapse();
+        auto dc = TwoCollapsedGroups(4, 3);
         // Rows: group 0, group 1, r3: the new record goes at row 3.
         dc->ChangeFocusedRecordIndex(3);
         dc->Append();
@@ -767,16 +779,8 @@ TEST(ControllerUpkeepInBrackets, OpeningGroupsAboveTheFocusedRowKeepsTheFocusOnI
         {"full expand", [](TestDataController& c) { c.Groups().FullExpand(); }},
     };
     const auto run = [](const Call& open, bool bracket) {
-        auto dc = MakeTestDataController();
-        const int text = dc->AddColumn(TcxStringValueType::Class());
-        const int group = dc->AddColumn(TcxIntegerValueType::Class());
-        dc->SetRecordCount(3);
-        for (int r = 0; r < 3; ++r) {
-            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-            dc->SetValue(r, group, Variant(r < 2 ? 0 : 1));
-        }
-        dc->Groups().ChangeGrouping(group, 0);
-        dc->Groups().FullCollapse();
+        auto dc = TwoCollapsedGroups(3, 2);
+        const int text = 0;
         dc->Groups().ChangeExpanding(1, true, false);
         // Rows: group 0, group 1, r2 focused.
         dc->ChangeFocusedRecordIndex(2);

@@ -363,13 +363,16 @@ TEST(MaskModes, ShiftArrowsSelectForcedCharactersWithTheirCharacter)
 // character is read from where the caret stands.
 TEST(MaskModes, ExtendedExpressionStaysWithTheTextAfterSteppingInsideForcedCharacters)
 {
+    const auto selectByMouse = [](Editor& e, int start, int length) {
+        e.ModeSetSelStart(start);
+        e.ModeSetSelLength(length);
+        e.mode->LMouseDown();
+    };
     Editor editor(emkRegExprEx, "[ab]'-x'\\d?");
     Play(editor, "a");
     ASSERT_EQ(editor.Text(), "a-x");
     // A selection from inside the forced characters to the end.
-    editor.ModeSetSelStart(1);
-    editor.ModeSetSelLength(2);
-    editor.mode->LMouseDown();
+    selectByMouse(editor, 1, 2);
     Play(editor, "<<b");
     EXPECT_EQ(editor.Text(), "b-x");
     EXPECT_EQ(editor.Caret(), 3);
@@ -377,9 +380,7 @@ TEST(MaskModes, ExtendedExpressionStaysWithTheTextAfterSteppingInsideForcedChara
     Editor dashes(emkRegExprEx, "\\d\\d-\\d\\d");
     Play(dashes, "1234");
     ASSERT_EQ(dashes.Text(), "12-34");
-    dashes.ModeSetSelStart(2);
-    dashes.ModeSetSelLength(3);
-    dashes.mode->LMouseDown();
+    selectByMouse(dashes, 2, 3);
     Play(dashes, "#3");
     EXPECT_EQ(dashes.Text(), "12");
     Play(dashes, "-3");

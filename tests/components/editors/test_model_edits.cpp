@@ -594,6 +594,23 @@ private:
     }
 
     // ---- a regular expression: the text always a beginning of a match
+    // A paste or a program's SetSelText of `in` between head and tail, the
+    // whole shaped by the mask: the caret goes after `in` where the text
+    // shows it as it came; else where it lands is the mode's business.
+    template <class Shape>
+    void PutText(const Step& s, const std::string& in, const std::string& head, const std::string& tail, Shape shape)
+    {
+        const std::string t = shape(head + in + tail);
+        if (s.op == kSetSelText)
+            m_.ProgramText(t);
+        else if (t != m_.text)
+            UserText(t, 0, false);
+        if (shape(head + in) == head + in && t.substr(0, head.size() + in.size()) == head + in)
+            m_.Caret(static_cast<int>(head.size() + in.size()));
+        else
+            m_.loose = true;
+    }
+
     void RegExpr(const Step& s)
     {
         if (Common(s) || FreeCaret(s)) return;
@@ -656,17 +673,7 @@ private:
         case kSetSelText: {
             const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
             if (s.op != kSetSelText && (m_.readOnly || in.empty())) break;
-            const std::string t = r.Filter(head + in + tail);
-            if (s.op == kSetSelText)
-                m_.ProgramText(t);
-            else if (t != m_.text)
-                UserText(t, 0, false);
-            // Where the caret lands when the filter dropped some of it is
-            // the mode's business.
-            if (r.Filter(head + in) == head + in && t.substr(0, head.size() + in.size()) == head + in)
-                m_.Caret(static_cast<int>(head.size() + in.size()));
-            else
-                m_.loose = true;
+            PutText(s, in, head, tail, [&](const std::string& x) { return r.Filter(x); });
             break;
         }
         case kClearSelection: m_.loose = sel; break;
@@ -839,18 +846,8 @@ private:
             const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
             if (s.op != kSetSelText && (m_.readOnly || in.empty())) break;
             const std::string head = m_.text.substr(0, m_.SelMin()), tail = m_.text.substr(m_.SelMax());
-            const std::string t = r.Format(head + in + tail);
-            if (s.op == kSetSelText)
-                m_.ProgramText(t);
-            else if (t != m_.text)
-                UserText(t, 0, false);
-            // The caret after the pasted text, where the text shows it as
-            // it came; else the mode's business. Either way it was placed
-            // like a program's.
-            if (r.Format(head + in) == head + in && t.substr(0, head.size() + in.size()) == head + in)
-                m_.Caret(static_cast<int>(head.size() + in.size()));
-            else
-                m_.loose = true;
+            PutText(s, in, head, tail, [&](const std::string& x) { return r.Format(x); });
+            // Either way the caret was placed like a program's.
             m_.placed = true;
             break;
         }
