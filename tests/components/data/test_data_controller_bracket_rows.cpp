@@ -121,4 +121,71 @@ TEST(ControllerBracketRows, QueriesAnswerFromTheRecordsAsTheyAre)
     }
 }
 
+// A record deleted and one inserted leave the count as it was, not the rows:
+// with no order, grouping or filter the next call still builds them, so a
+// focus move names the record now at its index and a grouping keeps it.
+TEST(ControllerBracketRows, ARecordDeletedAndOneInsertedAreNotMereValueWrites)
+{
+    const auto run = [](bool bracket, bool group) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+        dc->ChangeFocusedRowIndex(4);  // the last row: r2
+        if (bracket) dc->BeginUpdate();
+        dc->DeleteRecord(2);  // the focused record
+        dc->InsertRecord(1);
+        dc->ChangeFocusedRecordIndex(2);  // r1, moved there
+        if (group) dc->Groups().ChangeGrouping(text, 0);
+        std::string outcome = Outcome([&] { dc->SetEditValue(number, Variant(6), evsValue); }, *dc);
+        const int focused = dc->GetFocusedRecordIndex();
+        outcome += ", focus " + (focused < 0 ? std::string("none") : dc->GetValue(focused, text).AsString());
+        if (bracket) dc->EndUpdate();
+        return outcome;
+    };
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group ? "grouped" : "not grouped");
+        EXPECT_EQ(run(false, group).rfind("raised \"\",", 0), 0U) << run(false, group);
+        EXPECT_EQ(run(true, group), run(false, group));
+    }
+}
+
+
+// The rows, level by level, and the focused row.
+std::string Shape(TcxCustomDataController& dc)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) rows += std::to_string(dc.GetRowInfo(row).Level) + " ";
+    return rows + "| focus " + std::to_string(dc.GetFocusedRowIndex());
+}
+
+// A filter turned on and off inside the bracket leaves the rows as no filter
+// would: the change's own bookkeeping does not build them halfway, with
+// every record filtered out and the groups' expansion lost.
+TEST(ControllerBracketRows, AFilterOnAndOffKeepsTheGroupsExpanded)
+{
+    const auto run = [](bool filter) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetRecordCount(6);
+        for (int r = 0; r < 6; ++r) dc->SetValue(r, number, Variant(r % 2));
+        dc->ChangeFocusedRowIndex(0);
+        dc->ClearSelection();
+        dc->Groups().ChangeGrouping(number, 0);
+        dc->Groups().FullExpand();
+        dc->BeginUpdate();
+        dc->Groups().ChangeGrouping(text, 1);
+        if (filter) {
+            dc->Filter().SetActive(true);
+            dc->Filter().AddItem(nullptr, dc->GetItem(number), foEqual, Variant(3), "3");
+            dc->Filter().SetActive(false);
+        }
+        dc->EndUpdate();
+        return Shape(*dc);
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
 } // namespace
