@@ -804,8 +804,6 @@ private:
     // The rows were built before records came or went, or before a reload,
     // sorting or grouping that waits for the bracket's end.
     bool rowsStale_ = false;
-    // Records were inserted or deleted since the rows were built.
-    bool recordsMoved_ = false;
     // Set while the rows are built for a call inside a bracket.
     bool settling_ = false;
     // Rows built inside the bracket took the last change of the order to

@@ -396,7 +396,6 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
 void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
 {
     rowsStale_ = true;
-    recordsMoved_ = true;
     const auto follow = [from, delta](int& record) {
         if (record > from || (delta > 0 && record == from)) record += delta;
     };
@@ -487,10 +486,8 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
     const bool countChanged = static_cast<int>(positions_.size()) != count;
     if (!rowsStale_ && !countChanged) return;
     // Values written where no order, grouping or filter reads them change no
-    // row: a query after every write of a watch tick builds nothing. Records
-    // inserted and deleted leave the count as it was but not the focus.
-    if (!countChanged && !recordsMoved_ && static_cast<int>(recordList_.size()) == count && sortingList_.Empty() &&
-        groupingList_.Empty() &&
+    // row: a query after every write of a watch tick builds nothing.
+    if (!countChanged && static_cast<int>(recordList_.size()) == count && sortingList_.Empty() && groupingList_.Empty() &&
         (due_ * TcxDataControllerInfoChanges{dcicSorting, dcicGrouping}).Empty() && !Filters()) {
         rowsStale_ = false;
         due_ = {};
@@ -529,7 +526,6 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
 void TcxCustomDataControllerInfo::UpdateRows()
 {
     rowsStale_ = false;
-    recordsMoved_ = false;
     due_ = {};
     controller_->CheckMode();
     SaveInfo();

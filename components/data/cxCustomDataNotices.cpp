@@ -319,10 +319,6 @@ void TcxCustomDataController::SelectionNotification()
 void TcxCustomDataController::CorrectPrevSelectionChangedInfo()
 {
     if (prevSelectedCount_ != 1) return;
-    // What the control was last told names the rows as built: a filter
-    // changed inside a bracket must not build them halfway through.
-    BeginOwnWork();
-    ScopeGuard own([this] { EndOwnWork(); });
     prevSelectedCount_ = GetSelectedCount();
     prevSelectedRowIndex_ = prevSelectedCount_ == 1 ? GetSelectedRowIndex(0) : -1;
 }
