@@ -608,8 +608,6 @@ public:
     // delivered when the bracket ends. A focus move builds them once its
     // check posted or dropped a record, leaving the focus to the move.
     void SettleRows(bool forFocusMove = false);
-    // Whether a filter of any kind leaves records out when the rows are built.
-    bool Filters() const;
     void RecordsChanged() { rowsStale_ = true; }
 
     void Refresh();
@@ -1309,19 +1307,6 @@ public:
     TcxDataControllerGroups& Groups() const { return *groups_; }
     void SetGroupingChangedFlag() { groupingChanged_ = true; }
     TcxCustomDataControllerInfo& DataControllerInfo() const { return *info_; }
-    // The row engine for a query: inside the application's own bracket its
-    // rows are built on demand, so that an answer names the records as they
-    // are; inside the library's own brackets (an operation under way) they
-    // stay as built. The bracket's end still delivers what changed. A data
-    // set's changes are read at the bracket's end: its rows wait for it.
-    const TcxCustomDataControllerInfo& Rows() const
-    {
-        if (ownWork_ == 0 && !provider_->IsDataSource()) info_->SettleRows();
-        return *info_;
-    }
-    // The library's own work under way (its internal brackets).
-    void BeginOwnWork() { ++ownWork_; }
-    void EndOwnWork() { --ownWork_; }
     // Hears of freed components the controller's fields refer to.
     hostlib::TComponent* Notifier() const { return notifier_.get(); }
 
@@ -1404,8 +1389,8 @@ public:
     void SetInDeleteSelection(bool value) { inDeleteSelection_ = value; }
 
     // Focus and navigation.
-    int GetFocusedRowIndex() const { return Rows().GetFocusedRowIndex(); }
-    int GetFocusedRecordIndex() const { return Rows().GetFocusedRecordIndex(); }
+    int GetFocusedRowIndex() const { return info_->GetFocusedRowIndex(); }
+    int GetFocusedRecordIndex() const { return info_->GetFocusedRecordIndex(); }
     void SetFocusedRecordIndex(int recordIndex) { ChangeFocusedRecordIndex(recordIndex); }
     virtual int GetActiveRecordIndex() const { return GetFocusedRecordIndex(); }
     virtual int GetRecordIndex() const;
@@ -1426,13 +1411,13 @@ public:
     void Scroll(int distance);
     virtual void SaveDataSetPos() { provider_->SavePos(); }
     virtual void RestoreDataSetPos() { provider_->RestorePos(); }
-    int GetRowCount() const { return Rows().GetRowCount(); }
-    TcxRowInfo GetRowInfo(int rowIndex) const { return Rows().GetRowInfo(rowIndex); }
-    int GetNearestRowIndex(int rowIndex) const { return Rows().GetNearestRowIndex(rowIndex); }
+    int GetRowCount() const { return info_->GetRowCount(); }
+    TcxRowInfo GetRowInfo(int rowIndex) const { return info_->GetRowInfo(rowIndex); }
+    int GetNearestRowIndex(int rowIndex) const { return info_->GetNearestRowIndex(rowIndex); }
     int GetLastRecordIndex() const;
-    int GetFilteredRecordCount() const { return Rows().GetInternalRecordCount(); }
-    int GetFilteredRecordIndex(int position) const { return Rows().GetInternalRecordIndex(position); }
-    int GetFilteredIndexByRecordIndex(int recordIndex) const { return Rows().GetInternalRecordListIndex(recordIndex); }
+    int GetFilteredRecordCount() const { return info_->GetInternalRecordCount(); }
+    int GetFilteredRecordIndex(int position) const { return info_->GetInternalRecordIndex(position); }
+    int GetFilteredIndexByRecordIndex(int recordIndex) const { return info_->GetInternalRecordListIndex(recordIndex); }
     void CheckSelectedCount(int recordIndex);
     virtual void ForEachRow(bool selectedOnly, const TcxDataControllerEachRowProc& proc);
     hostlib::Variant GetRowValue(const TcxRowInfo& rowInfo, int itemIndex) const;
@@ -1811,7 +1796,6 @@ private:
     bool inNotifyControl_ = false;
     bool inSortingChangedEvent_ = false;
     bool destroying_ = false;
-    int ownWork_ = 0;
     int updateFieldsCount_ = 0;
     int dataChangedNotifyLock_ = 0;
     int gridModeNotifyLock_ = 0;

@@ -482,17 +482,8 @@ void TcxCustomDataControllerInfo::BuildRows()
 void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
 {
     if (lockCount_ == 0 || updating_ || (focusing_ && !forFocusMove)) return;
-    const int count = std::max(controller_->GetRecordCount(), 0);
-    const bool countChanged = static_cast<int>(positions_.size()) != count;
+    const bool countChanged = static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0);
     if (!rowsStale_ && !countChanged) return;
-    // Values written where no order, grouping or filter reads them change no
-    // row: a query after every write of a watch tick builds nothing.
-    if (!countChanged && static_cast<int>(recordList_.size()) == count && sortingList_.Empty() && groupingList_.Empty() &&
-        (due_ * TcxDataControllerInfoChanges{dcicSorting, dcicGrouping}).Empty() && !Filters()) {
-        rowsStale_ = false;
-        due_ = {};
-        return;
-    }
     // Only the steps asked for since the rows were last built run, as they
     // would outside a bracket: a grouping changed after a build neither
     // loads nor filters again (a filter's mark would focus the first row).
@@ -624,12 +615,6 @@ void TcxCustomDataControllerInfo::DoLoad()
     recordList_.resize(count);
     std::iota(recordList_.begin(), recordList_.end(), 0);
     positions_ = recordList_;
-}
-
-bool TcxCustomDataControllerInfo::Filters() const
-{
-    const TcxCustomDataController& c = *controller_;
-    return (c.IsFilterRecord() && !c.IsGridMode()) || c.IsIncrementalFilter() || c.Filter().IsFiltering();
 }
 
 void TcxCustomDataControllerInfo::DoFilter()
@@ -1036,10 +1021,8 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
 {
     row = std::clamp(row, -1, GetRowCount() - 1);
     if (row == focusingInfo_.RowIndex) return true;
-    // A move the check makes (a cancelled insertion focuses its neighbour)
-    // ends inside this one, which is still under way.
-    const bool outerFocusing = std::exchange(focusing_, true);
-    ScopeGuard restoreFocusing([this, outerFocusing] { focusing_ = outerFocusing; });
+    focusing_ = true;
+    ScopeGuard clearFocusing([this] { focusing_ = false; });
     if (!changes_.Contains(dcicFocusedRow)) prevFocusingInfo_.Assign(focusingInfo_);
     bool allowed = false;
     // Checking the move may post, and the post's delivery tell the control

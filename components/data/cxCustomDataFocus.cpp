@@ -43,7 +43,6 @@ bool TcxCustomDataController::ChangeFocusedRecordIndex(int recordIndex)
 int TcxCustomDataController::GetRowIndexByRecordIndex(int recordIndex, bool makeVisible)
 {
     CheckRecordRange(recordIndex);
-    info_->SettleRows();
     return info_->GetRowIndexByRecordIndex(recordIndex, makeVisible);
 }
 
@@ -273,19 +272,19 @@ void TcxCustomDataController::SyncSelectionFocusedRecord()
 
 int TcxCustomDataController::GetSelectedCount() const
 {
-    if (multiSelect_) return Rows().GetSelectedCount();
+    if (multiSelect_) return info_->GetSelectedCount();
     return focusedSelected_ && GetFocusedRowIndex() != -1 ? 1 : 0;
 }
 
 int TcxCustomDataController::GetSelectedRowIndex(int index) const
 {
-    if (multiSelect_) return Rows().GetSelectedRowIndex(index);
+    if (multiSelect_) return info_->GetSelectedRowIndex(index);
     return index == 0 && focusedSelected_ ? GetFocusedRowIndex() : -1;
 }
 
 bool TcxCustomDataController::IsRowSelected(int rowIndex) const
 {
-    if (multiSelect_) return Rows().IsRowSelected(rowIndex);
+    if (multiSelect_) return info_->IsRowSelected(rowIndex);
     return focusedSelected_ && rowIndex != -1 && rowIndex == GetFocusedRowIndex();
 }
 

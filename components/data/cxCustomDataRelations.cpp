@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "components/data/cxCustomData.h"
-#include "components/data/cxCustomDataInternal.h"
 #include "platform/hostlib/core/update_scope.h"
 #include "platform/system/scope_guard.h"
 
@@ -12,7 +11,7 @@ using hostlib::Variant;
 using quelvo::sys::ScopeGuard;
 
 namespace {
-using custom_data_detail::UpdateBracket;
+using UpdateBracket = hostlib::UpdateScope<TcxCustomDataController>;
 
 Variant AddressOf(hostlib::TObject* object)
 {
