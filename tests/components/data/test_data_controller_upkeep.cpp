@@ -498,6 +498,22 @@ TestDataControllerPtr TwoCollapsedGroups(int count, int firstOfSecond)
 
 }  // namespace
 
+namespace {
+
+// Records "r0".."r3" in three groups (r0 and r1 together), the first expanded.
+void FillThreeGroupsFirstExpanded(TestDataController& dc, int text, int group)
+{
+    dc.SetRecordCount(4);
+    for (int r = 0; r < 4; ++r) {
+        dc.SetValue(r, text, Variant("r" + std::to_string(r)));
+        dc.SetValue(r, group, Variant(std::max(r - 1, 0)));
+    }
+    dc.Groups().ChangeGrouping(group, 0);
+    dc.Groups().ChangeExpanding(0, true, false);
+}
+
+}  // namespace
+
 // Inside a bracket, focusing a record of a collapsed group above the
 // focused row expands the group, which moves the rows below it: the move
 // is made, and ends an untouched new record, as without the bracket.
@@ -697,13 +713,7 @@ TEST(ControllerUpkeepInBrackets, AGroupTheBracketHidAndBroughtBackComesBackAsItW
             dc->AddColumn(TcxStringValueType::Class());
             dc->AddColumn(TcxIntegerValueType::Class());
             if (test.alwaysExpanded) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
-            dc->SetRecordCount(4);
-            for (int r = 0; r < 4; ++r) {
-                dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-                dc->SetValue(r, group, Variant(std::max(r - 1, 0)));
-            }
-            dc->Groups().ChangeGrouping(group, 0);
-            dc->Groups().ChangeExpanding(0, true, false);
+            FillThreeGroupsFirstExpanded(*dc, text, group);
             dc->BeginUpdate();
             if (test.alwaysExpanded) dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
             test.hide(*dc);
@@ -742,13 +752,7 @@ TEST(ControllerUpkeepInBrackets, TheExpansionOptionActsAsTheBracketEnds)
             dc->AddColumn(TcxStringValueType::Class());
             dc->AddColumn(TcxIntegerValueType::Class());
             dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoSaveExpanding});
-            dc->SetRecordCount(4);
-            for (int r = 0; r < 4; ++r) {
-                dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-                dc->SetValue(r, group, Variant(std::max(r - 1, 0)));
-            }
-            dc->Groups().ChangeGrouping(group, 0);
-            dc->Groups().ChangeExpanding(0, true, false);
+            FillThreeGroupsFirstExpanded(*dc, text, group);
             dc->BeginUpdate();
             dc->SetValue(3, text, Variant("r3"));
             build(*dc);
