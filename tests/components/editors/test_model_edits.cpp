@@ -597,6 +597,19 @@ private:
     // A paste or a program's SetSelText of `in` between head and tail, the
     // whole shaped by the mask: the caret goes after `in` where the text
     // shows it as it came; else where it lands is the mode's business.
+    // What every cut does first: copies the selection; false where it
+    // then deletes nothing.
+    bool CutCopies(const Step& s, bool sel)
+    {
+        if (!sel) return false;
+        if (s.op == kCtrlX && m_.readOnly) {
+            ReadOnlyCtrlX();
+            return false;
+        }
+        m_.clipboard = Selected();
+        return !m_.readOnly;
+    }
+
     template <class Shape>
     void PutText(const Step& s, const std::string& in, const std::string& head, const std::string& tail, Shape shape)
     {
@@ -654,13 +667,7 @@ private:
         case kDrag: m_.Select(std::clamp(s.a, 0, m_.Len()), std::clamp(s.b, 0, m_.Len())); break;
         case kCtrlX:
         case kCut:
-            if (!sel) break;
-            if (s.op == kCtrlX && m_.readOnly) {
-                ReadOnlyCtrlX();
-                break;
-            }
-            m_.clipboard = Selected();
-            if (m_.readOnly) break;
+            if (!CutCopies(s, sel)) break;
             if (r.Prefix(head + tail)) {
                 UserText(head + tail, m_.SelMin(), false);
             } else {
@@ -825,13 +832,7 @@ private:
             break;
         case kCtrlX:
         case kCut:
-            if (!sel) break;
-            if (s.op == kCtrlX && m_.readOnly) {
-                ReadOnlyCtrlX();
-                break;
-            }
-            m_.clipboard = Selected();
-            if (m_.readOnly) break;
+            if (!CutCopies(s, sel)) break;
             // The cut deletes as the Delete key does, from the caret as
             // placed.
             Correct();
