@@ -1473,6 +1473,11 @@ void TcxDBDataProvider::SmartDataChanged()
             }
         }
         if (record >= 0 && record < controller->GetRecordCount()) controller->DataChanged(dcRecord, -1, record);
+    } else if (controller->GetFocusedRowIndex() == -1) {
+        // A move with no row focused: the focus follows the cursor before
+        // the filter runs again, which would focus the first row and take
+        // the cursor away from the record the application moved to.
+        controller->UpdateFocused();
     }
     controller->FilterChanged();
     controller->SummaryChanged(false);

@@ -231,3 +231,24 @@ TEST_F(DBSmartRefresh, TurnedOnDuringAnInsertionItReadsThePostedRecord)
     EXPECT_EQ(NameOfKey(21), "Late");
     for (int r = 0; r < controller->GetRecordCount(); ++r) EXPECT_FALSE(controller->GetRecordId(r).IsNull());
 }
+
+// The application moves the data set while the filter hides the record the
+// cursor stood on and no row is focused: the focus follows it to the record
+// it moved to, and what the application then edits is that record, not the
+// first row's.
+TEST_F(DBSmartRefresh, AMoveFromAHiddenRecordFocusesTheRecordMovedTo)
+{
+    const int id = 0;
+    controller->Filter().AddItem(nullptr, controller->GetItem(id), foGreater, Variant(5), "5");
+    controller->Filter().SetActive(true);
+    customers->SetRecNo(3);
+    ASSERT_EQ(controller->GetFocusedRowIndex(), -1);
+    customers->SetRecNo(10);
+    EXPECT_EQ(customers->FieldByName("ID")->AsInteger(), 10);
+    EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->FindRecordIndexByKey(Variant(10)));
+    customers->Edit();
+    customers->FieldByName("Name")->SetAsString("Edited");
+    customers->Post();
+    EXPECT_EQ(NameOfKey(10), "Edited");
+    EXPECT_EQ(NameOfKey(6), "C6");
+}
