@@ -49,7 +49,9 @@ void TcxCustomDataController::Cancel()
     const int record = GetFocusedRecordIndex();
     const bool inserting = provider_->IsInserting();
     provider_->Cancel();
-    if (row == -1) return;
+    // In grid mode the rows are the data set's window, read again as its
+    // cancel places the cursor: an old row names another record now.
+    if (row == -1 || IsGridMode()) return;
     if (!inserting && record >= 0 && record < GetRecordCount() && GetRowIndexByRecordIndex(record, false) != -1)
         ChangeFocusedRecordIndex(record);
     else

@@ -135,6 +135,10 @@ void TcxDBDataModeController::SetGridMode(bool value)
 {
     if (gridMode_ == value) return;
     const bool wasGridMode = controller_ && controller_->IsGridMode();
+    // Loading every record freezes the data set, which cancels a pending
+    // change: what was typed is posted first, as a move would post it.
+    hostlib::TDataSet* dataSet = controller_ ? controller_->DataSet() : nullptr;
+    if (wasGridMode && !value && dataSet && dataSet->Active()) dataSet->CheckBrowseMode();
     gridMode_ = value;
     if (controller_ && controller_->IsGridMode() != wasGridMode) controller_->RestructData();
 }
@@ -2606,7 +2610,21 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
     if (recordIndex < 0 || recordIndex >= GetRecordCount()) return false;
     TcxDBDataProvider& provider = DBProvider();
     if (!IsKeyNavigation()) {
-        DataSet()->MoveBy(recordIndex - provider.CurrentRecordIndex());
+        // A pending change settles before the data set moves, and a new
+        // record dropped then shifts the window under a relative move: the
+        // picked record is gone to by its bookmark.
+        hostlib::TDataSet* dataSet = DataSet();
+        const hostlib::TBookmark picked = IsGridMode() && dataSet->State() == hostlib::dsInsert
+                                              ? DBSelection().GetRowBookmark(recordIndex)
+                                              : hostlib::TBookmark();
+        if (!picked.empty())
+            dataSet->GotoBookmark(picked);
+        else
+            dataSet->MoveBy(recordIndex - provider.CurrentRecordIndex());
+        // The window's records are read again as it moves: the focus goes
+        // to the record the cursor stands on.
+        TcxCustomDataControllerInfo& info = DataControllerInfo();
+        if (IsGridMode() && info.PickedRecord() >= 0) info.SetPickedRecord(provider.DataLink().ActiveRecord());
         return true;
     }
     const Variant key = GetRecordId(recordIndex);
@@ -2832,7 +2850,9 @@ void TcxDBDataController::LoadStorage()
         if (closed && !destroying_ && !IsDestroying()) Refresh();
         TcxCustomDataController::LoadStorage();
     }
-    if (picked >= 0) info.SetPickedRecord(pickedKey.IsNull() ? -1 : FindRecordIndexByKey(pickedKey));
+    // In grid mode the records are the window's, which the move itself
+    // settles (TryFocusRecord).
+    if (picked >= 0 && !IsGridMode()) info.SetPickedRecord(pickedKey.IsNull() ? -1 : FindRecordIndexByKey(pickedKey));
     DBProvider().ResetPostLocate();
     // Every record was read: nothing held back is left to show.
     DBProvider().DropHeldChange();

@@ -299,3 +299,82 @@ TEST_F(DBGrid, ScrollingMovesTheWindowByTheDistanceAndKeepsTheFocusedRowSelected
         EXPECT_EQ(controller->GetSelectedRowIndex(0), controller->GetFocusedRowIndex());
     }
 }
+
+TEST_F(DBGrid, FocusingARowPastAnUntouchedNewRecordLandsOnTheRecordItShowed)
+{
+    struct Case {
+        const char* what;
+        bool append;
+        int row;
+        std::string shown;
+    };
+    // The window C1..C5 with the cursor on C2: a new record inserted before
+    // C2 (row 1) or appended after C20.
+    const Case cases[] = {{"inserted, a row below", false, 3, "C3"}, {"inserted, a row above", false, 0, "C1"},
+                          {"appended, a row above", true, 1, "C18"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        customers->First();
+        customers->MoveBy(1);
+        if (c.append)
+            controller->Append();
+        else
+            controller->Insert();
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        ASSERT_EQ(Name(*controller, c.row, name), c.shown);
+        ASSERT_TRUE(controller->ChangeFocusedRowIndex(c.row));
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        EXPECT_EQ(CurrentName(), c.shown);
+        ASSERT_GE(controller->GetFocusedRecordIndex(), 0);
+        EXPECT_EQ(Name(*controller, controller->GetFocusedRecordIndex(), name), c.shown);
+    }
+    // A window the records do not fill loses the dropped record's row.
+    customers->Last();
+    while (customers->RecordCount() > 2) customers->Delete();
+    customers->Last();
+    controller->Insert();
+    ASSERT_EQ(Name(*controller, 2, name), "C2");
+    ASSERT_TRUE(controller->ChangeFocusedRowIndex(2));
+    EXPECT_EQ(CurrentName(), "C2");
+    EXPECT_EQ(controller->GetFocusedRowIndex(), 1);
+}
+
+TEST_F(DBGrid, LeavingGridModePostsWhatWasTypedAndDropsAnUntouchedNewRecord)
+{
+    struct Case {
+        const char* what;
+        bool append;
+        const char* typed; // nullptr: nothing typed
+        int records;       // the cases add up
+    };
+    const Case cases[] = {{"an edit", false, "Typed", 20}, {"a new record", true, "New", 21}, {"an untouched new record", true, nullptr, 21}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->DataModeController().SetGridMode(true);
+        customers->First();
+        customers->MoveBy(2);
+        if (c.append) controller->Append();
+        if (c.typed) ASSERT_TRUE(controller->SetEditValue(name, Variant(c.typed), evsValue));
+        controller->DataModeController().SetGridMode(false);
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        EXPECT_EQ(customers->RecordCount(), c.records);
+        EXPECT_EQ(controller->GetRecordCount(), c.records);
+        if (c.typed) EXPECT_TRUE(customers->Locate("Name", Variant(c.typed)));
+    }
+}
+
+TEST_F(DBGrid, CancellingANewRecordLeavesTheCursorWhereTheDataSetPutsItAsTheWindowChanges)
+{
+    // The window, one record on C20, grows to two while a record is being
+    // inserted before C20; dropping it leaves the window C19, C20 on C20.
+    customers->Last();
+    controller->DataModeController().SetGridModeBufferCount(1);
+    controller->Insert();
+    controller->DataModeController().SetGridModeBufferCount(2);
+    ASSERT_EQ(controller->GetRecordCount(), 2);
+    controller->Cancel();
+    EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+    EXPECT_EQ(CurrentName(), "C20");
+    EXPECT_EQ(Name(*controller, 0, name), "C19");
+    EXPECT_EQ(controller->GetFocusedRowIndex(), 1);
+}

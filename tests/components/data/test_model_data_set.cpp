@@ -1,13 +1,16 @@
 // The random programmer of the data-set controller as a test: a fixed set
 // of seeds in CI, or as long and from what seed one asks (scripts/model
 // dataset SECONDS SEED, through QUELVO_MODEL_SECONDS and QUELVO_MODEL_SEED;
-// DS_LEAVE_OUT=Kind,Kind... leaves calls out). QUELVO_MODEL_REPLAY=FILE runs the calls of a file,
-// one a line, as a finding prints them, and shows each call as it runs.
+// DS_LEAVE_OUT=Kind,Kind... leaves calls out; DS_MODE=plain or grid runs
+// one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs the
+// calls of a file, one a line, as a finding prints them (a first line "grid"
+// or "detail" names the mode), and shows each call as it runs.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <string>
@@ -15,15 +18,25 @@
 
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_set_driver.h"
+#include "tests/components/data/data_set_modes_driver.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-void JudgeDataSet(const dsmodel::Summary& summary)
+template <class Summary>
+void JudgeDataSet(const Summary& summary)
 {
     std::cout << summary.seeds << " seeds, " << summary.calls << " calls" << std::endl;
     for (const std::string& finding : summary.findings) ADD_FAILURE() << finding;
+}
+
+// The mode a replayed file names on its first line, if any.
+bool ReplayMode(const char* file, dsmodes::Mode& mode)
+{
+    std::ifstream in(file);
+    std::string line;
+    return std::getline(in, line) && dsmodes::ParseMode(line, mode);
 }
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
@@ -52,9 +65,21 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     JudgeDataSet(summary);
 }
 
+TEST(TheRandomProgrammer, RunsFixedSeedsInGridMode)
+{
+    // Seeds 1 to 200, 300 calls each, about 3 s on one core here; a
+    // finding's shrinking takes 20 s more at most.
+    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Grid, 1, 200, 300, 60s, std::cout));
+}
+
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
+        if (dsmodes::Mode mode; ReplayMode(file, mode)) {
+            const dsmodes::Finding f = dsmodes::RunCalls(mode, quelvo::test::ReadCalls<dsmodes::Call>(file), true);
+            EXPECT_FALSE(f) << f.detail << " after call " << f.step;
+            return;
+        }
         const dsmodel::Finding f = dsmodel::RunCalls(quelvo::test::ReadCalls<dsmodel::Call>(file), true);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
         return;
@@ -71,7 +96,29 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     if (!seconds || !*seconds) GTEST_SKIP() << "scripts/model dataset SECONDS SEED runs it";
     const char* seed = std::getenv("QUELVO_MODEL_SEED");
     const std::uint64_t first = seed && *seed ? std::strtoull(seed, nullptr, 10) : 1;
-    JudgeDataSet(dsmodel::RunSeeds(first, 0, 300, std::chrono::seconds(std::atol(seconds)), std::cout));
+    // Every other seed in grid mode, unless DS_MODE names one mode.
+    const char* only = std::getenv("DS_MODE");
+    const std::string mode = only ? only : "";
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
+    dsmodel::Summary summary;
+    for (std::uint64_t s = first; std::chrono::steady_clock::now() < end; ++s) {
+        const char* pick = mode.empty() ? (s % 2 == 1 ? "grid" : "plain") : mode.c_str();
+        if (!mode.empty() && mode != "plain" && mode != "grid") FAIL() << "DS_MODE is plain or grid";
+        const auto left = std::max(std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()), 1s);
+        dsmodes::Mode m;
+        if (dsmodes::ParseMode(pick, m)) {
+            const dsmodes::Summary one = dsmodes::RunSeeds(m, s, 1, 300, left, std::cout);
+            summary.seeds += one.seeds;
+            summary.calls += one.calls;
+            summary.findings.insert(summary.findings.end(), one.findings.begin(), one.findings.end());
+        } else {
+            const dsmodel::Summary one = dsmodel::RunSeeds(s, 1, 300, left, std::cout);
+            summary.seeds += one.seeds;
+            summary.calls += one.calls;
+            summary.findings.insert(summary.findings.end(), one.findings.begin(), one.findings.end());
+        }
+    }
+    JudgeDataSet(summary);
 }
 
 } // namespace
