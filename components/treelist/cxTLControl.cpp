@@ -600,10 +600,14 @@ int TcxCustomTreeListControl::FocusRowOf(TcxTreeListNode* node)
 bool TcxCustomTreeListControl::RetargetFocusedRecordPost(TcxTreeListNode* node)
 {
     if (!focusedRecordUpdatePosted_) return false;
-    // An editor open on the node focused before goes with that focus.
+    // An editor open on the node focused before goes with that focus, and
+    // its record's edit is posted now, as a focus move posts it: left open
+    // until the update ends, it would take that node's values into its
+    // buffer, for a CancelEdit meant for the new focus to drop.
     if (node != postedFocusedNode_) {
         DropShowEditPost();
         if (Controller()) Controller()->EditingController()->HideEdit(true);
+        if (postedFocusedNode_ && (IsNodeEdited() || IsNodeInserted())) DataController()->Post();
     }
     postedFocusedNode_ = node;
     postedNoFocus_ = node == nullptr;

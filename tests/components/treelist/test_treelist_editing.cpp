@@ -1216,3 +1216,33 @@ TEST_F(EditingTest, TheRecordTheFocusLeavesKeepsNoEditOnceItsTypedValueIsPosted)
         EXPECT_EQ(Value(n0, a), "given");
     }
 }
+
+// Inside an update a deletion holds the focus back until the update ends;
+// a program moving the focus meanwhile leaves the edited record all the
+// same: its edit is posted then, so values given that node later are not
+// caught in an edit buffer that CancelEdit drops.
+TEST_F(EditingTest, AFocusMovedWhileADeletionWaitsPostsTheRecordItLeaves)
+{
+    for (const bool toNone : {false, true}) {
+        SCOPED_TRACE(toNone ? "to none" : "to another node");
+        Prepare();
+        list->OptionsBehavior()->SetImmediateEditor(true);
+        Focus(n0, a);
+        Screen().TypeText("zz");
+        Pump();
+        ASSERT_TRUE(Editing()->IsEditing());
+        TcxTreeListNode* const to = toNone ? nullptr : n1;
+        list->BeginUpdate();
+        d0->Delete();
+        list->SetFocusedNode(to);
+        EXPECT_EQ(Value(n0, a), "zz");
+        n0->SetValue(b->ItemIndex(), Variant("given"));
+        list->CancelEdit();
+        list->EndUpdate();
+        Pump();
+        EXPECT_EQ(list->FocusedNode(), to);
+        EXPECT_EQ(Value(n0, a), "zz");
+        EXPECT_EQ(Value(n0, b), "given");
+        EXPECT_FALSE(list->IsNodeEdited());
+    }
+}
