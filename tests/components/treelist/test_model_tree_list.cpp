@@ -349,6 +349,7 @@ private:
     void Deleted(const std::vector<int>& gone);
     void FocusChangedTo(int id, bool takesSelection = true);
     void ProgramFocus(int id);
+    int RowNow(int id) const;
     void RecordsRenumbered();
     void FullSortMade();
     void Input(const Step& s);
@@ -401,6 +402,10 @@ private:
     // The nodes the deletion under way removes, which the model removes
     // once the call returns.
     std::vector<int> going_;
+    // The nodes whose deletion the list told (OnDeletion), and the one it
+    // tells now: inside the call, those told before and not above it are gone.
+    std::vector<int> told_;
+    int telling_ = 0;
     // Focus changes the model expects and the list reports, as ids.
     std::vector<std::pair<int, int>> expected_;
     std::vector<std::pair<int, int>> reported_;
@@ -514,6 +519,8 @@ void TheRandomProgrammer::Setup(const Config& config)
     predictedFocus_.reset();
     queued_ = false;
     expected_.clear();
+    told_.clear();
+    telling_ = 0;
     reported_.clear();
     editor_ = Editor::kClosed;
     editorRule_ = EditorRule::kKeep;
@@ -636,6 +643,10 @@ TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made, bool
     }
     keys_[id] = KeyOf(id);
     made->AssignValues({Variant(keys_[id]), Variant("n" + std::to_string(id)), Variant(id)});
+    // With an editor open a record's change reaches the list as a change of
+    // all records: it sorts every list at once, taking the sort a new node
+    // posted, so in a list that does not lay out a later move stays put.
+    if (list->Controller()->EditingController()->Edit()) FullSortMade();
     return made;
 }
 
@@ -839,7 +850,18 @@ void TheRandomProgrammer::ProgramFocus(int id)
 {
     if (!pending_) return;
     pendingNone_ = id == 0;
-    if (id) pendingIndex_ = model_.VisibleIndex(id);
+    if (id) pendingIndex_ = RowNow(id);
+}
+
+// A node's row as the list has it now: inside a deletion call the model
+// still holds every node going, but the list unlinks each once its
+// deletion is told and done; the one told now, and those above it, stand.
+int TheRandomProgrammer::RowNow(int id) const
+{
+    Model now = model_;
+    for (int gone : told_)
+        if (now.Has(gone) && gone != telling_ && !(telling_ && now.Below(telling_, gone))) now.Remove(gone);
+    return now.VisibleIndex(now.NearestVisible(id));
 }
 
 void TheRandomProgrammer::DoFocus(int id)
@@ -1184,10 +1206,21 @@ void TheRandomProgrammer::DeletionHandler(TcxTreeListNode* node)
         HandlerScope scope(inHandler_);
         return DoAdd(Step{kAdd, 0, 0, 0}, 0);
     }
+    const int id = IdOf(node);
+    told_.push_back(id);
     const int top = FirstStayingTopNode(node);
     if (top && Fire(kDeletionFocuses)) {
         HandlerScope scope(inHandler_);
-        return DoFocus(top);
+        const int before = std::exchange(telling_, id);
+        DoFocus(top);
+        // No deletion waited: this one waits on the focus just given, at
+        // its row as the list has it while telling.
+        if (!pending_ && model_.focus == top) {
+            pending_ = true;
+            pendingNone_ = false;
+            pendingIndex_ = RowNow(top);
+        }
+        telling_ = before;
     }
 }
 
@@ -1238,6 +1271,8 @@ void TheRandomProgrammer::Input(const Step& s)
         // Digits: a value every column takes.
         const std::string text = std::to_string(s.a % (s.b % 2 ? 100 : 10));
         Note("type \"" + text + "\"");
+        // Text goes into a cell's editor (or opens one): the focus stays.
+        if (armed_ < 0 && frozen_ == 0) predictedFocus_ = model_.focus;
         Screen().TypeText(text);
         Pump();
         return Adopt();
@@ -1979,15 +2014,22 @@ TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
 // long, each QUELVO_MODEL_STEPS calls (default 400); QUELVO_MODEL_REPLAY=FILE
-// replays the calls a finding printed.
+// replays the calls a finding printed, and with QUELVO_MODEL_SHRINK=SECONDS
+// shrinks them first to the shortest list that still shows the same kind.
 TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
         Config config;
         const std::vector<Step> steps = ReadSteps(replay, config);
         const std::optional<Finding> finding = PlayApart(config, steps, true);
-        if (finding) Report(replay, config, steps, *finding);
         EXPECT_FALSE(finding) << finding->text;
+        if (!finding) return;
+        const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");
+        if (!shrink || !*shrink) return Report(replay, config, steps, *finding);
+        const std::vector<Step> shrunk =
+            Shrink(config, steps, *finding, std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(shrink)));
+        const std::optional<Finding> last = PlayApart(config, shrunk, true);
+        Report(replay, config, shrunk, last ? *last : *finding);
         return;
     }
     const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
