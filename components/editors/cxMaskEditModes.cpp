@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 #include "components/editors/cxEditConsts.h"
 #include "platform/system/text_conversion.h"
@@ -746,8 +747,13 @@ void TcxMaskEditRegExprExMode::CursorCorrection()
 {
     const bool correct = (head_.empty() && tail_.empty() && !Text().empty()) || mouseAction_;
     if (!correct) return;
+    // Only a caret the mouse or a program's selection placed moves off
+    // forced characters; a text merely given or shown anew leaves the caret
+    // where the keys put it, so the next key acts as it would have.
+    const bool placed = std::exchange(mousePlaced_, false);
     UpdateOff off(*regExpr_);
     TcxMaskEditRegExprMode::CursorCorrection();
+    if (!placed) return;
     const auto forced = ForcedPositions(head_ + tail_);
     int caret = Length(head_);
     while (caret < Length(forced) && forced[caret]) ++caret;

@@ -281,6 +281,11 @@ public:
     bool PressSymbol(char32_t& ch) override;
     void SynchronizeEditValue() override;
     void UpdateEditValue() override;
+    void LMouseDown() override
+    {
+        TcxMaskEditRegExprMode::LMouseDown();
+        mousePlaced_ = true;
+    }
 
     void Clear();
     std::string Update() const;
@@ -298,7 +303,11 @@ private:
     void ResetWithStart();
     std::vector<bool> ForcedPositions(const std::u32string& text);
     int ForcedRunAfter(int position);
-    bool StartOnlyBeforeCaret() const { return !start_.empty() && head_ == start_; }
+    // Also a part of the start left alone when the rest of it was deleted.
+    bool StartOnlyBeforeCaret() const
+    {
+        return !head_.empty() && head_.size() <= start_.size() && start_.compare(0, head_.size(), head_) == 0;
+    }
     void SendKeys(WORD key, int count);
     void RefeedTail();
     void RefeedTypedTail();
@@ -315,4 +324,7 @@ private:
     std::u32string start_;
     int deleteNumber_ = 0;
     int newCursorPos_ = -1;
+    // The caret was placed by the mouse or a program's selection since the
+    // last key.
+    bool mousePlaced_ = false;
 };

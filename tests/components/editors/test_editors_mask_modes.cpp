@@ -387,6 +387,54 @@ TEST(MaskModes, ExtendedExpressionStaysWithTheTextAfterSteppingInsideForcedChara
     EXPECT_EQ(dashes.Text(), "12-3");
 }
 
+// What is left of the forced start after the rest of it was deleted is
+// still the start: Backspace after it deletes nothing.
+TEST(MaskModes, BackspaceKeepsWhatIsLeftOfTheForcedStart)
+{
+    Editor editor(emkRegExprEx, "'ab'\\d+");
+    ASSERT_EQ(editor.Text(), "ab");
+    editor.settings.BeepOnError = true;
+    editor.ModeSetSelStart(1);
+    editor.ModeSetSelLength(1);
+    editor.mode->LMouseDown();
+    Play(editor, "#");
+    ASSERT_EQ(editor.Text(), "a");
+    ASSERT_EQ(editor.Caret(), 1);
+    const unsigned beeps = MessageBeepCount();
+    Play(editor, "\b");
+    EXPECT_EQ(editor.Text(), "a");
+    EXPECT_EQ(editor.Caret(), 1);
+    EXPECT_EQ(MessageBeepCount() - beeps, 1u);
+}
+
+// A text shown anew without the caret moving (an option changed, a
+// program's same value) leaves the caret where the keys put it, in front of
+// forced characters too: the next key acts as it would have without that.
+TEST(MaskModes, ACaretTheKeysLeftInFrontOfForcedCharactersStaysThereWhenTheTextIsShownAnew)
+{
+    // 0: nothing between; 1: the text formatted for display; 2: the text
+    // shown anew, as after an option change or a program's same value.
+    for (const int shownAnew : {0, 1, 2}) {
+        Editor editor(emkRegExprEx, "[ab]'-x'\\d?");
+        editor.settings.BeepOnError = true;
+        Play(editor, "b");
+        ASSERT_EQ(editor.Text(), "b-x");
+        // The caret to 1 by keys: a program's selection collapsed by Left.
+        editor.ModeSetSelStart(1);
+        editor.ModeSetSelLength(2);
+        editor.mode->LMouseDown();
+        Play(editor, "<");
+        ASSERT_EQ(editor.Caret(), 1);
+        if (shownAnew > 0) editor.mode->GetFormattedText(editor.Text());
+        if (shownAnew > 1) editor.mode->SetText(editor.Text());
+        const unsigned beeps = MessageBeepCount();
+        Play(editor, "0");
+        EXPECT_EQ(editor.Text(), "b-x") << shownAnew;
+        EXPECT_EQ(editor.Caret(), 1) << shownAnew;
+        EXPECT_EQ(MessageBeepCount() - beeps, 1u) << shownAnew;
+    }
+}
+
 TEST(MaskModes, PastePlacesTheTextFromTheCaret)
 {
     Editor editor(emkStandard, "(000)");
