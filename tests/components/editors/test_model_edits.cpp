@@ -734,10 +734,12 @@ private:
     {
         const RegExprExMask& r = Ex();
         // The forced start is no part of what a typed character replaces
-        // or pushes on.
+        // or pushes on, when the character can follow it; else the
+        // selection goes as any other.
         const std::string start = r.Start();
         int from = m_.SelMin(), to = m_.SelMax();
-        if (m_.text.compare(0, start.size(), start) == 0 && from < static_cast<int>(start.size())) {
+        if (m_.text.compare(0, start.size(), start) == 0 && from < static_cast<int>(start.size()) &&
+            r.Take(start.size(), ch) != 0) {
             from = static_cast<int>(start.size());
             to = std::max(to, from);
         }
@@ -856,16 +858,10 @@ private:
             m_.loose = sel;
             m_.placed = m_.placed || sel;
             break;
-        // A text set anew leaves a caret the next key reads anew unless it
-        // stands at the start.
-        case kSetText:
-            ProgramSetText(r.Format(s.s));
-            m_.placed = m_.placed || m_.caret > 0;
-            break;
-        case kUndo:
-            ResetToEntry(m_.entry);
-            m_.placed = m_.placed || m_.caret > 0;
-            break;
+        // A text set anew places no caret: a caret the keys left in front
+        // of forced characters stays there for the next key.
+        case kSetText: ProgramSetText(r.Format(s.s)); break;
+        case kUndo: ResetToEntry(m_.entry); break;
         default: break;
         }
     }
@@ -973,8 +969,10 @@ void TheRandomProgrammer::Setup(const Config& config)
     model_.Select(edit_->SelStart(), edit_->SelStart() + edit_->SelLength());
     model_.anchor = edit_->SelStart();
     model_.caret = edit_->SelStart() + edit_->SelLength();
-    // Entering selects all, which places the caret as a program does.
-    model_.placed = true;
+    // Entering selects all with the caret at the end: nothing forced
+    // stands there to move off, and a text set later puts the caret
+    // anew, where the next key takes it as it stands.
+    model_.placed = false;
     changes_ = 0;
 }
 
