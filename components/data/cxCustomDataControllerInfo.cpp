@@ -1021,8 +1021,10 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
 {
     row = std::clamp(row, -1, GetRowCount() - 1);
     if (row == focusingInfo_.RowIndex) return true;
-    focusing_ = true;
-    ScopeGuard clearFocusing([this] { focusing_ = false; });
+    // A move the check makes (a cancelled insertion focuses its neighbour)
+    // ends inside this one, which is still under way.
+    const bool outerFocusing = std::exchange(focusing_, true);
+    ScopeGuard restoreFocusing([this, outerFocusing] { focusing_ = outerFocusing; });
     if (!changes_.Contains(dcicFocusedRow)) prevFocusingInfo_.Assign(focusingInfo_);
     bool allowed = false;
     // Checking the move may post, and the post's delivery tell the control
