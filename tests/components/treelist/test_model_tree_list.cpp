@@ -350,6 +350,9 @@ private:
     void FocusChangedTo(int id, bool takesSelection = true);
     void ProgramFocus(int id);
     int RowNow(int id) const;
+    Model Shown(bool sorted) const;
+    bool SortedSinceCheck() const { return sortRan_ && sortKnown_ && sortOrder_ != soNone; }
+    void WaitAtFocus();
     void RecordsRenumbered();
     void FullSortMade();
     void Input(const Step& s);
@@ -406,6 +409,11 @@ private:
     // tells now: inside the call, those told before and not above it are gone.
     std::vector<int> told_;
     int telling_ = 0;
+    // A sort ran during this call: the rows stand sorted before the model
+    // takes their order at the check.
+    bool sortRan_ = false;
+    // The wait's row was taken in those sorted rows.
+    bool pendingSorted_ = false;
     // Focus changes the model expects and the list reports, as ids.
     std::vector<std::pair<int, int>> expected_;
     std::vector<std::pair<int, int>> reported_;
@@ -521,6 +529,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     expected_.clear();
     told_.clear();
     telling_ = 0;
+    sortRan_ = pendingSorted_ = false;
     reported_.clear();
     editor_ = Editor::kClosed;
     editorRule_ = EditorRule::kKeep;
@@ -533,7 +542,10 @@ void TheRandomProgrammer::Setup(const Config& config)
     list->OptionsSelection()->SetMultiSelect(config.multi);
     InstallHandlers();
     list->OnSorting = TNotifyEvent::FromFunction([this](TObject*) { sortsUnderWay_.push_back(SiblingLists()); });
-    list->OnAfterSorting = TNotifyEvent::FromFunction([this](TObject*) { JudgeSort(); });
+    list->OnAfterSorting = TNotifyEvent::FromFunction([this](TObject*) {
+        sortRan_ = true;
+        JudgeSort();
+    });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
         if (deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
         deletedByHandler_.clear();
@@ -748,11 +760,7 @@ void TheRandomProgrammer::DoDelete(int id)
     Note("#" + std::to_string(id) + "->Delete()");
     TcxTreeListNode* node = Real(id);
     if (!node) Fail("tree", "node #" + std::to_string(id) + " is missing");
-    if (model_.focus && !pending_) {
-        pending_ = true;
-        pendingNone_ = false;
-        pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
-    }
+    if (model_.focus && !pending_) WaitAtFocus();
     // The model follows once the call is made: handlers act inside it.
     const std::vector<int> emptied = EmptiedParents({id});
     const GoingScope going(going_, {id});
@@ -770,11 +778,7 @@ void TheRandomProgrammer::DoDeleteChildren(int id)
     TcxTreeListNode* node = Real(id);
     const std::vector<int> kids = model_.At(id).kids;
     if (kids.empty()) return node->DeleteChildren();
-    if (model_.focus && !pending_) {
-        pending_ = true;
-        pendingNone_ = false;
-        pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
-    }
+    if (model_.focus && !pending_) WaitAtFocus();
     const bool open = model_.At(id).open;
     const GoingScope going(going_, kids);
     node->DeleteChildren();
@@ -830,9 +834,7 @@ void TheRandomProgrammer::FocusChangedTo(int id, bool takesSelection)
 void TheRandomProgrammer::RecordsRenumbered()
 {
     if (!std::exchange(queued_, false) || !model_.focus || pending_) return;
-    pending_ = true;
-    pendingNone_ = false;
-    pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
+    WaitAtFocus();
 }
 
 // A change of the records outside an update (deletions, the end of one, a
@@ -850,12 +852,35 @@ void TheRandomProgrammer::ProgramFocus(int id)
 {
     if (!pending_) return;
     pendingNone_ = id == 0;
+    pendingSorted_ = false;
     if (id) pendingIndex_ = RowNow(id);
 }
 
 // A node's row as the list has it now: inside a deletion call the model
 // still holds every node going, but the list unlinks each once its
 // deletion is told and done; the one told now, and those above it, stand.
+// The rows as the list shows them: sorted when a sort ran in this call
+// (a handler deleting as an update's end settled the focus), though the
+// model takes their order only at the check.
+Model TheRandomProgrammer::Shown(bool sorted) const
+{
+    Model shown = model_;
+    if (sorted)
+        for (auto& [parent, node] : shown.nodes) SortedOrder(node.kids);
+    return shown;
+}
+
+// A deletion of the focused node waits to pass the focus to the row at its
+// place.
+void TheRandomProgrammer::WaitAtFocus()
+{
+    pending_ = true;
+    pendingNone_ = false;
+    pendingSorted_ = SortedSinceCheck();
+    const Model shown = Shown(pendingSorted_);
+    pendingIndex_ = shown.VisibleIndex(shown.NearestVisible(model_.focus));
+}
+
 int TheRandomProgrammer::RowNow(int id) const
 {
     Model now = model_;
@@ -909,11 +934,7 @@ void TheRandomProgrammer::DoDeleteSelection()
     if (!config_.multi) targets.clear();
     if (model_.focus && std::find(targets.begin(), targets.end(), model_.focus) == targets.end())
         targets.push_back(model_.focus);
-    if (model_.focus && !targets.empty() && !pending_) {
-        pending_ = true;
-        pendingNone_ = false;
-        pendingIndex_ = model_.VisibleIndex(model_.NearestVisible(model_.focus));
-    }
+    if (model_.focus && !targets.empty() && !pending_) WaitAtFocus();
     const std::vector<int> emptied = EmptiedParents(targets);
     const GoingScope going(going_, targets);
     list->DeleteSelection();
@@ -1216,8 +1237,8 @@ void TheRandomProgrammer::DeletionHandler(TcxTreeListNode* node)
         // No deletion waited: this one waits on the focus just given, at
         // its row as the list has it while telling.
         if (!pending_ && model_.focus == top) {
-            pending_ = true;
-            pendingNone_ = false;
+            WaitAtFocus();
+            pendingSorted_ = false;
             pendingIndex_ = RowNow(top);
         }
         telling_ = before;
@@ -1480,7 +1501,7 @@ void TheRandomProgrammer::Settle()
             // Settled as an update ends, it moves the selection only when
             // the update as a whole moved the focus (BracketClosed): the
             // list tells no move back to the node focused before it.
-            if (const int successor = model_.AtVisibleIndex(pendingIndex_))
+            if (const int successor = Shown(pendingSorted_).AtVisibleIndex(pendingIndex_))
                 FocusChangedTo(successor, !bracketOpen_);
         }
     }
@@ -1493,13 +1514,15 @@ void TheRandomProgrammer::Settle()
 void TheRandomProgrammer::SettleAsTold()
 {
     if (!pending_ || updates_ > 0 || pendingNone_) return;
-    Model after = model_;
+    Model after = Shown(pendingSorted_);
     for (int id : going_)
         if (after.Has(id))
             for (int gone : after.Remove(id))
                 if (gone == after.focus) after.focus = 0;
-    if (after.focus) return;
     pending_ = false;
+    // The focused node outlived the deletions: the wait is over, and a
+    // deletion the handler makes waits anew.
+    if (after.focus) return;
     if (const int successor = after.AtVisibleIndex(pendingIndex_)) FocusChangedTo(successor, !bracketOpen_);
 }
 
@@ -1538,7 +1561,8 @@ void TheRandomProgrammer::Check(const Step& step)
     CheckEvents();
     CheckSelection();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
-    sortPoint_ = false;
+    // The model holds the rows' order now.
+    sortPoint_ = sortRan_ = pendingSorted_ = false;
     valuesSorted_.reset();
 }
 
