@@ -160,6 +160,7 @@ private:
     std::string Settle(const Call& call);
     std::string SettleMove(DsExpect& e);
     void AdoptPin(bool withAnchor);
+    void RepinEdited(const Model& vm);
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
     std::string CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const;
@@ -923,6 +924,17 @@ std::string DsSession::SettleMove(DsExpect& e)
     return {};
 }
 
+void DsSession::RepinEdited(const Model& vm)
+{
+    Model unpinned = vm;
+    unpinned.pinnedLast = false;
+    unpinned.anchorId = -1;
+    const std::vector<int> rows = unpinned.Rows();
+    const auto at = std::find(rows.begin(), rows.end(), unpinned.EditIndex());
+    m_.pinnedLast = at == rows.end() || at + 1 == rows.end();
+    m_.anchorId = m_.pinnedLast ? -1 : vm.At(*(at + 1)).id;
+}
+
 void DsSession::AdoptPin(bool withAnchor)
 {
     // Its group values come from the record the controller's focus names,
@@ -1099,10 +1111,18 @@ std::string DsSession::Check(const DsExpect& e, DsView& after)
     if (!error.empty() && closedEditing_) {
         layout_ = m_.At(m_.EditIndex());
         editShown_ = true;
-        std::string again;
-        vm = ViewModel(order);
-        after = Observe(vm, again);
-        if (again.empty()) error.clear();
+        // Where the bracket's end read the records again, the edited record
+        // is pinned afresh at the place its values now give it.
+        for (int attempt = 0; attempt < 2 && !error.empty(); ++attempt) {
+            if (attempt == 1) {
+                if (m_.edit != EditKind::Editing) break;
+                RepinEdited(vm);
+            }
+            std::string again;
+            vm = ViewModel(order);
+            after = Observe(vm, again);
+            if (again.empty()) error.clear();
+        }
     }
     if (!error.empty()) return "rows: " + error;
     if (e.allExpanded && after.expanded.size() != 0 && after.ids.size() != static_cast<std::size_t>(vm.Count()) + 0) {
