@@ -761,6 +761,9 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
     std::vector<Variant> keys;
     for (int record : list) keys.push_back(controller->GetInternalRecordId(record, keyFields));
     const bool smart = controller->IsSmartRefresh();
+    // The first locate would post or drop a pending change unseen: it is
+    // settled while the controller still follows the data set.
+    dataSet->CheckBrowseMode();
     {
         dataSet->DisableControls();
         quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
@@ -1264,6 +1267,9 @@ void TcxDBDataProvider::ApplyHeldChange()
     }
     changedWhileLocked_ = false;
     if (AnotherHandlesChange()) return;
+    // Every record is read: a record smart refresh tracked from inside the
+    // update was posted or dropped there, and is no change to read later.
+    ResetSmartRefresh();
     TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
 }
 
@@ -1416,12 +1422,15 @@ void TcxDBDataProvider::ForgetRecord(int recordIndex)
 }
 
 // The focused record, or for the new-item row the record it was copied to.
+// A record edited without a row (the filter hides it) has no focus: the
+// data set's cursor stands on it, and it is the one read again.
 int TcxDBDataProvider::SmartTargetRecord() const
 {
     TcxCustomDataController* controller = DataController();
     const int focused = controller->GetFocusedRecordIndex();
     if (focused < 0 && controller->IsNewItemRecordIndex(updatingRecordIndex_) && updatingNewRecordIndex_ != -1)
         return updatingNewRecordIndex_;
+    if (focused < 0 && updatingRecordIndex_ >= 0) return updatingRecordIndex_;
     return focused;
 }
 

@@ -252,3 +252,59 @@ TEST_F(DBSmartRefresh, AMoveFromAHiddenRecordFocusesTheRecordMovedTo)
     EXPECT_EQ(NameOfKey(10), "Edited");
     EXPECT_EQ(NameOfKey(6), "C6");
 }
+
+// Deleting a selection while a new record waits untouched: locating the
+// first record to delete drops the new record from the data set, and from
+// the controller too, though the records deleted before it moved it down.
+TEST_F(DBSmartRefresh, DeletingASelectionBesideAnUntouchedNewRecordLeavesNoRecordBehind)
+{
+    controller->SetMultiSelect(true);  // selects the focused first row
+    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(2));
+    controller->ChangeRowSelection(controller->GetFocusedRowIndex(), true);
+    controller->Append();
+    ASSERT_EQ(customers->State(), hostlib::dsInsert);
+    controller->DeleteSelection();
+    EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+    EXPECT_EQ(customers->RecordCount(), 18);
+    EXPECT_EQ(NameOfKey(1), "<none>");
+    EXPECT_EQ(NameOfKey(3), "<none>");
+    ASSERT_EQ(controller->GetRecordCount(), 18);
+    for (int r = 0; r < controller->GetRecordCount(); ++r) EXPECT_FALSE(controller->GetRecordId(r).IsNull()) << r;
+}
+
+// A record the filter hides has no row, so no focus, while it is edited;
+// smart refresh, turned on meanwhile, still reads that record again when
+// the edit is cancelled.
+TEST_F(DBSmartRefresh, ACancelledEditOfARecordTheFilterHidesIsReadAgain)
+{
+    controller->Filter().AddItem(nullptr, controller->GetItem(0), foGreater, Variant(5), "5");
+    controller->Filter().SetActive(true);
+    customers->SetRecNo(3);
+    ASSERT_EQ(controller->GetFocusedRowIndex(), -1);
+    controller->DataModeController().SetSmartRefresh(false);
+    controller->Edit();
+    controller->SetEditValue(name, Variant("Dropped"), evsValue);
+    controller->DataModeController().SetSmartRefresh(true);
+    controller->Cancel();
+    EXPECT_EQ(NameOfKey(3), "C3");
+    EXPECT_EQ(customers->Lookup("ID", Variant(3), "Name").AsString(), "C3");
+}
+
+// Turned on during an edit inside an update whose data set change (the post
+// a move made) is read at the update's end: that read is the record's, and
+// a later move reads nothing again, nor drops the record.
+TEST_F(DBSmartRefresh, AnEditPostedInsideAnUpdateIsNotReadAgainByALaterMove)
+{
+    controller->DataModeController().SetSmartRefresh(false);
+    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(0));
+    controller->BeginUpdate();
+    controller->Edit();
+    controller->SetEditValue(name, Variant("Edited"), evsValue);
+    controller->DataModeController().SetSmartRefresh(true);
+    customers->First();
+    controller->EndUpdate();
+    customers->Last();
+    EXPECT_EQ(controller->GetRecordCount(), 20);
+    EXPECT_EQ(NameOfKey(1), "Edited");
+    EXPECT_EQ(Name(*controller, controller->GetFocusedRecordIndex(), name), "C20");
+}
