@@ -31,7 +31,7 @@ const char* const kNames[] = {
     "GridMode", "BufferCount", "GotoFirst", "GotoLast", "GotoNext", "GotoPrev", "MoveBy", "Scroll", "FocusRow",
     "Edit", "SetEditValue", "Post", "Cancel", "Append", "Insert", "DeleteFocused",
     "DsAppend", "DsSet", "DsDelete", "DsMove",
-    "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailPost", "DetailCancel", "DetailAppend", "DetailDelete",
+    "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
     "MasterSet", "DeleteMaster", "OrdersAppend",
 };
 constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
@@ -424,6 +424,8 @@ std::string GridSession::Check() const
 
 Finding GridSession::Step(int step, const Call& call)
 {
+    // A shortened list may change a record where none is left.
+    if ((call.kind == Kind::DsSet || call.kind == Kind::DsDelete) && m_.Count() == 0) return {};
     Predict(call);
     try {
         Execute(call);
@@ -498,6 +500,468 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
     }
 }
 
+// ---- master-detail ----------------------------------------------------------------------------
+
+// A customer's detail: a controller over the orders, made per master record
+// as a bound control makes it.
+class OrdersLink : public hostlib::TObject {
+public:
+    hostlib::ObjectPtr<db_test::TestDBController> detail = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+};
+
+class CustomersController : public db_test::TestDBController {
+public:
+    hostlib::TObject* CreateDetailLinkObject(TcxCustomDataRelation* relation, int recordIndex) override
+    {
+        auto* link = hostlib::CreateObject<OrdersLink>();
+        link->detail->AddColumn("OrderID");
+        link->detail->AddColumn("CustomerID");
+        link->detail->AddColumn("V");
+        link->detail->Assign(pattern);
+        link->detail->SetMasterRelation(relation, recordIndex);
+        return link;
+    }
+    TcxCustomDataController* GetDetailDataControllerByLinkObject(hostlib::TObject* link) override
+    {
+        auto* orders = hostlib::As<OrdersLink>(link);
+        return orders ? orders->detail.get() : nullptr;
+    }
+    db_test::TestDBController* pattern = nullptr;
+};
+
+struct Order {
+    int id = 0;
+    int customer = 0;
+    int v = -1;
+};
+
+class DetailSession {
+public:
+    DetailSession()
+    {
+        customers_->FieldDefs().Add("ID", hostlib::ftAutoInc);
+        customers_->FieldDefs().Add("N", hostlib::ftInteger);
+        customers_->Open();
+        orders_->FieldDefs().Add("OrderID", hostlib::ftAutoInc);
+        orders_->FieldDefs().Add("CustomerID", hostlib::ftInteger);
+        orders_->FieldDefs().Add("V", hostlib::ftInteger);
+        orders_->Open();
+        customersSource_->SetDataSet(customers_.get());
+        ordersSource_->SetDataSet(orders_.get());
+        pattern_->AddColumn("OrderID");
+        pattern_->AddColumn("CustomerID");
+        pattern_->AddColumn("V");
+        pattern_->SetKeyFieldNames("OrderID");
+        pattern_->SetMasterKeyFieldNames("ID");
+        pattern_->SetDetailKeyFieldNames("CustomerID");
+        pattern_->SetDataSource(ordersSource_.get());
+        master_->pattern = pattern_.get();
+        master_->AddColumn("ID");
+        master_->AddColumn("N");
+        master_->SetKeyFieldNames("ID");
+        master_->SetDataSource(customersSource_.get());
+        pattern_->SetMasterRelation(master_->Relations().Add(&item_), -1);
+    }
+
+    Finding Step(int step, const Call& call);
+    std::string Raw() const;
+    const DsModel& customers() const { return c_; }
+    std::vector<int> Expanded() const;
+    int DetailCount(int master) const;
+
+private:
+    std::vector<int> OrdersOf(int customer) const;
+    std::size_t OrderIndex(int id) const;
+    std::size_t OrdersEnd(int customer) const;
+    int CustomerIndex(int id) const;
+    void Follow();
+    bool OutOfReach(const Call& call) const;
+    db_test::TestDBController* Detail(int master) const
+    {
+        return static_cast<db_test::TestDBController*>(master_->GetDetailDataController(master, 0));
+    }
+    void Predict(const Call& call);
+    void Execute(const Call& call);
+    std::string Check() const;
+
+    hostlib::ObjectPtr<hostlib::TMemDataSet> customers_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
+    hostlib::ObjectPtr<hostlib::TMemDataSet> orders_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
+    hostlib::ObjectPtr<hostlib::TDataSource> customersSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
+    hostlib::ObjectPtr<hostlib::TDataSource> ordersSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
+    hostlib::ObjectPtr<db_test::TestDBController> pattern_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    hostlib::ObjectPtr<CustomersController> master_ = hostlib::MakeObject<CustomersController>(nullptr);
+    hostlib::TObject item_;
+    DsModel c_;                 // the customers
+    std::vector<Order> orders_m_;
+    std::set<int> expanded_;    // customer IDs whose detail is open
+    int orderAt_ = -1;          // the order the orders' cursor must be on (-1: any)
+    int insertAt_ = 0;          // where the application inserts its order
+    // The master may have followed the orders' cursor to this customer
+    // (or, moving on the way, opened others' details).
+    bool loose_ = false;
+    std::set<int> followed_;
+};
+
+// A detail reads its orders from the first with its customer's key on, as
+// long as the key stays the same: the data set keeps a customer's orders
+// together, as an index on the key would.
+std::vector<int> DetailSession::OrdersOf(int customer) const
+{
+    std::vector<int> ids;
+    for (const Order& o : orders_m_) {
+        if (o.customer == customer)
+            ids.push_back(o.id);
+        else if (!ids.empty())
+            break;
+    }
+    return ids;
+}
+
+// Where a new order of a customer goes: after its last one, else at the end.
+std::size_t DetailSession::OrdersEnd(int customer) const
+{
+    std::size_t end = orders_m_.size();
+    for (std::size_t i = 0; i < orders_m_.size(); ++i)
+        if (orders_m_[i].customer == customer) end = i + 1;
+    return end;
+}
+
+std::size_t DetailSession::OrderIndex(int id) const
+{
+    for (std::size_t i = 0; i < orders_m_.size(); ++i)
+        if (orders_m_[i].id == id) return i;
+    return orders_m_.size();
+}
+
+// The orders' cursor on an order: the master locates its customer, focuses
+// it and opens its detail.
+// The orders' cursor moved onto an order: the master may locate its
+// customer, focus it and open its detail (it does as the cursor scrolls
+// there with a detail made; not on every move: the model takes either).
+void DetailSession::Follow()
+{
+    if (orderAt_ == -1) return;
+    const std::size_t at = OrderIndex(orderAt_);
+    if (at == orders_m_.size()) return;
+    loose_ = true;
+    followed_.insert(orders_m_[at].customer);
+}
+
+std::vector<int> DetailSession::Expanded() const
+{
+    std::vector<int> masters;
+    for (int r = 0; r < c_.Count(); ++r)
+        if (expanded_.count(c_.recs[static_cast<std::size_t>(r)].id)) masters.push_back(r);
+    return masters;
+}
+
+int DetailSession::DetailCount(int master) const
+{
+    return static_cast<int>(OrdersOf(c_.recs[static_cast<std::size_t>(master)].id).size());
+}
+
+void DetailSession::Predict(const Call& call)
+{
+    orderAt_ = -1;
+    loose_ = false;
+    followed_.clear();
+    const auto customerId = [this](int master) { return c_.recs[static_cast<std::size_t>(master)].id; };
+    const auto orderOf = [this, &customerId](int master, int record) {
+        return OrdersOf(customerId(master))[static_cast<std::size_t>(record)];
+    };
+    const auto nextOrderId = [this] {
+        int largest = 0;
+        for (const Order& o : orders_m_) largest = std::max(largest, o.id);
+        return largest + 1;
+    };
+    switch (call.kind) {
+    case Kind::DsAppend:
+        c_.Settle();
+        c_.NewRecord(c_.Count());
+        c_.Set(0, call.a);
+        c_.Post();
+        break;
+    case Kind::OrdersAppend: {
+        // The master follows a new order only through a detail made
+        // already (the pattern alone shows no rows to follow with).
+        bool made = false;
+        for (int r = 0; r < c_.Count() && !made; ++r) made = master_->IsDetailDataControllerExist(r, 0);
+        const std::size_t at = OrdersEnd(customerId(call.a));
+        insertAt_ = static_cast<int>(at);
+        orders_m_.insert(orders_m_.begin() + static_cast<std::ptrdiff_t>(at), Order{nextOrderId(), customerId(call.a), call.b});
+        orderAt_ = orders_m_[at].id;
+        if (!made) return;
+        break;
+    }
+    case Kind::FocusMaster: c_.cursor = call.a; break;
+    case Kind::Expand:
+        if (call.b)
+            expanded_.insert(customerId(call.a));
+        else
+            expanded_.erase(customerId(call.a));
+        break;
+    case Kind::DetailFocus: orderAt_ = orderOf(call.a, call.b); break;
+    case Kind::DetailSet:
+        orderAt_ = orderOf(call.a, call.b);
+        orders_m_[OrderIndex(orderAt_)].v = call.c;
+        break;
+    case Kind::DetailInsert: {
+        // Before the focused order, with the master's key.
+        const std::size_t at = OrderIndex(orderOf(call.a, call.b));
+        orders_m_.insert(orders_m_.begin() + static_cast<std::ptrdiff_t>(at), Order{nextOrderId(), customerId(call.a), call.c});
+        orderAt_ = orders_m_[at].id;
+        break;
+    }
+    case Kind::DetailDelete: {
+        // The detail's focus goes to the order read in the deleted one's
+        // place, or to its last; without one left the cursor stays where
+        // the data set put it.
+        const std::size_t at = OrderIndex(orderOf(call.a, call.b));
+        orders_m_.erase(orders_m_.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::vector<int> run = OrdersOf(customerId(call.a));
+        if (!run.empty())
+            orderAt_ = run[std::min(static_cast<std::size_t>(call.b), run.size() - 1)];
+        else if (!orders_m_.empty())
+            orderAt_ = orders_m_[std::min(at, orders_m_.size() - 1)].id;
+        break;
+    }
+    case Kind::MasterSet:
+        c_.cursor = call.a;
+        c_.BeginEdit();
+        c_.Set(0, call.b);
+        c_.Post();
+        break;
+    case Kind::DeleteMaster:
+        c_.cursor = call.a;
+        expanded_.erase(customerId(call.a));
+        c_.Delete();
+        break;
+    default: break;
+    }
+    // A call in a detail focuses its order first: the master may follow
+    // to the detail's own customer on the way.
+    if (call.kind == Kind::DetailFocus || call.kind == Kind::DetailSet || call.kind == Kind::DetailInsert || call.kind == Kind::DetailDelete)
+        followed_.insert(customerId(call.a));
+    Follow();
+}
+
+void DetailSession::Execute(const Call& call)
+{
+    switch (call.kind) {
+    case Kind::DsAppend:
+        customers_->Append();
+        customers_->FieldByName("N")->SetValue(NumberValue(call.a));
+        customers_->Post();
+        break;
+    case Kind::OrdersAppend: {
+        // After the customer's last order, as an index on the key keeps them.
+        const int at = insertAt_;
+        if (at < orders_->CursorCount()) {
+            orders_->SetRecNo(at + 1);
+            orders_->Insert();
+        } else {
+            orders_->Append();
+        }
+        orders_->FieldByName("CustomerID")->SetValue(Variant(c_.recs[static_cast<std::size_t>(call.a)].id));
+        orders_->FieldByName("V")->SetValue(NumberValue(call.b));
+        orders_->Post();
+        break;
+    }
+    case Kind::FocusMaster: master_->ChangeFocusedRecordIndex(call.a); break;
+    case Kind::Expand: master_->ChangeDetailExpanding(call.a, call.b != 0); break;
+    case Kind::DetailFocus: Detail(call.a)->ChangeFocusedRecordIndex(call.b); break;
+    case Kind::DetailSet: {
+        db_test::TestDBController* detail = Detail(call.a);
+        detail->ChangeFocusedRecordIndex(call.b);
+        detail->SetEditValue(2, NumberValue(call.c), evsValue);
+        detail->Post();
+        break;
+    }
+    case Kind::DetailInsert: {
+        db_test::TestDBController* detail = Detail(call.a);
+        detail->ChangeFocusedRecordIndex(call.b);
+        detail->Insert();
+        detail->SetEditValue(2, NumberValue(call.c), evsValue);
+        detail->Post();
+        break;
+    }
+    case Kind::DetailDelete: {
+        db_test::TestDBController* detail = Detail(call.a);
+        detail->ChangeFocusedRecordIndex(call.b);
+        detail->DeleteFocused();
+        break;
+    }
+    case Kind::MasterSet:
+        master_->ChangeFocusedRecordIndex(call.a);
+        master_->SetEditValue(1, NumberValue(call.b), evsValue);
+        master_->Post();
+        break;
+    case Kind::DeleteMaster:
+        master_->ChangeFocusedRecordIndex(call.a);
+        master_->DeleteFocused();
+        break;
+    default: break;
+    }
+}
+
+int DetailSession::CustomerIndex(int id) const
+{
+    for (int r = 0; r < c_.Count(); ++r)
+        if (c_.recs[static_cast<std::size_t>(r)].id == id) return r;
+    return -1;
+}
+
+std::string DetailSession::Check() const
+{
+    DsModel c = c_;
+    for (const int customer : followed_)
+        if (customers_->CursorIndex() == CustomerIndex(customer)) c.cursor = customers_->CursorIndex();
+    if (std::string s = CheckDataSet(*customers_, c, "customers"); !s.empty()) return s;
+    if (orders_->State() != hostlib::dsBrowse) return "orders state: the orders are in state " + std::to_string(static_cast<int>(orders_->State()));
+    if (orders_->CursorCount() != static_cast<int>(orders_m_.size()))
+        return "orders count: the orders have " + std::to_string(orders_->CursorCount()) + " records, the model " + std::to_string(orders_m_.size());
+    // The orders as stored, read in place (no move of the cursor).
+    std::string stored;
+    std::string want;
+    for (int i = 0; i < orders_->CursorCount(); ++i) {
+        orders_->SetReadIndex(i);
+        stored += " " + Show(orders_->FieldByName("OrderID")->Value()) + "@" + Show(orders_->FieldByName("CustomerID")->Value()) + ":" +
+                  Show(orders_->FieldByName("V")->Value());
+        const Order& o = orders_m_[static_cast<std::size_t>(i)];
+        want += " " + std::to_string(o.id) + "@" + std::to_string(o.customer) + ":" + Show(NumberValue(o.v));
+    }
+    orders_->SetReadIndex(-1);
+    if (stored != want) return "orders stored:" + stored + ", the model" + want;
+    if (orderAt_ != -1 && orders_->FieldByName("OrderID")->AsInteger() != orderAt_)
+        return "orders cursor: the orders' is on " + Show(orders_->FieldByName("OrderID")->Value()) + ", the model's on " + std::to_string(orderAt_);
+    if (master_->GetRecordCount() != c_.Count())
+        return "master records: the master has " + std::to_string(master_->GetRecordCount()) + ", the model " + std::to_string(c_.Count());
+    for (int r = 0; r < c_.Count(); ++r) {
+        const Rec& rec = c_.recs[static_cast<std::size_t>(r)];
+        const std::string want = std::to_string(rec.id) + " " + Show(NumberValue(rec.v[0]));
+        const std::string got = Show(master_->GetValue(r, 0)) + " " + Show(master_->GetValue(r, 1));
+        if (got != want) return "master values: record " + std::to_string(r) + " shows " + got + ", the model " + want;
+        const bool open = expanded_.count(rec.id) > 0;
+        const bool isOpen = master_->GetDetailExpanding(r);
+        if (isOpen != open && (open || !loose_))
+            return "expanded: customer " + std::to_string(rec.id) + (open ? " is collapsed" : " is expanded");
+        if (!isOpen) continue;
+        db_test::TestDBController* detail = Detail(r);
+        if (!detail) return "detail: customer " + std::to_string(rec.id) + " has no detail";
+        std::string shown;
+        for (int d = 0; d < detail->GetRecordCount(); ++d) shown += " " + Show(detail->GetValue(d, 0)) + ":" + Show(detail->GetValue(d, 2));
+        std::string orders;
+        for (const int id : OrdersOf(rec.id)) orders += " " + std::to_string(id) + ":" + Show(NumberValue(orders_m_[OrderIndex(id)].v));
+        if (shown != orders) return "detail rows: customer " + std::to_string(rec.id) + " shows" + shown + ", the model" + orders;
+    }
+    const int focused = c.Count() == 0 ? -1 : c.cursor;
+    if (master_->GetFocusedRecordIndex() != focused)
+        return "master focus: the master's is on record " + std::to_string(master_->GetFocusedRecordIndex()) + ", the model's on " + std::to_string(focused);
+    return {};
+}
+
+// A shortened list may name a customer or order that is not there: that
+// call is none.
+bool DetailSession::OutOfReach(const Call& call) const
+{
+    const int customers = c_.Count();
+    switch (call.kind) {
+    case Kind::DsAppend: return false;
+    case Kind::DetailFocus:
+    case Kind::DetailSet:
+    case Kind::DetailInsert:
+    case Kind::DetailDelete:
+        if (call.a < 0 || call.a >= customers) return true;
+        return !expanded_.count(c_.recs[static_cast<std::size_t>(call.a)].id) || call.b < 0 || call.b >= DetailCount(call.a);
+    default: return call.a < 0 || call.a >= customers;
+    }
+}
+
+Finding DetailSession::Step(int step, const Call& call)
+{
+    if (OutOfReach(call)) return {};
+    Predict(call);
+    try {
+        Execute(call);
+    } catch (const std::exception& ex) {
+        return {step, "exception", std::string("raised \"") + ex.what() + "\""};
+    }
+    std::string error;
+    try {
+        error = Check();
+    } catch (const std::exception& ex) {
+        error = std::string("check raised: ") + ex.what();
+    }
+    if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
+    if (loose_) {
+        // Where the master went and what it opened on the way is taken.
+        c_.cursor = customers_->CursorIndex();
+        for (int r = 0; r < c_.Count(); ++r)
+            if (master_->GetDetailExpanding(r)) expanded_.insert(c_.recs[static_cast<std::size_t>(r)].id);
+    }
+    return {};
+}
+
+std::string DetailSession::Raw() const
+{
+    std::string text = "customers:";
+    for (int r = 0; r < master_->GetRecordCount(); ++r) {
+        text += (r == master_->GetFocusedRecordIndex() ? " >" : " ") + Show(master_->GetValue(r, 0)) + (master_->GetDetailExpanding(r) ? "+" : "");
+    }
+    text += " | orders cursor " + Show(orders_->FieldByName("OrderID")->Value()) + " | model orders";
+    for (const Order& o : orders_m_) text += " " + std::to_string(o.id) + "@" + std::to_string(o.customer);
+    return text;
+}
+
+Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const auto value = [&] { return below(6) - 1; };
+    const int customers = s.customers().Count();
+    if (step < 4) return Call{Kind::DsAppend, value()};
+    if (step < 12) return Call{Kind::OrdersAppend, below(customers), value()};
+    static const std::pair<Kind, int> weights[] = {
+        {Kind::DsAppend, 1}, {Kind::OrdersAppend, 2}, {Kind::FocusMaster, 4}, {Kind::Expand, 6}, {Kind::DetailFocus, 4},
+        {Kind::DetailSet, 4}, {Kind::DetailInsert, 3}, {Kind::DetailDelete, 2}, {Kind::MasterSet, 2}, {Kind::DeleteMaster, 1},
+    };
+    int total = 0;
+    for (const auto& w : weights) total += w.second;
+    const std::vector<int> open = s.Expanded();
+    for (;;) {
+        int p = below(total);
+        Kind kind = Kind::FocusMaster;
+        for (const auto& w : weights) {
+            if (p < w.second) {
+                kind = w.first;
+                break;
+            }
+            p -= w.second;
+        }
+        const bool onDetail = kind == Kind::DetailFocus || kind == Kind::DetailSet || kind == Kind::DetailInsert || kind == Kind::DetailDelete;
+        if (onDetail && open.empty()) continue;
+        if (kind != Kind::DsAppend && customers == 0) continue;
+        if ((kind == Kind::DsAppend && customers > 8) || (kind == Kind::OrdersAppend && customers == 0)) continue;
+        Call c{kind};
+        if (onDetail) {
+            c.a = open[static_cast<std::size_t>(below(static_cast<int>(open.size())))];
+            const int records = s.DetailCount(c.a);
+            if (records == 0) continue;
+            c.b = below(records);
+            c.c = value();
+            return c;
+        }
+        c.a = below(customers);
+        switch (kind) {
+        case Kind::DsAppend: c.a = value(); break;
+        case Kind::OrdersAppend: c.b = value(); break;
+        case Kind::Expand: c.b = below(3) != 0; break;
+        case Kind::MasterSet: c.b = value(); break;
+        default: break;
+        }
+        return c;
+    }
+}
+
 // ---- the runs -----------------------------------------------------------------------------
 
 template <class Session>
@@ -560,13 +1024,14 @@ Finding RunCalls(Mode mode, const std::vector<Call>& calls, bool trace)
         GridSession session;
         return RunOn(session, calls, trace);
     }
-    return {};
+    DetailSession session;
+    return RunOn(session, calls, trace);
 }
 
 Finding Generate(Mode mode, std::uint64_t seed, int steps, std::vector<Call>& calls)
 {
     if (mode == Mode::Grid) return GenerateOn<GridSession>(PickGrid, seed, steps, calls);
-    return {};
+    return GenerateOn<DetailSession>(PickDetail, seed, steps, calls);
 }
 
 Summary RunSeeds(Mode mode, std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out)

@@ -23,7 +23,7 @@ enum class Kind {
     Edit, SetEditValue, Post, Cancel, Append, Insert, DeleteFocused,
     DsAppend, DsSet, DsDelete, DsMove,
     // Master-detail.
-    FocusMaster, Expand, DetailFocus, DetailSet, DetailPost, DetailCancel, DetailAppend, DetailDelete,
+    FocusMaster, Expand, DetailFocus, DetailSet, DetailInsert, DetailDelete,
     MasterSet, DeleteMaster, OrdersAppend,
 };
 

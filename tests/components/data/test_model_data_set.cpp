@@ -1,8 +1,8 @@
 // The random programmer of the data-set controller as a test: a fixed set
 // of seeds in CI, or as long and from what seed one asks (scripts/model
 // dataset SECONDS SEED, through QUELVO_MODEL_SECONDS and QUELVO_MODEL_SEED;
-// DS_LEAVE_OUT=Kind,Kind... leaves calls out; DS_MODE=plain or grid runs
-// one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs the
+// DS_LEAVE_OUT=Kind,Kind... leaves calls out; DS_MODE=plain, grid or detail
+// runs one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs the
 // calls of a file, one a line, as a finding prints them (a first line "grid"
 // or "detail" names the mode), and shows each call as it runs.
 
@@ -65,6 +65,14 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     JudgeDataSet(summary);
 }
 
+TEST(TheRandomProgrammer, RunsFixedSeedsInMasterDetail)
+{
+    // Seeds 1 to 30, 150 calls each, about 5 s on one core here (every
+    // open detail is read after each call); shrinking takes 20 s more at
+    // most.
+    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Detail, 1, 30, 150, 60s, std::cout));
+}
+
 TEST(TheRandomProgrammer, RunsFixedSeedsInGridMode)
 {
     // Seeds 1 to 200, 300 calls each, about 3 s on one core here; a
@@ -96,14 +104,15 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     if (!seconds || !*seconds) GTEST_SKIP() << "scripts/model dataset SECONDS SEED runs it";
     const char* seed = std::getenv("QUELVO_MODEL_SEED");
     const std::uint64_t first = seed && *seed ? std::strtoull(seed, nullptr, 10) : 1;
-    // Every other seed in grid mode, unless DS_MODE names one mode.
+    // Every third seed in grid mode, every third in master-detail, unless
+    // DS_MODE names one mode.
     const char* only = std::getenv("DS_MODE");
     const std::string mode = only ? only : "";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
     dsmodel::Summary summary;
     for (std::uint64_t s = first; std::chrono::steady_clock::now() < end; ++s) {
-        const char* pick = mode.empty() ? (s % 2 == 1 ? "grid" : "plain") : mode.c_str();
-        if (!mode.empty() && mode != "plain" && mode != "grid") FAIL() << "DS_MODE is plain or grid";
+        const char* pick = mode.empty() ? (s % 3 == 1 ? "grid" : (s % 3 == 2 ? "detail" : "plain")) : mode.c_str();
+        if (!mode.empty() && mode != "plain" && mode != "grid" && mode != "detail") FAIL() << "DS_MODE is plain, grid or detail";
         const auto left = std::max(std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()), 1s);
         dsmodes::Mode m;
         if (dsmodes::ParseMode(pick, m)) {
