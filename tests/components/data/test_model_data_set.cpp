@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,9 +47,8 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
     // time limit. Calls whose findings wait for the library's mends are
     // left out on the seeds that still find faults with them: update
     // brackets, and smart refresh. scripts/model dataset makes them all.
-    static const std::set<std::uint64_t> smartOpen = {11, 18, 19, 24, 29, 35, 44, 47, 50, 52, 53, 56, 72, 76, 99};
-    static const std::set<std::uint64_t> bracketOpen = {2,  5,  10, 11, 21, 29, 31, 36, 39, 43, 45,
-                                                        52, 58, 60, 69, 72, 74, 76, 77, 84, 91, 94};
+    static const std::set<std::uint64_t> smartOpen = {24, 53};
+    static const std::set<std::uint64_t> bracketOpen = {5, 36, 84};
     dsmodel::Summary summary;
     const auto end = std::chrono::steady_clock::now() + 120s;
     for (std::uint64_t seed = 1; seed <= 99 && std::chrono::steady_clock::now() < end; ++seed) {
@@ -99,6 +99,24 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
             dsmodel::Call call;
             if (dsmodel::Call::Parse(names.substr(at, comma - at), call)) dsmodel::gLeftOut.push_back(call.kind);
         }
+    }
+    // QUELVO_MODEL_SEEDS="a b ..." runs those seeds only (with the calls
+    // DS_LEAVE_OUT leaves), shrinking a finding for QUELVO_MODEL_SHRINK
+    // seconds when set: a long run's findings, or CI's, on other code.
+    if (const char* list = std::getenv("QUELVO_MODEL_SEEDS"); list && *list) {
+        const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");
+        std::istringstream seeds(list);
+        for (std::uint64_t seed = 0; seeds >> seed;) {
+            std::vector<dsmodel::Call> calls;
+            const dsmodel::Finding f = dsmodel::Generate(seed, 300, calls);
+            std::cout << "seed " << seed << ": " << (f ? f.detail + " after call " + std::to_string(f.step) : "clean") << std::endl;
+            EXPECT_FALSE(f) << "seed " << seed;
+            if (!f || !shrink || !*shrink) continue;
+            const std::vector<dsmodel::Call> shortest = dsmodel::Shrink(calls, f, std::chrono::seconds(std::atol(shrink)));
+            std::cout << "  shortest (" << shortest.size() << " calls, " << dsmodel::RunCalls(shortest).detail << "):" << std::endl;
+            for (const dsmodel::Call& c : shortest) std::cout << "    " << c.Text() << std::endl;
+        }
+        return;
     }
     const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
     if (!seconds || !*seconds) GTEST_SKIP() << "scripts/model dataset SECONDS SEED runs it";
