@@ -1225,3 +1225,35 @@ TEST_F(NodeControlTest, CopyAndMoveThroughTheDragEntry)
 }
 
 } // namespace
+
+// ShowEdit starts the focused record's edit even where no editor can show.
+// A deletion inside an update then holds the focus back; moving it away
+// meanwhile posts that edit, so values given the node later stay when the
+// program cancels an edit.
+TEST_F(NodesTest, AListWithoutAWindowPostsTheEditTheFocusLeavesWhileADeletionWaits)
+{
+    for (const bool toNone : {true, false}) {
+        SCOPED_TRACE(toNone ? "to none" : "to another node");
+        MakeTreeList(2, false);
+        TcxTreeListNode* n0 = AddRow(nullptr, {"a", "0"});
+        TcxTreeListNode* n1 = AddRow(nullptr, {"b", "1"});
+        TcxTreeListNode* n2 = AddRow(nullptr, {"c", "2"});
+        list->SetFocusedNode(n0);
+        list->ShowEdit();
+        ASSERT_TRUE(list->IsNodeEdited());
+        list->BeginUpdate();
+        n2->Delete();
+        list->SetFocusedNode(toNone ? nullptr : n1);
+        n0->SetValue(1, hostlib::Variant("given"));
+        list->CancelEdit();
+        list->EndUpdate();
+        EXPECT_EQ(VarToStr(n0->GetValue(1)), "given");
+        EXPECT_EQ(list->FocusedNode(), toNone ? nullptr : n1);
+        EXPECT_FALSE(list->IsNodeEdited());
+        // The fixture frees only the last list, after the editor kinds the
+        // earlier ones used: each goes with its turn.
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
