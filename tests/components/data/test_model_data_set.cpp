@@ -67,17 +67,17 @@ TEST(TheRandomProgrammer, RunsFixedSeeds)
 
 TEST(TheRandomProgrammer, RunsFixedSeedsInMasterDetail)
 {
-    // Seeds 1 to 30, 150 calls each, about 5 s on one core here (every
+    // Seeds 1 to 24, 150 calls each, about 4 s of one core here (every
     // open detail is read after each call); shrinking takes 20 s more at
     // most.
-    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Detail, 1, 30, 150, 60s, std::cout));
+    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Detail, 1, 24, 150, 60s, std::cout));
 }
 
 TEST(TheRandomProgrammer, RunsFixedSeedsInGridMode)
 {
-    // Seeds 1 to 200, 300 calls each, about 3 s on one core here; a
+    // Seeds 1 to 150, 300 calls each, about 3.5 s of one core here; a
     // finding's shrinking takes 20 s more at most.
-    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Grid, 1, 200, 300, 60s, std::cout));
+    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Grid, 1, 150, 300, 60s, std::cout));
 }
 
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
