@@ -1327,7 +1327,9 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     const int levels = groups_.GetFieldCount();
     const bool treeFields = controller_->GetRecordCount() != 0 && levels > 0;
     if (bracketExpanding_.GetFieldCount() == 0) {
-        if (!settling_ || !treeFields) return;
+        // The tree still stands as the bracket found it, also when every
+        // record has gone since: its groups are what the bracket keeps.
+        if (!settling_ || levels == 0 || groups_.GetItemCount() == 0) return;
         for (int i = 0; i < levels; ++i) bracketExpanding_.AddField(groups_.GetField(i));
         AddGroupEntries(bracketExpanding_, false);
         return;

@@ -676,6 +676,13 @@ TEST(ControllerUpkeepInBrackets, AGroupTheBracketHidAndBroughtBackComesBackAsItW
              c.SetValue(r, group, Variant(0));
          },
          "0+ r0 1 2"},
+        {"every record deleted and one appended", false, [](TestDataController& c) { c.SetRecordCount(0); },
+         [](TestDataController& c) {
+             const int r = c.AppendRecord();
+             c.SetValue(r, text, Variant("r0"));
+             c.SetValue(r, group, Variant(0));
+         },
+         "0+ r0"},
         {"filtered out and back", false,
          [](TestDataController& c) {
              c.Filter().AddItem(nullptr, c.GetItem(group), foNotEqual, Variant(0), "0");
