@@ -346,6 +346,7 @@ private:
     std::string CheckNotices(const View& after);
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
+    std::string CheckBracketRows() const;
     void SettleBracketSelection();
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
@@ -353,6 +354,7 @@ private:
     void FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
                            const std::set<std::string>& keysBefore);
     std::set<std::string> GroupKeys() const;
+    bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket);
 
     View Observe(std::string* error) const;
@@ -440,6 +442,10 @@ private:
     bool bracketDirty_ = false;
     // A group row was selected at some point of the open bracket.
     bool bracketGroupSelected_ = false;
+    // Records came or went during the open bracket: the controller's focus
+    // may keep its record index meanwhile, and where it stood when the
+    // rows are built again is its own.
+    bool bracketReindexed_ = false;
     // Whether the model still names the rows the controller builds inside
     // the bracket (their order from the records, the filter and the sort,
     // their expansion from the calls): not once a handler acted, the groups
@@ -882,6 +888,24 @@ View Session::SyntheticView() const
     return v;
 }
 
+// The controller's rows as last built against the model's: each row's
+// level and record.
+std::string Session::CheckBracketRows() const
+{
+    const View v = SyntheticView();
+    const int levels = static_cast<int>(model_.grouping.size());
+    std::string want;
+    for (std::size_t i = 0; i < v.ids.size(); ++i)
+        want += " " + std::to_string(v.ids[i][0] == 'g' ? std::count(v.ids[i].begin(), v.ids[i].end(), '/') : levels) + ":" +
+                std::to_string(v.records[i]);
+    std::string got;
+    for (int r = 0; r < ctl_->GetRowCount(); ++r) {
+        const TcxRowInfo info = ctl_->GetRowInfo(r);
+        got += " " + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
+    }
+    return got == want ? std::string() : "the controller has" + got + ", the model" + want;
+}
+
 // A call inside a bracket that needs the rows has the controller build
 // them: the selection loses what they hide, and all of it under other
 // grouping fields.
@@ -931,7 +955,9 @@ bool Session::CanMakeInBracket(const Call& call) const
     case Kind::FocusRow:
         return RowsNamed() && (focusKnown || model_.edit == EditKind::None) &&
                (bracketFocus_ != "?" || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded));
-    case Kind::SelectRow: case Kind::SelectRows: case Kind::Expand:
+    // A group opened or closed by row number: as a focus move.
+    case Kind::Expand: return RowsNamed() && focusKnown;
+    case Kind::SelectRow: case Kind::SelectRows:
     case Kind::SelectAll: case Kind::FullExpand: case Kind::FullCollapse:
         return false;
     case Kind::Edit: case Kind::SetEditValue: case Kind::Insert: case Kind::DeleteFocused: case Kind::MultiSelect:
@@ -963,11 +989,13 @@ bool Session::ActsOnFocus(const Call& call) const
 
 // Whether the rows the model builds inside a bracket are the controller's:
 // an edited record splitting a group leaves the halves' expansion open.
+// Rows built for a call inside a bracket keep the groups' expansion whether
+// or not it is saved: the bracket's end decides by the option.
 bool Session::RowsNamed() const
 {
     if (!bracketRowsKnown_) return false;
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return true;
-    return model_.edit == EditKind::None && model_.Has(kSaveExpanding);
+    return model_.edit == EditKind::None;
 }
 
 // What a bracket's call leaves of the model's knowledge of the rows: groups
@@ -984,9 +1012,17 @@ void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool opt
     if (handlerActed_ || (optionsTouched && !model_.grouping.empty())) bracketRowsKnown_ = false;
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !bracketRowsKnown_) return;
     if (!followed || groupingTouched || optionsTouched || call.kind == Kind::FullExpand ||
-        (call.kind == Kind::Expand && model_.grouping.size() > 1) || !model_.Has(kSaveExpanding) ||
-        GroupKeys() != keysBefore)
+        (call.kind == Kind::Expand && model_.grouping.size() > 1) || (GroupKeys() != keysBefore && KeysConverted()))
         bracketRowsKnown_ = false;
+}
+
+// Whether a group's key is a value after a conversion (a group a record
+// never written began, or texts compared by the options), which the
+// controller may look up under another value.
+bool Session::KeysConverted() const
+{
+    return std::any_of(model_.grouping.begin(), model_.grouping.end(), [&](int item) { return model_.Converted(item); }) ||
+           std::any_of(model_.records.begin(), model_.records.end(), [](const Record& r) { return !r.written; });
 }
 
 std::set<std::string> Session::GroupKeys() const
@@ -2051,6 +2087,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketKept_ = view_.expanded;
         bracketRowsKnown_ = true;
         bracketGroupSelected_ = false;
+        bracketReindexed_ = false;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
@@ -2259,10 +2296,33 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 (focusFlag_ != 0 || model_.provider) &&
                 static_cast<int>(model_.Rows().size()) < model_.Count())
                 bracketFocus_ = "?";
-            FollowBracketRows(call, groupingTouched, optionsBefore != model_.options, followRows, keysBefore);
+            // Options that neither order nor group the rows leave them as built.
+            constexpr int kNeutral = (1 << kSaveExpanding) | (1 << kImmediatePost) | (1 << kInsertOnNewItemRowFocusing) |
+                                     (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys);
+            FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
+                              keysBefore);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
+            if (recordsBefore.size() != model_.records.size() ||
+                !std::equal(recordsBefore.begin(), recordsBefore.end(), model_.records.begin(),
+                            [](const Record& x, const Record& y) { return x.id == y.id; }))
+                bracketReindexed_ = true;
+            // A focus move or a group opened builds the rows where they
+            // stand: they are the model's, expansion and all. After records
+            // came or went, the first build also opens the groups of
+            // wherever the controller's focus then stood: those are taken
+            // as built.
+            if (!fromStart && (call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Expand) &&
+                predicted.empty() && !handlerActed_ && SameRecords(recordsBefore, model_.records) && RowsNamed() &&
+                (bracketFocus_ == "none" || bracketFocus_[0] == 'r')) {
+                if (bracketReindexed_) {
+                    const std::set<std::string> opened = Observe(nullptr).expanded;
+                    bracketExpanded_.insert(opened.begin(), opened.end());
+                    bracketReindexed_ = false;
+                }
+                if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
+            }
         }
         return {};
     }
