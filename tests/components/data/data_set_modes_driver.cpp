@@ -32,7 +32,7 @@ const char* const kNames[] = {
     "Edit", "SetEditValue", "Post", "Cancel", "Append", "Insert", "DeleteFocused",
     "DsAppend", "DsSet", "DsDelete", "DsMove",
     "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
-    "MasterSet", "DeleteMaster", "OrdersAppend",
+    "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart",
 };
 constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
@@ -800,6 +800,9 @@ void DetailSession::Execute(const Call& call)
         master_->ChangeFocusedRecordIndex(call.a);
         master_->DeleteFocused();
         break;
+    // With smart refresh the master's posts and deletions keep the details
+    // made, which then follow their records' new places.
+    case Kind::MasterSmart: master_->DataModeController().SetSmartRefresh(call.b != 0); break;
     default: break;
     }
 }
@@ -866,7 +869,8 @@ bool DetailSession::OutOfReach(const Call& call) const
 {
     const int customers = c_.Count();
     switch (call.kind) {
-    case Kind::DsAppend: return false;
+    case Kind::DsAppend:
+    case Kind::MasterSmart: return false;
     case Kind::DetailFocus:
     case Kind::DetailSet:
     case Kind::DetailInsert:
@@ -923,6 +927,7 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
     static const std::pair<Kind, int> weights[] = {
         {Kind::DsAppend, 1}, {Kind::OrdersAppend, 2}, {Kind::FocusMaster, 4}, {Kind::Expand, 6}, {Kind::DetailFocus, 4},
         {Kind::DetailSet, 4}, {Kind::DetailInsert, 3}, {Kind::DetailDelete, 2}, {Kind::MasterSet, 2}, {Kind::DeleteMaster, 1},
+        {Kind::MasterSmart, 1},
     };
     int total = 0;
     for (const auto& w : weights) total += w.second;
@@ -956,6 +961,7 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
         case Kind::OrdersAppend: c.b = value(); break;
         case Kind::Expand: c.b = below(3) != 0; break;
         case Kind::MasterSet: c.b = value(); break;
+        case Kind::MasterSmart: c.b = below(2); break;
         default: break;
         }
         return c;

@@ -24,7 +24,7 @@ enum class Kind {
     DsAppend, DsSet, DsDelete, DsMove,
     // Master-detail.
     FocusMaster, Expand, DetailFocus, DetailSet, DetailInsert, DetailDelete,
-    MasterSet, DeleteMaster, OrdersAppend,
+    MasterSet, DeleteMaster, OrdersAppend, MasterSmart,
 };
 
 struct Call {
