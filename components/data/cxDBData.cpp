@@ -2646,14 +2646,25 @@ void TcxDBDataController::UpdateFocused()
     // The provider's record is the cursor's before the focus is looked up
     // again: a reload of the focused record then keeps the row it had.
     if (DBProvider().IsSyncMode() && IsKeyNavigation() && !IsPattern() && !destroying_ && !IsDestroying() &&
-        !DBProvider().TcxCustomDataProvider::IsInserting())
-        DBProvider().SetCurrentRecordIndex(CursorRecordIndex());
+        !DBProvider().TcxCustomDataProvider::IsInserting()) {
+        const int cursor = CursorRecordIndex();
+        if (followPosted_) FollowPosted(cursor);
+        DBProvider().SetCurrentRecordIndex(cursor);
+    }
     {
         BeginUpdate();
         quelvo::sys::ScopeGuard end([this] { EndUpdate(); });
         TcxCustomDataController::UpdateFocused();
     }
     if (DBProvider().IsSyncMode()) SyncDataSetPos();
+}
+
+void TcxDBDataController::FollowPosted(int record)
+{
+    followPosted_ = false;
+    if (record < 0) return;
+    DBProvider().SetCurrentRecordIndex(record);
+    DataControllerInfo().FocusingInfo().RecordIndex = record;
 }
 
 int TcxDBDataController::CursorRecordIndex()
@@ -2853,11 +2864,22 @@ void TcxDBDataController::LoadStorage()
     const int picked = info.PickedRecord();
     const Variant pickedKey =
         picked >= 0 && picked < GetRecordCount() && IsKeyNavigation() ? GetRecordId(picked) : Variant::Null();
+    // A new record the focus is on, posted now (the cursor stands on a key
+    // no record had): the focus stays on it under the index it is read at,
+    // so a focus on its own row stays there.
+    const int focused = info.FocusingInfo().RecordIndex;
+    followPosted_ = IsKeyNavigation() && !closed && focused >= 0 && focused < GetRecordCount() &&
+                    GetRecordId(focused).IsNull() && DataSet() && DataSet()->State() == hostlib::dsBrowse &&
+                    !DataSet()->IsEmpty() && FindRecordIndexByKey(GetKeyFieldsValues()) == -1;
     SaveKeys();
     {
-        quelvo::sys::ScopeGuard restore([this] { RestoreKeys(); });
+        quelvo::sys::ScopeGuard restore([this] {
+            followPosted_ = false;
+            RestoreKeys();
+        });
         if (closed && !destroying_ && !IsDestroying()) Refresh();
         TcxCustomDataController::LoadStorage();
+        if (followPosted_) FollowPosted(CursorRecordIndex());
     }
     // In grid mode the records are the window's, which the move itself
     // settles (TryFocusRecord).

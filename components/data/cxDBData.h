@@ -729,6 +729,10 @@ private:
     bool resetDBFields_ = false;
     bool inUnboundCopy_ = false;
     bool inCheckBrowseMode_ = false;
+    // A reload follows a new record the focus was on, just posted, to the
+    // index it is read at (the cursor's record).
+    bool followPosted_ = false;
+    void FollowPosted(int record);
     bool inResetDataSetCurrent_ = false;
     bool inCheckCurrentQuery_ = false;
     bool updateDataSetPos_ = false;

@@ -180,5 +180,40 @@ TEST_P(DBFocus, MovingOnFromANewRecordLandsOnTheRecordMovedTo)
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), id);
 }
 
+// The application locates the new record it is adding, which posts it into
+// a group of its own: the focus stays on the record's own row, its group
+// opened, as it does when the controller posts it. No row was focused when
+// the controller added the record (the data set stood on a record the
+// filter hides), so the controller's place for it is not the data set's.
+TEST_P(DBFocus, LocatingTheNewRecordPostsItAndKeepsTheFocusOnItsRow)
+{
+    Add(Variant(2), Variant("a"));
+    Add(Variant(3), Variant("b"));
+    Add(Variant(1), Variant("c"));
+    controller->Groups().ChangeGrouping(n, 0);
+    controller->Filter().AddItem(nullptr, controller->GetItem(n), foGreater, Variant(1), "1");
+    controller->Filter().SetActive(true);
+    controller->Groups().FullExpand();
+    for (const bool byLocate : {false, true}) {
+        SCOPED_TRACE(byLocate ? "located" : "posted");
+        table->Last();
+        controller->Insert();
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        const int number = byLocate ? 8 : 9;
+        controller->SetEditValue(n, Variant(number), evsValue);
+        ASSERT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, 1);
+        if (byLocate)
+            EXPECT_TRUE(table->Locate("N", Variant(number)));
+        else
+            controller->Post();
+        EXPECT_EQ(table->State(), hostlib::dsBrowse);
+        const int row = controller->GetFocusedRowIndex();
+        ASSERT_NE(row, -1);
+        EXPECT_EQ(controller->GetRowInfo(row).Level, 1);
+        EXPECT_EQ(controller->GetValue(controller->GetFocusedRecordIndex(), n).AsInteger(), number);
+        EXPECT_EQ(table->FieldByName("N")->AsInteger(), number);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
