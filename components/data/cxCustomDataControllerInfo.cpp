@@ -1328,8 +1328,11 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     const bool treeFields = controller_->GetRecordCount() != 0 && levels > 0;
     if (bracketExpanding_.GetFieldCount() == 0) {
         // The tree still stands as the bracket found it, also when every
-        // record has gone since: its groups are what the bracket keeps.
-        if (!settling_ || levels == 0 || groups_.GetItemCount() == 0) return;
+        // record has gone since: its groups are what the bracket keeps. A
+        // save the source's change made inside the bracket before any
+        // build there (the selection's keys) finds it so too.
+        const bool inBracket = settling_ || (lockCount_ > 0 && !updating_);
+        if (!inBracket || levels == 0 || groups_.GetItemCount() == 0) return;
         for (int i = 0; i < levels; ++i) bracketExpanding_.AddField(groups_.GetField(i));
         AddGroupEntries(bracketExpanding_, false);
         return;

@@ -500,6 +500,29 @@ TEST(DataProviderMode, AReloadWhileTheGroupingChangesKeepsWhatTheSameGroupingSho
     }
 }
 
+// With multi-select on, the source's change saves the selection's keys
+// inside the bracket before any build there: a group the bracket deleted
+// whole, built the rows without and formed again comes back expanded, as
+// when the rows are built once at its end.
+TEST(DataProviderMode, AGroupDeletedAndFormedAgainInABracketComesBackExpanded)
+{
+    Bound b(new ListSource, {{"a", 1}, {"b", 1}, {"c", 2}});
+    b.source->recordIds = true;
+    b.dc->Groups().ChangeGrouping(1, 0);
+    b.dc->Groups().ChangeExpanding(0, true, false);
+    b.dc->ChangeFocusedRowIndex(0);
+    ASSERT_EQ(Shown(*b.dc), "g1+* a b g2");
+    b.dc->BeginUpdate();
+    b.dc->SetMultiSelect(true);
+    // The focused group row goes with its records.
+    b.dc->DeleteFocused();
+    const int r = b.dc->AppendRecord();
+    b.dc->SetValue(r, 0, Variant("d"));
+    b.dc->SetValue(r, 1, Variant(1));
+    b.dc->EndUpdate();
+    EXPECT_EQ(Shown(*b.dc).substr(0, 6), "g1+ d ");
+}
+
 // Records the source deleted and reported, then a filter, a grouping and a
 // sorting changed inside nested brackets: the outer EndUpdate builds one
 // row per shown record (and group), raises nothing, and the source can be
