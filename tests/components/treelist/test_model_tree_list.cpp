@@ -61,7 +61,7 @@ const int kOpWeights[kOpCount] = {
     2, 2, 2, 2, 2, 1, 1, 1, 2,        // brackets, sorting, showing, editor options, ShowEdit
     2, 1, 2, 5, 3, 2, 2, 4, 2,        // editing, input, waiting
     4,                                // an application's handler
-    2,                                // a parent above the focus, then the focus
+    5,                                // a parent above the focus, then the focus
     3,                                // values for a node added without them
     6};                               // the focused node focused again
 
