@@ -354,12 +354,16 @@ TEST_F(DBGrid, LeavingGridModePostsWhatWasTypedAndDropsAnUntouchedNewRecord)
         customers->First();
         customers->MoveBy(2);
         if (c.append) controller->Append();
-        if (c.typed) ASSERT_TRUE(controller->SetEditValue(name, Variant(c.typed), evsValue));
+        if (c.typed) {
+            ASSERT_TRUE(controller->SetEditValue(name, Variant(c.typed), evsValue));
+        }
         controller->DataModeController().SetGridMode(false);
         EXPECT_EQ(customers->State(), hostlib::dsBrowse);
         EXPECT_EQ(customers->RecordCount(), c.records);
         EXPECT_EQ(controller->GetRecordCount(), c.records);
-        if (c.typed) EXPECT_TRUE(customers->Locate("Name", Variant(c.typed)));
+        if (c.typed) {
+            EXPECT_TRUE(customers->Locate("Name", Variant(c.typed)));
+        }
     }
 }
 
