@@ -18,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxCustomDataRelations.h"
@@ -608,7 +609,25 @@ public:
     // delivered when the bracket ends. A focus move builds them once its
     // check posted or dropped a record, leaving the focus to the move.
     void SettleRows(bool forFocusMove = false);
-    void RecordsChanged() { rowsStale_ = true; }
+    // A query's build inside a bracket: only when the rows may name records
+    // gone or moved, or a reload, filter, sorting or grouping waits. Values
+    // written alone leave the rows naming the records as they are; their
+    // order and groups wait for the bracket's end, as the focus does.
+    void SettleRowsForQuery();
+    void RecordsChanged()
+    {
+        rowsStale_ = true;
+        rowsReshaped_ = true;
+    }
+    // Values written: the rows wait, and a query builds none for them.
+    void ValuesChanged();
+    void ValuesChanged(bool summaryLocked)
+    {
+        const bool reshaped = rowsReshaped_;
+        Refresh(summaryLocked);
+        // Outside a bracket the refresh built the rows at once.
+        if (lockCount_ != 0) rowsReshaped_ = reshaped;
+    }
 
     void Refresh();
     // Refresh with the controller's LockOnAfterSummary already answered:
@@ -623,6 +642,7 @@ public:
         changes_ = changes_ + changes;
         due_ = due_ + changes;
         rowsStale_ = true;
+        rowsReshaped_ = true;
         CheckChanges();
     }
     void RefreshFocused();
@@ -633,6 +653,7 @@ public:
         changes_.Include(dcicSorting);
         due_.Include(dcicSorting);
         rowsStale_ = true;
+        rowsReshaped_ = true;
         orderSettled_ = false;
     }
     void GroupingChanged();
@@ -802,6 +823,9 @@ private:
     // The rows were built before records came or went, or before a reload,
     // sorting or grouping that waits for the bracket's end.
     bool rowsStale_ = false;
+    // Records came, went or were reloaded, or a filter, sorting or grouping
+    // changed, since the rows were built: more than values written.
+    bool rowsReshaped_ = false;
     // Set while the rows are built for a call inside a bracket.
     bool settling_ = false;
     // Rows built inside the bracket took the last change of the order to
@@ -1307,6 +1331,20 @@ public:
     TcxDataControllerGroups& Groups() const { return *groups_; }
     void SetGroupingChangedFlag() { groupingChanged_ = true; }
     TcxCustomDataControllerInfo& DataControllerInfo() const { return *info_; }
+    // The row engine for a query: inside the application's own bracket its
+    // rows are built on demand when they may name records gone or moved, so
+    // that an answer names the records as they are; inside the library's
+    // own work (its internal brackets, the handlers it raises) they stay as
+    // built. A data set's changes are read at the bracket's end: its rows
+    // wait for it.
+    const TcxCustomDataControllerInfo& Rows() const
+    {
+        if (ownWork_ == 0 && !provider_->IsDataSource()) info_->SettleRowsForQuery();
+        return *info_;
+    }
+    // The library's own work under way.
+    void BeginOwnWork() { ++ownWork_; }
+    void EndOwnWork() { --ownWork_; }
     // Hears of freed components the controller's fields refer to.
     hostlib::TComponent* Notifier() const { return notifier_.get(); }
 
@@ -1389,8 +1427,8 @@ public:
     void SetInDeleteSelection(bool value) { inDeleteSelection_ = value; }
 
     // Focus and navigation.
-    int GetFocusedRowIndex() const { return info_->GetFocusedRowIndex(); }
-    int GetFocusedRecordIndex() const { return info_->GetFocusedRecordIndex(); }
+    int GetFocusedRowIndex() const { return Rows().GetFocusedRowIndex(); }
+    int GetFocusedRecordIndex() const { return Rows().GetFocusedRecordIndex(); }
     void SetFocusedRecordIndex(int recordIndex) { ChangeFocusedRecordIndex(recordIndex); }
     virtual int GetActiveRecordIndex() const { return GetFocusedRecordIndex(); }
     virtual int GetRecordIndex() const;
@@ -1411,13 +1449,13 @@ public:
     void Scroll(int distance);
     virtual void SaveDataSetPos() { provider_->SavePos(); }
     virtual void RestoreDataSetPos() { provider_->RestorePos(); }
-    int GetRowCount() const { return info_->GetRowCount(); }
-    TcxRowInfo GetRowInfo(int rowIndex) const { return info_->GetRowInfo(rowIndex); }
-    int GetNearestRowIndex(int rowIndex) const { return info_->GetNearestRowIndex(rowIndex); }
+    int GetRowCount() const { return Rows().GetRowCount(); }
+    TcxRowInfo GetRowInfo(int rowIndex) const { return Rows().GetRowInfo(rowIndex); }
+    int GetNearestRowIndex(int rowIndex) const { return Rows().GetNearestRowIndex(rowIndex); }
     int GetLastRecordIndex() const;
-    int GetFilteredRecordCount() const { return info_->GetInternalRecordCount(); }
-    int GetFilteredRecordIndex(int position) const { return info_->GetInternalRecordIndex(position); }
-    int GetFilteredIndexByRecordIndex(int recordIndex) const { return info_->GetInternalRecordListIndex(recordIndex); }
+    int GetFilteredRecordCount() const { return Rows().GetInternalRecordCount(); }
+    int GetFilteredRecordIndex(int position) const { return Rows().GetInternalRecordIndex(position); }
+    int GetFilteredIndexByRecordIndex(int recordIndex) const { return Rows().GetInternalRecordListIndex(recordIndex); }
     void CheckSelectedCount(int recordIndex);
     virtual void ForEachRow(bool selectedOnly, const TcxDataControllerEachRowProc& proc);
     hostlib::Variant GetRowValue(const TcxRowInfo& rowInfo, int itemIndex) const;
@@ -1646,19 +1684,32 @@ public:
     virtual void CorrectAfterDelete(int recordIndex);
 
     // Event raisers.
-    virtual void DoDetailExpanding(int recordIndex, bool& allow) { OnDetailExpanding(this, recordIndex, allow); }
-    virtual void DoDetailCollapsing(int recordIndex, bool& allow) { OnDetailCollapsing(this, recordIndex, allow); }
-    virtual void DoDetailExpanded(int recordIndex) { OnDetailExpanded(this, recordIndex); }
-    virtual void DoDetailCollapsed(int recordIndex) { OnDetailCollapsed(this, recordIndex); }
-    virtual void DoAfterCancel() { OnAfterCancel(this); }
-    virtual void DoAfterDelete() { OnAfterDelete(this); }
-    virtual void DoAfterInsert() { OnAfterInsert(this); }
-    virtual void DoAfterPost() { OnAfterPost(this); }
-    virtual void DoBeforeCancel() { OnBeforeCancel(this); }
-    virtual void DoBeforeDelete(int recordIndex) { OnBeforeDelete(this, recordIndex); }
-    virtual void DoBeforeInsert() { OnBeforeInsert(this); }
-    virtual void DoBeforePost() { OnBeforePost(this); }
-    virtual void DoNewRecord(int recordIndex) { OnNewRecord(this, recordIndex); }
+    // An application's handler runs in the middle of the library's work: a
+    // query there answers from the rows as built.
+    template <class E, class... A>
+    void Raise(const E& event, A&&... args)
+    {
+        struct Own {
+            TcxCustomDataController& controller;
+            ~Own() { controller.EndOwnWork(); }
+        };
+        BeginOwnWork();
+        Own own{*this};
+        event(std::forward<A>(args)...);
+    }
+    virtual void DoDetailExpanding(int recordIndex, bool& allow) { Raise(OnDetailExpanding, this, recordIndex, allow); }
+    virtual void DoDetailCollapsing(int recordIndex, bool& allow) { Raise(OnDetailCollapsing, this, recordIndex, allow); }
+    virtual void DoDetailExpanded(int recordIndex) { Raise(OnDetailExpanded, this, recordIndex); }
+    virtual void DoDetailCollapsed(int recordIndex) { Raise(OnDetailCollapsed, this, recordIndex); }
+    virtual void DoAfterCancel() { Raise(OnAfterCancel, this); }
+    virtual void DoAfterDelete() { Raise(OnAfterDelete, this); }
+    virtual void DoAfterInsert() { Raise(OnAfterInsert, this); }
+    virtual void DoAfterPost() { Raise(OnAfterPost, this); }
+    virtual void DoBeforeCancel() { Raise(OnBeforeCancel, this); }
+    virtual void DoBeforeDelete(int recordIndex) { Raise(OnBeforeDelete, this, recordIndex); }
+    virtual void DoBeforeInsert() { Raise(OnBeforeInsert, this); }
+    virtual void DoBeforePost() { Raise(OnBeforePost, this); }
+    virtual void DoNewRecord(int recordIndex) { Raise(OnNewRecord, this, recordIndex); }
     virtual bool DoFilterRecord(int recordIndex);
     virtual void DoGroupingChanged();
     virtual void DoSortingChanged();
@@ -1796,6 +1847,7 @@ private:
     bool inNotifyControl_ = false;
     bool inSortingChangedEvent_ = false;
     bool destroying_ = false;
+    int ownWork_ = 0;
     int updateFieldsCount_ = 0;
     int dataChangedNotifyLock_ = 0;
     int gridModeNotifyLock_ = 0;
@@ -1848,7 +1900,7 @@ inline bool TcxCustomDataController::SetPlainValue(int recordIndex, int itemInde
     TcxValueDef* def = field ? field->ValueDef() : nullptr;
     if (!def || !storage_->SetOrdinaryValue(recordIndex, def, value)) return false;
     MergeDataChange(dcField, itemIndex, recordIndex);
-    info_->Refresh(false);
+    info_->ValuesChanged(false);
     if (masterRelation_) ResetMasterHasChildren();
     return true;
 }

@@ -177,6 +177,7 @@ void TcxCustomDataControllerInfo::GroupingChanged()
     changes_ = changes_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting, dcicSummary};
     due_ = due_ + TcxDataControllerInfoChanges{dcicGrouping, dcicSorting};
     rowsStale_ = true;
+    rowsReshaped_ = true;
     orderSettled_ = false;
 }
 
@@ -396,6 +397,7 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
 void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
 {
     rowsStale_ = true;
+    rowsReshaped_ = true;
     const auto follow = [from, delta](int& record) {
         if (record > from || (delta > 0 && record == from)) record += delta;
     };
@@ -514,9 +516,21 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
     if (expanding_) RecalcSelection();
 }
 
+void TcxCustomDataControllerInfo::SettleRowsForQuery()
+{
+    if (lockCount_ == 0 || updating_ || focusing_) return;
+    if (rowsReshaped_ || static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0)) SettleRows();
+}
+
+void TcxCustomDataControllerInfo::ValuesChanged()
+{
+    ValuesChanged(controller_->LockOnAfterSummary());
+}
+
 void TcxCustomDataControllerInfo::UpdateRows()
 {
     rowsStale_ = false;
+    rowsReshaped_ = false;
     due_ = {};
     controller_->CheckMode();
     SaveInfo();

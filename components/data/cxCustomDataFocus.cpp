@@ -43,6 +43,7 @@ bool TcxCustomDataController::ChangeFocusedRecordIndex(int recordIndex)
 int TcxCustomDataController::GetRowIndexByRecordIndex(int recordIndex, bool makeVisible)
 {
     CheckRecordRange(recordIndex);
+    Rows();
     return info_->GetRowIndexByRecordIndex(recordIndex, makeVisible);
 }
 
@@ -272,19 +273,19 @@ void TcxCustomDataController::SyncSelectionFocusedRecord()
 
 int TcxCustomDataController::GetSelectedCount() const
 {
-    if (multiSelect_) return info_->GetSelectedCount();
+    if (multiSelect_) return Rows().GetSelectedCount();
     return focusedSelected_ && GetFocusedRowIndex() != -1 ? 1 : 0;
 }
 
 int TcxCustomDataController::GetSelectedRowIndex(int index) const
 {
-    if (multiSelect_) return info_->GetSelectedRowIndex(index);
+    if (multiSelect_) return Rows().GetSelectedRowIndex(index);
     return index == 0 && focusedSelected_ ? GetFocusedRowIndex() : -1;
 }
 
 bool TcxCustomDataController::IsRowSelected(int rowIndex) const
 {
-    if (multiSelect_) return info_->IsRowSelected(rowIndex);
+    if (multiSelect_) return Rows().IsRowSelected(rowIndex);
     return focusedSelected_ && rowIndex != -1 && rowIndex == GetFocusedRowIndex();
 }
 

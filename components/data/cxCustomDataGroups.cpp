@@ -334,9 +334,10 @@ TcxCustomDataControllerInfo& TcxDataControllerGroups::Info() const
     return controller_->DataControllerInfo();
 }
 
+// A query's groups: inside a bracket, built on demand as the records are.
 const TcxDataGroups& TcxDataControllerGroups::Groups() const
 {
-    return Info().DataGroups();
+    return controller_->Rows().DataGroups();
 }
 
 void TcxDataControllerGroups::ChangeGrouping(int itemIndex, int groupIndex)
@@ -395,8 +396,9 @@ int TcxDataControllerGroups::GetItemGroupIndex(int itemIndex) const
 
 int TcxDataControllerGroups::GetDataGroupIndexByRowIndex(int rowIndex) const
 {
+    const TcxDataGroups& groups = Groups();
     Info().CheckRowIndex(rowIndex);
-    return Info().IsGrouped() ? Groups().GetIndexByRowIndex(rowIndex) : -1;
+    return Info().IsGrouped() ? groups.GetIndexByRowIndex(rowIndex) : -1;
 }
 
 int TcxDataControllerGroups::GetLevel(int groupIndex) const
@@ -427,13 +429,14 @@ int TcxDataControllerGroups::GetChildRecordIndex(int groupIndex, int childIndex)
 
 bool TcxDataControllerGroups::HasAsParent(int rowIndex, int parentRowIndex) const
 {
+    const TcxDataGroups& groups = Groups();
     if (!Info().IsGrouped()) return false;
-    const int group = Groups().GetIndexByRowIndex(rowIndex);
-    const int parent = Groups().GetIndexByRowIndex(parentRowIndex);
+    const int group = groups.GetIndexByRowIndex(rowIndex);
+    const int parent = groups.GetIndexByRowIndex(parentRowIndex);
     if (group == -1 || parent == -1) return false;
     if (group == parent) return true;
-    const TcxDataGroupInfo& p = Groups().GetItem(parent);
-    return p.Level < Groups().GetLevel(group) && p.Level < Groups().InnermostLevel() && p.Begin <= group && group <= p.End;
+    const TcxDataGroupInfo& p = groups.GetItem(parent);
+    return p.Level < groups.GetLevel(group) && p.Level < groups.InnermostLevel() && p.Begin <= group && group <= p.End;
 }
 
 void TcxDataControllerGroups::LoadRecordIndexes(std::vector<int>& list, int groupIndex) const

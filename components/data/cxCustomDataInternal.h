@@ -24,6 +24,25 @@ T* NewInstanceOf(hostlib::TClass cls)
 }
 
 using quelvo::sys::ScopeGuard;
-using UpdateBracket = hostlib::UpdateScope<TcxCustomDataController>;
+// The library's own bracket around an operation: a query inside it answers
+// from the rows as built, never building them halfway through.
+class UpdateBracket {
+public:
+    explicit UpdateBracket(TcxCustomDataController& controller) : own_(Own(controller)), scope_(controller) {}
+
+private:
+    struct EndOwn {
+        TcxCustomDataController& controller;
+        void operator()() const { controller.EndOwnWork(); }
+    };
+    static EndOwn Own(TcxCustomDataController& controller)
+    {
+        controller.BeginOwnWork();
+        return {controller};
+    }
+
+    ScopeGuard<EndOwn> own_;
+    hostlib::UpdateScope<TcxCustomDataController> scope_;
+};
 
 }  // namespace custom_data_detail

@@ -168,6 +168,9 @@ void TcxCustomDataController::NotifyControl(std::unique_ptr<TcxUpdateControlInfo
 {
     inNotifyControl_ = true;
     ScopeGuard reset([this] { inNotifyControl_ = false; });
+    // The control's answer to a notice is the library's own work.
+    BeginOwnWork();
+    ScopeGuard own([this] { EndOwnWork(); });
     UpdateControl(info.get());
 }
 
@@ -186,6 +189,8 @@ void TcxCustomDataController::DataChanged(TcxDataChange kind, int itemIndex, int
     } else if (kind == dcNew || kind == dcDeleted) {
         info_->FocusedRecordChanged(false);
         info_->Refresh();
+    } else if (kind == dcField || kind == dcRecord) {
+        info_->ValuesChanged();
     } else {
         info_->Refresh();
     }
@@ -238,8 +243,8 @@ void TcxCustomDataController::NotifyDataChangedListeners()
     const DataChangeInfo info = deliveredDataChange_;
     if (!IsPattern()) {
         if ((info.Kind == dcField || info.Kind == dcRecord) && NamesRecord(info.RecordIndex))
-            OnRecordChanged(this, info.RecordIndex, info.ItemIndex);
-        OnDataChanged(this);
+            Raise(OnRecordChanged, this, info.RecordIndex, info.ItemIndex);
+        Raise(OnDataChanged, this);
     }
     if (provider_->LocateCount() > 0) return;
     // A listener may remove itself or others while being called.
@@ -319,6 +324,10 @@ void TcxCustomDataController::SelectionNotification()
 void TcxCustomDataController::CorrectPrevSelectionChangedInfo()
 {
     if (prevSelectedCount_ != 1) return;
+    // What the control was last told names the rows as built: a filter
+    // changed inside a bracket must not build them halfway through.
+    BeginOwnWork();
+    ScopeGuard own([this] { EndOwnWork(); });
     prevSelectedCount_ = GetSelectedCount();
     prevSelectedRowIndex_ = prevSelectedCount_ == 1 ? GetSelectedRowIndex(0) : -1;
 }
@@ -326,7 +335,7 @@ void TcxCustomDataController::CorrectPrevSelectionChangedInfo()
 void TcxCustomDataController::DoGroupingChanged()
 {
     if (owner_ && owner_->ComponentState().Contains(hostlib::csReading)) return;
-    OnGroupingChanged(this);
+    Raise(OnGroupingChanged, this);
 }
 
 void TcxCustomDataController::DoSortingChanged()
@@ -335,12 +344,12 @@ void TcxCustomDataController::DoSortingChanged()
     if (inSortingChangedEvent_) return;
     inSortingChangedEvent_ = true;
     ScopeGuard reset([this] { inSortingChangedEvent_ = false; });
-    OnSortingChanged(this);
+    Raise(OnSortingChanged, this);
 }
 
 bool TcxCustomDataController::DoFilterRecord(int recordIndex)
 {
     bool accept = true;
-    OnFilterRecord(this, recordIndex, accept);
+    Raise(OnFilterRecord, this, recordIndex, accept);
     return accept;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "components/data/cxCustomData.h"
+#include "components/data/cxCustomDataInternal.h"
 #include "platform/hostlib/core/update_scope.h"
 #include "platform/system/scope_guard.h"
 
@@ -11,7 +12,7 @@ using hostlib::Variant;
 using quelvo::sys::ScopeGuard;
 
 namespace {
-using UpdateBracket = hostlib::UpdateScope<TcxCustomDataController>;
+using custom_data_detail::UpdateBracket;
 
 Variant AddressOf(hostlib::TObject* object)
 {

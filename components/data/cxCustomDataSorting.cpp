@@ -396,7 +396,7 @@ int TcxCustomDataController::CompareByField(int recordIndex1, int recordIndex2, 
         const Variant v2 = GetComparedValue(recordIndex2, field);
         if (hasEvent) {
             int compare = 0;
-            OnCompare(this, recordIndex1, recordIndex2, GetItemIndexByField(field), v1, v2, compare);
+            Raise(OnCompare, this, recordIndex1, recordIndex2, GetItemIndexByField(field), v1, v2, compare);
             return compare;
         }
         if (hostlib::VarIsStr(v1) && hostlib::VarIsStr(v2)) return CompareTexts(v1.AsString(), v2.AsString());

@@ -96,6 +96,10 @@ void TcxCustomDataSource::DataChanged()
     if (!provider) return;
     currentProvider_ = provider;
     TcxCustomDataController* controller = provider->DataController();
+    // The reload is the library's own work: queries inside it answer from
+    // the rows as built.
+    controller->BeginOwnWork();
+    ScopeGuard own([controller] { controller->EndOwnWork(); });
     controller->BeginFullUpdate();
     ScopeGuard end([controller] { controller->EndFullUpdate(); });
     // Selected records and expanded details follow their keys when the

@@ -55,4 +55,188 @@ TEST(ControllerBracketRows, AGroupingChangedAfterABuildDoesNotFilterAgain)
     EXPECT_EQ(run(true), run(false));
 }
 
+// What the row queries answer: the rows (record and level), the focused
+// record and the level-0 groups.
+std::string Answers(TcxCustomDataController& dc, int text)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        rows += dc.GetValue(info.RecordIndex, text).AsString() + "/" + std::to_string(info.Level) + " ";
+    }
+    const int focused = dc.GetFocusedRecordIndex();
+    return rows + "| focus " + (focused < 0 ? std::string("none") : dc.GetValue(focused, text).AsString()) + " | groups " +
+           std::to_string(dc.Groups().GetChildCount(-1));
+}
+
+// A sorted list of four records, r3..r0 by number, r1 focused.
+TestDataControllerPtr SortedFour(int& text, int& number)
+{
+    auto dc = MakeTestDataController();
+    text = dc->AddColumn(TcxStringValueType::Class());
+    number = dc->AddColumn(TcxIntegerValueType::Class());
+    dc->SetRecordCount(4);
+    for (int r = 0; r < 4; ++r) {
+        dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+        dc->SetValue(r, number, Variant(3 - r));
+    }
+    dc->ChangeSorting(number, soAscending);
+    dc->ChangeFocusedRecordIndex(2);
+    return dc;
+}
+
+// Inside the application's bracket a query answers from the records as they
+// are: what the same calls answer outside one, not the rows of records gone
+// or moved since the rows were built.
+TEST(ControllerBracketRows, QueriesAnswerFromTheRecordsAsTheyAre)
+{
+    using Calls = std::function<void(TcxCustomDataController&, int text, int number)>;
+    struct Case {
+        const char* name;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"a record appended and one deleted",
+         [](TcxCustomDataController& dc, int text, int) {
+             dc.SetValue(dc.AppendRecord(), text, Variant("r4"));
+             dc.DeleteRecord(0);
+         }},
+        {"the focused record filtered out",
+         [](TcxCustomDataController& dc, int, int number) {
+             dc.Filter().AddItem(nullptr, dc.GetItem(number), foLess, Variant(2), "2");
+             dc.Filter().SetActive(true);
+         }},
+        {"grouped",
+         [](TcxCustomDataController& dc, int, int number) { dc.Groups().ChangeGrouping(number, 0); }},
+        {"the sorting cleared",
+         [](TcxCustomDataController& dc, int, int) { dc.ClearSorting(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](bool bracket) {
+            int text = 0;
+            int number = 0;
+            auto dc = SortedFour(text, number);
+            if (bracket) dc->BeginUpdate();
+            c.calls(*dc, text, number);
+            const std::string answers = Answers(*dc, text);
+            if (bracket) dc->EndUpdate();
+            EXPECT_EQ(Answers(*dc, text), answers) << "after the bracket's end";
+            return answers;
+        };
+        EXPECT_EQ(run(true), run(false));
+    }
+}
+
+// Values written leave the rows naming the records as they are: the order
+// they change waits for the bracket's end, as the focus does, and a
+// query after each write of a tick sorts nothing.
+TEST(ControllerBracketRows, ValuesWrittenLeaveTheOrderToTheBracketsEnd)
+{
+    int text = 0;
+    int number = 0;
+    auto dc = SortedFour(text, number);
+    const std::string before = Answers(*dc, text);
+    dc->BeginUpdate();
+    dc->SetValue(0, number, Variant(-1));  // r0 sorts first once the bracket ends
+    dc->SetValue(3, text, Variant("s3"));
+    EXPECT_EQ(Answers(*dc, text), "s3/0 r2/0 r1/0 r0/0 | focus r2 | groups 0") << before;
+    dc->EndUpdate();
+    EXPECT_EQ(Answers(*dc, text), "r0/0 s3/0 r2/0 r1/0 | focus r2 | groups 0");
+}
+
+// A record deleted and one inserted leave the count as it was, not the rows:
+// with no order, grouping or filter the next call still builds them, so a
+// focus move names the record now at its index and a grouping keeps it.
+TEST(ControllerBracketRows, ARecordDeletedAndOneInsertedAreNotMereValueWrites)
+{
+    const auto run = [](bool bracket, bool group) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+        dc->ChangeFocusedRowIndex(4);  // the last row: r2
+        if (bracket) dc->BeginUpdate();
+        dc->DeleteRecord(2);  // the focused record
+        dc->InsertRecord(1);
+        dc->ChangeFocusedRecordIndex(2);  // r1, moved there
+        if (group) dc->Groups().ChangeGrouping(text, 0);
+        std::string outcome = Outcome([&] { dc->SetEditValue(number, Variant(6), evsValue); }, *dc);
+        const int focused = dc->GetFocusedRecordIndex();
+        outcome += ", focus " + (focused < 0 ? std::string("none") : dc->GetValue(focused, text).AsString());
+        if (bracket) dc->EndUpdate();
+        return outcome;
+    };
+    for (const bool group : {false, true}) {
+        SCOPED_TRACE(group ? "grouped" : "not grouped");
+        EXPECT_EQ(run(false, group).rfind("raised \"\",", 0), 0U) << run(false, group);
+        EXPECT_EQ(run(true, group), run(false, group));
+    }
+}
+
+
+// The rows, level by level, and the focused row.
+std::string Shape(TcxCustomDataController& dc)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) rows += std::to_string(dc.GetRowInfo(row).Level) + " ";
+    return rows + "| focus " + std::to_string(dc.GetFocusedRowIndex());
+}
+
+// A filter turned on and off inside the bracket leaves the rows as no filter
+// would: the change's own bookkeeping does not build them halfway, with
+// every record filtered out and the groups' expansion lost.
+TEST(ControllerBracketRows, AFilterOnAndOffKeepsTheGroupsExpanded)
+{
+    const auto run = [](bool filter) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetRecordCount(6);
+        for (int r = 0; r < 6; ++r) dc->SetValue(r, number, Variant(r % 2));
+        dc->ChangeFocusedRowIndex(0);
+        dc->ClearSelection();
+        dc->Groups().ChangeGrouping(number, 0);
+        dc->Groups().FullExpand();
+        dc->BeginUpdate();
+        dc->Groups().ChangeGrouping(text, 1);
+        if (filter) {
+            dc->Filter().SetActive(true);
+            dc->Filter().AddItem(nullptr, dc->GetItem(number), foEqual, Variant(3), "3");
+            dc->Filter().SetActive(false);
+        }
+        dc->EndUpdate();
+        return Shape(*dc);
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
+// A handler the library raises runs in the middle of its work: a sort
+// change posts the edited record first, and a query in the post's handler
+// answers from the rows as built, leaving the change to go on as without it.
+TEST(ControllerBracketRows, AHandlersQueryInTheMiddleOfASortChangeBuildsNothing)
+{
+    const auto run = [](bool query) {
+        int text = 0;
+        int number = 0;
+        auto dc = SortedFour(text, number);
+        dc->Groups().ChangeGrouping(number, 0);
+        dc->Groups().FullExpand();
+        std::string seen;
+        dc->OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([&seen, query](TcxCustomDataController* c) {
+            if (query) seen += std::to_string(c->GetRowCount()) + " rows in the handler; ";
+        });
+        dc->BeginUpdate();
+        dc->Filter().AddItem(nullptr, dc->GetItem(number), foLess, Variant(3), "3");
+        dc->Filter().SetActive(true);
+        dc->Edit();
+        dc->SetEditValue(text, Variant("e"), evsValue);
+        dc->ChangeSorting(text, soDescending);
+        dc->EndUpdate();
+        return Shape(*dc) + " " + Answers(*dc, text);
+    };
+    EXPECT_EQ(run(true), run(false));
+}
+
 } // namespace
