@@ -2072,7 +2072,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // Without calls that act inside brackets, a bracket's calls are predicted
     // from where it began and judged together.
     const bool fromStart = dataSet || !gCallsInBrackets;
-    if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) SettleBracketSelection();
+    if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) {
+        SettleBracketSelection();
+        // The build loads what waited, and its filter takes the mark when
+        // it leaves a record out, as an update outside a bracket does.
+        if (reloadPending_ && focusFlag_ != 0 && static_cast<int>(model_.Rows().size()) < model_.Count()) focusFlag_ = 0;
+    }
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
