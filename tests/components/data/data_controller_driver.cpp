@@ -24,6 +24,7 @@
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataFilter.h"
 #include "platform/system/scope_guard.h"
+#include "tests/common/ModelCalls.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/data_controller_model.h"
@@ -47,7 +48,6 @@ const char* const kNames[] = {
     "DeleteFocused", "DeleteSelection", "BeginUpdate", "EndUpdate",
     "SourceAppend", "SourceInsert", "SourceDelete", "SourceSet", "UseMode", "Options", "Handler",
 };
-constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
 const std::string kRecordRange = "RecordIndex out of range";
 
@@ -2536,24 +2536,9 @@ Call Pick(std::mt19937_64& rng, const Session& s)
 
 // ---- calls as text -----------------------------------------------------------------
 
-std::string Call::Text() const
-{
-    return std::string(kNames[static_cast<int>(kind)]) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
-}
+std::string Call::Text() const { return quelvo::test::CallText(*this, kNames); }
 
-bool Call::Parse(const std::string& line, Call& call)
-{
-    std::istringstream in(line);
-    std::string name;
-    if (!(in >> name)) return false;
-    for (int k = 0; k < kKinds; ++k) {
-        if (name != kNames[k]) continue;
-        call = Call{static_cast<Kind>(k)};
-        in >> call.a >> call.b >> call.c;
-        return true;
-    }
-    return false;
-}
+bool Call::Parse(const std::string& line, Call& call) { return quelvo::test::ParseCall(line, kNames, call); }
 
 // ---- runs --------------------------------------------------------------------------
 

@@ -3,6 +3,8 @@
 // public calls on a controller, each checked against the reference model
 // (data_controller_model.h) as soon as no update bracket is open.
 
+#include "tests/common/ModelCalls.h"
+
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
@@ -54,12 +56,7 @@ struct Call {
     static bool Parse(const std::string& line, Call& call);
 };
 
-struct Finding {
-    int step = -1;      // the call after which the check failed
-    std::string what;   // which check: rows, focus, exception ...
-    std::string detail;
-    explicit operator bool() const { return step >= 0; }
-};
+using Finding = quelvo::test::CallFinding;
 
 // Whether calls that need the focus or the rows are made inside brackets
 // (they act on the records as they are); else they wait for its end.

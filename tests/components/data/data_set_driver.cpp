@@ -21,6 +21,7 @@
 #include <utility>
 
 #include "components/data/cxDataFilter.h"
+#include "tests/common/ModelCalls.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/data_controller_model.h"
@@ -49,7 +50,6 @@ const char* const kNames[] = {
     "SmartRefresh", "BeginUpdate", "EndUpdate",
     "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove",
 };
-constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
 // A record the data set has not posted yet has no ID: the model names it
 // by one no posted record can have.
@@ -1370,24 +1370,9 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
 
 } // namespace
 
-std::string Call::Text() const
-{
-    return std::string(kNames[static_cast<int>(kind)]) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
-}
+std::string Call::Text() const { return quelvo::test::CallText(*this, kNames); }
 
-bool Call::Parse(const std::string& line, Call& call)
-{
-    std::istringstream in(line);
-    std::string name;
-    if (!(in >> name)) return false;
-    for (int k = 0; k < kKinds; ++k) {
-        if (name != kNames[k]) continue;
-        call = Call{static_cast<Kind>(k)};
-        in >> call.a >> call.b >> call.c;
-        return true;
-    }
-    return false;
-}
+bool Call::Parse(const std::string& line, Call& call) { return quelvo::test::ParseCall(line, kNames, call); }
 
 Finding RunCalls(const std::vector<Call>& calls, bool trace)
 {

@@ -7,6 +7,8 @@
 // library (data_controller_model.h for the records, rows and groups; the
 // focus and the data set's cursor predicted here).
 
+#include "tests/common/ModelCalls.h"
+
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
@@ -39,12 +41,7 @@ struct Call {
     static bool Parse(const std::string& line, Call& call);
 };
 
-struct Finding {
-    int step = -1;
-    std::string what;
-    std::string detail;
-    explicit operator bool() const { return step >= 0; }
-};
+using Finding = quelvo::test::CallFinding;
 
 // Calls the seeds never make (CI's fixed seeds leave out those whose
 // findings wait for the library's mends; scripts/model makes them all).

@@ -18,12 +18,32 @@
 #include <set>
 #include <sstream>
 
+#include "tests/common/ModelCalls.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/test_data_db_fixture.h"
 
 namespace dsmodes {
 
 namespace {
+
+// Runs a call, then the checks after it; what either raises is a finding too.
+template <typename Act, typename Check>
+Finding ActAndCheck(int step, Act act, Check check)
+{
+    try {
+        act();
+    } catch (const std::exception& ex) {
+        return {step, "exception", std::string("raised \"") + ex.what() + "\""};
+    }
+    std::string error;
+    try {
+        error = check();
+    } catch (const std::exception& ex) {
+        error = std::string("check raised: ") + ex.what();
+    }
+    if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
+    return {};
+}
 
 using hostlib::Variant;
 
@@ -34,7 +54,6 @@ const char* const kNames[] = {
     "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
     "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart",
 };
-constexpr int kKinds = static_cast<int>(sizeof kNames / sizeof kNames[0]);
 
 // A value of the model: -1 is Null; a number, or a letter for text.
 Variant NumberValue(int v) { return v < 0 ? Variant::Null() : Variant(v); }
@@ -427,19 +446,7 @@ Finding GridSession::Step(int step, const Call& call)
     // A shortened list may change a record where none is left.
     if ((call.kind == Kind::DsSet || call.kind == Kind::DsDelete) && m_.Count() == 0) return {};
     Predict(call);
-    try {
-        Execute(call);
-    } catch (const std::exception& ex) {
-        return {step, "exception", std::string("raised \"") + ex.what() + "\""};
-    }
-    std::string error;
-    try {
-        error = Check();
-    } catch (const std::exception& ex) {
-        error = std::string("check raised: ") + ex.what();
-    }
-    if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
-    return {};
+    return ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); });
 }
 
 std::string GridSession::Raw() const
@@ -885,18 +892,7 @@ Finding DetailSession::Step(int step, const Call& call)
 {
     if (OutOfReach(call)) return {};
     Predict(call);
-    try {
-        Execute(call);
-    } catch (const std::exception& ex) {
-        return {step, "exception", std::string("raised \"") + ex.what() + "\""};
-    }
-    std::string error;
-    try {
-        error = Check();
-    } catch (const std::exception& ex) {
-        error = std::string("check raised: ") + ex.what();
-    }
-    if (!error.empty()) return {step, error.substr(0, error.find(':')), error};
+    if (Finding f = ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); })) return f;
     if (loose_) {
         // Where the master went and what it opened on the way is taken.
         c_.cursor = customers_->CursorIndex();
@@ -997,24 +993,9 @@ Finding GenerateOn(Pick pick, std::uint64_t seed, int steps, std::vector<Call>& 
 
 } // namespace
 
-std::string Call::Text() const
-{
-    return std::string(kNames[static_cast<int>(kind)]) + " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c);
-}
+std::string Call::Text() const { return quelvo::test::CallText(*this, kNames); }
 
-bool Call::Parse(const std::string& line, Call& call)
-{
-    std::istringstream in(line);
-    std::string name;
-    if (!(in >> name)) return false;
-    for (int k = 0; k < kKinds; ++k) {
-        if (name != kNames[k]) continue;
-        call = Call{static_cast<Kind>(k)};
-        in >> call.a >> call.b >> call.c;
-        return true;
-    }
-    return false;
-}
+bool Call::Parse(const std::string& line, Call& call) { return quelvo::test::ParseCall(line, kNames, call); }
 
 bool ParseMode(const std::string& line, Mode& mode)
 {

@@ -7,6 +7,8 @@
 // records stored, the window and rows shown, the focus and the data sets'
 // cursors.
 
+#include "tests/common/ModelCalls.h"
+
 #include <chrono>
 #include <cstdint>
 #include <iosfwd>
@@ -38,12 +40,7 @@ struct Call {
     static bool Parse(const std::string& line, Call& call);
 };
 
-struct Finding {
-    int step = -1;
-    std::string what;
-    std::string detail;
-    explicit operator bool() const { return step >= 0; }
-};
+using Finding = quelvo::test::CallFinding;
 
 Finding RunCalls(Mode mode, const std::vector<Call>& calls, bool trace = false);
 Finding Generate(Mode mode, std::uint64_t seed, int steps, std::vector<Call>& calls);

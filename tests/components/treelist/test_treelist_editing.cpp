@@ -99,6 +99,16 @@ protected:
         list->SetFocusedColumn(column);
         Pump();
     }
+    // Fixture T with "zz" typed into n0's editor in column a; whether it is editing.
+    bool TypedIntoN0()
+    {
+        Prepare();
+        list->OptionsBehavior()->SetImmediateEditor(true);
+        Focus(n0, a);
+        Screen().TypeText("zz");
+        Pump();
+        return Editing()->IsEditing();
+    }
     // Rows take their positions lazily, before a paint or an editor shows.
     void Place()
     {
@@ -1201,12 +1211,7 @@ TEST_F(EditingTest, TheRecordTheFocusLeavesKeepsNoEditOnceItsTypedValueIsPosted)
     };
     for (const auto& way : ways) {
         SCOPED_TRACE(way.what);
-        Prepare();
-        list->OptionsBehavior()->SetImmediateEditor(true);
-        Focus(n0, a);
-        Screen().TypeText("zz");
-        Pump();
-        ASSERT_TRUE(Editing()->IsEditing());
+        ASSERT_TRUE(TypedIntoN0());
         way.move();
         EXPECT_NE(list->FocusedNode(), n0);
         EXPECT_EQ(Value(n0, a), "zz");
@@ -1225,12 +1230,7 @@ TEST_F(EditingTest, AFocusMovedWhileADeletionWaitsPostsTheRecordItLeaves)
 {
     for (const bool toNone : {false, true}) {
         SCOPED_TRACE(toNone ? "to none" : "to another node");
-        Prepare();
-        list->OptionsBehavior()->SetImmediateEditor(true);
-        Focus(n0, a);
-        Screen().TypeText("zz");
-        Pump();
-        ASSERT_TRUE(Editing()->IsEditing());
+        ASSERT_TRUE(TypedIntoN0());
         TcxTreeListNode* const to = toNone ? nullptr : n1;
         list->BeginUpdate();
         d0->Delete();

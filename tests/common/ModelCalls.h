@@ -1,0 +1,42 @@
+#pragma once
+// The data programmers' calls as text: a kind's name and three numbers, one
+// call a line, as findings print them and replays read them back.
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+
+namespace quelvo::test {
+
+// A check that failed after a call.
+struct CallFinding {
+    int step = -1;      // the call after which the check failed
+    std::string what;   // which check: rows, focus, exception ...
+    std::string detail;
+    explicit operator bool() const { return step >= 0; }
+};
+
+template <typename Call, std::size_t N>
+std::string CallText(const Call& call, const char* const (&names)[N])
+{
+    return std::string(names[static_cast<std::size_t>(call.kind)]) + " " + std::to_string(call.a) + " " +
+           std::to_string(call.b) + " " + std::to_string(call.c);
+}
+
+// False for a line that names no call.
+template <typename Call, std::size_t N>
+bool ParseCall(const std::string& line, const char* const (&names)[N], Call& call)
+{
+    std::istringstream in(line);
+    std::string name;
+    if (!(in >> name)) return false;
+    for (std::size_t k = 0; k < N; ++k) {
+        if (name != names[k]) continue;
+        call = Call{static_cast<decltype(call.kind)>(k)};
+        in >> call.a >> call.b >> call.c;
+        return true;
+    }
+    return false;
+}
+
+} // namespace quelvo::test
