@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <sstream>
 #include <string>
+#include <utility>
 
 namespace quelvo::test {
 
@@ -37,6 +38,26 @@ bool ParseCall(const std::string& line, const char* const (&names)[N], Call& cal
         return true;
     }
     return false;
+}
+
+// The sum of a table of call kinds' weights.
+template <typename Kind, std::size_t N>
+int TotalWeight(const std::pair<Kind, int> (&weights)[N])
+{
+    int total = 0;
+    for (const auto& w : weights) total += w.second;
+    return total;
+}
+
+// The kind a number below the table's total weight falls on.
+template <typename Kind, std::size_t N>
+Kind WeightedKind(const std::pair<Kind, int> (&weights)[N], int p)
+{
+    for (const auto& w : weights) {
+        if (p < w.second) return w.first;
+        p -= w.second;
+    }
+    return weights[N - 1].first;
 }
 
 } // namespace quelvo::test

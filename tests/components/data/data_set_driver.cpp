@@ -1318,18 +1318,9 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
         {Kind::SmartRefresh, 2}, {Kind::BeginUpdate, 2}, {Kind::EndUpdate, 3},
         {Kind::DsAppend, 4}, {Kind::DsInsert, 3}, {Kind::DsDelete, 3}, {Kind::DsSet, 5}, {Kind::DsMove, 6},
     };
-    int total = 0;
-    for (const auto& w : weights) total += w.second;
+    const int total = quelvo::test::TotalWeight(weights);
     for (;;) {
-        int p = below(total);
-        Kind kind = Kind::GotoNext;
-        for (const auto& w : weights) {
-            if (p < w.second) {
-                kind = w.first;
-                break;
-            }
-            p -= w.second;
-        }
+        const Kind kind = quelvo::test::WeightedKind(weights, below(total));
         if (std::count(gLeftOut.begin(), gLeftOut.end(), kind)) continue;
         if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
         if (kind == Kind::EndUpdate && s.lockCount() == 0) continue;

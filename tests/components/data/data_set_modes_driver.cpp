@@ -474,18 +474,9 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         {Kind::SetEditValue, 6}, {Kind::Post, 3}, {Kind::Cancel, 2}, {Kind::Append, 3}, {Kind::Insert, 3},
         {Kind::DeleteFocused, 3}, {Kind::DsAppend, 3}, {Kind::DsSet, 3}, {Kind::DsDelete, 2}, {Kind::DsMove, 5},
     };
-    int total = 0;
-    for (const auto& w : weights) total += w.second;
+    const int total = quelvo::test::TotalWeight(weights);
     for (;;) {
-        int p = below(total);
-        Kind kind = Kind::GotoNext;
-        for (const auto& w : weights) {
-            if (p < w.second) {
-                kind = w.first;
-                break;
-            }
-            p -= w.second;
-        }
+        const Kind kind = quelvo::test::WeightedKind(weights, below(total));
         if ((kind == Kind::Append || kind == Kind::Insert || kind == Kind::DsAppend) && records > 24) continue;
         if ((kind == Kind::DsSet || kind == Kind::DsDelete) && records == 0) continue;
         if (kind == Kind::GridMode && s.grid() == (step % 3 != 0)) continue;
@@ -925,19 +916,10 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
         {Kind::DetailSet, 4}, {Kind::DetailInsert, 3}, {Kind::DetailDelete, 2}, {Kind::MasterSet, 2}, {Kind::DeleteMaster, 1},
         {Kind::MasterSmart, 1},
     };
-    int total = 0;
-    for (const auto& w : weights) total += w.second;
+    const int total = quelvo::test::TotalWeight(weights);
     const std::vector<int> open = s.Expanded();
     for (;;) {
-        int p = below(total);
-        Kind kind = Kind::FocusMaster;
-        for (const auto& w : weights) {
-            if (p < w.second) {
-                kind = w.first;
-                break;
-            }
-            p -= w.second;
-        }
+        const Kind kind = quelvo::test::WeightedKind(weights, below(total));
         const bool onDetail = kind == Kind::DetailFocus || kind == Kind::DetailSet || kind == Kind::DetailInsert || kind == Kind::DetailDelete;
         if (onDetail && open.empty()) continue;
         if (kind != Kind::DsAppend && customers == 0) continue;
