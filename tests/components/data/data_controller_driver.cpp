@@ -296,10 +296,13 @@ public:
     int lockCount() const { return lock_; }
     int selectedCount() const { return ctl_->DataControllerInfo().GetSelectedCount(); }
     // The controller's own rows (level:record), focus and edited record.
-    std::string Raw() const
+    // Inside a bracket a row query builds the rows, which can change what
+    // later calls do, so a trace there leaves them unread unless asked.
+    std::string Raw(bool rowsInBracket = false) const
     {
         std::string text = "controller:";
-        for (int r = 0; r < ctl_->GetRowCount(); ++r) {
+        if (lock_ > 0 && !rowsInBracket) text += " (rows not read inside the bracket)";
+        for (int r = 0; (lock_ == 0 || rowsInBracket) && r < ctl_->GetRowCount(); ++r) {
             const TcxRowInfo info = ctl_->GetRowInfo(r);
             text += (r == ctl_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
         }
@@ -2568,10 +2571,10 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
                       << " | records";
             for (const Record& r : m.records) std::cout << " r" << r.id;
             std::cout << " | selected";
-            for (int i = 0; i < session.selectedCount(); ++i) std::cout << " " << session.selectedRecord(i);
+            for (int i = 0; session.lockCount() == 0 && i < session.selectedCount(); ++i) std::cout << " " << session.selectedRecord(i);
             std::cout << std::endl;
         }
-        if (f && trace) std::cout << "     " << session.Raw() << std::endl;
+        if (f && trace) std::cout << "     " << session.Raw(true) << std::endl;
         if (f) return f;
         ++judged;
     }
