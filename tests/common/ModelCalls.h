@@ -17,6 +17,15 @@ struct CallFinding {
     explicit operator bool() const { return step >= 0; }
 };
 
+// What makes two findings one kind: the check and its text without numbers.
+inline std::string FindingKind(const CallFinding& f)
+{
+    std::string kind = f.what + ":";
+    for (char ch : f.detail)
+        if (ch < '0' || ch > '9') kind += ch;
+    return kind;
+}
+
 template <typename Call, std::size_t N>
 std::string CallText(const Call& call, const char* const (&names)[N])
 {

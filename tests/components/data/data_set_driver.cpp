@@ -1425,9 +1425,7 @@ Summary RunSeeds(std::uint64_t first, int seeds, int steps, std::chrono::seconds
         ++summary.seeds;
         summary.calls += static_cast<long long>(calls.size());
         if (!f) continue;
-        std::string kind = f.what + ":";
-        for (char ch : f.detail)
-            if (!std::isdigit(static_cast<unsigned char>(ch))) kind += ch;
+        const std::string kind = quelvo::test::FindingKind(f);
         std::ostringstream text;
         text << "seed " << seed << ": " << f.detail << " after call " << f.step;
         if (seen.insert(kind).second) {

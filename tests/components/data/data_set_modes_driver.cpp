@@ -1015,9 +1015,7 @@ Summary RunSeeds(Mode mode, std::uint64_t first, int seeds, int steps, std::chro
         ++summary.seeds;
         summary.calls += static_cast<long long>(calls.size());
         if (!f) continue;
-        std::string kind = f.what + ":";
-        for (char ch : f.detail)
-            if (!std::isdigit(static_cast<unsigned char>(ch))) kind += ch;
+        const std::string kind = quelvo::test::FindingKind(f);
         std::ostringstream text;
         text << name << " seed " << seed << ": " << f.detail << " after call " << f.step;
         if (seen.insert(kind).second) {
