@@ -1345,6 +1345,17 @@ public:
     // The library's own work under way.
     void BeginOwnWork() { ++ownWork_; }
     void EndOwnWork() { --ownWork_; }
+    // The library's own work for a scope.
+    class OwnWork {
+    public:
+        explicit OwnWork(TcxCustomDataController& controller) : controller_(controller) { controller_.BeginOwnWork(); }
+        ~OwnWork() { controller_.EndOwnWork(); }
+        OwnWork(const OwnWork&) = delete;
+        OwnWork& operator=(const OwnWork&) = delete;
+
+    private:
+        TcxCustomDataController& controller_;
+    };
     // Hears of freed components the controller's fields refer to.
     hostlib::TComponent* Notifier() const { return notifier_.get(); }
 
@@ -1689,12 +1700,7 @@ public:
     template <class E, class... A>
     void Raise(const E& event, A&&... args)
     {
-        struct Own {
-            TcxCustomDataController& controller;
-            ~Own() { controller.EndOwnWork(); }
-        };
-        BeginOwnWork();
-        Own own{*this};
+        OwnWork own(*this);
         event(std::forward<A>(args)...);
     }
     virtual void DoDetailExpanding(int recordIndex, bool& allow) { Raise(OnDetailExpanding, this, recordIndex, allow); }

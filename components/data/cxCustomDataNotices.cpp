@@ -169,8 +169,7 @@ void TcxCustomDataController::NotifyControl(std::unique_ptr<TcxUpdateControlInfo
     inNotifyControl_ = true;
     ScopeGuard reset([this] { inNotifyControl_ = false; });
     // The control's answer to a notice is the library's own work.
-    BeginOwnWork();
-    ScopeGuard own([this] { EndOwnWork(); });
+    OwnWork own(*this);
     UpdateControl(info.get());
 }
 
@@ -326,8 +325,7 @@ void TcxCustomDataController::CorrectPrevSelectionChangedInfo()
     if (prevSelectedCount_ != 1) return;
     // What the control was last told names the rows as built: a filter
     // changed inside a bracket must not build them halfway through.
-    BeginOwnWork();
-    ScopeGuard own([this] { EndOwnWork(); });
+    OwnWork own(*this);
     prevSelectedCount_ = GetSelectedCount();
     prevSelectedRowIndex_ = prevSelectedCount_ == 1 ? GetSelectedRowIndex(0) : -1;
 }
