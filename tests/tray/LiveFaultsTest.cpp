@@ -143,7 +143,9 @@ protected:
     void SetUp() override
     {
         if (::geteuid() != 0) GTEST_SKIP() << "the trays here lower and raise real processes: that needs root";
-        std::string pattern = (OwnFolder() / "tray-faults-XXXXXX").string();
+        // Short, whatever the checkout's path: a tray's sockets lie below its
+        // folders here, and a socket's address holds 107 bytes.
+        std::string pattern = "/tmp/qtf-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         base_ = pattern;
     }
@@ -619,14 +621,19 @@ fs::path TopFolderBelowTmp(const fs::path& path)
 TEST_F(LiveFaults, ARuntimeFolderMadeFirstBySomeoneElse)
 {
     if (!live::Sealed()) GTEST_SKIP() << "needs a private mount namespace to put its own /tmp in place";
-    // Installed before the mounts: the build folder may itself lie below /tmp.
+    // Installed before the mounts. The test's folder lies below /tmp, and
+    // the build, with the tray's shared libraries, may too: both are kept.
     Installation at(base_, "a");
-    // The tray's shared libraries sit in the build tree beside base_, so a
-    // build below /tmp keeps its whole top folder there, not base_ alone.
-    const fs::path keep = TopFolderBelowTmp(base_);
-    const int kept = ::open(keep.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(kept, 0);
-    quelvo::sys::ScopeGuard closeKept([kept] { ::close(kept); });
+    std::vector<fs::path> keep{TopFolderBelowTmp(base_)};
+    if (const fs::path build = TopFolderBelowTmp(OwnFolder()); build != keep.front()) keep.push_back(build);
+    std::vector<int> kept;
+    quelvo::sys::ScopeGuard closeKept([&kept] {
+        for (const int fd : kept) ::close(fd);
+    });
+    for (const fs::path& folder : keep) {
+        kept.push_back(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_GE(kept.back(), 0) << folder;
+    }
     // Our own /tmp and /run/user, seen by this test and its children only,
     // taken down again however the test ends.
     quelvo::sys::ScopeGuard unmount([] {
@@ -635,10 +642,11 @@ TEST_F(LiveFaults, ARuntimeFolderMadeFirstBySomeoneElse)
     });
     ASSERT_EQ(::mount("tmpfs", "/tmp", "tmpfs", 0, "mode=1777"), 0);
     ASSERT_EQ(::mount("tmpfs", "/run/user", "tmpfs", 0, "mode=755"), 0);
-    if (!fs::exists(keep)) {
-        fs::create_directories(keep);
-        const std::string source = "/proc/self/fd/" + std::to_string(kept);
-        ASSERT_EQ(::mount(source.c_str(), keep.c_str(), nullptr, MS_BIND, nullptr), 0);
+    for (std::size_t i = 0; i < keep.size(); ++i) {
+        if (fs::exists(keep[i])) continue;
+        fs::create_directories(keep[i]);
+        const std::string source = "/proc/self/fd/" + std::to_string(kept[i]);
+        ASSERT_EQ(::mount(source.c_str(), keep[i].c_str(), nullptr, MS_BIND, nullptr), 0);
     }
     const std::string squatted = "/tmp/quelvo-" + std::to_string(::geteuid());
     ASSERT_EQ(::mkdir(squatted.c_str(), 0777), 0);
