@@ -1381,6 +1381,8 @@ public:
     void UnlockGridModeNotify();
     void SaveKeys();
     void RestoreKeys();
+    // Saved keys will put the selection back on its records.
+    bool SelectionKeptByKeys() const { return saveKeysCount_ > 0 && IsKeyNavigation(); }
     void Change(TcxDataControllerChanges changes);
     void CheckChanges();
     virtual void DataChanged(TcxDataChange kind, int itemIndex, int recordIndex);

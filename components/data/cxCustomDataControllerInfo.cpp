@@ -430,7 +430,9 @@ void TcxCustomDataControllerInfo::TruncateSelection()
         return;
     }
     if (controller_->InDeleteSelection() && !controller_->IsLoading()) return;
-    if (controller_->IsKeyNavigation() && !controller_->IsSmartRefresh()) return;
+    // The keys restore the selection by the entries' places as saved: none
+    // may go before then.
+    if (controller_->IsKeyNavigation() && (!controller_->IsSmartRefresh() || controller_->SelectionKeptByKeys())) return;
     // A window of records: what lies beyond it is still selected.
     if (controller_->IsGridMode()) return;
     bool changed = false;

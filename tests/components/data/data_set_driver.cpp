@@ -293,6 +293,10 @@ std::string DsSession::Raw() const
     text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | cursor " +
             std::to_string(ds_->RecNo() - 1) + " state " + std::to_string(static_cast<int>(ds_->State())) + " | level " + std::to_string(ctl_->DataControllerInfo().FocusingInfo().Level) + " | ids";
     for (int r = 0; r < ctl_->GetRecordCount(); ++r) text += " " + DsShow(ctl_->GetRecordId(r));
+    if (ctl_->GetSelectedCount() > 0) {
+        text += " | selected";
+        for (int i = 0; i < ctl_->GetSelectedCount(); ++i) text += " " + std::to_string(ctl_->GetSelectedRowIndex(i));
+    }
     return text;
 }
 

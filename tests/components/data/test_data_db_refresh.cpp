@@ -308,3 +308,25 @@ TEST_F(DBSmartRefresh, AnEditPostedInsideAnUpdateIsNotReadAgainByALaterMove)
     EXPECT_EQ(NameOfKey(1), "Edited");
     EXPECT_EQ(Name(*controller, controller->GetFocusedRecordIndex(), name), "C20");
 }
+
+// A selection across a record the application deletes: the reload keeps
+// every other record selected, each on its own row, also where the last
+// record (sorted first here) is no longer within the count before the keys
+// put the selection back.
+TEST_F(DBSmartRefresh, ARecordTheApplicationDeletesLeavesTheRestOfTheSelectionOnItsRows)
+{
+    controller->ChangeSorting(0, soDescending);
+    controller->SetMultiSelect(true);
+    controller->SelectAll();
+    ASSERT_EQ(controller->GetSelectedCount(), 20);
+    customers->SetRecNo(5);
+    customers->Delete();
+    ASSERT_EQ(controller->GetRowCount(), 19);
+    std::vector<std::string> selected;
+    for (int i = 0; i < controller->GetSelectedCount(); ++i)
+        selected.push_back(Name(*controller, controller->GetRowInfo(controller->GetSelectedRowIndex(i)).RecordIndex, name));
+    std::vector<std::string> want;
+    for (int id = 20; id >= 1; --id)
+        if (id != 5) want.push_back("C" + std::to_string(id));
+    EXPECT_EQ(selected, want);
+}
