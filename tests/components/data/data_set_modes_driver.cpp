@@ -578,6 +578,9 @@ private:
     {
         return static_cast<db_test::TestDBController*>(master_->GetDetailDataController(master, 0));
     }
+    // The detail made for a master record, or null while none is.
+    db_test::TestDBController* Made(int master) const;
+    std::string CheckDetailsMade() const;
     void Predict(const Call& call);
     void Execute(const Call& call);
     std::string Check() const;
@@ -598,6 +601,10 @@ private:
     // (or, moving on the way, opened others' details).
     bool loose_ = false;
     std::set<int> followed_;
+    // The customer whose detail the call was made in, and the order that
+    // detail then focuses (0: none).
+    int detailOf_ = 0;
+    int detailFocus_ = 0;
 };
 
 // A detail reads its orders from the first with its customer's key on, as
@@ -661,6 +668,7 @@ int DetailSession::DetailCount(int master) const
 void DetailSession::Predict(const Call& call)
 {
     orderAt_ = -1;
+    detailOf_ = 0;
     loose_ = false;
     followed_.clear();
     const auto customerId = [this](int master) { return c_.recs[static_cast<std::size_t>(master)].id; };
@@ -721,6 +729,8 @@ void DetailSession::Predict(const Call& call)
             orderAt_ = run[std::min(static_cast<std::size_t>(call.b), run.size() - 1)];
         else if (!orders_m_.empty())
             orderAt_ = orders_m_[std::min(at, orders_m_.size() - 1)].id;
+        detailOf_ = customerId(call.a);
+        detailFocus_ = run.empty() ? 0 : orderAt_;
         break;
     }
     case Kind::MasterSet:
@@ -740,6 +750,10 @@ void DetailSession::Predict(const Call& call)
     // to the detail's own customer on the way.
     if (call.kind == Kind::DetailFocus || call.kind == Kind::DetailSet || call.kind == Kind::DetailInsert || call.kind == Kind::DetailDelete)
         followed_.insert(customerId(call.a));
+    if (call.kind == Kind::DetailFocus || call.kind == Kind::DetailSet || call.kind == Kind::DetailInsert) {
+        detailOf_ = customerId(call.a);
+        detailFocus_ = orderAt_;
+    }
     Follow();
 }
 
@@ -805,6 +819,41 @@ void DetailSession::Execute(const Call& call)
     }
 }
 
+db_test::TestDBController* DetailSession::Made(int master) const
+{
+    return master_->IsDetailDataControllerExist(master, 0) ? Detail(master) : nullptr;
+}
+
+// Every detail made, open or not, names its master record, though records
+// above it went. Only the detail the orders' cursor is current for keeps
+// a focused row, on the cursor's order (the others lost theirs when it
+// became current); a call in a detail leaves it focused on its order.
+std::string DetailSession::CheckDetailsMade() const
+{
+    int focusedIn = 0;
+    for (int r = 0; r < c_.Count(); ++r) {
+        const db_test::TestDBController* detail = Made(r);
+        if (!detail) continue;
+        const std::string customer = "customer " + std::to_string(c_.recs[static_cast<std::size_t>(r)].id) + "'s detail";
+        const int names = detail->GetMasterRecordIndex();
+        if (names != r || detail->GetDetailMode() != dcdmClone)
+            return "detail master: " + customer + " names master record " + std::to_string(names) + ", not " + std::to_string(r);
+        const int row = detail->GetFocusedRecordIndex();
+        const int focused = row < 0 ? 0 : detail->GetValue(row, 0).AsInteger();
+        const int cursor = orders_->FieldByName("OrderID")->AsInteger();
+        const bool called = c_.recs[static_cast<std::size_t>(r)].id == detailOf_;
+        if (called && focused != detailFocus_)
+            return "detail focus: " + customer + " focuses order " + std::to_string(focused) + ", the model " + std::to_string(detailFocus_);
+        if (focused == 0) continue;
+        if (focused != cursor)
+            return "detail focus: " + customer + " focuses order " + std::to_string(focused) + ", the orders' cursor is on " + std::to_string(cursor);
+        if (focusedIn != 0)
+            return "detail focus: " + customer + " and customer " + std::to_string(focusedIn) + "'s both focus a row";
+        focusedIn = c_.recs[static_cast<std::size_t>(r)].id;
+    }
+    return {};
+}
+
 int DetailSession::CustomerIndex(int id) const
 {
     for (int r = 0; r < c_.Count(); ++r)
@@ -858,7 +907,7 @@ std::string DetailSession::Check() const
     const int focused = c.Count() == 0 ? -1 : c.cursor;
     if (master_->GetFocusedRecordIndex() != focused)
         return "master focus: the master's is on record " + std::to_string(master_->GetFocusedRecordIndex()) + ", the model's on " + std::to_string(focused);
-    return {};
+    return CheckDetailsMade();
 }
 
 // A shortened list may name a customer or order that is not there: that
@@ -899,6 +948,9 @@ std::string DetailSession::Raw() const
     for (int r = 0; r < master_->GetRecordCount(); ++r) {
         text += (r == master_->GetFocusedRecordIndex() ? " >" : " ") + Show(master_->GetValue(r, 0)) + (master_->GetDetailExpanding(r) ? "+" : "");
     }
+    // Each detail made, with its focused record.
+    for (int r = 0; r < master_->GetRecordCount(); ++r)
+        if (const db_test::TestDBController* d = Made(r)) text += " [d" + std::to_string(r) + " f" + std::to_string(d->GetFocusedRecordIndex()) + "]";
     text += " | orders cursor " + Show(orders_->FieldByName("OrderID")->Value()) + " | model orders";
     for (const Order& o : orders_m_) text += " " + std::to_string(o.id) + "@" + std::to_string(o.customer);
     return text;
