@@ -2078,8 +2078,14 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) {
         SettleBracketSelection();
         // The build loads what waited, and its filter takes the mark when
-        // it leaves a record out, as an update outside a bracket does.
-        if (reloadPending_ && focusFlag_ != 0 && static_cast<int>(model_.Rows().size()) < model_.Count()) focusFlag_ = 0;
+        // it leaves a record out, as an update outside a bracket does: with
+        // no row focused and none edited, the first row takes the focus,
+        // whose check posts, which sets the mark again.
+        const std::vector<int> shown = model_.Rows();
+        if (reloadPending_ && focusFlag_ != 0 && static_cast<int>(shown.size()) < model_.Count()) {
+            const bool focusesFirst = !shown.empty() && model_.edit == EditKind::None;
+            focusFlag_ = !focusesFirst ? 0 : (bracketFocus_ == "none" ? 1 : (bracketFocus_ == "?" ? 2 : 0));
+        }
     }
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
@@ -2101,7 +2107,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     handlerBudget_ = 2;
     sortingFlagged_ = groupingFlagged_ = false;
     const bool editBefore = model_.edit != EditKind::None;
-    const bool modifiedBefore = model_.modified;
+    const bool insertingBefore = model_.edit == EditKind::Inserting;
     const int editIdBefore = model_.editId;
     const std::vector<Record> recordsBefore = model_.records;
     const std::vector<SortEntry> sortingBefore = model_.sorting;
@@ -2229,7 +2235,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     case Kind::Sort: case Kind::ClearSorting: case Kind::Group: case Kind::ClearGrouping:
         flagBefore = editBefore && (sortingFlagged_ || groupingFlagged_);
         break;
-    case Kind::Insert: case Kind::Append: flagBefore = editBefore && modifiedBefore; break;
+    // (Insert and Append post a changed record through the provider alone,
+    // which leaves the mark as it is.)
     // A focus move posts first (and loads when it ends an edit).
     // (Which loading a move's mark meets the model does not follow closely:
     // either focus is taken then.)
@@ -2252,7 +2259,17 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     spanLoaded_ = spanLoaded_ || loads;
     if (!dataSet) {
         NoteReload(loads, flagBefore);
-        if (flagAfter) focusFlag_ = flagAfter == 1 || focusFlag_ == 1 ? 1 : 2;
+        // A handler's change loads again after the call's own loading, whose
+        // filter the model does not see on its own: it may have taken the
+        // mark.
+        if (flagAfter) focusFlag_ = (flagAfter == 1 || focusFlag_ == 1) && !handlerActed_ ? 1 : 2;
+        // Inside a bracket, an insertion dropped (cancelled, or posted
+        // untouched) while its record was the last and focused focuses the
+        // record before it, which builds the rows: their filter may take
+        // the mark.
+        if (lock_ > 0 && insertingBefore && model_.IndexOf(editIdBefore) == -1 && focusFlag_ != 0 &&
+            static_cast<int>(model_.Rows().size()) < model_.Count())
+            focusFlag_ = 2;
     }
     if (lock_ > 0) {
         if (!dataSet) {
@@ -2357,8 +2374,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (got_.groupingChanged > 0) groupingMark_ = false;
     else if (groupingCalled_ && !groupingTouched_) groupingMark_ = true;
     // Focusing the first row for no focus goes through the focus check,
-    // which posts: the mark is set again.
-    if (resolvedFirst_ && after.focusedRow == 0 && focusFlag_ != 1) focusFlag_ = 2;
+    // which posts: the mark is set again. That also holds where the focus
+    // was not judged (a bracket's end whose calls lost it) and where a new
+    // order moved that row on after (the post of a sorting change).
+    if (((resolvedFirst_ && after.focusedRow == 0) || (focusFirst_ != 0 && after.focusedRow != -1)) && focusFlag_ != 1)
+        focusFlag_ = 2;
     resolvedFirst_ = false;
     view_ = after;
     got_ = {};
