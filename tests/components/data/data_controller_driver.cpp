@@ -52,6 +52,7 @@ const char* const kNames[] = {
 const std::string kRecordRange = "RecordIndex out of range";
 
 bool NeedsRows(Kind kind);
+bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b);
 const std::string kRowRange = "RowIndex out of range";
 
 // A cell value from a call's argument: -1 is Null; 0..4 the number or
@@ -308,6 +309,12 @@ public:
         }
         text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | posts " + std::to_string(got_.posts) + "/" +
                 std::to_string(want_.posts) + (lock_ > 0 ? " | bracket focus " + bracketFocus_ : std::string());
+        // Inside a bracket, the rows the model builds for a call there.
+        if (lock_ > 0 && mode_ != Mode::DataSet && gCallsInBrackets) {
+            const View v = SyntheticView();
+            text += " | the model's rows";
+            for (std::size_t r = 0; r < v.ids.size(); ++r) text += (static_cast<int>(r) == v.focusedRow ? " >" : " ") + v.ids[r];
+        }
         if (mode_ == Mode::Provider) {
             text += " | source";
             for (const ModelSource::Row& row : source_->rows) text += " r" + std::to_string(row.id);
@@ -357,6 +364,7 @@ private:
     void FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
                            const std::set<std::string>& keysBefore);
     std::set<std::string> GroupKeys() const;
+    void OpenWhereTheFocusWent(const View& before, const std::vector<Record>& recordsBefore);
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket);
 
@@ -1028,6 +1036,37 @@ bool Session::KeysConverted() const
            std::any_of(model_.records.begin(), model_.records.end(), [](const Record& r) { return !r.written; });
 }
 
+// Deleting the focused record leaves the focus on its record index, which
+// names the record after it once it went: the build that moves the focus to
+// the nearest record first shows that record, opening its groups (outside a
+// bracket too). A focused group row's records gone leave the rows to the
+// controller.
+void Session::OpenWhereTheFocusWent(const View& before, const std::vector<Record>& recordsBefore)
+{
+    const std::string focused = before.Focused();
+    if (focused == "none") return;
+    const int id = focused[0] == 'r' ? std::stoi(focused.substr(1)) : -1;
+    if (id != -1 && model_.IndexOf(id) != -1) return;
+    if (id == -1) {
+        if (!SameRecords(recordsBefore, model_.records)) bracketRowsKnown_ = false;
+        return;
+    }
+    const auto was = std::find_if(recordsBefore.begin(), recordsBefore.end(), [id](const Record& r) { return r.id == id; });
+    int heir = -1;
+    for (auto r = was; r != recordsBefore.end() && heir == -1; ++r) heir = model_.IndexOf(r->id);
+    const std::vector<int> rows = model_.Rows();
+    if (heir == -1 || !std::count(rows.begin(), rows.end(), heir)) return;
+    std::function<bool(const std::vector<Group>&)> open = [&](const std::vector<Group>& groups) {
+        for (const Group& g : groups)
+            if (std::count(g.records.begin(), g.records.end(), heir) || open(g.children)) {
+                bracketExpanded_.insert(g.key);
+                return true;
+            }
+        return false;
+    };
+    open(model_.Groups(rows));
+}
+
 std::set<std::string> Session::GroupKeys() const
 {
     std::set<std::string> keys;
@@ -1116,7 +1155,10 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     // first record, or the record itself while the filter shows it.
     int focusedRecord = before.focusedRow == -1 ? -1 : before.records[static_cast<std::size_t>(before.focusedRow)];
     const std::vector<int> shown = model_.Rows();
-    if (before.focusedRow != -1 && before.Focused()[0] == 'g') {
+    // Inside a bracket the post's values leave the rows as the call built
+    // them: the focused row, and the last, name the records they did.
+    const bool rowsAsBuilt = lock_ > 0 && gCallsInBrackets && mode_ != Mode::DataSet;
+    if (!rowsAsBuilt && before.focusedRow != -1 && before.Focused()[0] == 'g') {
         std::function<int(const std::vector<Group>&)> first = [&](const std::vector<Group>& groups) {
             for (const Group& g : groups) {
                 if ("g" + g.key == before.Focused()) {
@@ -1137,7 +1179,7 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
         else
             expect.adoptInsert = !append;
     }
-    if (focusedRecord != -1 && !std::count(shown.begin(), shown.end(), focusedRecord)) {
+    if (!rowsAsBuilt && focusedRecord != -1 && !std::count(shown.begin(), shown.end(), focusedRecord)) {
         focusedRecord = -1;
         expect.adoptInsert = !append;
     }
@@ -1154,7 +1196,9 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     // the halves of a group the edited record split are saved under one
     // value and restored into the joined group, which is expanded when
     // either half was.
-    const int base = append ? LastRowRecord(posted ? JoinedKeys(before.expanded) : before.expanded) : std::max(focusedRecord, 0);
+    const int lastRow = rowsAsBuilt ? (before.records.empty() ? -1 : before.records.back())
+                                    : LastRowRecord(posted ? JoinedKeys(before.expanded) : before.expanded);
+    const int base = append ? lastRow : std::max(focusedRecord, 0);
     model_.EndEdit();
     std::vector<Cell> groupValues;
     for (int item : model_.grouping)
@@ -2326,6 +2370,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                                      (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys);
             FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
                               keysBefore);
+            if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && followRows && !handlerActed_)
+                OpenWhereTheFocusWent(before, recordsBefore);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
