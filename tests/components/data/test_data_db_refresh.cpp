@@ -330,3 +330,28 @@ TEST_F(DBSmartRefresh, ARecordTheApplicationDeletesLeavesTheRestOfTheSelectionOn
         if (id != 5) want.push_back("C" + std::to_string(id));
     EXPECT_EQ(selected, want);
 }
+
+// The application moves the data set to a record the filter hides and
+// edits it so that the filter shows it: once posted, the focus is on it and
+// the data set stays there, as when every record is read, not on the first
+// row, which would move the data set away from the record just posted.
+TEST_F(DBSmartRefresh, AnEditThatShowsTheHiddenRecordMovedToFocusesIt)
+{
+    const int country = controller->AddColumn("CountryID");
+    controller->Filter().AddItem(nullptr, controller->GetItem(country), foEqual, Variant(1), "1");
+    controller->Filter().SetActive(true);
+    for (const bool smart : {false, true}) {
+        SCOPED_TRACE(smart ? "smart refresh" : "every record read");
+        controller->DataModeController().SetSmartRefresh(smart);
+        ASSERT_TRUE(controller->ChangeFocusedRowIndex(1));
+        const int id = smart ? 5 : 8;
+        customers->Locate("ID", Variant(id));
+        ASSERT_EQ(controller->GetFocusedRowIndex(), -1);
+        customers->Edit();
+        customers->FieldByName("CountryID")->SetAsInteger(1);
+        customers->Post();
+        EXPECT_EQ(customers->FieldByName("ID")->AsInteger(), id);
+        EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->FindRecordIndexByKey(Variant(id)));
+        EXPECT_NE(controller->GetFocusedRowIndex(), -1);
+    }
+}
