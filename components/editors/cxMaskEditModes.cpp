@@ -764,6 +764,25 @@ void TcxMaskEditRegExprExMode::CursorCorrection()
     }
 }
 
+void TcxMaskEditRegExprExMode::LMouseDown()
+{
+    TcxMaskEditRegExprMode::LMouseDown();
+    mousePlaced_ = true;
+    placedIn_ = TextChars();
+}
+
+// A program's text that replaces the one the caret was placed in puts the
+// caret at its start anew: the placement no longer stands, and the next key
+// acts from where the text put the caret.
+void TcxMaskEditRegExprExMode::SetText(const std::string& text)
+{
+    TcxMaskEditRegExprMode::SetText(text);
+    if (mousePlaced_ && Utf8Characters(text) != placedIn_) {
+        mousePlaced_ = false;
+        placedIn_.clear();
+    }
+}
+
 // An arrow stepping over forced characters with Shift held extends the
 // selection over all of them, as the user's own key does.
 void TcxMaskEditRegExprExMode::SendKeys(WORD key, int count)

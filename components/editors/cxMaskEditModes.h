@@ -281,11 +281,8 @@ public:
     bool PressSymbol(char32_t& ch) override;
     void SynchronizeEditValue() override;
     void UpdateEditValue() override;
-    void LMouseDown() override
-    {
-        TcxMaskEditRegExprMode::LMouseDown();
-        mousePlaced_ = true;
-    }
+    void LMouseDown() override;
+    void SetText(const std::string& text) override;
 
     void Clear();
     std::string Update() const;
@@ -325,6 +322,7 @@ private:
     int deleteNumber_ = 0;
     int newCursorPos_ = -1;
     // The caret was placed by the mouse or a program's selection since the
-    // last key.
+    // last key, in this text.
     bool mousePlaced_ = false;
+    std::u32string placedIn_;
 };

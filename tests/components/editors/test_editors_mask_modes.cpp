@@ -82,6 +82,17 @@ public:
         anchor_ = caret_ = position;
         mode->LMouseDown();
     }
+    // A program's value, as the editor shows it: a text that differs puts
+    // the caret at its start, as the edit control does.
+    void SetByProgram(const std::string& value)
+    {
+        const std::u32string shown = Utf8Characters(mode->GetFormattedText(value));
+        if (shown != text_) {
+            text_ = shown;
+            anchor_ = caret_ = 0;
+        }
+        mode->SetText(Text());
+    }
 
     std::string Text() const { return Utf8FromCharacters(text_); }
     int Length() const { return static_cast<int>(text_.size()); }
@@ -432,6 +443,40 @@ TEST(MaskModes, ACaretTheKeysLeftInFrontOfForcedCharactersStaysThereWhenTheTextI
         EXPECT_EQ(editor.Text(), "b-x") << shownAnew;
         EXPECT_EQ(editor.Caret(), 1) << shownAnew;
         EXPECT_EQ(MessageBeepCount() - beeps, 1u) << shownAnew;
+    }
+}
+
+// A program's text that replaces the one shown puts the caret at its start:
+// a caret the mouse placed in the text before no longer stands, and the next
+// key acts from where the new text put it. The same text shown anew leaves
+// the placement standing.
+TEST(MaskModes, AProgramsNewTextEndsThePlacementOfTheCaretBeforeIt)
+{
+    struct Case {
+        int click;
+        const char* value;
+        const char* keys;
+        const char* text;
+        int caret;
+        unsigned beeps;
+    };
+    const Case cases[] = {
+        {1, "0", ">", "ab0", 2, 0},    // one unit on from the start, not off it first
+        {1, "0", "\b", "ab0", 0, 1},  // nothing before the caret, which stays
+        {0, "9", "\b", "ab9", 2, 1},  // the same text: the click still moves it off
+    };
+    for (const Case& c : cases) {
+        Editor editor(emkRegExprEx, "'ab'\\d{1,2}");
+        editor.settings.BeepOnError = true;
+        Play(editor, "9");
+        ASSERT_EQ(editor.Text(), "ab9");
+        editor.Click(c.click);
+        editor.SetByProgram(c.value);
+        const unsigned beeps = MessageBeepCount();
+        Play(editor, c.keys);
+        EXPECT_EQ(editor.Text(), c.text) << c.click << " " << c.value;
+        EXPECT_EQ(editor.Caret(), c.caret) << c.click << " " << c.value;
+        EXPECT_EQ(MessageBeepCount() - beeps, c.beeps) << c.click << " " << c.value;
     }
 }
 

@@ -859,9 +859,19 @@ private:
             m_.placed = m_.placed || sel;
             break;
         // A text set anew places no caret: a caret the keys left in front
-        // of forced characters stays there for the next key.
-        case kSetText: ProgramSetText(r.Format(s.s)); break;
-        case kUndo: ResetToEntry(m_.entry); break;
+        // of forced characters stays there for the next key. A new text
+        // puts the caret at its start, where a placement before it no
+        // longer stands.
+        case kSetText:
+            if (ProgramSetText(r.Format(s.s))) m_.placed = false;
+            break;
+        // The editor's Undo selects all as a program's SelectAll does.
+        case kUndo:
+            if (m_.userChanged) {
+                ResetToEntry(m_.entry);
+                m_.placed = true;
+            }
+            break;
         default: break;
         }
     }
