@@ -774,6 +774,7 @@ private:
     // For each group: how many sibling groups before it show an equal value.
     std::vector<int> GroupOccurrences();
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
+    bool GroupsNeverWrittenApart(TcxCustomDataField* field);
     void RevealFocusedRecord();
     void FollowSelection(const std::vector<TcxCustomDataField*>& oldGroupFields, bool regrouped);
     void RecalcSelection();

@@ -1248,13 +1248,25 @@ void TcxCustomDataControllerInfo::DoGrouping()
         const int record = recordList_[static_cast<std::size_t>(FirstPositionOf(groups_, i))];
         TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(i));
         Variant value = controller_->GetComparedValue(record, field);
-        // A record never written shows Null too, but groups apart from one
-        // holding Null: its group is kept by the Empty value.
-        if (value.IsNull() && !controller_->IsReadFromSource(field) && record >= 0 &&
+        // A record never written shows Null too, but where the storage
+        // compares it groups apart from one holding Null: its group is kept
+        // by the Empty value. Compared as texts or by the application, both
+        // fall into one group, kept by Null whichever comes first.
+        if (value.IsNull() && GroupsNeverWrittenApart(field) && record >= 0 &&
             !controller_->DataStorage().OrdinaryRecordBuffer(record))
             value = Variant();
         groupValues_[static_cast<std::size_t>(i)] = value;
     }
+}
+
+// Whether the field's comparison is the storage's own, which orders
+// records never written before those holding Null (DoGrouping is under
+// PrepareSorting: the compare markers say whether values are converted).
+bool TcxCustomDataControllerInfo::GroupsNeverWrittenApart(TcxCustomDataField* field)
+{
+    if (controller_->IsReadFromSource(field) || controller_->IsProviderMode()) return false;
+    if (controller_->OnCompare.Assigned() && !field->IsInternal()) return false;
+    return !controller_->IsConversionNeededForCompare(field);
 }
 
 void TcxCustomDataControllerInfo::SaveInfo()

@@ -394,6 +394,35 @@ TEST_F(ControllerGrouping, TwoNullGroupsKeepTheirOwnStateAcrossARefresh)
     }
 }
 
+// Where the options compare the texts (or an application compares), records
+// never written and records holding Null fall into one group: it keeps its
+// expansion whichever of them comes first, inside a bracket or outside.
+TEST_F(ControllerGrouping, ANullGroupKeepsItsExpansionWhenANeverWrittenRecordComesFirst)
+{
+    const int mark = dc->AddColumn(TcxStringValueType::Class());
+    dc->Groups().ClearGrouping();
+    dc->Groups().ChangeGrouping(mark, 0);
+    dc->AppendRecord(); // never written: first when the names ascend
+    for (const bool bracket : {false, true}) {
+        for (const TcxDataControllerOption option : {dcoAnsiSort, dcoCaseInsensitive}) {
+            SCOPED_TRACE(std::string(bracket ? "bracket " : "") + (option == dcoAnsiSort ? "ansi" : "case"));
+            dc->ChangeSorting(name, soDescending);
+            dc->SetOptions(TcxDataControllerOptions{dcoSaveExpanding, option}); // grouped: a written record first
+            dc->Groups().FullExpand();
+            const int rows = dc->GetRowCount();
+            ASSERT_EQ(rows, dc->GetRecordCount() + 1);
+            if (bracket) dc->BeginUpdate();
+            dc->ChangeSorting(name, soAscending);
+            dc->AppendRecord(); // a load
+            EXPECT_NO_THROW(dc->Groups().ChangeExpanding(rows, true, false));
+            EXPECT_EQ(dc->GetRowCount(), rows + 1);
+            if (bracket) dc->EndUpdate();
+            EXPECT_EQ(dc->GetRowCount(), rows + 1);
+            EXPECT_TRUE(dc->GetRowInfo(0).Expanded);
+        }
+    }
+}
+
 } // namespace
 
 // A selected inner group stays selected across a refresh, also while every
