@@ -1947,14 +1947,23 @@ bool TcxDBDataSelection::FindBookmark(const hostlib::TBookmark& bookmark, int& i
     return false;
 }
 
+// A row is its record's buffered row: an incremental filter leaves rows
+// out of the window, so the row index alone may name another record.
 hostlib::TBookmark TcxDBDataSelection::GetRowBookmark(int rowIndex) const
+{
+    TcxDBDataController* controller = DBController();
+    if (!controller || rowIndex < 0 || rowIndex >= controller->GetRowCount()) return GetRecordBookmark(rowIndex);
+    return GetRecordBookmark(controller->GetRowInfo(rowIndex).RecordIndex);
+}
+
+hostlib::TBookmark TcxDBDataSelection::GetRecordBookmark(int recordIndex) const
 {
     TcxDBDataController* controller = DBController();
     hostlib::TDataSet* dataSet = controller ? controller->DataSet() : nullptr;
     if (!dataSet) return {};
     TcxDBDataLink& link = controller->DBProvider().DataLink();
     const int old = link.ActiveRecord();
-    link.SetActiveRecord(rowIndex);
+    link.SetActiveRecord(recordIndex);
     quelvo::sys::ScopeGuard back([&link, old] { link.SetActiveRecord(old); });
     return dataSet->GetBookmark();
 }
@@ -2632,7 +2641,7 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         // picked record is gone to by its bookmark.
         hostlib::TDataSet* dataSet = DataSet();
         const hostlib::TBookmark picked = IsGridMode() && dataSet->State() == hostlib::dsInsert
-                                              ? DBSelection().GetRowBookmark(recordIndex)
+                                              ? DBSelection().GetRecordBookmark(recordIndex)
                                               : hostlib::TBookmark();
         if (!picked.empty())
             dataSet->GotoBookmark(picked);

@@ -463,6 +463,8 @@ public:
     // index.
     bool FindBookmark(const hostlib::TBookmark& bookmark, int& index) const;
     hostlib::TBookmark GetRowBookmark(int rowIndex) const;
+    // The bookmark of the window's record (its buffered row).
+    hostlib::TBookmark GetRecordBookmark(int recordIndex) const;
     int CompareBookmarks(const hostlib::TBookmark& a, const hostlib::TBookmark& b) const;
     // Drops the entries whose records are gone; true when one was.
     bool RefreshBookmarks();

@@ -382,3 +382,28 @@ TEST_F(DBGrid, CancellingANewRecordLeavesTheCursorWhereTheDataSetPutsItAsTheWind
     EXPECT_EQ(Name(*controller, 0, name), "C19");
     EXPECT_EQ(controller->GetFocusedRowIndex(), 1);
 }
+
+// With an incremental filter the rows skip window records: a row's
+// selection is its own record's, whether it is asked, set or listed.
+TEST_F(DBGrid, AFilteredRowIsSelectedAsItsOwnRecord)
+{
+    controller->SetMultiSelect(true);
+    customers->MoveBy(9);
+    ASSERT_EQ(CurrentName(), "C10");
+    const int row = controller->GetFocusedRowIndex();
+    ASSERT_GT(row, 0);
+    controller->ChangeRowSelection(row, true);
+    controller->SetIncrementalFilter(name, "C1");
+    ASSERT_EQ(controller->GetRowCount(), 1);
+    ASSERT_EQ(Name(*controller, controller->GetRowInfo(0).RecordIndex), "C10");
+    EXPECT_TRUE(controller->IsRowSelected(0));
+    EXPECT_EQ(controller->GetSelectedRowIndex(0), 0);
+    EXPECT_EQ(controller->GetRowId(0), Variant(customers->GetBookmark()));
+
+    controller->ClearSelection();
+    controller->ChangeRowSelection(0, true);
+    EXPECT_EQ(SelectedIds(), std::vector<int>{10});
+    controller->ResetIncrementalFilter();
+    EXPECT_TRUE(controller->IsRowSelected(row));
+    EXPECT_FALSE(controller->IsRowSelected(0));
+}
