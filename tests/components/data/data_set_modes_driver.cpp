@@ -50,7 +50,7 @@ using hostlib::Variant;
 const char* const kNames[] = {
     "GridMode", "BufferCount", "GotoFirst", "GotoLast", "GotoNext", "GotoPrev", "MoveBy", "Scroll", "FocusRow",
     "Edit", "SetEditValue", "Post", "Cancel", "Append", "Insert", "DeleteFocused",
-    "DsAppend", "DsSet", "DsDelete", "DsMove",
+    "DsAppend", "DsSet", "DsDelete", "DsMove", "FilterSelect",
     "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
     "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart",
 };
@@ -206,11 +206,16 @@ private:
     void Pick(int picked);
     void Predict(const Call& call);
     void Execute(const Call& call);
+    void FilterSelected(int letter);
     std::string Check() const;
 
     hostlib::ObjectPtr<hostlib::TMemDataSet> ds_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
     hostlib::ObjectPtr<hostlib::TDataSource> src_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
     hostlib::ObjectPtr<db_test::TestDBController> ctl_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    // A filter over a selected window: what the selection and rows are
+    // with the filter on and once it is off again, seen and foreseen.
+    std::string filtered_;
+    std::string filteredWant_;
     DsModel m_;
     int top_ = 0;  // the window's first record
     int buffer_ = 4;
@@ -356,6 +361,15 @@ void GridSession::Predict(const Call& call)
         m.Post();
         Place();
         break;
+    case Kind::FilterSelect: {
+        // Every row selected, then only the window's records with the
+        // text the filter asks stay shown and selected, also once it is off.
+        std::string ids;
+        for (int r = top_; r < std::min(top_ + buffer_, n); ++r)
+            if (m.recs[static_cast<std::size_t>(r)].v[1] == call.a) ids += " " + std::to_string(m.recs[static_cast<std::size_t>(r)].id);
+        filteredWant_ = "rows" + ids + ", selected" + ids + ", then selected" + ids;
+        break;
+    }
     case Kind::DsMove:
         if (call.a == 0 || call.a == 1) {
             m.Settle();
@@ -407,6 +421,7 @@ void GridSession::Execute(const Call& call)
         ds.Post();
         break;
     case Kind::DsDelete: ds.Delete(); break;
+    case Kind::FilterSelect: FilterSelected(call.a); break;
     case Kind::DsMove:
         if (call.a == 0) ds.First();
         else if (call.a == 1) ds.Last();
@@ -416,8 +431,31 @@ void GridSession::Execute(const Call& call)
     }
 }
 
+// The application selects every row in multi-select mode, filters the
+// rows by the first letter of their text, takes the filter off and clears
+// the selection again.
+void GridSession::FilterSelected(int letter)
+{
+    db_test::TestDBController& c = *ctl_;
+    const auto ids = [&c](bool selected) {
+        std::string text;
+        for (int row = 0; row < c.GetRowCount(); ++row)
+            if (!selected || c.IsRowSelected(row)) text += " " + Show(c.GetValue(c.GetRowInfo(row).RecordIndex, 2));
+        return text;
+    };
+    c.SetMultiSelect(true);
+    for (int row = 0; row < c.GetRowCount(); ++row) c.ChangeRowSelection(row, true);
+    c.SetIncrementalFilter(1, std::string(1, static_cast<char>('a' + letter)));
+    filtered_ = "rows" + ids(false) + ", selected" + ids(true);
+    c.ResetIncrementalFilter();
+    filtered_ += ", then selected" + ids(true);
+    c.ClearSelection();
+    c.SetMultiSelect(false);
+}
+
 std::string GridSession::Check() const
 {
+    if (!filteredWant_.empty() && filtered_ != filteredWant_) return "filtered selection: " + filtered_ + "; the model " + filteredWant_;
     if (std::string s = CheckDataSet(*ds_, m_, "data set"); !s.empty()) return s;
     const int n = m_.Count();
     const int first = grid_ ? top_ : 0;
@@ -445,6 +483,13 @@ Finding GridSession::Step(int step, const Call& call)
 {
     // A shortened list may change a record where none is left.
     if ((call.kind == Kind::DsSet || call.kind == Kind::DsDelete) && m_.Count() == 0) return {};
+    // The filter keeps the focused record: its text is the one asked; no
+    // change is pending, which the filter would keep whatever its text.
+    if (call.kind == Kind::FilterSelect &&
+        (!grid_ || m_.Count() == 0 || m_.edit != Ed::None || m_.recs[static_cast<std::size_t>(m_.cursor)].v[1] != call.a))
+        return {};
+    filtered_.clear();
+    filteredWant_.clear();
     Predict(call);
     return ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); });
 }
@@ -473,6 +518,7 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         {Kind::GotoPrev, 4}, {Kind::MoveBy, 4}, {Kind::Scroll, 4}, {Kind::FocusRow, 6}, {Kind::Edit, 3},
         {Kind::SetEditValue, 6}, {Kind::Post, 3}, {Kind::Cancel, 2}, {Kind::Append, 3}, {Kind::Insert, 3},
         {Kind::DeleteFocused, 3}, {Kind::DsAppend, 3}, {Kind::DsSet, 3}, {Kind::DsDelete, 2}, {Kind::DsMove, 5},
+        {Kind::FilterSelect, 2},
     };
     const int total = quelvo::test::TotalWeight(weights);
     for (;;) {
@@ -480,6 +526,7 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         if ((kind == Kind::Append || kind == Kind::Insert || kind == Kind::DsAppend) && records > 24) continue;
         if ((kind == Kind::DsSet || kind == Kind::DsDelete) && records == 0) continue;
         if (kind == Kind::GridMode && s.grid() == (step % 3 != 0)) continue;
+        if (kind == Kind::FilterSelect && (!s.grid() || records == 0 || s.model().edit != Ed::None)) continue;
         Call c{kind};
         const int reach = s.buffer() + 3;
         switch (kind) {
@@ -492,6 +539,12 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         case Kind::DsAppend: c.a = value(); c.b = value(); break;
         case Kind::DsSet: c.a = below(2); c.b = value(); break;
         case Kind::DsMove: c.a = below(3); c.b = below(2 * reach + 1) - reach; break;
+        case Kind::FilterSelect: {
+            const int text = s.model().recs[static_cast<std::size_t>(s.model().cursor)].v[1];
+            if (text < 0) continue;
+            c.a = text;
+            break;
+        }
         default: break;
         }
         return c;

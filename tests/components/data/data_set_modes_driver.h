@@ -23,7 +23,7 @@ enum class Kind {
     // Grid mode.
     GridMode, BufferCount, GotoFirst, GotoLast, GotoNext, GotoPrev, MoveBy, Scroll, FocusRow,
     Edit, SetEditValue, Post, Cancel, Append, Insert, DeleteFocused,
-    DsAppend, DsSet, DsDelete, DsMove,
+    DsAppend, DsSet, DsDelete, DsMove, FilterSelect,
     // Master-detail.
     FocusMaster, Expand, DetailFocus, DetailSet, DetailInsert, DetailDelete,
     MasterSet, DeleteMaster, OrdersAppend, MasterSmart,
