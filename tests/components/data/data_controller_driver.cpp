@@ -745,6 +745,17 @@ std::string Session::CheckNotices(const View& after)
     }
     std::string all;
     for (const std::string& n : notices) all += " [" + n + "]";
+    // A control told of a new focused record is told of its row first
+    // when the row changed: a focus notice of two rows follows their row
+    // notice.
+    for (std::size_t i = 0; i < notices.size(); ++i) {
+        const std::string& n = notices[i];
+        if (n.rfind("focus ", 0) != 0) continue;
+        const std::string rows = n.substr(n.rfind(' ') + 1);
+        const std::size_t arrow = rows.find('>');
+        if (rows.substr(0, arrow) == rows.substr(arrow + 1)) continue;
+        if (i == 0 || notices[i - 1] != "row " + rows) return "the focus notice [" + n + "] without its row notice before it:" + all;
+    }
     const bool recordsChanged = [&] {
         if (noticeRecords_.size() != model_.records.size()) return true;
         for (std::size_t i = 0; i < noticeRecords_.size(); ++i) {
