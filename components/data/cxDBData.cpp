@@ -2833,6 +2833,18 @@ Variant TcxDBDataController::GetGroupValue(int recordIndex, TcxCustomDataField* 
     return TcxCustomDataController::GetGroupValue(recordIndex, field);
 }
 
+// Inside the update the rows may still name a record the data set has
+// deleted since: a new record takes no values of it.
+void TcxDBDataController::GetGroupValues(int recordIndex, Variant& values) const
+{
+    hostlib::TDataSet* dataSet = DataSet();
+    if (recordIndex >= 0 && recordIndex < GetRecordCount() && DBProvider().HoldsChange() && IsKeyNavigation() && dataSet) {
+        const Variant key = GetRecordId(recordIndex);
+        if (!key.IsNull() && dataSet->Lookup(keyFieldNames_, key, keyFieldNames_).IsNull()) recordIndex = -1;
+    }
+    TcxCustomDataController::GetGroupValues(recordIndex, values);
+}
+
 Variant TcxDBDataController::GetFilterDataValue(int recordIndex, TcxCustomDataField* field) const
 {
     auto* dbField = hostlib::As<TcxDBDataField>(field);

@@ -251,6 +251,9 @@ public:
     // was open is read once it closes.
     void ApplyHeldChange();
     void DropHeldChange() { changedWhileLocked_ = false; }
+    // The data set changed inside the controller's update: its records are
+    // read once the update ends.
+    bool HoldsChange() const { return changedWhileLocked_; }
     // Reading the records in place: the loading walks the data set's read
     // index, not its cursor, and leaves its pending change alone.
     bool ReadingInPlace() const { return readingInPlace_; }
@@ -564,6 +567,7 @@ public:
     hostlib::Variant GetRecordId(int recordIndex) const override;
     void GetKeyFields(std::vector<TcxCustomDataField*>& list) const override;
     hostlib::Variant GetGroupValue(int recordIndex, TcxCustomDataField* field) const override;
+    void GetGroupValues(int recordIndex, hostlib::Variant& values) const override;
     hostlib::Variant GetFilterDataValue(int recordIndex, TcxCustomDataField* field) const override;
     std::string GetFilterItemFieldName(hostlib::TObject* item) const override;
     bool IsBookmarkAvailable() const override;

@@ -142,6 +142,41 @@ TEST_P(DBBrackets, AnEditOfAnEmptyDataSetInsideTheBracketInserts)
     EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->Provider().EditingRecordIndex());
 }
 
+// Inside the update the rows still name records the application deleted:
+// a new record takes no group values from one of them. Emptied, the data
+// set inserts as a value is written (appending after the last row, which is
+// gone); with records left, an insert at the focus, which is gone too.
+TEST_P(DBBrackets, ANewRecordTakesNoGroupValuesFromARecordDeletedInsideTheBracket)
+{
+    const int amount = controller->AddColumn("Amount");
+    controller->Groups().ChangeGrouping(name, 0);
+    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(0));
+    for (const bool editEmptied : {true, false}) {
+        SCOPED_TRACE(editEmptied ? "Edit of the emptied data set" : "Insert at a deleted record");
+        if (customers->State() != hostlib::dsBrowse) customers->Cancel();
+        const int focused = controller->GetFocusedRecordIndex();
+        ASSERT_GE(focused, 0);
+        const Variant key = controller->GetRecordId(focused);
+        controller->BeginUpdate();
+        if (editEmptied) {
+            while (customers->RecordCount() > 0) customers->Delete();
+            ASSERT_TRUE(controller->SetEditValue(amount, Variant(2.5), evsValue));
+        } else {
+            ASSERT_TRUE(customers->Locate("ID", key));
+            customers->Delete();
+            controller->Insert();
+        }
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        EXPECT_TRUE(customers->FieldByName("Name")->IsNull()) << customers->FieldByName("Name")->AsString();
+        controller->EndUpdate();
+        customers->Cancel();
+        if (customers->RecordCount() == 0) {
+            customers->AppendRecord({Variant::Null(), Variant("Back")});
+            ASSERT_TRUE(controller->ChangeFocusedRecordIndex(0));
+        }
+    }
+}
+
 // The records stay those the rows were built from until the update ends:
 // an edit inside it reads no change the update holds back, so that a group
 // row's records are still there to delete.
