@@ -751,6 +751,8 @@ protected:
     void Destroy() override;
 
 private:
+    // A build inside the bracket leaves the filter's first-row mark to its end.
+    bool KeepsFilterMark() const;
     void BuildRows();
     void UpdateRows();
     void KeepFocusLevel();

@@ -514,8 +514,17 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
     expandingInfos_.Clear();
     // A filter's mark for the first row belongs to this build, as it does to
     // an update outside a bracket: a later build must not focus by it.
-    controller_->SetFilterChangedFlag(false);
+    if (!KeepsFilterMark()) controller_->SetFilterChangedFlag(false);
     if (expanding_) RecalcSelection();
+}
+
+// Focusing a data set's row moves its cursor: a build inside the bracket
+// that took the filter's mark would take the cursor from where the
+// application has moved it since, and the next call would act on the first
+// row's record. The mark waits for the bracket's end.
+bool TcxCustomDataControllerInfo::KeepsFilterMark() const
+{
+    return settling_ && controller_->Provider().IsDataSource();
 }
 
 void TcxCustomDataControllerInfo::SettleRowsForQuery()
@@ -1026,7 +1035,7 @@ void TcxCustomDataControllerInfo::CheckFocusing()
     // Focusing the first row would post a record being edited (dropping one
     // inserted untouched, which is about to take the focus) as a side effect
     // of a change elsewhere: the focus waits for the next move.
-    if (controller_->FilterChangedFlag() && focusingInfo_.RowIndex == -1 && !controller_->GetNewItemRowFocused() &&
+    if (controller_->FilterChangedFlag() && !KeepsFilterMark() && focusingInfo_.RowIndex == -1 && !controller_->GetNewItemRowFocused() &&
         !controller_->Provider().IsEditing()) {
         controller_->SetFilterChangedFlag(false);
         if (controller_->Provider().LocateCount() == 0) CorrectFocusedRow(0);

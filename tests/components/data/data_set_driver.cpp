@@ -291,7 +291,8 @@ std::string DsSession::Raw() const
         text += (r == ctl_->GetFocusedRowIndex() ? " >" : " ") + std::to_string(info.Level) + ":" + std::to_string(info.RecordIndex);
     }
     text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | cursor " +
-            std::to_string(ds_->RecNo() - 1) + " state " + std::to_string(static_cast<int>(ds_->State())) + " | level " + std::to_string(ctl_->DataControllerInfo().FocusingInfo().Level) + " | ids";
+            std::to_string(ds_->RecNo() - 1) + " state " + std::to_string(static_cast<int>(ds_->State())) + " values " +
+            DsShow(ds_->FieldByName("ID")->Value()) + "/" + DsShow(ds_->FieldByName("N")->Value()) + "/" + DsShow(ds_->FieldByName("T")->Value()) + " | level " + std::to_string(ctl_->DataControllerInfo().FocusingInfo().Level) + " | ids";
     for (int r = 0; r < ctl_->GetRecordCount(); ++r) text += " " + DsShow(ctl_->GetRecordId(r));
     if (ctl_->GetSelectedCount() > 0) {
         text += " | selected";

@@ -177,6 +177,51 @@ TEST_P(DBBrackets, ANewRecordTakesNoGroupValuesFromARecordDeletedInsideTheBracke
     }
 }
 
+// A filter changed inside the update focuses the first row when the update
+// ends, if no row has the focus then. Laid out earlier, for a call inside
+// the update, the rows keep that mark for the end: the application's later
+// move of the data set stands, and the call acts on the record it moved to.
+TEST_P(DBBrackets, AFilterChangedInsideTheBracketLeavesTheApplicationsMoveToItsEnd)
+{
+    auto table = MakeObject<hostlib::TMemDataSet>(nullptr);
+    table->FieldDefs().Add("ID", hostlib::ftAutoInc);
+    table->FieldDefs().Add("N", hostlib::ftInteger);
+    table->FieldDefs().Add("T", hostlib::ftString, 4);
+    table->Open();
+    auto tableSource = MakeObject<hostlib::TDataSource>(nullptr);
+    tableSource->SetDataSet(table.get());
+    auto c = MakeObject<db_test::TestDBController>(nullptr);
+    const int n = c->AddColumn("N");
+    const int t = c->AddColumn("T");
+    c->SetKeyFieldNames("ID");
+    c->DataModeController().SetSmartRefresh(GetParam());
+    c->SetDataSource(tableSource.get());
+    // A new record the controller holds without its key yet.
+    ASSERT_TRUE(c->SetEditValue(n, Variant(4), evsValue));
+    c->BeginUpdate();
+    table->AppendRecord({Variant::Null(), Variant(1), Variant("b")});
+    TcxDataFilterCriteria& filter = c->Filter();
+    filter.BeginUpdate();
+    filter.AddItem(nullptr, c->GetItem(n), foGreater, Variant(3), "3");
+    filter.EndUpdate();
+    filter.SetActive(true);
+    // The edit of the record the application appended, which the filter
+    // hides, is posted by a focus move: the records are read again.
+    ASSERT_TRUE(c->SetEditValue(t, Variant("a"), evsValue));
+    c->ChangeFocusedRowIndex(0);
+    ASSERT_EQ(table->State(), hostlib::dsBrowse);
+    ASSERT_EQ(c->GetRecordCount(), 2);
+    ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+    ASSERT_TRUE(c->SetEditValue(t, Variant("c"), evsValue));
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+    EXPECT_EQ(table->FieldByName("N")->AsInteger(), 1);
+    c->EndUpdate();
+    c->Post();
+    EXPECT_EQ(table->Lookup("ID", Variant(1), "T").IsNull(), true);
+    EXPECT_EQ(table->Lookup("ID", Variant(2), "T").AsString(), "c");
+    c.reset();
+}
+
 // The records stay those the rows were built from until the update ends:
 // an edit inside it reads no change the update holds back, so that a group
 // row's records are still there to delete.
