@@ -365,6 +365,7 @@ private:
                            const std::set<std::string>& keysBefore);
     std::set<std::string> GroupKeys() const;
     void OpenWhereTheFocusWent(const View& before, const std::vector<Record>& recordsBefore);
+    void OpenGroupsOf(int index);
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket);
 
@@ -378,6 +379,7 @@ private:
     std::string CheckSummaries(const std::vector<int>& rows, const std::vector<Group>& groups) const;
     std::string CheckFocus(const Expect& expect, const View& after) const;
     std::string ReloadedFocus(const Expect& expect, const View& after) const;
+    std::string ReloadedBracketFocus(int record, const std::string& was) const;
     std::string CheckSelection(const Expect& expect, const View& before, const View& after) const;
     std::string CheckExpansion(const Expect& expect, const View& before, const View& after,
                                const std::vector<Group>& groups) const;
@@ -1065,11 +1067,18 @@ void Session::OpenWhereTheFocusWent(const View& before, const std::vector<Record
     const auto was = std::find_if(recordsBefore.begin(), recordsBefore.end(), [id](const Record& r) { return r.id == id; });
     int heir = -1;
     for (auto r = was; r != recordsBefore.end() && heir == -1; ++r) heir = model_.IndexOf(r->id);
+    if (heir != -1) OpenGroupsOf(heir);
+}
+
+// The groups a build inside the bracket opens to show the record (an
+// index) it focuses, while the rows show it.
+void Session::OpenGroupsOf(int index)
+{
     const std::vector<int> rows = model_.Rows();
-    if (heir == -1 || !std::count(rows.begin(), rows.end(), heir)) return;
+    if (!std::count(rows.begin(), rows.end(), index)) return;
     std::function<bool(const std::vector<Group>&)> open = [&](const std::vector<Group>& groups) {
         for (const Group& g : groups)
-            if (std::count(g.records.begin(), g.records.end(), heir) || open(g.children)) {
+            if (std::count(g.records.begin(), g.records.end(), index) || open(g.children)) {
                 bracketExpanded_.insert(g.key);
                 return true;
             }
@@ -1942,6 +1951,17 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
 // Where a reload leaves the focus: on the record index it had, in a row of
 // the same kind (its own row, or its group's row while that still starts
 // with it); none, or the first row, when the index is gone or filtered out.
+// Inside a bracket a reload keeps the focused record index too: the record
+// now at it is focused while shown. A group row, or a record the rows no
+// longer show, is the controller's.
+std::string Session::ReloadedBracketFocus(int record, const std::string& was) const
+{
+    if (record == -1 || was[0] != 'r') return "?";
+    const std::vector<int> rows = model_.Rows();
+    if (record >= model_.Count() || !std::count(rows.begin(), rows.end(), record)) return "?";
+    return RecordId(record);
+}
+
 std::string Session::ReloadedFocus(const Expect& expect, const View& after) const
 {
     const int f = expect.reloadRecord;
@@ -2191,12 +2211,16 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // forms one of the same value.
     if (model_.Count() == 0) expect.selected.clear();
     // Where a deletion or a cancelled insertion leaves the focus inside a
-    // bracket whose rows are not built yet is the controller's.
+    // bracket whose rows are not built yet is the controller's (a cancel
+    // with nothing to cancel leaves it where it was).
     if (wasLocked && bracketDirty_ &&
-        (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection || call.kind == Kind::Cancel)) {
+        (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection || (call.kind == Kind::Cancel && editBefore))) {
         expect.focus = "*";
         expect.mayPost = true;
     }
+    // A reload's own focus, which merging into the bracket's loses.
+    const bool reloaded = expect.focus == "reload";
+    const int reloadRecord = expect.reloadRecord;
     // The calls of a bracket are judged together when it closes.
     if (wasLocked || lock_ > 0) {
         if (fromStart) {
@@ -2333,6 +2357,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if (call.kind == Kind::FullExpand) bracketExpanded_ = {};  // the rows are not followed after it
             const std::string was = bracketFocus_;
             bracketFocus_ = handlerActed_ ? "?" : (f == "~" ? (bracketFocus_ == "none" ? "none" : "?") : (f == "*" || f == "holder" || f == "reload" ? "?" : f));
+            if (reloaded && !handlerActed_ && predicted.empty() && !editBefore && model_.edit == EditKind::None)
+                bracketFocus_ = ReloadedBracketFocus(reloadRecord, was);
             // A call that neither moves the focus nor changes the rows
             // leaves a group row focused.
             switch (call.kind) {
@@ -2383,6 +2409,18 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                               keysBefore);
             if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && followRows && !handlerActed_)
                 OpenWhereTheFocusWent(before, recordsBefore);
+            // A focus move that posts the edited record builds the rows with
+            // the focus still where it was, which opens its groups, as the
+            // post's update does outside a bracket.
+            if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && editBefore &&
+                model_.edit == EditKind::None && followRows && !handlerActed_ && was.size() > 1 && was[0] == 'r')
+                if (const int index = model_.IndexOf(std::stoi(was.substr(1))); index != -1) OpenGroupsOf(index);
+            // A focus move opens the groups of the record it lands on at
+            // once: they stay open when the record leaves them before the
+            // rows are built again.
+            if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && predicted.empty() && followRows &&
+                !handlerActed_ && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
+                if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
