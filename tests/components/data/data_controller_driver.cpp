@@ -446,9 +446,11 @@ private:
     int focusFlag_ = 0;
     int focusFirst_ = 0;
     bool reloadPending_ = false;  // a loading waits for the bracket's end
+    bool bracketLoaded_ = false;  // and for the next build inside it
     bool spanLoaded_ = false;     // the records were loaded in this judgement
     bool groupOrderTouched_ = false;  // a grouped item's order changed
     bool spanFocuses_ = false;    // a call focused a record of its own
+    int droppedInsertion_ = -1;   // the record index of an insertion this call dropped
     // Inside a bracket: whether a call changed what the rows are built
     // from (their numbers then name the rows of before), the focus and the
     // expansion as the calls leave them ("?" unknown).
@@ -843,6 +845,7 @@ void Session::NoteReload(bool reload, int flagBefore)
     if (!reload) return;
     if (lock_ > 0) {
         reloadPending_ = true;
+        bracketLoaded_ = true;
         return;
     }
     reloadPending_ = false;
@@ -1111,6 +1114,7 @@ void Session::ModelPost()
         const int index = model_.EditIndex();
         model_.EndEdit();
         model_.Delete(index, index);
+        droppedInsertion_ = index;
         return;
     }
     ++want_.posts;
@@ -1124,10 +1128,12 @@ void Session::ModelCancel()
     const int index = model_.EditIndex();
     const bool inserting = model_.edit == EditKind::Inserting;
     model_.EndEdit();
-    if (inserting)
+    if (inserting) {
         model_.Delete(index, index);
-    else
+        droppedInsertion_ = index;
+    } else {
         model_.records[static_cast<std::size_t>(index)] = model_.saved;
+    }
 }
 
 void Session::ModelEdit(const View& before)
@@ -1615,6 +1621,12 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (expect.focus != "*") {
             expect.mayPost = false;
             if (m.edit != EditKind::None && expect.focus != "r" + std::to_string(m.editId)) ModelPost();
+            // Focusing the nearest record comes after the deletion's loading
+            // (and any first row it focused): one the filter now leaves out
+            // (an edit the source's reload ended) leaves no row focused.
+            const int nearest = m.IndexOf(std::stoi(expect.focus.substr(1)));
+            const std::vector<int> shown = m.Rows();
+            if (nearest != -1 && !std::count(shown.begin(), shown.end(), nearest)) expect.focus = "none";
         }
         break;
     }
@@ -2156,11 +2168,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         // it leaves a record out, as an update outside a bracket does: with
         // no row focused and none edited, the first row takes the focus,
         // whose check posts, which sets the mark again.
+        // (Only a loading since the last build runs the filter again.)
         const std::vector<int> shown = model_.Rows();
-        if (reloadPending_ && focusFlag_ != 0 && static_cast<int>(shown.size()) < model_.Count()) {
+        if (bracketLoaded_ && focusFlag_ != 0 && static_cast<int>(shown.size()) < model_.Count()) {
             const bool focusesFirst = !shown.empty() && model_.edit == EditKind::None;
             focusFlag_ = !focusesFirst ? 0 : (bracketFocus_ == "none" ? 1 : (bracketFocus_ == "?" ? 2 : 0));
         }
+        bracketLoaded_ = false;
     }
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
@@ -2177,10 +2191,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketRowsKnown_ = true;
         bracketGroupSelected_ = false;
         bracketReindexed_ = false;
+        bracketLoaded_ = false;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
     sortingFlagged_ = groupingFlagged_ = false;
+    droppedInsertion_ = -1;
     const bool editBefore = model_.edit != EditKind::None;
     const bool insertingBefore = model_.edit == EditKind::Inserting;
     const int editIdBefore = model_.editId;
@@ -2421,6 +2437,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && predicted.empty() && followRows &&
                 !handlerActed_ && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
                 if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
+            // A focused insertion dropped from the last record index
+            // focuses the record before it, opening its groups.
+            if (droppedInsertion_ != -1 && droppedInsertion_ == static_cast<int>(recordsBefore.size()) - 1 && followRows &&
+                !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore))
+                OpenGroupsOf(model_.Count() - 1);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
