@@ -48,10 +48,12 @@ void TcxCustomDataController::Cancel()
     const int row = GetFocusedRowIndex();
     const int record = GetFocusedRecordIndex();
     const bool inserting = provider_->IsInserting();
+    const bool groupRow = row != -1 && GetRowInfo(row).Level < GetGroupingItemCount();
     provider_->Cancel();
     // In grid mode the rows are the data set's window, read again as its
-    // cancel places the cursor: an old row names another record now.
-    if (row == -1 || IsGridMode()) return;
+    // cancel places the cursor: an old row names another record now. A
+    // group row stays focused as the rows keep it, by its record and level.
+    if (row == -1 || IsGridMode() || (groupRow && !inserting)) return;
     if (!inserting && record >= 0 && record < GetRecordCount() && GetRowIndexByRecordIndex(record, false) != -1)
         ChangeFocusedRecordIndex(record);
     else

@@ -307,6 +307,26 @@ TEST_F(ControllerGrouping, DeletingOtherRecordsKeepsAnEditedGroupRowOnItsRecord)
     }
 }
 
+// Cancelling an edit begun on a group row leaves that group row focused, as
+// it leaves a record row on its record, inside a bracket or outside.
+TEST_F(ControllerGrouping, CancellingAnEditOnAGroupRowKeepsTheGroupRowFocused)
+{
+    dc->Groups().FullExpand();
+    for (const bool bracket : {false, true}) {
+        SCOPED_TRACE(bracket ? "bracket" : "plain");
+        dc->ChangeFocusedRowIndex(4);  // group b, first record b1
+        dc->Edit();
+        dc->SetEditValue(name, Variant("zz"), evsValue);
+        if (bracket) dc->BeginUpdate();
+        dc->Cancel();
+        EXPECT_EQ(dc->GetFocusedRowIndex(), 4);
+        EXPECT_EQ(FocusedText(), "group b");
+        if (bracket) dc->EndUpdate();
+        EXPECT_EQ(dc->GetFocusedRowIndex(), 4);
+        EXPECT_EQ(dc->GetValue(0, name).AsString(), "b1");  // restored
+    }
+}
+
 TEST_F(ControllerGrouping, InsertedRecordsTakeTheGroupValues)
 {
     dc->Groups().FullExpand();
