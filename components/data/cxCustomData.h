@@ -780,6 +780,9 @@ private:
     void RevealFocusedRecord();
     void FollowSelection(const std::vector<TcxCustomDataField*>& oldGroupFields, bool regrouped);
     void RecalcSelection();
+    // Groups opened or closed in the tree: inside the application's bracket
+    // the selection's rows follow at once, as calls before its end read them.
+    void TreeExpandingChanged();
     void CheckFocusing();
     void CheckAfterCollapsing();
     void CheckAfterExpanding();

@@ -279,7 +279,7 @@ int TcxCustomDataControllerInfo::LocateDetail(int groupIndex, int position, bool
     if (!makeVisible) {
         if (!groups_.IsVisible(groupIndex) || !group.Expanded) return -1;
     } else if (groups_.MakeVisible(groupIndex, true)) {
-        ExpandingChanged();
+        TreeExpandingChanged();
     }
     return position + groups_.GetItem(groupIndex).RowIndex - groups_.GetItem(groupIndex).Begin + 1;
 }
@@ -292,7 +292,7 @@ int TcxCustomDataControllerInfo::LocateGroupByLevel(int groupIndex, int level)
         if (parent == -1 || current != parent + 1 || groups_.GetLevel(current) == level) break;
         current = parent;
     }
-    if (groups_.MakeVisible(current, false)) ExpandingChanged();
+    if (groups_.MakeVisible(current, false)) TreeExpandingChanged();
     return groups_.GetItem(current).RowIndex;
 }
 
@@ -978,7 +978,7 @@ int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
         const int focusGroup = FocusedGroup(position, group);
         if (focusGroup == -1) return LocateDetail(group, position, true);
         if (level == -1) return LocateGroupByLevel(group, -1);
-        if (groups_.MakeVisible(focusGroup, false)) ExpandingChanged();
+        if (groups_.MakeVisible(focusGroup, false)) TreeExpandingChanged();
         return groups_.GetItem(focusGroup).RowIndex;
     }
     if (level == dataLevel && groups_.IsVisible(group) && groups_.GetItem(group).Expanded)
@@ -1121,7 +1121,7 @@ int TcxCustomDataControllerInfo::PickedRow(int row, const TcxRowInfo& picked)
     if (picked.Level >= groups_.GetFieldCount()) return LocateDetail(group, position, true);
     const int levelGroup = groups_.FindByIndex(position, picked.Level);
     if (levelGroup == -1) return std::min(row, GetRowCount() - 1);
-    if (groups_.MakeVisible(levelGroup, false)) ExpandingChanged();
+    if (groups_.MakeVisible(levelGroup, false)) TreeExpandingChanged();
     return groups_.GetItem(levelGroup).RowIndex;
 }
 
@@ -1136,6 +1136,12 @@ void TcxCustomDataControllerInfo::ExpandingChanged()
 {
     changes_.Include(dcicExpanding);
     expanding_ = true;
+}
+
+void TcxCustomDataControllerInfo::TreeExpandingChanged()
+{
+    ExpandingChanged();
+    if (lockCount_ > 0 && !updating_ && !settling_) RecalcSelection();
 }
 
 void TcxCustomDataControllerInfo::ChangeGrouping(TcxCustomDataField* field, int index)
@@ -1159,7 +1165,7 @@ void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool r
     const int focused = focusingInfo_.RowIndex;
     if (!expanded && focused != -1 && controller_->Groups().HasAsParent(focused, row)) controller_->CheckBrowseMode();
     groups_.ChangeExpanding(row, expanded, recursive);
-    ExpandingChanged();
+    TreeExpandingChanged();
     if (expanded) CheckAfterExpanding();
     UpdateBracket bracket(*controller_);
     if (!expanded) CheckAfterCollapsing();
@@ -1174,7 +1180,7 @@ void TcxCustomDataControllerInfo::FullCollapse()
     if (focusingInfo_.RowIndex != -1) controller_->CheckBrowseMode();
     groups_.FullExpanding(false);
     bracketExpanding_.ClearValues();
-    ExpandingChanged();
+    TreeExpandingChanged();
     UpdateBracket bracket(*controller_);
     CheckAfterCollapsing();
 }
@@ -1184,7 +1190,7 @@ void TcxCustomDataControllerInfo::FullExpand()
     SettleRows();
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     groups_.FullExpanding(true);
-    ExpandingChanged();
+    TreeExpandingChanged();
     CheckAfterExpanding();
     CheckChanges();
 }
@@ -1555,7 +1561,7 @@ void TcxCustomDataControllerInfo::RevealFocusedRecord()
     if (focusing_ || focusingInfo_.RecordIndex == -1) return;
     const int position = GetInternalRecordListIndex(focusingInfo_.RecordIndex);
     const int group = position == -1 ? -1 : FindDataGroup(position);
-    if (group != -1 && FocusedGroup(position, group) == -1 && groups_.MakeVisible(group, true)) ExpandingChanged();
+    if (group != -1 && FocusedGroup(position, group) == -1 && groups_.MakeVisible(group, true)) TreeExpandingChanged();
 }
 
 void TcxCustomDataControllerInfo::RecalcSelection()

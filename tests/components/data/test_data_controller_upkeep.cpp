@@ -811,3 +811,37 @@ TEST(ControllerUpkeepInBrackets, OpeningGroupsAboveTheFocusedRowKeepsTheFocusOnI
         EXPECT_EQ(run(open, true), run(open, false));
     }
 }
+
+// Inside a bracket, groups opened above selected rows move them down: the
+// selection follows its records at once, so that a DeleteSelection before
+// the bracket's end deletes what was selected, as without the bracket.
+TEST(ControllerUpkeepInBrackets, OpeningGroupsAboveTheSelectionKeepsItOnItsRecords)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const std::pair<const char*, Call> openings[] = {
+        {"expand row 0", [](TestDataController& c) { c.Groups().ChangeExpanding(0, true, false); }},
+        {"full expand", [](TestDataController& c) { c.Groups().FullExpand(); }},
+        {"focus r0", [](TestDataController& c) { c.ChangeFocusedRecordIndex(0); }},
+    };
+    const auto run = [](const Call& open, bool bracket) {
+        auto dc = TwoCollapsedGroups(5, 3);
+        const int text = 0;
+        dc->SetMultiSelect(true);
+        dc->Groups().ChangeExpanding(1, true, false);
+        // Rows: group 0, group 1, r3, r4: r4 focused, r3 selected.
+        dc->ChangeFocusedRecordIndex(4);
+        dc->ChangeRowSelection(2, true);
+        if (bracket) dc->BeginUpdate();
+        open(*dc);
+        dc->DeleteSelection();
+        if (bracket) dc->EndUpdate();
+        std::string left;
+        for (int r = 0; r < dc->GetRecordCount(); ++r) left += " " + dc->GetValue(r, text).AsString();
+        return left;
+    };
+    for (const auto& [name, open] : openings) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(run(open, false), " r0 r1 r2 r4");
+        EXPECT_EQ(run(open, true), run(open, false));
+    }
+}
