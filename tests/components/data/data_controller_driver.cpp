@@ -214,6 +214,10 @@ struct Expect {
     // An event handler of the application's changed what the model cannot
     // follow call by call: the selection is not judged.
     bool looseSelection = false;
+    // Selected rows a build inside a bracket hid while the model knew
+    // neither the rows nor the focus, which may have opened their groups:
+    // they may stay selected or go.
+    std::set<std::string> maybeSelected;
 };
 
 // What holds after two calls of one bracket, the second predicted from
@@ -393,6 +397,7 @@ private:
     void ModelFocusMove(int targetRecordIndex);
     int FirstRowRecord(const std::vector<int>& rows) const;
     int LastRowRecord(const std::set<std::string>& expanded) const;
+    std::set<std::string> FocusPath(const View& before) const;
     int NearestRow(const View& before, int row) const;
     std::vector<int> RecordsUnderRow(const View& before, int row) const;
     std::string RecordId(int index) const { return "r" + std::to_string(model_.At(index).id); }
@@ -906,9 +911,14 @@ View Session::SyntheticView() const
     v.multiSelect = multiSelect_;
     if (multiSelect_) {
         // A selected record the rows hide stays selected until the
-        // controller builds the rows for a call that needs them.
+        // controller builds the rows for a call that needs them; so does a
+        // selected group the calls ended, which the build finds again by
+        // its value when records form it anew.
+        const std::set<std::string> keys = GroupKeys();
         for (const std::string& id : bracketExpect_.selected)
-            if (v.RowOf(id) != -1 || (id[0] == 'r' && model_.IndexOf(std::stoi(id.substr(1))) != -1)) v.selected.insert(id);
+            if (v.RowOf(id) != -1 || (id[0] == 'r' && model_.IndexOf(std::stoi(id.substr(1))) != -1) ||
+                (id[0] == 'g' && !keys.count(id.substr(1))))
+                v.selected.insert(id);
     } else if (v.focusedRow != -1) {
         v.selected.insert(v.Focused());
     }
@@ -958,7 +968,18 @@ void Session::SettleBracketSelection()
     const View v = SyntheticView();
     // The groups the focus opened stay open.
     bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
-    std::erase_if(bracketExpect_.selected, [&](const std::string& id) { return v.RowOf(id) == -1; });
+    // What the build hides leaves the selection; but where the model knows
+    // neither the rows' expansion nor the focus, whose groups the build
+    // opens, a record or group still there may be shown and stay.
+    const bool hiddenKnown = bracketRowsKnown_ && bracketFocus_ != "?";
+    const std::set<std::string> keys = GroupKeys();
+    std::erase_if(bracketExpect_.selected, [&](const std::string& id) {
+        if (v.RowOf(id) != -1) return false;
+        const bool there = id[0] == 'r' ? model_.IndexOf(std::stoi(id.substr(1))) != -1 : keys.count(id.substr(1)) > 0;
+        if (hiddenKnown || !there) return true;
+        bracketExpect_.maybeSelected.insert(id);
+        return false;
+    });
 }
 
 // Inside a bracket whose calls changed what the rows are built from, a
@@ -1222,8 +1243,13 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     // the halves of a group the edited record split are saved under one
     // value and restored into the joined group, which is expanded when
     // either half was.
-    const int lastRow = rowsAsBuilt ? (before.records.empty() ? -1 : before.records.back())
-                                    : LastRowRecord(posted ? JoinedKeys(before.expanded) : before.expanded);
+    std::set<std::string> open = posted ? JoinedKeys(before.expanded) : before.expanded;
+    // A post outside a bracket groups the records afresh: without the
+    // expansion saved, only the groups that show the focused row open.
+    if (append && posted && lock_ == 0 && !model_.grouping.empty() && !model_.Has(kSaveExpanding) &&
+        !model_.Has(kGroupsAlwaysExpanded))
+        open = FocusPath(before);
+    const int lastRow = rowsAsBuilt ? (before.records.empty() ? -1 : before.records.back()) : LastRowRecord(open);
     const int base = append ? lastRow : std::max(focusedRecord, 0);
     model_.EndEdit();
     std::vector<Cell> groupValues;
@@ -1285,6 +1311,28 @@ int Session::FirstRowRecord(const std::vector<int>& rows) const
     const Group* g = &groups.front();
     while (!g->children.empty()) g = &g->children.front();
     return g->records.front();
+}
+
+// The groups a build opens to show the focused row: every group holding a
+// focused record, the groups above a focused group row (which stays on the
+// group holding its record).
+std::set<std::string> Session::FocusPath(const View& before) const
+{
+    std::set<std::string> path;
+    if (before.focusedRow == -1) return path;
+    const int record = before.records[static_cast<std::size_t>(before.focusedRow)];
+    const std::string& id = before.Focused();
+    const std::size_t level = id[0] == 'g' ? static_cast<std::size_t>(std::count(id.begin(), id.end(), '/')) : model_.grouping.size();
+    std::function<bool(const std::vector<Group>&, std::size_t)> find = [&](const std::vector<Group>& groups, std::size_t depth) {
+        for (const Group& g : groups) {
+            if (!std::count(g.records.begin(), g.records.end(), record) && !find(g.children, depth + 1)) continue;
+            if (depth < level) path.insert(g.key);
+            return true;
+        }
+        return false;
+    };
+    find(model_.Groups(model_.Rows()), 0);
+    return path;
 }
 
 // The record of the last row, the groups shown expanded as given.
@@ -2021,6 +2069,10 @@ std::string Session::CheckSelection(const Expect& expect, const View& before, co
     std::set<std::string> got = after.selected;
     if (looseGroups) std::erase_if(got, [](const std::string& id) { return id[0] == 'g'; });
     if (want == got) return {};
+    // Rows that may have stayed selected are wanted but not needed.
+    if (!expect.maybeSelected.empty() && std::includes(want.begin(), want.end(), got.begin(), got.end()) &&
+        std::all_of(want.begin(), want.end(), [&](const std::string& id) { return got.count(id) || expect.maybeSelected.count(id); }))
+        return {};
     if (expect.selectionMayShrink && std::includes(want.begin(), want.end(), got.begin(), got.end())) return {};
     std::string text = "selected:";
     for (const std::string& id : after.selected) text += " " + id;
