@@ -207,6 +207,10 @@ struct Expect {
     // focused row's groups are expanded (to show it), and a selected group
     // may stay or go.
     bool onlyFocusPath = false;
+    // A deletion leaves the focus on its record index for a moment (a
+    // source's reload keeps it; a deleted record's index names the next
+    // one): the record then there may show its groups opened too.
+    int transientFocus = -1;  // a record id
     bool looseGroupSelection = false;
     // Records whose rows the fresh groups hid while the selection was
     // followed may leave it, though the focus shows them again.
@@ -1665,6 +1669,9 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         }
         want_.deleted.insert(want_.deleted.end(), doomed.rbegin(), doomed.rend());
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) m.Delete(*it, *it);
+        if (const int was = before.focusedRow == -1 ? -1 : before.records[static_cast<std::size_t>(before.focusedRow)];
+            was != -1 && was < m.Count())
+            expect.transientFocus = m.At(was).id;
         if (multiSelect_) expect.selected.clear();
         if (expect.focus != "*") {
             expect.mayPost = false;
@@ -2110,6 +2117,17 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
             return false;
         };
         if (focused != "none") holds(groups);
+        if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1) {
+            std::function<bool(const std::vector<Group>&)> opened = [&](const std::vector<Group>& gs) {
+                for (const Group& g : gs)
+                    if (std::count(g.records.begin(), g.records.end(), transient) || opened(g.children)) {
+                        path.insert(g.key);
+                        return true;
+                    }
+                return false;
+            };
+            opened(groups);
+        }
         for (const std::string& key : after.expanded)
             if (!path.count(key)) return "group " + key + " expanded, the focus is on " + focused;
     }
