@@ -2834,13 +2834,16 @@ Variant TcxDBDataController::GetGroupValue(int recordIndex, TcxCustomDataField* 
 }
 
 // Inside the update the rows may still name a record the data set has
-// deleted since: a new record takes no values of it.
+// deleted since: a new record takes no values of it. A record read without
+// its key yet may have been posted since; it is gone once none is left.
 void TcxDBDataController::GetGroupValues(int recordIndex, Variant& values) const
 {
     hostlib::TDataSet* dataSet = DataSet();
     if (recordIndex >= 0 && recordIndex < GetRecordCount() && DBProvider().HoldsChange() && IsKeyNavigation() && dataSet) {
         const Variant key = GetRecordId(recordIndex);
-        if (!key.IsNull() && dataSet->Lookup(keyFieldNames_, key, keyFieldNames_).IsNull()) recordIndex = -1;
+        const bool gone = key.IsNull() ? dataSet->RecordCount() == 0
+                                       : dataSet->Lookup(keyFieldNames_, key, keyFieldNames_).IsNull();
+        if (gone) recordIndex = -1;
     }
     TcxCustomDataController::GetGroupValues(recordIndex, values);
 }

@@ -142,38 +142,56 @@ TEST_P(DBBrackets, AnEditOfAnEmptyDataSetInsideTheBracketInserts)
     EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->Provider().EditingRecordIndex());
 }
 
-// Inside the update the rows still name records the application deleted:
-// a new record takes no group values from one of them. Emptied, the data
-// set inserts as a value is written (appending after the last row, which is
-// gone); with records left, an insert at the focus, which is gone too.
+// Inside the update the rows still name records deleted there: a new
+// record takes no group values from one of them. Emptied, the data set
+// inserts as a value is written (appending after the last row, which is
+// gone, also when that was a new record without its key yet); with records
+// left, an insert at the focus, which is gone too.
 TEST_P(DBBrackets, ANewRecordTakesNoGroupValuesFromARecordDeletedInsideTheBracket)
 {
     const int amount = controller->AddColumn("Amount");
     controller->Groups().ChangeGrouping(name, 0);
-    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(0));
-    for (const bool editEmptied : {true, false}) {
-        SCOPED_TRACE(editEmptied ? "Edit of the emptied data set" : "Insert at a deleted record");
+    const auto write = [this, amount] { ASSERT_TRUE(controller->SetEditValue(amount, Variant(2.5), evsValue)); };
+    const auto emptyTable = [this] {
+        while (customers->RecordCount() > 0) customers->Delete();
+    };
+    const struct {
+        const char* name;
+        std::function<void()> before;
+        std::function<void()> inside;
+    } cases[] = {
+        {"Edit of the emptied data set", [] {},
+         [&] {
+             emptyTable();
+             write();
+         }},
+        {"Insert at a deleted record", [] {},
+         [this] {
+             ASSERT_TRUE(customers->Locate("ID", controller->GetRecordId(controller->GetFocusedRecordIndex())));
+             customers->Delete();
+             controller->Insert();
+         }},
+        {"Edit after the new record was deleted",
+         [&] {
+             emptyTable();
+             ASSERT_TRUE(controller->SetEditValue(name, Variant("Pending"), evsValue));
+         },
+         [&] {
+             controller->DeleteSelection();
+             write();
+         }},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
         if (customers->State() != hostlib::dsBrowse) customers->Cancel();
-        const int focused = controller->GetFocusedRecordIndex();
-        ASSERT_GE(focused, 0);
-        const Variant key = controller->GetRecordId(focused);
+        if (customers->RecordCount() == 0) customers->AppendRecord({Variant::Null(), Variant("Back")});
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(0));
+        entry.before();
         controller->BeginUpdate();
-        if (editEmptied) {
-            while (customers->RecordCount() > 0) customers->Delete();
-            ASSERT_TRUE(controller->SetEditValue(amount, Variant(2.5), evsValue));
-        } else {
-            ASSERT_TRUE(customers->Locate("ID", key));
-            customers->Delete();
-            controller->Insert();
-        }
+        entry.inside();
         ASSERT_EQ(customers->State(), hostlib::dsInsert);
         EXPECT_TRUE(customers->FieldByName("Name")->IsNull()) << customers->FieldByName("Name")->AsString();
         controller->EndUpdate();
-        customers->Cancel();
-        if (customers->RecordCount() == 0) {
-            customers->AppendRecord({Variant::Null(), Variant("Back")});
-            ASSERT_TRUE(controller->ChangeFocusedRecordIndex(0));
-        }
     }
 }
 
