@@ -500,6 +500,8 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         // cursor, to a record the model does not foresee: the place the
         // controller gives the new record is taken.
         adoptPin_ = dropped && baseIndex == m.EditIndex();
+        // The data set inserts at that record too, where the cursor went.
+        if (adoptPin_) placeUnknown_ = call.kind == Kind::Insert;
         if (adoptPin_) baseIndex = -1;
         if (dropped && baseIndex > m.EditIndex()) --baseIndex;
         ResolvePending();
