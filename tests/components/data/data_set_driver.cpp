@@ -511,6 +511,11 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const int base = m.IndexOf(baseId);
         // So does a post the filter then hides the focused record of.
         const std::vector<int> shown = m.Rows();
+        // The record a dropped new record leaves the cursor on may be one
+        // the filter hides: the controller takes the cursor back to its
+        // focus, and the data set inserts there.
+        if (dropped && call.kind == Kind::Insert && at < m.Count() && !std::count(shown.begin(), shown.end(), at))
+            placeUnknown_ = true;
         if (pending && base != -1 && !std::count(shown.begin(), shown.end(), base)) {
             adoptPin_ = true;
             // The post refocused, moving the data set's cursor: where the
