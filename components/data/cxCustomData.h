@@ -1390,6 +1390,7 @@ public:
     // Saved keys will put the selection back on its records.
     bool SelectionKeptByKeys() const { return saveKeysCount_ > 0 && IsKeyNavigation(); }
     void Change(TcxDataControllerChanges changes);
+    int UpdatedRecordIndex() const;
     void CheckChanges();
     virtual void DataChanged(TcxDataChange kind, int itemIndex, int recordIndex);
     virtual void UpdateControl(TcxUpdateControlInfo* info);

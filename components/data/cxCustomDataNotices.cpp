@@ -151,7 +151,7 @@ void TcxCustomDataController::Update()
     else if (changes.Contains(dccLayout) || changes.Contains(dccDetail) || changes.Contains(dccSummary))
         NotifyControl(std::make_unique<TcxLayoutChangedInfo>());
     else if (changes.Contains(dccUpdateRecord))
-        NotifyControl(std::make_unique<TcxUpdateRecordInfo>(GetFocusedRecordIndex()));
+        NotifyControl(std::make_unique<TcxUpdateRecordInfo>(UpdatedRecordIndex()));
     if (changes.Contains(dccFocus)) FocusedNotification();
     if (changes.Contains(dccSelection)) SelectionNotification();
     if (changes.Contains(dccSearch)) NotifyControl(std::make_unique<TcxSearchChangedInfo>());
@@ -162,6 +162,18 @@ void TcxCustomDataController::Update()
         TcxCustomDataController* pattern = GetPatternDataController();
         if (pattern != this) pattern->UpdateFocused();
     }
+}
+
+// The record an update-record notice names: the focused one, or, with no
+// row focused, the record being edited (it keeps its row while edited, even
+// where the filter would hide it), so that the control redraws the row
+// whose values changed rather than none.
+int TcxCustomDataController::UpdatedRecordIndex() const
+{
+    const int focused = GetFocusedRecordIndex();
+    if (focused >= 0) return focused;
+    const int editing = provider_->EditingRecordIndex();
+    return editing >= 0 && editing < GetRecordCount() ? editing : focused;
 }
 
 void TcxCustomDataController::NotifyControl(std::unique_ptr<TcxUpdateControlInfo> info)

@@ -355,3 +355,20 @@ TEST_F(DBSmartRefresh, AnEditThatShowsTheHiddenRecordMovedToFocusesIt)
         EXPECT_NE(controller->GetFocusedRowIndex(), -1);
     }
 }
+
+// A record edited while no row is focused (the data set was moved to a
+// record the filter hides): a value written tells the control of that
+// record, not of none.
+TEST_F(DBSmartRefresh, AValueWrittenWithNoRowFocusedNamesTheEditedRecord)
+{
+    const int country = controller->AddColumn("CountryID");
+    controller->Filter().AddItem(nullptr, controller->GetItem(country), foEqual, Variant(1), "1");
+    controller->Filter().SetActive(true);
+    customers->Locate("ID", Variant(5));
+    ASSERT_EQ(controller->GetFocusedRowIndex(), -1);
+    controller->Edit();
+    updatedRecords.clear();
+    ASSERT_TRUE(controller->SetEditValue(name, Variant("Edited"), evsValue));
+    EXPECT_EQ(customers->FieldByName("Name")->AsString(), "Edited");
+    EXPECT_EQ(updatedRecords, std::vector<int>{controller->FindRecordIndexByKey(Variant(5))});
+}
