@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -42,19 +41,13 @@ bool ReplayMode(const char* file, dsmodes::Mode& mode)
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
-    // Seeds 1 to 99, 300 calls each, about 20 s on one core here; seeds
-    // stop at 120 s, a finding's shrinking at 20 s more, within the test's
-    // time limit. Calls whose findings wait for the library's mends are
-    // left out on the seeds that still find faults with them: update
-    // brackets, and smart refresh. scripts/model dataset makes them all.
-    static const std::set<std::uint64_t> smartOpen = {24, 53};
-    static const std::set<std::uint64_t> bracketOpen = {5, 36, 84};
+    // Seeds 1 to 99, 300 calls each, every kind of call, about 20 s on one
+    // core here; seeds stop at 120 s, a finding's shrinking at 20 s more,
+    // within the test's time limit.
     dsmodel::Summary summary;
     const auto end = std::chrono::steady_clock::now() + 120s;
     for (std::uint64_t seed = 1; seed <= 99 && std::chrono::steady_clock::now() < end; ++seed) {
         dsmodel::gLeftOut.clear();
-        if (bracketOpen.count(seed)) dsmodel::gLeftOut.push_back(dsmodel::Kind::BeginUpdate);
-        if (smartOpen.count(seed)) dsmodel::gLeftOut.push_back(dsmodel::Kind::SmartRefresh);
         const auto left = std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now());
         const dsmodel::Summary one = dsmodel::RunSeeds(seed, 1, 300, std::max(left, 1s), std::cout);
         summary.seeds += one.seeds;
