@@ -2443,7 +2443,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if (call.kind == Kind::FullExpand) bracketExpanded_ = {};  // the rows are not followed after it
             const std::string was = bracketFocus_;
             bracketFocus_ = handlerActed_ ? "?" : (f == "~" ? (bracketFocus_ == "none" ? "none" : "?") : (f == "*" || f == "holder" || f == "reload" ? "?" : f));
-            if (reloaded && !handlerActed_ && predicted.empty() && !editBefore && model_.edit == EditKind::None)
+            if (reloaded && !handlerActed_ && predicted.empty() && !insertingBefore && model_.edit == EditKind::None)
                 bracketFocus_ = ReloadedBracketFocus(reloadRecord, was);
             // A call that neither moves the focus nor changes the rows
             // leaves a group row focused.
