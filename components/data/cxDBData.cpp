@@ -2917,8 +2917,10 @@ void TcxDBDataController::LoadStorage()
     // settles (TryFocusRecord).
     if (picked >= 0 && !IsGridMode()) info.SetPickedRecord(pickedKey.IsNull() ? -1 : FindRecordIndexByKey(pickedKey));
     DBProvider().ResetPostLocate();
-    // Every record was read: nothing held back is left to show.
+    // Every record was read: nothing held back is left to show, and no
+    // index read before names the same record now.
     DBProvider().DropHeldChange();
+    DBProvider().ForgetDeletedRecord();
 }
 
 void TcxDBDataController::ActiveChanged(bool active)

@@ -251,6 +251,9 @@ public:
     // was open is read once it closes.
     void ApplyHeldChange();
     void DropHeldChange() { changedWhileLocked_ = false; }
+    // Every record was read: the record a deletion under way would drop
+    // from the records is gone from them already.
+    void ForgetDeletedRecord() { deletedFocusedRecordIndex_ = -1; }
     // The data set changed inside the controller's update: its records are
     // read once the update ends.
     bool HoldsChange() const { return changedWhileLocked_; }

@@ -240,6 +240,25 @@ TEST_P(DBBrackets, AFilterChangedInsideTheBracketLeavesTheApplicationsMoveToItsE
     c.reset();
 }
 
+// The controller's new record deleted inside the update, after the
+// application appended a record there: the deletion reads every record
+// again, the application's among them, which stays.
+TEST_P(DBBrackets, DeletingTheNewRecordInsideTheBracketKeepsARecordTheApplicationAdded)
+{
+    for (const bool unfocus : {false, true}) {
+        SCOPED_TRACE(unfocus ? "after a move to no record" : "at once");
+        controller->BeginUpdate();
+        customers->AppendRecord({Variant::Null(), Variant(unfocus ? "Second" : "First")});
+        controller->Append();
+        if (unfocus) controller->ChangeFocusedRecordIndex(-1);
+        controller->DeleteFocused();
+        controller->EndUpdate();
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        EXPECT_EQ(controller->GetRecordCount(), customers->RecordCount());
+        EXPECT_EQ(NameOfKey(customers->RecordCount()), unfocus ? "Second" : "First");
+    }
+}
+
 // The records stay those the rows were built from until the update ends:
 // an edit inside it reads no change the update holds back, so that a group
 // row's records are still there to delete.
