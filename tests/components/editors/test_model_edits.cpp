@@ -129,14 +129,27 @@ std::string RandomText(std::mt19937& rng, int maxLength)
     return s;
 }
 
+// Whether the step after one that put the caret back into an extended
+// expression's text may be taken as Backspace there, as a user mending a
+// character does: a deletion whose rest of the text no longer fits comes
+// seldom by the weights alone.
+bool DeletesWhereTheCaretWent(MaskKind kind, const std::vector<Step>& steps)
+{
+    if (kind != MaskKind::regExprEx || steps.empty()) return false;
+    const Op last = steps.back().op;
+    return last == kLeft || last == kClick || last == kSetSelStart;
+}
+
 std::vector<Step> StepsOf(unsigned seed, int count)
 {
+    const MaskKind kind = ConfigOf(seed).kind;
     std::mt19937 rng(seed);
     std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
     std::vector<Step> steps;
     for (int i = 0; i < count; ++i) {
         Step s;
         s.op = static_cast<Op>(pick(rng));
+        if (DeletesWhereTheCaretWent(kind, steps) && rng() % 4 != 0) s.op = kBackspace;
         s.a = static_cast<int>(rng() % 12) - 1;
         s.b = static_cast<int>(rng() % 12) - 1;
         switch (s.op) {
