@@ -252,6 +252,8 @@ void TcxCustomDataController::SelectFromAnchor(int rowIndex, bool keepSelection)
 
 void TcxCustomDataController::SetSelectionAnchor(int rowIndex)
 {
+    // The row number names the rows as the records are, inside a bracket too.
+    info_->SettleRows();
     info_->CheckRowIndex(rowIndex);
     info_->Selection().SetAnchorRowIndex(rowIndex);
 }

@@ -240,3 +240,21 @@ TEST(ControllerBracketRows, AHandlersQueryInTheMiddleOfASortChangeBuildsNothing)
 }
 
 } // namespace
+
+// A row number a call takes inside a bracket names the rows as the records
+// are, as a query's answer does: the selection's anchor too.
+TEST(ControllerBracketRows, TheSelectionAnchorTakesARowOfTheRecordsAsTheyAre)
+{
+    auto dc = MakeTestDataController();
+    dc->AddColumn(TcxIntegerValueType::Class());
+    dc->SetRecordCount(2);
+    dc->SetMultiSelect(true);
+    dc->BeginUpdate();
+    dc->AppendRecord();
+    EXPECT_NO_THROW(dc->SetSelectionAnchor(2));
+    dc->SelectFromAnchor(0, false);
+    EXPECT_EQ(dc->GetSelectedCount(), 3);
+    dc->EndUpdate();
+    EXPECT_EQ(dc->GetSelectedCount(), 3);
+    EXPECT_EQ(dc->GetSelectionAnchorRowIndex(), 2);
+}
