@@ -16,6 +16,30 @@ using hostlib::Variant;
 
 namespace {
 
+// A table of numbers and texts keyed by ID, shown by a controller of its
+// own; the controller goes first, before the table it reads.
+struct NumberTextTable {
+    explicit NumberTextTable(bool smartRefresh)
+    {
+        table->FieldDefs().Add("ID", hostlib::ftAutoInc);
+        table->FieldDefs().Add("N", hostlib::ftInteger);
+        table->FieldDefs().Add("T", hostlib::ftString, 4);
+        table->Open();
+        source->SetDataSet(table.get());
+        n = c->AddColumn("N");
+        t = c->AddColumn("T");
+        c->SetKeyFieldNames("ID");
+        c->DataModeController().SetSmartRefresh(smartRefresh);
+        c->SetDataSource(source.get());
+    }
+
+    ObjectPtr<hostlib::TMemDataSet> table = MakeObject<hostlib::TMemDataSet>(nullptr);
+    ObjectPtr<hostlib::TDataSource> source = MakeObject<hostlib::TDataSource>(nullptr);
+    ObjectPtr<db_test::TestDBController> c = MakeObject<db_test::TestDBController>(nullptr);
+    int n = 0;
+    int t = 0;
+};
+
 class DBBrackets : public ::testing::TestWithParam<bool>, public db_test::CustomersFixture {
 protected:
     void SetUp() override
@@ -201,19 +225,8 @@ TEST_P(DBBrackets, ANewRecordTakesNoGroupValuesFromARecordDeletedInsideTheBracke
 // move of the data set stands, and the call acts on the record it moved to.
 TEST_P(DBBrackets, AFilterChangedInsideTheBracketLeavesTheApplicationsMoveToItsEnd)
 {
-    auto table = MakeObject<hostlib::TMemDataSet>(nullptr);
-    table->FieldDefs().Add("ID", hostlib::ftAutoInc);
-    table->FieldDefs().Add("N", hostlib::ftInteger);
-    table->FieldDefs().Add("T", hostlib::ftString, 4);
-    table->Open();
-    auto tableSource = MakeObject<hostlib::TDataSource>(nullptr);
-    tableSource->SetDataSet(table.get());
-    auto c = MakeObject<db_test::TestDBController>(nullptr);
-    const int n = c->AddColumn("N");
-    const int t = c->AddColumn("T");
-    c->SetKeyFieldNames("ID");
-    c->DataModeController().SetSmartRefresh(GetParam());
-    c->SetDataSource(tableSource.get());
+    NumberTextTable fixture(GetParam());
+    auto& [table, source, c, n, t] = fixture;
     // A new record the controller holds without its key yet.
     ASSERT_TRUE(c->SetEditValue(n, Variant(4), evsValue));
     c->BeginUpdate();
@@ -237,7 +250,6 @@ TEST_P(DBBrackets, AFilterChangedInsideTheBracketLeavesTheApplicationsMoveToItsE
     c->Post();
     EXPECT_EQ(table->Lookup("ID", Variant(1), "T").IsNull(), true);
     EXPECT_EQ(table->Lookup("ID", Variant(2), "T").AsString(), "c");
-    c.reset();
 }
 
 // The controller's new record deleted inside the update, after the
@@ -268,19 +280,8 @@ TEST_P(DBBrackets, AGroupRowDeletedInsideTheBracketAfterAnEditHoldsItsRecords)
     // the update itself: the group row then names a record that is gone,
     // which the controller's delete of a group row does not yet allow for.
     if (GetParam()) GTEST_SKIP() << "the delete of a group row inside an update after records went";
-    auto table = MakeObject<hostlib::TMemDataSet>(nullptr);
-    table->FieldDefs().Add("ID", hostlib::ftAutoInc);
-    table->FieldDefs().Add("N", hostlib::ftInteger);
-    table->FieldDefs().Add("T", hostlib::ftString, 4);
-    table->Open();
-    auto tableSource = MakeObject<hostlib::TDataSource>(nullptr);
-    tableSource->SetDataSet(table.get());
-    auto c = MakeObject<db_test::TestDBController>(nullptr);
-    const int n = c->AddColumn("N");
-    const int t = c->AddColumn("T");
-    c->SetKeyFieldNames("ID");
-    c->DataModeController().SetSmartRefresh(GetParam());
-    c->SetDataSource(tableSource.get());
+    NumberTextTable fixture(GetParam());
+    auto& [table, source, c, n, t] = fixture;
     c->Groups().ChangeGrouping(t, 1);
     c->Insert();
     c->BeginUpdate();
@@ -290,7 +291,6 @@ TEST_P(DBBrackets, AGroupRowDeletedInsideTheBracketAfterAnEditHoldsItsRecords)
     EXPECT_NO_THROW(c->DeleteFocused());
     EXPECT_NO_THROW(c->EndUpdate());
     EXPECT_EQ(c->GetRecordCount(), table->RecordCount() + (table->State() == hostlib::dsInsert ? 1 : 0));
-    c.reset();
 }
 
 // A record posted inside the bracket while the data set goes on with a new
