@@ -224,6 +224,18 @@ struct Expect {
     std::set<std::string> maybeSelected;
 };
 
+// Adds the keys of the groups that hold the record (an index) to keys:
+// the groups showing it opens.
+bool AddGroupsHolding(const std::vector<Group>& groups, int record, std::set<std::string>& keys)
+{
+    for (const Group& g : groups)
+        if (std::count(g.records.begin(), g.records.end(), record) || AddGroupsHolding(g.children, record, keys)) {
+            keys.insert(g.key);
+            return true;
+        }
+    return false;
+}
+
 // What holds after two calls of one bracket, the second predicted from
 // where the first left the rows: its focus, selection and expansion.
 void MergeInBracket(Expect& into, const Expect& next, bool focusKnown)
@@ -878,16 +890,7 @@ View Session::SyntheticView() const
     // A focused record is shown: focusing it expanded its groups.
     std::set<std::string> expanded = bracketExpanded_;
     if (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r') {
-        const int focused = model_.IndexOf(std::stoi(bracketFocus_.substr(1)));
-        std::function<bool(const std::vector<Group>&)> open = [&](const std::vector<Group>& gs) {
-            for (const Group& g : gs)
-                if (std::count(g.records.begin(), g.records.end(), focused) || open(g.children)) {
-                    expanded.insert(g.key);
-                    return true;
-                }
-            return false;
-        };
-        open(groups);
+        AddGroupsHolding(groups, model_.IndexOf(std::stoi(bracketFocus_.substr(1))), expanded);
     }
     std::function<void(const Group&)> walk = [&](const Group& g) {
         const Group* first = &g;
@@ -1104,15 +1107,7 @@ void Session::OpenGroupsOf(int index)
 {
     const std::vector<int> rows = model_.Rows();
     if (!std::count(rows.begin(), rows.end(), index)) return;
-    std::function<bool(const std::vector<Group>&)> open = [&](const std::vector<Group>& groups) {
-        for (const Group& g : groups)
-            if (std::count(g.records.begin(), g.records.end(), index) || open(g.children)) {
-                bracketExpanded_.insert(g.key);
-                return true;
-            }
-        return false;
-    };
-    open(model_.Groups(rows));
+    AddGroupsHolding(model_.Groups(rows), index, bracketExpanded_);
 }
 
 std::set<std::string> Session::GroupKeys() const
@@ -2117,17 +2112,8 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
             return false;
         };
         if (focused != "none") holds(groups);
-        if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1) {
-            std::function<bool(const std::vector<Group>&)> opened = [&](const std::vector<Group>& gs) {
-                for (const Group& g : gs)
-                    if (std::count(g.records.begin(), g.records.end(), transient) || opened(g.children)) {
-                        path.insert(g.key);
-                        return true;
-                    }
-                return false;
-            };
-            opened(groups);
-        }
+        if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
+            AddGroupsHolding(groups, transient, path);
         for (const std::string& key : after.expanded)
             if (!path.count(key)) return "group " + key + " expanded, the focus is on " + focused;
     }
