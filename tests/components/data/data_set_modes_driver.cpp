@@ -891,8 +891,8 @@ std::string DetailSession::CheckDetailsMade() const
         const int names = detail->GetMasterRecordIndex();
         if (names != r || detail->GetDetailMode() != dcdmClone)
             return "detail master: " + customer + " names master record " + std::to_string(names) + ", not " + std::to_string(r);
-        const int row = detail->GetFocusedRecordIndex();
-        const int focused = row < 0 ? 0 : detail->GetValue(row, 0).AsInteger();
+        const int record = detail->GetFocusedRecordIndex();
+        const int focused = record < 0 ? 0 : detail->GetValue(record, 0).AsInteger();
         const int cursor = orders_->FieldByName("OrderID")->AsInteger();
         const bool called = c_.recs[static_cast<std::size_t>(r)].id == detailOf_;
         if (called && focused != detailFocus_)
