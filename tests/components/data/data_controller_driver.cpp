@@ -378,6 +378,7 @@ private:
     View SyntheticView() const;
     std::string CheckBracketRows() const;
     void SettleBracketSelection();
+    void DropFilteredFromSelection();
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
     bool RowsNamed() const;
@@ -977,15 +978,30 @@ void Session::SettleBracketSelection()
     bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
     // What the build hides leaves the selection; but where the model knows
     // neither the rows' expansion nor the focus, whose groups the build
-    // opens, a record or group still there may be shown and stay.
+    // opens, a record or group still there may be shown and stay. A record
+    // the build's filter leaves out goes in any case.
     const bool hiddenKnown = bracketRowsKnown_ && bracketFocus_ != "?";
     const std::set<std::string> keys = GroupKeys();
+    const std::vector<int> shown = model_.Rows();
     std::erase_if(bracketExpect_.selected, [&](const std::string& id) {
         if (v.RowOf(id) != -1) return false;
-        const bool there = id[0] == 'r' ? model_.IndexOf(std::stoi(id.substr(1))) != -1 : keys.count(id.substr(1)) > 0;
+        const bool there = id[0] == 'r' ? std::count(shown.begin(), shown.end(), model_.IndexOf(std::stoi(id.substr(1)))) > 0
+                                        : keys.count(id.substr(1)) > 0;
         if (hiddenKnown || !there) return true;
         bracketExpect_.maybeSelected.insert(id);
         return false;
+    });
+}
+
+// The selected records the filter leaves out, as a build inside the
+// bracket drops them.
+void Session::DropFilteredFromSelection()
+{
+    const std::vector<int> shown = model_.Rows();
+    std::erase_if(bracketExpect_.selected, [&](const std::string& id) {
+        if (id[0] != 'r') return false;
+        const int index = model_.IndexOf(std::stoi(id.substr(1)));
+        return index != -1 && !std::count(shown.begin(), shown.end(), index);
     });
 }
 
@@ -2487,6 +2503,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && editBefore &&
                 model_.edit == EditKind::None && followRows && !handlerActed_ && was.size() > 1 && was[0] == 'r')
                 if (const int index = model_.IndexOf(std::stoi(was.substr(1))); index != -1) OpenGroupsOf(index);
+            // That build filters too: a posted record it leaves out leaves
+            // the selection.
+            if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && editBefore && model_.edit == EditKind::None &&
+                !handlerActed_)
+                DropFilteredFromSelection();
             // A focus move opens the groups of the record it lands on at
             // once: they stay open when the record leaves them before the
             // rows are built again.
@@ -2495,9 +2516,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
             // A focused insertion dropped from the last record index
             // focuses the record before it, opening its groups.
-            if (droppedInsertion_ != -1 && droppedInsertion_ == static_cast<int>(recordsBefore.size()) - 1 && followRows &&
-                !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore))
-                OpenGroupsOf(model_.Count() - 1);
+            const bool droppedFocused = droppedInsertion_ != -1 && droppedInsertion_ == static_cast<int>(recordsBefore.size()) - 1 &&
+                                        !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore);
+            if (droppedFocused && followRows) OpenGroupsOf(model_.Count() - 1);
+            // That focus move builds the rows under what the call left (a
+            // changed criterion too): the records its filter leaves out leave
+            // the selection.
+            if (droppedFocused) DropFilteredFromSelection();
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
