@@ -2515,9 +2515,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 !handlerActed_ && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
                 if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
             // A focused insertion dropped from the last record index
-            // focuses the record before it, opening its groups.
+            // focuses the record before it, opening its groups; but a
+            // collapse dropped it by moving the focus to its group's row,
+            // where the focus stays.
             const bool droppedFocused = droppedInsertion_ != -1 && droppedInsertion_ == static_cast<int>(recordsBefore.size()) - 1 &&
-                                        !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore);
+                                        !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore) &&
+                                        call.kind != Kind::FullCollapse && call.kind != Kind::Expand;
             if (droppedFocused && followRows) OpenGroupsOf(model_.Count() - 1);
             // That focus move builds the rows under what the call left (a
             // changed criterion too): the records its filter leaves out leave
