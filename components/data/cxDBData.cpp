@@ -1281,7 +1281,7 @@ void TcxDBDataProvider::ReloadKeepingChange()
 {
     TcxDBDataController* controller = DBDataController();
     const bool inserting = TcxCustomDataProvider::IsInserting();
-    const Variant before = AnchorKey(BeforeRecordAnchor());
+    const Variant before = AnchorKey(SurvivingAnchor(BeforeRecordAnchor()));
     const Variant after = AnchorKey(AfterAllAnchor());
     const bool afterItself = AfterAllAnchor() != cxNullEditingRecordIndex && AfterAllAnchor() == EditingRecordIndex();
     ResetEditing();
@@ -1323,6 +1323,25 @@ Variant TcxDBDataProvider::AnchorKey(int recordIndex) const
     if (recordIndex < 0 || recordIndex >= controller->GetRecordCount() || recordIndex == EditingRecordIndex())
         return Variant::Null();
     return controller->GetRecordId(recordIndex);
+}
+
+// A record deleted from the data set inside the update leaves its place
+// before it to the record that follows it in the order, as a deletion by
+// the controller does; with none the edited record is the last.
+int TcxDBDataProvider::SurvivingAnchor(int recordIndex)
+{
+    TcxDBDataController* controller = DBDataController();
+    const auto gone = [this, controller](int record) {
+        const Variant key = AnchorKey(record);
+        return !key.IsNull() && DataSet()->Lookup(controller->KeyFieldNames(), key, controller->KeyFieldNames()).IsNull();
+    };
+    if (AnchorKey(recordIndex).IsNull() || !gone(recordIndex)) return recordIndex;
+    const int editing = EditingRecordIndex();
+    int record = recordIndex;
+    do
+        record = controller->DataControllerInfo().NextInOrder(record, [editing](int r) { return r == editing; });
+    while (record != -1 && gone(record));
+    return record == -1 ? cxNullEditingRecordIndex : record;
 }
 
 int TcxDBDataProvider::AnchorOf(const Variant& key) const

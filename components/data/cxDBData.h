@@ -312,6 +312,7 @@ private:
     void ReloadKeepingChange();
     hostlib::Variant AnchorKey(int recordIndex) const;
     int AnchorOf(const hostlib::Variant& key) const;
+    int SurvivingAnchor(int recordIndex);
     // The next record from index on that reading in place reads (the one
     // being inserted has no stored values yet).
     int ReadableFrom(int index) const;

@@ -367,5 +367,34 @@ TEST_P(DBBrackets, ARecordReadInsideTheBracketIsNotDroppedBySmartRefresh)
     for (int id = 1; id <= customers->RecordCount(); ++id) EXPECT_NE(NameOfKey(id), "<none>") << "record " << id;
 }
 
+// The application deletes the focused record inside the bracket and the
+// controller then inserts there: in sorted rows its new record takes the
+// place before the record that followed the deleted one, not the last row.
+TEST_P(DBBrackets, ARecordInsertedBeforeARecordDeletedInsideTheBracketTakesTheNextOnesPlace)
+{
+    const int amount = controller->AddColumn("Amount");
+    const struct {
+        TcxDataSortOrder order;
+        int deleted;
+        int next;  // the ID after the deleted one's in that order
+    } cases[] = {{soAscending, 5, 6}, {soDescending, 10, 9}};
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.order == soAscending ? "ascending" : "descending");
+        controller->ChangeSorting(amount, entry.order);
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(entry.deleted))));
+        controller->BeginUpdate();
+        ASSERT_TRUE(customers->Locate("ID", Variant(entry.deleted)));
+        customers->Delete();
+        controller->Insert();
+        controller->EndUpdate();
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        const int editing = controller->Provider().EditingRecordIndex();
+        const int next = controller->FindRecordIndexByKey(Variant(entry.next));
+        EXPECT_EQ(controller->GetRowIndexByRecordIndex(editing, false) + 1, controller->GetRowIndexByRecordIndex(next, false));
+        EXPECT_EQ(controller->GetFocusedRecordIndex(), editing);
+        customers->Cancel();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
