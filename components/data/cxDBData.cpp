@@ -728,18 +728,21 @@ void TcxDBDataProvider::Delete()
     if (!dataSet || focused == -1) return;
     const bool smart = IsSmartRefresh();
     deletedFocusedRecordIndex_ = smart ? focused : -1;
+    const int nearest = controller->NearestRecordIndex();
+    const Variant nearestKey = NearestKeyBeforeDeleting({focused});
     {
         dataSet->DisableControls();
         quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
         dataSet->Delete();
-        const int nearest = controller->NearestRecordIndex();
         if (nearest != -1 && nearest < controller->GetRecordCount()) DBDataController()->TryFocusRecord(nearest);
     }
-    if (!smart) return;
-    const int record = deletedFocusedRecordIndex_;
-    deletedFocusedRecordIndex_ = -1;
-    if (record >= 0 && record < controller->GetRecordCount()) controller->DeleteRecord(record);
-    controller->UpdateFocused();
+    if (smart) {
+        const int record = deletedFocusedRecordIndex_;
+        deletedFocusedRecordIndex_ = -1;
+        if (record >= 0 && record < controller->GetRecordCount()) controller->DeleteRecord(record);
+    }
+    FollowNearestKey(nearestKey);
+    if (smart) controller->UpdateFocused();
 }
 
 void TcxDBDataProvider::DeleteRecords(std::vector<int>& list)
@@ -760,6 +763,7 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
     controller->GetKeyFields(keyFields);
     std::vector<Variant> keys;
     for (int record : list) keys.push_back(controller->GetInternalRecordId(record, keyFields));
+    const Variant nearestKey = NearestKeyBeforeDeleting(list);
     const bool smart = controller->IsSmartRefresh();
     // The first locate would post or drop a pending change unseen: it is
     // settled while the controller still follows the data set.
@@ -781,7 +785,26 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
             controller->DeleteRecord(record);
         }
     }
+    FollowNearestKey(nearestKey);
     if (smart) controller->UpdateFocused();
+}
+
+// The nearest record is numbered for after the deletion of the sorted
+// list; the records may be read again meanwhile, in another order: its key
+// (Null without one) follows it.
+Variant TcxDBDataProvider::NearestKeyBeforeDeleting(const std::vector<int>& list) const
+{
+    TcxDBDataController* controller = DBDataController();
+    int record = controller->NearestRecordIndex();
+    if (record == -1 || !controller->IsKeyNavigation()) return Variant::Null();
+    for (const int deleted : list)
+        if (deleted <= record) ++record;
+    return record < controller->GetRecordCount() ? controller->GetRecordId(record) : Variant::Null();
+}
+
+void TcxDBDataProvider::FollowNearestKey(const Variant& key)
+{
+    if (!key.IsNull()) DataController()->SetNearestRecordIndex(DBDataController()->FindRecordIndexByKey(key));
 }
 
 // Records follow the data set's order here: a relative move reaches each.

@@ -307,6 +307,8 @@ private:
     bool ReadInsertedRecord(int recordIndex, const hostlib::Variant& storedKey);
     int SmartTargetRecord() const;
     void DeleteRecordsByKeys(const std::vector<int>& list);
+    hostlib::Variant NearestKeyBeforeDeleting(const std::vector<int>& list) const;
+    void FollowNearestKey(const hostlib::Variant& key);
     void DeleteRecordsByMoves(const std::vector<int>& list);
     bool SearchMatches(hostlib::TField* field, const std::string& text) const;
     void ReloadKeepingChange();

@@ -372,3 +372,55 @@ TEST_F(DBSmartRefresh, AValueWrittenWithNoRowFocusedNamesTheEditedRecord)
     EXPECT_EQ(customers->FieldByName("Name")->AsString(), "Edited");
     EXPECT_EQ(updatedRecords, std::vector<int>{controller->FindRecordIndexByKey(Variant(5))});
 }
+
+// A record posted from the new-item row is the controller's last record but
+// stands where the data set inserted it. A deletion with smart refresh
+// turned off reads every record again, in the data set's order: the focus
+// goes to the nearest row's record all the same, not to the record now at
+// its old index.
+TEST_F(DBSmartRefresh, ADeletionThatReadsEveryRecordFocusesTheNearestRowsRecord)
+{
+    const int amount = controller->AddColumn("Amount");
+    const struct {
+        const char* name;
+        int postedAt;  // the ID of the record the data set inserts before
+        int deleted;
+        TcxDataSortOrder order;
+        bool filtered;
+        bool selection;
+    } cases[] = {
+        {"the next record", 3, 3, soNone, false, false},
+        {"a selection, sorted and filtered", 14, 15, soDescending, true, true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        controller->DataModeController().SetSmartRefresh(true);
+        controller->ChangeSorting(amount, entry.order);
+        controller->Filter().Clear();
+        if (entry.filtered) controller->Filter().AddItem(nullptr, controller->GetItem(amount), foGreater, Variant(0), "0");
+        controller->Filter().SetActive(entry.filtered);
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(entry.postedAt))));
+        controller->SetUseNewItemRowForEditing(true);
+        controller->SetNewItemRowFocused(true);
+        ASSERT_TRUE(controller->CanInitEditing(name));
+        ASSERT_TRUE(controller->SetEditValue(name, Variant("Newcomer"), evsValue));
+        controller->Post();
+        controller->SetUseNewItemRowForEditing(false);
+        ASSERT_EQ(Name(*controller, controller->GetRecordCount() - 1, name), "Newcomer");
+        controller->DataModeController().SetSmartRefresh(false);
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(entry.deleted))));
+        const int row = controller->GetFocusedRowIndex();
+        const int nearest = row + 1 < controller->GetRowCount() ? row + 1 : row - 1;
+        const int nearestId = controller->GetRecordId(controller->GetRowInfo(nearest).RecordIndex).AsInteger();
+        controller->SetMultiSelect(entry.selection);
+        if (entry.selection) {
+            controller->ChangeRowSelection(row, true);
+            controller->DeleteSelection();
+        } else {
+            controller->DeleteFocused();
+        }
+        ASSERT_NE(controller->GetFocusedRecordIndex(), -1);
+        EXPECT_EQ(controller->GetRecordId(controller->GetFocusedRecordIndex()).AsInteger(), nearestId);
+        EXPECT_EQ(customers->FieldByName("ID")->AsInteger(), nearestId);
+    }
+}
