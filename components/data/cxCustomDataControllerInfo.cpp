@@ -196,6 +196,15 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
     totalSortingList_.Remove(field);
     expandingInfos_.CheckField(field);
     bracketExpanding_.CheckField(field);
+    // A tree grouped by the field goes with it: what is saved from the tree
+    // must neither read the field once it is freed nor keep its address,
+    // which a new field may take.
+    for (int i = 0; i < groups_.GetFieldCount(); ++i) {
+        if (groups_.GetField(i) != field) continue;
+        groups_.Clear();
+        groupValues_.clear();
+        break;
+    }
     CheckChanges();
 }
 

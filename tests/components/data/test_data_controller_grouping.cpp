@@ -261,6 +261,27 @@ TEST_F(ControllerGrouping, SelectedGroupsStayAcrossRefreshAndClearWhenTheGroupin
     EXPECT_EQ(dc->GetRowCount(), 6);
 }
 
+// The grouped item removed while its groups are expanded: what the update
+// saves of the tree reads nothing of the item's freed field, also where the
+// options compare its texts.
+TEST(ControllerGroupingItems, RemovingTheGroupedItemReadsNothingOfItsField)
+{
+    for (const bool caseInsensitive : {false, true}) {
+        SCOPED_TRACE(caseInsensitive ? "case-insensitive" : "plain");
+        auto dc = MakeTestDataController();
+        const int item = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetRecordCount(4);
+        for (int r = 0; r < 4; ++r) dc->SetValue(r, item, Variant(std::string(1, static_cast<char>('a' + r % 3))));
+        dc->SetOptions(caseInsensitive ? TcxDataControllerOptions{dcoSaveExpanding, dcoCaseInsensitive}
+                                       : TcxDataControllerOptions{dcoSaveExpanding});
+        dc->Groups().ChangeGrouping(item, 0);
+        dc->Groups().FullExpand();
+        dc->RemoveItem(dc->GetItem(item));
+        EXPECT_EQ(dc->GetGroupingItemCount(), 0);
+        EXPECT_EQ(dc->GetRowCount(), 4);
+    }
+}
+
 // Without saved expansion a reload collapses the groups and forgets which
 // were selected; a selected record keeps its selection while its row shows.
 TEST_F(ControllerGrouping, WithoutSavedExpansionTheSelectionFollowsItsRecords)
