@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <deque>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -315,6 +316,7 @@ public:
                                                                           : static_cast<int>(view_.ids.size());
     }
     int lockCount() const { return lock_; }
+    bool multiSelect() const { return multiSelect_; }
     int selectedCount() const { return ctl_->DataControllerInfo().GetSelectedCount(); }
     // The controller's own rows (level:record), focus and edited record.
     // Inside a bracket a row query builds the rows, which can change what
@@ -2755,6 +2757,68 @@ Call Pick(std::mt19937_64& rng, const Session& s)
     }
 }
 
+// ---- recipes -------------------------------------------------------------------
+
+// Short lists of calls the programmer makes now and then on purpose, for
+// states the picks alone reach too seldom to judge. They draw from their
+// own generator, so that a seed's picks stay as they were up to its first
+// recipe.
+
+// Records selected below a collapsed group, which a call inside a bracket
+// opens before the selection is deleted: the selection follows its records
+// at once, and the deletion takes those records.
+std::vector<Call> SelectionBelowAnOpenedGroup(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (!s.multiSelect() || m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None) return {};
+    std::vector<std::pair<int, int>> pairs;  // a collapsed group's row, a record's row below it
+    for (std::size_t g = 0; g < v.ids.size(); ++g) {
+        if (v.ids[g][0] != 'g' || v.expanded.count(v.ids[g].substr(1))) continue;
+        for (std::size_t r = g + 1; r < v.ids.size(); ++r)
+            if (v.ids[r][0] == 'r') pairs.emplace_back(static_cast<int>(g), static_cast<int>(r));
+    }
+    if (pairs.empty()) return {};
+    const auto [group, selected] = pairs[rng() % pairs.size()];
+    // Opening a group of one level keeps the rows known to the model; one
+    // with groups inside shows them as the controller kept them.
+    const Call open = m.grouping.size() == 1 && rng() % 2 ? Call{Kind::Expand, group, 1, 0}
+                                                           : Call{Kind::FocusRecord, v.records[static_cast<std::size_t>(group)]};
+    return {Call{Kind::ClearSelection}, Call{Kind::SelectRow, selected, 1}, Call{Kind::BeginUpdate}, open,
+            Call{Kind::DeleteSelection}, Call{Kind::EndUpdate}};
+}
+
+// Groups expanded while the expansion is not saved, and a value written
+// inside a bracket: the rows a call there builds keep them expanded (the
+// bracket's end decides by the option).
+std::vector<Call> UnsavedExpansionInABracket(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (m.Has(kSaveExpanding) || m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None || m.Count() == 0)
+        return {};
+    // A value of an item the rows are not grouped by: the groups stay.
+    int item = -1;
+    for (int i = 0; i < kItems; ++i)
+        if (std::find(m.grouping.begin(), m.grouping.end(), i) == m.grouping.end()) item = i;
+    if (item == -1) return {};
+    // An expanded group that the focus does not hold: only the bracket
+    // keeps it open.
+    std::set<std::string> path;
+    if (v.focusedRow != -1) AddGroupsHolding(m.Groups(m.Rows()), v.records[static_cast<std::size_t>(v.focusedRow)], path);
+    if (std::all_of(v.expanded.begin(), v.expanded.end(), [&](const std::string& key) { return path.count(key) > 0; })) return {};
+    const int record = static_cast<int>(rng() % static_cast<unsigned>(m.Count()));
+    return {Call{Kind::BeginUpdate}, Call{Kind::SetValue, record, item, static_cast<int>(rng() % 8) - 1},
+            Call{Kind::FocusRecord, -1}, Call{Kind::EndUpdate}};
+}
+
+std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
+{
+    if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
+    if (rng() % 8 != 0) return {};
+    return rng() % 2 ? SelectionBelowAnOpenedGroup(rng, s) : UnsavedExpansionInABracket(rng, s);
+}
+
 } // namespace
 
 // ---- calls as text -----------------------------------------------------------------
@@ -2815,8 +2879,20 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
     calls.clear();
     // The mode is the first call, so that a replay runs in it.
     calls.push_back(Call{Kind::UseMode, static_cast<int>(mode)});
+    std::mt19937_64 plans(seed ^ 0x5eedfacecafef00dULL);
+    std::deque<Call> planned;
     for (int i = 1; i < steps; ++i) {
-        calls.push_back(Pick(rng, session));
+        if (planned.empty())
+            for (const Call& c : Recipe(plans, session)) planned.push_back(c);
+        // A recipe whose next call cannot be made where the session now
+        // stands is dropped.
+        if (!planned.empty() && !session.CanMake(planned.front())) planned.clear();
+        if (planned.empty()) {
+            calls.push_back(Pick(rng, session));
+        } else {
+            calls.push_back(planned.front());
+            planned.pop_front();
+        }
         bool skipped = false;
         if (Finding f = session.Step(i, calls.back(), skipped)) return f;
     }
