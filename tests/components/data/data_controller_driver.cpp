@@ -225,6 +225,16 @@ struct Expect {
     std::set<std::string> maybeSelected;
 };
 
+// The record of the first row: a group row's first record.
+int FirstRecordShown(const Model& m, const std::vector<int>& rows)
+{
+    if (m.grouping.empty()) return rows.front();
+    const std::vector<Group> groups = m.Groups(rows);
+    const Group* g = &groups.front();
+    while (!g->children.empty()) g = &g->children.front();
+    return g->records.front();
+}
+
 // Adds the keys of the groups that hold the record (an index) to keys:
 // the groups showing it opens.
 bool AddGroupsHolding(const std::vector<Group>& groups, int record, std::set<std::string>& keys)
@@ -1244,8 +1254,15 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
             expect.adoptInsert = !append;
     }
     if (!rowsAsBuilt && focusedRecord != -1 && !std::count(shown.begin(), shown.end(), focusedRecord)) {
+        // The post hid the focused record. Its filtering meets the
+        // post-and-filter mark as the calls before left it (this post
+        // raises none): set, it focuses the first row, above whose record
+        // the insertion goes; clear, no row, and the insertion goes first.
         focusedRecord = -1;
-        expect.adoptInsert = !append;
+        if (focusFlag_ == 1 && !shown.empty())
+            focusedRecord = FirstRowRecord(shown);
+        else if (focusFlag_ != 0)
+            expect.adoptInsert = !append;
     }
     // With no row focused, a post whose filtering leaves a record out
     // focuses the first row when a post or filter change since the last such
@@ -1320,14 +1337,9 @@ void Session::AdoptInsert(const std::vector<int>& places)
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
 }
 
-// The record of the first row: a group row's first record.
 int Session::FirstRowRecord(const std::vector<int>& rows) const
 {
-    if (model_.grouping.empty()) return rows.front();
-    const std::vector<Group> groups = model_.Groups(rows);
-    const Group* g = &groups.front();
-    while (!g->children.empty()) g = &g->children.front();
-    return g->records.front();
+    return FirstRecordShown(model_, rows);
 }
 
 // The groups a build opens to show the focused row: every group holding a
@@ -2428,6 +2440,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     spanLoaded_ = spanLoaded_ || loads;
     if (!dataSet) {
         NoteReload(loads, flagBefore);
+        // A value written into an edit that stays open is filtered while
+        // the record is edited: the mark focuses no row then, and no focus
+        // check sets it again.
+        if (call.kind == Kind::SetEditValue && predicted.empty() && model_.edit != EditKind::None && !handlerActed_ &&
+            !wasLocked && lock_ == 0)
+            focusFirst_ = 0;
         // A handler's change loads again after the call's own loading, whose
         // filter the model does not see on its own: it may have taken the
         // mark.
@@ -2812,11 +2830,43 @@ std::vector<Call> UnsavedExpansionInABracket(std::mt19937_64& rng, const Session
             Call{Kind::FocusRecord, -1}, Call{Kind::EndUpdate}};
 }
 
+// The focused record written so that the filter hides it, then an
+// insertion, whose post of that record meets the post-and-filter mark as
+// the value's loading left it: the insertion's place tells the mark.
+std::vector<Call> InsertAfterAHidingWrite(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (!m.filterActive || !m.hasCriterion || m.edit != EditKind::None || m.Has(kImmediatePost) || v.focusedRow == -1) return {};
+    const std::string& focused = v.ids[static_cast<std::size_t>(v.focusedRow)];
+    if (focused[0] != 'r') return {};
+    const int record = v.records[static_cast<std::size_t>(v.focusedRow)];
+    // Another record the filter leaves out: the value's loading takes the
+    // mark.
+    const std::vector<int> rows = m.Rows();
+    if (static_cast<int>(rows.size()) + 1 >= m.Count()) return {};
+    // A value that hides it, while the first row shown then stands for
+    // another record than the first: the two places differ.
+    std::vector<int> hiding;
+    for (int value = -1; value < 7; ++value) {
+        Model after = m;
+        after.SetCell(record, kNumber, CellOf(kNumber, value));
+        const std::vector<int> shown = after.Rows();
+        if (!after.Passes(after.At(record)) && !shown.empty() && FirstRecordShown(after, shown) != 0) hiding.push_back(value);
+    }
+    if (hiding.empty()) return {};
+    return {Call{Kind::SetEditValue, kNumber, hiding[rng() % hiding.size()]}, Call{Kind::Insert}};
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
-    return rng() % 2 ? SelectionBelowAnOpenedGroup(rng, s) : UnsavedExpansionInABracket(rng, s);
+    switch (rng() % 3) {
+    case 0: return SelectionBelowAnOpenedGroup(rng, s);
+    case 1: return UnsavedExpansionInABracket(rng, s);
+    default: return InsertAfterAHidingWrite(rng, s);
+    }
 }
 
 } // namespace
