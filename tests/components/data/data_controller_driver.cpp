@@ -212,6 +212,9 @@ struct Expect {
     // source's reload keeps it; a deleted record's index names the next
     // one): the record then there may show its groups opened too.
     int transientFocus = -1;  // a record id
+    // Outside a bracket, one focused record deleted with no edit open: the
+    // build after it showed the transient record, which opened its groups.
+    bool transientOpened = false;
     bool looseGroupSelection = false;
     // Records whose rows the fresh groups hid while the selection was
     // followed may leave it, though the focus shows them again.
@@ -1693,10 +1696,14 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             if (!std::count(doomed.begin(), doomed.end(), nearestRecord)) expect.focus = RecordId(nearestRecord);
         }
         want_.deleted.insert(want_.deleted.end(), doomed.rbegin(), doomed.rend());
+        const bool oneFocused = lock_ == 0 && m.edit == EditKind::None && doomed.size() == 1 && focused[0] == 'r' &&
+                                (call.kind == Kind::DeleteFocused || !multiSelect_);
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) m.Delete(*it, *it);
         if (const int was = before.focusedRow == -1 ? -1 : before.records[static_cast<std::size_t>(before.focusedRow)];
-            was != -1 && was < m.Count())
+            was != -1 && was < m.Count()) {
             expect.transientFocus = m.At(was).id;
+            expect.transientOpened = oneFocused;
+        }
         if (multiSelect_) expect.selected.clear();
         if (expect.focus != "*") {
             expect.mayPost = false;
@@ -2146,6 +2153,13 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
             AddGroupsHolding(groups, transient, path);
         for (const std::string& key : after.expanded)
             if (!path.count(key)) return "group " + key + " expanded, the focus is on " + focused;
+    }
+    if (expect.transientOpened) {
+        std::set<std::string> opened;
+        if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1) AddGroupsHolding(groups, transient, opened);
+        for (const std::string& key : opened)
+            if (!after.expanded.count(key))
+                return "group " + key + " not expanded, though the deleted focus passed through r" + std::to_string(expect.transientFocus);
     }
     std::set<std::string> keys;
     std::function<void(const std::vector<Group>&)> collect = [&](const std::vector<Group>& gs) {
@@ -2858,14 +2872,34 @@ std::vector<Call> InsertAfterAHidingWrite(std::mt19937_64& rng, const Session& s
     return {Call{Kind::SetEditValue, kNumber, hiding[rng() % hiding.size()]}, Call{Kind::Insert}};
 }
 
+// The focused record deleted while the record after it (by index) stands
+// in a collapsed group: the focus passes that record's index on to it for
+// the next build, which opens its groups.
+std::vector<Call> DeletedFocusBeforeAHiddenRecord(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None || v.focusedRow == -1) return {};
+    if (v.ids[static_cast<std::size_t>(v.focusedRow)][0] != 'r') return {};
+    const int heir = v.records[static_cast<std::size_t>(v.focusedRow)] + 1;
+    const std::vector<int> rows = m.Rows();
+    if (heir >= m.Count() || !std::count(rows.begin(), rows.end(), heir) || v.RowOf("r" + std::to_string(m.At(heir).id)) != -1)
+        return {};
+    // Inside a bracket its end restores the groups as the build left them
+    // only while the expansion is saved.
+    if (rng() % 2 || !m.Has(kSaveExpanding)) return {Call{Kind::DeleteFocused}};
+    return {Call{Kind::BeginUpdate}, Call{Kind::DeleteFocused}, Call{Kind::EndUpdate}};
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
-    switch (rng() % 3) {
+    switch (rng() % 4) {
     case 0: return SelectionBelowAnOpenedGroup(rng, s);
     case 1: return UnsavedExpansionInABracket(rng, s);
-    default: return InsertAfterAHidingWrite(rng, s);
+    case 2: return InsertAfterAHidingWrite(rng, s);
+    default: return DeletedFocusBeforeAHiddenRecord(rng, s);
     }
 }
 
