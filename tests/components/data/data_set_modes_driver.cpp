@@ -52,7 +52,7 @@ const char* const kNames[] = {
     "Edit", "SetEditValue", "Post", "Cancel", "Append", "Insert", "DeleteFocused",
     "DsAppend", "DsSet", "DsDelete", "DsMove", "FilterSelect",
     "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
-    "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart",
+    "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart", "MasterInsert", "DsCancel",
 };
 
 // A value of the model: -1 is Null; a number, or a letter for text.
@@ -797,6 +797,16 @@ void DetailSession::Predict(const Call& call)
         expanded_.erase(customerId(call.a));
         c_.Delete();
         break;
+    // The master shows the customer's values as they were again.
+    case Kind::DsCancel: c_.cursor = call.a; break;
+    case Kind::MasterInsert:
+        // Before the focused customer, whose detail and those below it
+        // then stand one master record further down.
+        c_.cursor = call.a;
+        c_.NewRecord(call.a);
+        c_.Set(0, call.b);
+        c_.Post();
+        break;
     default: break;
     }
     // A call in a detail focuses its order first: the master may follow
@@ -864,6 +874,20 @@ void DetailSession::Execute(const Call& call)
     case Kind::DeleteMaster:
         master_->ChangeFocusedRecordIndex(call.a);
         master_->DeleteFocused();
+        break;
+    case Kind::DsCancel:
+        // The application changes a customer through the data set and
+        // cancels: what the master read of the change is read again.
+        master_->ChangeFocusedRecordIndex(call.a);
+        customers_->Edit();
+        customers_->FieldByName("N")->SetValue(NumberValue(call.b));
+        customers_->Cancel();
+        break;
+    case Kind::MasterInsert:
+        master_->ChangeFocusedRecordIndex(call.a);
+        master_->Insert();
+        master_->SetEditValue(1, NumberValue(call.b), evsValue);
+        master_->Post();
         break;
     // With smart refresh the master's posts and deletions keep the details
     // made, which then follow their records' new places.
@@ -1019,7 +1043,7 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
     static const std::pair<Kind, int> weights[] = {
         {Kind::DsAppend, 1}, {Kind::OrdersAppend, 2}, {Kind::FocusMaster, 4}, {Kind::Expand, 6}, {Kind::DetailFocus, 4},
         {Kind::DetailSet, 4}, {Kind::DetailInsert, 3}, {Kind::DetailDelete, 2}, {Kind::MasterSet, 2}, {Kind::DeleteMaster, 1},
-        {Kind::MasterSmart, 1},
+        {Kind::MasterSmart, 1}, {Kind::MasterInsert, 1}, {Kind::DsCancel, 1},
     };
     const int total = quelvo::test::TotalWeight(weights);
     const std::vector<int> open = s.Expanded();
@@ -1028,7 +1052,7 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
         const bool onDetail = kind == Kind::DetailFocus || kind == Kind::DetailSet || kind == Kind::DetailInsert || kind == Kind::DetailDelete;
         if (onDetail && open.empty()) continue;
         if (kind != Kind::DsAppend && customers == 0) continue;
-        if ((kind == Kind::DsAppend && customers > 8) || (kind == Kind::OrdersAppend && customers == 0)) continue;
+        if (((kind == Kind::DsAppend || kind == Kind::MasterInsert) && customers > 8) || (kind == Kind::OrdersAppend && customers == 0)) continue;
         Call c{kind};
         if (onDetail) {
             c.a = open[static_cast<std::size_t>(below(static_cast<int>(open.size())))];
@@ -1043,7 +1067,9 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
         case Kind::DsAppend: c.a = value(); break;
         case Kind::OrdersAppend: c.b = value(); break;
         case Kind::Expand: c.b = below(3) != 0; break;
-        case Kind::MasterSet: c.b = value(); break;
+        case Kind::MasterSet:
+        case Kind::MasterInsert:
+        case Kind::DsCancel: c.b = value(); break;
         case Kind::MasterSmart: c.b = below(2); break;
         default: break;
         }

@@ -26,7 +26,7 @@ enum class Kind {
     DsAppend, DsSet, DsDelete, DsMove, FilterSelect,
     // Master-detail.
     FocusMaster, Expand, DetailFocus, DetailSet, DetailInsert, DetailDelete,
-    MasterSet, DeleteMaster, OrdersAppend, MasterSmart,
+    MasterSet, DeleteMaster, OrdersAppend, MasterSmart, MasterInsert, DsCancel,
 };
 
 struct Call {
