@@ -198,6 +198,11 @@ public:
     const DsModel& model() const { return m_; }
     int buffer() const { return buffer_; }
     bool grid() const { return grid_; }
+    // An edit the filter keeps the record of: the controller's own, of a
+    // record stored already, and begun since the window was last read
+    // (reading it ends the controller's editing, not the data set's). A
+    // new record the data set inserts in grid mode is none of its own.
+    bool EditKept() const { return m_.edit == Ed::Editing && !editReloaded_; }
 
 private:
     int LinkBuffer() const { return grid_ ? buffer_ : 1; }
@@ -220,6 +225,7 @@ private:
     int top_ = 0;  // the window's first record
     int buffer_ = 4;
     bool grid_ = true;
+    bool editReloaded_ = false;
 };
 
 // The window keeps its first record while the cursor stays in it and the
@@ -363,10 +369,14 @@ void GridSession::Predict(const Call& call)
         break;
     case Kind::FilterSelect: {
         // Every row selected, then only the window's records with the
-        // text the filter asks stay shown and selected, also once it is off.
+        // text the filter asks stay shown and selected, also once it is
+        // off; a record being edited stays whatever its text.
         std::string ids;
-        for (int r = top_; r < std::min(top_ + buffer_, n); ++r)
-            if (m.recs[static_cast<std::size_t>(r)].v[1] == call.a) ids += " " + std::to_string(m.recs[static_cast<std::size_t>(r)].id);
+        for (int r = top_; r < std::min(top_ + buffer_, n); ++r) {
+            const Rec& rec = m.recs[static_cast<std::size_t>(r)];
+            if (rec.v[1] == call.a || (r == m.cursor && EditKept()))
+                ids += " " + (rec.id == 0 ? std::string("null") : std::to_string(rec.id));
+        }
         filteredWant_ = "rows" + ids + ", selected" + ids + ", then selected" + ids;
         break;
     }
@@ -483,11 +493,13 @@ Finding GridSession::Step(int step, const Call& call)
 {
     // A shortened list may change a record where none is left.
     if ((call.kind == Kind::DsSet || call.kind == Kind::DsDelete) && m_.Count() == 0) return {};
-    // The filter keeps the focused record: its text is the one asked; no
-    // change is pending, which the filter would keep whatever its text.
+    // The filter keeps the focused record: its text is the one asked, or
+    // the controller edits it.
     if (call.kind == Kind::FilterSelect &&
-        (!grid_ || m_.Count() == 0 || m_.edit != Ed::None || m_.recs[static_cast<std::size_t>(m_.cursor)].v[1] != call.a))
+        (!grid_ || m_.Count() == 0 || (!EditKept() && (m_.edit != Ed::None || m_.recs[static_cast<std::size_t>(m_.cursor)].v[1] != call.a))))
         return {};
+    if (m_.edit == Ed::None) editReloaded_ = false;
+    if ((call.kind == Kind::BufferCount || call.kind == Kind::GridMode) && m_.edit != Ed::None) editReloaded_ = true;
     filtered_.clear();
     filteredWant_.clear();
     Predict(call);
@@ -526,7 +538,7 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         if ((kind == Kind::Append || kind == Kind::Insert || kind == Kind::DsAppend) && records > 24) continue;
         if ((kind == Kind::DsSet || kind == Kind::DsDelete) && records == 0) continue;
         if (kind == Kind::GridMode && s.grid() == (step % 3 != 0)) continue;
-        if (kind == Kind::FilterSelect && (!s.grid() || records == 0 || s.model().edit != Ed::None)) continue;
+        if (kind == Kind::FilterSelect && (!s.grid() || records == 0 || (s.model().edit != Ed::None && !s.EditKept()))) continue;
         Call c{kind};
         const int reach = s.buffer() + 3;
         switch (kind) {
@@ -540,7 +552,8 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         case Kind::DsSet: c.a = below(2); c.b = value(); break;
         case Kind::DsMove: c.a = below(3); c.b = below(2 * reach + 1) - reach; break;
         case Kind::FilterSelect: {
-            const int text = s.model().recs[static_cast<std::size_t>(s.model().cursor)].v[1];
+            // With a change pending, any letter: the edited record stays.
+            const int text = s.EditKept() ? below(5) : s.model().recs[static_cast<std::size_t>(s.model().cursor)].v[1];
             if (text < 0) continue;
             c.a = text;
             break;
