@@ -160,6 +160,7 @@ private:
     std::string Settle(const Call& call);
     std::string SettleMove(DsExpect& e);
     void AdoptPin(bool withAnchor);
+    int SurvivorAfter(int record) const;
     void RepinEdited(const Model& vm);
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
@@ -966,9 +967,42 @@ void DsSession::AdoptPin(bool withAnchor)
         const Variant id = ctl_->GetRecordId(record);
         return id.IsNull() ? -1 : id.AsInteger();
     };
-    const int anchor = before == cxNullEditingRecordIndex ? -1 : idOf(before);
+    int anchor = before == cxNullEditingRecordIndex ? -1 : idOf(before);
+    if (anchor != -1 && m_.IndexOf(anchor) == -1) anchor = SurvivorAfter(before);
     m_.pinnedLast = anchor == -1;
     m_.anchorId = anchor;
+}
+
+// The new record is pinned before a record the data set lost inside the
+// bracket: reading the records at its end, the controller gives that place
+// to the next record in its rows' order that the data set still holds, as
+// its own deletion does. A record it has not read yet has no key to find
+// it by, and with none the new record is the last. The order is the
+// controller's records' as they stand (the model's rules over its values).
+int DsSession::SurvivorAfter(int record) const
+{
+    Model held = m_;
+    held.records.clear();
+    held.edit = EditKind::None;
+    held.editId = -1;
+    for (int r = 0; r < ctl_->GetRecordCount(); ++r) {
+        Record rec;
+        const Variant id = ctl_->GetRecordId(r);
+        rec.id = id.IsNull() ? -1 : id.AsInteger();
+        const int known = m_.IndexOf(rec.id);
+        rec.written = known == -1 || m_.At(known).written;
+        for (int item = 0; item < kItems; ++item) {
+            const Variant v = ctl_->GetValue(r, item);
+            rec.cells[item] = v.IsNull() ? Cell{} : (item == kNumber ? Cell::Number(v.AsInteger()) : Cell::Text(v.AsString()));
+        }
+        held.records.push_back(rec);
+    }
+    const int editing = ctl_->Provider().EditingRecordIndex();
+    for (int at = record;;) {
+        at = held.NextInOrder(at, editing, editing);
+        if (at == -1 || held.At(at).id == -1) return -1;
+        if (m_.IndexOf(held.At(at).id) != -1) return held.At(at).id;
+    }
 }
 
 std::string DsSession::CheckData(const std::vector<int>& order) const
