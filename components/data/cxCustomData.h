@@ -1529,6 +1529,9 @@ public:
     virtual bool GetItemSortByDisplayText(int, bool) const { return false; }
     virtual int CompareByField(int recordIndex1, int recordIndex2, TcxCustomDataField* field);
     virtual int CompareEqualRecords(int recordIndex1, int recordIndex2) { return recordIndex1 - recordIndex2; }
+    // Two group values compared as the grouping compares their records:
+    // saved groups are found again by them after their records went.
+    int CompareGroupValues(TcxCustomDataField* field, const hostlib::Variant& v1, const hostlib::Variant& v2);
     virtual int CompareRecords(int recordIndex1, int recordIndex2, const TcxDataSortInfo& sortInfo);
     virtual hostlib::Variant GetComparedValue(int recordIndex, TcxCustomDataField* field);
     virtual bool IsConversionNeededForCompare(TcxCustomDataField* field);

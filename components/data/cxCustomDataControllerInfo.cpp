@@ -1470,12 +1470,11 @@ std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
     return result;
 }
 
+// A never-written record's group (Empty) is one of its own.
 bool TcxCustomDataControllerInfo::SameGroupValue(TcxCustomDataField* field, const Variant& a, const Variant& b)
 {
-    if (a.IsEmpty() != b.IsEmpty()) return false;
-    if (hostlib::VarIsStr(a) && hostlib::VarIsStr(b) && controller_->IsStringConversionNeeded(field))
-        return controller_->CompareTexts(a.AsString(), b.AsString()) == 0;
-    return VarCompare(a, b) == 0;
+    if (a.IsEmpty() || b.IsEmpty()) return a.IsEmpty() == b.IsEmpty();
+    return controller_->CompareGroupValues(field, a, b) == 0;
 }
 
 int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<Variant>& values,

@@ -405,6 +405,45 @@ int TcxCustomDataController::CompareByField(int recordIndex1, int recordIndex2, 
     return NativeCompare(recordIndex1, recordIndex2, field);
 }
 
+namespace {
+
+// An internal record holding a value whose own record may be gone, for as
+// long as a comparison of it runs.
+class HeldValueRecord {
+public:
+    explicit HeldValueRecord(TcxDataStorage& storage) : storage_(&storage), index_(storage.AddInternalRecord()) {}
+    ~HeldValueRecord() { storage_->DeleteInternalRecord(index_); }
+    HeldValueRecord(const HeldValueRecord&) = delete;
+    HeldValueRecord& operator=(const HeldValueRecord&) = delete;
+    int Index() const { return index_; }
+
+private:
+    TcxDataStorage* storage_;
+    int index_;
+};
+
+} // namespace
+
+int TcxCustomDataController::CompareGroupValues(TcxCustomDataField* field, const Variant& v1, const Variant& v2)
+{
+    if (OnCompare.Assigned() && !field->IsInternal()) {
+        // The event sees each value in a record of its own, as it sees a
+        // value looked for; a display text is not a value to store.
+        const HeldValueRecord r1(*storage_);
+        const HeldValueRecord r2(*storage_);
+        if (!IsSortByDisplayTextNeeded(field)) {
+            if (!v1.IsEmpty()) SetStoredValue(r1.Index(), field, v1);
+            if (!v2.IsEmpty()) SetStoredValue(r2.Index(), field, v2);
+        }
+        int compare = 0;
+        Raise(OnCompare, this, r1.Index(), r2.Index(), GetItemIndexByField(field), v1, v2, compare);
+        return compare;
+    }
+    if (hostlib::VarIsStr(v1) && hostlib::VarIsStr(v2) && IsConversionNeededForCompare(field))
+        return CompareTexts(v1.AsString(), v2.AsString());
+    return VarCompare(v1, v2);
+}
+
 int TcxCustomDataController::CompareStoredTexts(int recordIndex1, int recordIndex2, TcxValueDef* def)
 {
     const std::string* s1 = nullptr;

@@ -8,6 +8,7 @@
 
 #include "components/data/cxDataConsts.h"
 #include "data_controller_fixture.h"
+#include "platform/hostlib/core/format.h"
 
 using hostlib::Variant;
 
@@ -460,6 +461,50 @@ TEST_F(ControllerGrouping, ANullGroupKeepsItsExpansionWhenANeverWrittenRecordCom
             if (bracket) dc->EndUpdate();
             EXPECT_EQ(dc->GetRowCount(), rows + 1);
             EXPECT_TRUE(dc->GetRowInfo(0).Expanded);
+        }
+    }
+}
+
+// Where the grouping puts "A" and "a" into one group (an application's
+// compare, or display texts compared without case), the group keeps its
+// expansion when a refresh puts the other spelling first, inside a bracket
+// or outside. Compared plainly the two are groups of their own, each
+// keeping its own state.
+TEST_F(ControllerGrouping, AGroupOfTwoSpellingsKeepsItsExpansionWhicheverComesFirst)
+{
+    // Variants: only their display texts are compared as texts.
+    const int kind = dc->AddColumn(TcxVariantValueType::Class());
+    for (int r = 0; r < dc->GetRecordCount(); ++r) dc->SetValue(r, kind, dc->GetValue(r, category));
+    dc->Groups().ClearGrouping();
+    dc->Groups().ChangeGrouping(kind, 0);
+    const auto folding = TcxDataControllerCompareEvent::FromFunction(
+        [kind](TcxCustomDataController* c, int r1, int r2, int item, const Variant& v1, const Variant& v2, int& compare) {
+            // Each value is also in the record the event is given.
+            EXPECT_EQ(hostlib::VarToStr(c->GetComparedValue(r1, c->GetField(item))), hostlib::VarToStr(v1));
+            EXPECT_EQ(hostlib::VarToStr(c->GetComparedValue(r2, c->GetField(item))), hostlib::VarToStr(v2));
+            compare = item == kind ? hostlib::CompareStr(hostlib::AnsiUpperCase(hostlib::VarToStr(v1)),
+                                                         hostlib::AnsiUpperCase(hostlib::VarToStr(v2)))
+                                   : VarCompare(v1, v2);
+        });
+    const std::vector<std::string> joined = {"-[a]", "a2", "a3", "a9", "+[b]", "+[c]"};
+    const std::vector<std::string> apart = {"+[A]", "-[a]", "a2", "a3", "+[b]", "+[c]"};
+    enum Grouping { kEvent, kFoldedTexts, kPlain };
+    const char* const names[] = {"compare event", "display texts without case", "plain"};
+    for (const Grouping grouping : {kEvent, kFoldedTexts, kPlain}) {
+        for (const bool bracket : {false, true}) {
+            SCOPED_TRACE(std::string(names[grouping]) + (bracket ? ", bracket" : ""));
+            dc->OnCompare = grouping == kEvent ? folding : TcxDataControllerCompareEvent{};
+            dc->SetOptions(grouping == kFoldedTexts
+                               ? TcxDataControllerOptions{dcoSaveExpanding, dcoSortByDisplayText, dcoCaseInsensitive}
+                               : TcxDataControllerOptions{dcoSaveExpanding});
+            dc->SetValue(1, kind, Variant("A"));
+            dc->SetValue(1, name, Variant("a1")); // "A" first in its group, when one
+            dc->Groups().FullCollapse();
+            dc->Groups().ChangeExpanding(grouping == kPlain ? 1 : 0, true, false);
+            if (bracket) dc->BeginUpdate();
+            dc->SetValue(1, name, Variant("a9")); // "a" first
+            if (bracket) dc->EndUpdate();
+            EXPECT_EQ(Rows(), grouping == kPlain ? apart : joined);
         }
     }
 }
