@@ -330,6 +330,8 @@ public:
     }
     int lockCount() const { return lock_; }
     bool multiSelect() const { return multiSelect_; }
+    // The grouping the open bracket began with.
+    const std::vector<int>& bracketGrouping() const { return bracketGrouping_; }
     int selectedCount() const { return ctl_->DataControllerInfo().GetSelectedCount(); }
     // The controller's own rows (level:record), focus and edited record.
     // Inside a bracket a row query builds the rows, which can change what
@@ -1085,9 +1087,14 @@ bool Session::RowsNamed() const
 }
 
 // What a bracket's call leaves of the model's knowledge of the rows: groups
-// formed afresh under other fields, options or a handler, a whole-tree
-// expansion, an expansion that shows groups hidden below, or groups that
-// came or went, whose expansion the controller decides.
+// formed afresh under other options or a handler, a whole-tree expansion,
+// an expansion that shows groups hidden below, or groups that came or went,
+// whose expansion the controller decides. Groups formed under other fields
+// stay known while the bracket began with groups shown: the next build
+// opens none but the focused record's, and the bracket's own grouping
+// coming back opens what it kept. (A bracket that began with none keeps
+// the groups of the first grouped rows it saves, which the model does not
+// follow.)
 // `followed` tells whether the groups were followed before the call (with
 // their keys then).
 void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
@@ -1097,7 +1104,8 @@ void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool opt
     // does not follow, also while every group is expanded.
     if (handlerActed_ || (optionsTouched && !model_.grouping.empty())) bracketRowsKnown_ = false;
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !bracketRowsKnown_) return;
-    if (!followed || groupingTouched || optionsTouched || call.kind == Kind::FullExpand ||
+    const bool keepsOwnGroups = !bracketGrouping_.empty() && !bracketStart_.ids.empty();
+    if ((!followed && !groupingTouched) || (groupingTouched && !keepsOwnGroups) || optionsTouched || call.kind == Kind::FullExpand ||
         (call.kind == Kind::Expand && model_.grouping.size() > 1) || (GroupKeys() != keysBefore && KeysConverted()))
         bracketRowsKnown_ = false;
 }
@@ -2705,6 +2713,25 @@ bool DataSetCall(Kind kind)
     }
 }
 
+// The Group call that takes the grouping `from` one step toward `to`: an
+// item `to` lacks goes, else the first item out of place moves or comes
+// to its place.
+void StepToward(const std::vector<int>& from, const std::vector<int>& to, Call& c)
+{
+    for (int item : from)
+        if (std::find(to.begin(), to.end(), item) == to.end()) {
+            c.a = item;
+            c.b = -1;
+            return;
+        }
+    for (std::size_t i = 0; i < to.size(); ++i)
+        if (i >= from.size() || from[i] != to[i]) {
+            c.a = to[i];
+            c.b = static_cast<int>(i);
+            return;
+        }
+}
+
 Call Pick(std::mt19937_64& rng, const Session& s)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -2759,7 +2786,14 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         case Kind::SetValue: c.a = record(); c.b = below(kItems); c.c = value(); break;
         case Kind::SetEditValue: c.a = below(kItems); c.b = value(); break;
         case Kind::Sort: c.a = below(kItems); c.b = below(3); break;
-        case Kind::Group: c.a = below(kItems); c.b = below(4) - 1; break;
+        case Kind::Group:
+            c.a = below(kItems);
+            c.b = below(4) - 1;
+            // Inside a bracket a regrouping mostly heads back to the
+            // bracket's own grouping, whose groups keep their expansion.
+            if (s.lockCount() > 0 && s.model().grouping != s.bracketGrouping() && below(4) != 0)
+                StepToward(s.model().grouping, s.bracketGrouping(), c);
+            break;
         case Kind::Expand: c.a = row(); c.b = below(2); c.c = below(3) == 0; break;
         case Kind::Criterion: c.a = below(4); c.b = below(5); break;
         case Kind::FilterActive: c.a = below(3) != 0; break;
