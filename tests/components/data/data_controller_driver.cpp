@@ -394,6 +394,7 @@ private:
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
     std::string CheckBracketRows() const;
+    std::string CheckBracketSelection() const;
     void SettleBracketSelection();
     void DropFilteredFromSelection();
     bool CanMakeInBracket(const Call& call) const;
@@ -968,6 +969,39 @@ std::string Session::CheckBracketRows() const
     return got == want ? std::string() : "the controller has" + got + ", the model" + want;
 }
 
+// The controller's selection inside a bracket against the model's rows:
+// each record entry on a row the model has selected, naming that row's
+// record. (Group rows keep their selection by value, which the model
+// follows loosely: they are judged at the bracket's end.)
+std::string Session::CheckBracketSelection() const
+{
+    if (!multiSelect_ || !bracketExpect_.maybeSelected.empty() || bracketExpect_.looseSelection || bracketExpect_.looseGroups)
+        return {};
+    const View v = SyntheticView();
+    std::set<int> want;
+    for (std::size_t r = 0; r < v.ids.size(); ++r)
+        if (v.ids[r][0] == 'r' && bracketExpect_.selected.count(v.ids[r])) want.insert(static_cast<int>(r));
+    const TcxDataSelection& selection = ctl_->DataControllerInfo().Selection();
+    std::set<int> got;
+    for (int i = 0; i < selection.Count(); ++i) {
+        const TcxDataSelectionInfo& e = selection.Items(i);
+        if (e.RowIndex < 0 || e.RowIndex >= static_cast<int>(v.ids.size()))
+            return "an entry on row " + std::to_string(e.RowIndex) + " of " + std::to_string(v.ids.size());
+        const int shows = v.records[static_cast<std::size_t>(e.RowIndex)];
+        if (e.Level == -1) continue;
+        if (e.RecordIndex != shows)
+            return "row " + std::to_string(e.RowIndex) + " is selected as record " + std::to_string(e.RecordIndex) + ", it shows " +
+                   std::to_string(shows);
+        got.insert(e.RowIndex);
+    }
+    if (got == want) return {};
+    std::string text = "rows";
+    for (int r : got) text += " " + std::to_string(r);
+    text += ", the model's";
+    for (int r : want) text += " " + std::to_string(r);
+    return text;
+}
+
 // A call inside a bracket that needs the rows has the controller build
 // them: the selection loses what they hide, and all of it under other
 // grouping fields.
@@ -1045,8 +1079,12 @@ bool Session::CanMakeInBracket(const Call& call) const
                (bracketFocus_ != "?" || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded));
     // A group opened or closed by row number: as a focus move.
     case Kind::Expand: return RowsNamed() && focusKnown;
-    case Kind::SelectRow: case Kind::SelectRows:
-    case Kind::SelectAll: case Kind::FullExpand: case Kind::FullCollapse:
+    // Rows selected by number: as a focus move, while no build would open
+    // the groups of a focus the records moved.
+    case Kind::SelectRow: case Kind::SelectRows: case Kind::SelectAll:
+        return RowsNamed() && (bracketFocus_ == "none" || focusOnRecord || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) &&
+               (!bracketReindexed_ || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded));
+    case Kind::FullExpand: case Kind::FullCollapse:
         return false;
     case Kind::Edit: case Kind::SetEditValue: case Kind::Insert: case Kind::DeleteFocused: case Kind::MultiSelect:
         return focusKnown || (call.kind == Kind::SetEditValue && model_.edit != EditKind::None);
@@ -2225,6 +2263,8 @@ bool BuildsRows(const Call& call, bool editing, bool multiSelect)
     switch (call.kind) {
     case Kind::Post: case Kind::ClearSelection: return false;
     case Kind::Cancel: return editing;
+    // A row's selection is left alone without multi-select.
+    case Kind::SelectRow: return multiSelect;
     case Kind::MultiSelect: return (call.a != 0) != multiSelect;
     default: return NeedsRows(call.kind);
     }
@@ -2575,12 +2615,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 !std::equal(recordsBefore.begin(), recordsBefore.end(), model_.records.begin(),
                             [](const Record& x, const Record& y) { return x.id == y.id; }))
                 bracketReindexed_ = true;
-            // A focus move or a group opened builds the rows where they
-            // stand: they are the model's, expansion and all. After records
-            // came or went, the first build also opens the groups of
-            // wherever the controller's focus then stood: those are taken
-            // as built.
-            if (!fromStart && (call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Expand) &&
+            // A focus move, a group opened or rows selected build the rows
+            // where they stand: they are the model's, expansion and all.
+            // After records came or went, the first build also opens the
+            // groups of wherever the controller's focus then stood: those
+            // are taken as built.
+            const bool selects = (call.kind == Kind::SelectRow && multiSelect_) || call.kind == Kind::SelectRows || call.kind == Kind::SelectAll;
+            if (!fromStart && (call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Expand || selects) &&
                 predicted.empty() && !handlerActed_ && SameRecords(recordsBefore, model_.records) && RowsNamed() &&
                 (bracketFocus_ == "none" || bracketFocus_[0] == 'r')) {
                 if (bracketReindexed_) {
@@ -2589,6 +2630,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                     bracketReindexed_ = false;
                 }
                 if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
+                if (std::string e = selects ? CheckBracketSelection() : std::string(); !e.empty())
+                    return {step, "selection", "selection inside the bracket: " + e};
             }
         }
         return {};
