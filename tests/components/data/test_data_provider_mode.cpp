@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -448,6 +449,62 @@ TEST(DataProviderMode, AReloadKeepsTheSelectionByRecordId)
             EXPECT_EQ(selected, (std::vector<std::string>{"b"}));
         else
             EXPECT_EQ(selected, (std::vector<std::string>{"d", "c"}));
+    }
+}
+
+// The names of the selected rows' records, in row order.
+std::string SelectedNames(TcxCustomDataController& dc)
+{
+    std::string text;
+    for (int i = 0; i < dc.GetSelectedCount(); ++i)
+        text += (i ? " " : "") + dc.GetDisplayText(dc.GetRowInfo(dc.GetSelectedRowIndex(i)).RecordIndex, 0);
+    return text;
+}
+
+// With record IDs every deletion reloads the source and puts the selection
+// back by key: the selected records left stay selected, and only they,
+// wherever the deleted record stood and whoever deleted it.
+TEST(DataProviderMode, ADeletionKeepsTheRestOfTheSelectionOnItsRecords)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Bound&)> remove;
+        const char* selected;
+    };
+    const auto sourceDeletes = [](const char* name) {
+        return [name](Bound& b) {
+            std::erase_if(b.source->rows, [&](const ListSource::Row& r) { return r.name == name; });
+            b.source->DataChanged();
+        };
+    };
+    const Case cases[] = {
+        {"the controller deletes a record before them", [](Bound& b) { b.dc->DeleteRecord(0); }, "b e f"},
+        {"the controller deletes a selected record", [](Bound& b) { b.dc->DeleteRecord(4); }, "b f"},
+        {"the source deletes a selected record", sourceDeletes("b"), "e f"},
+        {"the source deletes the last selected record", sourceDeletes("f"), "b e"},
+        {"the source deletes two records at once",
+         [](Bound& b) {
+             std::erase_if(b.source->rows, [](const ListSource::Row& r) { return r.name == "a" || r.name == "e"; });
+             b.source->DataChanged();
+         },
+         "b f"},
+        {"a deletion inside a bracket",
+         [](Bound& b) {
+             b.dc->BeginUpdate();
+             b.dc->DeleteRecord(1);
+             b.dc->EndUpdate();
+         },
+         "e f"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound b(new ListSource, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}, {"e", 5}, {"f", 6}});
+        b.source->recordIds = true;
+        b.dc->SetMultiSelect(true);
+        for (const int row : {1, 4, 5}) b.dc->ChangeRowSelection(row, true);
+        ASSERT_EQ(SelectedNames(*b.dc), "b e f");
+        c.remove(b);
+        EXPECT_EQ(SelectedNames(*b.dc), c.selected);
     }
 }
 
