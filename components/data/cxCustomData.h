@@ -772,6 +772,7 @@ private:
     void CheckExpanding();
     void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected);
     void KeepBracketExpanding();
+    void ForgetBracketField(TcxCustomDataField* field);
     int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
     // For each group: how many sibling groups before it show an equal value.
     std::vector<int> GroupOccurrences();
@@ -814,6 +815,8 @@ private:
     // group the calls hid and brought back comes back expanded, as it does
     // when the rows are built once, at the bracket's end.
     TcxDataExpandingInfos bracketExpanding_;
+    // Whether bracketExpanding_ holds the bracket's own fields yet.
+    bool bracketKeeps_ = false;
     TcxDataFocusingInfo focusingInfo_{this};
     TcxDataFocusingInfo prevFocusingInfo_{this};
     int focusNotices_ = 0;  // focus notices delivered, to tell one sent amid a focus move

@@ -145,7 +145,10 @@ void TcxCustomDataControllerInfo::EndUpdate()
 {
     if (lockCount_ > 0) --lockCount_;
     CheckChanges();
-    if (lockCount_ == 0) bracketExpanding_.Clear();
+    if (lockCount_ == 0) {
+        bracketExpanding_.Clear();
+        bracketKeeps_ = false;
+    }
 }
 
 void TcxCustomDataControllerInfo::Refresh()
@@ -195,7 +198,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
     groupingList_.UpdateSorting(sortingList_);
     totalSortingList_.Remove(field);
     expandingInfos_.CheckField(field);
-    bracketExpanding_.CheckField(field);
+    ForgetBracketField(field);
     // A tree grouped by the field goes with it: what is saved from the tree
     // must neither read the field once it is freed nor keep its address,
     // which a new field may take.
@@ -208,6 +211,15 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
     CheckChanges();
 }
 
+// Groups kept under a field that went or changed are dropped: the next save
+// takes the tree's, as at the bracket's start.
+void TcxCustomDataControllerInfo::ForgetBracketField(TcxCustomDataField* field)
+{
+    if (bracketExpanding_.Find(field) == -1) return;
+    bracketExpanding_.Clear();
+    bracketKeeps_ = false;
+}
+
 void TcxCustomDataControllerInfo::UpdateField(TcxCustomDataField* field)
 {
     changes_.Include(dcicView);
@@ -215,7 +227,7 @@ void TcxCustomDataControllerInfo::UpdateField(TcxCustomDataField* field)
     groupingList_.CheckField(field);
     if (groupingList_.Find(field) >= 0) selection_->Clear();
     expandingInfos_.CheckField(field);
-    bracketExpanding_.CheckField(field);
+    ForgetBracketField(field);
     CheckChanges();
 }
 
@@ -1378,18 +1390,24 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
 {
     const int levels = groups_.GetFieldCount();
     const bool treeFields = controller_->GetRecordCount() != 0 && levels > 0;
-    if (bracketExpanding_.GetFieldCount() == 0) {
+    if (!bracketKeeps_) {
         // The tree still stands as the bracket found it, also when every
         // record has gone since: its groups are what the bracket keeps. A
         // save the source's change made inside the bracket before any
-        // build there (the selection's keys) finds it so too.
+        // build there (the selection's keys) finds it so too. Its fields
+        // are the bracket's grouping also when it had no groups (no
+        // records, or all filtered out): groups first built under other
+        // fields inside the bracket are not the bracket's.
         const bool inBracket = settling_ || (lockCount_ > 0 && !updating_);
-        if (!inBracket || levels == 0 || groups_.GetItemCount() == 0) return;
+        if (!inBracket) return;
+        bracketKeeps_ = true;
         for (int i = 0; i < levels; ++i) bracketExpanding_.AddField(groups_.GetField(i));
         AddGroupEntries(bracketExpanding_, false);
         return;
     }
+    // A bracket begun ungrouped keeps no groups.
     const int kept = bracketExpanding_.GetFieldCount();
+    if (kept == 0) return;
     bool sameFields = treeFields && kept == levels;
     for (int i = 0; sameFields && i < levels; ++i) sameFields = bracketExpanding_.GetField(i) == groups_.GetField(i);
     if (!sameFields) {

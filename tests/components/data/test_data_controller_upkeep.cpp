@@ -512,6 +512,21 @@ void FillThreeGroupsFirstExpanded(TestDataController& dc, int text, int group)
     dc.Groups().ChangeExpanding(0, true, false);
 }
 
+// The rows: a group row as its value, "+" when expanded, a record row as
+// its text.
+std::string ShownRows(TestDataController& dc, int text, int group)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        if (info.Level < dc.Groups().GetGroupingItemCount())
+            rows += (rows.empty() ? "" : " ") + dc.GetValue(info.RecordIndex, group).AsString() + (info.Expanded ? "+" : "");
+        else
+            rows += " " + dc.GetValue(info.RecordIndex, text).AsString();
+    }
+    return rows;
+}
+
 }  // namespace
 
 // Inside a bracket, focusing a record of a collapsed group above the
@@ -727,15 +742,7 @@ TEST(ControllerUpkeepInBrackets, AGroupTheBracketHidAndBroughtBackComesBackAsItW
             build(*dc);
             test.bringBack(*dc);
             dc->EndUpdate();
-            std::string rows;
-            for (int row = 0; row < dc->GetRowCount(); ++row) {
-                const TcxRowInfo info = dc->GetRowInfo(row);
-                if (info.Level < dc->Groups().GetGroupingItemCount())
-                    rows += (rows.empty() ? "" : " ") + dc->GetValue(info.RecordIndex, group).AsString() + (info.Expanded ? "+" : "");
-                else
-                    rows += " " + dc->GetValue(info.RecordIndex, text).AsString();
-            }
-            EXPECT_EQ(rows, test.rows);
+            EXPECT_EQ(ShownRows(*dc, text, group), test.rows);
         }
 }
 
@@ -765,16 +772,39 @@ TEST(ControllerUpkeepInBrackets, TheExpansionOptionActsAsTheBracketEnds)
             build(*dc);
             if (onAtTheEnd) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoSaveExpanding});
             dc->EndUpdate();
-            std::string rows;
-            for (int row = 0; row < dc->GetRowCount(); ++row) {
-                const TcxRowInfo info = dc->GetRowInfo(row);
-                if (info.Level < dc->Groups().GetGroupingItemCount())
-                    rows += (rows.empty() ? "" : " ") + dc->GetValue(info.RecordIndex, group).AsString() + (info.Expanded ? "+" : "");
-                else
-                    rows += " " + dc->GetValue(info.RecordIndex, text).AsString();
-            }
-            EXPECT_EQ(rows, onAtTheEnd ? "0+ r0 r1 1 2" : "0 1 2");
+            EXPECT_EQ(ShownRows(*dc, text, group), onAtTheEnd ? "0+ r0 r1 1 2" : "0 1 2");
         }
+}
+
+// A bracket begun with no records keeps the groups of the grouping it began
+// with, not of the first grouping its calls built rows under: they come
+// back as its calls left them once that grouping returns.
+TEST(ControllerUpkeepInBrackets, ABracketBegunWithNoRecordsKeepsItsGroupingsGroups)
+{
+    auto dc = MakeTestDataController();
+    const int text = dc->AddColumn(TcxStringValueType::Class());
+    const int group = dc->AddColumn(TcxIntegerValueType::Class());
+    const auto groupBy = [&](int from, int to) {
+        dc->Groups().ChangeGrouping(from, -1);
+        dc->Groups().ChangeGrouping(to, 0);
+    };
+    dc->Groups().ChangeGrouping(group, 0);
+    dc->BeginUpdate();
+    for (int r = 0; r < 2; ++r) {
+        const int record = dc->AppendRecord();
+        dc->SetValue(record, text, Variant("r" + std::to_string(r)));
+        dc->SetValue(record, group, Variant(r));
+    }
+    groupBy(group, text);
+    dc->GetRowCount();
+    groupBy(text, group);
+    dc->Groups().ChangeExpanding(0, true, false);
+    dc->ChangeFocusedRecordIndex(1);
+    groupBy(group, text);
+    dc->GetRowCount();
+    groupBy(text, group);
+    dc->EndUpdate();
+    EXPECT_EQ(ShownRows(*dc, text, group), "0+ r0 1+ r1");
 }
 
 } // namespace
