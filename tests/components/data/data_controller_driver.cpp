@@ -54,6 +54,13 @@ const std::string kRecordRange = "RecordIndex out of range";
 
 bool NeedsRows(Kind kind);
 bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b);
+
+std::vector<int> IdsOf(const std::vector<Record>& records)
+{
+    std::vector<int> ids;
+    for (const Record& r : records) ids.push_back(r.id);
+    return ids;
+}
 const std::string kRowRange = "RowIndex out of range";
 
 // A cell value from a call's argument: -1 is Null; 0..4 the number or
@@ -404,6 +411,8 @@ private:
                            const std::set<std::string>& keysBefore);
     std::set<std::string> GroupKeys() const;
     void OpenWhereTheFocusWent(const View& before, const std::vector<Record>& recordsBefore);
+    void OpenHeirsGroups();
+    void DropEmptiedGroups(bool built);
     void OpenGroupsOf(int index);
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket);
@@ -424,6 +433,8 @@ private:
                                const std::vector<Group>& groups) const;
 
     void ModelPost();
+    int PostBeforeReorder(const View& before);
+    void FocusAfterReorder(int first, const std::vector<int>& oldGrouping, Expect& expect) const;
     void ModelCancel();
     void ModelEdit(const View& before);
     bool ModelInsert(const View& before, bool append, Expect& expect);
@@ -477,6 +488,9 @@ private:
     bool groupingMark_ = false;
     bool groupingFlagged_ = false;
     mutable bool resolvedFirst_ = false;  // the check took the first row for no focus
+    // The top row may have taken the focus after a sorting or grouping: that
+    // goes through the focus check, which posts and sets the mark.
+    bool topRowFocused_ = false;
     bool groupingCalled_ = false;
     std::vector<Record> noticeRecords_;
     std::vector<std::string> noticeFooter_;
@@ -512,6 +526,11 @@ private:
     // calls left them while the rows were built under it: rows built under
     // that grouping again, after others, show them so.
     std::set<std::string> bracketKept_;
+    // The record a deleted focus's record index names now (an id, -1 for
+    // none): the next build focuses it, opening its groups as they are then.
+    int heirId_ = -1;
+    // The records' ids when the controller last built the bracket's rows.
+    std::vector<int> builtIds_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -1014,6 +1033,7 @@ void Session::SettleBracketSelection()
         if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
         bracketExpanded_ = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
+        OpenHeirsGroups();
         const View v = SyntheticView();
         bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
         return;
@@ -1024,6 +1044,7 @@ void Session::SettleBracketSelection()
         const std::set<std::string> keys = GroupKeys();
         std::erase_if(bracketExpanded_, [&](const std::string& key) { return !keys.count(key); });
     }
+    OpenHeirsGroups();
     const View v = SyntheticView();
     // The groups the focus opened stay open.
     bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
@@ -1158,10 +1179,10 @@ bool Session::KeysConverted() const
 }
 
 // Deleting the focused record leaves the focus on its record index, which
-// names the record after it once it went: the build that moves the focus to
-// the nearest record first shows that record, opening its groups (outside a
-// bracket too). A focused group row's records gone leave the rows to the
-// controller.
+// names the record after it once it went: the next build (the one that moves
+// the focus to the nearest record, or a later call's) first shows that
+// record, opening the groups it is in then (outside a bracket too). A
+// focused group row's records gone leave the rows to the controller.
 void Session::OpenWhereTheFocusWent(const View& before, const std::vector<Record>& recordsBefore)
 {
     const std::string focused = before.Focused();
@@ -1175,7 +1196,32 @@ void Session::OpenWhereTheFocusWent(const View& before, const std::vector<Record
     const auto was = std::find_if(recordsBefore.begin(), recordsBefore.end(), [id](const Record& r) { return r.id == id; });
     int heir = -1;
     for (auto r = was; r != recordsBefore.end() && heir == -1; ++r) heir = model_.IndexOf(r->id);
-    if (heir != -1) OpenGroupsOf(heir);
+    heirId_ = heir == -1 ? -1 : model_.At(heir).id;
+}
+
+// A build opens the groups of the heir of a deleted focus where it is now;
+// one gone since leaves the rows to the controller.
+void Session::OpenHeirsGroups()
+{
+    if (heirId_ == -1) return;
+    const int index = model_.IndexOf(heirId_);
+    heirId_ = -1;
+    if (index == -1)
+        bracketRowsKnown_ = false;
+    else
+        OpenGroupsOf(index);
+}
+
+// Under other fields than the bracket's a group is kept while the tree it
+// was built in stands: the groups a deletion emptied are gone once a build
+// follows it (`built`: its focus moved to a record), else they come back
+// as they were if records form them again before the next build.
+void Session::DropEmptiedGroups(bool built)
+{
+    const std::set<std::string> keys = GroupKeys();
+    const std::size_t count = bracketExpanded_.size();
+    std::erase_if(bracketExpanded_, [&](const std::string& key) { return !keys.count(key); });
+    if (bracketExpanded_.size() != count && !built) bracketRowsKnown_ = false;
 }
 
 // The groups a build inside the bracket opens to show the record (an
@@ -1216,6 +1262,37 @@ void Session::ModelPost()
     }
     ++want_.posts;
     model_.EndEdit();
+}
+
+// A sorting or grouping call posts the edited record first. Outside a
+// bracket the post's own update filters under the old order: when it leaves
+// a record out and no row is focused after it, the first row takes the
+// focus. Returns that row's record (an index), else -1 (also where the
+// model cannot tell: a focused group row, an untouched insertion dropped).
+int Session::PostBeforeReorder(const View& before)
+{
+    const bool posts = model_.edit != EditKind::None && (model_.edit == EditKind::Editing || model_.modified);
+    const bool dropped = model_.edit == EditKind::Inserting && !model_.modified;
+    ModelPost();
+    if (!posts || dropped || lock_ > 0) return -1;
+    const std::vector<int> rows = model_.Rows();
+    if (rows.empty() || static_cast<int>(rows.size()) == model_.Count()) return -1;
+    const std::string focused = before.Focused();
+    if (focused != "none") {
+        if (focused[0] != 'r') return -1;
+        const int index = model_.IndexOf(std::stoi(focused.substr(1)));
+        if (index != -1 && std::count(rows.begin(), rows.end(), index)) return -1;
+    }
+    return FirstRowRecord(rows);
+}
+
+// The new order keeps the focus on that first row's record; a group row (of
+// the first level) stays one while the first grouped item is the same.
+void Session::FocusAfterReorder(int first, const std::vector<int>& oldGrouping, Expect& expect) const
+{
+    if (first == -1) return;
+    const bool groupRow = !oldGrouping.empty() && !model_.grouping.empty() && model_.grouping[0] == oldGrouping[0];
+    expect.focus = groupRow ? "g" + model_.KeyOf(model_.At(first), 0) : RecordId(first);
 }
 
 void Session::ModelCancel()
@@ -1578,21 +1655,24 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             if (e.item == call.a) current = e.descending ? 2 : 1;
         if (current == call.b) break;
         sortingFlagged_ = true;
-        ModelPost();
+        const int first = PostBeforeReorder(before);
         if (call.b == 0)
             std::erase_if(m.sorting, [&](const SortEntry& e) { return e.item == call.a; });
         else if (present)
             for (SortEntry& e : m.sorting) e.descending = e.item == call.a ? call.b == 2 : e.descending;
         else
             m.sorting.push_back({call.a, call.b == 2});
+        FocusAfterReorder(first, m.grouping, expect);
         break;
     }
-    case Kind::ClearSorting:
+    case Kind::ClearSorting: {
         if (m.sorting.empty()) break;
         sortingFlagged_ = true;
-        ModelPost();
+        const int first = PostBeforeReorder(before);
         m.sorting.clear();
+        FocusAfterReorder(first, m.grouping, expect);
         break;
+    }
     case Kind::Group: {
         const auto it = std::find(m.grouping.begin(), m.grouping.end(), call.a);
         const int current = it == m.grouping.end() ? -1 : static_cast<int>(it - m.grouping.begin());
@@ -1604,23 +1684,27 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         // Moving the last item past the last place changes nothing.
         if (current != -1 && next == old) break;
         groupingFlagged_ = true;
-        ModelPost();
+        const int first = PostBeforeReorder(before);
         m.grouping = next;
         if (m.grouping == old || lock_ > 0) break;
         expect.selected.clear();
         expect.mustExpand.clear();
         if (expect.focus[0] != 'r') expect.focus = "*";
+        FocusAfterReorder(first, old, expect);
         return {};
     }
-    case Kind::ClearGrouping:
+    case Kind::ClearGrouping: {
         if (m.grouping.empty()) break;
         groupingFlagged_ = true;
-        ModelPost();
+        const int first = PostBeforeReorder(before);
+        const std::vector<int> old = m.grouping;
         m.grouping.clear();
         if (lock_ > 0) break;
         expect.selected.clear();
         expect.mustExpand.clear();
+        FocusAfterReorder(first, old, expect);
         return {};
+    }
     case Kind::Expand: {
         if (call.a < 0 || call.a >= rows) return kRowRange;
         const std::string& id = before.ids[static_cast<std::size_t>(call.a)];
@@ -1785,7 +1869,7 @@ void RelaxAfterPostedAway(const Call& call, const Model& m, const std::string& f
 {
     if (call.kind != Kind::Sort && call.kind != Kind::ClearSorting && call.kind != Kind::Group && call.kind != Kind::ClearGrouping)
         return;
-    if (focused.empty() || focused[0] != 'r') return;
+    if (focused.empty() || focused[0] != 'r' || expect.focus != focused) return;
     const int index = m.IndexOf(std::stoi(focused.substr(1)));
     const std::vector<int> rows = m.Rows();
     if (index == -1 || !std::count(rows.begin(), rows.end(), index)) expect.focus = "*";
@@ -2311,6 +2395,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // from where it began and judged together.
     const bool fromStart = dataSet || !gCallsInBrackets;
     if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) {
+        builtIds_ = IdsOf(model_.records);
         SettleBracketSelection();
         // The build loads what waited, and its filter takes the mark when
         // it leaves a record out, as an update outside a bracket does: with
@@ -2324,6 +2409,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         }
         bracketLoaded_ = false;
     }
+    // The bracket's end builds the rows too.
+    if (wasLocked && !fromStart && call.kind == Kind::EndUpdate && lock_ == 1) OpenHeirsGroups();
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
@@ -2340,6 +2427,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketGroupSelected_ = false;
         bracketReindexed_ = false;
         bracketLoaded_ = false;
+        heirId_ = -1;
+        builtIds_ = IdsOf(model_.records);
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
@@ -2577,8 +2666,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                                      (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys);
             FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
                               keysBefore);
-            if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && followRows && !handlerActed_)
-                OpenWhereTheFocusWent(before, recordsBefore);
+            if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && !handlerActed_) {
+                // A focus moved to the nearest record built the rows at once.
+                const bool built = bracketFocus_.size() > 1 && bracketFocus_[0] == 'r';
+                if (followRows) OpenWhereTheFocusWent(before, recordsBefore);
+                if (followRows && built) OpenHeirsGroups();
+                if (!model_.grouping.empty() && model_.grouping != bracketGrouping_) DropEmptiedGroups(built);
+            }
             // A focus move that posts the edited record builds the rows with
             // the focus still where it was, which opens its groups, as the
             // post's update does outside a bracket.
@@ -2599,15 +2693,22 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // A focused insertion dropped from the last record index
             // focuses the record before it, opening its groups; but a
             // collapse dropped it by moving the focus to its group's row,
-            // where the focus stays.
+            // where the focus stays. Where records came or went since the
+            // rows were built (a post builds none), the focused record is
+            // read from those rows: where the focus goes is the controller's.
             const bool droppedFocused = droppedInsertion_ != -1 && droppedInsertion_ == static_cast<int>(recordsBefore.size()) - 1 &&
                                         !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore) &&
                                         call.kind != Kind::FullCollapse && call.kind != Kind::Expand;
-            if (droppedFocused && followRows) OpenGroupsOf(model_.Count() - 1);
+            const bool readStale = IdsOf(recordsBefore) != builtIds_;
+            if (droppedFocused && readStale) {
+                bracketFocus_ = "?";
+                bracketRowsKnown_ = false;
+            }
+            if (droppedFocused && !readStale && followRows) OpenGroupsOf(model_.Count() - 1);
             // That focus move builds the rows under what the call left (a
             // changed criterion too): the records its filter leaves out leave
             // the selection.
-            if (droppedFocused) DropFilteredFromSelection();
+            if (droppedFocused && !readStale) DropFilteredFromSelection();
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
@@ -2661,10 +2762,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // Focusing the first row for no focus goes through the focus check,
     // which posts: the mark is set again. That also holds where the focus
     // was not judged (a bracket's end whose calls lost it) and where a new
-    // order moved that row on after (the post of a sorting change).
-    if (((resolvedFirst_ && after.focusedRow == 0) || (focusFirst_ != 0 && after.focusedRow != -1)) && focusFlag_ != 1)
+    // order moved that row on after (the post of a sorting change); and for
+    // the top row a sorting or grouping focuses.
+    if (((resolvedFirst_ && after.focusedRow == 0) || (focusFirst_ != 0 && after.focusedRow != -1) || topRowFocused_) &&
+        focusFlag_ != 1)
         focusFlag_ = 2;
-    resolvedFirst_ = false;
+    resolvedFirst_ = topRowFocused_ = false;
     view_ = after;
     got_ = {};
     want_ = {};
@@ -2693,6 +2796,9 @@ void Session::SettleSpan(Expect& expect, bool bracket)
     // A call that asked for the order there was left the controller's mark,
     // which the next sorting or grouping of the rows takes.
     const bool marked = (sortingMark_ || groupingMark_) && spanLoaded_ && (!model_.grouping.empty() || !model_.sorting.empty());
+    const bool topRow = (sortingTouched_ || groupingTouched_ || marked || sortingCalled_ || groupingCalled_) &&
+                        model_.Has(kFocusTopRowAfterSorting) && !model_.Rows().empty();
+    topRowFocused_ = topRowFocused_ || topRow;
     if ((sortingTouched_ || groupingTouched_ || marked) && model_.Has(kFocusTopRowAfterSorting) && !handlerActed_) {
         // A call that focuses a record of its own does so after.
         expect.focus = marked && !sortingTouched_ && !groupingTouched_ && spanFocuses_ ? "*" : "first";
