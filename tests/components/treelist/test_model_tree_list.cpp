@@ -358,7 +358,11 @@ private:
     void Input(const Step& s);
     POINT TargetPoint(const Step& s, bool& found);
     std::optional<int> PredictKey(int key, int modifier) const;
+    void PredictClick(POINT p, bool plain);
+    void PredictClickEditor(TcxTreeListHitTest* hit, int id);
+    std::optional<std::set<int>> PredictKeySelection(int key, int modifier, std::optional<int> focus) const;
     void Adopt();
+    void KeepPredicted(int focus, bool selectionKnown);
     // The application's handlers.
     void InstallHandlers();
     void FocusHandler(TcxTreeListNode* from, TcxTreeListNode* to);
@@ -453,8 +457,11 @@ private:
     // the sibling lists as each sort under way began.
     std::string sortFault_;
     std::vector<std::map<int, std::vector<int>>> sortsUnderWay_;
-    // Input whose outcome the model predicts: the focus it leads to.
+    // Input whose outcome the model predicts: the focus it leads to, and
+    // the selection where the model knows it (a multi-select list's anchor
+    // for Shift and Ctrl is not modelled).
     std::optional<int> predictedFocus_;
+    std::optional<std::set<int>> predictedSelection_;
     int focusBeforeInput_ = 0;
     // The in-place editor: open or closed as the model rules, or unknown
     // where it does not (inside brackets, after a handler acted, after a
@@ -465,6 +472,9 @@ private:
     Editor editor_ = Editor::kClosed;
     EditorRule editorRule_ = EditorRule::kKeep;
     bool alwaysShowEditor_ = false;
+    bool immediateEditor_ = true;
+    // The editor a predicted input leaves (none: taken from the list).
+    std::optional<Editor> predictedEditor_;
     bool handlerActed_ = false;
     bool editorAdopted_ = false;
     int focusAtStep_ = 0;
@@ -534,6 +544,8 @@ void TheRandomProgrammer::Setup(const Config& config)
     editor_ = Editor::kClosed;
     editorRule_ = EditorRule::kKeep;
     alwaysShowEditor_ = handlerActed_ = editorAdopted_ = false;
+    immediateEditor_ = true;
+    predictedEditor_.reset();
     presses_.clear();
     MakeTreeList(3, config.shown);
     // Keys typed into a cell are text: the editable columns hold strings.
@@ -1106,7 +1118,8 @@ void TheRandomProgrammer::Do(const Step& s)
         return;
     case kImmediateEditor:
         Note(std::string("ImmediateEditor := ") + (s.a % 2 ? "true" : "false"));
-        list->OptionsBehavior()->SetImmediateEditor(s.a % 2 != 0);
+        immediateEditor_ = s.a % 2 != 0;
+        list->OptionsBehavior()->SetImmediateEditor(immediateEditor_);
         return;
     case kShowEdit:
         Note("ShowEdit()");
@@ -1287,13 +1300,15 @@ void TheRandomProgrammer::Input(const Step& s)
     if (!shown_ || updates_ > 0) return;
     focusBeforeInput_ = model_.focus;
     predictedFocus_.reset();
+    predictedSelection_.reset();
+    predictedEditor_.reset();
     const bool editing = list->Controller()->EditingController()->IsEditing();
     if (s.op == kType) {
         // Digits: a value every column takes.
         const std::string text = std::to_string(s.a % (s.b % 2 ? 100 : 10));
         Note("type \"" + text + "\"");
         // Text goes into a cell's editor (or opens one): the focus stays.
-        if (armed_ < 0 && frozen_ == 0) predictedFocus_ = model_.focus;
+        if (armed_ < 0 && frozen_ == 0) predictedFocus_ = model_.focus, predictedSelection_ = model_.selection;
         Screen().TypeText(text);
         Pump();
         return Adopt();
@@ -1305,7 +1320,10 @@ void TheRandomProgrammer::Input(const Step& s)
         const int modifier = s.b % 4 == 1 ? VK_SHIFT : s.b % 4 == 2 ? VK_CONTROL : 0;
         Note("key " + std::to_string(key) + (modifier ? " with " + std::to_string(modifier) : ""));
         // A frozen list answers keys by the rows it last laid out.
-        if (!editing && armed_ < 0 && frozen_ == 0) predictedFocus_ = PredictKey(key, modifier);
+        if (!editing && armed_ < 0 && frozen_ == 0) {
+            predictedFocus_ = PredictKey(key, modifier);
+            predictedSelection_ = PredictKeySelection(key, modifier, predictedFocus_);
+        }
         // The numpad's +, - and * open, close and open all below the
         // focused node, which keeps the focus (an editor takes them as text).
         // The test's editor hands on only navigation keys: with the
@@ -1316,6 +1334,7 @@ void TheRandomProgrammer::Input(const Step& s)
         if (expandKey && (!editing || (modifier == VK_CONTROL && !editorKeys)) && armed_ < 0 && frozen_ == 0 && model_.focus &&
             model_.Visible(model_.focus)) {
             predictedFocus_ = model_.focus;
+            predictedSelection_ = model_.selection;
             model_.SetOpen(model_.focus, key != VK_SUBTRACT, key == VK_MULTIPLY);
         }
         if (modifier) Screen().KeyDown(modifier);
@@ -1342,19 +1361,18 @@ void TheRandomProgrammer::Input(const Step& s)
         TcxTreeListColumn* column = Column(s.c % 3);
         headerSort.emplace(s.c % 3, column->SortOrder() == soAscending ? soDescending : soAscending);
         predictedFocus_ = model_.focus;
+        predictedSelection_ = model_.selection;
     }
     if (s.b % 5 == 0 && s.op != kMouseMove) sortKnown_ = false;
-    // A plain left click in the middle of a row's cells focuses its node
-    // (rows of deep nodes are mostly indent, left out).
-    // An open editor posts first, which may re-sort the rows under the pointer.
-    if (s.op == kClick && s.b % 5 == 2 && s.c % 4 == 0 && s.c % 6 < 3 && armed_ < 0 && !editing && frozen_ == 0 &&
-        !doublePress) {
-        const std::vector<int> visible = model_.VisibleOrder();
-        const int id = visible[static_cast<std::size_t>(s.a) % visible.size()];
-        // A row cut off at the bottom may have its middle on the border.
-        const RECT client = list->GetClientBounds();
-        if (model_.Level(id) <= 4 && PtInRect(&client, p)) predictedFocus_ = id;
-    }
+    // A left click on a row's cells focuses its node, one on its expand
+    // button opens or closes it; one in the indent or on an edge that sizes
+    // does neither. An open editor posts first, which may re-sort the rows
+    // under the pointer.
+    if (s.op == kClick && s.b % 5 != 0 && s.c % 6 != 5 && armed_ < 0 && !editing && frozen_ == 0 && !doublePress)
+        PredictClick(p, s.c % 6 == 0 || s.c % 6 == 1 || s.c % 6 == 2);
+    // A move with no button down only tracks the node under the pointer.
+    if (s.op == kMouseMove && armed_ < 0 && frozen_ == 0)
+        predictedFocus_ = model_.focus, predictedSelection_ = model_.selection;
     switch (s.op) {
     case kClick: {
         const bool right = s.c % 6 == 5;
@@ -1389,6 +1407,49 @@ void TheRandomProgrammer::Input(const Step& s)
     Adopt();
 }
 
+// What a left click does, from what lies under the pointer. On an expand
+// button it opens or closes that node alone, with or without Shift and
+// Ctrl; the focus stays, unless the node closed over it, which passes it up
+// to the node. On a node's cells it focuses the node; without Shift and
+// Ctrl the button's release leaves that node alone selected.
+void TheRandomProgrammer::PredictClick(POINT p, bool plain)
+{
+    TcxTreeListHitTest* hit = static_cast<TcxTreeListController*>(list->Controller())->HitTest();
+    hit->ReCalculate(p);
+    const int id = IdOf(hit->HitNode());
+    const RECT client = list->GetClientBounds();
+    if (!model_.Has(id) || !model_.Visible(id) || !PtInRect(&client, p) || hit->CanSizing()) return;
+    if (hit->GetState(tlhcButton)) {
+        model_.SetOpen(id, !model_.Expanded(id), false);
+        const int focus = model_.focus ? model_.NearestVisible(model_.focus) : 0;
+        predictedFocus_ = focus;
+        if (focus == model_.focus) predictedSelection_ = model_.selection;
+        return;
+    }
+    if (!hit->GetState(tlhcNode) || hit->GetState(tlhcIndent) || !hit->HitColumn()) return;
+    predictedFocus_ = id;
+    if (!plain) return;
+    predictedSelection_ = std::set<int>{id};
+    PredictClickEditor(hit, id);
+}
+
+// A plain click on a cell opens its editor at once with ImmediateEditor or
+// AlwaysShowEditor where the column can be edited; without them a click on
+// another cell opens none, and one on the focused cell opens it only after
+// the double-click time, which the model does not time. A click that
+// focuses the first row of a list with none focused is left to the list.
+void TheRandomProgrammer::PredictClickEditor(TcxTreeListHitTest* hit, int id)
+{
+    if (!model_.focus) return;
+    TcxTreeListColumn* column = hit->HitColumn();
+    const bool editable = column != Column(2) && list->OptionsData()->Editing();
+    if (immediateEditor_ || alwaysShowEditor_) {
+        if (editable || !alwaysShowEditor_) predictedEditor_ = editable ? Editor::kOpen : Editor::kClosed;
+    } else if (id != model_.focus || column != list->FocusedColumn()) {
+        predictedEditor_ = Editor::kClosed;
+    }
+}
+
 // The focus a key moves to: Up and Down (Shift extending a selection)
 // to the row above or below, Ctrl+Home and Ctrl+End to the first and last.
 std::optional<int> TheRandomProgrammer::PredictKey(int key, int modifier) const
@@ -1402,16 +1463,42 @@ std::optional<int> TheRandomProgrammer::PredictKey(int key, int modifier) const
         return order[static_cast<std::size_t>(std::clamp(at + (key == VK_DOWN ? 1 : -1), 0, last))];
     if ((key == VK_HOME || key == VK_END) && modifier == VK_CONTROL)
         return key == VK_HOME ? order.front() : order.back();
+    // Keys that move the focused column, scroll, open the editor or cancel
+    // an edit leave the node focused: Left and Right (a cell, or a scroll
+    // with Shift or Ctrl), Home and End without Ctrl, Escape, F2, Return
+    // and Space.
+    const bool keeps = key == VK_LEFT || key == VK_RIGHT || key == VK_ESCAPE || key == VK_F2 || key == VK_RETURN ||
+                       key == VK_SPACE || ((key == VK_HOME || key == VK_END) && modifier != VK_CONTROL);
+    if (keeps) return focus;
     return std::nullopt;
 }
 
-// After input the model checks what it predicted (the focus of a move, the
-// rows left as they were), then takes what the list shows, checking that
-// it is a state input could lead to: the known nodes (some of them
-// deleted, their order and expansion changed), the focus reached by
-// reported changes.
+// The selection a key leaves: the arrows, Home and End alone select the
+// focused node only; Escape, F2, Return and Space alone, and Left and Right
+// with Ctrl, leave it as it was. With Shift (a range from the anchor) or
+// Ctrl with the other keys it is taken from the list.
+std::optional<std::set<int>> TheRandomProgrammer::PredictKeySelection(int key, int modifier,
+                                                                       std::optional<int> focus) const
+{
+    if (!focus) return std::nullopt;
+    const bool moves =
+        key == VK_UP || key == VK_DOWN || key == VK_LEFT || key == VK_RIGHT || key == VK_HOME || key == VK_END;
+    if (modifier == 0 && moves) return std::set<int>{*focus};
+    const bool keeps = key == VK_ESCAPE || key == VK_F2 || key == VK_RETURN || key == VK_SPACE;
+    if ((modifier == 0 && keeps) || (modifier == VK_CONTROL && (key == VK_LEFT || key == VK_RIGHT)))
+        return model_.selection;
+    return std::nullopt;
+}
+
+// After input the model checks what it predicted (the focus of a move, its
+// events, the rows left as they were, the selection where it knows it) and
+// keeps its own rows, whose order the check after the call judges. Input it
+// does not predict it takes as the list shows it, checking that it is a
+// state input could lead to: the known nodes (some of them deleted, their
+// order and expansion changed), the focus reached by reported changes.
 void TheRandomProgrammer::Adopt()
 {
+    const std::optional<std::set<int>> wantSelection = std::exchange(predictedSelection_, std::nullopt);
     if (const std::optional<int> want = std::exchange(predictedFocus_, std::nullopt)) {
         const int real = IdOf(list->FocusedNode());
         if (real != *want)
@@ -1429,6 +1516,15 @@ void TheRandomProgrammer::Adopt()
                 Fail("input", "a focus move changed the rows at #" + std::to_string(id));
         }
         if (list->Nodes()->GetCount() != model_.Count()) Fail("input", "a focus move added or deleted rows");
+        if (wantSelection && config_.multi) {
+            std::set<int> real;
+            for (int i = 0; i < list->SelectionCount(); ++i) real.insert(IdOf(list->Selections(i)));
+            if (real != *wantSelection)
+                Fail("input", "the input left " + std::to_string(real.size()) + " nodes selected, the model " +
+                                  std::to_string(wantSelection->size()));
+            model_.selection = *wantSelection;
+        }
+        return KeepPredicted(*want, wantSelection.has_value());
     }
     std::map<int, ModelNode> adopted{{0, ModelNode{}}};
     std::set<int> seen;
@@ -1482,6 +1578,34 @@ void TheRandomProgrammer::Adopt()
     editor_ = list->Controller()->EditingController()->IsEditing() ? Editor::kOpen
               : alwaysShowEditor_ && EditorCanShow()                 ? Editor::kUnknown
                                                                      : Editor::kClosed;
+    editorAdopted_ = true;
+}
+
+// Input whose outcome the model predicted: its rows stay, only the
+// collapsed bits of nodes without children (which nothing shows) are taken.
+void TheRandomProgrammer::KeepPredicted(int focus, bool selectionKnown)
+{
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext())
+        model_.At(IdOf(node)).open = !(node->State() & TcxTreeListNode::nsCollapsed);
+    sorted_ = AnySorted();
+    reported_.clear();
+    expected_.clear();
+    model_.focus = focus;
+    pending_ = false;
+    if (!selectionKnown || !config_.multi) {
+        model_.selection.clear();
+        for (int i = 0; i < list->SelectionCount(); ++i)
+            if (TcxTreeListNode* node = list->Selections(i)) model_.selection.insert(IdOf(node));
+        if (!config_.multi) model_.selection = focus ? std::set<int>{focus} : std::set<int>{};
+    }
+    const bool open = list->Controller()->EditingController()->IsEditing();
+    if (const std::optional<Editor> want = std::exchange(predictedEditor_, std::nullopt);
+        want && open != (*want == Editor::kOpen))
+        Fail("editor", std::string("the click left ") + (open ? "an editor open" : "no editor open") + " on #" +
+                           std::to_string(focus));
+    editor_ = open                                  ? Editor::kOpen
+              : alwaysShowEditor_ && EditorCanShow() ? Editor::kUnknown
+                                                     : Editor::kClosed;
     editorAdopted_ = true;
 }
 
