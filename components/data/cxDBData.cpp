@@ -2726,6 +2726,12 @@ void TcxDBDataController::FollowPosted(int record)
     DataControllerInfo().FocusingInfo().RecordIndex = record;
 }
 
+bool TcxDBDataController::CursorOnRecord(int recordIndex)
+{
+    if (GetRecordId(recordIndex).IsNull()) return FindRecordIndexByKey(GetKeyFieldsValues()) == -1;
+    return CursorRecordIndex() == recordIndex;
+}
+
 int TcxDBDataController::CursorRecordIndex()
 {
     std::vector<TcxCustomDataField*> keyFields;
@@ -2938,13 +2944,13 @@ void TcxDBDataController::LoadStorage()
     const int picked = info.PickedRecord();
     const Variant pickedKey =
         picked >= 0 && picked < GetRecordCount() && IsKeyNavigation() ? GetRecordId(picked) : Variant::Null();
-    // A new record the focus is on, posted now (the cursor stands on a key
-    // no record had): the focus stays on it under the index it is read at,
-    // so a focus on its own row stays there.
+    // The record the focus is on, where the cursor stands (a new record
+    // posted now: on a key no record had): the focus stays on it under the
+    // index it is read at, which the data set's order may change, so a
+    // focus on its own row stays there.
     const int focused = info.FocusingInfo().RecordIndex;
-    followPosted_ = IsKeyNavigation() && !closed && focused >= 0 && focused < GetRecordCount() &&
-                    GetRecordId(focused).IsNull() && DataSet() && DataSet()->State() == hostlib::dsBrowse &&
-                    !DataSet()->IsEmpty() && FindRecordIndexByKey(GetKeyFieldsValues()) == -1;
+    followPosted_ = IsKeyNavigation() && !closed && focused >= 0 && focused < GetRecordCount() && DataSet() &&
+                    DataSet()->State() == hostlib::dsBrowse && !DataSet()->IsEmpty() && CursorOnRecord(focused);
     SaveKeys();
     {
         quelvo::sys::ScopeGuard restore([this] {

@@ -664,6 +664,9 @@ public:
     void SyncDataSetPos();
     // The loaded record with the data set's current key values, -1 for none.
     int CursorRecordIndex();
+    // The data set's cursor stands on the record (a new one: on a key no
+    // loaded record has).
+    bool CursorOnRecord(int recordIndex);
     // For a pattern detail: the masters follow the detail data set's cursor.
     void SyncMasterDetailDataSetPos();
     // Moves the masters to the record whose key the detail data set's

@@ -215,5 +215,32 @@ TEST_P(DBFocus, LocatingTheNewRecordPostsItAndKeepsTheFocusOnItsRow)
     }
 }
 
+// A record inserted inside a bracket is the controller's last record but
+// stands first in the data set (with smart refresh). Edited into a group of
+// its own and posted without smart refresh, every record is read again in
+// the data set's order: the focus stays on the record's own row, its new
+// group opened, as when its index does not change.
+TEST_P(DBFocus, APostThatReadsEveryRecordKeepsTheEditedRecordsRowInItsNewGroup)
+{
+    Add(Variant(3), Variant("b"));
+    controller->Groups().ChangeGrouping(t, 0);
+    controller->Groups().FullExpand();
+    controller->BeginUpdate();
+    controller->Insert();
+    controller->EndUpdate();
+    ASSERT_TRUE(controller->SetEditValue(n, Variant(1), evsValue));
+    controller->Post();
+    ASSERT_EQ(FocusedId(), 2);
+    controller->Edit();
+    ASSERT_TRUE(controller->SetEditValue(t, Variant::Null(), evsValue));
+    controller->DataModeController().SetSmartRefresh(false);
+    controller->Post();
+    EXPECT_EQ(FocusedId(), 2);
+    const int row = controller->GetFocusedRowIndex();
+    ASSERT_NE(row, -1);
+    EXPECT_EQ(controller->GetRowInfo(row).Level, 1);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
