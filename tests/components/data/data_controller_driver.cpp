@@ -1153,7 +1153,8 @@ bool Session::RowsNamed() const
 // opens none but the focused record's, and the bracket's own grouping
 // coming back opens what it kept. (A bracket that began with none keeps
 // the groups of the first grouped rows it saves, which the model does not
-// follow.)
+// follow; nor does it follow when a save of rows built under other fields
+// drops a group that came or went.)
 // `followed` tells whether the groups were followed before the call (with
 // their keys then).
 void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
@@ -1165,7 +1166,8 @@ void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool opt
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !bracketRowsKnown_) return;
     const bool keepsOwnGroups = !bracketGrouping_.empty() && !bracketStart_.ids.empty();
     if ((!followed && !groupingTouched) || (groupingTouched && !keepsOwnGroups) || optionsTouched || call.kind == Kind::FullExpand ||
-        (call.kind == Kind::Expand && model_.grouping.size() > 1) || (GroupKeys() != keysBefore && KeysConverted()))
+        (call.kind == Kind::Expand && model_.grouping.size() > 1) ||
+        (GroupKeys() != keysBefore && (KeysConverted() || (!groupingTouched && model_.grouping != bracketGrouping_))))
         bracketRowsKnown_ = false;
 }
 
@@ -3074,14 +3076,34 @@ std::vector<Call> DeletedFocusBeforeAHiddenRecord(std::mt19937_64& rng, const Se
     return {Call{Kind::BeginUpdate}, Call{Kind::DeleteFocused}, Call{Kind::EndUpdate}};
 }
 
+// Groups expanded, the grouping changed inside a bracket and the rows
+// built under it, then changed back and the rows built again: the groups
+// come back as the bracket kept them.
+std::vector<Call> RegroupingAndBackInABracket(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (m.grouping.size() != 1 || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None || v.expanded.empty()) return {};
+    // Values compared as they are, so that a group is found again by its
+    // value alone.
+    if (m.Converted(kNumber) || m.Converted(kText) ||
+        std::any_of(m.records.begin(), m.records.end(), [](const Record& r) { return !r.written; }))
+        return {};
+    const int other = kItems - 1 - m.grouping.front();
+    const Call build{Kind::FocusRecord, -1};
+    return {Call{Kind::BeginUpdate}, Call{Kind::Group, other, static_cast<int>(rng() % 2)}, build, Call{Kind::Group, other, -1}, build,
+            Call{Kind::EndUpdate}};
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
-    switch (rng() % 4) {
+    switch (rng() % 5) {
     case 0: return SelectionBelowAnOpenedGroup(rng, s);
     case 1: return UnsavedExpansionInABracket(rng, s);
     case 2: return InsertAfterAHidingWrite(rng, s);
+    case 3: return RegroupingAndBackInABracket(rng, s);
     default: return DeletedFocusBeforeAHiddenRecord(rng, s);
     }
 }
