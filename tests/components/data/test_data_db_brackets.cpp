@@ -276,10 +276,6 @@ TEST_P(DBBrackets, DeletingTheNewRecordInsideTheBracketKeepsARecordTheApplicatio
 // row's records are still there to delete.
 TEST_P(DBBrackets, AGroupRowDeletedInsideTheBracketAfterAnEditHoldsItsRecords)
 {
-    // Smart refresh deletes the cancelled record from the records inside
-    // the update itself: the group row then names a record that is gone,
-    // which the controller's delete of a group row does not yet allow for.
-    if (GetParam()) GTEST_SKIP() << "the delete of a group row inside an update after records went";
     NumberTextTable fixture(GetParam());
     auto& [table, source, c, n, t] = fixture;
     c->Groups().ChangeGrouping(t, 1);
