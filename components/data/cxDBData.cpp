@@ -766,20 +766,28 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
     const Variant nearestKey = NearestKeyBeforeDeleting(list);
     const bool smart = controller->IsSmartRefresh();
     // The first locate would post or drop a pending change unseen: it is
-    // settled while the controller still follows the data set.
+    // settled while the controller still follows the data set. A pending
+    // insertion among the records posts with the key the data set gives it,
+    // which its record (read as an update ends) may not hold yet.
+    const int inserting = dataSet->State() == hostlib::dsInsert ? EditingRecordIndex() : cxNullEditingRecordIndex;
     dataSet->CheckBrowseMode();
+    const bool posted = inserting != cxNullEditingRecordIndex && dataSet->State() == hostlib::dsBrowse;
+    for (std::size_t i = 0; posted && i < list.size(); ++i)
+        if (list[i] == inserting) keys[i] = controller->GetKeyFieldsValues();
     {
         dataSet->DisableControls();
         quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
-        for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
-            if (!dataSet->Locate(controller->KeyFieldNames(), *key)) continue;
+        // From the last: a record deleted moves none of those still to go.
+        for (std::size_t i = keys.size(); i-- > 0;) {
+            if (!dataSet->Locate(controller->KeyFieldNames(), keys[i])) continue;
             if (!smart) {
                 dataSet->Delete();
                 continue;
             }
-            const int record = controller->LocateRecordIndex([&keyFields](TcxDataControllerKeyLocateObject& locate) {
+            int record = controller->LocateRecordIndex([&keyFields](TcxDataControllerKeyLocateObject& locate) {
                 for (TcxCustomDataField* field : keyFields) locate.AddField(field);
             });
+            if (record == -1 && posted && list[i] == inserting) record = inserting;
             if (record == -1) continue;
             dataSet->Delete();
             controller->DeleteRecord(record);

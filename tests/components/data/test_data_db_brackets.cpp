@@ -289,6 +289,38 @@ TEST_P(DBBrackets, AGroupRowDeletedInsideTheBracketAfterAnEditHoldsItsRecords)
     EXPECT_EQ(c->GetRecordCount(), table->RecordCount() + (table->State() == hostlib::dsInsert ? 1 : 0));
 }
 
+// A group row deleted while the controller's insertion in its group is
+// pending: the deletion posts the insertion and deletes it with the group's
+// other records, whether or not a value was written, outside a bracket or
+// inside one begun before the insertion or after it.
+TEST_P(DBBrackets, DeletingAGroupRowTakesItsPendingInsertion)
+{
+    for (int variant = 0; variant < 6; ++variant) {
+        const bool written = variant & 1;
+        const int bracket = variant / 2; // 0: none, 1: begun before the insertion, 2: after it
+        SCOPED_TRACE(std::string(written ? "written" : "untouched") + ", bracket " + std::to_string(bracket));
+        NumberTextTable fixture(GetParam());
+        auto& [table, source, c, n, t] = fixture;
+        for (const char* text : {"a", "a", "b"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        c->Groups().ChangeGrouping(t, 0);
+        c->Groups().FullExpand();
+        ASSERT_TRUE(c->ChangeFocusedRowIndex(1)); // in group a: the insertion takes its value
+        if (bracket == 1) c->BeginUpdate();
+        c->Insert();
+        if (written) c->SetEditValue(n, Variant(7), evsValue);
+        if (bracket == 2) c->BeginUpdate();
+        ASSERT_TRUE(c->ChangeFocusedRowIndex(0));
+        ASSERT_EQ(c->GetRowCount(), 6); // -[a] three records -[b] one
+        c->DeleteFocused();
+        if (bracket != 0) c->EndUpdate();
+        EXPECT_EQ(table->State(), hostlib::dsBrowse);
+        ASSERT_EQ(table->RecordCount(), 1);
+        table->First();
+        EXPECT_EQ(table->FieldByName("T")->AsString(), "b");
+        EXPECT_EQ(c->GetRecordCount(), 1);
+    }
+}
+
 // A record posted inside the bracket while the data set goes on with a new
 // change (the controller's Append after an edit, or the application's move
 // and then an edit, or its own insert): the bracket's end reads every record
