@@ -2669,10 +2669,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
                               keysBefore);
             if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && !handlerActed_) {
-                // A focus moved to the nearest record built the rows at once.
+                // A focus moved to the nearest record built the rows at once;
+                // so did a source's reload of the records.
                 const bool built = bracketFocus_.size() > 1 && bracketFocus_[0] == 'r';
                 if (followRows) OpenWhereTheFocusWent(before, recordsBefore);
-                if (followRows && built) OpenHeirsGroups();
+                if (followRows && (built || model_.provider)) OpenHeirsGroups();
                 if (!model_.grouping.empty() && model_.grouping != bracketGrouping_) DropEmptiedGroups(built);
             }
             // A focus move that posts the edited record builds the rows with
