@@ -2614,7 +2614,14 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (lock_ > 0) {
         if (!dataSet) {
             const std::string& f = bracketExpect_.focus;
-            if (call.kind == Kind::Expand || call.kind == Kind::FullCollapse) bracketExpanded_ = bracketExpect_.mustExpand;
+            // A group opened or closed by row leaves the bracket keeping the
+            // groups its calls hid meanwhile; a full collapse forgets them.
+            if (call.kind == Kind::Expand) {
+                const std::set<std::string> keys = GroupKeys();
+                std::erase_if(bracketExpanded_, [&](const std::string& key) { return keys.count(key) > 0; });
+                bracketExpanded_.insert(bracketExpect_.mustExpand.begin(), bracketExpect_.mustExpand.end());
+            }
+            if (call.kind == Kind::FullCollapse) bracketExpanded_ = bracketExpect_.mustExpand;
             if (call.kind == Kind::FullExpand) bracketExpanded_ = {};  // the rows are not followed after it
             const std::string was = bracketFocus_;
             bracketFocus_ = handlerActed_ ? "?" : (f == "~" ? (bracketFocus_ == "none" ? "none" : "?") : (f == "*" || f == "holder" || f == "reload" ? "?" : f));
