@@ -89,6 +89,11 @@ std::vector<Step> StepsOf(unsigned seed, int count)
     for (int i = 0; i < count; ++i) {
         Step s;
         s.op = static_cast<Op>(pick(rng));
+        // A selection the program made is followed by a key half the time:
+        // the weights alone seldom bring one before the focus moves again.
+        const Op previous = steps.empty() ? kAdd : steps.back().op;
+        if ((previous == kSelect || previous == kSelectAll || previous == kSubselect) && s.op != kKey && rng() % 2)
+            s.op = kKey;
         s.a = static_cast<int>(rng() % 1000);
         s.b = static_cast<int>(rng() % 1000);
         s.c = static_cast<int>(rng() % 1000);
