@@ -772,6 +772,8 @@ private:
     void CheckExpanding();
     void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected);
     void KeepBracketExpanding();
+    void TakeBracketGroups();
+    bool SavedUnderBracketFields() const;
     void ForgetBracketField(TcxCustomDataField* field);
     int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
     // For each group: how many sibling groups before it show an equal value.

@@ -1325,7 +1325,14 @@ void TcxCustomDataControllerInfo::SaveInfo()
 
 void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet states)
 {
-    if (states == expandingInfos_.SaveStates() && !states.Empty()) return;
+    if (states == expandingInfos_.SaveStates() && !states.Empty()) {
+        // What an earlier save in the bracket (the source's keys) took from
+        // the tree stands, as no rows were built since; but the grouping may
+        // have returned to the bracket's meanwhile, which that save, made
+        // under other fields, could not see.
+        if (states.Contains(eisExpanded) && bracketKeeps_ && !SavedUnderBracketFields()) TakeBracketGroups();
+        return;
+    }
     expandingInfos_.Clear();
     expandingInfos_.SetSaveStates(states);
     // Saved under the fields the tree was built with, also while the
@@ -1411,16 +1418,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     bool sameFields = treeFields && kept == levels;
     for (int i = 0; sameFields && i < levels; ++i) sameFields = bracketExpanding_.GetField(i) == groups_.GetField(i);
     if (!sameFields) {
-        // The tree was built under other fields (or from no records): when
-        // the groups return to the bracket's, they come back as kept.
-        bool returns = groupingList_.Count() == kept;
-        for (int i = 0; returns && i < kept; ++i) returns = groupingList_.Items(i).Field == bracketExpanding_.GetField(i);
-        if (!returns) return;
-        const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
-        if (states.Contains(eisSelected)) selection_->Clear();
-        expandingInfos_.Clear();
-        expandingInfos_.SetSaveStates(states);
-        expandingInfos_.AssignEntries(bracketExpanding_);
+        TakeBracketGroups();
         return;
     }
     // The tree's expansion, and what the bracket kept of groups it lacks.
@@ -1445,6 +1443,33 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
         }
     }
     bracketExpanding_.AssignEntries(now);
+}
+
+// The tree was built under other fields (or from no records): when the
+// groups return to the bracket's, they come back as kept.
+void TcxCustomDataControllerInfo::TakeBracketGroups()
+{
+    const int kept = bracketExpanding_.GetFieldCount();
+    if (kept == 0) return;
+    bool returns = groupingList_.Count() == kept;
+    for (int i = 0; returns && i < kept; ++i) returns = groupingList_.Items(i).Field == bracketExpanding_.GetField(i);
+    if (!returns) return;
+    const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
+    if (states.Contains(eisSelected)) selection_->Clear();
+    expandingInfos_.Clear();
+    expandingInfos_.SetSaveStates(states);
+    expandingInfos_.AssignEntries(bracketExpanding_);
+}
+
+// Taken again, the bracket's groups would replace themselves, and a
+// selection made since would be dropped.
+bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
+{
+    const int kept = bracketExpanding_.GetFieldCount();
+    if (expandingInfos_.GetFieldCount() != kept) return false;
+    for (int i = 0; i < kept; ++i)
+        if (expandingInfos_.GetField(i) != bracketExpanding_.GetField(i)) return false;
+    return true;
 }
 
 std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()

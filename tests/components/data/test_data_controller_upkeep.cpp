@@ -807,6 +807,49 @@ TEST(ControllerUpkeepInBrackets, ABracketBegunWithNoRecordsKeepsItsGroupingsGrou
     EXPECT_EQ(ShownRows(*dc, text, group), "0+ r0 1+ r1");
 }
 
+// A controller whose records are known by their text, as a source's are.
+class KeyedTestDataController : public TestDataController {
+public:
+    bool IsKeyNavigation() const override { return true; }
+    void GetKeyFields(std::vector<TcxCustomDataField*>& fields) const override { fields.push_back(GetField(0)); }
+};
+
+// The source saves the selection's keys while the rows stand under other
+// grouping (built for a call inside the bracket); the grouping comes back
+// before the bracket ends, which must find the groups the bracket kept.
+TEST(ControllerUpkeepInBrackets, AGroupComesBackAsItWasAfterTheSourceSavedKeysUnderOtherGrouping)
+{
+    using Call = std::function<void(TestDataController&)>;
+    const int text = 0;
+    const int group = 1;
+    const std::pair<const char*, Call> hides[] = {
+        {"grouping cleared", [](TestDataController& c) { c.Groups().ClearGrouping(); }},
+        {"grouped by another item",
+         [](TestDataController& c) {
+             c.Groups().ChangeGrouping(group, -1);
+             c.Groups().ChangeGrouping(text, 0);
+         }},
+    };
+    for (const auto& [name, hide] : hides) {
+        SCOPED_TRACE(name);
+        hostlib::ObjectPtr<KeyedTestDataController> dc =
+            hostlib::MakeObject<KeyedTestDataController>(static_cast<hostlib::TComponent*>(nullptr));
+        dc->AddColumn(TcxStringValueType::Class());
+        dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetMultiSelect(true);
+        FillThreeGroupsFirstExpanded(*dc, text, group);
+        dc->BeginUpdate();
+        hide(*dc);
+        dc->ChangeRowSelection(dc->GetRowCount() - 1, true);
+        dc->SaveKeys();
+        dc->RestoreKeys();
+        dc->Groups().ChangeGrouping(text, -1);
+        dc->Groups().ChangeGrouping(group, 0);
+        dc->EndUpdate();
+        EXPECT_EQ(ShownRows(*dc, text, group), "0+ r0 r1 1 2");
+    }
+}
+
 } // namespace
 
 // Inside a bracket, opening groups above the focused row moves it down: the
