@@ -58,7 +58,7 @@ const char* const kOpNames[kOpCount] = {
 const int kOpWeights[kOpCount] = {
     10, 4, 10, 4, 5, 6, 2, 4, 5, 4,   // adding .. collapsing
     8, 2, 2, 3, 2, 1, 1, 1, 3,        // focus, selection, deletion of it
-    2, 2, 2, 2, 2, 1, 1, 1, 2,        // brackets, sorting, showing, editor options, ShowEdit
+    2, 2, 2, 2, 2, 1, 1, 3, 2,        // brackets, sorting, showing, editor options, ShowEdit
     2, 1, 2, 5, 3, 2, 2, 4, 2,        // editing, input, waiting
     4,                                // an application's handler
     5,                                // a parent above the focus, then the focus
@@ -89,14 +89,19 @@ std::vector<Step> StepsOf(unsigned seed, int count)
     for (int i = 0; i < count; ++i) {
         Step s;
         s.op = static_cast<Op>(pick(rng));
-        // A selection the program made is followed by a key half the time:
-        // the weights alone seldom bring one before the focus moves again.
+        // A selection the program made is followed by a key half the time,
+        // a change of ImmediateEditor by a click: the weights alone seldom
+        // bring one before the state changes again.
         const Op previous = steps.empty() ? kAdd : steps.back().op;
         if ((previous == kSelect || previous == kSelectAll || previous == kSubselect) && s.op != kKey && rng() % 2)
             s.op = kKey;
+        const bool clickAfterOption = previous == kImmediateEditor && rng() % 2;
+        if (clickAfterOption) s.op = kClick;
         s.a = static_cast<int>(rng() % 1000);
         s.b = static_cast<int>(rng() % 1000);
         s.c = static_cast<int>(rng() % 1000);
+        // That click is a plain left one in the middle of a row's cells.
+        if (clickAfterOption) s.b = s.b / 5 * 5 + 2, s.c = s.c / 12 * 12;
         steps.push_back(s);
     }
     return steps;
@@ -1419,7 +1424,10 @@ void TheRandomProgrammer::Input(const Step& s)
 // Ctrl the button's release leaves that node alone selected.
 void TheRandomProgrammer::PredictClick(POINT p, bool plain)
 {
+    // After a double click the hit test keeps its result for the next
+    // press: asked now, it would answer that and spend the press's keep.
     TcxTreeListHitTest* hit = static_cast<TcxTreeListController*>(list->Controller())->HitTest();
+    if (hit->SkipCount() > 0) return;
     hit->ReCalculate(p);
     const int id = IdOf(hit->HitNode());
     const RECT client = list->GetClientBounds();
