@@ -769,11 +769,20 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
     // settled while the controller still follows the data set. A pending
     // insertion among the records posts with the key the data set gives it,
     // which its record (read as an update ends) may not hold yet.
+    // An untouched one is dropped instead: the cursor then stands on another
+    // record, whose key is not the insertion's.
     const int inserting = dataSet->State() == hostlib::dsInsert ? EditingRecordIndex() : cxNullEditingRecordIndex;
-    dataSet->CheckBrowseMode();
-    const bool posted = inserting != cxNullEditingRecordIndex && dataSet->State() == hostlib::dsBrowse;
+    const int storedBefore = dataSet->RecordCount();
+    awaitingPostedKey_ = inserting != cxNullEditingRecordIndex;
+    postedKey_ = Variant::Null();
+    {
+        quelvo::sys::ScopeGuard stopWaiting([this] { awaitingPostedKey_ = false; });
+        dataSet->CheckBrowseMode();
+    }
+    const bool posted = inserting != cxNullEditingRecordIndex && dataSet->State() == hostlib::dsBrowse &&
+                        dataSet->RecordCount() > storedBefore;
     for (std::size_t i = 0; posted && i < list.size(); ++i)
-        if (list[i] == inserting) keys[i] = controller->GetKeyFieldsValues();
+        if (list[i] == inserting) keys[i] = postedKey_;
     {
         dataSet->DisableControls();
         quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
@@ -1222,6 +1231,8 @@ bool TcxDBDataProvider::IsOtherDetailChanged() const
 
 void TcxDBDataProvider::LinkDataSetChanged()
 {
+    if (std::exchange(awaitingPostedKey_, false) && DataSet()->State() == hostlib::dsBrowse)
+        postedKey_ = DBDataController()->GetKeyFieldsValues();
     if (AnotherHandlesChange()) return;
     if (IsDataSetBusy()) {
         // A change inside the controller's update (the application's or the

@@ -342,6 +342,10 @@ private:
     bool inNotify_ = false;
     bool dataSetCurrent_ = false;
     bool changedWhileLocked_ = false;
+    // A deletion posting a pending insertion reads the key it gets as the
+    // post announces it, before the controller's refocus moves the cursor.
+    bool awaitingPostedKey_ = false;
+    hostlib::Variant postedKey_;
     bool readingInPlace_ = false;
     int readIndex_ = 0;
     std::vector<TcxDBDataProvider*> listeners_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "components/data/cxDBData.h"
 #include "tests/components/data/test_data_db_fixture.h"
@@ -319,6 +320,62 @@ TEST_P(DBBrackets, DeletingAGroupRowTakesItsPendingInsertion)
         EXPECT_EQ(table->FieldByName("T")->AsString(), "b");
         EXPECT_EQ(c->GetRecordCount(), 1);
     }
+}
+
+// A selection of the controller's pending insertion alone: a written one is
+// posted and deleted, an untouched one only dropped, and no other record goes,
+// though dropping it puts the data set's cursor back on another record.
+TEST_P(DBBrackets, DeletingASelectionOfThePendingInsertionAloneKeepsEveryOtherRecord)
+{
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool written = variant & 1;
+        const bool bracket = variant & 2;
+        SCOPED_TRACE(std::string(written ? "written" : "untouched") + (bracket ? ", in a bracket" : ""));
+        NumberTextTable fixture(GetParam());
+        auto& [table, source, c, n, t] = fixture;
+        for (const char* text : {"a", "b"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        c->SetMultiSelect(true);
+        ASSERT_TRUE(c->ChangeFocusedRowIndex(1));
+        if (bracket) c->BeginUpdate();
+        c->Insert();
+        if (written) c->SetEditValue(n, Variant(7), evsValue);
+        c->ClearSelection();
+        c->ChangeRowSelection(c->GetFocusedRowIndex(), true);
+        ASSERT_EQ(c->GetSelectedCount(), 1);
+        c->DeleteSelection();
+        if (bracket) c->EndUpdate();
+        EXPECT_EQ(table->State(), hostlib::dsBrowse);
+        ASSERT_EQ(table->RecordCount(), 2);
+        table->First();
+        EXPECT_EQ(table->FieldByName("T")->AsString(), "a");
+        table->Next();
+        EXPECT_EQ(table->FieldByName("T")->AsString(), "b");
+        EXPECT_EQ(c->GetRecordCount(), 2);
+    }
+}
+
+// The controller's new record, written so that the filter hides it once
+// posted, selected alone and deleted: the deletion's post hides it and the
+// first row takes the focus and the cursor, yet the posted record goes, not
+// that row's.
+TEST_P(DBBrackets, DeletingAnInsertionTheFilterHidesOncePostedDeletesThatRecord)
+{
+    NumberTextTable fixture(GetParam());
+    auto& [table, source, c, n, t] = fixture;
+    for (const char* text : {"a", "b"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+    c->Filter().AddItem(nullptr, c->GetItem(n), foEqual, Variant(1), "1");
+    c->Filter().SetActive(true);
+    c->Append();
+    ASSERT_TRUE(c->SetEditValue(n, Variant(2), evsValue));
+    c->SetMultiSelect(true);
+    c->ClearSelection();
+    c->ChangeRowSelection(c->GetFocusedRowIndex(), true);
+    c->DeleteSelection();
+    EXPECT_EQ(table->State(), hostlib::dsBrowse);
+    std::vector<std::string> left;
+    for (table->First(); !table->Eof(); table->Next())
+        left.push_back(table->FieldByName("T")->AsString() + table->FieldByName("N")->AsString());
+    EXPECT_EQ(left, (std::vector<std::string>{"a1", "b1"}));
 }
 
 // A record posted inside the bracket while the data set goes on with a new
