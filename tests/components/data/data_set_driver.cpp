@@ -356,7 +356,13 @@ DsView DsSession::Observe(const Model& vm, std::string& error) const
     int row = 0;
     const auto recordId = [&vm](int r) { return "r" + std::to_string(vm.At(r).id); };
     std::function<void(const Group&)> walk = [&](const Group& g) {
-        if (row >= rows || !error.empty()) return;
+        if (!error.empty()) return;
+        // A group the controller has no row left for: its rows are counted
+        // (fewer rows than the groups show is a finding too).
+        if (row >= rows) {
+            ++row;
+            return;
+        }
         const TcxRowInfo info = ctl_->GetRowInfo(row);
         const Group* first = &g;
         while (!first->children.empty()) first = &first->children.front();
@@ -368,7 +374,11 @@ DsView DsSession::Observe(const Model& vm, std::string& error) const
         if (!info.Expanded) return;
         v.expanded.insert(g.key);
         for (int r : g.records) {
-            if (row >= rows || !error.empty()) return;
+            if (!error.empty()) return;
+            if (row >= rows) {
+                ++row;
+                continue;
+            }
             const TcxRowInfo ri = ctl_->GetRowInfo(row);
             if (ri.Level != levels || ri.RecordIndex != r) error = "row " + std::to_string(row) + " is not record " + recordId(r);
             v.ids.push_back(recordId(r));
@@ -391,6 +401,15 @@ DsView DsSession::Observe(const Model& vm, std::string& error) const
     } else {
         for (const Group& g : groups) walk(g);
         if (error.empty() && row != rows) error = std::to_string(rows) + " rows, the groups show " + std::to_string(row);
+        // Collapsed groups hide their records' rows, not the records: the
+        // controller's shown records, in its order, are the groups' records.
+        const std::vector<int> want = ShownRows(vm);
+        const int shown = ctl_->GetFilteredRecordCount();
+        for (int at = 0; at < shown && error.empty(); ++at)
+            if (at >= static_cast<int>(want.size()) || ctl_->GetFilteredRecordIndex(at) != want[static_cast<std::size_t>(at)])
+                error = "shown record " + std::to_string(at) + " is " + std::to_string(ctl_->GetFilteredRecordIndex(at)) + ", not the groups' record";
+        if (error.empty() && shown != static_cast<int>(want.size()))
+            error = std::to_string(shown) + " records shown, the groups hold " + std::to_string(want.size());
     }
     v.focusedRow = ctl_->GetFocusedRowIndex();
     return v;
