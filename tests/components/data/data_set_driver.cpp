@@ -160,6 +160,7 @@ private:
     std::string Settle(const Call& call);
     std::string SettleMove(DsExpect& e);
     void AdoptPin(bool withAnchor);
+    void TakePin();
     int SurvivorAfter(int record) const;
     void RepinEdited(const Model& vm);
     std::string Check(const DsExpect& e, DsView& after);
@@ -200,6 +201,7 @@ private:
     int moveToId_ = -1;
     int locateId_ = -1;
     bool adoptPin_ = false;  // the controller's place for its new record is taken
+    bool adoptEditPin_ = false;  // and for a record whose edit began inside a bracket
     bool adoptValues_ = false;  // and the group values it gave it
     bool placeUnknown_ = false;  // the new record's place in the data set is read, not foreseen
     int insertedAt_ = -1;        // where the data set last inserted (its cursor then)
@@ -267,6 +269,11 @@ void DsSession::EditAt(int index)
     const auto at = std::find(order.begin(), order.end(), viewIndex);
     m_.pinnedLast = at == order.end() || at + 1 == order.end();
     m_.anchorId = m_.pinnedLast ? -1 : view.At(*(at + 1)).id;
+    // Inside a bracket the controller pins it by the rows it lays out for
+    // the edit, over its own order of its records, which the model does
+    // not follow there (the data set's order is not the controller's under
+    // smart refresh): that place is taken.
+    adoptEditPin_ = lock_ > 0;
 }
 
 void DsSession::NewRecordAt(int index)
@@ -978,7 +985,13 @@ void DsSession::AdoptPin(bool withAnchor)
         r.cells[item] = field->IsNull() ? Cell{} : (item == kNumber ? Cell::Number(field->AsInteger()) : Cell::Text(field->AsString()));
     }
     layout_ = r;
-    if (!withAnchor) return;
+    if (withAnchor) TakePin();
+}
+
+// The place the controller pinned its edited or new record at, by the
+// record it stands before (none: the last).
+void DsSession::TakePin()
+{
     const TcxCustomDataProvider& p = ctl_->Provider();
     const int before = p.BeforeRecordAnchor();
     const auto idOf = [this](int record) {
@@ -1326,6 +1339,7 @@ Finding DsSession::Step(int step, const Call& call)
             m_.records.insert(m_.records.begin() + insertedAt_, added);
         }
     }
+    if (std::exchange(adoptEditPin_, false) && m_.edit == EditKind::Editing && ds_->State() == hostlib::dsEdit) TakePin();
     // The data set's state is the model's, in brackets too.
     const hostlib::TDataSetState state = ds_->State();
     const EditKind want = state == hostlib::dsInsert ? EditKind::Inserting : (state == hostlib::dsEdit ? EditKind::Editing : EditKind::None);
