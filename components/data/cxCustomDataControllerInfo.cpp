@@ -1396,7 +1396,6 @@ void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, 
 void TcxCustomDataControllerInfo::KeepBracketExpanding()
 {
     const int levels = groups_.GetFieldCount();
-    const bool treeFields = controller_->GetRecordCount() != 0 && levels > 0;
     if (!bracketKeeps_) {
         // The tree still stands as the bracket found it, also when every
         // record has gone since: its groups are what the bracket keeps. A
@@ -1415,7 +1414,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     // A bracket begun ungrouped keeps no groups.
     const int kept = bracketExpanding_.GetFieldCount();
     if (kept == 0) return;
-    bool sameFields = treeFields && kept == levels;
+    bool sameFields = levels > 0 && kept == levels;
     for (int i = 0; sameFields && i < levels; ++i) sameFields = bracketExpanding_.GetField(i) == groups_.GetField(i);
     if (!sameFields) {
         TakeBracketGroups();
@@ -1443,6 +1442,11 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
         }
     }
     bracketExpanding_.AssignEntries(now);
+    // With every record gone since the last build nothing was saved from
+    // the tree, which still stands as built then: groups a call opened
+    // after the last save are kept, and the bracket's groups are what
+    // this build finds again.
+    if (controller_->GetRecordCount() == 0) TakeBracketGroups();
 }
 
 // The tree was built under other fields (or from no records): when the

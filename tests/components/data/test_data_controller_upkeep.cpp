@@ -698,6 +698,20 @@ TEST(ControllerUpkeepInBrackets, AGroupTheBracketHidAndBroughtBackComesBackAsItW
              c.SetValue(r, group, Variant(0));
          },
          "0+ r0"},
+        {"opened by a call, every record deleted and two appended", false,
+         [](TestDataController& c) {
+             c.AppendRecord();
+             c.ChangeFocusedRecordIndex(2);
+             c.SetRecordCount(0);
+         },
+         [](TestDataController& c) {
+             for (const int value : {0, 1}) {
+                 const int r = c.AppendRecord();
+                 c.SetValue(r, text, Variant("r" + std::to_string(2 * value)));
+                 c.SetValue(r, group, Variant(value));
+             }
+         },
+         "0+ r0 1+ r2"},
         {"filtered out and back", false,
          [](TestDataController& c) {
              c.Filter().AddItem(nullptr, c.GetItem(group), foNotEqual, Variant(0), "0");
