@@ -2696,8 +2696,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 DropFilteredFromSelection();
             // A focus move opens the groups of the record it lands on at
             // once: they stay open when the record leaves them before the
-            // rows are built again.
-            if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && predicted.empty() && followRows &&
+            // rows are built again (an insertion's too, which focuses its
+            // new record: dropped untouched, it leaves them open).
+            if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Insert ||
+                 call.kind == Kind::Append) &&
+                predicted.empty() && followRows &&
                 !handlerActed_ && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
                 if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
             // A focused insertion dropped from the last record index
@@ -2719,6 +2722,14 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // changed criterion too): the records its filter leaves out leave
             // the selection.
             if (droppedFocused && !readStale) DropFilteredFromSelection();
+            // A focused insertion dropped from another record index leaves
+            // the focus where the controller puts it (on that index, or the
+            // source's reload's pick), and the groups that opens are its own.
+            if (droppedInsertion_ != -1 && !droppedFocused && !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore) &&
+                call.kind != Kind::FullCollapse && call.kind != Kind::Expand) {
+                bracketFocus_ = "?";
+                bracketRowsKnown_ = false;
+            }
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
