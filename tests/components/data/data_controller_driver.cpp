@@ -2451,6 +2451,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                             !model_.Has(kGroupsAlwaysExpanded);
     const std::set<std::string> keysBefore = followRows ? GroupKeys() : std::set<std::string>{};
     const std::string predicted = ApplyToModel(call, before, expect);
+    // A deletion whose nearest record stays focuses it, which builds the
+    // rows at once, whether or not the model then knows the focus.
+    const bool focusesNearest = (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) &&
+                                expect.focus.size() > 1 && expect.focus[0] == 'r';
     // The record a focus moved by row number inside a bracket lands on.
     const std::string rowTarget = call.kind == Kind::FocusRow && wasLocked && !fromStart ? expect.focus : std::string();
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
@@ -2678,7 +2682,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && !handlerActed_) {
                 // A focus moved to the nearest record built the rows at once;
                 // so did a source's reload of the records.
-                const bool built = bracketFocus_.size() > 1 && bracketFocus_[0] == 'r';
+                const bool built = focusesNearest || (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r');
                 if (followRows) OpenWhereTheFocusWent(before, recordsBefore);
                 if (followRows && (built || model_.provider)) OpenHeirsGroups();
                 if (!model_.grouping.empty() && model_.grouping != bracketGrouping_) DropEmptiedGroups(built);
