@@ -415,7 +415,7 @@ private:
     void DropEmptiedGroups(bool built);
     void OpenGroupsOf(int index);
     bool KeysConverted() const;
-    void SettleSpan(Expect& expect, bool bracket);
+    void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
 
     View Observe(std::string* error) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
@@ -2766,7 +2766,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         if (reloadPending_) NoteReload(true, 0);
         // An edited record pinned among others splits its group.
         if (model_.edit != EditKind::None && !model_.grouping.empty()) expect.looseGroups = true;
-        SettleSpan(expect, wasLocked && !fromStart);
+        SettleSpan(expect, wasLocked && !fromStart, wasLocked);
     }
     View after;
     std::string error;
@@ -2809,7 +2809,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
 
 // What the options and the application's handler make of a judgement's
 // calls as a whole.
-void Session::SettleSpan(Expect& expect, bool bracket)
+void Session::SettleSpan(Expect& expect, bool bracket, bool spanBracket)
 {
     if (handlerActed_) {
         expect.focus = "*";
@@ -2834,8 +2834,12 @@ void Session::SettleSpan(Expect& expect, bool bracket)
         // built for the bracket's calls opened them.
         if (bracket && expect.focus == "first")
             std::erase_if(expect.mustExpand, [&](const std::string& key) { return !bracketExpanded_.count(key); });
-        // Groups saved selected come back, unless the grouping changed.
-        if (model_.Has(kSaveExpanding) && !groupingTouched_ && !model_.grouping.empty())
+        // Groups saved selected come back, unless the grouping changed:
+        // a bracket's end finds them under the grouping its rows were last
+        // built under, also where its calls changed the grouping and
+        // changed it back before any build.
+        const bool sameGrouping = spanBracket ? model_.grouping == builtGrouping_ : !groupingTouched_;
+        if (model_.Has(kSaveExpanding) && sameGrouping && !model_.grouping.empty())
             std::erase_if(expect.selected, [](const std::string& id) { return id[0] == 'r'; });
         else
             expect.selected.clear();
