@@ -1547,13 +1547,15 @@ void TcxDBDataProvider::SmartDataChanged()
             }
         }
         if (record >= 0 && record < controller->GetRecordCount()) {
-            controller->DataChanged(dcRecord, -1, record);
             // No row focused: the record read is the cursor's, hidden when
             // it was moved to. The focus goes to it once the filter shows
             // it, as after a reload, rather than to the first row, which
-            // would take the cursor away from the record just posted.
+            // would take the cursor away from the record just posted. Named
+            // before the change is laid out: that layout filters again, and
+            // the mark an earlier post left would focus the first row.
             if (controller->GetFocusedRowIndex() == -1 && record == CurrentRecordIndex())
                 controller->DataControllerInfo().FocusingInfo().RecordIndex = record;
+            controller->DataChanged(dcRecord, -1, record);
         }
     } else if (controller->GetFocusedRowIndex() == -1) {
         // A move with no row focused: the focus follows the cursor before

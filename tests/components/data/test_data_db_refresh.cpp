@@ -424,3 +424,32 @@ TEST_F(DBSmartRefresh, ADeletionThatReadsEveryRecordFocusesTheNearestRowsRecord)
         EXPECT_EQ(customers->FieldByName("ID")->AsInteger(), nearestId);
     }
 }
+
+// A post with nothing to post still marks the focus to be checked at the
+// next filtering that changes the rows. The application writes a value while
+// the filter hides every row, then changes the filter: the post this settles
+// shows the record just posted, which takes the focus and keeps the data
+// set's cursor, with or without the empty post before.
+TEST_F(DBSmartRefresh, AnEmptyPostBeforeLeavesTheRecordPostedNextFocused)
+{
+    const int country = controller->AddColumn("CountryID");
+    for (const bool emptyPost : {false, true}) {
+        SCOPED_TRACE(emptyPost ? "an empty post before" : "no post before");
+        controller->Filter().Clear();
+        controller->Filter().SetActive(false);
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(5))));
+        controller->Filter().AddItem(nullptr, controller->GetItem(country), foEqual, Variant(9), "9");
+        controller->Filter().SetActive(true);
+        ASSERT_EQ(controller->GetRowCount(), 0);
+        ASSERT_EQ(customers->FieldByName("ID")->AsInteger(), 5);
+        if (emptyPost) controller->Post();
+        ASSERT_TRUE(controller->SetEditValue(country, Variant(4), evsValue));
+        controller->Filter().BeginUpdate();
+        controller->Filter().Clear();
+        controller->Filter().AddItem(nullptr, controller->GetItem(country), foGreater, Variant(1), "1");
+        controller->Filter().EndUpdate();
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->FindRecordIndexByKey(Variant(5)));
+        EXPECT_EQ(customers->FieldByName("ID")->AsInteger(), 5);
+    }
+}
