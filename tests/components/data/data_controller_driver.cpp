@@ -404,6 +404,7 @@ private:
     std::string CheckBracketSelection() const;
     void SettleBracketSelection();
     void DropFilteredFromSelection();
+    void DropCollapsedFromSelection(const View& before, int row, bool posted);
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
     bool RowsNamed() const;
@@ -1063,6 +1064,28 @@ void Session::SettleBracketSelection()
         bracketExpect_.maybeSelected.insert(id);
         return false;
     });
+}
+
+// A group closed inside a bracket takes the rows it hides out of the
+// selection at once, as outside one: a build that shows them again later
+// (a focus moved into the group) does not select them again. A post the
+// collapse made first may have changed the rows it hid.
+void Session::DropCollapsedFromSelection(const View& before, int row, bool posted)
+{
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || before.ids[static_cast<std::size_t>(row)][0] != 'g') return;
+    const auto level = [&](std::size_t r) {
+        const std::string& id = before.ids[r];
+        return id[0] == 'r' ? static_cast<long>(model_.grouping.size()) : static_cast<long>(std::count(id.begin(), id.end(), '/'));
+    };
+    const std::size_t group = static_cast<std::size_t>(row);
+    for (std::size_t r = group + 1; r < before.ids.size() && level(r) > level(group); ++r) {
+        const std::string& id = before.ids[r];
+        if (!bracketExpect_.selected.count(id)) continue;
+        if (posted)
+            bracketExpect_.maybeSelected.insert(id);
+        else
+            bracketExpect_.selected.erase(id);
+    }
 }
 
 // The selected records the filter leaves out, as a build inside the
@@ -2679,6 +2702,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                                      (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys);
             FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
                               keysBefore);
+            if (call.kind == Kind::Expand && call.b == 0 && predicted.empty() && !handlerActed_)
+                DropCollapsedFromSelection(before, call.a, editBefore && model_.edit == EditKind::None);
             if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && !handlerActed_) {
                 // A focus moved to the nearest record built the rows at once;
                 // so did a source's reload of the records.
