@@ -404,6 +404,8 @@ private:
     std::string CheckBracketSelection() const;
     void SettleBracketSelection();
     void DropFilteredFromSelection();
+    void TakeRevealedGroups(const View& before);
+    void TakeUnknownFocusPath();
     void DropCollapsedFromSelection(const View& before, int row, bool posted);
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
@@ -1064,6 +1066,42 @@ void Session::SettleBracketSelection()
         bracketExpect_.maybeSelected.insert(id);
         return false;
     });
+}
+
+// A build made while the model had lost the focus opened the groups of the
+// record the controller focused then, which the model cannot name: groups
+// open beyond the model's rows along one record's path are taken as built.
+void Session::TakeUnknownFocusPath()
+{
+    const std::set<std::string> opened = Observe(nullptr).expanded;
+    const std::set<std::string> known = SyntheticView().expanded;
+    std::vector<std::string> extra;
+    for (const std::string& key : opened)
+        if (!known.count(key)) extra.push_back(key);
+    if (extra.empty()) return;
+    const auto depth = [](const std::string& key) { return std::count(key.begin(), key.end(), '/'); };
+    const std::string deepest = *std::max_element(extra.begin(), extra.end(),
+                                                  [&](const std::string& a, const std::string& b) { return depth(a) < depth(b); });
+    for (const std::string& key : extra)
+        if (key != deepest && deepest.rfind(key + "/", 0) != 0) return;
+    bracketExpanded_.insert(extra.begin(), extra.end());
+}
+
+// A focus move into a collapsed group shows the groups inside it as they
+// were when it closed, which the model does not follow: those shown
+// expanded are taken as built.
+void Session::TakeRevealedGroups(const View& before)
+{
+    const std::set<std::string> opened = Observe(nullptr).expanded;
+    for (bool more = true; more;) {
+        more = false;
+        for (const std::string& id : SyntheticView().ids) {
+            const std::string key = id.substr(1);
+            if (id[0] != 'g' || before.RowOf(id) != -1 || !opened.count(key) || bracketExpanded_.count(key)) continue;
+            bracketExpanded_.insert(key);
+            more = true;
+        }
+    }
 }
 
 // A group closed inside a bracket takes the rows it hides out of the
@@ -2668,9 +2706,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                     ((call.kind != Kind::Cancel && call.kind != Kind::Post) || !editBefore))
                     bracketFocus_ = was;
                 break;
-            // Nor does a deletion that found nothing to delete.
+            // Nor does a deletion that found nothing to delete; after the
+            // rows changed, the build it made keeps a focused record (the
+            // filter's part is read below), a group row is looked up anew.
             case Kind::DeleteFocused: case Kind::DeleteSelection:
-                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && SameRecords(recordsBefore, model_.records))
+                if (bracketFocus_ == "?" && !handlerActed_ && SameRecords(recordsBefore, model_.records) &&
+                    (!bracketDirty_ || (was.size() > 1 && was[0] == 'r')))
                     bracketFocus_ = was;
                 break;
             // Nor does switching the filter to the state it has.
@@ -2780,6 +2821,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                     bracketExpanded_.insert(opened.begin(), opened.end());
                     bracketReindexed_ = false;
                 }
+                // So does a build made while the model had lost the focus.
+                else if (was == "?" && bracketDirty_)
+                    TakeUnknownFocusPath();
+                if (call.kind == Kind::FocusRecord) TakeRevealedGroups(before);
                 if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
                 if (std::string e = selects ? CheckBracketSelection() : std::string(); !e.empty())
                     return {step, "selection", "selection inside the bracket: " + e};
