@@ -403,7 +403,7 @@ private:
     std::string CheckBracketRows() const;
     std::string CheckBracketSelection() const;
     void SettleBracketSelection();
-    void DropFilteredFromSelection();
+    void DropFilteredFromSelection(bool certain = true);
     void TakeRevealedGroups(const View& before);
     void TakeUnknownFocusPath();
     void DropCollapsedFromSelection(const View& before, int row, bool posted);
@@ -1127,14 +1127,16 @@ void Session::DropCollapsedFromSelection(const View& before, int row, bool poste
 }
 
 // The selected records the filter leaves out, as a build inside the
-// bracket drops them.
-void Session::DropFilteredFromSelection()
+// bracket drops them (when the build is not certain, they may stay).
+void Session::DropFilteredFromSelection(bool certain)
 {
     const std::vector<int> shown = model_.Rows();
     std::erase_if(bracketExpect_.selected, [&](const std::string& id) {
         if (id[0] != 'r') return false;
         const int index = model_.IndexOf(std::stoi(id.substr(1)));
-        return index != -1 && !std::count(shown.begin(), shown.end(), index);
+        const bool filtered = index != -1 && !std::count(shown.begin(), shown.end(), index);
+        if (filtered && !certain) bracketExpect_.maybeSelected.insert(id);
+        return filtered && certain;
     });
 }
 
@@ -2791,7 +2793,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // That focus move builds the rows under what the call left (a
             // changed criterion too): the records its filter leaves out leave
             // the selection.
-            if (droppedFocused && !readStale) DropFilteredFromSelection();
+            // Read from stale rows, the focus may not have moved, which
+            // leaves the build for later: those records may stay or go.
+            if (droppedFocused) DropFilteredFromSelection(!readStale);
             // A focused insertion dropped from another record index leaves
             // the focus where the controller puts it (on that index, or the
             // source's reload's pick), and the groups that opens are its own.
@@ -2800,6 +2804,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 bracketFocus_ = "?";
                 bracketRowsKnown_ = false;
             }
+            // A new record is focused at once, which builds the rows with
+            // it: they are current.
+            if ((call.kind == Kind::Insert || call.kind == Kind::Append) && !handlerActed_ && actions_.empty() &&
+                model_.edit == EditKind::Inserting && model_.editId != editIdBefore)
+                builtIds_ = IdsOf(model_.records);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
