@@ -698,6 +698,10 @@ public:
 
     int GetFocusedRowIndex() const { return focusingInfo_.RowIndex; }
     int GetFocusedRecordIndex() const;
+    // Inside a bracket whose rows were built before records came or went,
+    // the focused row names the record then at its index: the record the
+    // focus follows is the one focused as the records are.
+    int FocusedRecordAsRecordsAre() const;
     int GetPrevFocusedRowIndex() const { return prevFocusingInfo_.RowIndex; }
     int GetPrevFocusedRecordIndex() const { return prevFocusingInfo_.PrevRecordIndex; }
     bool GetNewItemRowFocusingChanged() const { return prevFocusingInfo_.Changed; }

@@ -351,6 +351,12 @@ int TcxCustomDataControllerInfo::GetFocusedRecordIndex() const
     return row >= 0 && row < GetRowCount() ? GetRowInfo(row).RecordIndex : -1;
 }
 
+int TcxCustomDataControllerInfo::FocusedRecordAsRecordsAre() const
+{
+    if (lockCount_ == 0 || !rowsReshaped_ || focusingInfo_.RowIndex == -1) return GetFocusedRecordIndex();
+    return focusingInfo_.RecordIndex;
+}
+
 bool TcxCustomDataControllerInfo::SetFocusedRowIndex(int row)
 {
     const bool allowed = DoChangeFocusedRow(row, false);

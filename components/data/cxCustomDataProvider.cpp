@@ -79,7 +79,7 @@ void TcxCustomDataProvider::Cancel()
                            controller_->IsNewItemRecordIndex(editing));
         if (real) {
             if (IsInserting()) {
-                const int prevFocused = controller_->GetFocusedRecordIndex();
+                const int prevFocused = controller_->DataControllerInfo().FocusedRecordAsRecordsAre();
                 if (editing >= 0) controller_->DeleteRecord(editing);
                 if (prevFocused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
                     controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);

@@ -258,3 +258,54 @@ TEST(ControllerBracketRows, TheSelectionAnchorTakesARowOfTheRecordsAsTheyAre)
     EXPECT_EQ(dc->GetSelectedCount(), 3);
     EXPECT_EQ(dc->GetSelectionAnchorRowIndex(), 2);
 }
+
+// An untouched new record dropped from the last place passes the focus to
+// the record before it, as the records are: not the record a row built
+// before another record came in front of it names.
+TEST(ControllerBracketRows, ADroppedLastInsertionFocusesTheRecordBeforeItAsTheRecordsAre)
+{
+    using Drop = std::function<void(TcxCustomDataController&, int number)>;
+    struct Case {
+        const char* name;
+        Drop drop;
+    };
+    const Case cases[] = {
+        {"posted untouched", [](TcxCustomDataController& dc, int) { dc.Post(); }},
+        {"cancelled", [](TcxCustomDataController& dc, int) { dc.Cancel(); }},
+        {"posted by a filter turned on",
+         [](TcxCustomDataController& dc, int number) {
+             dc.Filter().AddItem(nullptr, dc.GetItem(number), foGreater, Variant(-1), "-1");
+             dc.Filter().SetActive(true);
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool grouped : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (grouped ? ", grouped" : ""));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                const int text = dc->AddColumn(TcxStringValueType::Class());
+                dc->SetRecordCount(3);
+                for (int r = 0; r < 3; ++r) {
+                    dc->SetValue(r, number, Variant(r % 2));
+                    dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+                }
+                if (grouped) dc->Groups().ChangeGrouping(number, 0);
+                dc->Append();
+                if (bracket) dc->BeginUpdate();
+                dc->InsertRecord(1);
+                dc->SetValue(1, number, Variant(0));
+                dc->SetValue(1, text, Variant("new"));
+                c.drop(*dc, number);
+                const int focused = dc->GetFocusedRecordIndex();
+                std::string outcome = "records " + std::to_string(dc->GetRecordCount()) + ", focus " +
+                                      (focused < 0 ? std::string("none") : dc->GetValue(focused, text).AsString());
+                if (bracket) dc->EndUpdate();
+                const int after = dc->GetFocusedRecordIndex();
+                return outcome + ", then " + (after < 0 ? std::string("none") : dc->GetValue(after, text).AsString());
+            };
+            EXPECT_EQ(run(false), "records 4, focus r2, then r2");
+            EXPECT_EQ(run(true), run(false));
+        }
+    }
+}
