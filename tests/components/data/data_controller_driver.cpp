@@ -55,12 +55,6 @@ const std::string kRecordRange = "RecordIndex out of range";
 bool NeedsRows(Kind kind);
 bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b);
 
-std::vector<int> IdsOf(const std::vector<Record>& records)
-{
-    std::vector<int> ids;
-    for (const Record& r : records) ids.push_back(r.id);
-    return ids;
-}
 const std::string kRowRange = "RowIndex out of range";
 
 // A cell value from a call's argument: -1 is Null; 0..4 the number or
@@ -532,8 +526,6 @@ private:
     // The record a deleted focus's record index names now (an id, -1 for
     // none): the next build focuses it, opening its groups as they are then.
     int heirId_ = -1;
-    // The records' ids when the controller last built the bracket's rows.
-    std::vector<int> builtIds_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -2460,7 +2452,6 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // from where it began and judged together.
     const bool fromStart = dataSet || !gCallsInBrackets;
     if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) {
-        builtIds_ = IdsOf(model_.records);
         SettleBracketSelection();
         // The build loads what waited, and its filter takes the mark when
         // it leaves a record out, as an update outside a bracket does: with
@@ -2493,7 +2484,6 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketReindexed_ = false;
         bracketLoaded_ = false;
         heirId_ = -1;
-        builtIds_ = IdsOf(model_.records);
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
@@ -2776,26 +2766,18 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 !handlerActed_ && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
                 if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
             // A focused insertion dropped from the last record index
-            // focuses the record before it, opening its groups; but a
+            // focuses the record before it, opening its groups, also where
+            // records came or went since the rows were built; but a
             // collapse dropped it by moving the focus to its group's row,
-            // where the focus stays. Where records came or went since the
-            // rows were built (a post builds none), the focused record is
-            // read from those rows: where the focus goes is the controller's.
+            // where the focus stays.
             const bool droppedFocused = droppedInsertion_ != -1 && droppedInsertion_ == static_cast<int>(recordsBefore.size()) - 1 &&
                                         !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore) &&
                                         call.kind != Kind::FullCollapse && call.kind != Kind::Expand;
-            const bool readStale = IdsOf(recordsBefore) != builtIds_;
-            if (droppedFocused && readStale) {
-                bracketFocus_ = "?";
-                bracketRowsKnown_ = false;
-            }
-            if (droppedFocused && !readStale && followRows) OpenGroupsOf(model_.Count() - 1);
+            if (droppedFocused && followRows) OpenGroupsOf(model_.Count() - 1);
             // That focus move builds the rows under what the call left (a
             // changed criterion too): the records its filter leaves out leave
             // the selection.
-            // Read from stale rows, the focus may not have moved, which
-            // leaves the build for later: those records may stay or go.
-            if (droppedFocused) DropFilteredFromSelection(!readStale);
+            if (droppedFocused) DropFilteredFromSelection(true);
             // A focused insertion dropped from another record index leaves
             // the focus where the controller puts it (on that index, or the
             // source's reload's pick), and the groups that opens are its own.
@@ -2804,11 +2786,6 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 bracketFocus_ = "?";
                 bracketRowsKnown_ = false;
             }
-            // A new record is focused at once, which builds the rows with
-            // it: they are current.
-            if ((call.kind == Kind::Insert || call.kind == Kind::Append) && !handlerActed_ && actions_.empty() &&
-                model_.edit == EditKind::Inserting && model_.editId != editIdBefore)
-                builtIds_ = IdsOf(model_.records);
             bracketDirty_ = bracketDirty_ || loads || sortingTouched || groupingTouched || handlerActed_ ||
                             call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse ||
                             call.kind == Kind::Options || call.kind == Kind::Sort || call.kind == Kind::Group;
