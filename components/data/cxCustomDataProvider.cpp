@@ -332,7 +332,13 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
             controller_->GetGroupValues(base, groupValues);
         } else {
             if (!isAppending) controller_->ClearSelection();
-            if (isAppending) {
+            if (controller_->IsGridMode()) {
+                // The data set's window holds the new record already, where
+                // its cursor stands.
+                editing = controller_->GetActiveRecordIndex();
+                editingRecordIndex_ = editing;
+                controller_->GetGroupValues(editing, groupValues);
+            } else if (isAppending) {
                 const int rows = controller_->GetRowCount();
                 const int base = rows > 0 ? controller_->GetRowInfo(rows - 1).RecordIndex : -1;
                 controller_->GetGroupValues(base, groupValues);

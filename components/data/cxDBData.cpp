@@ -1035,7 +1035,9 @@ int TcxDBDataProvider::GetDataBufferCount() const
 int TcxDBDataProvider::GetRecordIndex() const
 {
     if (!TcxCustomDataProvider::IsInserting() || !IsInserting()) return currentRecordIndex_;
-    if (!inGridModeUpdate_) return EditingRecordIndex();
+    // In grid mode the new record is the window's row the cursor stands on,
+    // which a window read again renumbers before editing ends.
+    if (!inGridModeUpdate_ && !IsGridMode()) return EditingRecordIndex();
     TcxCustomDataController* controller = DataController();
     return controller->GetNewItemRowFocused() ? controller->GetNewItemRecordIndex() : currentRecordIndex_;
 }
@@ -1419,6 +1421,9 @@ void TcxDBDataProvider::GridModeDataSetChanged()
     UpdateGridMode();
     if (controller->MultiSelect() && controller->DBSelection().RefreshBookmarks()) controller->DBSelection().SyncCount();
     controller->CheckBookmarkValid(-1);
+    // A new record in the window is the controller's editing record, as
+    // outside grid mode: a filter keeps it and the focus stays on it.
+    StartInsertingRecord();
 }
 
 void TcxDBDataProvider::LinkEditingChanged()

@@ -407,3 +407,44 @@ TEST_F(DBGrid, AFilteredRowIsSelectedAsItsOwnRecord)
     EXPECT_TRUE(controller->IsRowSelected(row));
     EXPECT_FALSE(controller->IsRowSelected(0));
 }
+
+// A new record the controller adds in grid mode is its editing record, as an
+// edited one is: a filter of the window keeps it shown and focused whatever
+// its values, and once the filter is off it is still the focused row.
+TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
+{
+    struct Case {
+        const char* what;
+        bool append;
+        int shown; // rows while filtered
+        int row;   // the new record's row
+    };
+    // The cursor on C3: inserted before C3 in the window C1..C5, or appended
+    // after C20 in the window C17..C20 and the new record.
+    const Case cases[] = {{"inserted", false, 2, 2}, {"appended", true, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->DataModeController().SetGridModeBufferCount(5);
+        customers->First();
+        customers->MoveBy(2);
+        c.append ? controller->Append() : controller->Insert();
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        ASSERT_EQ(controller->GetFocusedRowIndex(), c.row);
+        controller->SetIncrementalFilter(name, "C1");
+        EXPECT_EQ(controller->GetRowCount(), c.shown);
+        ASSERT_NE(controller->GetFocusedRowIndex(), -1);
+        EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).RecordIndex, controller->GetActiveRecordIndex());
+        controller->ResetIncrementalFilter();
+        EXPECT_EQ(controller->GetRowCount(), 5);
+        EXPECT_EQ(controller->GetFocusedRowIndex(), c.row);
+        // A window read again renumbers its rows: the focus stays on the
+        // cursor's new record.
+        controller->DataModeController().SetGridModeBufferCount(3);
+        ASSERT_NE(controller->GetFocusedRowIndex(), -1);
+        EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).RecordIndex, controller->GetActiveRecordIndex());
+        ASSERT_TRUE(controller->SetEditValue(name, Variant("New"), evsValue));
+        controller->Post();
+        EXPECT_EQ(CurrentName(), "New");
+        EXPECT_EQ(customers->RecordCount(), c.append ? 22 : 21);
+    }
+}
