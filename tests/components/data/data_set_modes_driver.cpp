@@ -199,10 +199,10 @@ public:
     int buffer() const { return buffer_; }
     bool grid() const { return grid_; }
     // An edit the filter keeps the record of: the controller's own, of a
-    // record stored already, and begun since the window was last read
-    // (reading it ends the controller's editing, not the data set's). A
-    // new record the data set inserts in grid mode is none of its own.
-    bool EditKept() const { return m_.edit == Ed::Editing && !editReloaded_; }
+    // record stored already or a new one, and begun since the window was
+    // last read (reading it ends the controller's editing, not the data
+    // set's).
+    bool EditKept() const { return m_.edit != Ed::None && !editReloaded_; }
 
 private:
     int LinkBuffer() const { return grid_ ? buffer_ : 1; }
