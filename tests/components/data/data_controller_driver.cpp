@@ -3178,15 +3178,31 @@ std::vector<Call> RegroupingAndBackInABracket(std::mt19937_64& rng, const Sessio
             Call{Kind::EndUpdate}};
 }
 
+// A new record appended untouched, a record inserted in front of it inside
+// a bracket, then a call that drops the new record (a post or a filter's
+// post, or a cancel): the focus passes to the record before it as the
+// records are, opening its groups, whatever rows were built before.
+std::vector<Call> DroppedInsertionBehindAnInsertedRecord(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (s.mode() != Mode::Storage || m.edit != EditKind::None || m.Count() == 0 || m.Has(kImmediatePost)) return {};
+    const Call drops[] = {Call{Kind::Post}, Call{Kind::FilterActive, m.filterActive ? 0 : 1}, Call{Kind::Cancel}};
+    const Call drop = drops[rng() % 3];
+    const int before = static_cast<int>(rng() % static_cast<unsigned>(m.Count()));
+    return {Call{Kind::Append}, Call{Kind::BeginUpdate}, Call{Kind::InsertRecord, before}, drop,
+            Call{Kind::FocusRow, static_cast<int>(rng() % 4)}, Call{Kind::EndUpdate}};
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
-    switch (rng() % 5) {
+    switch (rng() % 6) {
     case 0: return SelectionBelowAnOpenedGroup(rng, s);
     case 1: return UnsavedExpansionInABracket(rng, s);
     case 2: return InsertAfterAHidingWrite(rng, s);
     case 3: return RegroupingAndBackInABracket(rng, s);
+    case 4: return DroppedInsertionBehindAnInsertedRecord(rng, s);
     default: return DeletedFocusBeforeAHiddenRecord(rng, s);
     }
 }
