@@ -415,6 +415,7 @@ private:
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
 
     View Observe(std::string* error) const;
+    std::string CheckShownRecords(const std::vector<Group>& groups) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
     void Execute(const Call& call);
     std::string Check(const Expect& expect, const View& before, View& after) const;
@@ -549,8 +550,13 @@ View Session::Observe(std::string* error) const
     const int rows = ctl_->GetRowCount();
     int row = 0;
     std::function<void(const Group&)> walk = [&](const Group& g) {
-        if (row >= rows) return;
-        if (error && error->empty() && row < rows && ctl_->GetRowInfo(row).Level >= static_cast<int>(model_.grouping.size()))
+        // A group the controller has no row left for: its row is counted
+        // (fewer rows than the groups show is a finding too).
+        if (row >= rows) {
+            ++row;
+            return;
+        }
+        if (error && error->empty() && ctl_->GetRowInfo(row).Level >= static_cast<int>(model_.grouping.size()))
             *error = "row " + std::to_string(row) + " is a record row where group " + g.key + " belongs";
         const TcxRowInfo info = ctl_->GetRowInfo(row);
         const Group* first = &g;
@@ -564,7 +570,10 @@ View Session::Observe(std::string* error) const
         v.expanded.insert(g.key);
         if (g.children.empty()) {
             for (int r : g.records) {
-                if (row >= rows) return;
+                if (row >= rows) {
+                    ++row;
+                    continue;
+                }
                 if (error && error->empty() && ctl_->GetRowInfo(row).Level != static_cast<int>(model_.grouping.size()))
                     *error = "row " + std::to_string(row) + " is a group row where record " + RecordId(r) + " belongs";
                 v.ids.push_back(RecordId(r));
@@ -582,6 +591,7 @@ View Session::Observe(std::string* error) const
         }
     } else {
         for (const Group& g : groups) walk(g);
+        if (error && error->empty()) *error = CheckShownRecords(groups);
     }
     if (error && row != rows) *error = "the rows are " + std::to_string(rows) + ", the groups show " + std::to_string(row);
     v.focusedRow = ctl_->GetFocusedRowIndex();
@@ -592,6 +602,26 @@ View Session::Observe(std::string* error) const
                                                                                      : "row " + std::to_string(selected));
     }
     return v;
+}
+
+// Collapsed groups hide their records' rows, not the records: the
+// controller's shown records, in its order, are the groups' records.
+std::string Session::CheckShownRecords(const std::vector<Group>& groups) const
+{
+    std::vector<int> want;
+    std::function<void(const Group&)> gather = [&](const Group& g) {
+        want.insert(want.end(), g.records.begin(), g.records.end());
+        for (const Group& child : g.children) gather(child);
+    };
+    for (const Group& g : groups) gather(g);
+    const int shown = ctl_->GetFilteredRecordCount();
+    for (int at = 0; at < shown && at < static_cast<int>(want.size()); ++at)
+        if (const int record = ctl_->GetFilteredRecordIndex(at); record != want[static_cast<std::size_t>(at)])
+            return "shown record " + std::to_string(at) + " is " + std::to_string(record) + ", not the groups' " +
+                   RecordId(want[static_cast<std::size_t>(at)]);
+    if (shown != static_cast<int>(want.size()))
+        return std::to_string(shown) + " records shown, the groups hold " + std::to_string(want.size());
+    return {};
 }
 
 std::string Session::VisibleHolder(const std::string& recordId, const View& after) const
