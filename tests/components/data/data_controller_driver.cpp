@@ -3223,16 +3223,39 @@ std::vector<Call> DroppedInsertionBehindAnInsertedRecord(std::mt19937_64& rng, c
             Call{Kind::FocusRow, static_cast<int>(rng() % 4)}, Call{Kind::EndUpdate}};
 }
 
+// Inside a bracket a focus move opens a record's group after a build, every
+// record goes and a build follows with none, and a record of that group's
+// value comes back before the bracket ends: the group comes back as the
+// focus move left it.
+std::vector<Call> EveryRecordGoneInABracket(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (s.mode() != Mode::Storage || m.grouping.size() != 1 || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None ||
+        m.Count() == 0)
+        return {};
+    const int item = m.grouping.front();
+    const int record = static_cast<int>(rng() % static_cast<unsigned>(m.Count()));
+    std::vector<Call> calls{Call{Kind::BeginUpdate}, Call{Kind::AppendRecord}, Call{Kind::FocusRecord, record},
+                            Call{Kind::SetRecordCount, 0}, Call{Kind::FocusRecord, -1}, Call{Kind::AppendRecord}};
+    // A record never written groups with the new one as it is.
+    if (m.At(record).written)
+        for (int value = -1; value <= 6; ++value)
+            if (CellOf(item, value) == m.At(record).cells[item]) calls.push_back(Call{Kind::SetValue, 0, item, value});
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
-    switch (rng() % 6) {
+    switch (rng() % 7) {
     case 0: return SelectionBelowAnOpenedGroup(rng, s);
     case 1: return UnsavedExpansionInABracket(rng, s);
     case 2: return InsertAfterAHidingWrite(rng, s);
     case 3: return RegroupingAndBackInABracket(rng, s);
     case 4: return DroppedInsertionBehindAnInsertedRecord(rng, s);
+    case 5: return EveryRecordGoneInABracket(rng, s);
     default: return DeletedFocusBeforeAHiddenRecord(rng, s);
     }
 }
