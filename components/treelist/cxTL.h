@@ -1164,6 +1164,22 @@ public:
     // move of the user's, so the view stays where it was scrolled.
     bool KeepView() const { return keepView_; }
     void SetKeepView(bool value) { keepView_ = value; }
+    // A press acts on the row that lay under the pointer when the button
+    // went down. Rows scroll by whole rows, so bringing a partly shown row
+    // into view would carry the next one under the pointer for the rest of
+    // the press: while a hold lasts the focused row is brought into view
+    // only once the hold ends (ShowHeldView).
+    struct ViewHold {
+        explicit ViewHold(TcxTreeListController* controller) : c(controller)
+        {
+            if (c->viewHeld_++ == 0) c->viewOwed_ = false;
+        }
+        ViewHold(const ViewHold&) = delete;
+        ViewHold& operator=(const ViewHold&) = delete;
+        ~ViewHold() { --c->viewHeld_; }
+        TcxTreeListController* c;
+    };
+    void ShowHeldView();
     void CheckEdit() override;
 
     // ---- dragging
@@ -1207,6 +1223,9 @@ private:
     bool headerDragged_ = false;
     bool dblClickPress_ = false;
     bool keepView_ = false;
+    int viewHeld_ = 0;
+    bool viewOwed_ = false;
+    void MakeRowVisible(TcxTreeListNode* node);
     void SearchCheck(bool found);
     static bool TypesCharacter(WORD key, hostlib::TShiftState shift);
     bool HitAtNodeEx();
@@ -1771,6 +1790,7 @@ protected:
     void DoInitEdit(TcxCustomInplaceEditContainer* item, TcxCustomEdit* edit) override;
     void WndProc(hostlib::TMessage& message) override;
     void DoContextPopup(POINT mousePos, bool& handled) override;
+    void MouseDown(hostlib::TMouseButton button, hostlib::TShiftState shift, int x, int y) override;
     hostlib::TClass GetControllerClass() override { return TcxTreeListController::StaticClass(); }
     hostlib::TClass GetHitTestControllerClass() override { return TcxTreeListHitTest::StaticClass(); }
     hostlib::TClass GetViewInfoClass() override { return TcxTreeListViewInfo::StaticClass(); }

@@ -67,7 +67,19 @@ void TcxTreeListController::MakeFocusedItemVisible()
 
 void TcxTreeListController::MakeFocusedRecordVisible()
 {
-    if (TcxTreeListNode* node = GetFocusedNode()) TreeList()->MakeNodeVisible(node);
+    if (TcxTreeListNode* node = GetFocusedNode()) MakeRowVisible(node);
+}
+
+void TcxTreeListController::MakeRowVisible(TcxTreeListNode* node)
+{
+    if (viewHeld_ > 0) viewOwed_ = true;
+    else TreeList()->MakeNodeVisible(node);
+}
+
+void TcxTreeListController::ShowHeldView()
+{
+    if (viewHeld_ > 0 || !std::exchange(viewOwed_, false)) return;
+    if (TreeList()->DragAndDropState() != ddsInProcess) MakeFocusedRecordVisible();
 }
 
 void TcxTreeListController::DoChangeColumnSortOrder(TcxTreeListColumn* column, TcxDataSortOrder order, TShiftState shift)
@@ -1422,6 +1434,16 @@ void TcxCustomTreeListControl::WndProc(TMessage& message)
 // under the focused cell of the focused row (its first cell when no column
 // has the focus), where the user works, rather than at the list's corner;
 // without a focused row in view, where the control's own handling puts it.
+void TcxCustomTreeListControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    auto* controller = static_cast<TcxTreeListController*>(Controller());
+    {
+        const TcxTreeListController::ViewHold hold(controller);
+        TcxExtEditingControl::MouseDown(button, shift, x, y);
+    }
+    controller->ShowHeldView();
+}
+
 void TcxCustomTreeListControl::DoContextPopup(POINT mousePos, bool& handled)
 {
     TcxTreeListNode* node = mousePos.x == -1 && mousePos.y == -1 ? FocusedNode() : nullptr;

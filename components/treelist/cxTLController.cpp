@@ -251,7 +251,7 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
         if (entered.Gone() || reportedFocusedNode_ != node) return;
     }
     Navigator()->Refresh();
-    if (moved && node && treeList->DragAndDropState() != ddsInProcess) treeList->MakeNodeVisible(node);
+    if (moved && node && treeList->DragAndDropState() != ddsInProcess) MakeRowVisible(node);
     if (node && node->IsGroupNode() && treeList->GetVisibleColumnCount() > 0)
         treeList->SetFocusedColumn(As<TcxTreeListColumn>(treeList->OptionsView()->GetCategorizedColumn()));
     if (entered.Gone()) return;

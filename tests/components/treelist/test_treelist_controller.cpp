@@ -858,3 +858,49 @@ TEST_F(ControllerTest, ADescendantSkippingFocusChangesKeepsTheFocusedRow)
 }
 
 } // namespace
+
+// The row a press lands on is scrolled into view by whole rows: the rest of
+// the press, and what it tells, still belongs to that row.
+TEST_F(ControllerTest, AClickOnAPartlyShownRowFocusesThatRow)
+{
+    struct Case {
+        const char* what;
+        bool focusFirst, multi, editor;
+        int modifier;
+    };
+    const Case cases[] = {
+        {"the first click into the list", false, false, false, 0},
+        {"a click with a row focused", true, false, false, 0},
+        {"Ctrl+click in a multi-select list", true, true, false, VK_CONTROL},
+        {"a click that opens the editor", true, false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeList();
+        list->OptionsSelection()->SetMultiSelect(c.multi);
+        list->OptionsBehavior()->SetImmediateEditor(c.editor);
+        list->OptionsData()->SetEditing(c.editor);
+        // Nine rows fit; the tenth (R5, after N0 C0 C1 N1 R0..R4) shows its top half.
+        list->SetBounds(0, 0, 300, 190);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        Pump();
+        ASSERT_EQ(list->GetLastVisibleNode(), rows[4]);
+        if (c.focusFirst) Click(50, 25);
+        std::vector<TcxTreeListNode*> told;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode* to) { told.push_back(to); });
+        c.modifier ? ClickWith(c.modifier, 50, 185) : Click(50, 185);
+        list->OnFocusedNodeChanged = {};
+        TcxTreeListNode* focused = list->FocusedNode();
+        EXPECT_EQ(focused, rows[5]) << (focused ? focused->GetText(0) : "none");
+        EXPECT_EQ(told, std::vector<TcxTreeListNode*>{rows[5]}) << "one move, to that row";
+        EXPECT_LE(rows[5]->DisplayRect(false).bottom, 190) << "then wholly in view";
+        if (c.multi) EXPECT_TRUE(rows[5]->Selected() && n0->Selected() && list->SelectionCount() == 2);
+        if (!c.editor) continue;
+        ASSERT_TRUE(list->Controller()->IsEditing());
+        TcxCustomEdit* editor = list->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->Top() + editor->Height(), rows[5]->DisplayRect(false).bottom - 1) << "on the row, in view";
+    }
+}
