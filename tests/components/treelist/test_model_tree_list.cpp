@@ -2193,12 +2193,26 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
         Report(replay, config, shrunk, last ? *last : *finding);
         return;
     }
+    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
+    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 400;
+    // QUELVO_MODEL_SEEDS="a b ..." runs those seeds only (a long run's
+    // findings on other code), each finding shrunk for QUELVO_MODEL_SHRINK
+    // seconds (none without it).
+    if (const char* list = std::getenv("QUELVO_MODEL_SEEDS"); list && *list) {
+        const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");
+        std::istringstream seeds(list);
+        for (unsigned named = 0; seeds >> named;) {
+            const bool clean = RunSeed(named, steps, shrink ? std::atoi(shrink) : 0);
+            std::printf("seed %u: %s\n", named, clean ? "clean" : "finding");
+            std::fflush(stdout);
+            EXPECT_TRUE(clean) << "seed " << named;
+        }
+        return;
+    }
     const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
     if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
     const char* first = std::getenv("QUELVO_MODEL_SEED");
     unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
-    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
-    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 400;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
     int runs = 0, findings = 0;
     for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
