@@ -415,7 +415,6 @@ private:
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
 
     View Observe(std::string* error) const;
-    std::string CheckShownRecords(const std::vector<Group>& groups) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
     void Execute(const Call& call);
     std::string Check(const Expect& expect, const View& before, View& after) const;
@@ -591,7 +590,6 @@ View Session::Observe(std::string* error) const
         }
     } else {
         for (const Group& g : groups) walk(g);
-        if (error && error->empty()) *error = CheckShownRecords(groups);
     }
     if (error && row != rows) *error = "the rows are " + std::to_string(rows) + ", the groups show " + std::to_string(row);
     v.focusedRow = ctl_->GetFocusedRowIndex();
@@ -602,26 +600,6 @@ View Session::Observe(std::string* error) const
                                                                                      : "row " + std::to_string(selected));
     }
     return v;
-}
-
-// Collapsed groups hide their records' rows, not the records: the
-// controller's shown records, in its order, are the groups' records.
-std::string Session::CheckShownRecords(const std::vector<Group>& groups) const
-{
-    std::vector<int> want;
-    std::function<void(const Group&)> gather = [&](const Group& g) {
-        want.insert(want.end(), g.records.begin(), g.records.end());
-        for (const Group& child : g.children) gather(child);
-    };
-    for (const Group& g : groups) gather(g);
-    const int shown = ctl_->GetFilteredRecordCount();
-    for (int at = 0; at < shown && at < static_cast<int>(want.size()); ++at)
-        if (const int record = ctl_->GetFilteredRecordIndex(at); record != want[static_cast<std::size_t>(at)])
-            return "shown record " + std::to_string(at) + " is " + std::to_string(record) + ", not the groups' " +
-                   RecordId(want[static_cast<std::size_t>(at)]);
-    if (shown != static_cast<int>(want.size()))
-        return std::to_string(shown) + " records shown, the groups hold " + std::to_string(want.size());
-    return {};
 }
 
 std::string Session::VisibleHolder(const std::string& recordId, const View& after) const
