@@ -1292,11 +1292,15 @@ POINT TheRandomProgrammer::TargetPoint(const Step& s, bool& found)
         found = true;
         return s.c % 2 ? POINT{r.right - 1, (r.top + r.bottom) / 2} : POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     }
-    std::vector<int> visible = model_.VisibleOrder();
-    if (visible.empty()) return POINT{};
-    TcxTreeListNode* node = Real(visible[static_cast<std::size_t>(s.a) % visible.size()]);
-    const RECT r = node ? node->DisplayRect(false) : RECT{};
-    if (IsRectEmpty(&r)) return POINT{};
+    // A row in view: one scrolled out has no place to click.
+    std::vector<int> inView;
+    for (int id : model_.VisibleOrder()) {
+        TcxTreeListNode* node = Real(id);
+        const RECT r = node ? node->DisplayRect(false) : RECT{};
+        if (!IsRectEmpty(&r)) inView.push_back(id);
+    }
+    if (inView.empty()) return POINT{};
+    const RECT r = Real(inView[static_cast<std::size_t>(s.a) % inView.size()])->DisplayRect(false);
     found = true;
     const int xs[] = {r.left + 3, r.left + 12, (r.left + r.right) / 2, r.left + 130, r.right - 2};
     const int ys[] = {(r.top + r.bottom) / 2, r.bottom - 1, r.top, r.bottom + 1};
