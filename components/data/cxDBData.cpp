@@ -2672,6 +2672,10 @@ void TcxDBDataController::CheckCurrentQuery()
         provider.Unfreeze();
     });
     provider.First();
+    // The query opened for this detail has fields made anew (its old ones
+    // went when another detail reopened it): the key is read through them
+    // as the focus lands, so they are bound first, as a load binds them.
+    UpdateFields();
     provider.SavePos();
     provider.RestorePos();
     provider.SetCurrentRecordIndex(0);

@@ -303,6 +303,7 @@ TEST_F(DBDetail, InSQLModeOneDetailHoldsTheQueryAndFocusingAnotherReopensItForTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.order);
         ASSERT_TRUE(c.detail->ChangeFocusedRecordIndex(c.record));
+        EXPECT_EQ(c.detail->GetFocusedRecordIndex(), c.record);
         expectedOpens += c.reopens;
         EXPECT_EQ(orders->opens, expectedOpens);
         EXPECT_EQ(orders->Params()->ParamByName("CustomerID")->Value(), Variant(c.customer));
