@@ -53,6 +53,7 @@ const char* const kNames[] = {
     "DsAppend", "DsSet", "DsDelete", "DsMove", "FilterSelect",
     "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
     "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart", "MasterInsert", "DsCancel",
+    "KeyNav", "DetailSetFocus",
 };
 
 // A value of the model: -1 is Null; a number, or a letter for text.
@@ -1090,6 +1091,418 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
     }
 }
 
+// ---- master-detail in SQL mode --------------------------------------------------------------
+
+// The orders as a query whose parameter names one customer: open, it holds
+// that customer's orders only.
+class OrdersQuery : public hostlib::TMemQuery {
+public:
+    static hostlib::TClass StaticClass() { return hostlib::DefineClass<OrdersQuery, hostlib::TMemQuery>("TOrdersQuery"); }
+    hostlib::TClass ClassType() const override { return StaticClass(); }
+    void Construct(hostlib::TComponent* owner) override
+    {
+        TMemQuery::Construct(owner);
+        Params()->CreateParam(hostlib::ftInteger, "CustomerID");
+        SetOnFilterRecord(hostlib::TFilterRecordEvent::FromFunction([this](hostlib::TDataSet*, bool& accept) {
+            const Variant& wanted = Params()->Items(0)->Value();
+            const Variant id = FieldByName("CustomerID")->Value();
+            accept = !wanted.IsNull() && !id.IsNull() && id.AsInteger() == wanted.AsInteger();
+        }));
+        SetFiltered(true);
+    }
+};
+
+// Details in SQL mode share one query: the detail it was last opened or
+// positioned for holds it and follows its cursor; every other keeps the
+// rows it read and has no focused row. With key navigation off the details
+// find their rows by moving, not by keys. The first call, KeyNav, says which.
+class SqlDetailSession {
+public:
+    SqlDetailSession()
+    {
+        customers_->FieldDefs().Add("ID", hostlib::ftAutoInc);
+        customers_->FieldDefs().Add("N", hostlib::ftInteger);
+        customers_->Open();
+        for (int c = 1; c <= kCustomers; ++c) {
+            customers_->Append();
+            customers_->FieldByName("N")->SetValue(Variant(c));
+            customers_->Post();
+            c_.recs.push_back(Rec{c, {c, -1}});
+        }
+        customers_->First();
+        orders_->FieldDefs().Add("OrderID", hostlib::ftAutoInc);
+        orders_->FieldDefs().Add("CustomerID", hostlib::ftInteger);
+        orders_->FieldDefs().Add("V", hostlib::ftInteger);
+        orders_->Open();
+        // Customer c has c % 3 orders, kept together.
+        for (int c = 1; c <= kCustomers; ++c) {
+            for (int n = 0; n < c % 3; ++n) {
+                orders_->Append();
+                orders_->FieldByName("CustomerID")->SetValue(Variant(c));
+                orders_->FieldByName("V")->SetValue(Variant(n));
+                orders_->Post();
+                orders_m_.push_back(Order{static_cast<int>(orders_m_.size()) + 1, c, n});
+            }
+        }
+        customersSource_->SetDataSet(customers_.get());
+        ordersSource_->SetDataSet(orders_.get());
+    }
+
+    Finding Step(int step, const Call& call);
+    std::string Raw() const;
+    bool Bound() const { return bound_; }
+    int Customers() const { return kCustomers; }
+    std::vector<int> Made() const;
+    int DetailCount(int master) const { return static_cast<int>(OrdersOf(master + 1).size()); }
+
+private:
+    static constexpr int kCustomers = 6;
+
+    void Bind(bool keys);
+    std::vector<int> OrdersOf(int customer) const;
+    std::size_t OrderIndex(int id) const;
+    bool OutOfReach(const Call& call) const;
+    db_test::TestDBController* Detail(int master) const
+    {
+        return static_cast<db_test::TestDBController*>(master_->GetDetailDataController(master, 0));
+    }
+    db_test::TestDBController* MadeDetail(int master) const
+    {
+        return master_->IsDetailDataControllerExist(master, 0) ? Detail(master) : nullptr;
+    }
+    void TakeQuery(int customer, bool first);
+    void MoveCursor(int how);
+    void Predict(const Call& call);
+    void Execute(const Call& call);
+    std::string CheckQuery() const;
+    std::string CheckDetail(int master) const;
+    std::string Check() const;
+
+    hostlib::ObjectPtr<hostlib::TMemDataSet> customers_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
+    hostlib::ObjectPtr<OrdersQuery> orders_ = hostlib::MakeObject<OrdersQuery>(nullptr);
+    hostlib::ObjectPtr<hostlib::TDataSource> customersSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
+    hostlib::ObjectPtr<hostlib::TDataSource> ordersSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
+    hostlib::ObjectPtr<db_test::TestDBController> pattern_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    hostlib::ObjectPtr<CustomersController> master_ = hostlib::MakeObject<CustomersController>(nullptr);
+    hostlib::TObject item_;
+    bool bound_ = false;
+    DsModel c_;                 // the customers
+    std::vector<Order> orders_m_;
+    std::set<int> made_;        // customer IDs whose detail is made
+    std::set<int> expanded_;    // customer IDs whose detail is open
+    int current_ = 0;           // the customer the query holds (0: none yet)
+    int cursor_ = 0;            // the order the query's cursor is on (0: none)
+    // The detail the call was made in, and the order it then focuses (0:
+    // none); -1: no call in a detail.
+    int detailOf_ = -1;
+    int detailFocus_ = 0;
+    // The query's cursor moved under the holder: it focuses the cursor's order.
+    bool follows_ = false;
+};
+
+void SqlDetailSession::Bind(bool keys)
+{
+    pattern_->AddColumn("OrderID");
+    pattern_->AddColumn("CustomerID");
+    pattern_->AddColumn("V");
+    if (keys) pattern_->SetKeyFieldNames("OrderID");
+    pattern_->SetMasterKeyFieldNames("ID");
+    pattern_->SetDetailKeyFieldNames("CustomerID");
+    pattern_->DataModeController().SetDetailInSQLMode(true);
+    pattern_->SetDataSource(ordersSource_.get());
+    master_->pattern = pattern_.get();
+    master_->AddColumn("ID");
+    master_->AddColumn("N");
+    master_->SetKeyFieldNames("ID");
+    master_->SetDataSource(customersSource_.get());
+    pattern_->SetMasterRelation(master_->Relations().Add(&item_), -1);
+    bound_ = true;
+}
+
+std::vector<int> SqlDetailSession::OrdersOf(int customer) const
+{
+    std::vector<int> ids;
+    for (const Order& o : orders_m_)
+        if (o.customer == customer) ids.push_back(o.id);
+    return ids;
+}
+
+std::size_t SqlDetailSession::OrderIndex(int id) const
+{
+    for (std::size_t i = 0; i < orders_m_.size(); ++i)
+        if (orders_m_[i].id == id) return i;
+    return orders_m_.size();
+}
+
+std::vector<int> SqlDetailSession::Made() const
+{
+    std::vector<int> masters;
+    for (const int id : made_) masters.push_back(id - 1);
+    return masters;
+}
+
+// The query is opened (or positioned, when it holds them already) for a
+// customer's orders: its cursor goes to the first. The details made lose
+// their focused rows; the taker reads its rows again when it was made.
+void SqlDetailSession::TakeQuery(int customer, bool first)
+{
+    if (current_ == customer && !first) return;
+    current_ = customer;
+    const std::vector<int> run = OrdersOf(customer);
+    cursor_ = run.empty() ? 0 : run.front();
+}
+
+// The application moves the query's cursor: First, Last, Next, Prior.
+void SqlDetailSession::MoveCursor(int how)
+{
+    const std::vector<int> run = OrdersOf(current_);
+    if (run.empty()) return;
+    const auto at = std::find(run.begin(), run.end(), cursor_) - run.begin();
+    const std::ptrdiff_t last = static_cast<std::ptrdiff_t>(run.size()) - 1;
+    const std::ptrdiff_t to = how == 0 ? 0 : how == 1 ? last : how == 2 ? std::min(at + 1, last) : std::max<std::ptrdiff_t>(at - 1, 0);
+    cursor_ = run[static_cast<std::size_t>(to)];
+    follows_ = true;
+}
+
+void SqlDetailSession::Predict(const Call& call)
+{
+    detailOf_ = -1;
+    follows_ = false;
+    const int customer = call.a + 1;
+    const auto nextOrderId = [this] {
+        int largest = 0;
+        for (const Order& o : orders_m_) largest = std::max(largest, o.id);
+        return largest + 1;
+    };
+    switch (call.kind) {
+    case Kind::FocusMaster: c_.cursor = call.a; break;
+    case Kind::Expand:
+        // A bound control reads the detail it opens: made then, it takes
+        // the query.
+        if (!call.b) {
+            expanded_.erase(customer);
+            break;
+        }
+        expanded_.insert(customer);
+        if (made_.insert(customer).second) TakeQuery(customer, true);
+        break;
+    case Kind::DetailSetFocus:
+        // The detail's control gets the focus: a query holding another
+        // customer's orders is opened for this one's.
+        TakeQuery(customer, false);
+        break;
+    case Kind::DsMove: MoveCursor(call.a); break;
+    case Kind::DetailFocus:
+    case Kind::DetailSet:
+    case Kind::DetailInsert:
+    case Kind::DetailDelete: {
+        TakeQuery(customer, false);
+        const int order = OrdersOf(customer)[static_cast<std::size_t>(call.b)];
+        const std::size_t at = OrderIndex(order);
+        cursor_ = order;
+        if (call.kind == Kind::DetailSet) orders_m_[at].v = call.c;
+        if (call.kind == Kind::DetailInsert) {
+            // Before the focused order, with the master's key.
+            orders_m_.insert(orders_m_.begin() + static_cast<std::ptrdiff_t>(at), Order{nextOrderId(), customer, call.c});
+            cursor_ = orders_m_[at].id;
+        }
+        if (call.kind == Kind::DetailDelete) {
+            // The focus goes to the order in the deleted one's place, or
+            // to the last; none without one left.
+            orders_m_.erase(orders_m_.begin() + static_cast<std::ptrdiff_t>(at));
+            const std::vector<int> run = OrdersOf(customer);
+            cursor_ = run.empty() ? 0 : run[std::min(static_cast<std::size_t>(call.b), run.size() - 1)];
+        }
+        detailOf_ = customer;
+        detailFocus_ = cursor_;
+        break;
+    }
+    default: break;
+    }
+}
+
+void SqlDetailSession::Execute(const Call& call)
+{
+    switch (call.kind) {
+    case Kind::KeyNav: Bind(call.a != 0); break;
+    case Kind::FocusMaster: master_->ChangeFocusedRecordIndex(call.a); break;
+    case Kind::Expand:
+        master_->ChangeDetailExpanding(call.a, call.b != 0);
+        if (call.b) Detail(call.a);
+        break;
+    case Kind::DetailSetFocus: Detail(call.a)->SetFocus(); break;
+    case Kind::DsMove:
+        if (call.a == 0)
+            orders_->First();
+        else if (call.a == 1)
+            orders_->Last();
+        else if (call.a == 2)
+            orders_->Next();
+        else
+            orders_->Prior();
+        break;
+    case Kind::DetailFocus: Detail(call.a)->ChangeFocusedRecordIndex(call.b); break;
+    case Kind::DetailSet: {
+        db_test::TestDBController* detail = Detail(call.a);
+        detail->ChangeFocusedRecordIndex(call.b);
+        detail->SetEditValue(2, NumberValue(call.c), evsValue);
+        detail->Post();
+        break;
+    }
+    case Kind::DetailInsert: {
+        db_test::TestDBController* detail = Detail(call.a);
+        detail->ChangeFocusedRecordIndex(call.b);
+        detail->Insert();
+        detail->SetEditValue(2, NumberValue(call.c), evsValue);
+        detail->Post();
+        break;
+    }
+    case Kind::DetailDelete: {
+        db_test::TestDBController* detail = Detail(call.a);
+        detail->ChangeFocusedRecordIndex(call.b);
+        detail->DeleteFocused();
+        break;
+    }
+    default: break;
+    }
+}
+
+// The query holds the orders of the customer it was last opened for, its
+// cursor on the model's.
+std::string SqlDetailSession::CheckQuery() const
+{
+    if (orders_->State() != hostlib::dsBrowse) return "query state: the query is in state " + std::to_string(static_cast<int>(orders_->State()));
+    const Variant param = orders_->Params()->Items(0)->Value();
+    if (Show(param) != (current_ == 0 ? "null" : std::to_string(current_)))
+        return "query customer: the query holds customer " + Show(param) + "'s orders, the model " + std::to_string(current_) + "'s";
+    std::string held;
+    std::string want;
+    for (int i = 0; i < orders_->CursorCount(); ++i) {
+        orders_->SetReadIndex(i);
+        held += " " + Show(orders_->FieldByName("OrderID")->Value()) + ":" + Show(orders_->FieldByName("V")->Value());
+    }
+    orders_->SetReadIndex(-1);
+    for (const int id : OrdersOf(current_)) want += " " + std::to_string(id) + ":" + Show(NumberValue(orders_m_[OrderIndex(id)].v));
+    if (held != want) return "query rows: the query holds" + held + ", the model" + want;
+    const int cursor = orders_->CursorCount() == 0 ? 0 : orders_->FieldByName("OrderID")->AsInteger();
+    if (cursor != cursor_) return "query cursor: the query's is on " + std::to_string(cursor) + ", the model's on " + std::to_string(cursor_);
+    return {};
+}
+
+// A made detail shows its customer's orders; only the one holding the
+// query may focus a row, the cursor's order; one a call was made in
+// focuses the model's order, and so does the holder after the cursor moved.
+std::string SqlDetailSession::CheckDetail(int master) const
+{
+    const int customer = master + 1;
+    const db_test::TestDBController* detail = MadeDetail(master);
+    const std::string name = "customer " + std::to_string(customer) + "'s detail";
+    if (!detail) return made_.count(customer) ? "detail made: " + name + " is gone" : std::string();
+    if (!made_.count(customer)) return "detail made: " + name + " is made";
+    std::string shown;
+    for (int d = 0; d < detail->GetRecordCount(); ++d) shown += " " + Show(detail->GetValue(d, 0)) + ":" + Show(detail->GetValue(d, 2));
+    std::string want;
+    for (const int id : OrdersOf(customer)) want += " " + std::to_string(id) + ":" + Show(NumberValue(orders_m_[OrderIndex(id)].v));
+    if (shown != want) return "detail rows: " + name + " shows" + shown + ", the model" + want;
+    const bool holds = detail->DBProvider().IsDataSetCurrent();
+    if (holds != (customer == current_)) return "detail holder: " + name + (holds ? " holds the query" : " does not hold the query");
+    const int record = detail->GetFocusedRecordIndex();
+    const int focused = record < 0 ? 0 : detail->GetValue(record, 0).AsInteger();
+    if (focused != 0 && !holds) return "detail focus: " + name + " focuses order " + std::to_string(focused) + " without the query";
+    if (focused != 0 && focused != cursor_)
+        return "detail focus: " + name + " focuses order " + std::to_string(focused) + ", the query's cursor is on " + std::to_string(cursor_);
+    if ((customer == detailOf_ || (holds && follows_)) && focused != cursor_)
+        return "detail focus: " + name + " focuses order " + std::to_string(focused) + ", the model " + std::to_string(cursor_);
+    return {};
+}
+
+std::string SqlDetailSession::Check() const
+{
+    if (!bound_) return {};
+    if (std::string s = CheckQuery(); !s.empty()) return s;
+    if (master_->GetRecordCount() != kCustomers)
+        return "master records: the master has " + std::to_string(master_->GetRecordCount()) + ", the model " + std::to_string(kCustomers);
+    for (int r = 0; r < kCustomers; ++r) {
+        const bool open = expanded_.count(r + 1) > 0;
+        if (master_->GetDetailExpanding(r) != open) return "expanded: customer " + std::to_string(r + 1) + (open ? " is collapsed" : " is expanded");
+        if (std::string s = CheckDetail(r); !s.empty()) return s;
+    }
+    if (master_->GetFocusedRecordIndex() != c_.cursor)
+        return "master focus: the master's is on record " + std::to_string(master_->GetFocusedRecordIndex()) + ", the model's on " + std::to_string(c_.cursor);
+    return {};
+}
+
+// A shortened list may name a detail not made or an order that is not
+// there, or bind twice: that call is none.
+bool SqlDetailSession::OutOfReach(const Call& call) const
+{
+    if (call.kind == Kind::KeyNav) return bound_;
+    if (!bound_) return true;
+    if (call.kind == Kind::DsMove) return call.a < 0 || call.a > 3;
+    if (call.a < 0 || call.a >= kCustomers) return true;
+    const bool made = made_.count(call.a + 1) > 0;
+    switch (call.kind) {
+    case Kind::DetailSetFocus: return !made;
+    case Kind::DetailFocus:
+    case Kind::DetailSet:
+    case Kind::DetailInsert:
+    case Kind::DetailDelete: return !made || call.b < 0 || call.b >= DetailCount(call.a);
+    default: return false;
+    }
+}
+
+Finding SqlDetailSession::Step(int step, const Call& call)
+{
+    if (OutOfReach(call)) return {};
+    Predict(call);
+    return ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); });
+}
+
+std::string SqlDetailSession::Raw() const
+{
+    if (!bound_) return "unbound";
+    std::string text = "customers:";
+    for (int r = 0; r < master_->GetRecordCount(); ++r)
+        text += (r == master_->GetFocusedRecordIndex() ? " >" : " ") + Show(master_->GetValue(r, 0)) + (master_->GetDetailExpanding(r) ? "+" : "");
+    for (int r = 0; r < master_->GetRecordCount(); ++r)
+        if (const db_test::TestDBController* d = MadeDetail(r))
+            text += " [d" + std::to_string(r) + " f" + std::to_string(d->GetFocusedRecordIndex()) + (d->DBProvider().IsDataSetCurrent() ? " holds" : "") + "]";
+    text += " | query " + Show(orders_->Params()->Items(0)->Value()) + " cursor " +
+            (orders_->CursorCount() == 0 ? std::string("none") : Show(orders_->FieldByName("OrderID")->Value())) + " | model orders";
+    for (const Order& o : orders_m_) text += " " + std::to_string(o.id) + "@" + std::to_string(o.customer);
+    return text;
+}
+
+Call PickSqlDetail(std::mt19937_64& rng, const SqlDetailSession& s, int step)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    if (step == 0) return Call{Kind::KeyNav, below(3) != 0};
+    static const std::pair<Kind, int> weights[] = {
+        {Kind::FocusMaster, 2}, {Kind::Expand, 4}, {Kind::DetailSetFocus, 3}, {Kind::DsMove, 4}, {Kind::DetailFocus, 5},
+        {Kind::DetailSet, 3}, {Kind::DetailInsert, 2}, {Kind::DetailDelete, 2},
+    };
+    const int total = quelvo::test::TotalWeight(weights);
+    const std::vector<int> made = s.Made();
+    for (;;) {
+        const Kind kind = quelvo::test::WeightedKind(weights, below(total));
+        Call c{kind, below(s.Customers())};
+        switch (kind) {
+        case Kind::Expand: c.b = below(4) != 0; return c;
+        case Kind::DsMove: c.a = below(4); return c;
+        case Kind::FocusMaster: return c;
+        default: break;
+        }
+        if (made.empty()) continue;
+        c.a = made[static_cast<std::size_t>(below(static_cast<int>(made.size())))];
+        if (kind == Kind::DetailSetFocus) return c;
+        const int records = s.DetailCount(c.a);
+        if (records == 0) continue;
+        c.b = below(records);
+        c.c = below(6) - 1;
+        return c;
+    }
+}
+
 // ---- the runs -----------------------------------------------------------------------------
 
 template <class Session>
@@ -1127,6 +1540,7 @@ bool ParseMode(const std::string& line, Mode& mode)
 {
     if (line == "grid") mode = Mode::Grid;
     else if (line == "detail") mode = Mode::Detail;
+    else if (line == "sql") mode = Mode::SqlDetail;
     else return false;
     return true;
 }
@@ -1137,6 +1551,10 @@ Finding RunCalls(Mode mode, const std::vector<Call>& calls, bool trace)
         GridSession session;
         return RunOn(session, calls, trace);
     }
+    if (mode == Mode::SqlDetail) {
+        SqlDetailSession session;
+        return RunOn(session, calls, trace);
+    }
     DetailSession session;
     return RunOn(session, calls, trace);
 }
@@ -1144,6 +1562,7 @@ Finding RunCalls(Mode mode, const std::vector<Call>& calls, bool trace)
 Finding Generate(Mode mode, std::uint64_t seed, int steps, std::vector<Call>& calls)
 {
     if (mode == Mode::Grid) return GenerateOn<GridSession>(PickGrid, seed, steps, calls);
+    if (mode == Mode::SqlDetail) return GenerateOn<SqlDetailSession>(PickSqlDetail, seed, steps, calls);
     return GenerateOn<DetailSession>(PickDetail, seed, steps, calls);
 }
 
@@ -1152,7 +1571,7 @@ Summary RunSeeds(Mode mode, std::uint64_t first, int seeds, int steps, std::chro
     Summary summary;
     const auto end = std::chrono::steady_clock::now() + time;
     std::set<std::string> seen;
-    const char* name = mode == Mode::Grid ? "grid" : "detail";
+    const char* name = mode == Mode::Grid ? "grid" : (mode == Mode::Detail ? "detail" : "sql");
     for (std::uint64_t seed = first; (seeds <= 0 || summary.seeds < seeds) && std::chrono::steady_clock::now() < end; ++seed) {
         std::vector<Call> calls;
         const Finding f = Generate(mode, seed, steps, calls);

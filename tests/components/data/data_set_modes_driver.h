@@ -1,8 +1,10 @@
 #pragma once
-// The data-set controller's random programmer in its other two modes: grid
+// The data-set controller's random programmer in its other modes: grid
 // mode (the controller holds only the data set's window of records and
 // moves, edits, appends and deletes through the data set) and master-detail
-// (a master over customers, one detail level over their orders). Each call
+// (a master over customers, one detail level over their orders), the
+// details finding their orders by keys or, in SQL mode, sharing a query
+// opened for one customer at a time. Each call
 // is checked against a model of its own, written without the library: the
 // records stored, the window and rows shown, the focus and the data sets'
 // cursors.
@@ -17,7 +19,7 @@
 
 namespace dsmodes {
 
-enum class Mode { Grid, Detail };
+enum class Mode { Grid, Detail, SqlDetail };
 
 enum class Kind {
     // Grid mode.
@@ -27,6 +29,10 @@ enum class Kind {
     // Master-detail.
     FocusMaster, Expand, DetailFocus, DetailSet, DetailInsert, DetailDelete,
     MasterSet, DeleteMaster, OrdersAppend, MasterSmart, MasterInsert, DsCancel,
+    // Master-detail in SQL mode (with DsMove, FocusMaster, Expand and the
+    // detail calls): key navigation on or off first, a detail's control
+    // taking the focus.
+    KeyNav, DetailSetFocus,
 };
 
 struct Call {
@@ -55,7 +61,8 @@ struct Summary {
 // seeds ran (when > 0) or the time is up; a finding is shrunk and printed.
 Summary RunSeeds(Mode mode, std::uint64_t first, int seeds, int steps, std::chrono::seconds time, std::ostream& out);
 
-// The mode a replayed file starts in: its first line "grid" or "detail".
+// The mode a replayed file starts in: its first line "grid", "detail" or
+// "sql".
 bool ParseMode(const std::string& line, Mode& mode);
 
 } // namespace dsmodes

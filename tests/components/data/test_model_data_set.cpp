@@ -1,10 +1,10 @@
 // The random programmer of the data-set controller as a test: a fixed set
 // of seeds in CI, or as long and from what seed one asks (scripts/model
 // dataset SECONDS SEED, through QUELVO_MODEL_SECONDS and QUELVO_MODEL_SEED;
-// DS_LEAVE_OUT=Kind,Kind... leaves calls out; DS_MODE=plain, grid or detail
-// runs one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs the
-// calls of a file, one a line, as a finding prints them (a first line "grid"
-// or "detail" names the mode), and shows each call as it runs.
+// DS_LEAVE_OUT=Kind,Kind... leaves calls out; DS_MODE=plain, grid, detail or
+// sql runs one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs
+// the calls of a file, one a line, as a finding prints them (a first line
+// "grid", "detail" or "sql" names the mode), and shows each call as it runs.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +66,13 @@ TEST(TheRandomProgrammer, RunsFixedSeedsInMasterDetail)
     JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::Detail, 1, 24, 150, 60s, std::cout));
 }
 
+TEST(TheRandomProgrammer, RunsFixedSeedsInSQLMode)
+{
+    // Seeds 1 to 24, 150 calls each, about 1 s of one core here (with key
+    // navigation on two seeds in three); shrinking takes 20 s more at most.
+    JudgeDataSet(dsmodes::RunSeeds(dsmodes::Mode::SqlDetail, 1, 24, 150, 60s, std::cout));
+}
+
 TEST(TheRandomProgrammer, RunsFixedSeedsInGridMode)
 {
     // Seeds 1 to 150, 300 calls each, about 3.5 s of one core here; a
@@ -115,15 +122,17 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     if (!seconds || !*seconds) GTEST_SKIP() << "scripts/model dataset SECONDS SEED runs it";
     const char* seed = std::getenv("QUELVO_MODEL_SEED");
     const std::uint64_t first = seed && *seed ? std::strtoull(seed, nullptr, 10) : 1;
-    // Every third seed in grid mode, every third in master-detail, unless
-    // DS_MODE names one mode.
+    // A quarter of the seeds in each mode (plain, grid, master-detail by
+    // keys, in SQL mode), unless DS_MODE names one.
     const char* only = std::getenv("DS_MODE");
     const std::string mode = only ? only : "";
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(seconds));
     dsmodel::Summary summary;
     for (std::uint64_t s = first; std::chrono::steady_clock::now() < end; ++s) {
-        const char* pick = mode.empty() ? (s % 3 == 1 ? "grid" : (s % 3 == 2 ? "detail" : "plain")) : mode.c_str();
-        if (!mode.empty() && mode != "plain" && mode != "grid" && mode != "detail") FAIL() << "DS_MODE is plain, grid or detail";
+        static const char* const kModes[] = {"plain", "grid", "detail", "sql"};
+        const char* pick = mode.empty() ? kModes[s % 4] : mode.c_str();
+        if (!mode.empty() && mode != "plain" && mode != "grid" && mode != "detail" && mode != "sql")
+            FAIL() << "DS_MODE is plain, grid, detail or sql";
         const auto left = std::max(std::chrono::duration_cast<std::chrono::seconds>(end - std::chrono::steady_clock::now()), 1s);
         dsmodes::Mode m;
         if (dsmodes::ParseMode(pick, m)) {
