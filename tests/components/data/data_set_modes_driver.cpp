@@ -567,12 +567,45 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
 
 // ---- master-detail ----------------------------------------------------------------------------
 
+// A detail as its control sees it: in sync mode with key navigation the
+// focus follows the orders' cursor, so each focus it is told of is on the
+// record the cursor stands on, never on one the cursor left (a notice the
+// control would act on, though the focus moved on before the call ended).
+class WatchedDetail : public db_test::TestDBController {
+public:
+    void UpdateControl(TcxUpdateControlInfo* info) override
+    {
+        db_test::TestDBController::UpdateControl(info);
+        auto* f = hostlib::As<TcxFocusedRecordChangedInfo>(info);
+        const int record = f ? f->FocusedRecordIndex : -1;
+        if (record < 0 || record >= GetRecordCount() || !stale.empty() || !IsKeyNavigation() || !DBProvider().IsSyncMode()) return;
+        hostlib::TDataSet* orders = DataSet();
+        if (!orders || orders->State() != hostlib::dsBrowse || orders->IsEmpty()) return;
+        // A controller that froze the data set or locates in it (a master
+        // asking whether a detail has rows) moves the cursor and puts it back.
+        for (const TcxDBDataProvider* p : TcxDBDataProvider::ProvidersOf(orders))
+            if (p->IsFrozen() || p->LocateCount() > 0) return;
+        const Variant cursor = GetKeyFieldsValues();
+        if (!VarEquals(GetRecordId(record), cursor))
+            stale = "focus notice: the detail was told of a focus on order " + Show(GetRecordId(record)) + ", the orders' cursor is on " + Show(cursor);
+    }
+    // The first notice of a focus the cursor was not on, until a check
+    // takes it.
+    mutable std::string stale;
+};
+
 // A customer's detail: a controller over the orders, made per master record
 // as a bound control makes it.
 class OrdersLink : public hostlib::TObject {
 public:
-    hostlib::ObjectPtr<db_test::TestDBController> detail = hostlib::MakeObject<db_test::TestDBController>(nullptr);
+    hostlib::ObjectPtr<WatchedDetail> detail = hostlib::MakeObject<WatchedDetail>(nullptr);
 };
+
+// What a made detail was told of a focus the cursor was not on, taken.
+std::string TakeStale(const db_test::TestDBController* detail)
+{
+    return std::exchange(static_cast<const WatchedDetail*>(detail)->stale, std::string());
+}
 
 class CustomersController : public db_test::TestDBController {
 public:
@@ -926,6 +959,7 @@ std::string DetailSession::CheckDetailsMade() const
         const db_test::TestDBController* detail = Made(r);
         if (!detail) continue;
         const std::string customer = "customer " + std::to_string(c_.recs[static_cast<std::size_t>(r)].id) + "'s detail";
+        if (std::string stale = TakeStale(detail); !stale.empty()) return stale + " (" + customer + ")";
         const int names = detail->GetMasterRecordIndex();
         if (names != r || detail->GetDetailMode() != dcdmClone)
             return "detail master: " + customer + " names master record " + std::to_string(names) + ", not " + std::to_string(r);
@@ -1399,6 +1433,7 @@ std::string SqlDetailSession::CheckDetail(int master) const
     const std::string name = "customer " + std::to_string(customer) + "'s detail";
     if (!detail) return made_.count(customer) ? "detail made: " + name + " is gone" : std::string();
     if (!made_.count(customer)) return "detail made: " + name + " is made";
+    if (std::string stale = TakeStale(detail); !stale.empty()) return stale + " (" + name + ")";
     std::string shown;
     for (int d = 0; d < detail->GetRecordCount(); ++d) shown += " " + Show(detail->GetValue(d, 0)) + ":" + Show(detail->GetValue(d, 2));
     std::string want;
