@@ -49,13 +49,25 @@ void TcxCustomDataController::Cancel()
     const int record = GetFocusedRecordIndex();
     const bool inserting = provider_->IsInserting();
     const bool groupRow = row != -1 && GetRowInfo(row).Level < GetGroupingItemCount();
-    provider_->Cancel();
+    // The cancel may read every record again in the source's order (a data
+    // set without smart refresh): the record is followed under its new index,
+    // as a focus move's picked record is.
+    int followed = record;
+    {
+        const int outer = info_->PickedRecord();
+        info_->SetPickedRecord(record);
+        ScopeGuard restore([&] {
+            followed = info_->PickedRecord();
+            info_->SetPickedRecord(outer);
+        });
+        provider_->Cancel();
+    }
     // In grid mode the rows are the data set's window, read again as its
     // cancel places the cursor: an old row names another record now. A
     // group row stays focused as the rows keep it, by its record and level.
     if (row == -1 || IsGridMode() || (groupRow && !inserting)) return;
-    if (!inserting && record >= 0 && record < GetRecordCount() && GetRowIndexByRecordIndex(record, false) != -1)
-        ChangeFocusedRecordIndex(record);
+    if (!inserting && followed >= 0 && followed < GetRecordCount() && GetRowIndexByRecordIndex(followed, false) != -1)
+        ChangeFocusedRecordIndex(followed);
     else
         ChangeFocusedRowIndex(std::min(row, GetRowCount() - 1));
 }

@@ -242,5 +242,31 @@ TEST_P(DBFocus, APostThatReadsEveryRecordKeepsTheEditedRecordsRowInItsNewGroup)
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 2);
 }
 
+// A record inserted inside a bracket and posted under smart refresh is the
+// controller's last record but stands where the data set inserted it.
+// Cancelling an edit of it with smart refresh off reads every record again,
+// in the data set's order: the focus and the data set's cursor stay on the
+// edited record, not on the record now at its old index.
+TEST_P(DBFocus, ACancelThatReadsEveryRecordKeepsTheEditedRecordFocused)
+{
+    Add(Variant(1), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    ASSERT_TRUE(controller->ChangeFocusedRowIndex(0));
+    controller->BeginUpdate();
+    controller->Insert();
+    controller->EndUpdate();
+    ASSERT_TRUE(controller->SetEditValue(n, Variant(3), evsValue));
+    controller->Post();
+    ASSERT_EQ(FocusedId(), 3);
+    controller->DataModeController().SetSmartRefresh(false);
+    controller->Edit();
+    ASSERT_TRUE(controller->SetEditValue(t, Variant("c"), evsValue));
+    controller->Cancel();
+    EXPECT_EQ(table->State(), hostlib::dsBrowse);
+    EXPECT_EQ(FocusedId(), 3);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 3);
+    EXPECT_TRUE(table->Lookup("ID", Variant(3), "T").IsNull());
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
