@@ -773,11 +773,13 @@ private:
     void DoGrouping();
     void ResetFocusing();
     void SaveInfo();
-    void CheckExpanding();
+    void CheckExpanding(const std::vector<TcxCustomDataField*>& oldGroupFields);
     void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected);
     void KeepBracketExpanding();
     void TakeBracketGroups();
     bool SavedUnderBracketFields() const;
+    bool ReturnsToBracketGrouping() const;
+    bool TakenFromBracket() const;
     void ForgetBracketField(TcxCustomDataField* field);
     int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
     // For each group: how many sibling groups before it show an equal value.

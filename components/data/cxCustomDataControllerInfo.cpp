@@ -588,7 +588,7 @@ void TcxCustomDataControllerInfo::UpdateRows()
         if (grouping) DoGrouping();
     }
     if (grouping || changes_.Contains(dcicSorting)) ResetFocusing();
-    CheckExpanding();
+    CheckExpanding(groupFields);
     if (reordered && !expandingInfos_.SaveStates().Contains(eisSelected)) FollowSelection(groupFields, grouping);
     CheckFocusing();
     controller_->CheckBookmarkValid(-1);
@@ -1331,7 +1331,11 @@ void TcxCustomDataControllerInfo::SaveInfo()
 
 void TcxCustomDataControllerInfo::SaveExpanding(TcxDataExpandingInfoStateSet states)
 {
-    if (states == expandingInfos_.SaveStates() && !states.Empty()) {
+    // The bracket's groups taken by an earlier save stand only while the
+    // grouping still returns to them; gone elsewhere since (back to the
+    // tree's own, say), the tree is saved again, with its selection.
+    const bool stands = !TakenFromBracket() || ReturnsToBracketGrouping();
+    if (states == expandingInfos_.SaveStates() && !states.Empty() && stands) {
         // What an earlier save in the bracket (the source's keys) took from
         // the tree stands, as no rows were built since; but the grouping may
         // have returned to the bracket's meanwhile, which that save, made
@@ -1459,16 +1463,32 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
 // groups return to the bracket's, they come back as kept.
 void TcxCustomDataControllerInfo::TakeBracketGroups()
 {
-    const int kept = bracketExpanding_.GetFieldCount();
-    if (kept == 0) return;
-    bool returns = groupingList_.Count() == kept;
-    for (int i = 0; returns && i < kept; ++i) returns = groupingList_.Items(i).Field == bracketExpanding_.GetField(i);
-    if (!returns) return;
+    if (!ReturnsToBracketGrouping()) return;
+    // The selection made under the tree's fields stays until the build:
+    // the grouping may still come back to them (CheckExpanding).
     const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
-    if (states.Contains(eisSelected)) selection_->Clear();
     expandingInfos_.Clear();
     expandingInfos_.SetSaveStates(states);
     expandingInfos_.AssignEntries(bracketExpanding_);
+}
+
+bool TcxCustomDataControllerInfo::ReturnsToBracketGrouping() const
+{
+    const int kept = bracketExpanding_.GetFieldCount();
+    if (kept == 0) return false;
+    bool returns = groupingList_.Count() == kept;
+    for (int i = 0; returns && i < kept; ++i) returns = groupingList_.Items(i).Field == bracketExpanding_.GetField(i);
+    return returns;
+}
+
+// The saved groups are the bracket's, taken over a tree built under other
+// fields (a save from the tree has its fields, or none without records).
+bool TcxCustomDataControllerInfo::TakenFromBracket() const
+{
+    if (expandingInfos_.GetFieldCount() == 0 || !SavedUnderBracketFields()) return false;
+    bool same = expandingInfos_.GetFieldCount() == groups_.GetFieldCount();
+    for (int i = 0; same && i < groups_.GetFieldCount(); ++i) same = expandingInfos_.GetField(i) == groups_.GetField(i);
+    return !same;
 }
 
 // Taken again, the bracket's groups would replace themselves, and a
@@ -1551,7 +1571,7 @@ int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<V
     return parent;
 }
 
-void TcxCustomDataControllerInfo::CheckExpanding()
+void TcxCustomDataControllerInfo::CheckExpanding(const std::vector<TcxCustomDataField*>& oldGroupFields)
 {
     if (IsGrouped() && IsAlwaysExpanded()) groups_.FullExpanding(true);
     const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
@@ -1560,6 +1580,12 @@ void TcxCustomDataControllerInfo::CheckExpanding()
         for (int i = 0; sameFields && i < groups_.GetFieldCount(); ++i)
             sameFields = expandingInfos_.GetField(i) == groups_.GetField(i);
         if (sameFields) {
+            // The bracket's groups came back over a tree built under other
+            // fields: what was selected there is not selected here.
+            bool fromTree = static_cast<int>(oldGroupFields.size()) == expandingInfos_.GetFieldCount();
+            for (std::size_t i = 0; fromTree && i < oldGroupFields.size(); ++i)
+                fromTree = oldGroupFields[i] == expandingInfos_.GetField(static_cast<int>(i));
+            if (!fromTree && expandingInfos_.GetFieldCount() > 0 && states.Contains(eisSelected)) selection_->Clear();
             const int dataLevel = groups_.GetFieldCount();
             for (int i = selection_->Count() - 1; i >= 0; --i)
                 if (selection_->Items(i).Level != dataLevel) selection_->Delete(i);

@@ -557,6 +557,56 @@ TEST(DataProviderMode, AReloadWhileTheGroupingChangesKeepsWhatTheSameGroupingSho
     }
 }
 
+// Inside a bracket begun grouped, records selected ungrouped, then the
+// source reloads while the bracket's grouping is back: when the grouping
+// comes back to the rows' own before the end, the selection is still there
+// for DeleteSelection; ending under the bracket's grouping, nothing stays
+// selected, as without a reload.
+TEST(DataProviderMode, ASelectionKeptThroughARegroupingThatComesBackInABracketIsDeleted)
+{
+    struct Case {
+        const char* name;
+        bool saveExpanding;
+        bool backUngrouped;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"back ungrouped", true, true, "d"},
+        {"back ungrouped, expansion not saved", false, true, "d"},
+        {"ending grouped", true, false, "a b c d"},
+        {"ending grouped, expansion not saved", false, false, "a b c d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bound b(new ListSource, {{"a", 1}, {"b", 1}, {"c", 2}});
+        b.source->recordIds = true;
+        TcxDataControllerOptions options = b.dc->Options();
+        if (!c.saveExpanding) options.Exclude(dcoSaveExpanding);
+        b.dc->SetOptions(options);
+        b.dc->SetMultiSelect(true);
+        b.dc->Groups().ChangeGrouping(1, 0);
+        b.dc->BeginUpdate();
+        b.dc->Groups().ChangeGrouping(1, -1);
+        b.dc->SelectAll();
+        ASSERT_EQ(b.dc->GetSelectedCount(), 3);
+        b.dc->Groups().ChangeGrouping(1, 0);
+        b.source->Add("d", 3);
+        b.source->DataChanged();
+        if (c.backUngrouped) {
+            b.dc->Groups().ChangeGrouping(1, -1);
+            b.dc->DeleteSelection();
+        }
+        b.dc->EndUpdate();
+        if (!c.backUngrouped) {
+            EXPECT_EQ(b.dc->GetSelectedCount(), 0);
+            b.dc->DeleteSelection();
+        }
+        std::string left;
+        for (const ListSource::Row& r : b.source->rows) left += (left.empty() ? "" : " ") + r.name;
+        EXPECT_EQ(left, c.left);
+    }
+}
+
 // With multi-select on, the source's change saves the selection's keys
 // inside the bracket before any build there: a group the bracket deleted
 // whole, built the rows without and formed again comes back expanded, as
