@@ -1088,8 +1088,13 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
         if (prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
         if (prevFocusingInfo_.RowIndex != -1 || allowed) {
             focusingInfo_.SavePos();
-            if (focusingInfo_.RowIndex != -1 && GetFocusedRecordIndex() != focusingInfo_.RecordIndex)
+            if (focusingInfo_.RowIndex != -1 && GetFocusedRecordIndex() != focusingInfo_.RecordIndex) {
                 focusingInfo_.RowIndex = std::clamp(FindFocusedRow(false), -1, GetRowCount() - 1);
+                // The level saved was the row's left, not the record's: with
+                // no row for the record there is none, as for any focus on
+                // no row, and the record's row is found anew once it shows.
+                if (focusingInfo_.RowIndex == -1) focusingInfo_.Level = -1;
+            }
         }
         if (!focusingInfo_.IsEqual(prevFocusingInfo_) || focusNotices_ != noticesBefore) {
             changes_.Include(dcicFocusedRow);

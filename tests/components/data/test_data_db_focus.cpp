@@ -268,5 +268,31 @@ TEST_P(DBFocus, ACancelThatReadsEveryRecordKeepsTheEditedRecordFocused)
     EXPECT_TRUE(table->Lookup("ID", Variant(3), "T").IsNull());
 }
 
+// The focused new record is deleted inside a bracket while the filter
+// hides the record the data set then stands on: no row has the focus, and
+// so no level. Once an edit lets the filter show that record, the focus
+// follows the cursor to the group row the record starts, as for any record
+// the data set moved to, not to the row kind the deleted record had.
+TEST_P(DBFocus, AFocusLeftOnNoRowForgetsTheLevelOfTheRowItLeft)
+{
+    controller->Filter().AddItem(nullptr, controller->GetItem(n), foLess, Variant(3), "3");
+    controller->Filter().SetActive(true);
+    controller->Groups().ChangeGrouping(t, 0);
+    Add(Variant(4), Variant("a"));
+    controller->Append();
+    ASSERT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).Level, 1);
+    controller->BeginUpdate();
+    controller->DeleteFocused();
+    controller->EndUpdate();
+    ASSERT_EQ(table->RecordCount(), 1);
+    ASSERT_EQ(controller->GetFocusedRowIndex(), -1);
+    ASSERT_TRUE(controller->SetEditValue(n, Variant(2), evsValue));
+    controller->Filter().SetActive(false);
+    EXPECT_EQ(controller->GetFocusedRowIndex(), 0);
+    EXPECT_EQ(controller->GetRowInfo(0).Level, 0);
+    EXPECT_EQ(FocusedId(), 1);
+    EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
