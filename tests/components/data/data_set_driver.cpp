@@ -152,6 +152,7 @@ private:
     std::vector<int> ShownRows(const Model& vm) const;
     std::string CursorFocus(const Model& vm, int id, int level) const;
     DsView Observe(const Model& vm, std::string& error) const;
+    std::string CheckHidden(const Group& g, int dataGroup) const;
     std::vector<int> RecordsUnderRow(const DsView& v, const Model& vm, int row) const;
     int NearestRow(const DsView& v, int row) const;
     std::string Predict(const Call& call, DsExpect& e);
@@ -378,7 +379,10 @@ DsView DsSession::Observe(const Model& vm, std::string& error) const
         v.ids.push_back("g" + g.key);
         v.records.push_back(info.RecordIndex);
         ++row;
-        if (!info.Expanded) return;
+        if (!info.Expanded) {
+            if (error.empty()) error = CheckHidden(g, ctl_->Groups().GetDataGroupIndexByRowIndex(row - 1));
+            return;
+        }
         v.expanded.insert(g.key);
         for (int r : g.records) {
             if (!error.empty()) return;
@@ -420,6 +424,29 @@ DsView DsSession::Observe(const Model& vm, std::string& error) const
     }
     v.focusedRow = ctl_->GetFocusedRowIndex();
     return v;
+}
+
+// A collapsed group hides its groups and records, not where they part:
+// the controller's groups under it are the model's, each with its records.
+std::string DsSession::CheckHidden(const Group& g, int dataGroup) const
+{
+    const TcxDataControllerGroups& groups = ctl_->Groups();
+    const bool innermost = g.children.empty();
+    const std::size_t want = innermost ? g.records.size() : g.children.size();
+    if (groups.GetChildCount(dataGroup) != static_cast<int>(want))
+        return "collapsed group " + g.key + " holds " + std::to_string(groups.GetChildCount(dataGroup)) + " " +
+               (innermost ? "records" : "groups") + ", the model " + std::to_string(want);
+    for (std::size_t i = 0; i < want; ++i) {
+        const int child = static_cast<int>(i);
+        if (innermost) {
+            if (groups.GetChildRecordIndex(dataGroup, child) != g.records[i])
+                return "collapsed group " + g.key + " holds record " + std::to_string(groups.GetChildRecordIndex(dataGroup, child)) +
+                       " at " + std::to_string(i) + ", not " + std::to_string(g.records[i]);
+        } else if (std::string e = CheckHidden(g.children[i], groups.GetChildDataGroupIndex(dataGroup, child)); !e.empty()) {
+            return e;
+        }
+    }
+    return {};
 }
 
 std::vector<int> DsSession::RecordsUnderRow(const DsView& v, const Model& vm, int row) const
