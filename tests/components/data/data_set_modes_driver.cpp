@@ -867,6 +867,21 @@ void DetailSession::Predict(const Call& call)
     Follow();
 }
 
+// The calls both master-detail grounds make on one detail: focus its row
+// call.b, then write, insert or delete there.
+void ExecuteOnDetail(db_test::TestDBController* detail, const Call& call)
+{
+    detail->ChangeFocusedRecordIndex(call.b);
+    if (call.kind == Kind::DetailDelete) {
+        detail->DeleteFocused();
+        return;
+    }
+    if (call.kind == Kind::DetailFocus) return;
+    if (call.kind == Kind::DetailInsert) detail->Insert();
+    detail->SetEditValue(2, NumberValue(call.c), evsValue);
+    detail->Post();
+}
+
 void DetailSession::Execute(const Call& call)
 {
     switch (call.kind) {
@@ -891,28 +906,10 @@ void DetailSession::Execute(const Call& call)
     }
     case Kind::FocusMaster: master_->ChangeFocusedRecordIndex(call.a); break;
     case Kind::Expand: master_->ChangeDetailExpanding(call.a, call.b != 0); break;
-    case Kind::DetailFocus: Detail(call.a)->ChangeFocusedRecordIndex(call.b); break;
-    case Kind::DetailSet: {
-        db_test::TestDBController* detail = Detail(call.a);
-        detail->ChangeFocusedRecordIndex(call.b);
-        detail->SetEditValue(2, NumberValue(call.c), evsValue);
-        detail->Post();
-        break;
-    }
-    case Kind::DetailInsert: {
-        db_test::TestDBController* detail = Detail(call.a);
-        detail->ChangeFocusedRecordIndex(call.b);
-        detail->Insert();
-        detail->SetEditValue(2, NumberValue(call.c), evsValue);
-        detail->Post();
-        break;
-    }
-    case Kind::DetailDelete: {
-        db_test::TestDBController* detail = Detail(call.a);
-        detail->ChangeFocusedRecordIndex(call.b);
-        detail->DeleteFocused();
-        break;
-    }
+    case Kind::DetailFocus:
+    case Kind::DetailSet:
+    case Kind::DetailInsert:
+    case Kind::DetailDelete: ExecuteOnDetail(Detail(call.a), call); break;
     case Kind::MasterSet:
         master_->ChangeFocusedRecordIndex(call.a);
         master_->SetEditValue(1, NumberValue(call.b), evsValue);
@@ -1127,25 +1124,6 @@ Call PickDetail(std::mt19937_64& rng, const DetailSession& s, int step)
 
 // ---- master-detail in SQL mode --------------------------------------------------------------
 
-// The orders as a query whose parameter names one customer: open, it holds
-// that customer's orders only.
-class OrdersQuery : public hostlib::TMemQuery {
-public:
-    static hostlib::TClass StaticClass() { return hostlib::DefineClass<OrdersQuery, hostlib::TMemQuery>("TOrdersQuery"); }
-    hostlib::TClass ClassType() const override { return StaticClass(); }
-    void Construct(hostlib::TComponent* owner) override
-    {
-        TMemQuery::Construct(owner);
-        Params()->CreateParam(hostlib::ftInteger, "CustomerID");
-        SetOnFilterRecord(hostlib::TFilterRecordEvent::FromFunction([this](hostlib::TDataSet*, bool& accept) {
-            const Variant& wanted = Params()->Items(0)->Value();
-            const Variant id = FieldByName("CustomerID")->Value();
-            accept = !wanted.IsNull() && !id.IsNull() && id.AsInteger() == wanted.AsInteger();
-        }));
-        SetFiltered(true);
-    }
-};
-
 // Details in SQL mode share one query: the detail it was last opened or
 // positioned for holds it and follows its cursor; every other keeps the
 // rows it read and has no focused row. With key navigation off the details
@@ -1213,7 +1191,7 @@ private:
     std::string Check() const;
 
     hostlib::ObjectPtr<hostlib::TMemDataSet> customers_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
-    hostlib::ObjectPtr<OrdersQuery> orders_ = hostlib::MakeObject<OrdersQuery>(nullptr);
+    hostlib::ObjectPtr<db_test::OrdersQuery> orders_ = hostlib::MakeObject<db_test::OrdersQuery>(nullptr);
     hostlib::ObjectPtr<hostlib::TDataSource> customersSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
     hostlib::ObjectPtr<hostlib::TDataSource> ordersSource_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
     hostlib::ObjectPtr<db_test::TestDBController> pattern_ = hostlib::MakeObject<db_test::TestDBController>(nullptr);
@@ -1375,28 +1353,10 @@ void SqlDetailSession::Execute(const Call& call)
         else
             orders_->Prior();
         break;
-    case Kind::DetailFocus: Detail(call.a)->ChangeFocusedRecordIndex(call.b); break;
-    case Kind::DetailSet: {
-        db_test::TestDBController* detail = Detail(call.a);
-        detail->ChangeFocusedRecordIndex(call.b);
-        detail->SetEditValue(2, NumberValue(call.c), evsValue);
-        detail->Post();
-        break;
-    }
-    case Kind::DetailInsert: {
-        db_test::TestDBController* detail = Detail(call.a);
-        detail->ChangeFocusedRecordIndex(call.b);
-        detail->Insert();
-        detail->SetEditValue(2, NumberValue(call.c), evsValue);
-        detail->Post();
-        break;
-    }
-    case Kind::DetailDelete: {
-        db_test::TestDBController* detail = Detail(call.a);
-        detail->ChangeFocusedRecordIndex(call.b);
-        detail->DeleteFocused();
-        break;
-    }
+    case Kind::DetailFocus:
+    case Kind::DetailSet:
+    case Kind::DetailInsert:
+    case Kind::DetailDelete: ExecuteOnDetail(Detail(call.a), call); break;
     default: break;
     }
 }

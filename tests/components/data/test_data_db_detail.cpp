@@ -12,32 +12,13 @@
 #include "platform/system/scope_guard.h"
 #include "tests/components/data/test_data_db_fixture.h"
 
+using db_test::OrdersQuery;
 using db_test::TestDBController;
 using hostlib::MakeObject;
 using hostlib::ObjectPtr;
 using hostlib::Variant;
 
 namespace {
-
-// A query whose rows are the orders of the customer its parameter names.
-class TFooQuery : public hostlib::TMemQuery {
-public:
-    static hostlib::TClass StaticClass() { return hostlib::DefineClass<TFooQuery, hostlib::TMemQuery>("TFooQuery"); }
-    hostlib::TClass ClassType() const override { return StaticClass(); }
-    void Construct(hostlib::TComponent* owner) override
-    {
-        TMemQuery::Construct(owner);
-        Params()->CreateParam(hostlib::ftInteger, "CustomerID");
-        SetOnFilterRecord(hostlib::TFilterRecordEvent::FromFunction([this](hostlib::TDataSet*, bool& accept) {
-            const Variant& wanted = Params()->Items(0)->Value();
-            const Variant id = FieldByName("CustomerID")->Value();
-            accept = !wanted.IsNull() && !id.IsNull() && id.AsInteger() == wanted.AsInteger();
-        }));
-        SetFiltered(true);
-        AfterOpen = hostlib::TDataSetNotifyEvent::FromFunction([this](hostlib::TDataSet*) { ++opens; });
-    }
-    int opens = 0;
-};
 
 class DetailLink : public hostlib::TObject {
 public:
@@ -136,7 +117,7 @@ TEST_F(DBDetail, EachCustomersDetailShowsItsOrdersFoundByTheirKeys)
 
 TEST_F(DBDetail, InSQLModeADifferentKeyReopensTheQueryAndAnEqualOneGoesToItsFirstRow)
 {
-    auto orders = MakeObject<TFooQuery>(nullptr);
+    auto orders = MakeObject<OrdersQuery>(nullptr);
     Build(*orders, true);
     TestDBController* detail = Detail(4);
     EXPECT_EQ(orders->Params()->ParamByName("CustomerID")->Value(), Variant(5));
@@ -165,7 +146,7 @@ TEST_F(DBDetail, InSQLModeADifferentKeyReopensTheQueryAndAnEqualOneGoesToItsFirs
 // fields freed meanwhile still tell the load to bind the new ones.
 TEST_F(DBDetail, FieldsMadeAnewByADetailsFirstAreBoundBeforeItsRowsLoad)
 {
-    auto orders = MakeObject<TFooQuery>(nullptr);
+    auto orders = MakeObject<OrdersQuery>(nullptr);
     pattern->DataModeController().OnDetailFirst = TcxDBDataModeControllerDetailFirstEvent::FromFunction(
         [&orders](hostlib::TObject*, hostlib::TDataSet*, const std::string&, const Variant& key, bool& reopened) {
             orders->Close();
@@ -278,7 +259,7 @@ TEST_F(DBDetail, InGridModeExpandingADetailFocusesItsMasterRecordFirst)
 
 TEST_F(DBDetail, InSQLModeOneDetailHoldsTheQueryAndFocusingAnotherReopensItForThatOne)
 {
-    auto orders = MakeObject<TFooQuery>(nullptr);
+    auto orders = MakeObject<OrdersQuery>(nullptr);
     Build(*orders, true);
     TestDBController* five = Detail(4);
     EXPECT_TRUE(five->DBProvider().IsDataSetCurrent());

@@ -116,4 +116,25 @@ public:
     hostlib::ObjectPtr<hostlib::TDataSource> source = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
 };
 
+// The orders as a query whose parameter names one customer: open, it holds
+// that customer's orders only. Counts its openings.
+class OrdersQuery : public hostlib::TMemQuery {
+public:
+    static hostlib::TClass StaticClass() { return hostlib::DefineClass<OrdersQuery, hostlib::TMemQuery>("TOrdersQuery"); }
+    hostlib::TClass ClassType() const override { return StaticClass(); }
+    void Construct(hostlib::TComponent* owner) override
+    {
+        TMemQuery::Construct(owner);
+        Params()->CreateParam(hostlib::ftInteger, "CustomerID");
+        SetOnFilterRecord(hostlib::TFilterRecordEvent::FromFunction([this](hostlib::TDataSet*, bool& accept) {
+            const hostlib::Variant& wanted = Params()->Items(0)->Value();
+            const hostlib::Variant id = FieldByName("CustomerID")->Value();
+            accept = !wanted.IsNull() && !id.IsNull() && id.AsInteger() == wanted.AsInteger();
+        }));
+        SetFiltered(true);
+        AfterOpen = hostlib::TDataSetNotifyEvent::FromFunction([this](hostlib::TDataSet*) { ++opens; });
+    }
+    int opens = 0;
+};
+
 } // namespace db_test
