@@ -299,6 +299,40 @@ TEST_F(AnOpenList, KeepsItsRowInPlaceInASortedListUntilItCloses)
     }
 }
 
+// A busy list: each tick the uses change, processes end above and below
+// the open list's row and others start; the rule list stays with its row,
+// which keeps its place and the focus.
+TEST_F(AnOpenList, StaysWithItsRowThroughBusyTicksInAListSortedByUse)
+{
+    OpenWithProcesses();
+    fake.AddProcess(104, "/usr/bin/p104.exe");
+    fake.AddProcess(105, "/usr/bin/hog.exe");
+    form->PageControl->SetActivePage(form->ProcessTabSheet);
+    Processes()->GetColumn(0)->SetSortOrder(soDescending);
+    Busy(100, 40);
+    Busy(101, 20);
+    Busy(104, 10);
+    Tick();
+    ClickCellButton(Processes(), Row(101), 4);
+    if (HasFatalFailure()) return;
+    const std::size_t place = PlaceOf(101);
+    const std::function<void()> ticks[] = {
+        [this] { Busy(104, 60); Busy(101, 1); },
+        [this] { fake.EndProcess(100); Busy(105, 50); fake.AddProcess(106, "/usr/bin/new.exe"); },
+        [this] { Busy(106, 70); Busy(101, 30); fake.EndProcess(102); },
+        [this] { fake.EndProcess(105); Busy(104, 5); fake.AddProcess(107, "/usr/bin/hog.exe"); Busy(107, 90); },
+    };
+    int step = 0;
+    for (const auto& tick : ticks) {
+        SCOPED_TRACE(step++);
+        tick();
+        Tick();
+        EXPECT_EQ(Processes()->FocusedNode(), Row(101));
+        EXPECT_EQ(PlaceOf(101), place - (step > 1 ? 1 : 0));
+        EXPECT_TRUE(AgainstItsRow());
+    }
+}
+
 TEST_F(CellEditingTest, AHeaderClickWithTheListOpenClosesTheEditorAndSetsNothing)
 {
     OpenWithProcesses();
