@@ -73,12 +73,16 @@ struct Step {
 struct Config {
     bool shown = true;
     bool multi = false;
+    // A list a few rows high, whose rows scroll.
+    bool low = false;
 };
 
 Config ConfigOf(unsigned seed)
 {
     std::mt19937 rng(seed * 2654435761u + 17u);
-    return Config{rng() % 4 != 0, rng() % 2 == 0};
+    const bool shown = rng() % 4 != 0;
+    const bool multi = rng() % 2 == 0;
+    return Config{shown, multi, rng() % 2 == 0};
 }
 
 std::vector<Step> StepsOf(unsigned seed, int count)
@@ -86,6 +90,9 @@ std::vector<Step> StepsOf(unsigned seed, int count)
     std::mt19937 rng(seed);
     std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
     std::vector<Step> steps;
+    // The brackets and freezes the calls so far leave open, as far as the
+    // calls tell: input never reaches a list inside them.
+    int updates = 0, frozen = 0;
     for (int i = 0; i < count; ++i) {
         Step s;
         s.op = static_cast<Op>(pick(rng));
@@ -102,6 +109,16 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         s.c = static_cast<int>(rng() % 1000);
         // That click is a plain left one in the middle of a row's cells.
         if (clickAfterOption) s.b = s.b / 5 * 5 + 2, s.c = s.c / 12 * 12;
+        // Half the clicks drawn inside brackets come after the program
+        // closed them all, so that clicks are judged as often as made.
+        if (s.op == kClick && (updates > 0 || frozen > 0) && s.a % 2 == 0) {
+            for (; updates > 0; --updates) steps.push_back(Step{kEndUpdate});
+            for (; frozen > 0; --frozen) steps.push_back(Step{kUnFreeze});
+        }
+        if (s.op == kBeginUpdate) ++updates;
+        if (s.op == kEndUpdate) updates = std::max(0, updates - 1);
+        if (s.op == kFreeze) ++frozen;
+        if (s.op == kUnFreeze) frozen = std::max(0, frozen - 1);
         steps.push_back(s);
     }
     return steps;
@@ -369,6 +386,8 @@ private:
     POINT TargetPoint(const Step& s, bool& found);
     std::optional<int> PredictKey(int key, int modifier) const;
     void PredictClick(POINT p, bool plain);
+    void ScrollBeforeClick(const Step& s);
+    int RowUnder(POINT p) const;
     void PredictClickEditor(TcxTreeListHitTest* hit, int id);
     std::optional<std::set<int>> PredictKeySelection(int key, int modifier, std::optional<int> focus) const;
     void Adopt();
@@ -558,6 +577,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     predictedEditor_.reset();
     presses_.clear();
     MakeTreeList(3, config.shown);
+    if (config.low) list->SetHeight(110);
     // Keys typed into a cell are text: the editable columns hold strings.
     MakeInteger(Column(2));
     Column(2)->Options()->SetEditing(false);
@@ -1357,6 +1377,7 @@ void TheRandomProgrammer::Input(const Step& s)
         Pump();
         return Adopt();
     }
+    if (s.op == kClick && s.b % 5 != 0 && s.a % 3 != 0 && armed_ < 0 && !editing && frozen_ == 0) ScrollBeforeClick(s);
     bool found = false;
     const POINT p = TargetPoint(s, found);
     if (!found) return;
@@ -1421,6 +1442,44 @@ void TheRandomProgrammer::Input(const Step& s)
     Adopt();
 }
 
+// Two thirds of the clicks on rows come after the program scrolled the list
+// to a top row of the step's choosing: a click must then aim at the row
+// shown under the pointer, not at the one at that place unscrolled.
+void TheRandomProgrammer::ScrollBeforeClick(const Step& s)
+{
+    const int count = static_cast<int>(model_.VisibleOrder().size());
+    if (count < 2) return;
+    const int top = s.a / 3 % count;
+    Note("SetTopVisibleIndex " + std::to_string(top));
+    list->SetTopVisibleIndex(top);
+    Pump();
+}
+
+// The node under a point from the rows' layout alone: the top row's place,
+// the row pitch and the model's order of the rows shown; none above the
+// top row or below the last.
+int TheRandomProgrammer::RowUnder(POINT p) const
+{
+    const std::vector<int> order = model_.VisibleOrder();
+    const int count = static_cast<int>(order.size());
+    const int top = list->GetTopVisibleIndex();
+    if (top < 0 || top >= count) return 0;
+    const auto rectOf = [&](int index) {
+        TcxTreeListNode* node = Real(order[static_cast<std::size_t>(index)]);
+        return node ? node->DisplayRect(false) : RECT{};
+    };
+    const RECT first = rectOf(top);
+    if (IsRectEmpty(&first)) return 0;
+    int pitch = first.bottom - first.top;
+    if (top + 1 < count) {
+        const RECT next = rectOf(top + 1);
+        if (!IsRectEmpty(&next)) pitch = next.top - first.top;
+    }
+    if (pitch <= 0 || p.y < first.top) return 0;
+    const int row = top + (p.y - first.top) / pitch;
+    return row < count ? order[static_cast<std::size_t>(row)] : 0;
+}
+
 // What a left click does, from what lies under the pointer. On an expand
 // button it opens or closes that node alone, with or without Shift and
 // Ctrl; the focus stays, unless the node closed over it, which passes it up
@@ -1433,9 +1492,15 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain)
     TcxTreeListHitTest* hit = static_cast<TcxTreeListController*>(list->Controller())->HitTest();
     if (hit->SkipCount() > 0) return;
     hit->ReCalculate(p);
-    const int id = IdOf(hit->HitNode());
     const RECT client = list->GetClientBounds();
-    if (!model_.Has(id) || !model_.Visible(id) || !PtInRect(&client, p) || hit->CanSizing()) return;
+    if (!hit->HitNode() || !PtInRect(&client, p) || hit->CanSizing()) return;
+    // The row is judged from the layout; the hit test tells only which part
+    // of it the point is on, and must name the same node.
+    const int id = RowUnder(p);
+    if (id && IdOf(hit->HitNode()) != id)
+        Fail("input", "the hit test at " + std::to_string(p.x) + "," + std::to_string(p.y) + " names #" +
+                          std::to_string(IdOf(hit->HitNode())) + ", the row there shows #" + std::to_string(id));
+    if (!model_.Has(id) || !model_.Visible(id)) return;
     if (hit->GetState(tlhcButton)) {
         model_.SetOpen(id, !model_.Expanded(id), false);
         const int focus = model_.focus ? model_.NearestVisible(model_.focus) : 0;
@@ -2118,8 +2183,9 @@ void TheRandomProgrammer::Report(const std::string& label, const Config& config,
                                  const Finding& finding)
 {
     std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
-    std::printf("  list %s, %s; %zu calls (replayable):\nconfig %d %d\n", config.shown ? "shown" : "without a window",
-                config.multi ? "multi-select" : "single select", steps.size(), config.shown, config.multi);
+    std::printf("  list %s, %s%s; %zu calls (replayable):\nconfig %d %d %d\n",
+                config.shown ? "shown" : "without a window", config.multi ? "multi-select" : "single select",
+                config.low ? ", a few rows high" : "", steps.size(), config.shown, config.multi, config.low);
     for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
     std::printf("  the calls as made:\n");
     std::fflush(stdout);
@@ -2130,7 +2196,9 @@ bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 {
     const Config config = ConfigOf(seed);
     const std::vector<Step> steps = StepsOf(seed, count);
-    const std::optional<Finding> finding = PlayApart(config, steps, true);
+    // QUELVO_MODEL_TRACE shows every call as made, to compare two runs of a seed.
+    const char* trace = std::getenv("QUELVO_MODEL_TRACE");
+    const std::optional<Finding> finding = PlayApart(config, steps, !(trace && *trace));
     if (!finding) return true;
     const std::vector<Step> shrunk =
         Shrink(config, steps, *finding, std::chrono::steady_clock::now() + std::chrono::seconds(shrinkSeconds));
@@ -2148,9 +2216,12 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
     std::string word;
     while (in >> word) {
         if (word == "config") {
-            int shown = 1, multi = 0;
-            in >> shown >> multi;
-            config = Config{shown != 0, multi != 0};
+            // The height came later: a line without it is a list of full height.
+            int shown = 1, multi = 0, low = 0;
+            std::string rest;
+            std::getline(in, rest);
+            std::istringstream(rest) >> shown >> multi >> low;
+            config = Config{shown != 0, multi != 0, low != 0};
             continue;
         }
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
