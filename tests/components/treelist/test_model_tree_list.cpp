@@ -1510,7 +1510,9 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain)
     }
     if (!hit->GetState(tlhcNode) || hit->GetState(tlhcIndent) || !hit->HitColumn()) return;
     predictedFocus_ = id;
-    if (!plain) return;
+    // A row cut by the bottom edge scrolls into view as it takes the focus:
+    // the release meets whatever row then lies under the pointer.
+    if (!plain || Real(id)->DisplayRect(false).bottom > client.bottom) return;
     predictedSelection_ = std::set<int>{id};
     PredictClickEditor(hit, id);
 }
