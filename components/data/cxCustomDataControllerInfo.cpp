@@ -18,6 +18,16 @@ using namespace custom_data_detail;
 
 namespace {
 
+// Whether two lists name the same grouping fields, level by level.
+template <class A, class B>
+bool SameFields(const A& a, const B& b)
+{
+    if (a.GetFieldCount() != b.GetFieldCount()) return false;
+    for (int i = 0; i < a.GetFieldCount(); ++i)
+        if (a.GetField(i) != b.GetField(i)) return false;
+    return true;
+}
+
 // Hoare partition quicksort over record indexes (or entries holding
 // them); not stable, so compare must break ties itself.
 template <class T, class Compare>
@@ -1429,9 +1439,7 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     // A bracket begun ungrouped keeps no groups.
     const int kept = bracketExpanding_.GetFieldCount();
     if (kept == 0) return;
-    bool sameFields = levels > 0 && kept == levels;
-    for (int i = 0; sameFields && i < levels; ++i) sameFields = bracketExpanding_.GetField(i) == groups_.GetField(i);
-    if (!sameFields) {
+    if (levels == 0 || !SameFields(bracketExpanding_, groups_)) {
         TakeBracketGroups();
         return;
     }
@@ -1491,20 +1499,14 @@ bool TcxCustomDataControllerInfo::ReturnsToBracketGrouping() const
 bool TcxCustomDataControllerInfo::TakenFromBracket() const
 {
     if (expandingInfos_.GetFieldCount() == 0 || !SavedUnderBracketFields()) return false;
-    bool same = expandingInfos_.GetFieldCount() == groups_.GetFieldCount();
-    for (int i = 0; same && i < groups_.GetFieldCount(); ++i) same = expandingInfos_.GetField(i) == groups_.GetField(i);
-    return !same;
+    return !SameFields(expandingInfos_, groups_);
 }
 
 // Taken again, the bracket's groups would replace themselves, and a
 // selection made since would be dropped.
 bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
 {
-    const int kept = bracketExpanding_.GetFieldCount();
-    if (expandingInfos_.GetFieldCount() != kept) return false;
-    for (int i = 0; i < kept; ++i)
-        if (expandingInfos_.GetField(i) != bracketExpanding_.GetField(i)) return false;
-    return true;
+    return SameFields(expandingInfos_, bracketExpanding_);
 }
 
 std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
@@ -1581,10 +1583,7 @@ void TcxCustomDataControllerInfo::CheckExpanding(const std::vector<TcxCustomData
     if (IsGrouped() && IsAlwaysExpanded()) groups_.FullExpanding(true);
     const TcxDataExpandingInfoStateSet states = expandingInfos_.SaveStates();
     if (!states.Empty()) {
-        bool sameFields = expandingInfos_.GetFieldCount() == groups_.GetFieldCount();
-        for (int i = 0; sameFields && i < groups_.GetFieldCount(); ++i)
-            sameFields = expandingInfos_.GetField(i) == groups_.GetField(i);
-        if (sameFields) {
+        if (SameFields(expandingInfos_, groups_)) {
             // The bracket's groups came back over a tree built under other
             // fields: what was selected there is not selected here.
             bool fromTree = static_cast<int>(oldGroupFields.size()) == expandingInfos_.GetFieldCount();

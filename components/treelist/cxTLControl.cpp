@@ -1430,10 +1430,6 @@ void TcxCustomTreeListControl::WndProc(TMessage& message)
     TcxExtEditingControl::WndProc(message);
 }
 
-// A menu asked for from the keyboard (Shift+F10, the Menu key) opens
-// under the focused cell of the focused row (its first cell when no column
-// has the focus), where the user works, rather than at the list's corner;
-// without a focused row in view, where the control's own handling puts it.
 void TcxCustomTreeListControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     auto* controller = static_cast<TcxTreeListController*>(Controller());
@@ -1444,6 +1440,10 @@ void TcxCustomTreeListControl::MouseDown(TMouseButton button, TShiftState shift,
     controller->ShowHeldView();
 }
 
+// A menu asked for from the keyboard (Shift+F10, the Menu key) opens
+// under the focused cell of the focused row (its first cell when no column
+// has the focus), where the user works, rather than at the list's corner;
+// without a focused row in view, where the control's own handling puts it.
 void TcxCustomTreeListControl::DoContextPopup(POINT mousePos, bool& handled)
 {
     TcxTreeListNode* node = mousePos.x == -1 && mousePos.y == -1 ? FocusedNode() : nullptr;
