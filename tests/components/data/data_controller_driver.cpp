@@ -1823,8 +1823,13 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         const bool passes = call.a != -1 && std::count(shown.begin(), shown.end(), call.a) > 0;
         const std::string id = passes ? RecordId(call.a) : "none";
         // Inside a bracket whose calls lost the model the focus, a row the
-        // controller still focuses is left, which posts the edit.
-        if (!passes && before.focusedRow == -1 && lock_ > 0 && bracketFocus_ == "?") expect.mayPost = true;
+        // controller still focuses is left, which posts the edit; no row is
+        // focused after it, whatever the focus was.
+        if (!passes && before.focusedRow == -1 && lock_ > 0 && bracketFocus_ == "?") {
+            expect.mayPost = true;
+            expect.focus = "none";
+            break;
+        }
         if (id == focused) break;
         if (!passes && before.focusedRow == -1) break;
         const int editId = m.edit == EditKind::None ? -1 : m.editId;
@@ -2638,9 +2643,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // which leaves the mark as it is.)
     // A focus move posts first (and loads when it ends an edit).
     // (Which loading a move's mark meets the model does not follow closely:
-    // either focus is taken then.)
+    // either focus is taken then.) Where the model lost the focus in a
+    // bracket, the move may have left a focused row.
     case Kind::FocusRow: case Kind::FocusRecord:
-        flagBefore = expect.focus == "~" || expect.focus == before.Focused() ? 0 : 2;
+        flagBefore = (expect.focus == "~" || expect.focus == before.Focused()) && !(wasLocked && bracketFocus_ == "?") ? 0 : 2;
         break;
     default: break;
     }
@@ -2687,7 +2693,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 bracketExpanded_.insert(bracketExpect_.mustExpand.begin(), bracketExpect_.mustExpand.end());
             }
             if (call.kind == Kind::FullCollapse) bracketExpanded_ = bracketExpect_.mustExpand;
-            if (call.kind == Kind::FullExpand) bracketExpanded_ = {};  // the rows are not followed after it
+            // Every group is open after a full expansion (the rows are not
+            // followed after it): a selected group inside another stays.
+            if (call.kind == Kind::FullExpand) bracketExpanded_ = GroupKeys();
             const std::string was = bracketFocus_;
             bracketFocus_ = handlerActed_ ? "?" : (f == "~" ? (bracketFocus_ == "none" ? "none" : "?") : (f == "*" || f == "holder" || f == "reload" ? "?" : f));
             if (reloaded && !handlerActed_ && predicted.empty() && !insertingBefore && model_.edit == EditKind::None)
