@@ -417,6 +417,8 @@ private:
     void CheckFocus();
     void CheckEvents();
     void CheckSelection();
+    void CheckSelectionTold();
+    std::set<int> ListSelection() const;
     bool Live() const { return shown_ && frozen_ == 0 && updates_ == 0; }
     [[noreturn]] void Fail(const std::string& kind, const std::string& text) { throw Mismatch(kind, text); }
 
@@ -515,6 +517,10 @@ private:
         bool right = false;
     };
     std::vector<Press> presses_;
+    // The selection at the last check outside an update, and the
+    // OnSelectionChanged events told since.
+    std::set<int> selectionAtCheck_;
+    int selectionTold_ = 0;
 };
 
 namespace {
@@ -576,6 +582,8 @@ void TheRandomProgrammer::Setup(const Config& config)
     immediateEditor_ = true;
     predictedEditor_.reset();
     presses_.clear();
+    selectionAtCheck_.clear();
+    selectionTold_ = 0;
     MakeTreeList(3, config.shown);
     if (config.low) list->SetHeight(110);
     // Keys typed into a cell are text: the editable columns hold strings.
@@ -1190,7 +1198,10 @@ void TheRandomProgrammer::InstallHandlers()
             Note("  told: focus #" + std::to_string(IdOf(from)) + " -> #" + std::to_string(IdOf(to)));
             FocusHandler(from, to);
         });
-    list->OnSelectionChanged = TNotifyEvent::FromFunction([this](TObject*) { SelectionHandler(); });
+    list->OnSelectionChanged = TNotifyEvent::FromFunction([this](TObject*) {
+        ++selectionTold_;
+        SelectionHandler();
+    });
     list->OnDeletion =
         TcxTreeListNodeChangedEvent::FromFunction([this](TObject*, TcxTreeListNode* node) { DeletionHandler(node); });
     list->OnEditValueChanged =
@@ -1768,6 +1779,7 @@ void TheRandomProgrammer::Check(const Step& step)
     JudgeEditor();
     CheckEvents();
     CheckSelection();
+    CheckSelectionTold();
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
     // The model holds the rows' order now.
     sortPoint_ = sortRan_ = pendingSorted_ = false;
@@ -2128,6 +2140,35 @@ void TheRandomProgrammer::CheckSelection()
         Fail("selection", "selected" + (a.empty() ? std::string(" none") : a) + ", the model" +
                               (b.empty() ? std::string(" none") : b));
     }
+}
+
+std::set<int> TheRandomProgrammer::ListSelection() const
+{
+    std::set<int> ids;
+    for (int i = 0; i < list->SelectionCount(); ++i) ids.insert(IdOf(list->Selections(i)));
+    return ids;
+}
+
+// A program showing the selection elsewhere hears of every change of it:
+// the nodes selected at the last check that still stand, against those
+// selected now, changed only with OnSelectionChanged told. Inside an update
+// the list may tell at its end, so the update is judged as a whole.
+void TheRandomProgrammer::CheckSelectionTold()
+{
+    if (updates_ > 0) return;
+    const std::set<int> now = ListSelection();
+    std::set<int> before;
+    for (int id : selectionAtCheck_)
+        if (model_.Has(id)) before.insert(id);
+    if (before != now && selectionTold_ == 0) {
+        std::string a, b;
+        for (int id : before) a += " #" + std::to_string(id);
+        for (int id : now) b += " #" + std::to_string(id);
+        Fail("events", "the selection went from" + (a.empty() ? std::string(" none") : a) + " to" +
+                           (b.empty() ? std::string(" none") : b) + " with no OnSelectionChanged");
+    }
+    selectionAtCheck_ = now;
+    selectionTold_ = 0;
 }
 
 // ---- running apart, shrinking, reporting -----------------------------------------------------
