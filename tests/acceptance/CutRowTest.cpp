@@ -1,0 +1,260 @@
+// A click on the row the list's lower edge cuts, in the process list and
+// in the rule list: at the list's top, and after the user scrolled it by
+// the scroll bar, the keys or the wheel. The list acts on the row clicked:
+// it brings that row whole into view, scrolling no further, and no other
+// row shows the focus. The rule list shows the focus on the row clicked;
+// the process list takes the focus off its rows whenever it scrolls (no
+// editor may stay open on a row that moves), so there the row clicked is
+// the only one that may show it.
+#include "tests/acceptance/Scenario.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <thread>
+
+namespace acceptance {
+namespace {
+
+// Rows enough for the deepest case's view, and a list that scrolls past it.
+constexpr int kItems = 60;
+constexpr int kNotches = 5;
+constexpr std::size_t kRuleColumn = 4;
+
+enum class Which { Processes, Rules };
+const char* WhichName(Which which) { return which == Which::Processes ? "ProcessList" : "RuleList"; }
+void PrintTo(Which which, std::ostream* out) { *out << WhichName(which); }
+
+// How the list came to where the user clicks. A list that selects one row
+// takes a Ctrl+click as a plain click.
+enum class Scrolled { No, ByTheArrow, ByTheTrack, ByTheKeys, ByTheWheel };
+struct Case {
+    const char* name;
+    Scrolled scrolled;
+    bool ctrl;
+};
+const Case kCases[] = {
+    {"at the list's top", Scrolled::No, false},
+    {"scrolled two rows by the scroll bar's lower arrow", Scrolled::ByTheArrow, false},
+    {"scrolled a page by the scroll bar's track", Scrolled::ByTheTrack, false},
+    {"scrolled by Page Down", Scrolled::ByTheKeys, false},
+    {"scrolled by the wheel", Scrolled::ByTheWheel, false},
+    {"scrolled by the wheel, a Ctrl+click", Scrolled::ByTheWheel, true},
+};
+
+class TheCutRow : public Scenario, public testing::WithParamInterface<Which> {
+protected:
+    // Idle processes of their own names, the first marked by a rule; or
+    // as many rules. The window roomy, on the list's page.
+    void SetUp() override
+    {
+        Scenario::SetUp();
+        if (HasFatalFailure() || IsSkipped()) return;
+        if (Processes()) {
+            Write("Quelvo.ini", RoomyWindow(Page::Processes) + "[Rules]\nRuleStrings=p00?Ignore\n");
+            for (int k = 0; k < kItems; ++k) {
+                Install(NameOf(k), "/bin/sleep");
+                Start(NameOf(k), {"3600"});
+            }
+        } else {
+            std::string rules;
+            for (int k = 0; k < kItems; ++k) rules += (k ? "|" : "") + NameOf(k) + "?Ignore";
+            Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=" + rules + "\n");
+        }
+        ASSERT_TRUE(OpenWindow());
+    }
+    static bool Processes() { return GetParam() == Which::Processes; }
+    static std::size_t NameColumn() { return Processes() ? 2 : 0; }
+    static std::string NameOf(int k)
+    {
+        char name[16];
+        std::snprintf(name, sizeof name, Processes() ? "p%02d" : "r%02d.exe", k);
+        return name;
+    }
+    static std::string Listed(const std::vector<int>& rows)
+    {
+        std::string text;
+        for (const int k : rows) text += " " + (k < 0 ? std::string("-") : NameOf(k));
+        return text;
+    }
+
+    // The rows of a view, each the item whose name it shows (-1: none of
+    // the scenario's, or a name cut short).
+    std::vector<int> View(const Picture& shot, const ListView& list) const
+    {
+        std::vector<int> rows;
+        for (std::size_t r = 0; r < list.rows.size(); ++r) {
+            const auto known = names_.find(CellShape(shot, list, r, NameColumn()));
+            rows.push_back(known == names_.end() ? -1 : known->second);
+        }
+        return rows;
+    }
+    // The rows whose name is filled dark: focused and selected.
+    std::vector<std::size_t> Filled(const Picture& shot, const ListView& list) const
+    {
+        std::vector<std::size_t> rows;
+        for (std::size_t r = 0; r < list.rows.size() && NameColumn() < list.columns.size(); ++r)
+            if (Dark(shot.Commonest(list.Cell(r, NameColumn()).Inset(2)))) rows.push_back(r);
+        return rows;
+    }
+    // One shape a name: the first seen, when no other name has it.
+    void Learn(const std::string& shape, int k)
+    {
+        for (const auto& [known, name] : names_)
+            if (known == shape || name == k) return;
+        names_[shape] = k;
+    }
+    // The shape of every name: from the top view, whose rows follow the
+    // order of the items from the first (the marked process, the first
+    // rule), then from views further down, placed by the names they share.
+    void LearnNames()
+    {
+        ListView list;
+        std::size_t first = 0;
+        if (Processes()) {
+            ASSERT_TRUE(WaitMarkedRow(kRuleColumn, list, first)) << "no row for p00";
+        } else {
+            // The rule list opens on its last rule.
+            Wheel(-30);
+        }
+        ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() > first + 10; }));
+        Picture shot = Shot();
+        // The last row is cut by the list's lower edge.
+        for (std::size_t r = first; r + 1 < list.rows.size(); ++r)
+            Learn(CellShape(shot, list, r, NameColumn()), static_cast<int>(r - first));
+        // The keyboard to the list, for the keys of a case.
+        desktop_.Click(list.Cell(first, NameColumn()).Center());
+        for (int step = 0; step < 30 && names_.size() < static_cast<std::size_t>(kItems); ++step) {
+            // Short turns: views that share rows with the last.
+            Wheel(2);
+            shot = Shot();
+            list = ReadList(shot, Inside());
+            std::map<int, int> votes;
+            for (std::size_t r = 0; r < list.rows.size(); ++r) {
+                const auto known = names_.find(CellShape(shot, list, r, NameColumn()));
+                if (known != names_.end()) ++votes[known->second - static_cast<int>(r)];
+            }
+            ASSERT_FALSE(votes.empty()) << "the list scrolled past every row it showed";
+            const int at = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
+                               return a.second < b.second;
+                           })->first;
+            for (std::size_t r = 0; r + 1 < list.rows.size(); ++r)
+                if (const int k = at + static_cast<int>(r); k >= 0 && k < kItems)
+                    Learn(CellShape(shot, list, r, NameColumn()), k);
+        }
+        ASSERT_EQ(names_.size(), static_cast<std::size_t>(kItems)) << "names told apart";
+    }
+
+    // Until the list holds still.
+    void Settle()
+    {
+        WaitFor([&] {
+            const std::string now = Shot().Shape(Inside());
+            std::this_thread::sleep_for(250ms);
+            return Shot().Shape(Inside()) == now;
+        }, 10s);
+    }
+    // Acts, and waits until the list has moved and holds still.
+    void Scroll(const std::function<void()>& act)
+    {
+        const std::string before = Shot().Shape(List().Body());
+        act();
+        ASSERT_TRUE(WaitFor([&] { return Shot().Shape(List().Body()) != before; }, 10s)) << "the list does not move";
+        Settle();
+    }
+    // From the list's top, the way of the case.
+    void ScrollTheList(Scrolled scrolled)
+    {
+        Wheel(-30);
+        // The scroll bar beside the body: its lower arrow, and its track
+        // above that, below the thumb at the top.
+        const ListView list = List();
+        const Point arrow{list.header.right + 8, list.body.bottom - 8};
+        switch (scrolled) {
+        case Scrolled::No: break;
+        case Scrolled::ByTheArrow:
+            for (int click = 0; click < 2; ++click) ASSERT_NO_FATAL_FAILURE(Scroll([&] { desktop_.Click(arrow); }));
+            break;
+        case Scrolled::ByTheTrack:
+            ASSERT_NO_FATAL_FAILURE(Scroll([&] { desktop_.Click({arrow.x, arrow.y - 24}); }));
+            break;
+        case Scrolled::ByTheKeys:
+            // The first row, the last whole one, then a page further.
+            desktop_.Keys("Ctrl+Home");
+            Settle();
+            ASSERT_NO_FATAL_FAILURE(Scroll([&] {
+                desktop_.Keys("Next");
+                desktop_.Keys("Next");
+            }));
+            break;
+        case Scrolled::ByTheWheel: Wheel(kNotches); break;
+        }
+    }
+
+    void RunCase(const Case& c)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(ScrollTheList(c.scrolled));
+        const Picture before = Shot();
+        const ListView list = ReadList(before, Inside());
+        const std::vector<int> view = View(before, list);
+        ASSERT_GE(view.size(), 10u);
+        // Rows end in a grid line, the cut one in the list's lower border
+        // (the top one may lose a line to the header's).
+        const int whole = list.rows[list.rows.size() / 2].Height();
+        const Rect cut = list.rows.back();
+        ASSERT_LT(cut.Height(), whole) << "no row is cut by the list's lower edge";
+        ASSERT_GE(cut.Height(), 3) << "too little of the cut row shows to click it";
+        const int above = view[view.size() - 2];
+        ASSERT_TRUE(above >= 0 && above + 1 < kItems) << "the row cut is none of the scenario's:" << Listed(view);
+        const int clicked = above + 1;
+
+        if (c.ctrl) desktop_.HoldKey("Ctrl", true);
+        desktop_.Click({list.columns.at(NameColumn()).Center().x, cut.top + cut.Height() / 2});
+        if (c.ctrl) desktop_.HoldKey("Ctrl", false);
+
+        std::vector<int> shown;
+        std::vector<std::size_t> filled;
+        const auto actedOnTheClicked = [&] {
+            const Picture shot = Shot();
+            const ListView now = ReadList(shot, Inside());
+            shown = View(shot, now);
+            filled = Filled(shot, now);
+            const auto at = std::find(shown.begin(), shown.end(), clicked);
+            if (at == shown.end()) return false;
+            const auto row = static_cast<std::size_t>(at - shown.begin());
+            // Whole, and the lowest whole row: the list scrolled no further.
+            const bool inView = now.rows[row].Height() == whole &&
+                                (row + 1 == now.rows.size() || now.rows[row + 1].Height() < whole);
+            const bool focus = Processes() ? std::all_of(filled.begin(), filled.end(), [&](std::size_t r) { return r == row; })
+                                           : filled == std::vector<std::size_t>{row};
+            return inView && focus;
+        };
+        const bool seen = WaitFor(actedOnTheClicked, 10s);
+        Settle();
+        const bool stays = actedOnTheClicked();
+        std::string focus;
+        for (const std::size_t r : filled) focus += " row " + std::to_string(r) + (shown[r] < 0 ? "" : " " + NameOf(shown[r]));
+        EXPECT_TRUE(seen && stays) << NameOf(clicked) << ", cut by the list's lower edge, was clicked"
+                                   << (seen ? "; it showed so, then it changed" : "")
+                                   << "\nthe view before:" << Listed(view) << "\nthe view after: " << Listed(shown)
+                                   << "\nfilled:" << (focus.empty() ? " none" : focus);
+    }
+
+    std::map<std::string, int> names_;
+};
+
+TEST_P(TheCutRow, ClickedIsBroughtWholeIntoViewAndNoOtherRowTakesTheFocus)
+{
+    ASSERT_NO_FATAL_FAILURE(LearnNames());
+    for (const Case& c : kCases) ASSERT_NO_FATAL_FAILURE(RunCase(c));
+    EXPECT_EQ(ShownDialog(), 0u) << desktop_.Title(ShownDialog());
+    EXPECT_EQ(CloseWithOk(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, TheCutRow, testing::Values(Which::Processes, Which::Rules),
+                         [](const testing::TestParamInfo<Which>& info) { return WhichName(info.param); });
+
+}  // namespace
+}  // namespace acceptance
