@@ -172,7 +172,14 @@ struct View {
     std::set<std::string> expanded;  // visible expanded groups
     bool multiSelect = false;
 
-    std::string Focused() const { return focusedRow < 0 ? "none" : ids[static_cast<std::size_t>(focusedRow)]; }
+    // A focused row past the rows read (the controller dropped rows: a
+    // finding of its own) names none of them.
+    std::string Focused() const
+    {
+        if (focusedRow < 0) return "none";
+        return focusedRow < static_cast<int>(ids.size()) ? ids[static_cast<std::size_t>(focusedRow)]
+                                                         : "?row " + std::to_string(focusedRow);
+    }
     int RowOf(const std::string& id) const
     {
         const auto it = std::find(ids.begin(), ids.end(), id);
@@ -593,6 +600,8 @@ View Session::Observe(std::string* error) const
     }
     if (error && row != rows) *error = "the rows are " + std::to_string(rows) + ", the groups show " + std::to_string(row);
     v.focusedRow = ctl_->GetFocusedRowIndex();
+    if (error && error->empty() && (v.focusedRow < -1 || v.focusedRow >= static_cast<int>(v.ids.size())))
+        *error = "the focus is on row " + std::to_string(v.focusedRow) + " of " + std::to_string(v.ids.size());
     v.multiSelect = ctl_->MultiSelect();
     for (int i = 0; i < ctl_->GetSelectedCount(); ++i) {
         const int selected = ctl_->GetSelectedRowIndex(i);
