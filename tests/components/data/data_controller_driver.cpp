@@ -1616,6 +1616,20 @@ std::vector<int> Session::RecordsUnderRow(const View& before, int row) const
     return result;
 }
 
+// The record a deletion focuses, as a record index before it (-1: none).
+// The nearest row's record index steps back past the records deleted below
+// it. The focused record deleted alone steps it back also when it is that
+// record (the nearest row was its own group's row): the record before it by
+// index takes the focus, wherever its row is. Of several deleted, a nearest
+// one among them gives way to the next record by index that stays.
+int HeirOfDeletion(int nearest, int focused, const std::vector<int>& doomed, bool single, int count)
+{
+    if (single) return nearest == focused ? focused - 1 : nearest;
+    for (int r = nearest; r < count; ++r)
+        if (!std::count(doomed.begin(), doomed.end(), r)) return r;
+    return -1;
+}
+
 // Applies the call to the model; returns the exception text it predicts.
 std::string Session::ApplyToModel(const Call& call, const View& before, Expect& expect)
 {
@@ -1894,7 +1908,8 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             std::sort(doomed.begin(), doomed.end());
             doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
         }
-        // The focus goes to the record of the nearest row, when that stays.
+        // The focus goes to the record of the nearest row, as its index
+        // stands after the deletion.
         expect.focus = "*";
         expect.mayPost = true;
         if (before.focusedRow != -1) {
@@ -1902,7 +1917,9 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             const bool keepFocused = multiSelect_ && call.kind == Kind::DeleteSelection &&
                                      !before.selected.count(before.ids[static_cast<std::size_t>(f)]);
             const int nearestRecord = before.records[static_cast<std::size_t>(keepFocused ? f : NearestRow(before, f))];
-            if (!std::count(doomed.begin(), doomed.end(), nearestRecord)) expect.focus = RecordId(nearestRecord);
+            const bool single = call.kind == Kind::DeleteFocused ? focused[0] == 'r' : !multiSelect_;
+            const int heir = HeirOfDeletion(nearestRecord, before.records[static_cast<std::size_t>(f)], doomed, single, m.Count());
+            if (heir != -1) expect.focus = RecordId(heir);
         }
         want_.deleted.insert(want_.deleted.end(), doomed.rbegin(), doomed.rend());
         const bool oneFocused = lock_ == 0 && m.edit == EditKind::None && doomed.size() == 1 && focused[0] == 'r' &&
@@ -1915,14 +1932,20 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         }
         if (multiSelect_) expect.selected.clear();
         if (expect.focus != "*") {
-            expect.mayPost = false;
-            if (m.edit != EditKind::None && expect.focus != "r" + std::to_string(m.editId)) ModelPost();
             // Focusing the nearest record comes after the deletion's loading
             // (and any first row it focused): one the filter now leaves out
-            // (an edit the source's reload ended) leaves no row focused.
+            // (an edit the source's reload ended, a record by index that
+            // was never shown) leaves no row focused. That move posts an
+            // edit only when the loading left a row focused, which the
+            // model does not follow.
             const int nearest = m.IndexOf(std::stoi(expect.focus.substr(1)));
             const std::vector<int> shown = m.Rows();
-            if (nearest != -1 && !std::count(shown.begin(), shown.end(), nearest)) expect.focus = "none";
+            if (nearest != -1 && !std::count(shown.begin(), shown.end(), nearest)) {
+                expect.focus = "none";
+            } else {
+                expect.mayPost = false;
+                if (m.edit != EditKind::None && expect.focus != "r" + std::to_string(m.editId)) ModelPost();
+            }
         }
         break;
     }
