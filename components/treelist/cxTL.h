@@ -1168,7 +1168,9 @@ public:
     // went down. Rows scroll by whole rows, so bringing a partly shown row
     // into view would carry the next one under the pointer for the rest of
     // the press: while a hold lasts the focused row is brought into view
-    // only once the hold ends (ShowHeldView).
+    // only once the hold ends (ShowHeldView). So is a posted row sorted
+    // among its siblings again: the post a press's focus move makes would
+    // move the rows under the pointer.
     struct ViewHold {
         explicit ViewHold(TcxTreeListController* controller) : c(controller)
         {
@@ -1180,6 +1182,8 @@ public:
         TcxTreeListController* c;
     };
     void ShowHeldView();
+    bool ViewHeld() const { return viewHeld_ > 0; }
+    void OweSort(TcxTreeListNode* node);
     void CheckEdit() override;
 
     // ---- dragging
@@ -1225,6 +1229,7 @@ private:
     bool keepView_ = false;
     int viewHeld_ = 0;
     bool viewOwed_ = false;
+    std::vector<TcxTreeListNode*> sortOwed_;
     void MakeRowVisible(TcxTreeListNode* node);
     void SearchCheck(bool found);
     static bool TypesCharacter(WORD key, hostlib::TShiftState shift);
@@ -1701,6 +1706,7 @@ public:
     };
     void CheckFocusedItem();
     virtual void UpdateNode(TcxTreeListNode* node);
+    void SortAmongSiblings(TcxTreeListNode* node);
     // One value of a node changed.
     virtual void UpdateColumn(TcxTreeListNode* node, TcxTreeListColumn*) { UpdateNode(node); }
     virtual void InternalMove(TcxTreeListNode* node, TcxTreeListNode* destination, TcxTreeListNodeAttachMode mode);

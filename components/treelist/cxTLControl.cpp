@@ -76,9 +76,21 @@ void TcxTreeListController::MakeRowVisible(TcxTreeListNode* node)
     else TreeList()->MakeNodeVisible(node);
 }
 
+void TcxTreeListController::OweSort(TcxTreeListNode* node)
+{
+    if (std::find(sortOwed_.begin(), sortOwed_.end(), node) == sortOwed_.end()) sortOwed_.push_back(node);
+}
+
 void TcxTreeListController::ShowHeldView()
 {
-    if (viewHeld_ > 0 || !std::exchange(viewOwed_, false)) return;
+    if (viewHeld_ > 0) return;
+    // A sort's handler may delete nodes still owed (NodeDeleting drops them).
+    while (!sortOwed_.empty()) {
+        TcxTreeListNode* node = sortOwed_.back();
+        sortOwed_.pop_back();
+        TreeList()->SortAmongSiblings(node);
+    }
+    if (!std::exchange(viewOwed_, false)) return;
     if (TreeList()->DragAndDropState() != ddsInProcess) MakeFocusedRecordVisible();
 }
 
@@ -1303,6 +1315,14 @@ void TcxCustomTreeListControl::UpdateNode(TcxTreeListNode* node)
         Controller()->UpdateRecord(node->RecordIndex());
     }
     if (!Sorted()) return;
+    auto* controller = static_cast<TcxTreeListController*>(Controller());
+    if (controller->ViewHeld()) return controller->OweSort(node);
+    SortAmongSiblings(node);
+}
+
+void TcxCustomTreeListControl::SortAmongSiblings(TcxTreeListNode* node)
+{
+    if (!Sorted() || !node->Parent()) return;
     DoSorting();
     quelvo::sys::ScopeGuard after([this] { DoOnAfterSorting(); });
     RecreateSortOrdersList();

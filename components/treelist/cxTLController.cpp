@@ -204,6 +204,7 @@ void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
     if (incSearchNode_ == node) incSearchNode_ = nullptr;
     if (reportedFocusedNode_ == node) reportedFocusedNode_ = nullptr;
     ForgetDragNode(node);
+    std::erase(sortOwed_, node);
     HitTest()->NodeDeleting(node);
     if (TcxTreeListViewInfo* layout = TreeList()->TreeListViewInfo()) layout->NodesViewInfo()->NodeDeleting(node);
 }

@@ -904,3 +904,41 @@ TEST_F(ControllerTest, AClickOnAPartlyShownRowFocusesThatRow)
         EXPECT_EQ(editor->Top() + editor->Height(), rows[5]->DisplayRect(false).bottom - 1) << "on the row, in view";
     }
 }
+
+// A press that moves the focus posts the record being edited, which sorts
+// its row among its siblings again: the rows under the pointer change in
+// the middle of the press, which still belongs to the row pressed.
+TEST_F(ControllerTest, AClickThatPostsAnEditFocusesTheRowPressed)
+{
+    for (const bool multi : {false, true}) {
+        SCOPED_TRACE(multi ? "multi-select" : "single select");
+        MakeList();
+        list->OptionsSelection()->SetMultiSelect(multi);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 5; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        a->SetSortOrder(soAscending);
+        Pump();
+        // N0 C0 C1 N1 R0..R4, 18 high from 19.
+        const auto rowY = [](int row) { return 19 + 18 * row + 9; };
+        Click(50, rowY(8));
+        ASSERT_EQ(list->FocusedNode(), rows[4]);
+        list->DataController()->Edit();
+        rows[4]->SetValue(1, "edited");
+        // Out of order until the next sort: N0 C0 C1 N1 R1 R2 R0 R3 R4.
+        rows[0]->MoveTo(rows[3], tlamInsert);
+        Pump();
+        std::vector<TcxTreeListNode*> told;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode* to) { told.push_back(to); });
+        Click(50, rowY(5));
+        list->OnFocusedNodeChanged = {};
+        TcxTreeListNode* focused = list->FocusedNode();
+        EXPECT_EQ(focused, rows[2]) << (focused ? focused->GetText(0) : "none");
+        EXPECT_EQ(told, std::vector<TcxTreeListNode*>{rows[2]}) << "one move, to the row pressed";
+        EXPECT_EQ(rows[4]->GetText(1), "edited");
+        EXPECT_EQ(rows[0]->getNextSibling(), rows[1]) << "sorted again once the press is done";
+        if (multi) {
+            EXPECT_TRUE(rows[2]->Selected() && list->SelectionCount() == 1);
+        }
+    }
+}
