@@ -2713,6 +2713,15 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         if (lock_ > 0 && insertingBefore && model_.IndexOf(editIdBefore) == -1 && focusFlag_ != 0 &&
             static_cast<int>(model_.Rows().size()) < model_.Count())
             focusFlag_ = 2;
+        // Inside a bracket, an insertion begun by the controller focuses
+        // its new record, which builds the rows with the record added:
+        // their filter takes the mark when it leaves a record out, and the
+        // focus stays on the new record.
+        if (lock_ > 0 && !fromStart && (call.kind == Kind::Insert || call.kind == Kind::Append) &&
+            model_.edit == EditKind::Inserting && model_.editId != editIdBefore && !handlerActed_) {
+            if (bracketLoaded_ && focusFlag_ != 0 && static_cast<int>(model_.Rows().size()) < model_.Count()) focusFlag_ = 0;
+            bracketLoaded_ = false;
+        }
     }
     if (lock_ > 0) {
         if (!dataSet) {
