@@ -385,7 +385,8 @@ private:
     void Input(const Step& s);
     POINT TargetPoint(const Step& s, bool& found);
     std::optional<int> PredictKey(int key, int modifier) const;
-    void PredictClick(POINT p, bool plain);
+    void PredictClick(POINT p, bool plain, bool ctrl);
+    void PredictCtrlClickSelection(int id);
     void ScrollBeforeClick(const Step& s);
     int RowUnder(POINT p) const;
     void PredictClickEditor(TcxTreeListHitTest* hit, int id);
@@ -1415,7 +1416,7 @@ void TheRandomProgrammer::Input(const Step& s)
     // does neither. An open editor posts first, which may re-sort the rows
     // under the pointer.
     if (s.op == kClick && s.b % 5 != 0 && s.c % 6 != 5 && armed_ < 0 && !editing && frozen_ == 0 && !doublePress)
-        PredictClick(p, s.c % 6 == 0 || s.c % 6 == 1 || s.c % 6 == 2);
+        PredictClick(p, s.c % 6 == 0 || s.c % 6 == 1 || s.c % 6 == 2, s.c % 6 == 4);
     // A move with no button down only tracks the node under the pointer.
     if (s.op == kMouseMove && armed_ < 0 && frozen_ == 0)
         predictedFocus_ = model_.focus, predictedSelection_ = model_.selection;
@@ -1496,7 +1497,7 @@ int TheRandomProgrammer::RowUnder(POINT p) const
 // Ctrl; the focus stays, unless the node closed over it, which passes it up
 // to the node. On a node's cells it focuses the node; without Shift and
 // Ctrl the button's release leaves that node alone selected.
-void TheRandomProgrammer::PredictClick(POINT p, bool plain)
+void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
 {
     // After a double click the hit test keeps its result for the next
     // press: asked now, it would answer that and spend the press's keep.
@@ -1523,9 +1524,21 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain)
     predictedFocus_ = id;
     // A row cut by the bottom edge scrolls into view as it takes the focus:
     // the release meets whatever row then lies under the pointer.
-    if (!plain || Real(id)->DisplayRect(false).bottom > client.bottom) return;
+    if (Real(id)->DisplayRect(false).bottom > client.bottom) return;
+    if (ctrl) return PredictCtrlClickSelection(id);
+    if (!plain) return;
     predictedSelection_ = std::set<int>{id};
     PredictClickEditor(hit, id);
+}
+
+// Ctrl+click on a node's cells toggles that node alone in a selection of
+// many; the others stay as they were.
+void TheRandomProgrammer::PredictCtrlClickSelection(int id)
+{
+    if (!config_.multi) return;
+    std::set<int> selection = model_.selection;
+    if (!selection.erase(id)) selection.insert(id);
+    predictedSelection_ = selection;
 }
 
 // A plain click on a cell opens its editor at once with ImmediateEditor or
