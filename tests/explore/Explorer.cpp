@@ -792,7 +792,7 @@ void Session::Click(const std::vector<std::string>& words, int button, bool twic
     if (onHeld) seen = Shot();
     if (twice) desktop_.DoubleClick(*at);
     else desktop_.Click(*at, button);
-    if (seen) NoteClickOnHeld(*seen, *at);
+    if (seen) NoteClickOnHeld(*seen, Shot(), *at);
 }
 
 void Session::Wheel(const std::vector<std::string>& words)

@@ -60,6 +60,24 @@ struct Finding {
     bool Same(const Finding& other) const { return kind == other.kind && key == other.key; }
 };
 
+// Where the list of a held cell dropped down, as the screen told it: the
+// row it lies against and the name that row reads, read alike twice
+// (nothing where unread); for a click on the cell, the row in view it met,
+// and the names that row showed as the button went down and just after
+// (the program takes the press when it gets to it: a tick may sort the
+// rows in between); and whether the rows moved since the click.
+struct Opening {
+    std::optional<std::size_t> place;
+    std::vector<std::string> pressed;  // the held name alone without a click
+    std::optional<std::size_t> row;
+    std::optional<std::string> name;
+    bool moved = false;
+};
+// On the row pressed (or held); on another row with the rows unmoved,
+// which no user meant; or unjudged: unread, or the rows moved.
+enum class Opened { OnPressed, WrongRow, Unjudged };
+Opened JudgeOpening(const Opening& opening);
+
 // How many of the session's rows the checks could read, for the summary.
 struct Reading {
     long rows = 0, read = 0, checks = 0;
@@ -104,6 +122,11 @@ private:
     // found again by its row's program name and its column's caption, or
     // the "Double-click Tray" option; as the screen, /proc and the
     // settings showed it when the gesture began.
+    // A row in view as a picture showed it: its name and the held column's text.
+    struct RowShown {
+        std::string name;
+        std::string text;
+    };
     struct Held {
         bool active = false;
         acceptance::Page page = acceptance::Page::Processes;
@@ -120,6 +143,7 @@ private:
         std::vector<std::string> rules;  // the rules' names as the dialog's gesture began
         std::optional<std::size_t> place;  // the row in view the gesture clicked
         std::optional<acceptance::Picture> seen;  // the window as the click went down
+        std::vector<RowShown> pressed;  // the clicked row as the button went down, and just after if another
         Window opened = 0;           // the held cell's list, as a step dropped it down
         bool openedAgainst = false;  // and whether it dropped down against the held row
         std::string wrongRow;  // the list dropped down on a row the click did not hit, told
@@ -232,8 +256,17 @@ private:
     // where.
     void NoteOpened();
     // Right after a click on the held cell, with the screen as its button
-    // went down: the row it met.
-    void NoteClickOnHeld(const acceptance::Picture& seen, acceptance::Point at);
+    // went down and just after: the row it met.
+    void NoteClickOnHeld(const acceptance::Picture& seen, const acceptance::Picture& after, acceptance::Point at);
+    // The held row's processes and the session's others, with their nice
+    // values now; false when a held priority could not be judged in /proc.
+    bool TakeProcesses(Held& held) const;
+    // What a row in view shows in a picture, for a held column; nothing
+    // where unread.
+    std::optional<RowShown> RowIn(const acceptance::Picture& shot, std::size_t row, const Held& held) const;
+    // The rows a click on a row in view may have met.
+    std::vector<RowShown> Pressed(const RowShown& seen, const acceptance::Picture& after, std::size_t row,
+                                  const Held& held) const;
     Against AgainstHeldRow(Window popup) const;
     // The row a list lies against, in a screen read.
     std::optional<std::size_t> PopupRow(Window popup, const acceptance::Picture& shot,

@@ -143,33 +143,67 @@ void Session::Hold(const std::vector<std::string>& words)
         // Reading the aim took a while, and the rows move every second: the
         // user clicks the row the screen shows as the button goes down.
         Picture seen = Shot();
+        // A tick forced between the look and the press, as a loaded machine gives.
+        if (const char* delay = std::getenv("QUELVO_EXPLORE_PRESS_DELAY"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(delay)));
         desktop_.Click(lastClick_);
-        const acceptance::ListView then = acceptance::ReadList(seen, Inside());
-        if (then.rows.size() <= row || then.columns.size() != list.columns.size()) return;
-        const std::optional<std::string> clicked = reader_.Read(seen, then.Cell(row, *names).Inset(2), all);
-        Rect clickedCell = then.Cell(row, *column).Inset(2);
-        clickedCell.right -= kButton * desktop_.Scale();
-        const std::optional<std::string> clickedText = reader_.Read(seen, clickedCell, held.items);
-        if (!clicked || clicked->empty() || !clickedText) return;
-        if (std::getenv("QUELVO_EXPLORE_TRACE") && *clicked != held.name)
-            std::cout << "    the row aimed at showed " << Quoted(held.name) << ", as clicked " << Quoted(*clicked) << std::endl;
-        held.name = *clicked;
-        held.text = *clickedText;
+        const Picture after = Shot();
+        const std::optional<RowShown> clicked = RowIn(seen, row, held);
+        if (!clicked) return;
+        if (std::getenv("QUELVO_EXPLORE_TRACE") && clicked->name != held.name)
+            std::cout << "    the row aimed at showed " << Quoted(held.name) << ", as clicked " << Quoted(clicked->name) << std::endl;
+        held.name = clicked->name;
+        held.text = clicked->text;
         held.place = row;
         held.seen = std::move(seen);
+        held.pressed = Pressed(*clicked, after, row, held);
     }
-    for (const pid_t pid : PidsNamed(held.name))
-        if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
-    // A priority is judged in /proc: a row of no process is not held, nor
-    // one of a name several processes have, which the screen cannot tell apart.
-    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.size() != 1) return;
-    for (const Worker& w : workers_)
-        if (!held.nices.count(w.pid))
-            if (const int nice = acceptance::NiceOf(w.pid); nice != -100) held.others[w.pid] = nice;
+    if (!TakeProcesses(held)) return;
     held.active = true;
     held_ = held;
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
         std::cout << "    held: " << held.caption << " of " << Quoted(held.name) << ", " << Quoted(held.text) << std::endl;
+}
+
+bool Session::TakeProcesses(Held& held) const
+{
+    held.nices.clear();
+    held.others.clear();
+    for (const pid_t pid : PidsNamed(held.name))
+        if (const int nice = acceptance::NiceOf(pid); nice != -100) held.nices[pid] = nice;
+    // A priority is judged in /proc: a row of no process is not held, nor
+    // one of a name several processes have, which the screen cannot tell apart.
+    if (held.caption == kProcessCaptions[kPriorityValue] && held.nices.size() != 1) return false;
+    for (const Worker& w : workers_)
+        if (!held.nices.count(w.pid))
+            if (const int nice = acceptance::NiceOf(w.pid); nice != -100) held.others[w.pid] = nice;
+    return true;
+}
+
+std::optional<Session::RowShown> Session::RowIn(const Picture& shot, std::size_t row, const Held& held) const
+{
+    const acceptance::ListView list = acceptance::ReadList(shot, Inside());
+    if (!list.Found() || row >= list.rows.size() || CutShort(list, row)) return std::nullopt;
+    const std::optional<std::size_t> column = ColumnOf(shot, list, held.caption);
+    const std::optional<std::size_t> names = ColumnOf(shot, list, kProcessCaptions[kNameValue]);
+    if (!column || !names) return std::nullopt;
+    const std::optional<std::string> name = reader_.Read(shot, list.Cell(row, *names).Inset(2), NamesAnyRowShows());
+    Rect cell = list.Cell(row, *column).Inset(2);
+    cell.right -= kButton * desktop_.Scale();
+    const std::optional<std::string> text = reader_.Read(shot, cell, held.items);
+    if (!name || name->empty() || !text) return std::nullopt;
+    return RowShown{*name, *text};
+}
+
+std::vector<Session::RowShown> Session::Pressed(const RowShown& seen, const Picture& after, std::size_t row,
+                                                const Held& held) const
+{
+    // The program takes the press when it gets to it: a tick that sorted
+    // the rows in between gave it the row the screen shows just after.
+    std::vector<RowShown> pressed{seen};
+    if (const std::optional<RowShown> then = RowIn(after, row, held); then && then->name != seen.name)
+        pressed.push_back(*then);
+    return pressed;
 }
 
 std::optional<std::size_t> Session::CyclingRow(const Picture& shot) const
@@ -401,14 +435,11 @@ Session::Against Session::AgainstHeldRow(Window popup) const
     if (!list.Found()) return Against::Unknown;
     const std::optional<std::size_t> row = PopupRow(popup, shot, list);
     if (!row) return Against::Unknown;
-    const std::vector<std::optional<std::string>> names = NamesInView(shot, list);
-    if (names[*row]) return *names[*row] == held_.name ? Against::Held : Against::Other;
-    // The focused row's name may not read through its focus mark: it is
-    // the held one when that reads on no other row. A list stays open only
-    // while its row is in view.
-    for (std::size_t other = 0; other < names.size(); ++other)
-        if (names[other] == held_.name) return Against::Other;
-    return Against::Held;
+    // A row unread tells nothing: a picture taken as the window paints
+    // may read no row at all.
+    const std::optional<std::string> name = NamesInView(shot, list)[*row];
+    if (!name) return Against::Unknown;
+    return *name == held_.name ? Against::Held : Against::Other;
 }
 
 bool Session::RowsMovedSinceClick(const Picture& now, const acceptance::ListView& list) const
@@ -423,7 +454,7 @@ bool Session::RowsMovedSinceClick(const Picture& now, const acceptance::ListView
     return before.size() != after.size();
 }
 
-void Session::NoteClickOnHeld(const Picture& seen, Point at)
+void Session::NoteClickOnHeld(const Picture& seen, const Picture& after, Point at)
 {
     const acceptance::ListView list = acceptance::ReadList(seen, Inside());
     const std::optional<std::size_t> names = list.Found() ? ColumnOf(seen, list, kProcessCaptions[kNameValue]) : std::nullopt;
@@ -441,6 +472,7 @@ void Session::NoteClickOnHeld(const Picture& seen, Point at)
         }
         held_.place = row;
         held_.seen = seen;
+        held_.pressed = Pressed({held_.name, held_.text}, after, row, held_);
         return;
     }
 }
@@ -451,26 +483,50 @@ void Session::NoteOpened()
     const Window popup = OpenPopup();
     if (!popup) return;
     held_.opened = popup;
-    const Against against = AgainstHeldRow(popup);
-    held_.openedAgainst = against == Against::Held;
-    // A list the click dropped down on another row than the one it hit,
-    // with every row where the screen showed it at the click, went to the
-    // wrong row. Rows that moved since are the user's own race.
-    if (held_.seen && held_.place && against == Against::Other) {
-        const Picture now = Shot();
-        const acceptance::ListView list = acceptance::ReadList(now, Inside());
-        const std::optional<std::size_t> row = list.Found() ? PopupRow(popup, now, list) : std::nullopt;
-        const bool moved = row && RowsMovedSinceClick(now, list);
-        if (std::getenv("QUELVO_EXPLORE_TRACE") && row)
-            std::cout << "    the list lies against row " << *row << ", the click met row " << *held_.place
-                      << (moved ? "; the rows moved since" : "") << std::endl;
-        if (row && !moved)
-            held_.wrongRow = "the click on row " + std::to_string(*held_.place) + ", which showed " + Quoted(held_.name) +
-                             ", dropped down the list of row " + std::to_string(*row) + ", the rows unmoved";
+    Opening opening{held_.place, {}, std::nullopt, std::nullopt, false};
+    for (const RowShown& row : held_.pressed) opening.pressed.push_back(row.name);
+    if (opening.pressed.empty()) opening.pressed.push_back(held_.name);
+    // Read alike in two pictures running: one taken as the window paints
+    // may show a row half drawn.
+    Picture now;
+    acceptance::ListView list;
+    std::optional<std::string> last;
+    acceptance::WaitFor(
+        [&] {
+            if (!desktop_.Mapped(popup)) return true;
+            now = Shot();
+            list = acceptance::ReadList(now, Inside());
+            opening.row = list.Found() ? PopupRow(popup, now, list) : std::nullopt;
+            const std::optional<std::string> read = opening.row ? NamesInView(now, list)[*opening.row] : std::nullopt;
+            opening.name = read && read == last ? read : std::nullopt;
+            last = read;
+            return opening.name.has_value();
+        },
+        1500ms, 100ms);
+    if (held_.seen && opening.row) opening.moved = RowsMovedSinceClick(now, list);
+    const Opened judged = JudgeOpening(opening);
+    held_.openedAgainst = judged == Opened::OnPressed;
+    if (judged == Opened::WrongRow)
+        held_.wrongRow = "the click on row " + std::to_string(*held_.place) + ", which showed " + Quoted(held_.name) +
+                         ", dropped down the list of row " + std::to_string(*opening.row) + ", which shows " +
+                         Quoted(*opening.name) + ", the rows unmoved";
+    if (std::getenv("QUELVO_EXPLORE_TRACE") && opening.row)
+        std::cout << "    the list lies against row " << *opening.row << " ("
+                  << (opening.name ? Quoted(*opening.name) : "unread") << ")"
+                  << (held_.place ? ", the click met row " + std::to_string(*held_.place) : "")
+                  << (opening.moved ? "; the rows moved since" : "") << std::endl;
+    // The press met the row that showed this name as it went down or just
+    // after: that row's value is the one the gesture holds.
+    if (held_.openedAgainst && *opening.name != held_.name) {
+        for (const RowShown& row : held_.pressed)
+            if (row.name == *opening.name) {
+                held_.name = row.name;
+                held_.text = row.text;
+            }
+        if (!TakeProcesses(held_)) held_.openedAgainst = false;
     }
     if (std::getenv("QUELVO_EXPLORE_TRACE"))
-        std::cout << "    list opened " << (held_.openedAgainst ? "against the held row" : "elsewhere")
-                  << (against == Against::Unknown ? ", unread" : "") << std::endl;
+        std::cout << "    list opened " << (held_.openedAgainst ? "against " + Quoted(held_.name) : "elsewhere") << std::endl;
 }
 
 Finding Session::ExpectOpen(bool justOpened)
@@ -660,6 +716,17 @@ Finding Session::CheckMenuActs(const std::vector<Worker>& ended)
                     Quoted(w.name) + ") (screen: " + Shoot("menu") + ")"};
     }
     return {};
+}
+
+Opened JudgeOpening(const Opening& opening)
+{
+    if (!opening.row || !opening.name) return Opened::Unjudged;
+    if (std::find(opening.pressed.begin(), opening.pressed.end(), *opening.name) != opening.pressed.end())
+        return Opened::OnPressed;
+    // Elsewhere with every row where the screen showed it at the click;
+    // rows that moved since are the user's own race.
+    if (opening.place && *opening.row != *opening.place && !opening.moved) return Opened::WrongRow;
+    return Opened::Unjudged;
 }
 
 }  // namespace explore
