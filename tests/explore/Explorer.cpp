@@ -890,6 +890,12 @@ void Session::Act(const std::vector<std::string>& words)
         MakePopupSafe();
         // "type file": the held file's path, in the dialog meant for it.
         if (words[1] == "file" && held_.file.empty()) return;
+        // A user types the name once the dialog shows, which a loaded
+        // machine takes a while to: none by then, none is typed.
+        if (words[1] == "file") {
+            if (!acceptance::WaitFor([&] { return OpenDialog() != 0; }, 3s, 100ms)) return;
+            held_.typed = true;
+        }
         desktop_.Type(words[1] == "file" ? held_.file : words[1]);
         return;
     }

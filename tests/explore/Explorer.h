@@ -140,6 +140,7 @@ private:
         std::map<pid_t, int> others;  // the nice values of the session's other processes
         std::string file;  // a file whose name is typed into the open dialog
         std::string dialog;  // what that dialog sets: "rule" or "launch"
+        bool typed = false;  // and it was typed into that dialog, open
         std::vector<std::string> rules;  // the rules' names as the dialog's gesture began
         std::optional<std::size_t> place;  // the row in view the gesture clicked
         std::optional<acceptance::Picture> seen;  // the window as the click went down
@@ -183,6 +184,8 @@ private:
     acceptance::Point Control(const std::string& name) const;
     std::optional<acceptance::Point> Target(const std::vector<std::string>& words, std::size_t at) const;
     Window OpenPopup() const;
+    // A window of the configurator's other than its main one, shown: a dialog.
+    Window OpenDialog() const;
     bool ProcessMenuOpen(Window popup) const;
     bool RuleMenuOpen(Window popup) const;
     // Every program name a row of either list may show: of processes there

@@ -237,6 +237,14 @@ void Session::HoldFile(const std::string& sets)
     held_ = held;
 }
 
+Window Session::OpenDialog() const
+{
+    Window dialog = 0;
+    for (const Window w : desktop_.ManagedWindows())
+        if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) dialog = w;
+    return dialog;
+}
+
 std::optional<Rect> Session::HeldCell() const { return HeldCell(Shot()); }
 
 std::optional<Rect> Session::HeldCell(const Picture& shot) const
@@ -570,10 +578,10 @@ Finding Session::ExpectAdded()
     if (!held_.active || held_.file.empty()) return {};
     const Held held = held_;
     held_ = {};
+    // No dialog came to type the name into: the gesture did nothing.
+    if (!held.typed) return {};
     // The dialog goes with Return, naming the file typed.
-    Window dialog = 0;
-    for (const Window w : desktop_.ManagedWindows())
-        if (w != window_ && desktop_.Pid(w) == configurator_ && desktop_.Mapped(w)) dialog = w;
+    Window dialog = OpenDialog();
     if (dialog && acceptance::WaitFor([&] { return !desktop_.Mapped(dialog); }, 3s)) dialog = 0;
     const std::string name = std::filesystem::path(held.file).filename().string();
     if (dialog) {
