@@ -378,7 +378,8 @@ private:
     void ProgramFocus(int id);
     int RowNow(int id) const;
     Model Shown(bool sorted) const;
-    bool SortedSinceCheck() const { return sortRan_ && sortKnown_ && sortOrder_ != soNone; }
+    static void TakeListedOrder(std::vector<int>& kids, const std::vector<int>& listed);
+    bool SortedSinceCheck() const { return sortRan_ && (!sortKnown_ || sortOrder_ != soNone); }
     void WaitAtFocus();
     void RecordsRenumbered();
     void FullSortMade();
@@ -912,13 +913,34 @@ void TheRandomProgrammer::ProgramFocus(int id)
 // deletion is told and done; the one told now, and those above it, stand.
 // The rows as the list shows them: sorted when a sort ran in this call
 // (a handler deleting as an update's end settled the focus), though the
-// model takes their order only at the check.
+// model takes their order only at the check. A sort by a column a header
+// click chose is not modelled: its siblings stand as the list keeps them.
 Model TheRandomProgrammer::Shown(bool sorted) const
 {
     Model shown = model_;
-    if (sorted)
-        for (auto& [parent, node] : shown.nodes) SortedOrder(node.kids);
+    if (!sorted) return shown;
+    const std::map<int, std::vector<int>> listed = sortKnown_ ? std::map<int, std::vector<int>>{} : SiblingLists();
+    for (auto& [parent, node] : shown.nodes) {
+        if (sortKnown_) {
+            SortedOrder(node.kids);
+            continue;
+        }
+        const auto at = listed.find(parent ? parent : -1);
+        if (at != listed.end()) TakeListedOrder(node.kids, at->second);
+    }
     return shown;
+}
+
+// The kids the list holds too take its order, in the places they hold
+// among the others (those a deletion under way already unlinked).
+void TheRandomProgrammer::TakeListedOrder(std::vector<int>& kids, const std::vector<int>& listed)
+{
+    std::vector<int> order;
+    for (int id : listed)
+        if (std::find(kids.begin(), kids.end(), id) != kids.end()) order.push_back(id);
+    auto next = order.begin();
+    for (int& kid : kids)
+        if (std::find(order.begin(), order.end(), kid) != order.end()) kid = *next++;
 }
 
 // A deletion of the focused node waits to pass the focus to the row at its
