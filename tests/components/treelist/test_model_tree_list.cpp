@@ -388,6 +388,10 @@ private:
     std::optional<int> PredictKey(int key, int modifier) const;
     void PredictClick(POINT p, bool plain, bool ctrl);
     void PredictCtrlClickSelection(int id);
+    bool ClickOnEditor(POINT p) const;
+    void ClickAsCall(int id);
+    bool JudgedInClicks() const;
+    void ClickEmpty(const Step& s);
     void ScrollBeforeClick(const Step& s);
     int RowUnder(POINT p) const;
     void PredictClickEditor(TcxTreeListHitTest* hit, int id);
@@ -508,6 +512,9 @@ private:
     bool immediateEditor_ = true;
     // The editor a predicted input leaves (none: taken from the list).
     std::optional<Editor> predictedEditor_;
+    // A click with a handler armed, judged as the program's focus call it
+    // amounts to (the handler's effect on top) by the check after it.
+    bool clickAsCall_ = false;
     bool handlerActed_ = false;
     bool editorAdopted_ = false;
     int focusAtStep_ = 0;
@@ -583,6 +590,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     alwaysShowEditor_ = handlerActed_ = editorAdopted_ = false;
     immediateEditor_ = true;
     predictedEditor_.reset();
+    clickAsCall_ = false;
     presses_.clear();
     selectionAtCheck_.clear();
     selectionTold_ = 0;
@@ -1412,6 +1420,7 @@ void TheRandomProgrammer::Input(const Step& s)
         return Adopt();
     }
     if (s.op == kClick && s.b % 5 != 0 && s.a % 3 != 0 && armed_ < 0 && !editing && frozen_ == 0) ScrollBeforeClick(s);
+    if ((s.op == kClick || s.op == kDoubleClick) && s.b % 5 != 0 && model_.Count() == 0) return ClickEmpty(s);
     bool found = false;
     const POINT p = TargetPoint(s, found);
     if (!found) return;
@@ -1436,12 +1445,16 @@ void TheRandomProgrammer::Input(const Step& s)
     // A left click on a row's cells focuses its node, one on its expand
     // button opens or closes it; one in the indent or on an edge that sizes
     // does neither. An open editor posts first, which may re-sort the rows
-    // under the pointer.
-    if (s.op == kClick && s.b % 5 != 0 && s.c % 6 != 5 && armed_ < 0 && !editing && frozen_ == 0 && !doublePress)
+    // under the pointer: the user meant the row they pressed.
+    if (s.op == kClick && s.b % 5 != 0 && s.c % 6 != 5 && frozen_ == 0 && !doublePress)
         PredictClick(p, s.c % 6 == 0 || s.c % 6 == 1 || s.c % 6 == 2, s.c % 6 == 4);
     // A move with no button down only tracks the node under the pointer.
     if (s.op == kMouseMove && armed_ < 0 && frozen_ == 0)
         predictedFocus_ = model_.focus, predictedSelection_ = model_.selection;
+    // A handler acting on a selection changed by the click acts as it would
+    // inside the program's own selection calls.
+    HandlerScope selecting(inSelectionCall_);
+    if (!clickAsCall_) inSelectionCall_ = false;
     switch (s.op) {
     case kClick: {
         const bool right = s.c % 6 == 5;
@@ -1473,7 +1486,66 @@ void TheRandomProgrammer::Input(const Step& s)
         }
         if (headerSort->first == 0) sortKnown_ = sortPoint_ = true, sortOrder_ = headerSort->second;
     }
+    // Judged as a call by the check that follows.
+    if (clickAsCall_) return;
     Adopt();
+}
+
+// A click on an empty list, on its rows' area: nothing to focus, select or
+// edit; nothing is told.
+void TheRandomProgrammer::ClickEmpty(const Step& s)
+{
+    const RECT client = list->GetClientBounds();
+    const int xs[] = {(client.left + client.right) / 2, client.left + 3, client.right - 3};
+    const int ys[] = {(client.top + client.bottom) / 2, client.bottom - 3, client.top + 40};
+    const POINT p{xs[s.b % 3], ys[s.c % 3]};
+    Note(std::string(kOpNames[s.op]) + " on the empty list at " + std::to_string(p.x) + "," + std::to_string(p.y));
+    const POINT at = list->ClientToScreen(p);
+    if (frozen_ == 0 && !list->Nodes()->GetCount()) {
+        predictedFocus_ = 0;
+        predictedSelection_ = std::set<int>{};
+        predictedEditor_ = Editor::kClosed;
+    }
+    if (s.op == kDoubleClick) {
+        MaybeDoublePress(at, false), MaybeDoublePress(at, false);
+        Screen().DoubleClick(at);
+    } else {
+        const bool right = s.c % 6 == 5;
+        MaybeDoublePress(at, right);
+        const int modifier = s.c % 6 == 3 ? VK_SHIFT : s.c % 6 == 4 ? VK_CONTROL : 0;
+        if (modifier) Screen().KeyDown(modifier);
+        Screen().Click(at, right ? quelvo::win::MouseButton::Right : quelvo::win::MouseButton::Left);
+        if (modifier) Screen().KeyUp(modifier);
+    }
+    Pump();
+    Adopt();
+}
+
+// An open editor covers the cell it edits: a click there goes to it.
+bool TheRandomProgrammer::ClickOnEditor(POINT p) const
+{
+    if (!list->Controller()->EditingController()->IsEditing()) return false;
+    TcxCustomEdit* editor = list->GetInplaceEditor();
+    if (!editor || !editor->Visible()) return false;
+    const RECT r = editor->BoundsRect();
+    return PtInRect(&r, p) != 0;
+}
+
+// A click with a handler armed moves the focus as the program's call
+// would, and the handler acts on that move as on the call's: the model
+// moves first, the check after the click judges focus, events, rows,
+// selection and editor.
+void TheRandomProgrammer::ClickAsCall(int id)
+{
+    clickAsCall_ = true;
+    FocusChangedTo(id);
+    // A plain click leaves the row pressed alone selected, focused before or not.
+    model_.selection = std::set<int>{id};
+    editorRule_ = predictedEditor_ ? (*predictedEditor_ == Editor::kOpen ? EditorRule::kOpenIfCan : EditorRule::kClose)
+                                   : EditorRule::kUnknown;
+    predictedFocus_.reset();
+    predictedSelection_.reset();
+    predictedEditor_.reset();
 }
 
 // Two thirds of the clicks on rows come after the program scrolled the list
@@ -1525,6 +1597,14 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
     // press: asked now, it would answer that and spend the press's keep.
     TcxTreeListHitTest* hit = static_cast<TcxTreeListController*>(list->Controller())->HitTest();
     if (hit->SkipCount() > 0) return;
+    if (ClickOnEditor(p)) {
+        // The list sees nothing of it: the focus, the selection and the editor stay.
+        if (armed_ >= 0) return;
+        predictedFocus_ = model_.focus;
+        predictedSelection_ = model_.selection;
+        predictedEditor_ = Editor::kOpen;
+        return;
+    }
     hit->ReCalculate(p);
     const RECT client = list->GetClientBounds();
     if (!hit->HitNode() || !PtInRect(&client, p) || hit->CanSizing()) return;
@@ -1536,7 +1616,14 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
                           std::to_string(IdOf(hit->HitNode())) + ", the row there shows #" + std::to_string(id));
     if (!model_.Has(id) || !model_.Visible(id)) return;
     if (hit->GetState(tlhcButton)) {
+        if (armed_ >= 0 && !JudgedInClicks()) return;
         model_.SetOpen(id, !model_.Expanded(id), false);
+        // A focus the closing hides goes up as after the program's Collapse.
+        if (armed_ >= 0) {
+            clickAsCall_ = true;
+            editorRule_ = EditorRule::kUnknown;
+            return;
+        }
         const int focus = model_.focus ? model_.NearestVisible(model_.focus) : 0;
         predictedFocus_ = focus;
         if (focus == model_.focus) predictedSelection_ = model_.selection;
@@ -1546,11 +1633,23 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
     predictedFocus_ = id;
     // A row cut by the bottom edge scrolls into view as it takes the focus:
     // the release meets whatever row then lies under the pointer.
-    if (Real(id)->DisplayRect(false).bottom > client.bottom) return;
+    if (Real(id)->DisplayRect(false).bottom > client.bottom || (armed_ >= 0 && (!plain || !JudgedInClicks()))) {
+        if (armed_ >= 0) predictedFocus_.reset();
+        return;
+    }
     if (ctrl) return PredictCtrlClickSelection(id);
     if (!plain) return;
     predictedSelection_ = std::set<int>{id};
     PredictClickEditor(hit, id);
+    if (armed_ >= 0) ClickAsCall(id);
+}
+
+// Handlers that move the focus off the row pressed, or the rows under the
+// pointer, during the press: the rest of the press focuses the row under
+// the pointer again (open), so their clicks are taken as the list shows them.
+bool TheRandomProgrammer::JudgedInClicks() const
+{
+    return armed_ != kFocusDeletesLeft && armed_ != kFocusGoesBack && armed_ != kSelectionFocusesTop;
 }
 
 // Ctrl+click on a node's cells toggles that node alone in a selection of
@@ -1806,7 +1905,7 @@ void TheRandomProgrammer::Check(const Step& step)
         valuesInUpdate_.clear();
     }
     if (updates_ == 0) recordsInUpdate_ = false;
-    if (!IsInput(step.op)) Settle();
+    if (!IsInput(step.op) || std::exchange(clickAsCall_, false)) Settle();
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
     if (trace_) TraceRows();
