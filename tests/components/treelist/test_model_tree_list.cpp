@@ -97,12 +97,12 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         Step s;
         s.op = static_cast<Op>(pick(rng));
         // A selection the program made is followed by a key half the time,
-        // a change of ImmediateEditor by a click: the weights alone seldom
-        // bring one before the state changes again.
+        // a change of ImmediateEditor or a handler armed by a click: the
+        // weights alone seldom bring one before the state changes again.
         const Op previous = steps.empty() ? kAdd : steps.back().op;
         if ((previous == kSelect || previous == kSelectAll || previous == kSubselect) && s.op != kKey && rng() % 2)
             s.op = kKey;
-        const bool clickAfterOption = previous == kImmediateEditor && rng() % 2;
+        const bool clickAfterOption = (previous == kImmediateEditor || previous == kHandler) && rng() % 2;
         if (clickAfterOption) s.op = kClick;
         s.a = static_cast<int>(rng() % 1000);
         s.b = static_cast<int>(rng() % 1000);
@@ -515,6 +515,7 @@ private:
     // A click with a handler armed, judged as the program's focus call it
     // amounts to (the handler's effect on top) by the check after it.
     bool clickAsCall_ = false;
+    bool selectionAsListed_ = false;
     bool handlerActed_ = false;
     bool editorAdopted_ = false;
     int focusAtStep_ = 0;
@@ -590,7 +591,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     alwaysShowEditor_ = handlerActed_ = editorAdopted_ = false;
     immediateEditor_ = true;
     predictedEditor_.reset();
-    clickAsCall_ = false;
+    clickAsCall_ = selectionAsListed_ = false;
     presses_.clear();
     selectionAtCheck_.clear();
     selectionTold_ = 0;
@@ -1486,7 +1487,10 @@ void TheRandomProgrammer::Input(const Step& s)
         }
         if (headerSort->first == 0) sortKnown_ = sortPoint_ = true, sortOrder_ = headerSort->second;
     }
-    // Judged as a call by the check that follows.
+    // Judged as a call by the check that follows. In a multi-select list a
+    // handler acting inside the press leaves the selection to the rest of
+    // the press, which selects the focused row only when none is selected.
+    selectionAsListed_ = clickAsCall_ && config_.multi && handlerActed_;
     if (clickAsCall_) return;
     Adopt();
 }
@@ -1906,6 +1910,10 @@ void TheRandomProgrammer::Check(const Step& step)
     }
     if (updates_ == 0) recordsInUpdate_ = false;
     if (!IsInput(step.op) || std::exchange(clickAsCall_, false)) Settle();
+    if (std::exchange(selectionAsListed_, false)) {
+        model_.selection.clear();
+        for (int i = 0; i < list->SelectionCount(); ++i) model_.selection.insert(IdOf(list->Selections(i)));
+    }
     if (bracketOpen_ && updates_ == 0) BracketClosed();
     CheckTree();
     if (trace_) TraceRows();
