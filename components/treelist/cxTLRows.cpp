@@ -15,6 +15,15 @@ using namespace hostlib;
 
 namespace {
 
+// Moves a shown bar to what its data now holds. A scroll by the wheel or by
+// keys runs no layout that would apply the data, so the thumb stayed put.
+void MoveShownBar(TcxControlScrollBar* bar)
+{
+    if (!bar || !bar->Visible()) return;
+    const TcxScrollBarData& d = bar->Data();
+    if (d.Visible && d.Enabled) bar->SetScrollParams(d.Min, d.Max, d.Position, d.PageSize);
+}
+
 RECT Intersection(const RECT& a, const RECT& b)
 {
     RECT r{};
@@ -884,6 +893,7 @@ void TcxTreeListNodesViewInfo::SynchronizeTopNode()
     nodes->SetTopNode(TopNode);
     if (TopNode) nodes->SetTopIndex(TopNode->VisibleIndex());
     TreeList()->InitScrollBarsParameters();
+    MoveShownBar(TreeList()->VScrollBar());
     NeedSynchronize = false;
 }
 

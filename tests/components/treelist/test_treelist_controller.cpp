@@ -831,6 +831,38 @@ TEST_F(ControllerTest, ScrolledCellsArePaintedInPlace)
     }
 }
 
+// The wheel scrolls through the controller alone: the bar's thumb must
+// follow the rows without waiting for another layout.
+TEST_F(ControllerTest, TheVerticalBarFollowsTheWheel)
+{
+    MakeList();
+    list->BeginUpdate();
+    for (int i = 0; i < 40; ++i) AddRow(nullptr, {"R", "r"});
+    list->EndUpdate();
+    Pump();
+    TcxControlScrollBar* bar = list->VScrollBar();
+    ASSERT_TRUE(bar->Visible());
+    const HWND handle = bar->Handle();
+    const auto thumb = [&] {
+        std::vector<std::uint32_t> column;
+        for (int y = 0; y < bar->Height(); ++y) column.push_back(Screen().ClientPixel(handle, bar->Width() / 2, y));
+        return column;
+    };
+    const std::vector<std::uint32_t> atTop = thumb();
+    const auto wheel = [&](int delta) {
+        Screen().Wheel(At(list, 50, 60), delta);
+        Pump();
+    };
+    for (int i = 0; i < 4; ++i) wheel(-WHEEL_DELTA);
+    ASSERT_GT(list->GetTopVisibleIndex(), 0);
+    EXPECT_EQ(bar->Position(), list->GetTopVisibleIndex()) << "down";
+    EXPECT_NE(thumb(), atTop) << "the thumb is drawn lower";
+    for (int i = 0; i < 6; ++i) wheel(WHEEL_DELTA);
+    ASSERT_EQ(list->GetTopVisibleIndex(), 0);
+    EXPECT_EQ(bar->Position(), 0) << "back at the top";
+    EXPECT_EQ(thumb(), atTop) << "the thumb is drawn at the top again";
+}
+
 // A tree list that can hold its focused record where it is.
 class THoldingTreeList : public TcxTreeList {
 public:
