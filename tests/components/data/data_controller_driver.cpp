@@ -2755,6 +2755,14 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                     ((call.kind != Kind::Cancel && call.kind != Kind::Post) || !editBefore))
                     bracketFocus_ = was;
                 break;
+            // Nor does an insertion while an untouched one is open: it does
+            // nothing.
+            case Kind::Insert: case Kind::Append:
+                if (bracketFocus_ == "?" && !handlerActed_ && !bracketDirty_ && insertingBefore &&
+                    model_.edit == EditKind::Inserting && model_.editId == editIdBefore &&
+                    SameRecords(recordsBefore, model_.records))
+                    bracketFocus_ = was;
+                break;
             // Nor does a deletion that found nothing to delete; after the
             // rows changed, the build it made keeps a focused record (the
             // filter's part is read below), a group row is looked up anew.
