@@ -223,6 +223,9 @@ struct Expect {
     // Outside a bracket, one focused record deleted with no edit open: the
     // build after it showed the transient record, which opened its groups.
     bool transientOpened = false;
+    // A deletion focused the record its nearest index names, shown or
+    // not: looking its row up built the rows.
+    bool focusedNearest = false;
     bool looseGroupSelection = false;
     // Records whose rows the fresh groups hid while the selection was
     // followed may leave it, though the focus shows them again.
@@ -1940,6 +1943,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             // model does not follow.
             const int nearest = m.IndexOf(std::stoi(expect.focus.substr(1)));
             const std::vector<int> shown = m.Rows();
+            expect.focusedNearest = true;
             if (nearest != -1 && !std::count(shown.begin(), shown.end(), nearest)) {
                 expect.focus = "none";
             } else {
@@ -2550,9 +2554,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const std::set<std::string> keysBefore = followRows ? GroupKeys() : std::set<std::string>{};
     const std::string predicted = ApplyToModel(call, before, expect);
     // A deletion whose nearest record stays focuses it, which builds the
-    // rows at once, whether or not the model then knows the focus.
+    // rows at once, whether or not the model then knows the focus, also
+    // when the filter leaves that record out and no row takes the focus.
     const bool focusesNearest = (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) &&
-                                expect.focus.size() > 1 && expect.focus[0] == 'r';
+                                (expect.focusedNearest || (expect.focus.size() > 1 && expect.focus[0] == 'r'));
     // The record a focus moved by row number inside a bracket lands on.
     const std::string rowTarget = call.kind == Kind::FocusRow && wasLocked && !fromStart ? expect.focus : std::string();
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
