@@ -242,19 +242,24 @@ void TMainForm::ClosePidOfFocusedRow(bool terminate)
 
 // ---- the list's own events -------------------------------------------------------------------
 
-// No editor may stay open on a row the user scrolls away or is about to
-// sort elsewhere. The refresh's own moves keep it (the refresh closes it
-// when its row leaves the view).
+// No editor may stay open on a row the user scrolls away: the focus goes
+// off a row the scroll leaves out of view or cut. A row the scroll leaves
+// or brings wholly into view keeps it: a click on the row the edge cuts,
+// or a key past the last row shown, scrolls to show the row picked. The
+// refresh's own moves keep it (the refresh closes it when its row leaves
+// the view).
 void TMainForm::cxTreeListProcessesTopRecordIndexChanged(TObject*)
 {
     if (refreshing_) return;
-    if (TcxTreeListNode* row = cxTreeListProcesses->FocusedNode()) row->SetFocused(false);
+    TcxTreeListNode* row = cxTreeListProcesses->FocusedNode();
+    if (row && !InView(cxTreeListProcesses, row)) row->SetFocused(false);
 }
 
-// The new order shows at once, though a list was dropped down a moment ago.
-void TMainForm::cxTreeListProcessesColumnHeaderClick(TObject* sender, TcxTreeListColumn*)
+// No editor may stay open on a row about to sort elsewhere. The new order
+// shows at once, though a list was dropped down a moment ago.
+void TMainForm::cxTreeListProcessesColumnHeaderClick(TObject*, TcxTreeListColumn*)
 {
-    cxTreeListProcessesTopRecordIndexChanged(sender);
+    if (TcxTreeListNode* row = cxTreeListProcesses->FocusedNode()) row->SetFocused(false);
     HoldProcessSort(false);
 }
 

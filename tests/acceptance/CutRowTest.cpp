@@ -1,11 +1,10 @@
 // A click on the row the list's lower edge cuts, in the process list and
 // in the rule list: at the list's top, and after the user scrolled it by
-// the scroll bar, the keys or the wheel. The list acts on the row clicked:
-// it brings that row whole into view, scrolling no further, and no other
-// row shows the focus. The rule list shows the focus on the row clicked;
-// the process list takes the focus off its rows whenever it scrolls (no
-// editor may stay open on a row that moves), so there the row clicked is
-// the only one that may show it.
+// the scroll bar, the keys or the wheel; and Down on the last whole row,
+// which moves to the cut one. The list acts on that row: it brings it
+// whole into view, scrolling no further, and shows the focus on it alone.
+// The process list takes the focus off a row a scroll leaves out of view,
+// not off the row the scroll brought into view.
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
@@ -33,6 +32,7 @@ struct Case {
     const char* name;
     Scrolled scrolled;
     bool ctrl;
+    bool down = false;  // Down on the last whole row instead of the click
 };
 const Case kCases[] = {
     {"at the list's top", Scrolled::No, false},
@@ -41,6 +41,8 @@ const Case kCases[] = {
     {"scrolled by Page Down", Scrolled::ByTheKeys, false},
     {"scrolled by the wheel", Scrolled::ByTheWheel, false},
     {"scrolled by the wheel, a Ctrl+click", Scrolled::ByTheWheel, true},
+    {"at the list's top, Down on the last whole row", Scrolled::No, false, true},
+    {"scrolled by the wheel, Down on the last whole row", Scrolled::ByTheWheel, false, true},
 };
 
 class TheCutRow : public Scenario, public testing::WithParamInterface<Which> {
@@ -210,9 +212,17 @@ protected:
         ASSERT_TRUE(above >= 0 && above + 1 < kItems) << "the row cut is none of the scenario's:" << Listed(view);
         const int clicked = above + 1;
 
-        if (c.ctrl) desktop_.HoldKey("Ctrl", true);
-        desktop_.Click({list.columns.at(NameColumn()).Center().x, cut.top + cut.Height() / 2});
-        if (c.ctrl) desktop_.HoldKey("Ctrl", false);
+        const int x = list.columns.at(NameColumn()).Center().x;
+        if (c.down) {
+            const Rect last = list.rows[list.rows.size() - 2];
+            desktop_.Click({x, last.top + last.Height() / 2});
+            Settle();
+            desktop_.Keys("Down");
+        } else {
+            if (c.ctrl) desktop_.HoldKey("Ctrl", true);
+            desktop_.Click({x, cut.top + cut.Height() / 2});
+            if (c.ctrl) desktop_.HoldKey("Ctrl", false);
+        }
 
         std::vector<int> shown;
         std::vector<std::size_t> filled;
@@ -227,16 +237,15 @@ protected:
             // Whole, and the lowest whole row: the list scrolled no further.
             const bool inView = now.rows[row].Height() == whole &&
                                 (row + 1 == now.rows.size() || now.rows[row + 1].Height() < whole);
-            const bool focus = Processes() ? std::all_of(filled.begin(), filled.end(), [&](std::size_t r) { return r == row; })
-                                           : filled == std::vector<std::size_t>{row};
-            return inView && focus;
+            return inView && filled == std::vector<std::size_t>{row};
         };
         const bool seen = WaitFor(actedOnTheClicked, 10s);
         Settle();
         const bool stays = actedOnTheClicked();
         std::string focus;
         for (const std::size_t r : filled) focus += " row " + std::to_string(r) + (shown[r] < 0 ? "" : " " + NameOf(shown[r]));
-        EXPECT_TRUE(seen && stays) << NameOf(clicked) << ", cut by the list's lower edge, was clicked"
+        EXPECT_TRUE(seen && stays) << NameOf(clicked) << ", cut by the list's lower edge, was "
+                                   << (c.down ? "reached by Down" : "clicked")
                                    << (seen ? "; it showed so, then it changed" : "")
                                    << "\nthe view before:" << Listed(view) << "\nthe view after: " << Listed(shown)
                                    << "\nfilled:" << (focus.empty() ? " none" : focus);

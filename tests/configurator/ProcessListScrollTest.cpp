@@ -3,6 +3,7 @@
 #include "tests/configurator/ListsFixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -100,6 +101,67 @@ TEST_F(ProcessListScrollTest, ACellClickFocusesItsColumnUnlessTheColumnRefusesTh
         Click(CellCentre(c.pid, c.column));
         EXPECT_EQ(Processes()->FocusedNode(), Row(c.pid)) << c.column;
         EXPECT_EQ(FocusedColumn(), c.focusedColumn) << "a processor column keeps the one focused before";
+    }
+}
+
+// A scroll that shows the row the user picked keeps the focus there: a
+// click on the row the lower edge cuts, a key past the last whole row, a
+// notch that leaves the focused row in view. A scroll that leaves it out
+// of view takes the focus off (the wheel cases above).
+TEST_F(ProcessListScrollTest, AScrollThatShowsTheFocusedRowWholeKeepsTheFocus)
+{
+    ShowMany(60);
+    // A window half a row shorter: the list's lower edge cuts a row.
+    const RECT top = Cell(Processes(), Processes()->GetTopVisibleNode(), 2)->EditRect;
+    form->SetHeight(form->Height() - (top.bottom - top.top) / 2);
+    Pump();
+    struct Case {
+        const char* how;
+        // From the view as it is, acts and gives the row it picked.
+        std::function<TcxTreeListNode*(const std::vector<TcxTreeListNode*>&)> act;
+    };
+    const Case cases[] = {
+        {"a click on the row cut by the lower edge",
+         [&](const std::vector<TcxTreeListNode*>& view) {
+             // Just below the last whole row: the cut one, above the list's edge.
+             const RECT r = Cell(Processes(), view.back(), 2)->EditRect;
+             const POINT at{(r.left + r.right) / 2, r.bottom + 3};
+             EXPECT_LT(at.y, Processes()->ClientHeight()) << "no row is cut by the list's lower edge";
+             Click(Processes()->ClientToScreen(at));
+             return view.back()->GetNextVisible();
+         }},
+        {"Down on the last whole row",
+         [&](const std::vector<TcxTreeListNode*>& view) {
+             Click(CellCentre(PidOf(view.back()), 2));
+             Screen().PressKey(VK_DOWN);
+             Pump();
+             return view.back()->GetNextVisible();
+         }},
+        {"Page Down on the last whole row",
+         [&](const std::vector<TcxTreeListNode*>& view) {
+             Click(CellCentre(PidOf(view.back()), 2));
+             Screen().PressKey(VK_NEXT);
+             Pump();
+             return Processes()->FocusedNode() == view.back() ? nullptr : Processes()->FocusedNode();
+         }},
+        {"a notch down, the focused row still in view",
+         [&](const std::vector<TcxTreeListNode*>& view) {
+             Click(CellCentre(PidOf(view[view.size() - 2]), 2));
+             Screen().Wheel(Processes()->ClientToScreen(POINT{50, 50}), -120);
+             Pump();
+             return view[view.size() - 2];
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::vector<TcxTreeListNode*> before = RowsInView();
+        ASSERT_GT(before.size(), 4u);
+        const TcxTreeListNode* picked = c.act(before);
+        ASSERT_NE(picked, nullptr);
+        const std::vector<TcxTreeListNode*> after = RowsInView();
+        EXPECT_NE(after.front(), before.front()) << "the list scrolled";
+        EXPECT_NE(std::find(after.begin(), after.end(), picked), after.end()) << "the row picked in view, whole";
+        EXPECT_EQ(Processes()->FocusedNode(), picked);
     }
 }
 

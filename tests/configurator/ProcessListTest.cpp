@@ -478,14 +478,16 @@ TEST_F(ProcessListTest, AProcessThatRanExecShowsItsNewProgramAndARulePickedThere
     EXPECT_EQ(watcher->FindRule("wrapper.exe"), nullptr);
 }
 
-TEST_F(ProcessListTest, TheFocusLeavesTheRowWhenTheListScrollsOrAHeaderIsClicked)
+// A scroll takes the focus off a row it leaves out of view (the scroll
+// tests); a row in view keeps it.
+TEST_F(ProcessListTest, TheFocusStaysOnARowInViewWhenTheListScrollsAndLeavesItOnAHeaderClick)
 {
     AddProcesses();
     Open();
     ShowAll();
     Row(100)->SetFocused(true);
     form->cxTreeListProcessesTopRecordIndexChanged(Processes());
-    EXPECT_EQ(Processes()->FocusedNode(), nullptr);
+    EXPECT_EQ(Processes()->FocusedNode(), Row(100));
     Row(101)->SetFocused(true);
     form->cxTreeListProcessesColumnHeaderClick(Processes(), Processes()->GetColumn(2));
     EXPECT_EQ(Processes()->FocusedNode(), nullptr);
