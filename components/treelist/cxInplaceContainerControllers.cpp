@@ -55,7 +55,7 @@ void TcxCustomHitTestController::RecalculateOnMouseEvent(int x, int y, TShiftSta
     shift_ = shift;
     hitState_ |= 1;
     ScopeGuard clear([this] { hitState_ &= ~std::uint64_t{1}; });
-    ReCalculate(POINT{x, y});
+    ReCalculate(MouseEventPoint(POINT{x, y}));
 }
 
 void TcxCustomHitTestController::SetCoordinate(int index, int value)
@@ -558,7 +558,7 @@ void TcxCustomControlController::DoMouseDown(TMouseButton button, TShiftState sh
     clickedOnFocusedCell_ = false;
     editingController_->StopEditShowingTimer();
     TcxEditCellViewInfo* cell = hitTestController_->EditCellViewInfo();
-    const bool onButton = IsOnEditButton(cell, x, y);
+    const bool onButton = IsOnEditButton(cell, hitTestController_->HitPoint().x, hitTestController_->HitPoint().y);
     if (onButton) clickedCell_ = ClickedCell{cell->GetRecordIndex(), cell->GetEditContainer()};
     MouseDown(button, shift, x, y);
     hitTestController_->RecalculateOnMouseEvent(x, y, shift);
@@ -569,7 +569,8 @@ void TcxCustomControlController::DoMouseDown(TMouseButton button, TShiftState sh
     cell = hitTestController_->EditCellViewInfo();
     if (!cell) return;
     const bool sameCell = onButton && clickedCell_ == ClickedCell{cell->GetRecordIndex(), cell->GetEditContainer()};
-    if (GetImmediateEditor() || sameCell) return ShowEditOnMouseDown(cell, button, onButton, shift, x, y);
+    const POINT at = hitTestController_->HitPoint();
+    if (GetImmediateEditor() || sameCell) return ShowEditOnMouseDown(cell, button, onButton, shift, at.x, at.y);
     clickedOnFocusedCell_ = GetFocusedRecordIndex() == prevRecord && focusedItem_ == prevItem && focusedItem_;
     if (!clickedOnFocusedCell_ && focusedItem_) focusedItem_->CancelIncSearching();
 }

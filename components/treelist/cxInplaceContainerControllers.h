@@ -158,6 +158,9 @@ protected:
     void RestoreHitState(std::uint64_t state) { hitState_ = (state & ~std::uint64_t{1}) | (hitState_ & 1); }
     void SetShift(hostlib::TShiftState shift) { shift_ = shift; }
     void SetMouseEvent(bool value) { hitState_ = value ? (hitState_ | 1) : (hitState_ & ~std::uint64_t{1}); }
+    // Where a mouse event's point is taken: a control may keep a press on
+    // what it went down on when that moves.
+    virtual POINT MouseEventPoint(const POINT& p) { return p; }
 
 private:
     TcxCustomControlController* controller_ = nullptr;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <optional>
 #include <string>
 #include <functional>
 #include <vector>
@@ -990,10 +991,39 @@ public:
     // Forgets a node that goes away, ending a result kept after a double
     // click that names it.
     void NodeDeleting(TcxTreeListNode* node);
+    // The row of the last press went while the press ran.
+    bool PressRowWent() const { return pressRowWent_; }
+    // A press belongs to the row it went down on. Handlers that run inside
+    // it (a focus move's, a post's sort) may delete, add or move rows: the
+    // press's point then follows its row, and hits nothing once the row
+    // went or is out of view. Presses inside a press keep the outer one.
+    class PressHold {
+    public:
+        PressHold(TcxTreeListHitTest* hitTest, const POINT& p);
+        ~PressHold();
+        PressHold(const PressHold&) = delete;
+        PressHold& operator=(const PressHold&) = delete;
+
+    private:
+        TcxTreeListHitTest* hitTest_;
+        bool began_ = false;
+    };
     TcxCustomTreeListControl* GetTreeList() const;
     TcxTreeListViewInfo* GetViewInfo() const;
 
+protected:
+    POINT MouseEventPoint(const POINT& p) override;
+
 private:
+    struct Press {
+        POINT point{};
+        bool onRow = false;
+        // None once the row went.
+        TcxTreeListNode* node = nullptr;
+        // The point's height in its row.
+        int offset = 0;
+    };
+    void BeginPress(const POINT& p);
     bool Check(const RECT& r) const;
     bool CheckHitInBand(TcxTreeListBandViewInfo* band);
     bool CheckHitInColumn(TcxTreeListColumnViewInfo* column);
@@ -1015,6 +1045,8 @@ private:
     int skipCount_ = 0;
     // The codes of the last full calculation, kept while skipping.
     std::uint64_t calculatedState_ = 0;
+    std::optional<Press> press_;
+    bool pressRowWent_ = false;
 };
 
 class TcxTreeListController;
@@ -1068,6 +1100,7 @@ public:
     void MouseLeave() override;
     void DoCancelMode() override;
     void BeforeMouseDown(hostlib::TMouseButton button, hostlib::TShiftState shift, int x, int y) override;
+    void DoMouseUp(hostlib::TMouseButton button, hostlib::TShiftState shift, int x, int y) override;
     void BeforePaint() override;
     void DoMouseDown(hostlib::TMouseButton button, hostlib::TShiftState shift, int x, int y) override;
     void DoNextPage(bool forward, hostlib::TShiftState shift) override;

@@ -1455,6 +1455,7 @@ void TcxCustomTreeListControl::MouseDown(TMouseButton button, TShiftState shift,
     auto* controller = static_cast<TcxTreeListController*>(Controller());
     {
         const TcxTreeListController::ViewHold hold(controller);
+        const TcxTreeListHitTest::PressHold press(controller->HitTest(), POINT{x, y});
         TcxExtEditingControl::MouseDown(button, shift, x, y);
     }
     controller->ShowHeldView();

@@ -579,7 +579,8 @@ void TcxTreeListController::CheckHitItemOnMouseDown(TMouseButton button, TShiftS
         if (button == mbLeft) node->SetExpanded(!node->Expanded());
         return;
     }
-    if (hitTest->GetState(tlhcIndent) || CanDrag(x, y)) return;
+    // The press's point on its row (TcxTreeListHitTest::PressHold).
+    if (hitTest->GetState(tlhcIndent) || CanDrag(hitTest->HitPoint().x, hitTest->HitPoint().y)) return;
     TcxCustomInplaceEditContainer* item = hitTest->HitColumn();
     SetFocusedRecordItem(node->RecordIndex(), item ? item : FocusedItem());
 }
@@ -595,6 +596,14 @@ void TcxTreeListController::DoMouseDown(TMouseButton button, TShiftState shift, 
     if (HasShiftOrCtrl(shift)) return Select(hitTest->HitNode(), shift);
     TcxTreeListNode* focused = GetFocusedNode();
     if (!focused || !focused->Selected()) CancelSelection(true);
+}
+
+// The release of a press whose row went opens no editor on the row that
+// took its place or the focus.
+void TcxTreeListController::DoMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (HitTest()->PressRowWent()) return MouseUp(button, shift, x, y);
+    TcxCustomControlController::DoMouseUp(button, shift, x, y);
 }
 
 void TcxTreeListController::MouseUp(TMouseButton button, TShiftState shift, int x, int y)

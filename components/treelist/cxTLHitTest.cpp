@@ -88,11 +88,50 @@ void TcxTreeListHitTest::NodeDeleting(TcxTreeListNode* node)
         if (hitItem_ == HitTestItem()) hitItem_ = nullptr;
         ResetHitTestItem();
     }
+    if (press_ && press_->node == node) {
+        press_->node = nullptr;
+        pressRowWent_ = true;
+    }
     if (node != hitNode_ && node != sizingNode_) return;
     hitNode_ = sizingNode_ = nullptr;
     skipCount_ = 0;
     calculatedState_ = 0;
     ClearState();
+}
+
+// ---- a press -----------------------------------------------------------------------------------
+
+TcxTreeListHitTest::PressHold::PressHold(TcxTreeListHitTest* hitTest, const POINT& p) : hitTest_(hitTest)
+{
+    if (hitTest_->press_) return;
+    began_ = true;
+    hitTest_->BeginPress(p);
+}
+
+TcxTreeListHitTest::PressHold::~PressHold()
+{
+    if (began_) hitTest_->press_.reset();
+}
+
+void TcxTreeListHitTest::BeginPress(const POINT& p)
+{
+    press_ = Press{p};
+    pressRowWent_ = false;
+    // A result kept after a double click is no row found at this point.
+    if (skipCount_ > 0) return;
+    ReCalculate(p);
+    if (!GetState(tlhcNode) || !hitNode_) return;
+    press_->onRow = true;
+    press_->node = hitNode_;
+    press_->offset = p.y - hitNode_->DisplayRect(false).top;
+}
+
+POINT TcxTreeListHitTest::MouseEventPoint(const POINT& p)
+{
+    if (!press_ || !press_->onRow || p.x != press_->point.x || p.y != press_->point.y) return p;
+    const RECT row = press_->node ? press_->node->DisplayRect(false) : RECT{};
+    if (row.bottom <= row.top) return POINT{-1, -1};
+    return POINT{p.x, row.top + press_->offset};
 }
 
 // The header area lies above the rows: a row's first pixel line belongs to

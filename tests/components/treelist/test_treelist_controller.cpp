@@ -5,6 +5,7 @@
 // focus kept when rows go away.
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hostlib/stdctrls/stdctrls.h"
@@ -928,7 +929,9 @@ TEST_F(ControllerTest, AClickOnAPartlyShownRowFocusesThatRow)
         EXPECT_EQ(focused, rows[5]) << (focused ? focused->GetText(0) : "none");
         EXPECT_EQ(told, std::vector<TcxTreeListNode*>{rows[5]}) << "one move, to that row";
         EXPECT_LE(rows[5]->DisplayRect(false).bottom, 190) << "then wholly in view";
-        if (c.multi) EXPECT_TRUE(rows[5]->Selected() && n0->Selected() && list->SelectionCount() == 2);
+        if (c.multi) {
+            EXPECT_TRUE(rows[5]->Selected() && n0->Selected() && list->SelectionCount() == 2);
+        }
         if (!c.editor) continue;
         ASSERT_TRUE(list->Controller()->IsEditing());
         TcxCustomEdit* editor = list->GetInplaceEditor();
@@ -972,5 +975,91 @@ TEST_F(ControllerTest, AClickThatPostsAnEditFocusesTheRowPressed)
         if (multi) {
             EXPECT_TRUE(rows[2]->Selected() && list->SelectionCount() == 1);
         }
+    }
+}
+
+// A focus-changed handler that changes the rows (drops the row the focus
+// leaves, adds one above, deletes the row pressed) moves the rows under the
+// pointer in the middle of the press: the rest of the press belongs to the
+// row pressed, or, when that row went, does nothing.
+TEST_F(ControllerTest, AFocusHandlerThatChangesTheRowsLeavesThePressWithTheRowPressed)
+{
+    enum Change { dropLeft, addAbove, dropPressed };
+    struct Case {
+        const char* what;
+        Change change;
+        bool focusFirst, multi, editor;
+        int modifier;
+    };
+    const Case cases[] = {
+        {"a click, the row left dropped", dropLeft, true, false, false, 0},
+        {"a click, a row added above", addAbove, true, false, false, 0},
+        {"the first click into the list, a row added above", addAbove, false, false, false, 0},
+        {"Ctrl+click in a multi-select list, the row left dropped", dropLeft, true, true, false, VK_CONTROL},
+        {"Shift+click in a multi-select list, a row added above", addAbove, true, true, false, VK_SHIFT},
+        {"a click that opens the editor, the row left dropped", dropLeft, true, false, true, 0},
+        {"a click, the row pressed dropped", dropPressed, true, false, false, 0},
+        {"a click that opens the editor, the row pressed dropped", dropPressed, true, false, true, 0},
+        {"Ctrl+click in a multi-select list, the row pressed dropped", dropPressed, true, true, false, VK_CONTROL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeList();
+        list->OptionsSelection()->SetMultiSelect(c.multi);
+        list->OptionsBehavior()->SetImmediateEditor(c.editor);
+        list->OptionsData()->SetEditing(c.editor);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 4; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        Pump();
+        // N0 C0 C1 N1 R0..R3, 18 high from 19.
+        const auto rowY = [](int row) { return 19 + 18 * row + 9; };
+        if (c.focusFirst) Click(50, rowY(4));
+        else list->SetFocusedNode(nullptr);
+        ASSERT_EQ(list->FocusedNode(), c.focusFirst ? rows[0] : nullptr);
+        TcxTreeListNode* pressed = rows[2];
+        std::vector<TcxTreeListNode*> told;
+        bool changed = false;
+        std::size_t toldOnDrop = 0;
+        TcxTreeListNode* focusOnDrop = nullptr;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+                told.push_back(to);
+                if (to != pressed || std::exchange(changed, true)) return;
+                if (c.change == dropLeft) from->Delete();
+                if (c.change == addAbove) list->AddFirst()->AssignValues({"T", "t"});
+                if (c.change != dropPressed) return;
+                pressed->Delete();
+                pressed = nullptr;
+                toldOnDrop = told.size();
+                focusOnDrop = list->FocusedNode();
+            });
+        c.modifier ? ClickWith(c.modifier, 50, rowY(6)) : Click(50, rowY(6));
+        list->OnFocusedNodeChanged = {};
+        ASSERT_TRUE(changed);
+        TcxTreeListNode* focused = list->FocusedNode();
+        if (c.change == dropPressed) {
+            EXPECT_EQ(told.size(), toldOnDrop) << "the rest of the press moves nothing";
+            EXPECT_EQ(focused, focusOnDrop);
+            EXPECT_FALSE(list->Controller()->IsEditing());
+            if (c.multi) {
+                EXPECT_LE(list->SelectionCount(), 1);
+            }
+            continue;
+        }
+        EXPECT_EQ(focused, rows[2]) << (focused ? focused->GetText(0) : "none");
+        EXPECT_EQ(told, std::vector<TcxTreeListNode*>{rows[2]}) << "one move, to the row pressed";
+        if (c.modifier == VK_CONTROL) {
+            EXPECT_TRUE(rows[2]->Selected() && list->SelectionCount() == 1) << "the row left went";
+        }
+        if (c.modifier == VK_SHIFT) {
+            EXPECT_TRUE(rows[0]->Selected() && rows[1]->Selected() && rows[2]->Selected());
+            EXPECT_EQ(list->SelectionCount(), 3);
+        }
+        if (!c.editor) continue;
+        ASSERT_TRUE(list->Controller()->IsEditing());
+        TcxCustomEdit* editor = list->GetInplaceEditor();
+        ASSERT_NE(editor, nullptr);
+        const RECT row = rows[2]->DisplayRect(false);
+        EXPECT_TRUE(editor->Top() >= row.top && editor->Top() + editor->Height() <= row.bottom) << "on the row pressed";
     }
 }
