@@ -421,6 +421,7 @@ private:
     void OpenHeirsGroups();
     void DropEmptiedGroups(bool built);
     void OpenGroupsOf(int index);
+    void OpenControllerFocusGroups();
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
 
@@ -1287,6 +1288,14 @@ void Session::OpenHeirsGroups()
         bracketRowsKnown_ = false;
     else
         OpenGroupsOf(index);
+}
+
+// The groups of the record the controller's focus is on, as a build that
+// showed it opened them (read without building the rows again).
+void Session::OpenControllerFocusGroups()
+{
+    const int index = ctl_->GetFocusedRecordIndex();
+    if (index >= 0 && index < model_.Count()) OpenGroupsOf(index);
 }
 
 // Under other fields than the bracket's a group is kept while the tree it
@@ -2813,6 +2822,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 const bool built = focusesNearest || (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r');
                 if (followRows) OpenWhereTheFocusWent(before, recordsBefore);
                 if (followRows && (built || model_.provider)) OpenHeirsGroups();
+                // Where the focus went is the controller's (its rows were not
+                // the model's), but focusing it showed its record: the
+                // groups that opened are kept like any other build's.
+                if (followRows && focusesNearest && bracketFocus_ == "?") OpenControllerFocusGroups();
                 if (!model_.grouping.empty() && model_.grouping != bracketGrouping_) DropEmptiedGroups(built);
             }
             // A focus move that posts the edited record builds the rows with
