@@ -545,6 +545,10 @@ void TcxCustomEdit::DoOnValidate(Variant& displayValue, std::string& errorText, 
 
 void TcxCustomEdit::Activate(TcxCustomEditData*& editData)
 {
+    // A double click pending from an earlier press that opened this editor
+    // belongs to that editing: a press on the editor opened anew is a click.
+    if (dblClickTimer_)
+        dblClickTimer_->SetEnabled(false);
     if (!editData && GetEditDataClass())
         editData = CreateInstance<TcxCustomEditData>(GetEditDataClass(), this);
     editData_ = editData;

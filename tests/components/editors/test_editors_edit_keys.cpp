@@ -368,9 +368,11 @@ TEST_F(EditKeysTest, AClickSoonAfterMouseActivationIsADoubleClick)
         unsigned waited;
         bool onButton;
         bool doubled;
+        bool reopenedByKey = false;
     } cases[] = {{"soon, on the text", 100, false, true},
                  {"late", 2000, false, false},
-                 {"soon, on a button", 100, true, false}};
+                 {"soon, on a button", 100, true, false},
+                 {"soon, but opened again by a key", 100, false, false, true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EditingController controller;
@@ -380,6 +382,7 @@ TEST_F(EditKeysTest, AClickSoonAfterMouseActivationIsADoubleClick)
         Pump();
         Screen().ButtonUp(edit->ClientToScreen(POINT{10, 5}));
         Pump();
+        if (c.reopenedByKey) edit->ActivateByKey('1', controller.data);
         Advance(c.waited);
         edit->events.clear();
         POINT at = c.onButton ? ButtonCentre(edit) : POINT{10, 5};
