@@ -5,12 +5,12 @@
 // whole into view, scrolling no further, and shows the focus on it alone.
 // The process list takes the focus off a row a scroll leaves out of view,
 // not off the row the scroll brought into view.
+#include "tests/acceptance/NameShapes.h"
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
-#include <map>
 #include <thread>
 
 namespace acceptance {
@@ -85,12 +85,7 @@ protected:
     // the scenario's, or a name cut short).
     std::vector<int> View(const Picture& shot, const ListView& list) const
     {
-        std::vector<int> rows;
-        for (std::size_t r = 0; r < list.rows.size(); ++r) {
-            const auto known = names_.find(CellShape(shot, list, r, NameColumn()));
-            rows.push_back(known == names_.end() ? -1 : known->second);
-        }
-        return rows;
+        return names_.Items(CellShapes(shot, list, NameColumn()));
     }
     // The rows whose name is filled dark: focused and selected.
     std::vector<std::size_t> Filled(const Picture& shot, const ListView& list) const
@@ -99,13 +94,6 @@ protected:
         for (std::size_t r = 0; r < list.rows.size() && NameColumn() < list.columns.size(); ++r)
             if (Dark(shot.Commonest(list.Cell(r, NameColumn()).Inset(2)))) rows.push_back(r);
         return rows;
-    }
-    // One shape a name: the first seen, when no other name has it.
-    void Learn(const std::string& shape, int k)
-    {
-        for (const auto& [known, name] : names_)
-            if (known == shape || name == k) return;
-        names_[shape] = k;
     }
     // The shape of every name: from the top view, whose rows follow the
     // order of the items from the first (the marked process, the first
@@ -121,29 +109,15 @@ protected:
             Wheel(-30);
         }
         ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() > first + 10; }));
-        Picture shot = Shot();
-        // The last row is cut by the list's lower edge.
-        for (std::size_t r = first; r + 1 < list.rows.size(); ++r)
-            Learn(CellShape(shot, list, r, NameColumn()), static_cast<int>(r - first));
+        names_.LearnRows(CellShapes(Shot(), list, NameColumn()), -static_cast<int>(first), kItems);
         // The keyboard to the list, for the keys of a case.
         desktop_.Click(list.Cell(first, NameColumn()).Center());
         for (int step = 0; step < 30 && names_.size() < static_cast<std::size_t>(kItems); ++step) {
             // Short turns: views that share rows with the last.
             Wheel(2);
-            shot = Shot();
-            list = ReadList(shot, Inside());
-            std::map<int, int> votes;
-            for (std::size_t r = 0; r < list.rows.size(); ++r) {
-                const auto known = names_.find(CellShape(shot, list, r, NameColumn()));
-                if (known != names_.end()) ++votes[known->second - static_cast<int>(r)];
-            }
-            ASSERT_FALSE(votes.empty()) << "the list scrolled past every row it showed";
-            const int at = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
-                               return a.second < b.second;
-                           })->first;
-            for (std::size_t r = 0; r + 1 < list.rows.size(); ++r)
-                if (const int k = at + static_cast<int>(r); k >= 0 && k < kItems)
-                    Learn(CellShape(shot, list, r, NameColumn()), k);
+            const Picture shot = Shot();
+            ASSERT_TRUE(names_.LearnPlaced(CellShapes(shot, ReadList(shot, Inside()), NameColumn()), kItems))
+                << "the list scrolled past every row it showed";
         }
         ASSERT_EQ(names_.size(), static_cast<std::size_t>(kItems)) << "names told apart";
     }
@@ -251,7 +225,7 @@ protected:
                                    << "\nfilled:" << (focus.empty() ? " none" : focus);
     }
 
-    std::map<std::string, int> names_;
+    NameShapes names_;
 };
 
 TEST_P(TheCutRow, ClickedIsBroughtWholeIntoViewAndNoOtherRowTakesTheFocus)

@@ -3,13 +3,13 @@
 // view and out of it, end; the list unsorted and sorted by each column.
 // What the user sees: the focus stays on the process they chose, in view;
 // when that process itself ends, it passes to the row that takes its place.
+#include "tests/acceptance/NameShapes.h"
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <set>
 #include <thread>
 #include <vector>
@@ -121,20 +121,8 @@ protected:
     {
         const Picture shot = Shot();
         const ListView list = ReadList(shot, Inside());
-        std::vector<int> rows;
-        for (std::size_t r = 0; r < list.rows.size(); ++r) {
-            const auto known = names_.find(CellShape(shot, list, r, kName));
-            rows.push_back(known == names_.end() ? -1 : known->second);
-        }
         if (shown) *shown = list;
-        return rows;
-    }
-    // One shape a name: the first seen, when no other name has it.
-    void Learn(const std::string& shape, int k)
-    {
-        for (const auto& [known, name] : names_)
-            if (known == shape || name == k) return;
-        names_[shape] = k;
+        return names_.Items(CellShapes(shot, list, kName));
     }
     // Learns the shape of every process's name from the unsorted list,
     // whose rows follow the order the processes started in, the first
@@ -145,31 +133,15 @@ protected:
         std::size_t first = 0;
         ASSERT_TRUE(WaitMarkedRow(kRule, list, first)) << "no row for p00";
         ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() > first + 10; }));
-        const Picture shot = Shot();
-        // The last row may be cut by the list's lower border.
-        for (std::size_t r = first; r + 1 < list.rows.size(); ++r)
-            Learn(CellShape(shot, list, r, kName), static_cast<int>(r - first));
+        names_.LearnRows(CellShapes(Shot(), list, kName), -static_cast<int>(first), kProcesses);
         GiveTheListTheKeyboard();
-        const auto learned = [&] { return names_.size(); };
-        for (int step = 0; step < 10 && learned() < static_cast<std::size_t>(kProcesses); ++step) {
+        for (int step = 0; step < 10 && names_.size() < static_cast<std::size_t>(kProcesses); ++step) {
             Wheel(kNotches);
             const Picture view = Shot();
-            list = ReadList(view, Inside());
-            // The rows known tell, by most of them, what the others are.
-            std::map<int, int> votes;
-            for (std::size_t r = 0; r < list.rows.size(); ++r) {
-                const auto known = names_.find(CellShape(view, list, r, kName));
-                if (known != names_.end()) ++votes[known->second - static_cast<int>(r)];
-            }
-            ASSERT_FALSE(votes.empty()) << "the list scrolled past every row it showed";
-            const int at = std::max_element(votes.begin(), votes.end(), [](const auto& a, const auto& b) {
-                               return a.second < b.second;
-                           })->first;
-            for (std::size_t r = 0; r + 1 < list.rows.size(); ++r)
-                if (const int k = at + static_cast<int>(r); k >= 0 && k < kProcesses)
-                    Learn(CellShape(view, list, r, kName), k);
+            ASSERT_TRUE(names_.LearnPlaced(CellShapes(view, ReadList(view, Inside()), kName), kProcesses))
+                << "the list scrolled past every row it showed";
         }
-        ASSERT_EQ(learned(), static_cast<std::size_t>(kProcesses)) << "names told apart";
+        ASSERT_EQ(names_.size(), static_cast<std::size_t>(kProcesses)) << "names told apart";
     }
 
     // The row of the view whose name shows the focus (filled dark); -1
@@ -312,7 +284,7 @@ protected:
     }
 
     std::vector<pid_t> pids_;
-    std::map<std::string, int> names_;
+    NameShapes names_;
     // The list order from its top to the bottom of the view, as last read.
     std::vector<int> order_;
 };

@@ -339,6 +339,13 @@ std::string Scenario::CellShape(const Picture& shot, const ListView& list, std::
     return shot.Shape(inside);
 }
 
+std::vector<std::string> Scenario::CellShapes(const Picture& shot, const ListView& list, std::size_t column) const
+{
+    std::vector<std::string> shapes;
+    for (std::size_t row = 0; row < list.rows.size(); ++row) shapes.push_back(CellShape(shot, list, row, column));
+    return shapes;
+}
+
 bool Scenario::WaitMarkedRow(std::size_t column, ListView& list, std::size_t& row) const
 {
     return WaitFor([&] {

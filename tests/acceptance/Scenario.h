@@ -133,6 +133,8 @@ protected:
     // The shape of the text a cell shows (left of a drop-down button),
     // the same for one text in every row, focused or not.
     std::string CellShape(const Picture& shot, const ListView& list, std::size_t row, std::size_t column) const;
+    // The shape of each row's cell in a column, top to bottom.
+    std::vector<std::string> CellShapes(const Picture& shot, const ListView& list, std::size_t column) const;
     // Waits until one row of the list shows text in a column; its index.
     bool WaitMarkedRow(std::size_t column, ListView& list, std::size_t& row) const;
     // Clicks a cell's drop-down button and waits for its list.
