@@ -37,6 +37,13 @@ protected:
         Screen().Click(at);
         Pump();
     }
+    // A click on a row's third cell, then a key.
+    void KeyOnRow(TcxTreeListNode* row, WORD key)
+    {
+        Click(CellCentre(PidOf(row), 2));
+        Screen().PressKey(key);
+        Pump();
+    }
     // A row focused by a click, the list wheeled away from it, then ticks
     // that add, end and update processes.
     void ExpectTicksToKeepTheWheeledView(bool sorted)
@@ -132,16 +139,12 @@ TEST_F(ProcessListScrollTest, AScrollThatShowsTheFocusedRowWholeKeepsTheFocus)
          }},
         {"Down on the last whole row",
          [&](const std::vector<TcxTreeListNode*>& view) {
-             Click(CellCentre(PidOf(view.back()), 2));
-             Screen().PressKey(VK_DOWN);
-             Pump();
+             KeyOnRow(view.back(), VK_DOWN);
              return view.back()->GetNextVisible();
          }},
         {"Page Down on the last whole row",
          [&](const std::vector<TcxTreeListNode*>& view) {
-             Click(CellCentre(PidOf(view.back()), 2));
-             Screen().PressKey(VK_NEXT);
-             Pump();
+             KeyOnRow(view.back(), VK_NEXT);
              return Processes()->FocusedNode() == view.back() ? nullptr : Processes()->FocusedNode();
          }},
         {"a notch down, the focused row still in view",
