@@ -424,6 +424,7 @@ private:
     void OpenControllerFocusGroups();
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
+    bool FocusesTopRow() const;
 
     View Observe(std::string* error) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
@@ -2523,8 +2524,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         }
         bracketLoaded_ = false;
     }
-    // The bracket's end builds the rows too.
-    if (wasLocked && !fromStart && call.kind == Kind::EndUpdate && lock_ == 1) OpenHeirsGroups();
+    // The bracket's end builds the rows too; but where it focuses the top
+    // row for a new order, the heir of a deleted focus is never shown.
+    if (wasLocked && !fromStart && call.kind == Kind::EndUpdate && lock_ == 1) {
+        if (FocusesTopRow()) heirId_ = -1;
+        OpenHeirsGroups();
+    }
     const View before = !wasLocked ? view_ : (fromStart ? bracketStart_ : SyntheticView());
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
@@ -2818,10 +2823,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 DropCollapsedFromSelection(before, call.a, editBefore && model_.edit == EditKind::None);
             if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && !handlerActed_) {
                 // A focus moved to the nearest record built the rows at once;
-                // so did a source's reload of the records.
+                // a source's reload of the records alone builds nothing.
                 const bool built = focusesNearest || (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r');
                 if (followRows) OpenWhereTheFocusWent(before, recordsBefore);
-                if (followRows && (built || model_.provider)) OpenHeirsGroups();
+                if (followRows && built) OpenHeirsGroups();
                 // Where the focus went is the controller's (its rows were not
                 // the model's), but focusing it showed its record: the
                 // groups that opened are kept like any other build's.
@@ -2946,6 +2951,15 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     return {};
 }
 
+// Whether the calls judged together end by focusing the top row for an
+// order they changed or asked for (or may have: the mark).
+bool Session::FocusesTopRow() const
+{
+    const bool marked = (sortingMark_ || groupingMark_) && spanLoaded_ && (!model_.grouping.empty() || !model_.sorting.empty());
+    return (sortingTouched_ || groupingTouched_ || marked || sortingCalled_ || groupingCalled_) &&
+           model_.Has(kFocusTopRowAfterSorting) && !model_.Rows().empty();
+}
+
 // What the options and the application's handler make of a judgement's
 // calls as a whole.
 void Session::SettleSpan(Expect& expect, bool bracket, bool spanBracket)
@@ -2960,8 +2974,7 @@ void Session::SettleSpan(Expect& expect, bool bracket, bool spanBracket)
     // A call that asked for the order there was left the controller's mark,
     // which the next sorting or grouping of the rows takes.
     const bool marked = (sortingMark_ || groupingMark_) && spanLoaded_ && (!model_.grouping.empty() || !model_.sorting.empty());
-    const bool topRow = (sortingTouched_ || groupingTouched_ || marked || sortingCalled_ || groupingCalled_) &&
-                        model_.Has(kFocusTopRowAfterSorting) && !model_.Rows().empty();
+    const bool topRow = FocusesTopRow();
     topRowFocused_ = topRowFocused_ || topRow;
     if ((sortingTouched_ || groupingTouched_ || marked) && model_.Has(kFocusTopRowAfterSorting) && !handlerActed_) {
         // A call that focuses a record of its own does so after.
