@@ -41,6 +41,14 @@ protected:
         list->OptionsBehavior()->SetImmediateEditor(false);
         list->OptionsData()->SetEditing(false);
     }
+    // A list for the click tables: one or many selected, an editor a click opens or none.
+    void MakeClickList(bool multi, bool editor)
+    {
+        MakeList();
+        list->OptionsSelection()->SetMultiSelect(multi);
+        list->OptionsBehavior()->SetImmediateEditor(editor);
+        list->OptionsData()->SetEditing(editor);
+    }
     TcxTreeListController* Controller() const { return static_cast<TcxTreeListController*>(list->Controller()); }
     TcxTreeListHitTest* HitTest() const { return Controller()->HitTest(); }
     // Clicks far enough apart in time that none makes a double click.
@@ -909,10 +917,7 @@ TEST_F(ControllerTest, AClickOnAPartlyShownRowFocusesThatRow)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeList();
-        list->OptionsSelection()->SetMultiSelect(c.multi);
-        list->OptionsBehavior()->SetImmediateEditor(c.editor);
-        list->OptionsData()->SetEditing(c.editor);
+        MakeClickList(c.multi, c.editor);
         // Nine rows fit; the tenth (R5, after N0 C0 C1 N1 R0..R4) shows its top half.
         list->SetBounds(0, 0, 300, 190);
         std::vector<TcxTreeListNode*> rows;
@@ -1004,10 +1009,7 @@ TEST_F(ControllerTest, AFocusHandlerThatChangesTheRowsLeavesThePressWithTheRowPr
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        MakeList();
-        list->OptionsSelection()->SetMultiSelect(c.multi);
-        list->OptionsBehavior()->SetImmediateEditor(c.editor);
-        list->OptionsData()->SetEditing(c.editor);
+        MakeClickList(c.multi, c.editor);
         std::vector<TcxTreeListNode*> rows;
         for (int i = 0; i < 4; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
         Pump();
