@@ -84,6 +84,7 @@ void TcxTreeListController::OweSort(TcxTreeListNode* node)
 void TcxTreeListController::ShowHeldView()
 {
     if (viewHeld_ > 0) return;
+    if (TreeList()->IsNeedSortPost()) TreeList()->DoSortNodes();
     // A sort's handler may delete nodes still owed (NodeDeleting drops them).
     while (!sortOwed_.empty()) {
         TcxTreeListNode* node = sortOwed_.back();

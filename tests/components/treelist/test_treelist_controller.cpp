@@ -1065,3 +1065,66 @@ TEST_F(ControllerTest, AFocusHandlerThatChangesTheRowsLeavesThePressWithTheRowPr
         EXPECT_TRUE(editor->Top() >= row.top && editor->Top() + editor->Height() <= row.bottom) << "on the row pressed";
     }
 }
+
+// A press on the list takes the keyboard from the open editor, whose post
+// sorts the rows again: the rows under the pointer change in the middle of
+// the press, which still belongs to the row pressed, and the scroll that
+// keeps the edited row in view waits for it.
+TEST_F(ControllerTest, AClickThatTakesTheKeyboardFromAnEditorFocusesTheRowPressed)
+{
+    struct Case {
+        const char* what;
+        bool multi, scrolled;
+        int modifier;
+    };
+    const Case cases[] = {
+        {"a click", false, false, 0},
+        {"Shift+click in a multi-select list", true, false, VK_SHIFT},
+        {"Ctrl+click in a multi-select list", true, false, VK_CONTROL},
+        {"a click on a partly shown row of a scrolled list", false, true, 0},
+        {"Shift+click on a partly shown row of a scrolled multi-select list", true, true, VK_SHIFT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeList();
+        list->OptionsSelection()->SetMultiSelect(c.multi);
+        list->OptionsData()->SetEditing(true);
+        // Nine rows fit from 19, 18 high; the tenth shows its top half.
+        list->SetBounds(0, 0, 300, 190);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        a->SetSortOrder(soAscending);
+        Pump();
+        // N0 C0 C1 N1 R0..R7; scrolled, C1 is on top.
+        const int top = c.scrolled ? 2 : 0;
+        list->SetTopVisibleIndex(top);
+        Pump();
+        const auto rowY = [top](int row) { return 19 + 18 * (row - top) + 4; };
+        TcxTreeListNode* edited = c.scrolled ? rows[6] : rows[2];
+        TcxTreeListNode* pressed = c.scrolled ? rows[7] : rows[1];
+        Click(50, rowY(c.scrolled ? 10 : 6));
+        ASSERT_EQ(list->FocusedNode(), edited);
+        // Sorts first, above the rows in view when scrolled, once posted.
+        Type("A");
+        ASSERT_TRUE(list->Controller()->IsEditing());
+        std::vector<TcxTreeListNode*> told;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode* to) { told.push_back(to); });
+        const int y = rowY(c.scrolled ? 11 : 5);
+        c.modifier ? ClickWith(c.modifier, 50, y) : Click(50, y);
+        list->OnFocusedNodeChanged = {};
+        TcxTreeListNode* focused = list->FocusedNode();
+        EXPECT_EQ(focused, pressed) << (focused ? focused->GetText(0) : "none");
+        EXPECT_EQ(told, std::vector<TcxTreeListNode*>{pressed}) << "one move, to the row pressed";
+        EXPECT_EQ(edited->GetText(0), "A");
+        EXPECT_EQ(edited->getNextSibling(), n0) << "sorted again once the press is done";
+        EXPECT_LE(pressed->DisplayRect(false).bottom, 190) << "then wholly in view";
+        if (c.modifier == VK_SHIFT) {
+            EXPECT_TRUE(pressed->Selected() && edited->Selected() && list->SelectionCount() == 2)
+                << "the rows between as shown when pressed";
+        }
+        if (c.modifier == VK_CONTROL) {
+            EXPECT_TRUE(pressed->Selected());
+        }
+    }
+}
