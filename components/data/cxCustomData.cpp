@@ -61,6 +61,7 @@ void TcxCustomDataController::BeforeDestruction()
 
 void TcxCustomDataController::Destroy()
 {
+    *alive_ = false;
     destroying_ = true;
     notifier_.reset();
     FreeRelations();

@@ -1359,19 +1359,29 @@ public:
         if (ownWork_ == 0 && !provider_->IsDataSource()) info_->SettleRowsForQuery();
         return *info_;
     }
+    // False once the controller was freed: a notice to the control may
+    // reach an application's handler that frees the control and it.
+    std::shared_ptr<const bool> AliveToken() const { return alive_; }
     // The library's own work under way.
     void BeginOwnWork() { ++ownWork_; }
     void EndOwnWork() { --ownWork_; }
     // The library's own work for a scope.
     class OwnWork {
     public:
-        explicit OwnWork(TcxCustomDataController& controller) : controller_(controller) { controller_.BeginOwnWork(); }
-        ~OwnWork() { controller_.EndOwnWork(); }
+        explicit OwnWork(TcxCustomDataController& controller) : controller_(controller), alive_(controller.AliveToken())
+        {
+            controller_.BeginOwnWork();
+        }
+        ~OwnWork()
+        {
+            if (*alive_) controller_.EndOwnWork();
+        }
         OwnWork(const OwnWork&) = delete;
         OwnWork& operator=(const OwnWork&) = delete;
 
     private:
         TcxCustomDataController& controller_;
+        std::shared_ptr<const bool> alive_;
     };
     // Hears of freed components the controller's fields refer to.
     hostlib::TComponent* Notifier() const { return notifier_.get(); }
@@ -1876,6 +1886,7 @@ private:
     bool inNotifyControl_ = false;
     bool inSortingChangedEvent_ = false;
     bool destroying_ = false;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     int ownWork_ = 0;
     int updateFieldsCount_ = 0;
     int dataChangedNotifyLock_ = 0;

@@ -25,7 +25,9 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
     const bool insertingDataSetRecord = provider_->IsDataSource() && provider_->IsInserting();
     if (sync && !insertingDataSetRecord && rowIndex != GetFocusedRowIndex() && !CheckMasterBrowseMode()) return false;
     // False when the move was refused (CanFocusRecord).
+    auto alive = AliveToken();
     const bool result = info_->SetFocusedRowIndex(rowIndex);
+    if (!*alive) return result;
     if (sync && SyncDetailsFocusWithMaster() && GetFocusedRecordIndex() != -1) {
         inFocusDetails_ = true;
         ScopeGuard reset([this] { inFocusDetails_ = false; });

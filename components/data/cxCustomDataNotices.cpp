@@ -146,14 +146,18 @@ void TcxCustomDataController::Update()
 {
     const TcxDataControllerChanges changes = changes_;
     changes_ = {};
+    auto alive = AliveToken();
     if (changes.Contains(dccData))
         DataNotification();
     else if (changes.Contains(dccLayout) || changes.Contains(dccDetail) || changes.Contains(dccSummary))
         NotifyControl(std::make_unique<TcxLayoutChangedInfo>());
     else if (changes.Contains(dccUpdateRecord))
         NotifyControl(std::make_unique<TcxUpdateRecordInfo>(UpdatedRecordIndex()));
+    if (!*alive) return;
     if (changes.Contains(dccFocus)) FocusedNotification();
+    if (!*alive) return;
     if (changes.Contains(dccSelection)) SelectionNotification();
+    if (!*alive) return;
     if (changes.Contains(dccSearch)) NotifyControl(std::make_unique<TcxSearchChangedInfo>());
     if (changes.Contains(dccBookmark)) NotifyControl(std::make_unique<TcxBookmarkChangedInfo>());
     if (changes.Contains(dccGrouping)) DoGroupingChanged();
@@ -179,7 +183,9 @@ int TcxCustomDataController::UpdatedRecordIndex() const
 void TcxCustomDataController::NotifyControl(std::unique_ptr<TcxUpdateControlInfo> info)
 {
     inNotifyControl_ = true;
-    ScopeGuard reset([this] { inNotifyControl_ = false; });
+    ScopeGuard reset([this, alive = AliveToken()] {
+        if (*alive) inNotifyControl_ = false;
+    });
     // The control's answer to a notice is the library's own work.
     OwnWork own(*this);
     UpdateControl(info.get());
@@ -301,9 +307,11 @@ void TcxCustomDataController::NotifyListenerLinks()
 
 void TcxCustomDataController::FocusedNotification()
 {
+    auto alive = AliveToken();
     const int prevRow = info_->GetPrevFocusedRowIndex();
     const int row = GetFocusedRowIndex();
     if (prevRow != row) NotifyControl(std::make_unique<TcxFocusedRowChangedInfo>(prevRow, row));
+    if (!*alive) return;
     const int prevRecord = info_->GetPrevFocusedRecordIndex();
     const int record = GetFocusedRecordIndex();
     const bool mark = info_->GetNewItemRowFocusingChanged();
@@ -315,6 +323,7 @@ void TcxCustomDataController::FocusedNotification()
         notice->FocusedRowIndex = row;
         notice->NewItemRowFocusingChanged = mark;
         NotifyControl(std::move(notice));
+        if (!*alive) return;
         search_->Cancel();
     }
     info_->AssignPrevFocusingInfo();

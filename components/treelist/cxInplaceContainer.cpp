@@ -388,8 +388,9 @@ void TcxEditingControl::ControlUpdateData(TcxUpdateControlInfo* info)
     } else if (Is<TcxLayoutChangedInfo>(info)) {
         DataLayoutChanged();
     } else if (auto* focused = As<TcxFocusedRecordChangedInfo>(info)) {
+        auto alive = AliveToken();
         controller_->FocusedRecordChanged(focused->PrevFocusedRowIndex, focused->FocusedRowIndex);
-        controller_->Navigator()->Refresh();
+        if (*alive) controller_->Navigator()->Refresh();
     } else if (auto* selection = As<TcxSelectionChangedInfo>(info)) {
         SelectionChanged(selection);
     } else if (auto* record = As<TcxUpdateRecordInfo>(info)) {
@@ -450,32 +451,40 @@ void TcxEditingControl::DoInitEdit(TcxCustomInplaceEditContainer* item, TcxCusto
 
 // ---- editing control: input routing -------------------------------------------------------------
 
+// The application's handlers raised on the way may free the control: what
+// follows them runs only while it lives.
 void TcxEditingControl::KeyDown(WORD& key, TShiftState shift)
 {
+    auto alive = AliveToken();
     controller_->SetEscapePressed(key == VK_ESCAPE);
-    quelvo::sys::ScopeGuard clear([this] { if (controller_) controller_->SetEscapePressed(false); });
+    quelvo::sys::ScopeGuard clear([this, alive] { if (*alive && controller_) controller_->SetEscapePressed(false); });
     TcxControl::KeyDown(key, shift);
-    controller_->KeyDown(key, shift);
+    if (*alive) controller_->KeyDown(key, shift);
 }
 
 void TcxEditingControl::KeyPress(char& key)
 {
+    auto alive = AliveToken();
     TcxControl::KeyPress(key);
-    controller_->KeyPress(key);
+    if (*alive) controller_->KeyPress(key);
 }
 
 void TcxEditingControl::KeyUp(WORD& key, TShiftState shift)
 {
+    auto alive = AliveToken();
     TcxControl::KeyUp(key, shift);
-    controller_->KeyUp(key, shift);
+    if (*alive) controller_->KeyUp(key, shift);
 }
 
 void TcxEditingControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    auto alive = AliveToken();
     controller_->HideHint();
     controller_->SetMousePressed(true);
     controller_->BeforeMouseDown(button, shift, x, y);
+    if (!*alive) return;
     TcxControl::MouseDown(button, shift, x, y);
+    if (!*alive) return;
     controller_->HitTestController()->RecalculateOnMouseEvent(x, y, shift);
     controller_->DoMouseDown(button, shift, x, y);
 }
@@ -495,15 +504,16 @@ void TcxEditingControl::MouseMove(TShiftState shift, int x, int y)
 
 void TcxEditingControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    auto alive = AliveToken();
     controller_->SetMousePressed(false);
     controller_->HitTestController()->RecalculateOnMouseEvent(x, y, shift);
-    quelvo::sys::ScopeGuard show([this] { controller_->PostShowEdit(); });
+    quelvo::sys::ScopeGuard show([this, alive] { if (*alive) controller_->PostShowEdit(); });
     if (DragAndDropState() != ddsNone) {
         TcxControl::MouseUp(button, shift, x, y);
-        controller_->DoMouseUp(button, shift, x, y);
+        if (*alive) controller_->DoMouseUp(button, shift, x, y);
     } else {
         controller_->DoMouseUp(button, shift, x, y);
-        TcxControl::MouseUp(button, shift, x, y);
+        if (*alive) TcxControl::MouseUp(button, shift, x, y);
     }
 }
 

@@ -477,6 +477,8 @@ void TcxCustomControlController::Clear()
 
 // ---- control controller: options -----------------------------------------------------------------
 
+std::shared_ptr<const bool> TcxCustomControlController::ControlAlive() const { return control_->AliveToken(); }
+
 bool TcxCustomControlController::GetAlwaysShowEditor() { return Options()->GetOptionsBehavior()->AlwaysShowEditor(); }
 bool TcxCustomControlController::GetFocusCellOnCycle() { return Options()->GetOptionsBehavior()->FocusCellOnCycle(); }
 bool TcxCustomControlController::GetGoToNextCellOnEnter() { return Options()->GetOptionsBehavior()->GoToNextCellOnEnter(); }
@@ -560,11 +562,15 @@ void TcxCustomControlController::DoMouseDown(TMouseButton button, TShiftState sh
     TcxEditCellViewInfo* cell = hitTestController_->EditCellViewInfo();
     const bool onButton = IsOnEditButton(cell, hitTestController_->HitPoint().x, hitTestController_->HitPoint().y);
     if (onButton) clickedCell_ = ClickedCell{cell->GetRecordIndex(), cell->GetEditContainer()};
+    // The application's handlers may free the control on the way.
+    auto alive = control_->AliveToken();
     MouseDown(button, shift, x, y);
+    if (!*alive) return;
     hitTestController_->RecalculateOnMouseEvent(x, y, shift);
     cell = hitTestController_->EditCellViewInfo();
     if (button == mbMiddle || !cell) return;
     SetFocusedRecordItem(cell->GetRecordIndex(), cell->GetEditContainer());
+    if (!*alive) return;
     hitTestController_->RecalculateOnMouseEvent(x, y, shift);
     cell = hitTestController_->EditCellViewInfo();
     if (!cell) return;
@@ -583,7 +589,9 @@ void TcxCustomControlController::DoMouseMove(TShiftState shift, int x, int y)
 
 void TcxCustomControlController::DoMouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
+    auto alive = control_->AliveToken();
     MouseUp(button, shift, x, y);
+    if (!*alive) return;
     TcxEditCellViewInfo* cell = hitTestController_->EditCellViewInfo();
     if (clickedOnFocusedCell_ && !IsEditing() && !doubleClick_ && cell && button == mbLeft)
         editingController_->StartEditShowingTimer(cell->GetEditContainer());
@@ -617,15 +625,19 @@ int TcxCustomControlController::GetFocusedRecordIndex() { return DataController(
 
 void TcxCustomControlController::SetFocusedRecordItem(int recordIndex, TcxCustomInplaceEditContainer* item)
 {
-    ScopeGuard finish([this] {
+    auto alive = control_->AliveToken();
+    ScopeGuard finish([this, alive] {
+        if (!*alive) return;
         editChecksEnabled_ = true;
         CheckEdit();
         focusedCellUnchanged_ = false;
     });
     editingController_->HideEdit(true);
+    if (!*alive) return;
     editChecksEnabled_ = false;
     focusedCellUnchanged_ = recordIndex == GetFocusedRecordIndex();
     SetFocusedRecordIndex(recordIndex);
+    if (!*alive) return;
     focusedCellUnchanged_ = focusedCellUnchanged_ && item == focusedItem_;
     SetFocusedItem(item);
 }
@@ -633,22 +645,26 @@ void TcxCustomControlController::SetFocusedRecordItem(int recordIndex, TcxCustom
 void TcxCustomControlController::SetFocusedRecordIndex(int value)
 {
     if (cxInRange(value, 0, DataController()->GetRecordCount() - 1)) {
-        if (!CanFocusedRecordIndex(value)) return;
+        auto alive = control_->AliveToken();
+        if (!CanFocusedRecordIndex(value) || !*alive) return;
         DataController()->ChangeFocusedRecordIndex(value);
+        if (!*alive) return;
     }
     if (value == GetFocusedRecordIndex()) MakeFocusedRecordVisible();
 }
 
 void TcxCustomControlController::SetFocusedItem(TcxCustomInplaceEditContainer* value)
 {
+    auto alive = control_->AliveToken();
     if (IsEditing()) editingController_->HideEdit(true);
-    if (value && !value->CanFocus()) return;
+    if (!*alive || (value && !value->CanFocus())) return;
     if (value == focusedItem_) {
         MakeFocusedItemVisible();
     } else {
         TcxCustomInplaceEditContainer* previous = focusedItem_;
         focusedItem_ = value;
         FocusedItemChanged(previous);
+        if (!*alive) return;
     }
     CheckEdit();
 }
@@ -776,9 +792,12 @@ bool TcxCustomControlController::IsKeyForController(WORD key, TShiftState)
 
 void TcxCustomControlController::KeyDown(WORD& key, TShiftState shift)
 {
+    auto alive = control_->AliveToken();
     if (!navigationSkip_) {
         if (GetIsIncSearching()) key = IncSearchKeyDown(key, shift);
+        if (!*alive) return;
         navigator_->KeyDown(key, shift);
+        if (!*alive) return;
     }
     const bool plain = shift.Empty() || shift == TShiftState{ssShift};
     switch (key) {

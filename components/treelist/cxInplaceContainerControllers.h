@@ -7,6 +7,7 @@
 // layout (the focused cell, making things visible, moving between cells).
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -402,6 +403,8 @@ public:
     void AppendIncSearchByte(char byte);
 
     TcxEditingControl* EditingControl() const { return control_; }
+    // False once the control (and this controller with it) was freed.
+    std::shared_ptr<const bool> ControlAlive() const;
     TcxControlDataController* DataController() const;
     TcxEditingController* EditingController() const { return editingController_.get(); }
     TcxCustomHitTestController* HitTestController() const { return hitTestController_.get(); }

@@ -4,6 +4,7 @@
 // discarding it, and handing the keys it does not use to the control.
 #include "components/treelist/cxInplaceContainerControllers.h"
 
+#include <memory>
 #include <utility>
 
 #include "platform/hostlib/core/exceptions.h"
@@ -16,17 +17,25 @@ using quelvo::sys::ScopeGuard;
 
 namespace {
 
-// Sets a flag for a scope and puts back what it was, so that a nested
-// scope does not clear the flag of the one around it.
+// Sets a flag of the control's for a scope and puts back what it was, so
+// that a nested scope does not clear the flag of the one around it; a
+// handler may have freed the control by the scope's end.
 struct FlagScope {
-    explicit FlagScope(bool& flag) : flag_(flag), previous_(flag) { flag_ = true; }
-    ~FlagScope() { flag_ = previous_; }
+    FlagScope(bool& flag, TControl* control) : flag_(flag), previous_(flag), alive_(control->AliveToken())
+    {
+        flag_ = true;
+    }
+    ~FlagScope()
+    {
+        if (*alive_) flag_ = previous_;
+    }
     FlagScope(const FlagScope&) = delete;
     FlagScope& operator=(const FlagScope&) = delete;
 
 private:
     bool& flag_;
     bool previous_;
+    std::shared_ptr<const bool> alive_;
 };
 
 // Far off to the right: the editor is kept but out of sight.
@@ -68,10 +77,12 @@ bool TcxEditingController::IsDragging()
 void TcxEditingController::SetEditingItem(TcxCustomInplaceEditContainer* item)
 {
     if (item == editingItem_ || editingItemSetting_) return;
-    FlagScope setting(editingItemSetting_);
+    FlagScope setting(editingItemSetting_, Control());
     if (item) {
-        if (!item->CanEdit() || !Control()->DoEditing(item)) return;
+        auto alive = Control()->AliveToken();
+        if (!item->CanEdit() || !Control()->DoEditing(item) || !*alive) return;
         item->SetFocused(true);
+        if (!*alive) return;
     }
     HideEdit(false);
     editingItem_ = item;
@@ -115,15 +126,16 @@ bool TcxEditingController::PrepareEdit(TcxCustomInplaceEditContainer* item, bool
     if (editPreparing_ || editHiding_ || !item || IsDragging()) return false;
     if (item == editingItem_ && !editingItemSetting_)
         return edit_ && (Control()->Focused() || onMouseEvent);
-    FlagScope preparing(editPreparing_);
+    FlagScope preparing(editPreparing_, Control());
     if (!Control()->Focused()) return false;
+    auto alive = Control()->AliveToken();
     controller_->BeforeShowEdit();
     TcxEditCellViewInfo* cell = controller_->GetFocusedCellViewInfo(item);
     // A cell out of view (a delayed show after scrolling) has no editor to
     // take; the item stays editing while its editing is being set, so the
     // missing cell decides.
     item->SetEditing(cell != nullptr);
-    if (!cell || !item->Editing()) return false;
+    if (!*alive || !cell || !item->Editing()) return false;
     try {
         TcxCustomEditProperties* properties = GetEditingProperties();
         item->SetEditValueSource(properties->GetEditValueSource(true));
@@ -139,7 +151,7 @@ bool TcxEditingController::PrepareEdit(TcxCustomInplaceEditContainer* item, bool
     // the cell is looked up anew, never kept across it.
     if (TcxEditCellViewInfo* shown = controller_->GetFocusedCellViewInfo(item)) shown->Invalidate(false);
     InitEdit();
-    return true;
+    return *alive;
 }
 
 TcxCustomEditProperties* TcxEditingController::GetEditingProperties()
@@ -301,10 +313,12 @@ void TcxEditingController::HideEdit(bool accept)
     CancelEditUpdatePost();
     StopEditShowingTimer();
     if (editHiding_ || !IsEditing()) return;
-    FlagScope hiding(editHiding_);
-    if (edit_ && accept && !AcceptEdit()) return;
+    FlagScope hiding(editHiding_, Control());
+    auto alive = Control()->AliveToken();
+    if (edit_ && accept && (!AcceptEdit() || !*alive)) return;
     TcxCustomInplaceEditContainer* item = editingItem_;
     if (!Control()->IsDestroying()) Control()->DoEdited(item);
+    if (!*alive) return;
     editingItem_ = nullptr;
     controller_->RefreshFocusedCellViewInfo(item);
     if (edit_) TakeEditAway();
@@ -374,7 +388,7 @@ void TcxEditingController::EditValueChanged(TObject* sender)
 
 void TcxEditingController::EditEditing(TObject*, bool& canEdit)
 {
-    FlagScope initiating(initiatingEditing_);
+    FlagScope initiating(initiatingEditing_, Control());
     canEdit = editingItem_ && editingItem_->CanInitEditing();
 }
 

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <exception>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <functional>
@@ -1007,6 +1008,7 @@ public:
     private:
         TcxTreeListHitTest* hitTest_;
         bool began_ = false;
+        std::shared_ptr<const bool> alive_;
     };
     TcxCustomTreeListControl* GetTreeList() const;
     TcxTreeListViewInfo* GetViewInfo() const;
@@ -1165,11 +1167,18 @@ public:
     // Counts a running controller handler; while one runs the stored shift
     // stands for the shift handlers are given.
     struct EventScope {
-        explicit EventScope(TcxTreeListController* controller) : c(controller) { ++c->controllerEventDepth_; }
+        explicit EventScope(TcxTreeListController* controller) : c(controller), alive(c->ControlAlive())
+        {
+            ++c->controllerEventDepth_;
+        }
         EventScope(const EventScope&) = delete;
         EventScope& operator=(const EventScope&) = delete;
-        ~EventScope() { --c->controllerEventDepth_; }
+        ~EventScope()
+        {
+            if (*alive) --c->controllerEventDepth_;
+        }
         TcxTreeListController* c;
+        std::shared_ptr<const bool> alive;
     };
 
     // Sorting by a header click: a plain click sorts by the column only,
@@ -1205,14 +1214,18 @@ public:
     // among its siblings again: the post a press's focus move makes would
     // move the rows under the pointer.
     struct ViewHold {
-        explicit ViewHold(TcxTreeListController* controller) : c(controller)
+        explicit ViewHold(TcxTreeListController* controller) : c(controller), alive(c->ControlAlive())
         {
             if (c->viewHeld_++ == 0) c->viewOwed_ = false;
         }
         ViewHold(const ViewHold&) = delete;
         ViewHold& operator=(const ViewHold&) = delete;
-        ~ViewHold() { --c->viewHeld_; }
+        ~ViewHold()
+        {
+            if (*alive) --c->viewHeld_;
+        }
         TcxTreeListController* c;
+        std::shared_ptr<const bool> alive;
     };
     void ShowHeldView();
     bool ViewHeld() const { return viewHeld_ > 0; }
@@ -1728,14 +1741,17 @@ public:
         ~NodeWatch();
         NodeWatch(const NodeWatch&) = delete;
         NodeWatch& operator=(const NodeWatch&) = delete;
-        TcxTreeListNode* Node() const { return node_; }
-        bool Gone() const { return held_ && !node_; }
+        // None once the node or the whole list went (a handler may free
+        // the list itself).
+        TcxTreeListNode* Node() const { return *alive_ ? node_ : nullptr; }
+        bool Gone() const { return !*alive_ || (held_ && !node_); }
 
     private:
         friend class TcxCustomTreeListControl;
         TcxCustomTreeListControl* list_;
         TcxTreeListNode* node_;
         bool held_;
+        std::shared_ptr<const bool> alive_;
     };
     void CheckFocusedItem();
     virtual void UpdateNode(TcxTreeListNode* node);

@@ -317,14 +317,14 @@ void TcxCustomTreeListControl::ForEachChild(TcxTreeListNode* parent, const std::
 }
 
 TcxCustomTreeListControl::NodeWatch::NodeWatch(TcxCustomTreeListControl* list, TcxTreeListNode* node)
-    : list_(list), node_(node), held_(node != nullptr)
+    : list_(list), node_(node), held_(node != nullptr), alive_(list->AliveToken())
 {
     if (held_) list_->nodeWatches_.push_back(this);
 }
 
 TcxCustomTreeListControl::NodeWatch::~NodeWatch()
 {
-    if (!held_) return;
+    if (!held_ || !*alive_) return;
     auto& watches = list_->nodeWatches_;
     watches.erase(std::find(watches.begin(), watches.end(), this));
 }
@@ -596,8 +596,9 @@ void TcxCustomTreeListControl::DoSetNodeFocused(TcxTreeListNode* node, bool focu
 void TcxCustomTreeListControl::DoFocusedRecordChanged(int prevRecordIndex, int recordIndex)
 {
     RecordEventHappened();
+    auto alive = AliveToken();
     OnFocusedNodeChanged(this, GetNodeByID(prevRecordIndex), GetNodeByID(recordIndex));
-    if (!CanMultiSelect()) DoSelectionChanged();
+    if (*alive && !CanMultiSelect()) DoSelectionChanged();
 }
 
 void TcxCustomTreeListControl::UpdateFocusedRecordPost()
@@ -876,8 +877,10 @@ void TcxCustomTreeListControl::DoSetNodeExpanded(TcxTreeListNode* node, bool exp
     if (node->Count() > 0) state |= TcxTreeListNode::nsHasChildren;
     else state &= ~TcxTreeListNode::nsHasChildren;
     node->SetState(state);
+    auto alive = AliveToken();
     if (expand) DoOnExpanded(node);
     else DoOnCollapsed(node);
+    if (!*alive) return;
     nodes_->MarkDirty();
     LayoutChanged();
 }
@@ -1296,7 +1299,9 @@ void TcxCustomTreeListControl::ControlUpdateData(TcxUpdateControlInfo* info)
         if (node && changed->Kind == dcField) UpdateColumn(node, GetColumn(changed->ItemIndex));
         else if (node) UpdateNode(node);
     } else {
+        auto alive = AliveToken();
         TcxExtEditingControl::ControlUpdateData(info);
+        if (!*alive) return;
     }
     if (!IsLocked()) Invalidate();
     RefreshNavigatorButtons();
@@ -1454,12 +1459,13 @@ void TcxCustomTreeListControl::WndProc(TMessage& message)
 void TcxCustomTreeListControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     auto* controller = static_cast<TcxTreeListController*>(Controller());
+    auto alive = AliveToken();
     {
         const TcxTreeListController::ViewHold hold(controller);
         const TcxTreeListHitTest::PressHold press(controller->HitTest(), POINT{x, y});
         TcxExtEditingControl::MouseDown(button, shift, x, y);
     }
-    controller->ShowHeldView();
+    if (*alive) controller->ShowHeldView();
 }
 
 // A menu asked for from the keyboard (Shift+F10, the Menu key) opens

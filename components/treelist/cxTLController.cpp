@@ -337,6 +337,7 @@ void TcxTreeListController::KeyDown(WORD& key, TShiftState shift)
     // after Home or End, the flag would eat the next character that comes
     // without a key of its own (composed text).
     const bool taken = IsNodeKeyHandle(GetFocusedNode(), key, shift);
+    if (!*scope.alive) return;
     SetKeyHandled(taken && TypesCharacter(pressed, shift));
     TcxTreeListNode* node = GetFocusedNode();
     if (key == VK_SPACE && node && treeList->IsMultiSelect() && HasShiftOrCtrl(shift)) {
@@ -344,23 +345,26 @@ void TcxTreeListController::KeyDown(WORD& key, TShiftState shift)
         else Select(node, storedShift_);
         key = 0;
     }
+    if (!*scope.alive) return;
     if (treeList->GetVisibleColumnCount() == 1 && node && node->HasChildren() &&
         ((key == VK_LEFT && node->Expanded()) || (key == VK_RIGHT && !node->Expanded()))) {
         node->SetExpanded(key == VK_RIGHT);
         key = 0;
     }
+    if (!*scope.alive) return;
     TcxCustomControlController::KeyDown(key, shift);
-    if (!IsMovingKey(pressed)) return;
+    if (!*scope.alive || !IsMovingKey(pressed)) return;
     if (IsPagingKey(key)) {
         TcxTreeListNode* anchor = selectionAnchor_;
         if (treeList->IsMultiSelect()) {
             treeList->BeginUpdateSelection();
-            ScopeGuard end([treeList] { treeList->EndUpdateSelection(); });
+            ScopeGuard end([treeList, alive = scope.alive] { if (*alive) treeList->EndUpdateSelection(); });
             treeList->ClearSelection();
             if (anchor) anchor->SetSelected(true);
         }
+        if (!*scope.alive) return;
         Select(GetFocusedNode(), storedShift_);
-        selectionAnchor_ = anchor;
+        if (*scope.alive) selectionAnchor_ = anchor;
     } else {
         Select(GetFocusedNode(), storedShift_);
     }
@@ -548,6 +552,7 @@ void TcxTreeListController::BeforeMouseDown(TMouseButton button, TShiftState shi
     if (GetFocused() || GetFocusedRecordIndex() >= 0) return;
     HitTest()->RecalculateOnMouseEvent(x, y, shift);
     if (!HitTest()->GetState(tlhcButton)) CheckHitItemOnMouseDown(button, shift, x, y);
+    if (!*scope.alive) return;
     TcxCustomTreeListControl* treeList = TreeList();
     if (GetFocusedRecordIndex() >= 0 && treeList->GetVisibleColumnCount() > 0)
         SetFocusedItem(treeList->GetVisibleColumn(0));
@@ -556,9 +561,10 @@ void TcxTreeListController::BeforeMouseDown(TMouseButton button, TShiftState shi
 void TcxTreeListController::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
     storedShift_ = shift;
+    auto alive = ControlAlive();
     TcxCustomControlController::MouseDown(button, shift, x, y);
-    CheckHitItemOnMouseDown(button, shift, x, y);
-    SetHotTrackNode(nullptr, shift);
+    if (*alive) CheckHitItemOnMouseDown(button, shift, x, y);
+    if (*alive) SetHotTrackNode(nullptr, shift);
 }
 
 // The middle button never moves the focus.
@@ -591,6 +597,7 @@ void TcxTreeListController::DoMouseDown(TMouseButton button, TShiftState shift, 
     if (TreeList()->DragAndDropState() != ddsNone && hitTest->CanSizing()) return EditingController()->HideEdit(true);
     EventScope scope(this);
     TcxCustomControlController::DoMouseDown(button, shift, x, y);
+    if (!*scope.alive) return;
     hitTest->RecalculateOnMouseEvent(x, y, shift);
     if (!HitAtNodeEx()) return;
     if (HasShiftOrCtrl(shift)) return Select(hitTest->HitNode(), shift);
@@ -610,8 +617,10 @@ void TcxTreeListController::MouseUp(TMouseButton button, TShiftState shift, int 
 {
     EventScope scope(this);
     TcxCustomControlController::MouseUp(button, shift, x, y);
+    if (!*scope.alive) return;
     if (HitAtNodeEx() && TreeList()->SelectionCount() > 0 && !HasShiftOrCtrl(shift) && button == mbLeft)
         CancelSelection(true);
+    if (!*scope.alive) return;
     storedShift_ = shift;
     ReleasePressedHeader();
     SetHeaderDragged(false);
@@ -686,8 +695,9 @@ TcxTreeListNode* TcxTreeListController::GetSelectionAnchor()
 
 void TcxTreeListController::ToggleNodeSelection(TcxTreeListNode* node)
 {
+    auto alive = ControlAlive();
     node->SetSelected(!node->Selected());
-    if (node->Selected()) selectionAnchor_ = node;
+    if (*alive && node->Selected()) selectionAnchor_ = node;
 }
 
 void TcxTreeListController::SelectRange(TcxTreeListNode* node, bool keepOthers)
@@ -702,11 +712,15 @@ void TcxTreeListController::SelectRange(TcxTreeListNode* node, bool keepOthers)
             if (!selected->IsVisible() || selected->VisibleIndex() < from || selected->VisibleIndex() > to)
                 selected->SetSelected(false);
     }
+    // Selecting asks the application's handler, which may free the list.
+    auto alive = ControlAlive();
     anchor->SetSelected(true);
     int index = from;
-    for (TcxTreeListNode* n = treeList->Nodes()->GetVisibleNode(index); n && n->VisibleIndex() <= to;
-         n = n->GetNextVisible())
+    for (TcxTreeListNode* n = treeList->Nodes()->GetVisibleNode(index); *alive && n && n->VisibleIndex() <= to;
+         n = n->GetNextVisible()) {
         n->SetSelected(true);
+        if (!*alive) return;
+    }
 }
 
 void TcxTreeListController::Select(TcxTreeListNode* node, TShiftState shift)
@@ -715,20 +729,22 @@ void TcxTreeListController::Select(TcxTreeListNode* node, TShiftState shift)
     if (!treeList->IsMultiSelect()) return;
     if (!node) return SetFocusedNode(nullptr);
     if (!node->IsVisible()) return;
+    auto alive = ControlAlive();
     treeList->BeginUpdateSelection();
-    ScopeGuard end([treeList] { treeList->EndUpdateSelection(); });
+    ScopeGuard end([treeList, alive] { if (*alive) treeList->EndUpdateSelection(); });
     if (shift.Contains(ssShift)) SelectRange(node, shift.Contains(ssCtrl));
     else if (shift.Contains(ssCtrl) && shift.Contains(ssLeft)) node->SetSelected(!node->Selected());
     else if (!shift.Contains(ssCtrl)) CancelSelection(true);
-    if (shift.Contains(ssCtrl) && node->Selected()) selectionAnchor_ = node;
+    if (*alive && shift.Contains(ssCtrl) && node->Selected()) selectionAnchor_ = node;
 }
 
 void TcxTreeListController::CancelSelection(bool keepFocused)
 {
     TcxCustomTreeListControl* treeList = TreeList();
     if (!treeList->IsMultiSelect()) return;
+    auto alive = ControlAlive();
     treeList->BeginUpdateSelection();
-    ScopeGuard end([treeList] { treeList->EndUpdateSelection(); });
+    ScopeGuard end([treeList, alive] { if (*alive) treeList->EndUpdateSelection(); });
     selectionAnchor_ = nullptr;
     treeList->ClearSelection();
     TcxTreeListNode* focused = GetFocusedNode();

@@ -101,7 +101,8 @@ void TcxTreeListHitTest::NodeDeleting(TcxTreeListNode* node)
 
 // ---- a press -----------------------------------------------------------------------------------
 
-TcxTreeListHitTest::PressHold::PressHold(TcxTreeListHitTest* hitTest, const POINT& p) : hitTest_(hitTest)
+TcxTreeListHitTest::PressHold::PressHold(TcxTreeListHitTest* hitTest, const POINT& p)
+    : hitTest_(hitTest), alive_(hitTest->GetTreeList()->AliveToken())
 {
     if (hitTest_->press_) return;
     began_ = true;
@@ -110,7 +111,7 @@ TcxTreeListHitTest::PressHold::PressHold(TcxTreeListHitTest* hitTest, const POIN
 
 TcxTreeListHitTest::PressHold::~PressHold()
 {
-    if (began_) hitTest_->press_.reset();
+    if (began_ && *alive_) hitTest_->press_.reset();
 }
 
 void TcxTreeListHitTest::BeginPress(const POINT& p)

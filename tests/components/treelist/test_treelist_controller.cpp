@@ -540,6 +540,109 @@ TEST_F(ControllerTest, AFocusedListCanBeFreedWithItsEditorOpen)
     }
 }
 
+// ---- an application's handler that frees the list in the middle of a press or a key -----
+
+class FreedByHandlerTest : public ControllerTest {
+protected:
+    // Freed as an application closes it: the list itself or its owner
+    // form. The handler that calls this reads nothing of its own after it.
+    void FreeNow()
+    {
+        TcxTreeList* freed = list;
+        TForm* owner = form;
+        list = nullptr;
+        if (byForm) form = nullptr;
+        if (byForm) owner->Free();
+        else freed->Free();
+    }
+    template <class E>
+    E Freeing()
+    {
+        return E::FromFunction([this](auto&&...) { FreeNow(); });
+    }
+    bool byForm = false;
+};
+
+TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList)
+{
+    enum Start { Unfocused, OnN0, OnN0Editing };
+    struct Case {
+        const char* what;
+        Start start;
+        bool multi;
+        std::function<void()> arm;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"first click, focused node changed", Unfocused, false,
+         [this] { list->OnFocusedNodeChanged = Freeing<TcxTreeListFocusedChangedEvent>(); },
+         [this] { Click(50, 80); }},
+        {"click, focused node changed", OnN0, false,
+         [this] { list->OnFocusedNodeChanged = Freeing<TcxTreeListFocusedChangedEvent>(); },
+         [this] { Click(50, 80); }},
+        {"click, selection changed", OnN0, false,
+         [this] { list->OnSelectionChanged = Freeing<TNotifyEvent>(); }, [this] { Click(50, 80); }},
+        {"click, focused column changed", OnN0, false,
+         [this] { list->OnFocusedColumnChanged = Freeing<TcxTreeListFocusedColumnChanged>(); },
+         [this] { Click(150, 25); }},
+        {"click, mouse down", OnN0, false, [this] { list->OnMouseDown = Freeing<TMouseEvent>(); },
+         [this] { Click(50, 80); }},
+        {"Ctrl click, can select", OnN0, true,
+         [this] { list->OnCanSelectNode = Freeing<TcxTreeListNodeChangingEvent>(); },
+         [this] { ClickWith(VK_CONTROL, 50, 80); }},
+        {"Ctrl click, selection changed", OnN0, true,
+         [this] { list->OnSelectionChanged = Freeing<TNotifyEvent>(); },
+         [this] { ClickWith(VK_CONTROL, 50, 80); }},
+        {"Shift click, selection changed", OnN0, true,
+         [this] { list->OnSelectionChanged = Freeing<TNotifyEvent>(); },
+         [this] { ClickWith(VK_SHIFT, 50, 80); }},
+        {"Shift click, focused node changed", OnN0, true,
+         [this] { list->OnFocusedNodeChanged = Freeing<TcxTreeListFocusedChangedEvent>(); },
+         [this] { ClickWith(VK_SHIFT, 50, 80); }},
+        {"click opening the editor, editing", OnN0Editing, false,
+         [this] { list->OnEditing = Freeing<TcxecEditingEvent>(); }, [this] { Click(50, 80); }},
+        {"click opening the editor, init edit", OnN0Editing, false,
+         [this] { list->OnInitEdit = Freeing<TcxecInitEditEvent>(); }, [this] { Click(50, 80); }},
+        {"expand button, expanding", OnN0, false,
+         [this] { list->OnExpanding = Freeing<TcxTreeListNodeChangingEvent>(); }, [this] { Click(7, 80); }},
+        {"expand button, collapsing", OnN0, false,
+         [this] { list->OnCollapsing = Freeing<TcxTreeListNodeChangingEvent>(); }, [this] { Click(7, 25); }},
+        {"expand button, expanded", OnN0, false,
+         [this] { list->OnExpanded = Freeing<TcxTreeListNodeChangedEvent>(); }, [this] { Click(7, 80); }},
+        {"release, mouse up", OnN0, false, [this] { list->OnMouseUp = Freeing<TMouseEvent>(); },
+         [this] { Click(50, 80); }},
+        {"release, click", OnN0, false, [this] { list->OnClick = Freeing<TNotifyEvent>(); },
+         [this] { Click(50, 80); }},
+        {"Down, focused node changed", OnN0, false,
+         [this] { list->OnFocusedNodeChanged = Freeing<TcxTreeListFocusedChangedEvent>(); },
+         [this] { Key(VK_DOWN); }},
+        {"Shift+Down, selection changed", OnN0, true,
+         [this] { list->OnSelectionChanged = Freeing<TNotifyEvent>(); },
+         [this] { KeyWith(VK_SHIFT, VK_DOWN); }},
+        {"numpad minus, collapsing", OnN0, false,
+         [this] { list->OnCollapsing = Freeing<TcxTreeListNodeChangingEvent>(); },
+         [this] { Key(VK_SUBTRACT); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool owner : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (owner ? ", its form freed" : ", the list freed"));
+            byForm = owner;
+            MakeT();
+            list->OptionsBehavior()->SetImmediateEditor(c.start == OnN0Editing);
+            list->OptionsData()->SetEditing(c.start == OnN0Editing);
+            list->OptionsSelection()->SetMultiSelect(c.multi);
+            if (c.start == Unfocused) list->SetFocusedNode(nullptr);
+            else Click(50, 25);
+            ASSERT_NE(list, nullptr);
+            ASSERT_EQ(list->FocusedNode(), c.start == Unfocused ? nullptr : n0);
+            c.arm();
+            c.act();
+            EXPECT_EQ(list, nullptr) << "the handler ran";
+            Pump();
+        }
+    }
+}
+
 // A composed character arrives as WM_CHAR alone, without a key of its own.
 TEST_F(IncSearchTest, HomeAndEndLeaveTheNextCharacterAlone)
 {
