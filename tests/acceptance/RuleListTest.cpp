@@ -1,9 +1,12 @@
 // The rule list on the Configuration page as a user works it: files
-// dropped from a file manager, its menu on a right click, Ctrl+Del.
+// dropped from a file manager, its menu on a right click, Ctrl+Del, a
+// cell's editor left without a change.
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace acceptance {
 namespace {
@@ -98,6 +101,73 @@ TEST_P(TheRuleListPickedInEveryWay, ARulePickedInItsRowReachesTheFile)
 
 INSTANTIATE_TEST_SUITE_P(Picks, TheRuleListPickedInEveryWay, testing::ValuesIn(kEveryPick),
                          [](const testing::TestParamInfo<Pick>& info) { return PickName(info.param); });
+
+// A cell's editor opened and left without a pick keeps the rule: the file
+// stays byte for byte as it is and the tray is not asked to reload it. A
+// rule only the file holds shows that: a tray told to reload would lower
+// the process it names.
+TEST_F(TheRuleList, ACellEditorLeftWithoutAPickWritesNothingAndTellsTheTrayNothing)
+{
+    // The tray lowers nothing on its own.
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Settings]\nCpuTriggerHigh=99\nCpuTriggerLow=0\n" +
+                            "[Rules]\nRuleStrings=a.exe?Ignore|b.exe?Force High\n");
+    const pid_t probe = StartBurner("probe.exe");
+    Start(kTray);
+    ASSERT_TRUE(OpenWindow());
+    ListView list;
+    ASSERT_TRUE(WaitFor([&] { return (list = List()).rows.size() == 2; })) << "two rule rows";
+    ASSERT_TRUE(WaitFor([&] { return !StatusLabel(Greenish).Empty(); })) << "the tray does not show running";
+    // Whatever the window writes as it opens, it has written a tick later.
+    constexpr auto kTick = 1500ms;
+    std::string settings;
+    ASSERT_TRUE(WaitFor([&] {
+        settings = Read("Quelvo.ini");
+        std::this_thread::sleep_for(kTick);
+        return Read("Quelvo.ini") == settings;
+    }));
+    const std::string key = "RuleStrings=";
+    const std::size_t rules = settings.find(key + "a.exe");
+    ASSERT_NE(rules, std::string::npos) << settings;
+    settings.insert(rules + key.size(), "probe.exe?Force Low|");
+    Write("Quelvo.ini", settings);
+
+    const Rect cell = list.Cell(0, 1);
+    const Point text{cell.left + 12, cell.Center().y}, button{cell.right - 8, cell.Center().y};
+    const Point away = list.Cell(1, 0).Center();
+    const auto click = [&](Point at) { return [&, at] { desktop_.Click(at); }; };
+    const auto keys = [&](const char* chord) { return [&, chord] { desktop_.Keys(chord); }; };
+    // A step that drops the cell's list down; the list shows.
+    const auto drops = [&](const std::function<void()>& step) {
+        return [&, step] {
+            step();
+            EXPECT_NE(WaitPopup(), 0u) << "no list drops down";
+        };
+    };
+    const struct {
+        const char* name;
+        std::vector<std::function<void()>> steps;
+    } gestures[] = {
+        {"a click on the cell, Escape", {click(text), keys("Escape")}},
+        {"a click on the cell, a click on the other row", {click(text), click(away)}},
+        {"a click on the cell, Escape, F2, Escape", {click(text), keys("Escape"), keys("F2"), keys("Escape")}},
+        {"its list dropped down by its button, Escape, Escape",
+         {drops(click(button)), keys("Escape"), keys("Escape")}},
+        {"its list dropped down by Alt+Down, a click on the other row",
+         {click(text), drops(keys("Alt+Down")), click(away)}},
+    };
+    for (const auto& gesture : gestures) {
+        SCOPED_TRACE(gesture.name);
+        for (const auto& step : gesture.steps) step();
+        EXPECT_TRUE(NoPopup()) << "a list stays dropped down";
+        std::this_thread::sleep_for(kTick);
+        EXPECT_EQ(Read("Quelvo.ini"), settings) << "the rules file changed";
+        EXPECT_EQ(NiceOf(probe), 0) << "the tray reloaded the rules";
+    }
+    // Closing writes nothing either: nothing changed.
+    EXPECT_EQ(CloseWithOk(), 0);
+    EXPECT_EQ(Read("Quelvo.ini"), settings) << "closing changed the rules file";
+    EXPECT_EQ(NiceOf(probe), 0) << "the tray reloaded the rules";
+}
 
 // The rules "Quelvo.ini" names.
 std::size_t RulesIn(const std::string& settings)
