@@ -216,6 +216,9 @@ struct Expect {
     // focused row's groups are expanded (to show it), and a selected group
     // may stay or go.
     bool onlyFocusPath = false;
+    // Groups that must be closed but where they hold the focused row: at a
+    // bracket's end, those its calls and builds never opened.
+    std::set<std::string> mustCollapse;
     // A deletion leaves the focus on its record index for a moment (a
     // source's reload keeps it; a deleted record's index names the next
     // one): the record then there may show its groups opened too.
@@ -410,6 +413,8 @@ private:
     void DropFilteredFromSelection(bool certain = true);
     void TakeRevealedGroups(const View& before);
     void TakeUnknownFocusPath();
+    void TakeBuildFocusPath(int index);
+    void ShutUnopenedGroups(Expect& expect) const;
     void DropCollapsedFromSelection(const View& before, int row, bool posted);
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
@@ -538,6 +543,10 @@ private:
     // The record a deleted focus's record index names now (an id, -1 for
     // none): the next build focuses it, opening its groups as they are then.
     int heirId_ = -1;
+    // The groups of the records a deletion's focus passed through inside
+    // the open bracket (its record index naming the next record for a
+    // moment): a build then may have opened them.
+    std::set<std::string> bracketMayOpen_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -1099,6 +1108,45 @@ void Session::TakeUnknownFocusPath()
     for (const std::string& key : extra)
         if (key != deepest && deepest.rfind(key + "/", 0) != 0) return;
     bracketExpanded_.insert(extra.begin(), extra.end());
+}
+
+// A build made after records came or went, while the model knew the focus,
+// opened the groups of the record the controller's focus stood on then: a
+// source's reload keeps the focus on its record index, which may name
+// another record now. That index is read before the call; groups open
+// beyond the model's rows are taken as built only along its record's path.
+// Any other group opened is the controller's, left to the rows' check.
+void Session::TakeBuildFocusPath(int index)
+{
+    if (index < 0 || index >= model_.Count()) return;
+    std::set<std::string> path;
+    AddGroupsHolding(model_.Groups(model_.Rows()), index, path);
+    const std::set<std::string> opened = Observe(nullptr).expanded;
+    const std::set<std::string> known = SyntheticView().expanded;
+    std::vector<std::string> extra;
+    for (const std::string& key : opened)
+        if (!known.count(key)) extra.push_back(key);
+    if (std::any_of(extra.begin(), extra.end(), [&](const std::string& key) { return !path.count(key); })) return;
+    bracketExpanded_.insert(extra.begin(), extra.end());
+}
+
+// At a bracket's end whose rows the model followed, with the expansion
+// saved, a group stays closed unless the bracket's calls or builds opened
+// it, a deletion's focus passed through it, or it holds the focused row
+// (judged apart): none opens for a record the end does not focus, such as
+// a deleted focus's heir when the end focuses the top row for a new order.
+// Groups inside one the model never saw open keep a state of their own.
+void Session::ShutUnopenedGroups(Expect& expect) const
+{
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !model_.Has(kSaveExpanding) || !bracketRowsKnown_ ||
+        handlerActed_ || expect.looseGroups || expect.allExpanded || model_.grouping != builtGrouping_)
+        return;
+    for (const std::string& key : GroupKeys()) {
+        bool seen = !bracketExpanded_.count(key) && !bracketMayOpen_.count(key);
+        for (std::size_t slash = key.find('/'); seen && slash != std::string::npos; slash = key.find('/', slash + 1))
+            seen = bracketExpanded_.count(key.substr(0, slash)) > 0;
+        if (seen) expect.mustCollapse.insert(key);
+    }
 }
 
 // A focus move into a collapsed group shows the groups inside it as they
@@ -2379,22 +2427,27 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
     if (expect.allExpanded && !allExpanded(groups)) return "not every group expanded";
     if (expect.allCollapsed && (!after.expanded.empty() || after.ids.size() != groups.size()))
         return "not every group collapsed";
+    // The groups that hold the focused row.
+    const std::string focused = after.Focused();
+    std::set<std::string> path;
+    std::function<bool(const std::vector<Group>&)> holds = [&](const std::vector<Group>& gs) {
+        for (const Group& g : gs) {
+            const bool inside = focused[0] == 'g' ? focused.rfind("g" + g.key + "/", 0) == 0
+                                                  : std::count(g.records.begin(), g.records.end(), model_.IndexOf(std::stoi(focused.substr(1)))) > 0;
+            if (inside || holds(g.children)) {
+                path.insert(g.key);
+                return true;
+            }
+        }
+        return false;
+    };
+    if (focused != "none" && focused[0] != '?') holds(groups);
+    for (const std::string& key : expect.mustCollapse) {
+        if (key.find("null") != std::string::npos && (model_.Converted(kText) || model_.Converted(kNumber))) continue;
+        if (after.expanded.count(key) && !path.count(key)) return "group " + key + " expanded, though no call of the bracket opened it";
+    }
     if (expect.onlyFocusPath && view_.Focused() == after.Focused()) {
         // Only the groups that hold the focused row stay expanded.
-        const std::string focused = after.Focused();
-        std::set<std::string> path;
-        std::function<bool(const std::vector<Group>&)> holds = [&](const std::vector<Group>& gs) {
-            for (const Group& g : gs) {
-                const bool inside = focused[0] == 'g' ? focused.rfind("g" + g.key + "/", 0) == 0
-                                                      : std::count(g.records.begin(), g.records.end(), model_.IndexOf(std::stoi(focused.substr(1)))) > 0;
-                if (inside || holds(g.children)) {
-                    path.insert(g.key);
-                    return true;
-                }
-            }
-            return false;
-        };
-        if (focused != "none") holds(groups);
         if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
             AddGroupsHolding(groups, transient, path);
         for (const std::string& key : after.expanded)
@@ -2547,6 +2600,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketReindexed_ = false;
         bracketLoaded_ = false;
         heirId_ = -1;
+        bracketMayOpen_.clear();
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     handlerBudget_ = 2;
@@ -2567,6 +2621,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                             !model_.Has(kGroupsAlwaysExpanded);
     const std::set<std::string> keysBefore = followRows ? GroupKeys() : std::set<std::string>{};
     const std::string predicted = ApplyToModel(call, before, expect);
+    if (lock_ > 0 && !fromStart && !model_.grouping.empty())
+        if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
+            AddGroupsHolding(model_.Groups(model_.Rows()), transient, bracketMayOpen_);
     // A deletion whose nearest record stays focuses it, which builds the
     // rows at once, whether or not the model then knows the focus, also
     // when the filter leaves that record out and no row takes the focus.
@@ -2620,6 +2677,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             if (expect.focus[0] == 'g') expect.focus = "*";
         }
     }
+    // Where the controller's focus stands as a build inside the bracket
+    // begins (read without building the rows).
+    const int buildFocus = wasLocked && !fromStart ? ctl_->DataControllerInfo().FocusedRecordAsRecordsAre() : -1;
     std::string raised;
     try {
         Execute(call);
@@ -2883,21 +2943,15 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 bracketReindexed_ = true;
             // A focus move, a group opened or rows selected build the rows
             // where they stand: they are the model's, expansion and all.
-            // After records came or went, the first build also opens the
-            // groups of wherever the controller's focus then stood: those
-            // are taken as built.
             const bool selects = (call.kind == Kind::SelectRow && multiSelect_) || call.kind == Kind::SelectRows || call.kind == Kind::SelectAll;
             if (!fromStart && (call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Expand || selects) &&
                 predicted.empty() && !handlerActed_ && SameRecords(recordsBefore, model_.records) && RowsNamed() &&
                 (bracketFocus_ == "none" || bracketFocus_[0] == 'r')) {
-                if (bracketReindexed_) {
-                    const std::set<std::string> opened = Observe(nullptr).expanded;
-                    bracketExpanded_.insert(opened.begin(), opened.end());
-                    bracketReindexed_ = false;
-                }
-                // So does a build made while the model had lost the focus.
-                else if (was == "?" && bracketDirty_)
+                if (was == "?" && (bracketDirty_ || bracketReindexed_))
                     TakeUnknownFocusPath();
+                else if (bracketReindexed_)
+                    TakeBuildFocusPath(buildFocus);
+                bracketReindexed_ = false;
                 if (call.kind == Kind::FocusRecord) TakeRevealedGroups(before);
                 if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
                 if (std::string e = selects ? CheckBracketSelection() : std::string(); !e.empty())
@@ -2911,6 +2965,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         // An edited record pinned among others splits its group.
         if (model_.edit != EditKind::None && !model_.grouping.empty()) expect.looseGroups = true;
         SettleSpan(expect, wasLocked && !fromStart, wasLocked);
+        if (wasLocked && !fromStart && call.kind == Kind::EndUpdate) ShutUnopenedGroups(expect);
     }
     View after;
     std::string error;
