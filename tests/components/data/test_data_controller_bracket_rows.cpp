@@ -212,6 +212,32 @@ TEST(ControllerBracketRows, AFilterOnAndOffKeepsTheGroupsExpanded)
     EXPECT_EQ(run(true), run(false));
 }
 
+// A new order focuses the top row without showing the record the focus
+// leaves: a group closed over the focus stays closed, in a bracket or not.
+TEST(ControllerBracketRows, TheTopRowFocusedForANewOrderOpensNoGroup)
+{
+    const auto run = [](bool bracket) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoFocusTopRowAfterSorting});
+        dc->SetRecordCount(4);
+        for (int r = 0; r < 4; ++r) {
+            dc->SetValue(r, number, Variant(r / 2));
+            dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+        }
+        dc->Groups().ChangeGrouping(number, 0);
+        dc->ChangeFocusedRecordIndex(2);  // opens the second group
+        if (bracket) dc->BeginUpdate();
+        dc->Groups().ChangeExpanding(1, false, false);  // the focus takes the group's row
+        dc->ChangeSorting(text, soDescending);
+        if (bracket) dc->EndUpdate();
+        return Shape(*dc);
+    };
+    EXPECT_EQ(run(false), "0 0 | focus 0");
+    EXPECT_EQ(run(true), "0 0 | focus 0");
+}
+
 // A handler the library raises runs in the middle of its work: a sort
 // change posts the edited record first, and a query in the post's handler
 // answers from the rows as built, leaving the change to go on as without it.
