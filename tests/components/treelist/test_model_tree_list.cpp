@@ -516,6 +516,9 @@ private:
     // amounts to (the handler's effect on top) by the check after it.
     bool clickAsCall_ = false;
     bool selectionAsListed_ = false;
+    // A press on an expand button closed the node: a focus it hides goes
+    // up inside the press, under the held button, so the selection stays.
+    bool pressCollapse_ = false;
     bool handlerActed_ = false;
     bool editorAdopted_ = false;
     int focusAtStep_ = 0;
@@ -591,7 +594,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     alwaysShowEditor_ = handlerActed_ = editorAdopted_ = false;
     immediateEditor_ = true;
     predictedEditor_.reset();
-    clickAsCall_ = selectionAsListed_ = false;
+    clickAsCall_ = selectionAsListed_ = pressCollapse_ = false;
     presses_.clear();
     selectionAtCheck_.clear();
     selectionTold_ = 0;
@@ -1379,6 +1382,7 @@ void TheRandomProgrammer::Input(const Step& s)
     predictedFocus_.reset();
     predictedSelection_.reset();
     predictedEditor_.reset();
+    pressCollapse_ = false;
     const bool editing = list->Controller()->EditingController()->IsEditing();
     if (s.op == kType) {
         // Digits: a value every column takes.
@@ -1490,7 +1494,9 @@ void TheRandomProgrammer::Input(const Step& s)
     // Judged as a call by the check that follows. In a multi-select list a
     // handler acting inside the press leaves the selection to the rest of
     // the press, which selects the focused row only when none is selected.
-    selectionAsListed_ = clickAsCall_ && config_.multi && handlerActed_;
+    // A press on an expand button selects nothing: the handlers judged in
+    // it add a row or open the editor, which leave the selection alone.
+    selectionAsListed_ = clickAsCall_ && config_.multi && handlerActed_ && !pressCollapse_;
     if (clickAsCall_) return;
     Adopt();
 }
@@ -1593,8 +1599,10 @@ int TheRandomProgrammer::RowUnder(POINT p) const
 // What a left click does, from what lies under the pointer. On an expand
 // button it opens or closes that node alone, with or without Shift and
 // Ctrl; the focus stays, unless the node closed over it, which passes it up
-// to the node. On a node's cells it focuses the node; without Shift and
-// Ctrl the button's release leaves that node alone selected.
+// to the node, told once, while the press holds the button: the selection
+// stays as it was (the anchor, not modelled, is set). On a node's cells it
+// focuses the node; without Shift and Ctrl the button's release leaves that
+// node alone selected.
 void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
 {
     // After a double click the hit test keeps its result for the next
@@ -1622,15 +1630,16 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
     if (hit->GetState(tlhcButton)) {
         if (armed_ >= 0 && !JudgedInClicks()) return;
         model_.SetOpen(id, !model_.Expanded(id), false);
-        // A focus the closing hides goes up as after the program's Collapse.
+        pressCollapse_ = true;
+        // A focus the closing hides goes up as after the program's Collapse,
+        // the selection kept (Settle).
         if (armed_ >= 0) {
             clickAsCall_ = true;
             editorRule_ = EditorRule::kUnknown;
             return;
         }
-        const int focus = model_.focus ? model_.NearestVisible(model_.focus) : 0;
-        predictedFocus_ = focus;
-        if (focus == model_.focus) predictedSelection_ = model_.selection;
+        predictedFocus_ = model_.focus ? model_.NearestVisible(model_.focus) : 0;
+        predictedSelection_ = model_.selection;
         return;
     }
     if (!hit->GetState(tlhcNode) || hit->GetState(tlhcIndent) || !hit->HitColumn()) return;
@@ -1862,7 +1871,8 @@ void TheRandomProgrammer::Settle()
                 FocusChangedTo(successor, !bracketOpen_);
         }
     }
-    if (Live() && model_.focus && !model_.Visible(model_.focus)) FocusChangedTo(model_.NearestVisible(model_.focus));
+    if (Live() && model_.focus && !model_.Visible(model_.focus))
+        FocusChangedTo(model_.NearestVisible(model_.focus), !pressCollapse_);
 }
 
 // The list settles a focus whose node went before it tells the move: a
@@ -1910,6 +1920,7 @@ void TheRandomProgrammer::Check(const Step& step)
     }
     if (updates_ == 0) recordsInUpdate_ = false;
     if (!IsInput(step.op) || std::exchange(clickAsCall_, false)) Settle();
+    pressCollapse_ = false;
     if (std::exchange(selectionAsListed_, false)) {
         model_.selection.clear();
         for (int i = 0; i < list->SelectionCount(); ++i) model_.selection.insert(IdOf(list->Selections(i)));
