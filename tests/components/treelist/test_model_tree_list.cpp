@@ -162,13 +162,16 @@ enum HandlerKind {
     kDeletionAdds,          // OnDeletion: add a top row
     kDeletionFocuses,       // OnDeletion: focus the first top row that stays
     kValueDeletesFocus,     // OnEditValueChanged: delete the row edited
+    kFocusDeletesEntered,   // OnFocusedNodeChanged: delete the row focused
+    kExpansionDeletes,      // OnExpanding, OnCollapsing: delete the row opening or closing
     kHandlerKinds
 };
 const char* const kHandlerNames[kHandlerKinds] = {
     "OnFocusedNodeChanged deletes the row left", "OnFocusedNodeChanged adds a child", "OnFocusedNodeChanged shows the editor",
     "OnFocusedNodeChanged focuses the row left again", "OnSelectionChanged focuses the first row",
     "OnSelectionChanged deletes the focused row", "OnDeletion adds a row", "OnDeletion focuses the first row",
-    "OnEditValueChanged deletes the edited row"};
+    "OnEditValueChanged deletes the edited row", "OnFocusedNodeChanged deletes the row focused",
+    "OnExpanding or OnCollapsing deletes the row"};
 
 // What a handler did, in model terms: the model then predicts its effect as
 // that of the same call made by the program.
@@ -404,6 +407,7 @@ private:
     void SelectionHandler();
     void DeletionHandler(TcxTreeListNode* node);
     void ValueHandler();
+    void ExpansionHandler(TcxTreeListNode* node);
     bool Fire(HandlerKind kind);
     int FirstStayingTopNode(TcxTreeListNode* going) const;
     void SortedOrder(std::vector<int>& kids) const;
@@ -629,6 +633,8 @@ void TheRandomProgrammer::Teardown()
     list->OnSelectionChanged = {};
     list->OnDeletion = {};
     list->OnEditValueChanged = {};
+    list->OnExpanding = {};
+    list->OnCollapsing = {};
     list->OnDblClick = {};
     list->OnSorting = {};
     list->OnAfterSorting = {};
@@ -962,7 +968,12 @@ void TheRandomProgrammer::WaitAtFocus()
     pending_ = true;
     pendingNone_ = false;
     pendingSorted_ = SortedSinceCheck();
-    const Model shown = Shown(pendingSorted_);
+    Model shown = Shown(pendingSorted_);
+    // A handler deleting as the focus of a deletion settles: the nodes that
+    // deletion removes have left the rows already.
+    if (inHandler_)
+        for (int id : going_)
+            if (shown.Has(id) && id != model_.focus) shown.Remove(id);
     pendingIndex_ = shown.VisibleIndex(shown.NearestVisible(model_.focus));
 }
 
@@ -1241,6 +1252,9 @@ void TheRandomProgrammer::InstallHandlers()
         TcxTreeListNodeChangedEvent::FromFunction([this](TObject*, TcxTreeListNode* node) { DeletionHandler(node); });
     list->OnEditValueChanged =
         TcxecItemEvent::FromFunction([this](TObject*, TObject*) { ValueHandler(); });
+    const auto expansion = [this](TObject*, TcxTreeListNode* node, bool&) { ExpansionHandler(node); };
+    list->OnExpanding = TcxTreeListNodeChangingEvent::FromFunction(expansion);
+    list->OnCollapsing = TcxTreeListNodeChangingEvent::FromFunction(expansion);
 }
 
 bool TheRandomProgrammer::Fire(HandlerKind kind)
@@ -1277,6 +1291,10 @@ void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* t
     if (left && model_.Has(left) && !from->IsDeleting() && Fire(kFocusGoesBack)) {
         HandlerScope scope(inHandler_);
         return DoFocus(left);
+    }
+    if (entered && model_.Has(entered) && !to->IsDeleting() && Fire(kFocusDeletesEntered)) {
+        HandlerScope scope(inHandler_);
+        return DoDelete(entered);
     }
 }
 
@@ -1332,6 +1350,19 @@ void TheRandomProgrammer::DeletionHandler(TcxTreeListNode* node)
         }
         telling_ = before;
     }
+}
+
+// Asked before the node opens or closes, while the model already holds the
+// rows as the call leaves them: the node's rows take back their state in
+// the list, so that a focus among them keeps its place as the list has it.
+void TheRandomProgrammer::ExpansionHandler(TcxTreeListNode* node)
+{
+    const int id = IdOf(node);
+    if (!model_.Has(id) || node->IsDeleting() || !Fire(kExpansionDeletes)) return;
+    HandlerScope scope(inHandler_);
+    for (TcxTreeListNode* row = node; row && (row == node || row->HasAsParent(node)); row = row->GetNext())
+        if (model_.Has(IdOf(row))) model_.At(IdOf(row)).open = !(row->State() & TcxTreeListNode::nsCollapsed);
+    DoDelete(id);
 }
 
 void TheRandomProgrammer::ValueHandler()
@@ -1628,7 +1659,8 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
                           std::to_string(IdOf(hit->HitNode())) + ", the row there shows #" + std::to_string(id));
     if (!model_.Has(id) || !model_.Visible(id)) return;
     if (hit->GetState(tlhcButton)) {
-        if (armed_ >= 0 && !JudgedInClicks()) return;
+        // A handler deleting the node pressed ends the press: taken as the list shows it.
+        if (armed_ >= 0 && (!JudgedInClicks() || armed_ == kExpansionDeletes)) return;
         model_.SetOpen(id, !model_.Expanded(id), false);
         pressCollapse_ = true;
         // A focus the closing hides goes up as after the program's Collapse,
@@ -2253,6 +2285,9 @@ void TheRandomProgrammer::CheckEvents()
                 Fail("events", "inside an update: reported" + text(reported_) + " from #" + std::to_string(at));
             at = to;
         }
+        // A handler may delete the node the last change went to: with no row
+        // left to take it, the focus goes to none untold, as outside an update.
+        if (at != 0 && !model_.Has(at) && model_.focus == 0) at = 0;
         if (at != model_.focus || static_cast<int>(reported_.size()) > bracketChanges_)
             Fail("events", "an update from #" + std::to_string(bracketStartFocus_) + " to #" +
                                std::to_string(model_.focus) + " with " + std::to_string(bracketChanges_) +
