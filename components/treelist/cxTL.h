@@ -1230,6 +1230,7 @@ public:
     void ShowHeldView();
     bool ViewHeld() const { return viewHeld_ > 0; }
     void OweSort(TcxTreeListNode* node);
+    void OweFullSort() { fullSortOwed_ = true; }
     void CheckEdit() override;
 
     // ---- dragging
@@ -1276,6 +1277,7 @@ private:
     int viewHeld_ = 0;
     bool viewOwed_ = false;
     std::vector<TcxTreeListNode*> sortOwed_;
+    bool fullSortOwed_ = false;
     void MakeRowVisible(TcxTreeListNode* node);
     void SearchCheck(bool found);
     static bool TypesCharacter(WORD key, hostlib::TShiftState shift);

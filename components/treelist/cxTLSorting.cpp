@@ -410,7 +410,10 @@ void TcxCustomTreeListControl::DoSortNodes()
     // A press's rest hits the rows under its point: a sort its steps cause
     // (the post of an editor the press takes the keyboard from) waits for
     // the press to end, as a posted row's own sort does.
-    if (static_cast<TcxTreeListController*>(Controller())->ViewHeld()) return NeedSortPost();
+    if (auto* controller = static_cast<TcxTreeListController*>(Controller()); controller->ViewHeld()) {
+        controller->OweFullSort();
+        return NeedSortPost();
+    }
     if (DataController()->GetRecordCount() != RecordMapCount()) return;
     DoSorting();
     quelvo::sys::ScopeGuard after([this] { DoOnAfterSorting(); });

@@ -1231,3 +1231,21 @@ TEST_F(ControllerTest, AClickThatTakesTheKeyboardFromAnEditorFocusesTheRowPresse
         }
     }
 }
+
+// Nodes added to a frozen list are sorted in once it lays out again: a click
+// on it meanwhile leaves them where they were put.
+TEST_F(ControllerTest, AClickOnAFrozenListLeavesTheSortOfNewRowsToItsThaw)
+{
+    MakeList();
+    a->SetSortOrder(soAscending);
+    Pump();
+    list->Freeze();
+    // Without values it sorts before every row with them.
+    TcxTreeListNode* added = list->Add(nullptr, nullptr);
+    Click(50, 19 + 4);
+    EXPECT_EQ(list->FocusedNode(), n0);
+    EXPECT_EQ(n1->getNextSibling(), added) << "still where it was put";
+    list->UnFreeze();
+    Pump();
+    EXPECT_EQ(list->TopNode(), added) << "sorted in at the thaw";
+}
