@@ -2641,8 +2641,15 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         (call.kind == Kind::SourceAppend || call.kind == Kind::SourceInsert || call.kind == Kind::SourceSet))
         expect.looseGroups = true;
     // Deleting every record ends every group, also when a new record then
-    // forms one of the same value.
-    if (model_.Count() == 0) expect.selected.clear();
+    // forms one of the same value; but a data set's changes inside a
+    // bracket are read only as it ends, over the groups as it began: a
+    // group selected then comes back by its value where one is formed.
+    if (model_.Count() == 0) {
+        if (dataSet && (wasLocked || lock_ > 0))
+            std::erase_if(expect.selected, [](const std::string& id) { return id[0] == 'r'; });
+        else
+            expect.selected.clear();
+    }
     // Where a deletion or a cancelled insertion leaves the focus inside a
     // bracket whose rows are not built yet is the controller's (a cancel
     // with nothing to cancel leaves it where it was).
