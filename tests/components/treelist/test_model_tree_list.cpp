@@ -445,6 +445,9 @@ private:
     bool pending_ = false;
     int pendingIndex_ = -1;
     bool pendingNone_ = false;
+    // The deletion waiting was made by a handler as an update's end told a
+    // change: its settling is a move of its own, after the update.
+    bool pendingAfterUpdate_ = false;
     // Deletions inside an update whose records are not yet removed.
     bool queued_ = false;
     // The nodes the deletion under way removes, which the model removes
@@ -967,6 +970,7 @@ void TheRandomProgrammer::WaitAtFocus()
 {
     pending_ = true;
     pendingNone_ = false;
+    pendingAfterUpdate_ = inHandler_ && updates_ == 0 && bracketOpen_;
     pendingSorted_ = SortedSinceCheck();
     Model shown = Shown(pendingSorted_);
     // A handler deleting as the focus of a deletion settles: the nodes that
@@ -1900,7 +1904,7 @@ void TheRandomProgrammer::Settle()
             // the update as a whole moved the focus (BracketClosed): the
             // list tells no move back to the node focused before it.
             if (const int successor = Shown(pendingSorted_).AtVisibleIndex(pendingIndex_))
-                FocusChangedTo(successor, !bracketOpen_);
+                FocusChangedTo(successor, !bracketOpen_ || pendingAfterUpdate_);
         }
     }
     if (Live() && model_.focus && !model_.Visible(model_.focus))
@@ -1922,7 +1926,8 @@ void TheRandomProgrammer::SettleAsTold()
     // The focused node outlived the deletions: the wait is over, and a
     // deletion the handler makes waits anew.
     if (after.focus) return;
-    if (const int successor = after.AtVisibleIndex(pendingIndex_)) FocusChangedTo(successor, !bracketOpen_);
+    if (const int successor = after.AtVisibleIndex(pendingIndex_))
+        FocusChangedTo(successor, !bracketOpen_ || pendingAfterUpdate_);
 }
 
 // The focus an update moved takes the selection with it when it ends. A
