@@ -1331,11 +1331,18 @@ void TcxCustomTreeListControl::UpdateNode(TcxTreeListNode* node)
 void TcxCustomTreeListControl::SortAmongSiblings(TcxTreeListNode* node)
 {
     if (!Sorted() || !node->Parent()) return;
+    // The sorting and compare handlers may delete the node or free the list.
+    const NodeWatch watch(this, node);
+    auto alive = AliveToken();
     DoSorting();
-    quelvo::sys::ScopeGuard after([this] { DoOnAfterSorting(); });
+    if (!*alive) return;
+    quelvo::sys::ScopeGuard after([this, alive] {
+        if (*alive) DoOnAfterSorting();
+    });
+    if (watch.Gone()) return;
     RecreateSortOrdersList();
     node->Parent()->CustomSort(nullptr, false);
-    if (node->Focused()) MakeNodeVisible(node);
+    if (!watch.Gone() && node->Focused()) MakeNodeVisible(node);
 }
 
 void TcxCustomTreeListControl::Loaded()

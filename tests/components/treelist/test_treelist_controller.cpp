@@ -1249,3 +1249,54 @@ TEST_F(ControllerTest, AClickOnAFrozenListLeavesTheSortOfNewRowsToItsThaw)
     Pump();
     EXPECT_EQ(list->TopNode(), added) << "sorted in at the thaw";
 }
+
+// A sorting handler may delete the row whose change sorts it among its
+// siblings again (a value set, or the post of the editor a press takes the
+// keyboard from): the sort leaves that row alone and still reports its end.
+TEST_F(ControllerTest, ASortingHandlerMayDeleteTheRowBeingSorted)
+{
+    struct Case {
+        const char* what;
+        bool byPress;
+        int deleteOn;  // the sort whose handler deletes the row
+    };
+    const Case cases[] = {
+        {"a value set on a sorted list", false, 1},
+        {"a click that takes the keyboard from an editor, the list's sort", true, 1},
+        {"a click that takes the keyboard from an editor, the row's own sort", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeList();
+        list->OptionsData()->SetEditing(true);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        a->SetSortOrder(soAscending);
+        Pump();
+        // N0 C0 C1 N1 R0..R7, 18 high from 19.
+        const auto rowY = [](int row) { return 19 + 18 * row + 4; };
+        if (c.byPress) {
+            Click(50, rowY(6));
+            ASSERT_EQ(list->FocusedNode(), rows[2]);
+            Type("A");
+            ASSERT_TRUE(list->Controller()->IsEditing());
+        }
+        TcxTreeListNode* doomed = rows[2];
+        int sortings = 0, ends = 0;
+        list->OnSorting = TNotifyEvent::FromFunction([&](TObject*) {
+            if (++sortings == c.deleteOn) std::exchange(doomed, nullptr)->Delete();
+        });
+        list->OnAfterSorting = TNotifyEvent::FromFunction([&](TObject*) { ++ends; });
+        if (c.byPress) Click(50, rowY(5));
+        else rows[2]->SetValue(0, "A");
+        list->OnSorting = {};
+        list->OnAfterSorting = {};
+        Pump();
+        EXPECT_EQ(doomed, nullptr) << "the handler ran";
+        EXPECT_EQ(ends, sortings);
+        EXPECT_EQ(rows[1]->getNextSibling(), rows[3]);
+        if (c.byPress) {
+            EXPECT_EQ(list->FocusedNode(), rows[1]) << "the row pressed";
+        }
+    }
+}
