@@ -1469,12 +1469,14 @@ void TcxCustomTreeListControl::MouseDown(TMouseButton button, TShiftState shift,
 {
     auto* controller = static_cast<TcxTreeListController*>(Controller());
     auto alive = AliveToken();
-    {
-        const TcxTreeListController::ViewHold hold(controller);
-        const TcxTreeListHitTest::PressHold press(controller->HitTest(), POINT{x, y});
-        TcxExtEditingControl::MouseDown(button, shift, x, y);
-    }
-    if (*alive) controller->ShowHeldView();
+    // What the press held back (a posted row's sort, the scroll to the
+    // focused row) is owed also when a handler aborts the press.
+    quelvo::sys::ScopeGuard show([controller, alive] {
+        if (*alive) controller->ShowHeldView();
+    });
+    const TcxTreeListController::ViewHold hold(controller);
+    const TcxTreeListHitTest::PressHold press(controller->HitTest(), POINT{x, y});
+    TcxExtEditingControl::MouseDown(button, shift, x, y);
 }
 
 // A menu asked for from the keyboard (Shift+F10, the Menu key) opens

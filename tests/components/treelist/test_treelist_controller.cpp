@@ -1300,3 +1300,44 @@ TEST_F(ControllerTest, ASortingHandlerMayDeleteTheRowBeingSorted)
         }
     }
 }
+
+// A handler that aborts a press that takes the keyboard from an editor
+// leaves the edited row posted: it is still sorted among its siblings, and
+// the row pressed still brought wholly into view.
+TEST_F(ControllerTest, AnAbortedPressStillSortsThePostedRowAndShowsTheFocusedOne)
+{
+    for (const bool scrolled : {false, true}) {
+        SCOPED_TRACE(scrolled ? "a partly shown row of a scrolled list" : "a row in view");
+        MakeList();
+        list->OptionsData()->SetEditing(true);
+        // Nine rows fit from 19, 18 high; the tenth shows its top half.
+        list->SetBounds(0, 0, 300, 190);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 8; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        a->SetSortOrder(soAscending);
+        Pump();
+        const int top = scrolled ? 2 : 0;
+        list->SetTopVisibleIndex(top);
+        Pump();
+        const auto rowY = [top](int row) { return 19 + 18 * (row - top) + 4; };
+        TcxTreeListNode* edited = scrolled ? rows[6] : rows[2];
+        TcxTreeListNode* pressed = scrolled ? rows[7] : rows[1];
+        Click(50, rowY(scrolled ? 10 : 6));
+        ASSERT_EQ(list->FocusedNode(), edited);
+        Type("A");
+        ASSERT_TRUE(list->Controller()->IsEditing());
+        int told = 0;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode*) {
+                ++told;
+                Abort();
+            });
+        Click(50, rowY(scrolled ? 11 : 5));
+        list->OnFocusedNodeChanged = {};
+        ASSERT_EQ(told, 1);
+        EXPECT_EQ(list->FocusedNode(), pressed);
+        EXPECT_EQ(edited->GetText(0), "A");
+        EXPECT_EQ(edited->getNextSibling(), n0) << "sorted though the press was aborted";
+        EXPECT_LE(pressed->DisplayRect(false).bottom, 190) << "wholly in view";
+    }
+}
