@@ -992,7 +992,8 @@ public:
     // Forgets a node that goes away, ending a result kept after a double
     // click that names it.
     void NodeDeleting(TcxTreeListNode* node);
-    // The row of the last press went while the press ran.
+    // The row of the last press went since the press (its release opens
+    // no editor on the row that took its place).
     bool PressRowWent() const { return pressRowWent_; }
     // A press belongs to the row it went down on. Handlers that run inside
     // it (a focus move's, a post's sort) may delete, add or move rows: the
@@ -1048,6 +1049,8 @@ private:
     // The codes of the last full calculation, kept while skipping.
     std::uint64_t calculatedState_ = 0;
     std::optional<Press> press_;
+    // The row of the last press, kept past the press until it goes.
+    TcxTreeListNode* pressedNode_ = nullptr;
     bool pressRowWent_ = false;
 };
 

@@ -88,8 +88,9 @@ void TcxTreeListHitTest::NodeDeleting(TcxTreeListNode* node)
         if (hitItem_ == HitTestItem()) hitItem_ = nullptr;
         ResetHitTestItem();
     }
-    if (press_ && press_->node == node) {
-        press_->node = nullptr;
+    if (press_ && press_->node == node) press_->node = nullptr;
+    if (pressedNode_ == node) {
+        pressedNode_ = nullptr;
         pressRowWent_ = true;
     }
     if (node != hitNode_ && node != sizingNode_) return;
@@ -117,13 +118,14 @@ TcxTreeListHitTest::PressHold::~PressHold()
 void TcxTreeListHitTest::BeginPress(const POINT& p)
 {
     press_ = Press{p};
+    pressedNode_ = nullptr;
     pressRowWent_ = false;
     // A result kept after a double click is no row found at this point.
     if (skipCount_ > 0) return;
     ReCalculate(p);
     if (!GetState(tlhcNode) || !hitNode_) return;
     press_->onRow = true;
-    press_->node = hitNode_;
+    press_->node = pressedNode_ = hitNode_;
     press_->offset = p.y - hitNode_->DisplayRect(false).top;
 }
 

@@ -1341,3 +1341,47 @@ TEST_F(ControllerTest, AnAbortedPressStillSortsThePostedRowAndShowsTheFocusedOne
         EXPECT_LE(pressed->DisplayRect(false).bottom, 190) << "wholly in view";
     }
 }
+
+// The release of a press whose row went meanwhile (a refresh's tick while
+// the button is held) opens no editor on the row that took its place.
+TEST_F(ControllerTest, ARowDeletedBetweenPressAndReleaseGetsNoEditor)
+{
+    enum Drop { none, beforeRelease, afterRelease };
+    struct Case {
+        const char* what;
+        Drop drop;
+        bool immediate;
+    };
+    const Case cases[] = {
+        {"a second click on the focused cell", none, false},
+        {"the row dropped before the release, editor on a second click", beforeRelease, false},
+        {"the row dropped before the release, immediate editor", beforeRelease, true},
+        {"the row dropped before the editor's timer", afterRelease, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeList();
+        list->OptionsData()->SetEditing(true);
+        list->OptionsBehavior()->SetImmediateEditor(c.immediate);
+        std::vector<TcxTreeListNode*> rows;
+        for (int i = 0; i < 4; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+        Pump();
+        const POINT at{50, 19 + 18 * 5 + 9};
+        Click(at.x, at.y);
+        ASSERT_EQ(list->FocusedNode(), rows[1]);
+        if (c.immediate) list->Controller()->EditingController()->HideEdit(true);
+        ASSERT_FALSE(list->Controller()->IsEditing());
+        Advance(1000);
+        Screen().ButtonDown(At(list, at.x, at.y));
+        Pump();
+        if (c.drop == beforeRelease) rows[1]->Delete();
+        Screen().ButtonUp(At(list, at.x, at.y));
+        Pump();
+        if (c.drop == afterRelease) rows[1]->Delete();
+        Advance(2000);
+        Pump();
+        TcxTreeListNode* focused = list->FocusedNode();
+        EXPECT_EQ(list->Controller()->IsEditing(), c.drop == none)
+            << "editing " << (focused ? focused->GetText(0) : "none");
+    }
+}
