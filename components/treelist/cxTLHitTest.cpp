@@ -2,6 +2,7 @@
 // headers and footers) is tried first, then the rows; a hit on a header or
 // a row edge that can be dragged adds the sizing code of its direction.
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "components/treelist/cxTL.h"
@@ -134,7 +135,8 @@ POINT TcxTreeListHitTest::MouseEventPoint(const POINT& p)
     if (!press_ || !press_->onRow || p.x != press_->point.x || p.y != press_->point.y) return p;
     const RECT row = press_->node ? press_->node->DisplayRect(false) : RECT{};
     if (row.bottom <= row.top) return POINT{-1, -1};
-    return POINT{p.x, row.top + press_->offset};
+    // A handler may have made the row lower: the press stays on it.
+    return POINT{p.x, row.top + std::min<LONG>(press_->offset, row.bottom - row.top - 1)};
 }
 
 // The header area lies above the rows: a row's first pixel line belongs to

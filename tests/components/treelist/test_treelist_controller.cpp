@@ -1385,3 +1385,26 @@ TEST_F(ControllerTest, ARowDeletedBetweenPressAndReleaseGetsNoEditor)
             << "editing " << (focused ? focused->GetText(0) : "none");
     }
 }
+
+// A focus handler that makes the rows lower leaves the rest of the press
+// on the row pressed, though its point lay below the row's new height.
+TEST_F(ControllerTest, AFocusHandlerThatMakesTheRowsLowerLeavesThePressOnTheRowPressed)
+{
+    MakeList();
+    list->SetDefaultRowHeight(30);
+    std::vector<TcxTreeListNode*> rows;
+    for (int i = 0; i < 2; ++i) rows.push_back(AddRow(nullptr, {"R" + std::to_string(i), "r"}));
+    Pump();
+    std::vector<TcxTreeListNode*> told;
+    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+        [&](TObject*, TcxTreeListNode*, TcxTreeListNode* to) {
+            told.push_back(to);
+            list->SetDefaultRowHeight(18);
+        });
+    // Low on R0's row (N0 C0 C1 N1 above it), 30 high until the handler runs.
+    Click(50, 19 + 30 * 4 + 25);
+    list->OnFocusedNodeChanged = {};
+    TcxTreeListNode* focused = list->FocusedNode();
+    EXPECT_EQ(focused, rows[0]) << (focused ? focused->GetText(0) : "none");
+    EXPECT_EQ(told, std::vector<TcxTreeListNode*>{rows[0]}) << "one move, to the row pressed";
+}
