@@ -1646,6 +1646,8 @@ public:
     void NeedSortPost() { sortPosted_ = true; }
     void CancelSortPost() { sortPosted_ = false; }
     bool IsNeedSortPost() const { return sortPosted_; }
+    // Sorts now when a sort was posted.
+    void RunSortPost();
     void SetSortOrderChangedFlag() { sortOrderChanged_ = true; }
     virtual void DoSortNodes();
     virtual void RecreateSortOrdersList();
@@ -1890,7 +1892,6 @@ private:
     void DoChangedTimer(hostlib::TObject* sender);
     void RefreshVisibleLists();
     void CalculateLevelIndentWidth();
-    void RunSortPost();
     void FreeColumns();
     // Data stream reading: the record stream, then the tree.
     void ReadNodes(hostlib::TStream& stream);

@@ -86,7 +86,7 @@ void TcxTreeListController::ShowHeldView()
     if (viewHeld_ > 0) return;
     // Only a sort the press put off: one posted for the next layout (nodes
     // added) waits for it, as in a frozen list that does not lay out.
-    if (std::exchange(fullSortOwed_, false) && TreeList()->IsNeedSortPost()) TreeList()->DoSortNodes();
+    if (std::exchange(fullSortOwed_, false)) TreeList()->RunSortPost();
     // A sort's handler may delete nodes still owed (NodeDeleting drops them).
     while (!sortOwed_.empty()) {
         TcxTreeListNode* node = sortOwed_.back();
