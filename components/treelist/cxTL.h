@@ -1951,6 +1951,8 @@ private:
     int keptTopIndex_ = -1;
     bool topNodeKept_ = false;
     bool sortPosted_ = false;
+    // A row being laid out again for its record's change (UpdateNode).
+    bool updatingRow_ = false;
     bool sortOrderChanged_ = false;
     bool focusedRecordUpdatePosted_ = false;
     // The node focused when the post was made; forgotten when it is deleted.

@@ -1313,14 +1313,17 @@ void TcxCustomTreeListControl::UpdateNode(TcxTreeListNode* node)
 {
     // A closing update bracket lays every row out again anyway. A display
     // text handler may write its record while the row is laid out: that
-    // write must not lay it out again (UI thread only).
+    // write must not lay this list's row out again (another list's, yes).
     // A hidden node has no row, but its siblings' order must hold for when
     // they show.
-    static bool updatingRow = false;
-    if (node->IsVisible() && !IsLocked() && !updatingRow) {
-        updatingRow = true;
-        quelvo::sys::ScopeGuard done([] { updatingRow = false; });
+    if (node->IsVisible() && !IsLocked() && !updatingRow_) {
+        auto alive = AliveToken();
+        updatingRow_ = true;
+        quelvo::sys::ScopeGuard done([this, alive] {
+            if (*alive) updatingRow_ = false;
+        });
         Controller()->UpdateRecord(node->RecordIndex());
+        if (!*alive) return;
     }
     if (!Sorted()) return;
     auto* controller = static_cast<TcxTreeListController*>(Controller());

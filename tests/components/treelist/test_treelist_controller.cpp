@@ -1408,3 +1408,35 @@ TEST_F(ControllerTest, AFocusHandlerThatMakesTheRowsLowerLeavesThePressOnTheRowP
     EXPECT_EQ(focused, rows[0]) << (focused ? focused->GetText(0) : "none");
     EXPECT_EQ(told, std::vector<TcxTreeListNode*>{rows[0]}) << "one move, to the row pressed";
 }
+
+// A display-text handler that writes a record of another list (laid out
+// for its own row's change) lays that list's row out again at once: only
+// a write to the list whose row is being laid out waits.
+TEST_F(ControllerTest, AWriteFromAnotherListsDisplayTextHandlerLaysTheRowOutAgain)
+{
+    MakeList();
+    ObjectPtr<TcxTreeList> other = MakeObject<TcxTreeList>(nullptr);
+    other->SetBounds(0, 200, 300, 100);
+    other->SetParent(form);
+    TcxTreeListColumn* column = other->CreateColumn();
+    TcxTreeListNode* row = other->AddChild(nullptr);
+    row->SetValue(0, Variant("old"));
+    Pump();
+    int asked = 0;
+    column->OnGetDisplayText = TcxTreeListGetDisplayTextEvent::FromFunction(
+        [&](TcxTreeListColumn*, TcxTreeListNode* node, std::string&) { asked += node == row; });
+    bool written = false;
+    int askedOnWrite = -1;
+    a->OnGetDisplayText = TcxTreeListGetDisplayTextEvent::FromFunction(
+        [&](TcxTreeListColumn*, TcxTreeListNode* node, std::string&) {
+            if (node != n0 || std::exchange(written, true)) return;
+            asked = 0;
+            row->SetValue(0, Variant("new"));
+            askedOnWrite = asked;
+        });
+    n0->SetValue(0, Variant("N0 again"));
+    a->OnGetDisplayText = {};
+    column->OnGetDisplayText = {};
+    ASSERT_TRUE(written) << "the row laid out again";
+    EXPECT_GT(askedOnWrite, 0) << "the other list's row laid out again for the write";
+}
