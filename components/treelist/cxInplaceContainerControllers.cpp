@@ -630,7 +630,7 @@ void TcxCustomControlController::SetFocusedRecordItem(int recordIndex, TcxCustom
         if (!*alive) return;
         editChecksEnabled_ = true;
         CheckEdit();
-        focusedCellUnchanged_ = false;
+        if (*alive) focusedCellUnchanged_ = false;
     });
     editingController_->HideEdit(true);
     if (!*alive) return;
@@ -694,12 +694,16 @@ void TcxCustomControlController::FocusedRecordChanging(int recordIndex)
     else editingController_->UpdateValue();
 }
 
+// Hiding and showing the editor raise the application's handlers, which
+// may free the control.
 void TcxCustomControlController::FocusedRecordChanged(int, int)
 {
+    auto alive = control_->AliveToken();
     if (GetFocusedRecordIndex() < 0 || editingController_->GetHideEditOnFocusedRecordChange())
         editingController_->HideEdit(true);
+    if (!*alive) return;
     CheckEdit();
-    editingController_->UpdateEditValue();
+    if (*alive) editingController_->UpdateEditValue();
 }
 
 void TcxCustomControlController::RefreshFocusedCellViewInfo(TcxCustomInplaceEditContainer* item)

@@ -114,8 +114,9 @@ void TcxTreeListController::CheckEdit()
     // While deletions wait for the update's end, the focused row still names
     // a record as numbered before them: the editor waits for the focus to
     // settle (FocusSettled), as ShowEdit does.
+    auto alive = ControlAlive();
     if (!TreeList()->IsFocusedRecordUpdatePosted()) TcxCustomControlController::CheckEdit();
-    TreeList()->RefreshNavigatorButtons();
+    if (*alive) TreeList()->RefreshNavigatorButtons();
 }
 
 // ---- construction --------------------------------------------------------------------------

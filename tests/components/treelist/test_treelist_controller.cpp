@@ -4,6 +4,7 @@
 // clicks, multi-selection, incremental search, gaining the focus, and
 // focus kept when rows go away.
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -572,6 +573,7 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
         bool multi;
         std::function<void()> arm;
         std::function<void()> act;
+        bool alwaysShowEditor = false;
     };
     const Case cases[] = {
         {"first click, focused node changed", Unfocused, false,
@@ -622,6 +624,22 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
         {"numpad minus, collapsing", OnN0, false,
          [this] { list->OnCollapsing = Freeing<TcxTreeListNodeChangingEvent>(); },
          [this] { Key(VK_SUBTRACT); }},
+        {"Down, the editor shown anew, init edit", OnN0Editing, false,
+         [this] { list->OnInitEdit = Freeing<TcxecInitEditEvent>(); }, [this] { Key(VK_DOWN); }, true},
+        {"click, an editor the focus handler opened, edited", OnN0Editing, false,
+         [this] {
+             // Only the editor the handler opened frees the list when it hides.
+             auto opened = std::make_shared<bool>(false);
+             list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([this, opened](auto&&...) {
+                 if (*opened) return;
+                 list->ShowEdit();
+                 *opened = list->GetIsEditing();
+             });
+             list->OnEdited = TcxecItemEvent::FromFunction([this, opened](auto&&...) {
+                 if (*opened) FreeNow();
+             });
+         },
+         [this] { Click(50, 80); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
@@ -631,6 +649,7 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
             list->OptionsBehavior()->SetImmediateEditor(c.start == OnN0Editing);
             list->OptionsData()->SetEditing(c.start == OnN0Editing);
             list->OptionsSelection()->SetMultiSelect(c.multi);
+            list->OptionsBehavior()->SetAlwaysShowEditor(c.alwaysShowEditor);
             if (c.start == Unfocused) list->SetFocusedNode(nullptr);
             else Click(50, 25);
             ASSERT_NE(list, nullptr);
