@@ -1111,7 +1111,11 @@ void TcxCustomEdit::DoExit()
 {
     const bool userChange = userChange_;
     userChange_ = false;
-    quelvo::sys::ScopeGuard restore([this, userChange] { userChange_ = userChange; });
+    // The exit's handlers may free the editor (an in-place one with its container).
+    quelvo::sys::ScopeGuard restore([this, userChange, alive = AliveToken()] {
+        if (*alive)
+            userChange_ = userChange;
+    });
     DoHideEdit(true);
 }
 
@@ -1139,9 +1143,11 @@ void TcxCustomEdit::DoHideEdit(bool exit)
     ShortRefreshContainer(false);
     restored = true;
     RestoreModified();
+    auto alive = AliveToken();
     if (exit)
         TcxContainer::DoExit();
-    modifiedAfterEnter_ = false;
+    if (*alive)
+        modifiedAfterEnter_ = false;
 }
 
 void TcxCustomEdit::FocusChanged()

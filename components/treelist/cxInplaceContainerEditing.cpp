@@ -405,19 +405,21 @@ void TcxEditingController::EditEnter(TObject*)
 
 void TcxEditingController::EditExit(TObject*)
 {
+    // Hiding raises the application's handlers, which may free the control.
+    auto alive = Control()->AliveToken();
     if (GetHideEditOnExit()) {
         try {
             HideEdit(!controller_->GetCancelEditingOnExit());
         } catch (...) {
             // The value could not be posted: the user keeps the editor.
-            if (IsEditing() && edit_) {
+            if (*alive && IsEditing() && edit_) {
                 if (edit_->CanFocus()) edit_->SetFocus();
                 errorOnEditExit_ = true;
             }
             throw;
         }
     }
-    Control()->FocusChanged();
+    if (*alive) Control()->FocusChanged();
 }
 
 // An in-place editor wants every key, so the form's dialog keys (a Cancel

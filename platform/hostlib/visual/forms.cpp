@@ -529,15 +529,17 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     TWinControl* common = control ? control : this;
     while (common && common != this && !common->ContainsControl(old)) common = common->Parent();
     if (!common) common = this;
+    // An exit or enter handler may move the focus on, or free the form.
+    auto alive = AliveToken();
     for (TWinControl* c = old; c && c != common && c != this; c = c->Parent()) {
         c->Perform(CM_EXIT);
-        if (focusedControl_ != control) return false;
+        if (!*alive || focusedControl_ != control) return false;
     }
     std::vector<TWinControl*> path;
     for (TWinControl* c = control; c && c != common && c != this; c = c->Parent()) path.push_back(c);
     for (auto it = path.rbegin(); it != path.rend(); ++it) {
         (*it)->Perform(CM_ENTER);
-        if (focusedControl_ != control) return false;
+        if (!*alive || focusedControl_ != control) return false;
     }
     // Buttons move the default look after the focus.
     BroadcastAll(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));

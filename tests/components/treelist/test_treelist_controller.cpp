@@ -640,6 +640,8 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
              });
          },
          [this] { Click(50, 80); }},
+        {"click away from the open editor, edited", OnN0Editing, false,
+         [this] { list->OnEdited = Freeing<TcxecItemEvent>(); }, [this] { Click(50, 80); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
