@@ -912,10 +912,14 @@ void TcxCustomEdit::CMDialogChar(TMessage& m)
 
 void TcxCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // A double click's handler may free the editor (an in-place one with its container).
+    auto alive = AliveToken();
     if (button == mbLeft && dblClickTimer_->Enabled()) {
         dblClickTimer_->SetEnabled(false);
         if (ButtonVisibleIndexAt(POINT{x, y}) == -1)
             DblClick();
+        if (!*alive)
+            return;
     }
     TcxContainer::MouseDown(button, shift, x, y);
     if (button != mbLeft || !HandleAllocated() || GetCapture() != Handle())

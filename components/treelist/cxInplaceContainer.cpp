@@ -546,8 +546,9 @@ bool TcxEditingControl::PointerOverClient()
 
 void TcxEditingControl::DblClick()
 {
+    auto alive = AliveToken();
     controller_->DblClick();
-    TcxControl::DblClick();
+    if (*alive) TcxControl::DblClick();
 }
 
 void TcxEditingControl::DoExit()

@@ -664,10 +664,12 @@ void TcxTreeListController::DblClick()
     TcxTreeListHitTest* hitTest = HitTest();
     hitTest->SetSkipCount(1);
     TcxTreeListNode* node = hitTest->HitNode();
+    // Expanding asks the application's handlers, which may free the list.
+    auto alive = ControlAlive();
     if (node && hitTest->GetState(tlhcNode) && !hitTest->GetState(tlhcButton) && !IsEditing() &&
         TreeList()->OptionsBehavior()->ExpandOnDblClick())
         node->SetExpanded(!node->Expanded());
-    if (!hitTest->GetState(tlhcHorzSizing)) return;
+    if (!*alive || !hitTest->GetState(tlhcHorzSizing)) return;
     if (hitTest->GetState(tlhcBandHeader) && hitTest->HitBand()) hitTest->HitBand()->ApplyBestFit();
     else if (hitTest->GetState(tlhcColumnHeader) && hitTest->HitColumn()) hitTest->HitColumn()->ApplyBestFit();
 }

@@ -640,6 +640,12 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
              });
          },
          [this] { Click(50, 80); }},
+        {"double click on a parent, collapsing", OnN0, false,
+         [this] { list->OnCollapsing = Freeing<TcxTreeListNodeChangingEvent>(); }, [this] { DoubleClick(50, 25); }},
+        {"double click on a parent, collapsed", OnN0, false,
+         [this] { list->OnCollapsed = Freeing<TcxTreeListNodeChangedEvent>(); }, [this] { DoubleClick(50, 25); }},
+        {"double click opening the editor, dbl click", OnN0Editing, false,
+         [this] { list->OnDblClick = Freeing<TNotifyEvent>(); }, [this] { DoubleClick(50, 80); }},
         {"click away from the open editor, edited", OnN0Editing, false,
          [this] { list->OnEdited = Freeing<TcxecItemEvent>(); }, [this] { Click(50, 80); }},
     };
