@@ -720,8 +720,10 @@ void TcxTreeListController::SelectRange(TcxTreeListNode* node, bool keepOthers)
     int index = from;
     for (TcxTreeListNode* n = treeList->Nodes()->GetVisibleNode(index); *alive && n && n->VisibleIndex() <= to;
          n = n->GetNextVisible()) {
+        const TcxCustomTreeListControl::NodeWatch watch(treeList, n);
         n->SetSelected(true);
-        if (!*alive) return;
+        // A handler that deleted a node changed the list: the range stops there.
+        if (watch.Gone()) return;
     }
 }
 
@@ -734,10 +736,11 @@ void TcxTreeListController::Select(TcxTreeListNode* node, TShiftState shift)
     auto alive = ControlAlive();
     treeList->BeginUpdateSelection();
     ScopeGuard end([treeList, alive] { if (*alive) treeList->EndUpdateSelection(); });
+    const TcxCustomTreeListControl::NodeWatch watch(treeList, node);
     if (shift.Contains(ssShift)) SelectRange(node, shift.Contains(ssCtrl));
     else if (shift.Contains(ssCtrl) && shift.Contains(ssLeft)) node->SetSelected(!node->Selected());
     else if (!shift.Contains(ssCtrl)) CancelSelection(true);
-    if (*alive && shift.Contains(ssCtrl) && node->Selected()) selectionAnchor_ = node;
+    if (watch.Node() && shift.Contains(ssCtrl) && node->Selected()) selectionAnchor_ = node;
 }
 
 void TcxTreeListController::CancelSelection(bool keepFocused)

@@ -670,6 +670,29 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
     }
 }
 
+// A handler that deletes the pressed node while a Shift or Ctrl click
+// selects it: the selection code reads the node no more.
+TEST_F(ControllerTest, ASelectingClickLeavesANodeAHandlerDeletedAlone)
+{
+    const std::pair<const char*, int> cases[] = {{"Ctrl click", VK_CONTROL}, {"Shift click", VK_SHIFT}};
+    for (const auto& [what, modifier] : cases) {
+        SCOPED_TRACE(what);
+        MakeClickList(true, false);
+        Click(50, 25);
+        ASSERT_EQ(list->FocusedNode(), n0);
+        bool deleted = false;
+        list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction([&](TObject*, TcxTreeListNode* node, bool&) {
+            if (deleted || node != n1) return;
+            deleted = true;
+            n1->Delete();
+        });
+        ClickWith(modifier, 50, 80);
+        list->OnCanSelectNode = {};
+        EXPECT_TRUE(deleted) << "the handler ran";
+        Pump();
+    }
+}
+
 // A composed character arrives as WM_CHAR alone, without a key of its own.
 TEST_F(IncSearchTest, HomeAndEndLeaveTheNextCharacterAlone)
 {
