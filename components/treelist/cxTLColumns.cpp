@@ -775,7 +775,10 @@ void TcxTreeListColumn::SetSortOrder(TcxDataSortOrder value)
     if (value == soNone) treeList->SetSortOrderChangedFlag();
     treeList->ColumnSortOrderChanged(this);
     if (CanSorted() && !IsDestroying()) {
+        // The sorting handlers may free the list and its columns.
+        auto alive = treeList->AliveToken();
         treeList->DoSortNodes();
+        if (!*alive) return;
         // The header's mark and text are placed anew: a sort that moved no
         // node lays nothing out, and the mark would go where none was placed.
         if (!treeList->IsLocked()) viewInfo_->ColumnHeader()->Invalidate(true);

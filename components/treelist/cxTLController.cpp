@@ -623,7 +623,7 @@ void TcxTreeListController::MouseUp(TMouseButton button, TShiftState shift, int 
     if (!*scope.alive) return;
     storedShift_ = shift;
     ReleasePressedHeader();
-    SetHeaderDragged(false);
+    if (*scope.alive) SetHeaderDragged(false);
 }
 
 void TcxTreeListController::MouseMove(TShiftState shift, int x, int y)

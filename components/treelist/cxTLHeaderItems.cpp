@@ -281,8 +281,10 @@ void TcxTreeListHeaderViewInfo::SetPressed(bool value)
     } else if (hitTest->PressedHeader() == this) {
         hitTest->SetPressedHeader(nullptr);
     }
+    // A release is a click: its handlers may free the list.
+    auto alive = treeList->AliveToken();
     ButtonStateChanged(!value, value);
-    UpdateState();
+    if (*alive) UpdateState();
 }
 
 void TcxTreeListHeaderViewInfo::ButtonStateChanged(bool wasPressed, bool isPressed)
@@ -438,11 +440,13 @@ void TcxTreeListColumnHeaderViewInfo::ButtonStateChanged(bool wasPressed, bool i
     TcxCustomTreeListControl* treeList = GetTreeList();
     auto* controller = static_cast<TcxTreeListController*>(treeList->Controller());
     TcxTreeListColumn* column = GetColumn();
+    // The sorting handlers may free the list.
+    auto alive = treeList->AliveToken();
     if (!controller->HeaderDragged() && !controller->DoubleClick()) {
         const TcxDataSortOrder order = column->SortOrder() == soAscending ? soDescending : soAscending;
         controller->DoChangeColumnSortOrder(column, order, TShiftState{});
     }
-    treeList->DoColumnHeaderClick(column);
+    if (*alive) treeList->DoColumnHeaderClick(column);
 }
 
 // ---- band view info -------------------------------------------------------------------------

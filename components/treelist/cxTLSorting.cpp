@@ -415,8 +415,13 @@ void TcxCustomTreeListControl::DoSortNodes()
         return NeedSortPost();
     }
     if (DataController()->GetRecordCount() != RecordMapCount()) return;
+    // The sorting handlers may free the list.
+    auto alive = AliveToken();
     DoSorting();
-    quelvo::sys::ScopeGuard after([this] { DoOnAfterSorting(); });
+    if (!*alive) return;
+    quelvo::sys::ScopeGuard after([this, alive] {
+        if (*alive) DoOnAfterSorting();
+    });
     CancelSortPost();
     if (Sorted()) {
         try {

@@ -648,6 +648,10 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
          [this] { list->OnDblClick = Freeing<TNotifyEvent>(); }, [this] { DoubleClick(50, 80); }},
         {"click away from the open editor, edited", OnN0Editing, false,
          [this] { list->OnEdited = Freeing<TcxecItemEvent>(); }, [this] { Click(50, 80); }},
+        {"header click, sorting", OnN0, false, [this] { list->OnSorting = Freeing<TNotifyEvent>(); },
+         [this] { Click(50, 5); }},
+        {"header click, after sorting", OnN0, false, [this] { list->OnAfterSorting = Freeing<TNotifyEvent>(); },
+         [this] { Click(50, 5); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
