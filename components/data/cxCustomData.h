@@ -619,14 +619,18 @@ public:
         rowsStale_ = true;
         rowsReshaped_ = true;
     }
+    // False once the controller (and this with it) was freed: the changes
+    // reach the application's handlers, which may free it.
+    std::shared_ptr<const bool> ControllerAlive() const;
     // Values written: the rows wait, and a query builds none for them.
     void ValuesChanged();
     void ValuesChanged(bool summaryLocked)
     {
         const bool reshaped = rowsReshaped_;
+        auto alive = ControllerAlive();
         Refresh(summaryLocked);
         // Outside a bracket the refresh built the rows at once.
-        if (lockCount_ != 0) rowsReshaped_ = reshaped;
+        if (*alive && lockCount_ != 0) rowsReshaped_ = reshaped;
     }
 
     void Refresh();
@@ -1940,7 +1944,8 @@ inline bool TcxCustomDataController::SetPlainValue(int recordIndex, int itemInde
     TcxValueDef* def = field ? field->ValueDef() : nullptr;
     if (!def || !storage_->SetOrdinaryValue(recordIndex, def, value)) return false;
     MergeDataChange(dcField, itemIndex, recordIndex);
+    auto alive = AliveToken();
     info_->ValuesChanged(false);
-    if (masterRelation_) ResetMasterHasChildren();
+    if (*alive && masterRelation_) ResetMasterHasChildren();
     return true;
 }

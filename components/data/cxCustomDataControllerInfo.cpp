@@ -151,11 +151,14 @@ void TcxCustomDataControllerInfo::Destroy()
     TObject::Destroy();
 }
 
+std::shared_ptr<const bool> TcxCustomDataControllerInfo::ControllerAlive() const { return controller_->AliveToken(); }
+
 void TcxCustomDataControllerInfo::EndUpdate()
 {
     if (lockCount_ > 0) --lockCount_;
+    auto alive = ControllerAlive();
     CheckChanges();
-    if (lockCount_ == 0) {
+    if (*alive && lockCount_ == 0) {
         bracketExpanding_.Clear();
         bracketKeeps_ = false;
     }

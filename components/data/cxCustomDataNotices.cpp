@@ -71,11 +71,14 @@ void TcxCustomDataController::BeginUpdate()
 
 void TcxCustomDataController::EndUpdate()
 {
+    auto alive = AliveToken();
     {
-        ScopeGuard end([this] { info_->EndUpdate(); });
+        ScopeGuard end([this, alive] {
+            if (*alive) info_->EndUpdate();
+        });
         if (GetLockCount() == 1) EndingUpdate();
     }
-    CheckChanges();
+    if (*alive) CheckChanges();
 }
 
 void TcxCustomDataController::EndUpdateFields()
@@ -137,7 +140,9 @@ void TcxCustomDataController::CheckChanges()
     if (changes_.Empty() || GetLockCount() > 0) return;
     if (layoutChangePending_) {
         layoutChangePending_ = false;
+        auto alive = AliveToken();
         LayoutChanged({lcStructure});
+        if (!*alive) return;
     }
     Update();
 }
@@ -157,11 +162,14 @@ void TcxCustomDataController::Update()
     if (changes.Contains(dccFocus)) FocusedNotification();
     if (!*alive) return;
     if (changes.Contains(dccSelection)) SelectionNotification();
-    if (!*alive) return;
     if (changes.Contains(dccSearch)) NotifyControl(std::make_unique<TcxSearchChangedInfo>());
+    if (!*alive) return;
     if (changes.Contains(dccBookmark)) NotifyControl(std::make_unique<TcxBookmarkChangedInfo>());
+    if (!*alive) return;
     if (changes.Contains(dccGrouping)) DoGroupingChanged();
+    if (!*alive) return;
     if (changes.Contains(dccSorting)) DoSortingChanged();
+    if (!*alive) return;
     if (changes.Contains(dccSyncMasterPost) && GetDetailMode() == dcdmClone) {
         TcxCustomDataController* pattern = GetPatternDataController();
         if (pattern != this) pattern->UpdateFocused();
@@ -234,7 +242,9 @@ void TcxCustomDataController::DataNotification()
     }
     // Changes raised while this one is delivered gather afresh and come
     // with their own notice.
+    auto alive = AliveToken();
     NotifyControl(std::make_unique<TcxDataChangedInfo>(info.Kind, info.ItemIndex, info.RecordIndex));
+    if (!*alive) return;
     deliveredDataChange_ = info;
     DoDataChanged();
 }
@@ -258,15 +268,22 @@ bool TcxCustomDataController::IsDataChangedListenersExist() const
 void TcxCustomDataController::NotifyDataChangedListeners()
 {
     const DataChangeInfo info = deliveredDataChange_;
+    // Each handler may free the controller (with the control that owns it).
+    auto alive = AliveToken();
     if (!IsPattern()) {
         if ((info.Kind == dcField || info.Kind == dcRecord) && NamesRecord(info.RecordIndex))
             Raise(OnRecordChanged, this, info.RecordIndex, info.ItemIndex);
+        if (!*alive) return;
         Raise(OnDataChanged, this);
+        if (!*alive) return;
     }
     if (provider_->LocateCount() > 0) return;
     // A listener may remove itself or others while being called.
     const std::vector<ListenerEntry> listeners = listeners_;
-    for (const ListenerEntry& entry : listeners) entry.Event(this);
+    for (const ListenerEntry& entry : listeners) {
+        entry.Event(this);
+        if (!*alive) return;
+    }
 }
 
 void TcxCustomDataController::AddDataChangedListener(hostlib::TObject* instance, const hostlib::TNotifyEvent& event)
@@ -333,10 +350,12 @@ void TcxCustomDataController::SelectionNotification()
 {
     const int count = GetSelectedCount();
     const int single = count == 1 ? GetSelectedRowIndex(0) : -1;
+    auto alive = AliveToken();
     if (count <= 1 && prevSelectedCount_ <= 1)
         NotifyControl(std::make_unique<TcxSelectionChangedInfo>(prevSelectedCount_ == 1 ? prevSelectedRowIndex_ : -1, single));
     else
         NotifyControl(std::make_unique<TcxSelectionChangedInfo>());
+    if (!*alive) return;
     prevSelectedCount_ = count;
     prevSelectedRowIndex_ = single;
 }
@@ -362,7 +381,9 @@ void TcxCustomDataController::DoSortingChanged()
     if (owner_ && owner_->ComponentState().Contains(hostlib::csReading)) return;
     if (inSortingChangedEvent_) return;
     inSortingChangedEvent_ = true;
-    ScopeGuard reset([this] { inSortingChangedEvent_ = false; });
+    ScopeGuard reset([this, alive = AliveToken()] {
+        if (*alive) inSortingChangedEvent_ = false;
+    });
     Raise(OnSortingChanged, this);
 }
 

@@ -652,6 +652,11 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
          [this] { Click(50, 5); }},
         {"header click, after sorting", OnN0, false, [this] { list->OnAfterSorting = Freeing<TNotifyEvent>(); },
          [this] { Click(50, 5); }},
+        {"a value set, data changed", OnN0, false, [this] { list->OnDataChanged = Freeing<TNotifyEvent>(); },
+         [this] { n1->SetValue(0, Variant("Z")); }},
+        {"a value set, node changed", OnN0, false,
+         [this] { list->OnNodeChanged = Freeing<TcxTreeListNodeDataChangedEvent>(); },
+         [this] { n1->SetValue(0, Variant("Z")); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
