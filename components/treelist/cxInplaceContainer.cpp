@@ -342,7 +342,10 @@ void TcxEditingControl::LayoutChanged()
     ++layoutChangeDepth_;
     controller_->Reset();
     BeginUpdate();
-    quelvo::sys::ScopeGuard finish([this] { FinishLayoutChange(); });
+    // The layout's events may reach a handler that frees the control.
+    quelvo::sys::ScopeGuard finish([this, alive = AliveToken()] {
+        if (*alive) FinishLayoutChange();
+    });
     DoLayoutChanged();
 }
 
@@ -356,8 +359,9 @@ void TcxEditingControl::FinishLayoutChange()
     controller_->HitTestController()->ReCalculate();
     controller_->EditingController()->PostEditUpdate();
     fullRepaint_ = true;
+    auto alive = AliveToken();
     AfterLayoutChanged();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TcxEditingControl::DoLayoutChanged() { viewInfo_->Calculate(); }

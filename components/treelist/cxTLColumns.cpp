@@ -667,8 +667,10 @@ void TcxTreeListColumn::DoSizeChanged()
 {
     TcxCustomTreeListControl* treeList = TreeList();
     if (!treeList) return;
+    // The layout's events may reach a handler that frees the list and its columns.
+    auto alive = treeList->AliveToken();
     if (Visibility()) treeList->LayoutChanged();
-    treeList->DoColumnSizeChanged(this);
+    if (*alive) treeList->DoColumnSizeChanged(this);
 }
 
 void TcxTreeListColumn::RestoreWidths()

@@ -1263,9 +1263,9 @@ void TcxCustomTreeListControl::DoLayoutChanged()
 
 void TcxCustomTreeListControl::AfterLayoutChanged()
 {
-    quelvo::sys::ScopeGuard finish([this] {
+    quelvo::sys::ScopeGuard finish([this, alive = AliveToken()] {
         RunSortPost();
-        DoLayoutChangedEvent();
+        if (*alive) DoLayoutChangedEvent();
     });
     // Only now do the rows show the nodes as they are: settling the focus
     // scrolls to it and places its editor by them. The layout left the

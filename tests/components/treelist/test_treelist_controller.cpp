@@ -657,6 +657,8 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
         {"a value set, node changed", OnN0, false,
          [this] { list->OnNodeChanged = Freeing<TcxTreeListNodeDataChangedEvent>(); },
          [this] { n1->SetValue(0, Variant("Z")); }},
+        {"a column widened, layout changed", OnN0, false, [this] { list->OnLayoutChanged = Freeing<TNotifyEvent>(); },
+         [this] { b->SetWidth(90); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
