@@ -9,9 +9,7 @@
 #include "tests/acceptance/Scenario.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <functional>
-#include <thread>
 
 namespace acceptance {
 namespace {
@@ -20,10 +18,6 @@ namespace {
 constexpr int kItems = 60;
 constexpr int kNotches = 5;
 constexpr std::size_t kRuleColumn = 4;
-
-enum class Which { Processes, Rules };
-const char* WhichName(Which which) { return which == Which::Processes ? "ProcessList" : "RuleList"; }
-void PrintTo(Which which, std::ostream* out) { *out << WhichName(which); }
 
 // How the list came to where the user clicks. A list that selects one row
 // takes a Ctrl+click as a plain click.
@@ -53,27 +47,12 @@ protected:
     {
         Scenario::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        if (Processes()) {
-            Write("Quelvo.ini", RoomyWindow(Page::Processes) + "[Rules]\nRuleStrings=p00?Ignore\n");
-            for (int k = 0; k < kItems; ++k) {
-                Install(NameOf(k), "/bin/sleep");
-                Start(NameOf(k), {"3600"});
-            }
-        } else {
-            std::string rules;
-            for (int k = 0; k < kItems; ++k) rules += (k ? "|" : "") + NameOf(k) + "?Ignore";
-            Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=" + rules + "\n");
-        }
+        FillList(GetParam(), kItems, "p00?Ignore");
         ASSERT_TRUE(OpenWindow());
     }
     static bool Processes() { return GetParam() == Which::Processes; }
     static std::size_t NameColumn() { return Processes() ? 2 : 0; }
-    static std::string NameOf(int k)
-    {
-        char name[16];
-        std::snprintf(name, sizeof name, Processes() ? "p%02d" : "r%02d.exe", k);
-        return name;
-    }
+    static std::string NameOf(int k) { return ItemName(GetParam(), k); }
     static std::string Listed(const std::vector<int>& rows)
     {
         std::string text;
@@ -122,15 +101,6 @@ protected:
         ASSERT_EQ(names_.size(), static_cast<std::size_t>(kItems)) << "names told apart";
     }
 
-    // Until the list holds still.
-    void Settle()
-    {
-        WaitFor([&] {
-            const std::string now = Shot().Shape(Inside());
-            std::this_thread::sleep_for(250ms);
-            return Shot().Shape(Inside()) == now;
-        }, 10s);
-    }
     // Acts, and waits until the list has moved and holds still.
     void Scroll(const std::function<void()>& act)
     {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -194,6 +195,29 @@ pid_t Scenario::StartBurner(const std::string& name, bool busy)
     return busy ? Start(name) : Start(name, {"idle"});
 }
 
+std::string Scenario::ItemName(Which which, int k)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, which == Which::Processes ? "p%02d" : "r%02d.exe", k);
+    return name;
+}
+
+void Scenario::FillList(Which which, int items, const std::string& processRules)
+{
+    if (which == Which::Processes) {
+        Write("Quelvo.ini",
+              RoomyWindow(Page::Processes) + (processRules.empty() ? "" : "[Rules]\nRuleStrings=" + processRules + "\n"));
+        for (int k = 0; k < items; ++k) {
+            Install(ItemName(which, k), "/bin/sleep");
+            Start(ItemName(which, k), {"3600"});
+        }
+        return;
+    }
+    std::string rules;
+    for (int k = 0; k < items; ++k) rules += (k ? "|" : "") + ItemName(which, k) + "?Ignore";
+    Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=" + rules + "\n");
+}
+
 // ---- the configuration window --------------------------------------------------------------
 
 std::string RoomyWindow(Page page)
@@ -377,6 +401,11 @@ void Scenario::Wheel(int notches)
     }
     // A list already at its end does not move.
     WaitFor([&] { return Shot().Shape(Inside()) != before; }, 2s);
+    Settle();
+}
+
+void Scenario::Settle() const
+{
     WaitFor([&] {
         const std::string now = Shot().Shape(Inside());
         std::this_thread::sleep_for(250ms);
@@ -404,6 +433,9 @@ const char* PickName(Pick pick)
 }
 
 void PrintTo(Pick pick, std::ostream* out) { *out << PickName(pick); }
+
+const char* WhichName(Which which) { return which == Which::Processes ? "ProcessList" : "RuleList"; }
+void PrintTo(Which which, std::ostream* out) { *out << WhichName(which); }
 
 namespace {
 

@@ -56,6 +56,12 @@ inline constexpr Pick kListPicks[] = {Pick::Mouse, Pick::ListKeys, Pick::Pointer
 const char* PickName(Pick pick);
 void PrintTo(Pick pick, std::ostream* out);
 
+// A list several views long that a table of cases runs in: the process
+// list or the rule list.
+enum class Which { Processes, Rules };
+const char* WhichName(Which which);
+void PrintTo(Which which, std::ostream* out);
+
 // Whether a text holds a line, whatever ends its lines.
 bool HasLine(const std::string& text, const std::string& line);
 
@@ -127,6 +133,8 @@ protected:
     // Turns the wheel over the list, down for more than 0, and waits until
     // the list has followed and holds still.
     void Wheel(int notches);
+    // Waits until the window holds still (a list scrolled, its bar moved).
+    void Settle() const;
     // Rows whose cell in a column shows text (a drop-down button at the
     // cell's right end is not text).
     std::vector<std::size_t> RowsWithText(const ListView& list, std::size_t column) const;
@@ -201,6 +209,15 @@ protected:
 
     // A program placed in the programs' folder under a name.
     void Install(const std::string& name, const std::string& from) const;
+
+    // ---- a list several views long ---------------------------------------------------------
+    // The name of its k-th item: "p07" for a process, "r07.exe" for a rule.
+    static std::string ItemName(Which which, int k);
+    // Settings of a roomy window on the list's page, and items 0 to n - 1:
+    // idle processes, started before the window opens (processRules, when
+    // given, go into the settings: a rule that marks a process's row); or
+    // that many "?Ignore" rules.
+    void FillList(Which which, int items, const std::string& processRules = "");
 
 private:
     std::vector<std::string> Environment() const;

@@ -4,19 +4,13 @@
 // when it shows its last, between them otherwise; down and back up again.
 #include "tests/acceptance/Scenario.h"
 
-#include <cstdio>
 #include <functional>
-#include <thread>
 
 namespace acceptance {
 namespace {
 
 // Rows for a list several views long.
 constexpr int kItems = 80;
-
-enum class Which { Processes, Rules };
-const char* WhichName(Which which) { return which == Which::Processes ? "ProcessList" : "RuleList"; }
-void PrintTo(Which which, std::ostream* out) { *out << WhichName(which); }
 
 // Where the thumb stands in its track.
 enum class Place { Top, Between, Bottom };
@@ -52,24 +46,8 @@ protected:
     {
         Scenario::SetUp();
         if (HasFatalFailure() || IsSkipped()) return;
-        if (GetParam() == Which::Processes) {
-            Write("Quelvo.ini", RoomyWindow(Page::Processes));
-            for (int k = 0; k < kItems; ++k) {
-                Install(NameOf(k), "/bin/sleep");
-                Start(NameOf(k), {"3600"});
-            }
-        } else {
-            std::string rules;
-            for (int k = 0; k < kItems; ++k) rules += (k ? "|" : "") + NameOf(k) + "?Ignore";
-            Write("Quelvo.ini", RoomyWindow(Page::Configuration) + "[Rules]\nRuleStrings=" + rules + "\n");
-        }
+        FillList(GetParam(), kItems);
         ASSERT_TRUE(OpenWindow());
-    }
-    static std::string NameOf(int k)
-    {
-        char name[16];
-        std::snprintf(name, sizeof name, GetParam() == Which::Processes ? "p%02d" : "r%02d.exe", k);
-        return name;
     }
 
     // The bar stands right of the header, its arrows as tall as the
@@ -99,15 +77,6 @@ protected:
     {
         return "thumb " + std::to_string(thumb.top) + " to " + std::to_string(thumb.bottom) + " in a track from " +
                std::to_string(thumb.trackTop) + " to " + std::to_string(thumb.trackBottom);
-    }
-    // Waits until the list and its bar hold still.
-    void Settle()
-    {
-        WaitFor([&] {
-            const std::string now = Shot().Shape(Inside());
-            std::this_thread::sleep_for(250ms);
-            return Shot().Shape(Inside()) == now;
-        }, 10s);
     }
 };
 
