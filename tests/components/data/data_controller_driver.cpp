@@ -1168,19 +1168,22 @@ void Session::TakeRevealedGroups(const View& before)
 
 // A group closed inside a bracket takes the rows it hides out of the
 // selection at once, as outside one: a build that shows them again later
-// (a focus moved into the group) does not select them again. A post the
-// collapse made first may have changed the rows it hid.
+// (a focus moved into the group, or groups made always expanded) does not
+// select them again. A post the collapse made first may have changed the
+// rows it hid. Row -1 is a full collapse: only the outermost groups stay.
 void Session::DropCollapsedFromSelection(const View& before, int row, bool posted)
 {
-    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || before.ids[static_cast<std::size_t>(row)][0] != 'g') return;
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return;
+    if (row != -1 && before.ids[static_cast<std::size_t>(row)][0] != 'g') return;
     const auto level = [&](std::size_t r) {
         const std::string& id = before.ids[r];
         return id[0] == 'r' ? static_cast<long>(model_.grouping.size()) : static_cast<long>(std::count(id.begin(), id.end(), '/'));
     };
-    const std::size_t group = static_cast<std::size_t>(row);
-    for (std::size_t r = group + 1; r < before.ids.size() && level(r) > level(group); ++r) {
+    const std::size_t first = static_cast<std::size_t>(row + 1);
+    const long shown = row == -1 ? 0 : level(static_cast<std::size_t>(row));
+    for (std::size_t r = first; r < before.ids.size() && (row == -1 || level(r) > shown); ++r) {
         const std::string& id = before.ids[r];
-        if (!bracketExpect_.selected.count(id)) continue;
+        if (level(r) <= shown || !bracketExpect_.selected.count(id)) continue;
         if (posted)
             bracketExpect_.maybeSelected.insert(id);
         else
@@ -2888,6 +2891,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                               keysBefore);
             if (call.kind == Kind::Expand && call.b == 0 && predicted.empty() && !handlerActed_)
                 DropCollapsedFromSelection(before, call.a, editBefore && model_.edit == EditKind::None);
+            if (call.kind == Kind::FullCollapse && predicted.empty() && !handlerActed_)
+                DropCollapsedFromSelection(before, -1, editBefore && model_.edit == EditKind::None);
             if ((call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection) && !handlerActed_) {
                 // A focus moved to the nearest record built the rows at once;
                 // a source's reload of the records alone builds nothing.
