@@ -2899,10 +2899,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 const bool built = focusesNearest || (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r');
                 if (followRows) OpenWhereTheFocusWent(before, recordsBefore);
                 if (followRows && built) OpenHeirsGroups();
-                // Where the focus went is the controller's (its rows were not
-                // the model's), but focusing it showed its record: the
-                // groups that opened are kept like any other build's.
+                // Focusing the nearest record showed it: the groups that
+                // opened are kept like any other build's, also once the
+                // focus leaves it. Where the focus went is the model's, or
+                // else the controller's (its rows were not the model's).
                 if (followRows && focusesNearest && bracketFocus_ == "?") OpenControllerFocusGroups();
+                if (followRows && focusesNearest && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
+                    OpenGroupsOf(model_.IndexOf(std::stoi(bracketFocus_.substr(1))));
                 if (!model_.grouping.empty() && model_.grouping != bracketGrouping_) DropEmptiedGroups(built);
             }
             // A focus move that posts the edited record builds the rows with
