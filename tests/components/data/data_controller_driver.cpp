@@ -412,6 +412,7 @@ private:
     void SettleBracketSelection();
     void DropFilteredFromSelection(bool certain = true);
     void TakeRevealedGroups(const View& before);
+    std::set<std::string> JoinedOpenHalves() const;
     void TakeUnknownFocusPath();
     void TakeBuildFocusPath(int index);
     void ShutUnopenedGroups(Expect& expect) const;
@@ -1091,6 +1092,34 @@ void Session::SettleBracketSelection()
     });
 }
 
+// Group keys with the split halves' marks ("*1") dropped from every level.
+std::set<std::string> JoinedKeys(const std::set<std::string>& keys)
+{
+    std::set<std::string> joined;
+    for (const std::string& key : keys) {
+        std::string plain;
+        bool marked = false;
+        for (const char c : key) {
+            if (c == '/') marked = false;
+            if (c == '*') marked = true;
+            if (!marked) plain += c;
+        }
+        joined.insert(plain);
+    }
+    return joined;
+}
+
+// A half of a group the edited record split, open in the bracket, is saved
+// under its value once the edit ended: the joined group it is found again in
+// opens too (a save made while the edit stood finds no such half).
+std::set<std::string> Session::JoinedOpenHalves() const
+{
+    std::set<std::string> halves;
+    for (const std::string& key : bracketExpanded_)
+        if (key.find('*') != std::string::npos) halves.insert(key);
+    return JoinedKeys(halves);
+}
+
 // A build made while the model had lost the focus opened the groups of the
 // record the controller focused then, which the model cannot name: groups
 // open beyond the model's rows along one record's path are taken as built.
@@ -1098,9 +1127,13 @@ void Session::TakeUnknownFocusPath()
 {
     const std::set<std::string> opened = Observe(nullptr).expanded;
     const std::set<std::string> known = SyntheticView().expanded;
+    const std::set<std::string> joined = JoinedOpenHalves();
     std::vector<std::string> extra;
     for (const std::string& key : opened)
-        if (!known.count(key)) extra.push_back(key);
+        if (!known.count(key)) {
+            if (joined.count(key)) bracketExpanded_.insert(key);
+            else extra.push_back(key);
+        }
     if (extra.empty()) return;
     const auto depth = [](const std::string& key) { return std::count(key.begin(), key.end(), '/'); };
     const std::string deepest = *std::max_element(extra.begin(), extra.end(),
@@ -1121,6 +1154,8 @@ void Session::TakeBuildFocusPath(int index)
     if (index < 0 || index >= model_.Count()) return;
     std::set<std::string> path;
     AddGroupsHolding(model_.Groups(model_.Rows()), index, path);
+    const std::set<std::string> joined = JoinedOpenHalves();
+    path.insert(joined.begin(), joined.end());
     const std::set<std::string> opened = Observe(nullptr).expanded;
     const std::set<std::string> known = SyntheticView().expanded;
     std::vector<std::string> extra;
@@ -1462,23 +1497,6 @@ void Session::ModelEdit(const View& before)
     const auto at = std::find(order.begin(), order.end(), record);
     model_.pinnedLast = at == order.end() || at + 1 == order.end();
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(*(at + 1)).id;
-}
-
-// Group keys with the split halves' marks ("*1") dropped from every level.
-std::set<std::string> JoinedKeys(const std::set<std::string>& keys)
-{
-    std::set<std::string> joined;
-    for (const std::string& key : keys) {
-        std::string plain;
-        bool marked = false;
-        for (const char c : key) {
-            if (c == '/') marked = false;
-            if (c == '*') marked = true;
-            if (!marked) plain += c;
-        }
-        joined.insert(plain);
-    }
-    return joined;
 }
 
 // Insert or Append; false when nothing was inserted.
@@ -2889,6 +2907,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                                      (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys);
             FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
                               keysBefore);
+            // Groups built while always expanded are all open, and a save of
+            // that tree once the option went off keeps them open when its
+            // grouping comes back, also where none showed when it went off.
+            constexpr int kAlways = 1 << kGroupsAlwaysExpanded;
+            if ((optionsBefore & kAlways) && !model_.Has(kGroupsAlwaysExpanded) &&
+                (!bracketGrouping_.empty() || !builtGrouping_.empty()))
+                bracketRowsKnown_ = false;
             if (call.kind == Kind::Expand && call.b == 0 && predicted.empty() && !handlerActed_)
                 DropCollapsedFromSelection(before, call.a, editBefore && model_.edit == EditKind::None);
             if (call.kind == Kind::FullCollapse && predicted.empty() && !handlerActed_)
