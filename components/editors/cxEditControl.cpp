@@ -28,9 +28,11 @@ void TcxEditChangeEventsCatcher::Lock(bool lock, bool invokeChangedOnUnlock)
     }
     if (lockCount_ == 0 || --lockCount_ > 0 || !invokeChangedOnUnlock || edit_->IsLoadingOrDestroying())
         return;
+    // The change handlers may free the editor, and this with it.
+    auto alive = edit_->AliveToken();
     if (OnChangeEvent && edit_->IsOnChangeEventAssigned())
         edit_->DoOnChange();
-    if (OnEditValueChangedEvent && edit_->IsOnEditValueChangedEventAssigned())
+    if (*alive && OnEditValueChangedEvent && edit_->IsOnEditValueChangedEventAssigned())
         edit_->DoOnEditValueChanged();
 }
 
@@ -487,7 +489,10 @@ void TcxCustomEdit::FireInplaceGuarded(Fire&& fire)
         return;
     }
     SaveModified();
-    quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
+    quelvo::sys::ScopeGuard restore([this, alive = AliveToken()] {
+        if (*alive)
+            RestoreModified();
+    });
     modified_ = modifiedAfterEnter_ = true;
     fire();
 }
@@ -496,12 +501,16 @@ void TcxCustomEdit::DoChange()
 {
     if (IsLoadingOrDestroying())
         return;
+    // The change handlers may free the editor (an in-place one with its container).
+    auto alive = AliveToken();
     if (IsOnChangeEventAssigned()) {
         if (AreChangeEventsLocked())
             catcher_->OnChangeEvent = true;
         else
             FireInplaceGuarded([this] { DoOnChange(); });
     }
+    if (!*alive)
+        return;
     TcxCustomEditProperties* properties = ActiveProperties();
     if (!properties->HasDisplayValue() && !properties->CompareEditValue())
         DoEditValueChanged();
@@ -519,17 +528,19 @@ void TcxCustomEdit::DoEditValueChanged()
 
 void TcxCustomEdit::DoOnChange()
 {
+    auto alive = AliveToken();
     if (properties_->OnChange)
         properties_->OnChange(this);
-    if (repositoryItem_ && ActiveProperties()->OnChange)
+    if (*alive && repositoryItem_ && ActiveProperties()->OnChange)
         ActiveProperties()->OnChange(this);
 }
 
 void TcxCustomEdit::DoOnEditValueChanged()
 {
+    auto alive = AliveToken();
     if (properties_->OnEditValueChanged)
         properties_->OnEditValueChanged(this);
-    if (repositoryItem_ && ActiveProperties()->OnEditValueChanged)
+    if (*alive && repositoryItem_ && ActiveProperties()->OnEditValueChanged)
         ActiveProperties()->OnEditValueChanged(this);
 }
 

@@ -117,8 +117,9 @@ void TcxCustomMaskEdit::SynchronizeDisplayValue()
 
 void TcxCustomMaskEdit::ChangeHandler(TObject* sender)
 {
+    auto alive = AliveToken();
     TcxCustomTextEdit::ChangeHandler(sender);
-    if (mode_)
+    if (*alive && mode_)
         valueText_ = IsMasked() ? mode_->GetUpdatedText(GetDisplayValue()) : GetDisplayValue();
 }
 

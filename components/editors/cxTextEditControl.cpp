@@ -520,11 +520,15 @@ void TcxCustomTextEdit::InternalValidateDisplayValue(const Variant& displayValue
 
 void TcxCustomTextEdit::ChangeHandler(TObject* sender)
 {
+    // The change handlers, fired as the lock ends, may free the editor.
+    auto alive = AliveToken();
     {
         LockChangeEvents(true);
         quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
         TcxCustomEdit::ChangeHandler(sender);
     }
+    if (!*alive)
+        return;
     if (lookupData_ && !lookupDataTextChangedLocked_)
         lookupData_->TextChanged();
     if (!ViewInfo()->DrawSelectionBar)

@@ -6,9 +6,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
+#include "components/editors/cxMaskEdit.h"
+#include "components/editors/cxTextEdit.h"
 #include "platform/hostlib/stdctrls/stdctrls.h"
 #include "tests/components/treelist/tree_list_layout_fixture.h"
 
@@ -675,6 +678,43 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
             ASSERT_EQ(list->FocusedNode(), c.start == Unfocused ? nullptr : n0);
             c.arm();
             c.act();
+            EXPECT_EQ(list, nullptr) << "the handler ran";
+            Pump();
+        }
+    }
+}
+
+// Typed text changes the value of an editor of each kind, whose change
+// handler frees the list.
+TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAChangeHandlerFreesTheList)
+{
+    const std::function<void()> listValueChanged = [this] {
+        list->OnEditValueChanged = Freeing<TcxecItemEvent>();
+    };
+    const std::function<void()> listChanged = [this] { list->OnEditChanged = Freeing<TcxecItemEvent>(); };
+    const TClass testText = TTestTextProperties::StaticClass();
+    const TClass text = TcxTextEditProperties::StaticClass();
+    const TClass mask = TcxMaskEditProperties::StaticClass();
+    // The text kinds change their value only when it is validated, not per key.
+    const std::tuple<const char*, TClass, std::function<void()>> cases[] = {
+        {"test text, the list's value changed", testText, listValueChanged},
+        {"test text, the list's edit changed", testText, listChanged},
+        {"text, the list's edit changed", text, listChanged},
+        {"mask, the list's edit changed", mask, listChanged},
+    };
+    for (const auto& [what, propertiesClass, arm] : cases) {
+        for (const bool owner : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (owner ? ", its form freed" : ", the list freed"));
+            byForm = owner;
+            MakeT();
+            a->SetPropertiesClass(propertiesClass);
+            arm();
+            Click(50, 25);
+            list->ShowEdit();
+            Pump();
+            ASSERT_NE(list, nullptr);
+            ASSERT_TRUE(list->GetIsEditing());
+            Type("x");
             EXPECT_EQ(list, nullptr) << "the handler ran";
             Pump();
         }
