@@ -374,16 +374,19 @@ void TcxEditingController::EditAfterKeyDown(TObject*, WORD& key, TShiftState shi
     if (controller_->IsKeyForController(key, shift)) controller_->KeyDown(key, shift);
 }
 
+// The properties' own handlers run first; they may free the control.
 void TcxEditingController::EditChanged(TObject* sender)
 {
+    auto alive = Control()->AliveToken();
     prevOnChange_(sender);
-    Control()->DoEditChanged(editingItem_);
+    if (*alive) Control()->DoEditChanged(editingItem_);
 }
 
 void TcxEditingController::EditValueChanged(TObject* sender)
 {
+    auto alive = Control()->AliveToken();
     prevOnEditValueChanged_(sender);
-    Control()->DoEditValueChanged(editingItem_);
+    if (*alive) Control()->DoEditValueChanged(editingItem_);
 }
 
 void TcxEditingController::EditEditing(TObject*, bool& canEdit)

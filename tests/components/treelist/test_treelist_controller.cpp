@@ -685,13 +685,17 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
 }
 
 // Typed text changes the value of an editor of each kind, whose change
-// handler frees the list.
+// handler (the list's or the column's properties') frees the list.
 TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAChangeHandlerFreesTheList)
 {
     const std::function<void()> listValueChanged = [this] {
         list->OnEditValueChanged = Freeing<TcxecItemEvent>();
     };
     const std::function<void()> listChanged = [this] { list->OnEditChanged = Freeing<TcxecItemEvent>(); };
+    const std::function<void()> columnChanged = [this] { a->Properties()->OnChange = Freeing<TNotifyEvent>(); };
+    const std::function<void()> columnValueChanged = [this] {
+        a->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+    };
     const TClass testText = TTestTextProperties::StaticClass();
     const TClass text = TcxTextEditProperties::StaticClass();
     const TClass mask = TcxMaskEditProperties::StaticClass();
@@ -699,8 +703,12 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAChangeHandlerFreesTheLi
     const std::tuple<const char*, TClass, std::function<void()>> cases[] = {
         {"test text, the list's value changed", testText, listValueChanged},
         {"test text, the list's edit changed", testText, listChanged},
+        {"test text, the column's change", testText, columnChanged},
+        {"test text, the column's value changed", testText, columnValueChanged},
         {"text, the list's edit changed", text, listChanged},
+        {"text, the column's change", text, columnChanged},
         {"mask, the list's edit changed", mask, listChanged},
+        {"mask, the column's change", mask, columnChanged},
     };
     for (const auto& [what, propertiesClass, arm] : cases) {
         for (const bool owner : {false, true}) {
