@@ -697,9 +697,10 @@ TcxTreeListNode* TcxTreeListController::GetSelectionAnchor()
 
 void TcxTreeListController::ToggleNodeSelection(TcxTreeListNode* node)
 {
-    auto alive = ControlAlive();
+    // A can-select handler may delete the node, or free the list.
+    const TcxCustomTreeListControl::NodeWatch watch(TreeList(), node);
     node->SetSelected(!node->Selected());
-    if (*alive && node->Selected()) selectionAnchor_ = node;
+    if (watch.Node() && node->Selected()) selectionAnchor_ = node;
 }
 
 void TcxTreeListController::SelectRange(TcxTreeListNode* node, bool keepOthers)

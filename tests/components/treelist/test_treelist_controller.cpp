@@ -752,6 +752,31 @@ TEST_F(ControllerTest, ASelectingClickLeavesANodeAHandlerDeletedAlone)
     }
 }
 
+// Ctrl+Space selects the focused node again; a can-select handler deletes
+// it.
+TEST_F(ControllerTest, CtrlSpaceLeavesANodeAHandlerDeletedAlone)
+{
+    for (const bool oneColumn : {false}) {
+        SCOPED_TRACE(oneColumn ? "one column" : "two columns");
+        MakeClickList(true, false);
+        if (oneColumn) b->SetVisible(false);
+        Click(50, 25);
+        ASSERT_EQ(list->FocusedNode(), n0);
+        KeyWith(VK_CONTROL, VK_SPACE);
+        ASSERT_FALSE(n0->Selected());
+        bool deleted = false;
+        list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction([&](TObject*, TcxTreeListNode* node, bool&) {
+            if (deleted || node != n0) return;
+            deleted = true;
+            n0->Delete();
+        });
+        KeyWith(VK_CONTROL, VK_SPACE);
+        list->OnCanSelectNode = {};
+        EXPECT_TRUE(deleted) << "the handler ran";
+        Pump();
+    }
+}
+
 // A composed character arrives as WM_CHAR alone, without a key of its own.
 TEST_F(IncSearchTest, HomeAndEndLeaveTheNextCharacterAlone)
 {
