@@ -341,9 +341,12 @@ void TcxTreeListController::KeyDown(WORD& key, TShiftState shift)
     SetKeyHandled(taken && TypesCharacter(pressed, shift));
     TcxTreeListNode* node = GetFocusedNode();
     if (key == VK_SPACE && node && treeList->IsMultiSelect() && HasShiftOrCtrl(shift)) {
+        // The selection's handlers may delete the node.
+        const TcxCustomTreeListControl::NodeWatch watch(treeList, node);
         if (shift.Contains(ssCtrl)) ToggleNodeSelection(node);
         else Select(node, storedShift_);
         key = 0;
+        node = watch.Node();
     }
     if (!*scope.alive) return;
     if (treeList->GetVisibleColumnCount() == 1 && node && node->HasChildren() &&

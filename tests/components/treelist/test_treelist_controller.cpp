@@ -753,10 +753,10 @@ TEST_F(ControllerTest, ASelectingClickLeavesANodeAHandlerDeletedAlone)
 }
 
 // Ctrl+Space selects the focused node again; a can-select handler deletes
-// it.
+// it. With one column the key would also expand or collapse the node.
 TEST_F(ControllerTest, CtrlSpaceLeavesANodeAHandlerDeletedAlone)
 {
-    for (const bool oneColumn : {false}) {
+    for (const bool oneColumn : {false, true}) {
         SCOPED_TRACE(oneColumn ? "one column" : "two columns");
         MakeClickList(true, false);
         if (oneColumn) b->SetVisible(false);
