@@ -1184,6 +1184,10 @@ void TheRandomProgrammer::Do(const Step& s)
         // The list sorts at once, unless records of deleted nodes still wait.
         // A frozen list sorts once it thaws.
         if (order != soNone && order != previous && sortKnown_ && !queued_ && frozen_ == 0) sortPoint_ = true;
+        // Inside an update too the new order sorts the whole list at once,
+        // unless deleted records wait, taking the sort added nodes posted: a
+        // node moved after it stays where it was put when the update ends.
+        if (order != previous && updates_ > 0 && !queued_) addedUnsorted_ = false;
         if (order != previous) FullSortMade();
         return;
     }
