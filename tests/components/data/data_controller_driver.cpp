@@ -53,6 +53,7 @@ const char* const kNames[] = {
 const std::string kRecordRange = "RecordIndex out of range";
 
 bool NeedsRows(Kind kind);
+bool KeepsGroupsClosed(const Call& call);
 bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b);
 
 const std::string kRowRange = "RowIndex out of range";
@@ -416,6 +417,8 @@ private:
     void TakeUnknownFocusPath();
     void TakeBuildFocusPath(int index);
     void ShutUnopenedGroups(Expect& expect) const;
+    void ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore, Expect& expect) const;
+    bool KeepsRowsAsAlwaysExpandedGoesOff(int optionsBefore) const;
     void DropCollapsedFromSelection(const View& before, int row, bool posted);
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
@@ -484,6 +487,10 @@ private:
     View bracketStart_;
     Expect bracketExpect_;
     std::vector<int> bracketGrouping_;
+    // The options the open bracket began with.
+    int bracketOptions_ = kDefaultOptions;
+    // The open bracket's calls open no group of their own (KeepsGroupsClosed).
+    bool bracketKeepsClosed_ = false;
     // The grouping the controller last built the bracket's rows under.
     std::vector<int> builtGrouping_;
     int lock_ = 0;
@@ -1176,12 +1183,68 @@ void Session::ShutUnopenedGroups(Expect& expect) const
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !model_.Has(kSaveExpanding) || !bracketRowsKnown_ ||
         handlerActed_ || expect.looseGroups || expect.allExpanded || model_.grouping != builtGrouping_)
         return;
+    // A half the edited record split, open in the bracket, opens the joined
+    // group found again by its value.
+    const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys()) {
-        bool seen = !bracketExpanded_.count(key) && !bracketMayOpen_.count(key);
+        bool seen = !bracketExpanded_.count(key) && !bracketMayOpen_.count(key) && !joined.count(key);
         for (std::size_t slash = key.find('/'); seen && slash != std::string::npos; slash = key.find('/', slash + 1))
             seen = bracketExpanded_.count(key.substr(0, slash)) > 0;
         if (seen) expect.mustCollapse.insert(key);
     }
+}
+
+// Outside a bracket, with the expansion saved, a group row shown closed
+// before a call stays closed unless the call opened it (by row, or the
+// focused row's path, judged apart). Calls that may show a record for a
+// moment (deletions, insertions, a cancel, a whole expansion) and calls
+// that group afresh are left out; groups hidden before keep a state of
+// their own.
+void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore,
+                                   Expect& expect) const
+{
+    constexpr int kAlways = 1 << kGroupsAlwaysExpanded;
+    constexpr int kSaved = 1 << kSaveExpanding;
+    if (model_.grouping.empty() || ((optionsBefore | model_.options) & kAlways) || !(optionsBefore & kSaved) ||
+        !model_.Has(kSaveExpanding) || handlerActed_ || editBefore || model_.edit != EditKind::None || expect.looseGroups ||
+        expect.allExpanded || expect.transientFocus != -1 || expect.transientOpened || expect.focusedNearest ||
+        noticeLevels_ != model_.grouping.size())
+        return;
+    switch (call.kind) {
+    case Kind::DeleteRecord: case Kind::SetRecordCount: case Kind::DeleteFocused: case Kind::DeleteSelection:
+    case Kind::SourceDelete: case Kind::Insert: case Kind::Append: case Kind::Cancel: case Kind::Post: case Kind::Edit:
+    case Kind::FullExpand: case Kind::Group: case Kind::ClearGrouping: case Kind::Handler: case Kind::BeginUpdate:
+    case Kind::EndUpdate: case Kind::UseMode:
+        return;
+    case Kind::Options: {
+        // Texts compared otherwise group otherwise.
+        constexpr int kKeys = (1 << kAnsiSort) | (1 << kCaseInsensitive) | (1 << kSortByDisplayText);
+        if ((optionsBefore ^ model_.options) & kKeys) return;
+        break;
+    }
+    default: break;
+    }
+    std::string opened;
+    if (call.kind == Kind::Expand && call.b != 0 && call.a >= 0 && call.a < static_cast<int>(before.ids.size()))
+        opened = before.ids[static_cast<std::size_t>(call.a)].substr(1);
+    for (const std::string& id : before.ids) {
+        const std::string key = id.substr(1);
+        if (id[0] != 'g' || before.expanded.count(key) || key == opened) continue;
+        if (!opened.empty() && call.c != 0 && key.rfind(opened + "/", 0) == 0) continue;
+        expect.mustCollapse.insert(key);
+    }
+}
+
+// Groups always expanded when the bracket began, nothing changed since, and
+// the option goes off: the tree saved then has every group open, and the
+// groups formed again from it under the same fields are all open (their
+// selection the model does not follow).
+bool Session::KeepsRowsAsAlwaysExpandedGoesOff(int optionsBefore) const
+{
+    constexpr int kAlways = 1 << kGroupsAlwaysExpanded;
+    return (optionsBefore ^ model_.options) == kAlways && (bracketOptions_ & kAlways) && !model_.Has(kGroupsAlwaysExpanded) &&
+           !bracketDirty_ && !handlerActed_ && !model_.grouping.empty() && model_.grouping == bracketGrouping_ &&
+           model_.grouping == builtGrouping_ && model_.edit == EditKind::None && bracketRowsKnown_;
 }
 
 // A focus move into a collapsed group shows the groups inside it as they
@@ -2465,7 +2528,7 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
     if (focused != "none" && focused[0] != '?') holds(groups);
     for (const std::string& key : expect.mustCollapse) {
         if (key.find("null") != std::string::npos && (model_.Converted(kText) || model_.Converted(kNumber))) continue;
-        if (after.expanded.count(key) && !path.count(key)) return "group " + key + " expanded, though no call of the bracket opened it";
+        if (after.expanded.count(key) && !path.count(key)) return "group " + key + " expanded, though no call opened it";
     }
     if (expect.onlyFocusPath && view_.Focused() == after.Focused()) {
         // Only the groups that hold the focused row stay expanded.
@@ -2515,6 +2578,19 @@ std::string Session::Check(const Expect& expect, const View& before, View& after
     if (std::string e = CheckFocus(expect, after); !e.empty()) return "focus: " + e;
     if (std::string e = CheckSelection(expect, before, after); !e.empty()) return "selection: " + e;
     return {};
+}
+
+// Calls that open no group where they stand, nor show a record for a moment.
+bool KeepsGroupsClosed(const Call& call)
+{
+    switch (call.kind) {
+    case Kind::Sort: case Kind::ClearSorting: case Kind::FullCollapse: case Kind::SelectRow: case Kind::SelectRows:
+    case Kind::SelectAll: case Kind::ClearSelection: case Kind::NullIgnore: case Kind::MultiSelect: case Kind::Refresh:
+    case Kind::BeginUpdate: case Kind::EndUpdate:
+        return true;
+    case Kind::Expand: return call.b == 0;
+    default: return false;
+    }
 }
 
 bool NeedsRows(Kind kind)
@@ -2608,6 +2684,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) {
         bracketStart_ = view_;
         bracketGrouping_ = model_.grouping;
+        bracketOptions_ = model_.options;
+        bracketKeepsClosed_ = true;
         builtGrouping_ = model_.grouping;
         bracketDirty_ = false;
         bracketFocus_ = view_.Focused();
@@ -2624,6 +2702,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketMayOpen_.clear();
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
+    if ((wasLocked || lock_ > 0) && !KeepsGroupsClosed(call)) bracketKeepsClosed_ = false;
     handlerBudget_ = 2;
     sortingFlagged_ = groupingFlagged_ = false;
     droppedInsertion_ = -1;
@@ -2905,15 +2984,21 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // Options that neither order nor group the rows leave them as built.
             constexpr int kNeutral = (1 << kSaveExpanding) | (1 << kImmediatePost) | (1 << kInsertOnNewItemRowFocusing) |
                                      (1 << kAssignGroupingValues) | (1 << kAssignMasterDetailKeys);
-            FollowBracketRows(call, groupingTouched, ((optionsBefore ^ model_.options) & ~kNeutral) != 0, followRows,
-                              keysBefore);
+            const bool alwaysOff = KeepsRowsAsAlwaysExpandedGoesOff(optionsBefore);
+            FollowBracketRows(call, groupingTouched, !alwaysOff && ((optionsBefore ^ model_.options) & ~kNeutral) != 0,
+                              followRows || alwaysOff, keysBefore);
             // Groups built while always expanded are all open, and a save of
             // that tree once the option went off keeps them open when its
             // grouping comes back, also where none showed when it went off.
             constexpr int kAlways = 1 << kGroupsAlwaysExpanded;
-            if ((optionsBefore & kAlways) && !model_.Has(kGroupsAlwaysExpanded) &&
-                (!bracketGrouping_.empty() || !builtGrouping_.empty()))
+            if (alwaysOff) {
+                bracketExpanded_ = GroupKeys();
+                bracketExpect_.mustExpand = bracketExpanded_;
+                bracketExpect_.looseSelection = true;
+            } else if ((optionsBefore & kAlways) && !model_.Has(kGroupsAlwaysExpanded) &&
+                       (!bracketGrouping_.empty() || !builtGrouping_.empty())) {
                 bracketRowsKnown_ = false;
+            }
             if (call.kind == Kind::Expand && call.b == 0 && predicted.empty() && !handlerActed_)
                 DropCollapsedFromSelection(before, call.a, editBefore && model_.edit == EditKind::None);
             if (call.kind == Kind::FullCollapse && predicted.empty() && !handlerActed_)
@@ -3007,6 +3092,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         SettleSpan(expect, wasLocked && !fromStart, wasLocked);
         if (wasLocked && !fromStart && call.kind == Kind::EndUpdate) ShutUnopenedGroups(expect);
     }
+    if (!wasLocked && lock_ == 0) ShutGroupsLeftClosed(call, before, optionsBefore, editBefore, expect);
+    // A data set's bracket is judged from where it began.
+    if (dataSet && wasLocked && lock_ == 0 && bracketKeepsClosed_)
+        ShutGroupsLeftClosed(Call{Kind::Refresh}, bracketStart_, optionsBefore, editBefore, expect);
     View after;
     std::string error;
     try {
@@ -3406,11 +3495,114 @@ std::vector<Call> EveryRecordGoneInABracket(std::mt19937_64& rng, const Session&
     return calls;
 }
 
+// A shown record row inside a group that is not the first top-level one
+// (-1 for none), and the row of its top-level group.
+std::pair<int, int> RecordBelowALaterGroup(std::mt19937_64& rng, const View& v)
+{
+    std::vector<std::pair<int, int>> found;
+    int top = -1;
+    int tops = 0;
+    for (std::size_t r = 0; r < v.ids.size(); ++r) {
+        const std::string& id = v.ids[r];
+        if (id[0] == 'g' && id.find('/') == std::string::npos) {
+            top = static_cast<int>(r);
+            ++tops;
+        }
+        if (id[0] == 'r' && tops > 1) found.emplace_back(static_cast<int>(r), top);
+    }
+    if (found.empty()) return {-1, -1};
+    return found[rng() % found.size()];
+}
+
+// A new order focusing the top row, with the expansion saved: the focus
+// first moved to a record of a later group, whose group then closed over
+// it; the new order leaves that group closed (inside a bracket or not), as
+// the saved expansion has it.
+std::vector<Call> TopRowForANewOrder(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (!m.Has(kSaveExpanding) || m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None) return {};
+    const auto [row, group] = RecordBelowALaterGroup(rng, s.view());
+    if (row == -1) return {};
+    std::vector<Call> calls;
+    if (!m.Has(kFocusTopRowAfterSorting)) calls.push_back(Call{Kind::Options, m.options | (1 << kFocusTopRowAfterSorting)});
+    // Another order than the item has now.
+    const int item = static_cast<int>(rng() % kItems);
+    int order = 0;
+    for (const SortEntry& e : m.sorting)
+        if (e.item == item) order = e.descending ? 2 : 1;
+    const Call sort{Kind::Sort, item, (order + 1 + static_cast<int>(rng() % 2)) % 3};
+    const bool bracket = rng() % 2;
+    calls.push_back(Call{Kind::FocusRow, row});
+    if (bracket) calls.push_back(Call{Kind::BeginUpdate});
+    calls.push_back(rng() % 2 ? Call{Kind::Expand, group, 0, 0} : Call{Kind::FullCollapse});
+    calls.push_back(sort);
+    if (bracket) calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
+// Records selected below groups that a full collapse closes inside a
+// bracket, and a later call there that shows them again: they left the
+// selection at the collapse.
+std::vector<Call> FullCollapseHidingTheSelection(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None) return {};
+    std::vector<int> shown;
+    for (std::size_t r = 0; r < v.ids.size(); ++r)
+        if (v.ids[r][0] == 'r') shown.push_back(static_cast<int>(r));
+    if (shown.empty()) return {};
+    const int row = shown[rng() % shown.size()];
+    std::vector<Call> calls;
+    if (!s.multiSelect()) calls.push_back(Call{Kind::MultiSelect, 1});
+    calls.push_back(Call{Kind::ClearSelection});
+    calls.push_back(Call{Kind::SelectRow, row, 1});
+    if (rng() % 2) calls.push_back(Call{Kind::SelectRow, shown[rng() % shown.size()], 1});
+    calls.push_back(Call{Kind::BeginUpdate});
+    calls.push_back(Call{Kind::FullCollapse});
+    switch (rng() % 3) {
+    case 0: calls.push_back(Call{Kind::FocusRecord, v.records[static_cast<std::size_t>(row)]}); break;
+    case 1: calls.push_back(Call{Kind::FullExpand}); break;
+    default: calls.push_back(Call{Kind::Options, m.options | (1 << kGroupsAlwaysExpanded)}); break;
+    }
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
+// Groups always expanded, the option turned off first thing in a bracket,
+// then calls on the rows there: every group stays open but for what the
+// calls close.
+std::vector<Call> AlwaysExpandedOffInABracket(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (m.grouping.empty() || m.edit != EditKind::None || !m.Has(kSaveExpanding)) return {};
+    const int always = 1 << kGroupsAlwaysExpanded;
+    if (!m.Has(kGroupsAlwaysExpanded)) return {Call{Kind::Options, m.options | always}};
+    const int rows = static_cast<int>(s.view().ids.size());
+    if (rows == 0) return {};
+    std::vector<Call> calls{Call{Kind::BeginUpdate}, Call{Kind::Options, m.options & ~always}};
+    for (int i = 0, n = 1 + static_cast<int>(rng() % 3); i < n; ++i)
+        calls.push_back(rng() % 2 ? Call{Kind::Expand, static_cast<int>(rng() % static_cast<unsigned>(rows)), 0, 0}
+                                  : Call{Kind::FocusRow, static_cast<int>(rng() % static_cast<unsigned>(rows))});
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
-    switch (rng() % 7) {
+    // The recipes of the first kind share their turn with three more.
+    const std::uint64_t pick = rng() % 7;
+    if (pick == 0 && rng() % 2 == 0) {
+        switch (rng() % 3) {
+        case 0: return TopRowForANewOrder(rng, s);
+        case 1: return FullCollapseHidingTheSelection(rng, s);
+        default: return AlwaysExpandedOffInABracket(rng, s);
+        }
+    }
+    switch (pick) {
     case 0: return SelectionBelowAnOpenedGroup(rng, s);
     case 1: return UnsavedExpansionInABracket(rng, s);
     case 2: return InsertAfterAHidingWrite(rng, s);
