@@ -85,6 +85,36 @@ Config ConfigOf(unsigned seed)
     return Config{shown, multi, rng() % 2 == 0};
 }
 
+// The handlers an application may hang on the list, each acting once when
+// armed (a "Handler" call), from inside the event it names.
+enum HandlerKind {
+    kFocusDeletesLeft,      // OnFocusedNodeChanged: drop the row the focus left
+    kFocusAddsChild,        // OnFocusedNodeChanged: a child under the row focused (a top row without one)
+    kFocusShowsEditor,      // OnFocusedNodeChanged: ShowEdit on the row focused
+    kFocusGoesBack,         // OnFocusedNodeChanged: refuse the move, focusing the row left again
+    kSelectionFocusesTop,   // OnSelectionChanged: focus the first row
+    kSelectionDeletesFocus, // OnSelectionChanged: delete the row focused
+    kDeletionAdds,          // OnDeletion: add a top row
+    kDeletionFocuses,       // OnDeletion: focus the first top row that stays
+    kValueDeletesFocus,     // OnEditValueChanged: delete the row edited
+    kFocusDeletesEntered,   // OnFocusedNodeChanged: delete the row focused
+    kExpansionDeletes,      // OnExpanding, OnCollapsing: delete the row opening or closing
+    kFreesList,             // any event: free the list, as a window closing
+    kFreesForm,             // any event: free the list's owner form
+    kCanSelectDeletes,      // OnCanSelectNode (SetSelected): delete the row asked about, allowing it
+    kExpansionDeletesNext,  // OnExpanding, OnCollapsing inside a recursive call: delete the row's next sibling
+    kExpandingShutsOthers,  // OnExpanding of the program's Expand: collapse its siblings recursively
+    kHandlerKinds
+};
+const char* const kHandlerNames[kHandlerKinds] = {
+    "OnFocusedNodeChanged deletes the row left", "OnFocusedNodeChanged adds a child", "OnFocusedNodeChanged shows the editor",
+    "OnFocusedNodeChanged focuses the row left again", "OnSelectionChanged focuses the first row",
+    "OnSelectionChanged deletes the focused row", "OnDeletion adds a row", "OnDeletion focuses the first row",
+    "OnEditValueChanged deletes the edited row", "OnFocusedNodeChanged deletes the row focused",
+    "OnExpanding or OnCollapsing deletes the row", "an event frees the list", "an event frees the list's form",
+    "OnCanSelectNode deletes the row", "OnExpanding or OnCollapsing deletes the next row",
+    "OnExpanding collapses the other rows"};
+
 std::vector<Step> StepsOf(unsigned seed, int count)
 {
     std::mt19937 rng(seed);
@@ -100,8 +130,8 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         // a change of ImmediateEditor or a handler armed by a click: the
         // weights alone seldom bring one before the state changes again.
         const Op previous = steps.empty() ? kAdd : steps.back().op;
-        if ((previous == kSelect || previous == kSelectAll || previous == kSubselect) && s.op != kKey && rng() % 2)
-            s.op = kKey;
+        const bool selectionBefore = previous == kSelect || previous == kSelectAll || previous == kSubselect;
+        if (selectionBefore && s.op != kKey && rng() % 2) s.op = kKey;
         const bool clickAfterOption = (previous == kImmediateEditor || previous == kHandler) && rng() % 2;
         if (clickAfterOption) s.op = kClick;
         s.a = static_cast<int>(rng() % 1000);
@@ -109,6 +139,16 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         s.c = static_cast<int>(rng() % 1000);
         // That click is a plain left one in the middle of a row's cells.
         if (clickAfterOption) s.b = s.b / 5 * 5 + 2, s.c = s.c / 12 * 12;
+        // A handler that acts inside one call alone is armed before it.
+        if (previous == kHandler) {
+            const int kind = steps.back().a % kHandlerKinds;
+            if (kind == kCanSelectDeletes) s.op = kSelect;
+            if (kind == kExpandingShutsOthers) s.op = kExpand;
+            if (kind == kExpansionDeletesNext) s.op = kExpand, s.b = s.b / 3 * 3;
+        }
+        // A selection the program made is toggled by a Ctrl+click now and
+        // then: on a node selected or not, in the middle of its cells.
+        if (selectionBefore && s.op != kKey && s.a % 2 == 0) s.op = kClick, s.b = s.b / 5 * 5 + 2, s.c = s.c / 6 * 6 + 4;
         // Half the clicks drawn inside brackets come after the program
         // closed them all, so that clicks are judged as often as made.
         if (s.op == kClick && (updates > 0 || frozen > 0) && s.a % 2 == 0) {
@@ -150,28 +190,6 @@ void* DataOf(int id) { return reinterpret_cast<void*>(static_cast<std::intptr_t>
 // several nodes, whose records' order then decides.
 std::string KeyOf(int id) { return std::to_string(10 + (id * 7919) % 17); }
 
-// The handlers an application may hang on the list, each acting once when
-// armed (a "Handler" call), from inside the event it names.
-enum HandlerKind {
-    kFocusDeletesLeft,      // OnFocusedNodeChanged: drop the row the focus left
-    kFocusAddsChild,        // OnFocusedNodeChanged: a child under the row focused (a top row without one)
-    kFocusShowsEditor,      // OnFocusedNodeChanged: ShowEdit on the row focused
-    kFocusGoesBack,         // OnFocusedNodeChanged: refuse the move, focusing the row left again
-    kSelectionFocusesTop,   // OnSelectionChanged: focus the first row
-    kSelectionDeletesFocus, // OnSelectionChanged: delete the row focused
-    kDeletionAdds,          // OnDeletion: add a top row
-    kDeletionFocuses,       // OnDeletion: focus the first top row that stays
-    kValueDeletesFocus,     // OnEditValueChanged: delete the row edited
-    kFocusDeletesEntered,   // OnFocusedNodeChanged: delete the row focused
-    kExpansionDeletes,      // OnExpanding, OnCollapsing: delete the row opening or closing
-    kHandlerKinds
-};
-const char* const kHandlerNames[kHandlerKinds] = {
-    "OnFocusedNodeChanged deletes the row left", "OnFocusedNodeChanged adds a child", "OnFocusedNodeChanged shows the editor",
-    "OnFocusedNodeChanged focuses the row left again", "OnSelectionChanged focuses the first row",
-    "OnSelectionChanged deletes the focused row", "OnDeletion adds a row", "OnDeletion focuses the first row",
-    "OnEditValueChanged deletes the edited row", "OnFocusedNodeChanged deletes the row focused",
-    "OnExpanding or OnCollapsing deletes the row"};
 
 // What a handler did, in model terms: the model then predicts its effect as
 // that of the same call made by the program.
@@ -407,8 +425,15 @@ private:
     void SelectionHandler();
     void DeletionHandler(TcxTreeListNode* node);
     void ValueHandler();
-    void ExpansionHandler(TcxTreeListNode* node);
+    void ExpansionHandler(TcxTreeListNode* node, bool expanding);
+    void CanSelectHandler(TcxTreeListNode* node);
+    void DeleteNext(TcxTreeListNode* node);
+    int ExpandTarget(int n) const;
+    void ShutOthers(TcxTreeListNode* node);
     bool Fire(HandlerKind kind);
+    bool MaybeFree(bool guarded = true);
+    bool AfterFree(const char* event);
+    bool Freed();
     int FirstStayingTopNode(TcxTreeListNode* going) const;
     void SortedOrder(std::vector<int>& kids) const;
     void JudgeSort();
@@ -476,6 +501,19 @@ private:
     int armed_ = -1;
     bool inHandler_ = false;
     bool inSelectionCall_ = false;
+    bool settingSelected_ = false;
+    // The node the program's Expand or Collapse call names (0: none).
+    int expandTarget_ = 0;
+    // A handler frees the list (or its form): nothing of the call may run
+    // on; the programmer drops its model and goes on with a fresh list.
+    bool freeing_ = false;
+    bool freed_ = false;
+    // Input under way. The list stops where a handler freed it inside a
+    // click's or a key's focus, selection and expansion events; from its
+    // other events and inside the program's own calls it does not yet, so
+    // those are tried only on request (QUELVO_MODEL_FREE_ANYWHERE).
+    bool inInput_ = false;
+    std::string afterFree_;
     // Sorting: the key column's values, the order the program set (none
     // once a header click may have sorted by another column), a sort the
     // and a call after which the list must stand sorted.
@@ -579,7 +617,9 @@ void TheRandomProgrammer::Setup(const Config& config)
     frozen_ = updates_ = 0;
     sorted_ = pending_ = unsortAfterCheck_ = bracketOpen_ = false;
     armed_ = -1;
-    inHandler_ = false;
+    inHandler_ = settingSelected_ = freeing_ = freed_ = inInput_ = false;
+    expandTarget_ = 0;
+    afterFree_.clear();
     keys_.clear();
     sortOrder_ = soNone;
     sortKnown_ = true;
@@ -612,13 +652,16 @@ void TheRandomProgrammer::Setup(const Config& config)
     Column(2)->Options()->SetEditing(false);
     list->OptionsSelection()->SetMultiSelect(config.multi);
     InstallHandlers();
-    list->OnSorting = TNotifyEvent::FromFunction([this](TObject*) { sortsUnderWay_.push_back(SiblingLists()); });
+    list->OnSorting = TNotifyEvent::FromFunction([this](TObject*) {
+        if (!AfterFree("OnSorting")) sortsUnderWay_.push_back(SiblingLists());
+    });
     list->OnAfterSorting = TNotifyEvent::FromFunction([this](TObject*) {
+        if (AfterFree("OnAfterSorting")) return;
         sortRan_ = true;
         JudgeSort();
     });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
-        if (deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
+        if (AfterFree("OnDblClick") || deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
         deletedByHandler_.clear();
         if (TcxTreeListNode* node = list->FocusedNode()) {
             deletedByHandler_.push_back(IdOf(node));
@@ -631,13 +674,19 @@ void TheRandomProgrammer::Setup(const Config& config)
 
 void TheRandomProgrammer::Teardown()
 {
-    if (!list) return;
+    if (!list) {
+        // A handler freed the list and the run ended there: its form stays.
+        if (form) form->Free();
+        form = nullptr;
+        return;
+    }
     list->OnFocusedNodeChanged = {};
     list->OnSelectionChanged = {};
     list->OnDeletion = {};
     list->OnEditValueChanged = {};
     list->OnExpanding = {};
     list->OnCollapsing = {};
+    list->OnCanSelectNode = {};
     list->OnDblClick = {};
     list->OnSorting = {};
     list->OnAfterSorting = {};
@@ -672,6 +721,7 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
             } catch (const std::exception& e) {
                 Fail("exception", std::string("unpredicted exception: ") + e.what());
             }
+            if (Freed()) continue;
             if (!predictedError_.empty()) Fail("exception", "no \"" + predictedError_ + "\" raised");
             Check(step);
         } catch (const Mismatch& m) {
@@ -683,8 +733,14 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
         try {
             // What was opened is closed, as a program would.
             const Step endUpdate{kEndUpdate, 0, 0, 0}, unFreeze{kUnFreeze, 0, 0, 0};
-            while (updates_ > 0) PlanEditor(endUpdate), Do(endUpdate), Check(endUpdate);
-            while (frozen_ > 0) PlanEditor(unFreeze), Do(unFreeze), Check(unFreeze);
+            while (updates_ > 0) {
+                PlanEditor(endUpdate), Do(endUpdate);
+                if (!Freed()) Check(endUpdate);
+            }
+            while (frozen_ > 0) {
+                PlanEditor(unFreeze), Do(unFreeze);
+                if (!Freed()) Check(unFreeze);
+            }
         } catch (const Mismatch& m) {
             finding = Finding{m.Kind(), std::string("closing the brackets: ") + m.what()};
         } catch (const std::exception& e) {
@@ -727,7 +783,9 @@ TcxTreeListNode* TheRandomProgrammer::Create(int id, TcxTreeListNode* made, bool
         return made;
     }
     keys_[id] = KeyOf(id);
+    if (freed_) return made;
     made->AssignValues({Variant(keys_[id]), Variant("n" + std::to_string(id)), Variant(id)});
+    if (freed_) return made;
     // With an editor open a record's change reaches the list as a change of
     // all records: it sorts every list at once, taking the sort a new node
     // posted, so in a list that does not lay out a later move stays put.
@@ -1022,9 +1080,9 @@ void TheRandomProgrammer::DoDeleteAboveFocus(const Step& s)
         model_.SetOpen(parent, true, false);
         Real(parent)->Expand(false);
     }
-    if (model_.Has(parent)) DoDelete(parent);
-    if (model_.Has(focus) && model_.focus == focus) DoDelete(focus);
-    if (ownBracket) Do(Step{kEndUpdate, 0, 0, 0});
+    if (!freed_ && model_.Has(parent)) DoDelete(parent);
+    if (!freed_ && model_.Has(focus) && model_.focus == focus) DoDelete(focus);
+    if (!freed_ && ownBracket) Do(Step{kEndUpdate, 0, 0, 0});
 }
 
 void TheRandomProgrammer::DoDeleteSelection()
@@ -1063,14 +1121,16 @@ void TheRandomProgrammer::Do(const Step& s)
     case kMove: return DoMove(s);
     case kExpand:
     case kCollapse: {
-        const int id = Pick(s.a);
+        const int id = s.op == kExpand ? ExpandTarget(s.a) : Pick(s.a);
         if (!id) return;
         const bool expand = s.op == kExpand;
         const bool recurse = s.b % 3 == 0;
         Note("#" + std::to_string(id) + (expand ? "->Expand(" : "->Collapse(") + (recurse ? "true)" : "false)"));
         model_.SetOpen(id, expand, recurse);
+        expandTarget_ = id;
         if (expand) Real(id)->Expand(recurse);
         else Real(id)->Collapse(recurse);
+        expandTarget_ = 0;
         return;
     }
     case kFocus: return DoFocus(Pick(s.a, true));
@@ -1080,6 +1140,7 @@ void TheRandomProgrammer::Do(const Step& s)
         if (s.b % 2) {
             Note("HideEdit()");
             list->HideEdit();
+            if (freed_) return;
         }
         if (model_.focus) DoFocus(model_.focus);
         return;
@@ -1111,6 +1172,7 @@ void TheRandomProgrammer::Do(const Step& s)
         } else if (s.op == kSelect) {
             Note("#" + std::to_string(id) + "->SetSelected(true)");
             if (config_.multi) model_.selection.insert(id);
+            HandlerScope asking(settingSelected_);
             node->SetSelected(true);
         } else {
             Note("Deselect(#" + std::to_string(id) + ")");
@@ -1173,8 +1235,10 @@ void TheRandomProgrammer::Do(const Step& s)
         if (order != soNone && order == previous && s.b % 2 == 0) {
             Column(0)->SetSortOrder(soNone);
             previous = soNone;
+            if (freed_) return;
         }
         Column(0)->SetSortOrder(order);
+        if (freed_) return;
         // Switching sorting off leaves the order the list chose: taken once more.
         sorted_ = true;
         unsortAfterCheck_ = !AnySorted();
@@ -1200,9 +1264,9 @@ void TheRandomProgrammer::Do(const Step& s)
         predictedFocus_.reset();
         list->SetParent(form);
         form->Show();
-        if (list->CanFocus()) list->SetFocus();
+        if (!freed_ && list->CanFocus()) list->SetFocus();
         Pump();
-        return Adopt();
+        return freed_ ? void() : Adopt();
     case kAlwaysShowEditor:
         Note(std::string("AlwaysShowEditor := ") + (s.a % 2 ? "true" : "false"));
         alwaysShowEditor_ = s.a % 2 != 0;
@@ -1216,7 +1280,7 @@ void TheRandomProgrammer::Do(const Step& s)
     case kShowEdit:
         Note("ShowEdit()");
         list->SetFocusedColumn(Column(s.a % 3));
-        list->ShowEdit();
+        if (!freed_) list->ShowEdit();
         return;
     case kHideEdit:
         Note("HideEdit()");
@@ -1248,21 +1312,77 @@ void TheRandomProgrammer::InstallHandlers()
 {
     list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
         [this](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
+            if (AfterFree("OnFocusedNodeChanged")) return;
             reported_.emplace_back(IdOf(from), IdOf(to));
             Note("  told: focus #" + std::to_string(IdOf(from)) + " -> #" + std::to_string(IdOf(to)));
             FocusHandler(from, to);
         });
     list->OnSelectionChanged = TNotifyEvent::FromFunction([this](TObject*) {
+        if (AfterFree("OnSelectionChanged")) return;
         ++selectionTold_;
         SelectionHandler();
     });
-    list->OnDeletion =
-        TcxTreeListNodeChangedEvent::FromFunction([this](TObject*, TcxTreeListNode* node) { DeletionHandler(node); });
-    list->OnEditValueChanged =
-        TcxecItemEvent::FromFunction([this](TObject*, TObject*) { ValueHandler(); });
-    const auto expansion = [this](TObject*, TcxTreeListNode* node, bool&) { ExpansionHandler(node); };
-    list->OnExpanding = TcxTreeListNodeChangingEvent::FromFunction(expansion);
-    list->OnCollapsing = TcxTreeListNodeChangingEvent::FromFunction(expansion);
+    list->OnDeletion = TcxTreeListNodeChangedEvent::FromFunction([this](TObject*, TcxTreeListNode* node) {
+        if (!AfterFree("OnDeletion")) DeletionHandler(node);
+    });
+    list->OnEditValueChanged = TcxecItemEvent::FromFunction([this](TObject*, TObject*) {
+        if (!AfterFree("OnEditValueChanged")) ValueHandler();
+    });
+    list->OnExpanding = TcxTreeListNodeChangingEvent::FromFunction([this](TObject*, TcxTreeListNode* node, bool&) {
+        if (!AfterFree("OnExpanding")) ExpansionHandler(node, true);
+    });
+    list->OnCollapsing = TcxTreeListNodeChangingEvent::FromFunction([this](TObject*, TcxTreeListNode* node, bool&) {
+        if (!AfterFree("OnCollapsing")) ExpansionHandler(node, false);
+    });
+    list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction([this](TObject*, TcxTreeListNode* node, bool&) {
+        if (!AfterFree("OnCanSelectNode")) CanSelectHandler(node);
+    });
+}
+
+// An event raised while the list is freed is the free's own; one raised
+// after it is the list running on.
+bool TheRandomProgrammer::AfterFree(const char* event)
+{
+    if (freed_ && afterFree_.empty()) afterFree_ = std::string(event) + " raised after a handler freed the list";
+    return freeing_ || freed_;
+}
+
+// An application closing the window from inside any of the list's events:
+// the list alone, or its owner form with it. Nothing of the list's is read
+// after it.
+bool TheRandomProgrammer::MaybeFree(bool guarded)
+{
+    const bool byForm = armed_ == kFreesForm;
+    static const bool anywhere = [] {
+        const char* on = std::getenv("QUELVO_MODEL_FREE_ANYWHERE");
+        return on && *on && *on != '0';
+    }();
+    if (!anywhere && (!inInput_ || !guarded)) return false;
+    if (freeing_ || freed_ || !(Fire(kFreesList) || Fire(kFreesForm))) return false;
+    freeing_ = true;
+    TcxTreeList* gone = std::exchange(list, nullptr);
+    TForm* owner = form;
+    if (byForm) form = nullptr;
+    if (byForm) owner->Free();
+    else gone->Free();
+    freeing_ = false;
+    freed_ = true;
+    return true;
+}
+
+// After a call or input whose handler freed the list: nothing ran on (the
+// sanitizer watches the list's memory; no event came after the free), and
+// the programmer goes on with a fresh list and model.
+bool TheRandomProgrammer::Freed()
+{
+    if (!freed_) return false;
+    const std::string after = afterFree_;
+    Note("the list was freed: a fresh one");
+    if (form) form->Free();
+    form = nullptr;
+    Setup(config_);
+    if (!after.empty()) Fail("freed", after);
+    return true;
 }
 
 bool TheRandomProgrammer::Fire(HandlerKind kind)
@@ -1277,6 +1397,7 @@ bool TheRandomProgrammer::Fire(HandlerKind kind)
 
 void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* to)
 {
+    if (MaybeFree()) return;
     const int left = IdOf(from), entered = IdOf(to);
     if (armed_ >= 0 && !inHandler_ && !predictedFocus_) SettleAsTold();
     // A change the call makes as it ends (a focused node hidden goes up):
@@ -1311,7 +1432,7 @@ void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* t
 // rules on later.
 void TheRandomProgrammer::SelectionHandler()
 {
-    if (!inSelectionCall_) return;
+    if (MaybeFree() || !inSelectionCall_) return;
     TcxTreeListNode* top = list->TopNode();
     if (top && model_.Has(IdOf(top)) && !top->IsDeleting() && Fire(kSelectionFocusesTop)) {
         HandlerScope scope(inHandler_);
@@ -1338,6 +1459,7 @@ int TheRandomProgrammer::FirstStayingTopNode(TcxTreeListNode* going) const
 
 void TheRandomProgrammer::DeletionHandler(TcxTreeListNode* node)
 {
+    if (MaybeFree(false)) return;
     if (model_.Count() < kMaxNodes && Fire(kDeletionAdds)) {
         HandlerScope scope(inHandler_);
         return DoAdd(Step{kAdd, 0, 0, 0}, 0);
@@ -1363,18 +1485,84 @@ void TheRandomProgrammer::DeletionHandler(TcxTreeListNode* node)
 // Asked before the node opens or closes, while the model already holds the
 // rows as the call leaves them: the node's rows take back their state in
 // the list, so that a focus among them keeps its place as the list has it.
-void TheRandomProgrammer::ExpansionHandler(TcxTreeListNode* node)
+void TheRandomProgrammer::ExpansionHandler(TcxTreeListNode* node, bool expanding)
 {
+    if (MaybeFree()) return;
     const int id = IdOf(node);
-    if (!model_.Has(id) || node->IsDeleting() || !Fire(kExpansionDeletes)) return;
+    if (!model_.Has(id) || node->IsDeleting()) return;
+    if (expanding && id == expandTarget_ && armed_ == kExpandingShutsOthers) return ShutOthers(node);
+    if (id != expandTarget_ && armed_ == kExpansionDeletesNext) return DeleteNext(node);
+    if (!Fire(kExpansionDeletes)) return;
     HandlerScope scope(inHandler_);
     for (TcxTreeListNode* row = node; row && (row == node || row->HasAsParent(node)); row = row->GetNext())
         if (model_.Has(IdOf(row))) model_.At(IdOf(row)).open = !(row->State() & TcxTreeListNode::nsCollapsed);
     DoDelete(id);
 }
 
+// Inside a recursive Expand or Collapse (or input): the row's next sibling
+// goes, which the call would have come to next. The model holds the rows
+// as the call leaves them, so the row the focus waits at is not known:
+// the handler acts only where no focus moves, outside the program's
+// updates (whose later deletions would wait at that row).
+void TheRandomProgrammer::DeleteNext(TcxTreeListNode* node)
+{
+    TcxTreeListNode* next = node->getNextSibling();
+    const int id = IdOf(next);
+    if (!next || !model_.Has(id) || next->IsDeleting() || pending_ || updates_ > 0) return;
+    if (model_.focus && (model_.focus == id || model_.Below(model_.focus, id))) return;
+    if (!Fire(kExpansionDeletesNext)) return;
+    HandlerScope scope(inHandler_);
+    DoDelete(id);
+}
+
+// The node an Expand names: with a handler armed that acts on rows
+// opening below it or beside it, one where it will: the parent of a closed
+// row that has children and a next sibling (which the handler deletes as
+// the recursion opens that row), or a closed row with an open sibling.
+int TheRandomProgrammer::ExpandTarget(int n) const
+{
+    if (armed_ != kExpandingShutsOthers && armed_ != kExpansionDeletesNext) return Pick(n);
+    std::vector<int> fit;
+    for (const int id : model_.PreOrder()) {
+        const ModelNode& node = model_.At(id);
+        const std::vector<int>& siblings = model_.At(node.parent).kids;
+        if (node.kids.empty() || node.open) continue;
+        if (armed_ == kExpansionDeletesNext && node.parent && id != siblings.back()) fit.push_back(node.parent);
+        if (armed_ == kExpandingShutsOthers &&
+            std::any_of(siblings.begin(), siblings.end(), [&](int other) { return model_.Expanded(other); }))
+            fit.push_back(id);
+    }
+    return fit.empty() ? Pick(n) : fit[static_cast<std::size_t>(n) % fit.size()];
+}
+
+// An accordion: the row the program opens is the only one open among its
+// siblings, each closed with all below it.
+void TheRandomProgrammer::ShutOthers(TcxTreeListNode* node)
+{
+    if (!Fire(kExpandingShutsOthers)) return;
+    HandlerScope scope(inHandler_);
+    for (TcxTreeListNode* other = node->Parent()->getFirstChild(); other; other = other->getNextSibling()) {
+        if (other == node || !model_.Has(IdOf(other))) continue;
+        Note("#" + std::to_string(IdOf(other)) + "->Collapse(true)");
+        model_.SetOpen(IdOf(other), false, true);
+        other->Collapse(true);
+    }
+}
+
+// Inside the program's SetSelected only: the row asked about goes, the
+// selection allowed.
+void TheRandomProgrammer::CanSelectHandler(TcxTreeListNode* node)
+{
+    if (MaybeFree() || !settingSelected_) return;
+    const int id = IdOf(node);
+    if (!model_.Has(id) || node->IsDeleting() || !Fire(kCanSelectDeletes)) return;
+    HandlerScope scope(inHandler_);
+    DoDelete(id);
+}
+
 void TheRandomProgrammer::ValueHandler()
 {
+    if (MaybeFree(false)) return;
     TcxTreeListNode* focused = list->FocusedNode();
     if (focused && model_.Has(IdOf(focused)) && !focused->IsDeleting() && Fire(kValueDeletesFocus)) {
         HandlerScope scope(inHandler_);
@@ -1417,6 +1605,7 @@ void TheRandomProgrammer::Input(const Step& s)
     // Input reaches a shown list between the program's calls, never inside
     // an update bracket the program holds.
     if (!shown_ || updates_ > 0) return;
+    HandlerScope input(inInput_);
     focusBeforeInput_ = model_.focus;
     predictedFocus_.reset();
     predictedSelection_.reset();
@@ -1431,7 +1620,7 @@ void TheRandomProgrammer::Input(const Step& s)
         if (armed_ < 0 && frozen_ == 0) predictedFocus_ = model_.focus, predictedSelection_ = model_.selection;
         Screen().TypeText(text);
         Pump();
-        return Adopt();
+        return freed_ ? void() : Adopt();
     }
     if (s.op == kKey) {
         const int keys[] = {VK_DOWN, VK_UP, VK_HOME, VK_END, VK_LEFT, VK_RIGHT, VK_ADD, VK_SUBTRACT, VK_MULTIPLY,
@@ -1461,7 +1650,7 @@ void TheRandomProgrammer::Input(const Step& s)
         Screen().PressKey(key);
         if (modifier) Screen().KeyUp(modifier);
         Pump();
-        return Adopt();
+        return freed_ ? void() : Adopt();
     }
     if (s.op == kClick && s.b % 5 != 0 && s.a % 3 != 0 && armed_ < 0 && !editing && frozen_ == 0) ScrollBeforeClick(s);
     if ((s.op == kClick || s.op == kDoubleClick) && s.b % 5 != 0 && model_.Count() == 0) return ClickEmpty(s);
@@ -1514,12 +1703,13 @@ void TheRandomProgrammer::Input(const Step& s)
         deletedByHandler_ = {-1};
         Screen().DoubleClick(at);
         Pump();
-        Screen().Click(at);
+        if (!freed_) Screen().Click(at);
         break;
     default: Screen().MoveMouse(at); break;
     }
     Pump();
     deletedByHandler_.clear();
+    if (freed_) return;
     if (headerSort) {
         for (int i = 0; i < 3; ++i) {
             const TcxDataSortOrder want = i == headerSort->first ? headerSort->second : soNone;
@@ -1567,7 +1757,7 @@ void TheRandomProgrammer::ClickEmpty(const Step& s)
         if (modifier) Screen().KeyUp(modifier);
     }
     Pump();
-    Adopt();
+    if (!freed_) Adopt();
 }
 
 // An open editor covers the cell it edits: a click there goes to it.
@@ -1668,7 +1858,7 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
     if (!model_.Has(id) || !model_.Visible(id)) return;
     if (hit->GetState(tlhcButton)) {
         // A handler deleting the node pressed ends the press: taken as the list shows it.
-        if (armed_ >= 0 && (!JudgedInClicks() || armed_ == kExpansionDeletes)) return;
+        if (armed_ >= 0 && (!JudgedInClicks() || armed_ == kExpansionDeletes || armed_ == kExpansionDeletesNext)) return;
         model_.SetOpen(id, !model_.Expanded(id), false);
         pressCollapse_ = true;
         // A focus the closing hides goes up as after the program's Collapse,
@@ -1702,7 +1892,8 @@ void TheRandomProgrammer::PredictClick(POINT p, bool plain, bool ctrl)
 // the pointer again (open), so their clicks are taken as the list shows them.
 bool TheRandomProgrammer::JudgedInClicks() const
 {
-    return armed_ != kFocusDeletesLeft && armed_ != kFocusGoesBack && armed_ != kSelectionFocusesTop;
+    return armed_ != kFocusDeletesLeft && armed_ != kFocusGoesBack && armed_ != kSelectionFocusesTop &&
+           armed_ != kFreesList && armed_ != kFreesForm;
 }
 
 // Ctrl+click on a node's cells toggles that node alone in a selection of
