@@ -450,9 +450,12 @@ bool TcxTreeListController::DeleteConfirmation()
 
 void TcxTreeListController::DoNextPage(bool forward, TShiftState shift)
 {
+    // The focus the page takes is told: the handler may free the list.
+    auto alive = ControlAlive();
     DoShowNextPageEx(forward, true, shift);
+    if (!*alive) return;
     CheckEdit();
-    TreeList()->Update();
+    if (*alive) TreeList()->Update();
 }
 
 void TcxTreeListController::DoShowNextPageEx(bool forward, bool moveFocus, TShiftState)

@@ -1,0 +1,63 @@
+// A paging key whose focus-changed handler frees the list (or its owner
+// form), as an application closing its window from that event: nothing of
+// the key runs on after the handler.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tests/components/treelist/tree_list_fixture.h"
+
+using namespace hostlib;
+using namespace treelisttest;
+
+namespace {
+
+class FreedByPagingKeyTest : public TreeListTest {
+protected:
+    void MakeRows()
+    {
+        MakeTreeList(2);
+        list->SetHeight(110);
+        list->OptionsBehavior()->SetImmediateEditor(false);
+        list->OptionsData()->SetEditing(false);
+        rows.clear();
+        for (int i = 0; i < 30; ++i) rows.push_back(AddRow(nullptr, {Variant("r" + std::to_string(i)), Variant(i)}));
+        list->SetFocus();
+        Pump();
+    }
+    void FreeNow(bool byForm)
+    {
+        TcxTreeList* freed = std::exchange(list, nullptr);
+        TForm* owner = form;
+        if (byForm) form = nullptr;
+        if (byForm) owner->Free();
+        else freed->Free();
+    }
+    std::vector<TcxTreeListNode*> rows;
+};
+
+TEST_F(FreedByPagingKeyTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFreesTheList)
+{
+    const std::pair<const char*, int> cases[] = {
+        {"Page Down", 0}, {"Ctrl+Page Down", VK_CONTROL}, {"Ctrl+Page Up", VK_CONTROL}};
+    for (const auto& [what, modifier] : cases) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            MakeRows();
+            const bool up = std::string(what).find("Up") != std::string::npos;
+            list->SetFocusedNode(rows[up ? 15 : 0]);
+            Pump();
+            list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                [this, byForm](auto&&...) { FreeNow(byForm); });
+            if (modifier) Screen().KeyDown(modifier);
+            Screen().PressKey(up ? VK_PRIOR : VK_NEXT);
+            if (modifier) Screen().KeyUp(modifier);
+            Pump();
+            EXPECT_EQ(list, nullptr) << "the handler ran";
+            if (form) form->Free();
+            form = nullptr;
+        }
+    }
+}
+
+}  // namespace
