@@ -665,7 +665,10 @@ void TheRandomProgrammer::Setup(const Config& config)
         deletedByHandler_.clear();
         if (TcxTreeListNode* node = list->FocusedNode()) {
             deletedByHandler_.push_back(IdOf(node));
+            // A call of the application's, not the list's own input.
+            const bool input = std::exchange(inInput_, false);
             node->Delete();
+            inInput_ = input;
         }
     });
     if (config.shown && list->CanFocus()) list->SetFocus();
