@@ -145,6 +145,8 @@ std::vector<Step> StepsOf(unsigned seed, int count)
             if (kind == kCanSelectDeletes) s.op = kSelect;
             if (kind == kExpandingShutsOthers) s.op = kExpand;
             if (kind == kExpansionDeletesNext) s.op = kExpand, s.b = s.b / 3 * 3;
+            // A selection handler meets the program's focus move half the time.
+            if ((kind == kSelectionFocusesTop || kind == kSelectionDeletesFocus) && !clickAfterOption) s.op = kFocus;
         }
         // A selection the program made is toggled by a Ctrl+click now and
         // then: on a node selected or not, in the middle of its cells.
@@ -502,6 +504,9 @@ private:
     bool inHandler_ = false;
     bool inSelectionCall_ = false;
     bool settingSelected_ = false;
+    // The program's own focus call: in a multi-select list the focus move
+    // cancels the selection to the node focused, told as a selection change.
+    bool inFocusCall_ = false;
     // The node the program's Expand or Collapse call names (0: none).
     int expandTarget_ = 0;
     // A handler frees the list (or its form): nothing of the call may run
@@ -1136,7 +1141,10 @@ void TheRandomProgrammer::Do(const Step& s)
         expandTarget_ = 0;
         return;
     }
-    case kFocus: return DoFocus(Pick(s.a, true));
+    case kFocus: {
+        HandlerScope focusing(inFocusCall_);
+        return DoFocus(Pick(s.a, true));
+    }
     case kRefocus:
         // A program focusing the node focused already, having hidden the
         // editor or not: the editor AlwaysShowEditor keeps on it shows again.
@@ -1147,7 +1155,10 @@ void TheRandomProgrammer::Do(const Step& s)
         }
         if (model_.focus) DoFocus(model_.focus);
         return;
-    case kFocusNone: return DoFocus(0);
+    case kFocusNone: {
+        HandlerScope focusing(inFocusCall_);
+        return DoFocus(0);
+    }
     case kUnfocus: {
         const int id = Pick(s.a);
         if (!id) return;
@@ -1430,12 +1441,14 @@ void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* t
     }
 }
 
-// Acting only inside the program's own selection calls: the selection a
-// focus move takes along changes as deletions settle, which the model
-// rules on later.
+// Acting inside the program's own selection calls, and on the selection a
+// program's focus call cancels to the node it focuses in a multi-select
+// list (told once the focus move was): the handler's call is predicted as
+// the program's, nested in the move. The selection a deletion's settling
+// focus takes along changes later, which the model rules on then.
 void TheRandomProgrammer::SelectionHandler()
 {
-    if (MaybeFree() || !inSelectionCall_) return;
+    if (MaybeFree() || !(inSelectionCall_ || (inFocusCall_ && config_.multi))) return;
     TcxTreeListNode* top = list->TopNode();
     if (top && model_.Has(IdOf(top)) && !top->IsDeleting() && Fire(kSelectionFocusesTop)) {
         HandlerScope scope(inHandler_);
