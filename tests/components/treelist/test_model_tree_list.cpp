@@ -145,6 +145,10 @@ std::vector<Step> StepsOf(unsigned seed, int count)
             if (kind == kCanSelectDeletes) s.op = kSelect;
             if (kind == kExpandingShutsOthers) s.op = kExpand;
             if (kind == kExpansionDeletesNext) s.op = kExpand, s.b = s.b / 3 * 3;
+            // Half the clicks after arming a freeing handler are keys that
+            // move the focus instead: Down or Page Down, Shift or Ctrl at times.
+            if ((kind == kFreesList || kind == kFreesForm) && clickAfterOption && s.a % 2)
+                s.op = kKey, s.a = s.a / 17 * 17 + (s.b % 2 ? 0 : 14);
             // A selection handler meets the program's focus move half the time.
             if ((kind == kSelectionFocusesTop || kind == kSelectionDeletesFocus) && !clickAfterOption) s.op = kFocus;
         }
