@@ -259,7 +259,10 @@ void TcxTreeListNode::Expand(bool recurse)
     if (!HasChildren()) return;
     TcxCustomTreeListControl* treeList = TreeList();
     treeList->BeginUpdate();
-    quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
+    // The expanding or collapsing handlers may free the list.
+    quelvo::sys::ScopeGuard close([treeList, alive = treeList->AliveToken()] {
+        if (*alive) treeList->EndUpdate();
+    });
     TcxCustomTreeListControl::NodeWatch self(treeList, this);
     SetExpanded(true);
     if (recurse && !self.Gone()) treeList->ForEachChild(this, [](TcxTreeListNode* child) { child->Expand(true); });
@@ -270,7 +273,10 @@ void TcxTreeListNode::Collapse(bool recurse)
     if (!HasChildren()) return;
     TcxCustomTreeListControl* treeList = TreeList();
     treeList->BeginUpdate();
-    quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
+    // The expanding or collapsing handlers may free the list.
+    quelvo::sys::ScopeGuard close([treeList, alive = treeList->AliveToken()] {
+        if (*alive) treeList->EndUpdate();
+    });
     TcxCustomTreeListControl::NodeWatch self(treeList, this);
     SetExpanded(false);
     if (recurse && !self.Gone()) treeList->ForEachChild(this, [](TcxTreeListNode* child) { child->Collapse(true); });

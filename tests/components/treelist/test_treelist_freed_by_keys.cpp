@@ -1,6 +1,6 @@
-// A paging key whose focus-changed handler frees the list (or its owner
-// form), as an application closing its window from that event: nothing of
-// the key runs on after the handler.
+// Keys and calls whose handler frees the list (or its owner form), as an
+// application closing its window from that event: nothing of the key or
+// the call runs on after the handler.
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +12,7 @@ using namespace treelisttest;
 
 namespace {
 
-class FreedByPagingKeyTest : public TreeListTest {
+class FreedFromKeyHandlerTest : public TreeListTest {
 protected:
     void MakeRows()
     {
@@ -36,7 +36,7 @@ protected:
     std::vector<TcxTreeListNode*> rows;
 };
 
-TEST_F(FreedByPagingKeyTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFreesTheList)
+TEST_F(FreedFromKeyHandlerTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFreesTheList)
 {
     const std::pair<const char*, int> cases[] = {
         {"Page Down", 0}, {"Ctrl+Page Down", VK_CONTROL}, {"Ctrl+Page Up", VK_CONTROL}};
@@ -52,6 +52,42 @@ TEST_F(FreedByPagingKeyTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFreesThe
             if (modifier) Screen().KeyDown(modifier);
             Screen().PressKey(up ? VK_PRIOR : VK_NEXT);
             if (modifier) Screen().KeyUp(modifier);
+            Pump();
+            EXPECT_EQ(list, nullptr) << "the handler ran";
+            if (form) form->Free();
+            form = nullptr;
+        }
+    }
+}
+
+// Numpad *, + and - open or close the focused node (* all below it), as
+// Expand and Collapse do; the expanding or collapsing handler frees the list.
+TEST_F(FreedFromKeyHandlerTest, NothingOfAnExpansionRunsOnAfterItsHandlerFreesTheList)
+{
+    enum How { NumpadStar, NumpadPlus, NumpadMinus, ExpandAll, CollapseAll };
+    const std::pair<const char*, How> cases[] = {{"numpad *", NumpadStar},
+                                                 {"numpad +", NumpadPlus},
+                                                 {"numpad -", NumpadMinus},
+                                                 {"Expand(true)", ExpandAll},
+                                                 {"Collapse(true)", CollapseAll}};
+    for (const auto& [what, how] : cases) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            MakeRows();
+            TcxTreeListNode* parent = rows[0];
+            TcxTreeListNode* kid = AddRow(parent, {Variant("k"), Variant(100)});
+            AddRow(kid, {Variant("g"), Variant(101)});
+            const bool closing = how == NumpadMinus || how == CollapseAll;
+            if (closing) parent->Expand(true);
+            list->SetFocusedNode(parent);
+            Pump();
+            const auto freeing = TcxTreeListNodeChangingEvent::FromFunction(
+                [this, byForm](auto&&...) { FreeNow(byForm); });
+            if (closing) list->OnCollapsing = freeing;
+            else list->OnExpanding = freeing;
+            if (how == ExpandAll) parent->Expand(true);
+            else if (how == CollapseAll) parent->Collapse(true);
+            else Screen().PressKey(how == NumpadStar ? VK_MULTIPLY : how == NumpadPlus ? VK_ADD : VK_SUBTRACT);
             Pump();
             EXPECT_EQ(list, nullptr) << "the handler ran";
             if (form) form->Free();
