@@ -493,7 +493,9 @@ void TcxCustomDataControllerInfo::Update()
     // Changes raised while this update runs are added to the pending set
     // and forwarded with it.
     ++lockCount_;
-    ScopeGuard finish([this] {
+    // The filter and summary handlers may free the controller (and this).
+    ScopeGuard finish([this, alive = ControllerAlive()] {
+        if (!*alive) return;
         --lockCount_;
         orderSettled_ = false;
         rowsChangedMeanwhile_ = false;
@@ -502,7 +504,9 @@ void TcxCustomDataControllerInfo::Update()
         expanding_ = false;
         if (changes_.Contains(dcicSorting) || changes_.Contains(dcicExpanding)) controller_->CorrectPrevSelectionChangedInfo();
         // A failing summary event must not keep the changes from being delivered.
-        ScopeGuard forward([this] { ForwardChanges(); });
+        ScopeGuard forward([this, alive] {
+            if (*alive) ForwardChanges();
+        });
         if (changes_.Contains(dcicSummary)) DoSummary();
     });
     BuildRows();
@@ -517,9 +521,12 @@ void TcxCustomDataControllerInfo::BuildRows()
     for (int pass = 0; pass < 8; ++pass) {
         rowsChangedMeanwhile_ = false;
         updating_ = true;
-        ScopeGuard built([this] { updating_ = false; });
+        auto alive = ControllerAlive();
+        ScopeGuard built([this, alive] {
+            if (*alive) updating_ = false;
+        });
         UpdateRows();
-        if (!rowsChangedMeanwhile_) break;
+        if (!*alive || !rowsChangedMeanwhile_) break;
     }
 }
 
@@ -544,11 +551,14 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
     const TcxDataControllerInfoChanges gathered = changes_ + steps;
     changes_ = changes_ - kSteps + steps;
     settling_ = true;
-    ScopeGuard settled([this, gathered] {
+    auto alive = ControllerAlive();
+    ScopeGuard settled([this, gathered, alive] {
+        if (!*alive) return;
         settling_ = false;
         changes_ = changes_ + gathered;
     });
     BuildRows();
+    if (!*alive) return;
     orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();
@@ -587,7 +597,9 @@ void TcxCustomDataControllerInfo::UpdateRows()
     SaveInfo();
     if (changes_.Contains(dcicLoad)) {
         DoLoad();
+        auto alive = ControllerAlive();
         DoFilter();
+        if (!*alive) return;
     }
     const bool grouping = changes_.Contains(dcicGrouping);
     const bool reordered = grouping || changes_.Contains(dcicLoad) || changes_.Contains(dcicSorting);
@@ -627,8 +639,9 @@ void TcxCustomDataControllerInfo::DoSummary()
 {
     const hostlib::TComponent* owner = controller_->Owner();
     if (controller_->IsDestroying() || (owner && owner->ComponentState().Contains(hostlib::csReading))) return;
+    auto alive = ControllerAlive();
     controller_->Summary().Calculate();
-    if (controller_->IsSortBySummary()) controller_->DoSortBySummary();
+    if (*alive && controller_->IsSortBySummary()) controller_->DoSortBySummary();
 }
 
 void TcxCustomDataControllerInfo::SortGroupsBySummary(int summaryIndex, TcxDataSortOrder order)
@@ -691,15 +704,20 @@ void TcxCustomDataControllerInfo::DoFilter()
     if (!byEvent && !byIncremental && !byCriteria) return;
     const std::size_t oldCount = recordList_.size();
     const int editing = c.Provider().EditingRecordIndex();
-    // A filter-record handler may change the data under a prepared reader.
+    // A filter-record handler may change the data under a prepared reader,
+    // or free the controller (and this with it).
+    auto alive = ControllerAlive();
     if (byIncremental && !byEvent) c.BeginIncrementalFilterPass();
-    ScopeGuard endPass([&c] { c.EndIncrementalFilterPass(); });
+    ScopeGuard endPass([&c, alive] {
+        if (*alive) c.EndIncrementalFilterPass();
+    });
     // The criteria are settled once for the pass, unless a filter-record
     // handler could change them under it.
     std::optional<TcxDataFilterPass> criteria;
     if (byCriteria && !byEvent) criteria.emplace(c.Filter());
     const auto passes = [&](int record) {
-        return (!byEvent || c.DoFilterRecord(record)) && (!byIncremental || c.DoIncrementalFilterRecord(record)) &&
+        if (byEvent && (!c.DoFilterRecord(record) || !*alive)) return false;
+        return (!byIncremental || c.DoIncrementalFilterRecord(record)) &&
                (!byCriteria || (criteria ? criteria->Passes(record) : c.Filter().DoFilterRecord(record)));
     };
     // Asked from the last record to the first; the first failing test
@@ -715,6 +733,7 @@ void TcxCustomDataControllerInfo::DoFilter()
         for (std::size_t position = recordList_.size(); position-- > 0;) {
             const int record = recordList_[position];
             if (record != editing && !passes(record)) keep[position] = 0;
+            if (!*alive) return;
         }
         for (std::size_t position = 0; position < recordList_.size(); ++position)
             if (keep[position]) recordList_[kept++] = recordList_[position];

@@ -1,6 +1,7 @@
 #pragma once
 // What the files of the data controller's unit share and nothing else uses.
 
+#include <memory>
 #include <string>
 
 #include "components/data/cxCustomData.h"
@@ -25,24 +26,46 @@ T* NewInstanceOf(hostlib::TClass cls)
 
 using quelvo::sys::ScopeGuard;
 // The library's own bracket around an operation: a query inside it answers
-// from the rows as built, never building them halfway through.
+// from the rows as built, never building them halfway through. Its end (and
+// any step inside it) may reach the application's handlers, which may free
+// the controller: a freed one is left alone.
 class UpdateBracket {
 public:
-    explicit UpdateBracket(TcxCustomDataController& controller) : own_(Own(controller)), scope_(controller) {}
+    explicit UpdateBracket(TcxCustomDataController& controller)
+        : own_(Own(controller)), scope_(Begin(controller))
+    {
+    }
 
 private:
     struct EndOwn {
         TcxCustomDataController& controller;
-        void operator()() const { controller.EndOwnWork(); }
+        std::shared_ptr<const bool> alive;
+        void operator()() const
+        {
+            if (*alive) controller.EndOwnWork();
+        }
+    };
+    struct End {
+        TcxCustomDataController& controller;
+        std::shared_ptr<const bool> alive;
+        void operator()() const
+        {
+            if (*alive) controller.EndUpdate();
+        }
     };
     static EndOwn Own(TcxCustomDataController& controller)
     {
         controller.BeginOwnWork();
-        return {controller};
+        return {controller, controller.AliveToken()};
+    }
+    static End Begin(TcxCustomDataController& controller)
+    {
+        controller.BeginUpdate();
+        return {controller, controller.AliveToken()};
     }
 
     ScopeGuard<EndOwn> own_;
-    hostlib::UpdateScope<TcxCustomDataController> scope_;
+    ScopeGuard<End> scope_;
 };
 
 }  // namespace custom_data_detail

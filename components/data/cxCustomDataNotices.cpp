@@ -207,6 +207,9 @@ void TcxCustomDataController::UpdateControl(TcxUpdateControlInfo* info)
 void TcxCustomDataController::DataChanged(TcxDataChange kind, int itemIndex, int recordIndex)
 {
     MergeDataChange(kind, itemIndex, recordIndex);
+    // The refresh reaches the filter and summary handlers, which may free
+    // the controller.
+    auto alive = AliveToken();
     if (kind == dcTotal) {
         // A source's total change is what makes a provider-mode controller
         // reload its handles.
@@ -219,7 +222,7 @@ void TcxCustomDataController::DataChanged(TcxDataChange kind, int itemIndex, int
     } else {
         info_->Refresh();
     }
-    ResetMasterHasChildren();
+    if (*alive) ResetMasterHasChildren();
 }
 
 void TcxCustomDataController::ResetMasterHasChildren()

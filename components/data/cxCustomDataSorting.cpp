@@ -31,8 +31,13 @@ void TcxCustomDataController::SetOnFilterRecord(const TcxDataFilterRecordEvent& 
 void TcxCustomDataController::FilterChanged()
 {
     checkFocusingAfterFilter_ = true;
+    // The cancel and the filter reach the application's handlers, which may
+    // free the controller.
+    auto alive = AliveToken();
     Cancel();
+    if (!*alive) return;
     Refresh();
+    if (!*alive) return;
     CheckBookmarkValid(-1);
     CorrectPrevSelectionChangedInfo();
 }
@@ -49,7 +54,10 @@ int TcxCustomDataController::SetIncrementalFilter(int itemIndex, const std::stri
 {
     incrementalFilterField_ = GetField(itemIndex);
     incrementalFilterText_ = text;
+    auto alive = AliveToken();
     Refresh();
+    // A filter-record handler that freed the controller leaves nothing to find.
+    if (!*alive) return -1;
     return GetFilteredRecordCount() > 0 ? GetFilteredRecordIndex(0) : -1;
 }
 

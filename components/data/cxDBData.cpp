@@ -3035,7 +3035,9 @@ void TcxDBDataController::UpdateGridModeBufferCount()
 {
     if (!IsGridMode()) return;
     lockOnAfterSummary_ = true;
-    quelvo::sys::ScopeGuard reset([this] { lockOnAfterSummary_ = false; });
+    quelvo::sys::ScopeGuard reset([this, alive = AliveToken()] {
+        if (*alive) lockOnAfterSummary_ = false;
+    });
     DBProvider().UpdateGridMode();
 }
 

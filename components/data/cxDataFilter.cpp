@@ -179,9 +179,12 @@ bool TcxDataFilterCriteria::IsDestroying() const
 void TcxDataFilterCriteria::Update()
 {
     if (IsInternal() || IsDestroying() || IsLoading()) return;
+    // The post and the filter reach the application's handlers, which may
+    // free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     if (!controller_->Provider().IsDataSource()) controller_->Post();
-    controller_->FilterChanged();
-    TcxFilterCriteria::Update();
+    if (*alive) controller_->FilterChanged();
+    if (*alive) TcxFilterCriteria::Update();
 }
 
 // ---- TcxDataFilterCriteriaItem -----------------------------------------------

@@ -787,7 +787,10 @@ void TcxDataSummary::BeginUpdate()
 void TcxDataSummary::EndUpdate()
 {
     --lockCount_;
-    quelvo::sys::ScopeGuard end([this] { controller_->EndUpdate(); });
+    // The summary handlers may free the controller, and this with it.
+    quelvo::sys::ScopeGuard end([controller = controller_, alive = controller_->AliveToken()] {
+        if (*alive) controller->EndUpdate();
+    });
     Changed(false);
 }
 
@@ -827,9 +830,11 @@ void TcxDataSummary::RemoveItemByField(TcxCustomDataField* field)
 void TcxDataSummary::Calculate()
 {
     if (customValue_) return;
+    // The summary handlers may free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     CalculateFooterSummary();
-    CalculateGroupSummary();
-    DoAfterSummary();
+    if (*alive) CalculateGroupSummary();
+    if (*alive) DoAfterSummary();
 }
 
 void TcxDataSummary::CalculateFooterSummary()
@@ -837,17 +842,21 @@ void TcxDataSummary::CalculateFooterSummary()
     TcxDataSummaryValues values;
     TcxDataSummaryCountValues counts;
     BeginCalculateSummary(*footerSummaryItems_, values, counts);
+    auto alive = controller_->AliveToken();
     if (!controller_->IsGridMode())
         CalculateSummary(*footerSummaryItems_, 0, controller_->GetFilteredRecordCount() - 1, values, counts);
+    if (!*alive) return;
     EndCalculateSummary(*footerSummaryItems_, counts, values, footerValues_);
 }
 
 void TcxDataSummary::CalculateGroupSummary()
 {
     const TcxDataGroups& groups = controller_->DataControllerInfo().DataGroups();
+    auto alive = controller_->AliveToken();
     for (int level = 0; level < groups.GetFieldCount(); ++level) {
         TcxDataGroupSummaryItems* items = GetGroupSummaryItems(level);
         if (items) SummarizeGroups(level, *items);
+        if (!*alive) return;
     }
 }
 
@@ -857,6 +866,7 @@ void TcxDataSummary::SummarizeGroups(int level, TcxDataSummaryItems& items)
 {
     TcxDataGroups& groups = controller_->DataControllerInfo().DataGroups();
     const int innermost = groups.InnermostLevel();
+    auto alive = controller_->AliveToken();
     for (int g = 0; g < groups.GetItemCount(); ++g) {
         TcxDataGroupInfo& group = groups.ItemRef(g);
         if (group.Level != level) continue;
@@ -867,6 +877,7 @@ void TcxDataSummary::SummarizeGroups(int level, TcxDataSummaryItems& items)
         TcxDataSummaryCountValues counts;
         BeginCalculateSummary(items, values, counts);
         CalculateSummary(items, groups.GetItem(first).Begin, groups.GetItem(last).End, values, counts);
+        if (!*alive) return;
         EndCalculateSummary(items, counts, values, group.SummaryValues);
     }
 }
@@ -884,14 +895,19 @@ void TcxDataSummary::CalculateSummary(TcxDataSummaryItems& items, int first, int
     if (items.Count() == 0) return;  // no need to walk every record
     TcxDataSummaryItems* const outer = calculating_;
     calculating_ = &items;
-    quelvo::sys::ScopeGuard restore([this, outer] { calculating_ = outer; });
+    auto alive = controller_->AliveToken();
+    quelvo::sys::ScopeGuard restore([this, outer, alive] {
+        if (*alive) calculating_ = outer;
+    });
     const std::vector<const TcxValueDef*> stored = StoredFloatSums(items);
     if (std::all_of(stored.begin(), stored.end(), [](const TcxValueDef* def) { return def == nullptr; })) {
         for (int position = first; position <= last; ++position) {
             const int record = GetRecordIndex(position);
             if (record == -1) continue;
-            for (int i = 0; i < items.Count(); ++i)
+            for (int i = 0; i < items.Count(); ++i) {
                 DoSummaryValue(*items.Items(i), record, values[static_cast<std::size_t>(i)], counts[static_cast<std::size_t>(i)]);
+                if (!*alive) return;
+            }
         }
         return;
     }
@@ -1005,7 +1021,9 @@ void TcxDataSummary::DoSummaryValue(TcxDataSummaryItem& item, int recordIndex, V
     if (items && items->OnSummary) {
         TcxSummaryEventArguments arguments{recordIndex, &item};
         TcxSummaryEventOutArguments out{v, value, count, false};
+        auto alive = controller_->AliveToken();
         items->OnSummary(items, arguments, out);
+        if (!*alive) return;
         v = out.Value;
         value = out.SummaryValue;
         count = out.CountValue;
@@ -1075,10 +1093,10 @@ void TcxDataSummary::DoAfterSummary()
     controller_->SetAfterSummaryFlag(false);
     if (controller_->IsPattern() || controller_->LockOnAfterSummary()) return;
     inAfterSummary_ = true;
-    struct Reset {
-        bool& flag;
-        ~Reset() { flag = false; }
-    } reset{inAfterSummary_};
+    // The handler may free the controller, and this with it.
+    quelvo::sys::ScopeGuard reset([this, alive = controller_->AliveToken()] {
+        if (*alive) inAfterSummary_ = false;
+    });
     OnAfterSummary(this);
 }
 
