@@ -1114,6 +1114,8 @@ private:
     void Moved(int from, int delta);
 
     TcxCustomDataController& controller_;
+    // The deletion's handlers may free the controller.
+    std::shared_ptr<const bool> alive_;
     std::vector<int> records_;
     std::vector<TcxDataRecordHandle> handles_;
 };

@@ -42,7 +42,11 @@ void TcxCustomDataController::Cancel()
 {
     // Nothing to cancel: the focus stays where it is.
     if (!provider_->IsEditing()) return;
+    // The cancel's handlers (and the filter's and summaries') may free the
+    // controller.
+    auto alive = AliveToken();
     info_->SettleRows();
+    if (!*alive) return;
     // The focus stays on its record, which the restored values may sort
     // elsewhere; on its row only when the record was the inserted one.
     const int row = GetFocusedRowIndex();
@@ -57,11 +61,13 @@ void TcxCustomDataController::Cancel()
         const int outer = info_->PickedRecord();
         info_->SetPickedRecord(record);
         ScopeGuard restore([&] {
+            if (!*alive) return;
             followed = info_->PickedRecord();
             info_->SetPickedRecord(outer);
         });
         provider_->Cancel();
     }
+    if (!*alive) return;
     // In grid mode the rows are the data set's window, read again as its
     // cancel places the cursor: an old row names another record now. A
     // group row stays focused as the rows keep it, by its record and level.
@@ -247,11 +253,17 @@ void TcxCustomDataController::ResetNewItemRowFocused()
 
 void TcxCustomDataController::DeleteFocused()
 {
+    // The deletion's handlers (and the filter's and summaries') may free
+    // the controller.
+    auto alive = AliveToken();
     info_->SettleRows();
+    if (!*alive) return;
     const int row = GetFocusedRowIndex();
     if (row == -1 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
-    ScopeGuard end([this] { provider_->EndDeleting(); });
+    ScopeGuard end([this, alive] {
+        if (*alive) provider_->EndDeleting();
+    });
     // The focused row goes itself: the focus cannot stay on it, even when
     // other rows are selected and it is not.
     if (nearestRecordIndex_ == GetFocusedRecordIndex()) nearestRecordIndex_ = GetRowInfo(GetNearestRowIndex(row)).RecordIndex;
@@ -262,15 +274,18 @@ void TcxCustomDataController::DeleteFocused()
     } else {
         DeleteFocusedRecord();
     }
-    ClearSelection();
+    if (*alive) ClearSelection();
 }
 
 void TcxCustomDataController::DeleteSelection()
 {
+    auto alive = AliveToken();
     info_->SettleRows();
-    if (GetSelectedCount() == 0 || !provider_->CanDelete()) return;
+    if (!*alive || GetSelectedCount() == 0 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
-    ScopeGuard end([this] { provider_->EndDeleting(); });
+    ScopeGuard end([this, alive] {
+        if (*alive) provider_->EndDeleting();
+    });
     if (IsFocusedSelectedMode())
         DeleteFocusedRecord();
     else
@@ -312,7 +327,7 @@ void TcxCustomDataController::CheckNearestFocusRow()
 // ---- TcxFollowedRecords ------------------------------------------------------
 
 TcxFollowedRecords::TcxFollowedRecords(TcxCustomDataController& controller, const std::vector<int>& records)
-    : controller_(controller), records_(records)
+    : controller_(controller), alive_(controller.AliveToken()), records_(records)
 {
     if (TcxCustomDataSource* source = controller.GetCustomDataSource()) {
         const int count = controller.DataStorage().RecordCount();
@@ -323,13 +338,13 @@ TcxFollowedRecords::TcxFollowedRecords(TcxCustomDataController& controller, cons
 
 TcxFollowedRecords::~TcxFollowedRecords()
 {
-    std::erase(controller_.followedRecords_, this);
+    if (*alive_) std::erase(controller_.followedRecords_, this);
 }
 
 int TcxFollowedRecords::At(int i) const
 {
     const int record = records_.at(static_cast<std::size_t>(i));
-    if (record < 0) return -1;
+    if (record < 0 || !*alive_) return -1;
     if (!controller_.IsProviderMode()) return record < controller_.GetRecordCount() ? record : -1;
     // A source reloads on every change it reports: its handle names the
     // record, wherever the reload put it.

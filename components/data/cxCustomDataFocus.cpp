@@ -20,12 +20,15 @@ int TcxCustomDataController::GetRecordIndex() const
 
 bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
 {
+    // The build inside a bracket may run a filter handler that frees the
+    // controller.
+    auto alive = AliveToken();
     info_->SettleRows();
+    if (!*alive) return false;
     const bool sync = provider_->IsSyncMode();
     const bool insertingDataSetRecord = provider_->IsDataSource() && provider_->IsInserting();
     if (sync && !insertingDataSetRecord && rowIndex != GetFocusedRowIndex() && !CheckMasterBrowseMode()) return false;
     // False when the move was refused (CanFocusRecord).
-    auto alive = AliveToken();
     const bool result = info_->SetFocusedRowIndex(rowIndex);
     if (!*alive) return result;
     if (sync && SyncDetailsFocusWithMaster() && GetFocusedRecordIndex() != -1) {
@@ -38,7 +41,9 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
 
 bool TcxCustomDataController::ChangeFocusedRecordIndex(int recordIndex)
 {
+    auto alive = AliveToken();
     info_->SettleRows();
+    if (!*alive) return false;
     return ChangeFocusedRowIndex(recordIndex == -1 ? -1 : GetRowIndexByRecordIndex(recordIndex, true));
 }
 

@@ -23,16 +23,18 @@ void KeepingKeys(TcxCustomDataController& controller, Work&& work)
         return;
     }
     controller.SaveKeys();
+    // The work's handlers may free the controller: no keys are left to restore.
+    auto alive = controller.AliveToken();
     try {
         work();
     } catch (...) {
         try {
-            controller.RestoreKeys();
+            if (*alive) controller.RestoreKeys();
         } catch (...) {
         }
         throw;
     }
-    controller.RestoreKeys();
+    if (*alive) controller.RestoreKeys();
 }
 
 } // namespace
@@ -70,7 +72,11 @@ bool TcxCustomDataProvider::CanInitEditing(int recordIndex)
 
 void TcxCustomDataProvider::Cancel()
 {
+    // The application's handlers (of the cancel, the filter, the summaries)
+    // may free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     controller_->DoBeforeCancel();
+    if (!*alive) return;
     {
         UpdateBracket bracket(*controller_);
         const int editing = editingRecordIndex_;
@@ -83,6 +89,7 @@ void TcxCustomDataProvider::Cancel()
                 if (editing >= 0) controller_->DeleteRecord(editing);
                 if (prevFocused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
                     controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);
+                if (!*alive) return;
             } else if (savedWithoutValues_ && editing >= 0 && !controller_->IsProviderMode()) {
                 // It had no values at all: a copy of Nulls would order it
                 // among the records holding Null.
@@ -94,7 +101,7 @@ void TcxCustomDataProvider::Cancel()
         }
         ResetEditing();
     }
-    controller_->DoAfterCancel();
+    if (*alive) controller_->DoAfterCancel();
 }
 
 void TcxCustomDataProvider::DoUpdateData()
@@ -129,14 +136,17 @@ void TcxCustomDataProvider::DeleteFocusedRecordCore()
     // record and the nearest one are found again after it.
     const int survivor = NearestSurvivor(*controller_, {focused});
     TcxFollowedRecords followed(*controller_, {focused, survivor});
+    // Or free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     controller_->DoBeforeDelete(focused);
     const int record = followed.At(0);
     if (record != -1) KeepingKeys(*controller_, [&] { controller_->DeleteRecord(record); });
+    if (!*alive) return;
     if (survivor != -1) controller_->SetNearestRecordIndex(followed.At(1));
     // Only now are the rows those of the records that remain (a source
     // reloads inside the bracket): the nearest record's row is known.
     controller_->CheckNearestFocusRow();
-    if (record != -1) controller_->DoAfterDelete();
+    if (*alive && record != -1) controller_->DoAfterDelete();
 }
 
 void TcxCustomDataProvider::Delete()
@@ -154,17 +164,19 @@ void TcxCustomDataProvider::DeleteRecords(std::vector<int>& list)
     records.push_back(survivor);
     TcxFollowedRecords followed(*controller_, records);
     const int nearest = followed.Count() - 1;
+    auto alive = controller_->AliveToken();
     KeepingKeys(*controller_, [&] {
         UpdateBracket bracket(*controller_);
-        for (int i = nearest - 1; i >= 0; --i) {
+        for (int i = nearest - 1; i >= 0 && *alive; --i) {
             if (followed.At(i) == -1) continue;
             controller_->DoBeforeDelete(followed.At(i));
             const int record = followed.At(i);
             if (record == -1) continue;
             controller_->DeleteRecord(record);
-            controller_->DoAfterDelete();
+            if (*alive) controller_->DoAfterDelete();
         }
     });
+    if (!*alive) return;
     // The nearest record as the deletions and the handlers left it; where
     // the handlers took it away, none.
     if (survivor != -1) controller_->SetNearestRecordIndex(followed.At(nearest));
@@ -183,9 +195,12 @@ void TcxCustomDataProvider::DeleteSelection()
             records.push_back(controller_->GetRowInfo(row).RecordIndex);
     }
     controller_->SetInDeleteSelection(true);
-    ScopeGuard reset([this] { controller_->SetInDeleteSelection(false); });
+    auto alive = controller_->AliveToken();
+    ScopeGuard reset([this, alive] {
+        if (*alive) controller_->SetInDeleteSelection(false);
+    });
     controller_->DeleteRecords(records);
-    controller_->ClearSelection();
+    if (*alive) controller_->ClearSelection();
 }
 
 Variant TcxCustomDataProvider::GetEditValue(int recordIndex, TcxCustomDataField* field, TcxDataEditValueSource)
@@ -199,8 +214,12 @@ void TcxCustomDataProvider::Post()
     DoUpdateData();
     int record = -1;
     const bool realPost = !IsInserting() || modified_;
+    // The application's handlers (of the post, the filter, the summaries)
+    // may free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     if (realPost) {
         controller_->DoBeforePost();
+        if (!*alive) return;
         record = editingRecordIndex_;
         if (controller_->IsNewItemRecordIndex(record) && record != cxNullEditingRecordIndex) {
             dataChangedLocked_ = true;
@@ -216,7 +235,7 @@ void TcxCustomDataProvider::Post()
         record = -1;
     }
     controller_->DataChanged(dcRecord, -1, record);
-    if (realPost) controller_->DoAfterPost();
+    if (*alive && realPost) controller_->DoAfterPost();
 }
 
 void TcxCustomDataProvider::PostEditingData()
@@ -314,11 +333,16 @@ void TcxCustomDataProvider::EditingRecord()
 void TcxCustomDataProvider::InsertingRecord(bool isAppending)
 {
     if (!IsDataSource() && IsInserting() && !changing_ && !modified_) return;
+    // The application's handlers (of the post, the insertion, the new
+    // record, the focus) may free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     if (IsEditing() && (changing_ || modified_) && !IsDataSource()) {
         if (changing_) PostEditingData();
         Post();
+        if (!*alive) return;
     }
     controller_->DoBeforeInsert();
+    if (!*alive) return;
     int editing = cxNullEditingRecordIndex;
     {
         UpdateBracket bracket(*controller_);
@@ -360,14 +384,16 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
             }
         }
         DoInitInsertingRecord(editing, groupValues);
+        if (!*alive) return;
         ResetChanging();
         inserting_ = true;
     }
+    if (!*alive) return;
     // The bracket's end delivered notices, whose handlers may have changed
     // the records: the new record is where editing followed it, or gone.
     if (editing >= 0 && IsEditing() && editingRecordIndex_ >= 0 && editingRecordIndex_ < controller_->GetRecordCount())
         controller_->ChangeFocusedRecordIndex(editingRecordIndex_);
-    controller_->DoAfterInsert();
+    if (*alive) controller_->DoAfterInsert();
 }
 
 void TcxCustomDataProvider::RecordsMoved(int from, int delta)

@@ -122,4 +122,69 @@ TEST_F(FreedByHandler, NothingOfTheUpdateRunsOnAfterAHandlerFreesTheController)
     }
 }
 
+// The editing events: a handler of each frees the controller.
+TEST_F(FreedByHandler, NothingOfAnEditRunsOnAfterAHandlerFreesTheController)
+{
+    using Act = std::function<void(TestDataController&)>;
+    struct Case {
+        const char* what;
+        Act arm;
+        Act prepare;
+        Act act;
+    };
+    const Act none = [](TestDataController&) {};
+    const Act editFirst = [this](TestDataController& c) {
+        c.ChangeFocusedRowIndex(0);
+        c.Edit();
+        c.SetEditValue(amount, Variant(8), evsValue);
+    };
+    const Act focusSecond = [](TestDataController& c) { c.ChangeFocusedRowIndex(1); };
+    const Act selectAll = [](TestDataController& c) {
+        c.SetMultiSelect(true);
+        c.SelectAll();
+    };
+    const Act post = [](TestDataController& c) { c.Post(); };
+    const Act cancel = [](TestDataController& c) { c.Cancel(); };
+    const Act deleteFocused = [](TestDataController& c) { c.DeleteFocused(); };
+    const Act deleteSelection = [](TestDataController& c) { c.DeleteSelection(); };
+    const Act deleteRecords = [](TestDataController& c) { c.DeleteRecords({0, 2}); };
+    const Act append = [](TestDataController& c) { c.Append(); };
+    using C = TcxCustomDataController;
+    const auto notify = [this](TcxDataControllerNotifyEvent C::*event) -> Act {
+        return [this, event](TestDataController& c) {
+            c.*event = TcxDataControllerNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
+        };
+    };
+    const auto record = [this](TcxDataControllerRecordEvent C::*event) -> Act {
+        return [this, event](TestDataController& c) {
+            c.*event = TcxDataControllerRecordEvent::FromFunction([this](auto&&...) { FreeNow(); });
+        };
+    };
+    const Case cases[] = {
+        {"before post", notify(&C::OnBeforePost), editFirst, post},
+        {"after post", notify(&C::OnAfterPost), editFirst, post},
+        {"before cancel", notify(&C::OnBeforeCancel), editFirst, cancel},
+        {"after cancel", notify(&C::OnAfterCancel), editFirst, cancel},
+        {"before insert", notify(&C::OnBeforeInsert), none, append},
+        {"after insert", notify(&C::OnAfterInsert), none, append},
+        {"new record", record(&C::OnNewRecord), none, append},
+        {"before delete, the focused record", record(&C::OnBeforeDelete), focusSecond, deleteFocused},
+        {"after delete, the focused record", notify(&C::OnAfterDelete), focusSecond, deleteFocused},
+        {"before delete, the selection", record(&C::OnBeforeDelete), selectAll, deleteSelection},
+        {"after delete, the selection", notify(&C::OnAfterDelete), selectAll, deleteSelection},
+        {"before delete, records", record(&C::OnBeforeDelete), none, deleteRecords},
+        {"after delete, records", notify(&C::OnAfterDelete), none, deleteRecords},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make();
+        c.prepare(*dc);
+        runs = 0;
+        c.arm(*dc);
+        c.act(*dc);
+        EXPECT_EQ(dc, nullptr) << "the handler ran";
+        EXPECT_LE(runs, 1);
+    }
+}
+
 } // namespace
