@@ -311,8 +311,7 @@ void TcxCustomComboBox::ChangeHandler(TObject* sender)
 void TcxCustomComboBox::DblClick()
 {
     TcxCustomDropDownEdit::DblClick();
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ChangeEventsLock unlock(*this);
     if (!HasPopupWindow() && ActiveProperties()->Revertable() && ILookupData())
         StepToNextItem();
 }
@@ -364,7 +363,11 @@ void TcxCustomComboBox::InitializePopupWindow()
 
 void TcxCustomComboBox::PopupWindowShowed(TObject* sender)
 {
+    // The popup handler may free the editor.
+    auto alive = AliveToken();
     TcxCustomDropDownEdit::PopupWindowShowed(sender);
+    if (!*alive)
+        return;
     TcxComboBoxListBox* list = ComboLookupData() ? ComboLookupData()->ComboList() : nullptr;
     if (list && list->HandleAllocated() && LookupData()->IsMouseOverList(InternalGetCursorPos()))
         list->IgnoreNextMouseMove();

@@ -271,29 +271,38 @@ void TcxCustomDropDownEdit::PropertiesChanged(TObject* sender)
 
 void TcxCustomDropDownEdit::DoInitPopup()
 {
+    // The handler may free the editor.
+    auto alive = AliveToken();
     Properties()->OnInitPopup(this);
-    if (RepositoryItem())
+    if (*alive && RepositoryItem())
         ActiveProperties()->OnInitPopup(this);
 }
 
 void TcxCustomDropDownEdit::DoPopup()
 {
+    // The handler may free the editor.
+    auto alive = AliveToken();
     Properties()->OnPopup(this);
-    if (RepositoryItem())
+    if (*alive && RepositoryItem())
         ActiveProperties()->OnPopup(this);
 }
 
 void TcxCustomDropDownEdit::DoCloseUp()
 {
+    // The handler may free the editor.
+    auto alive = AliveToken();
     Properties()->OnCloseUp(this);
-    if (RepositoryItem())
+    if (*alive && RepositoryItem())
         ActiveProperties()->OnCloseUp(this);
 }
 
 bool TcxCustomDropDownEdit::DoCloseQuery()
 {
     bool canClose = true;
+    auto alive = AliveToken();
     Properties()->OnCloseQuery(this, canClose);
+    if (!*alive)
+        return false;
     if (canClose && RepositoryItem())
         ActiveProperties()->OnCloseQuery(this, canClose);
     return canClose;
@@ -490,8 +499,7 @@ void TcxCustomDropDownEdit::PostIfAlwaysPosting()
     TcxCustomDropDownEditProperties* properties = ActiveProperties();
     if (!properties->GetAlwaysPostEditValue() || !properties->ImmediatePost())
         return;
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ChangeEventsLock unlock(*this);
     if (ValidateEdit(true) && CanPostEditValue())
         InternalPostEditValue(false);
 }
@@ -507,7 +515,7 @@ bool TcxCustomDropDownEdit::ToggleKey(WORD key, TShiftState shift)
         CloseUp(true);
     else
         DropDown();
-    return true;
+    return true;  // a handler may have freed the editor: nothing of it is read
 }
 
 // Enter and Escape close an open popup; True when the key was used.
@@ -517,12 +525,21 @@ bool TcxCustomDropDownEdit::CloseKey(WORD& key, TShiftState shift)
         return false;
     const bool escape = key == VK_ESCAPE;
     SetPopupClosedByKey(true);
+    // The editing, close-up and change handlers may free the editor.
+    auto alive = AliveToken();
     {
         const bool userChange = IsUserChange();
         SetUserChange(true);
-        quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
-        CloseUp(!escape && DoEditing());
+        quelvo::sys::ScopeGuard restore([this, userChange, alive] {
+            if (*alive)
+                SetUserChange(userChange);
+        });
+        const bool accept = !escape && DoEditing();
+        if (*alive)
+            CloseUp(accept);
     }
+    if (!*alive)
+        return true;
     if (HasPopupWindow())
         return false;
     if (escape && GetCapture() && (GetCapture() == Handle() || GetCapture() == InnerEdit()->GetControl()->Handle()))

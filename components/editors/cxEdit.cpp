@@ -586,8 +586,10 @@ void TcxCustomEditProperties::DoValidate(Variant& displayValue, std::string& err
     if (!edit || !edit->IsOnValidateEventAssigned())
         return;
     Variant before = displayValue;
+    // The handler may free the editor (and these properties with it).
+    auto alive = edit->AliveToken();
     edit->DoOnValidate(displayValue, errorText, error);
-    if (!error)
+    if (!*alive || !error)
         return;
     if (VarToStr(displayValue) != VarToStr(before))
         isUserErrorDisplayValue = true;

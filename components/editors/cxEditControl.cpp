@@ -335,13 +335,19 @@ bool TcxCustomEdit::DoEditing()
         return true;
     insideEditing_ = true;
     LockEditValueChanging(true);
-    quelvo::sys::ScopeGuard release([this] {
+    // The editing handler may free the editor: nothing is edited then.
+    auto alive = AliveToken();
+    quelvo::sys::ScopeGuard release([this, alive] {
+        if (!*alive)
+            return;
         LockEditValueChanging(false);
         insideEditing_ = false;
     });
     bool result = CanModify();
     if (result && OnEditing)
         OnEditing(this, result);
+    if (!*alive)
+        return false;
     if (result && !isInplace_)
         result = dataBinding_->SetEditMode();
     return result;
@@ -429,8 +435,7 @@ void TcxCustomEdit::ResetEditValue()
 {
     if (!modifiedAfterEnter_ || !ActiveProperties()->IsResetEditClass())
         return;
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ChangeEventsLock unlock(*this);
     modifiedAfterEnter_ = false;
     SetInternalEditValue(IsDBEdit() ? dataBinding_->GetStoredValue() : valueAtEntry_);
     SetModified(true);
@@ -546,9 +551,10 @@ void TcxCustomEdit::DoOnEditValueChanged()
 
 void TcxCustomEdit::DoOnValidate(Variant& displayValue, std::string& errorText, bool& error)
 {
+    auto alive = AliveToken();
     if (properties_->OnValidate)
         properties_->OnValidate(this, displayValue, errorText, error);
-    if (repositoryItem_ && ActiveProperties()->OnValidate)
+    if (*alive && repositoryItem_ && ActiveProperties()->OnValidate)
         ActiveProperties()->OnValidate(this, displayValue, errorText, error);
 }
 
@@ -593,8 +599,12 @@ bool TcxCustomEdit::ValidateEdit(bool raiseError)
     std::string errorText;
     bool error = false;
     TcxCustomEditProperties* properties = ActiveProperties();
+    // The validate handler may free the editor: nothing is validated then.
+    auto alive = AliveToken();
     if (properties->CanValidate())
         properties->ValidateDisplayValue(displayValue, errorText, error, this);
+    if (!*alive)
+        return false;
     if (!error) {
         if (!userChange_ || DoEditing())
             InternalValidateDisplayValue(displayValue);
@@ -726,9 +736,11 @@ bool TcxCustomEdit::IsEditorKey(WORD key, TShiftState shift)
 void TcxCustomEdit::KeyDown(WORD& key, TShiftState shift)
 {
     escapeHandled_ = false;
+    // The application's key handlers may free the editor.
+    auto alive = AliveToken();
     if (!IsEditorKey(key, shift))
         TcxContainer::KeyDown(key, shift);
-    if (key != 0)
+    if (*alive && key != 0)
         DoEditKeyDown(key, shift);
 }
 
@@ -739,15 +751,17 @@ void TcxCustomEdit::KeyPress(char& key)
         key = 0;
         return;
     }
+    auto alive = AliveToken();
     TcxContainer::KeyPress(key);
-    if (key != 0)
+    if (*alive && key != 0)
         DoEditKeyPress(key);
 }
 
 void TcxCustomEdit::KeyUp(WORD& key, TShiftState shift)
 {
+    auto alive = AliveToken();
     TcxContainer::KeyUp(key, shift);
-    if (key != 0)
+    if (*alive && key != 0)
         DoEditKeyUp(key, shift);
 }
 
@@ -771,14 +785,17 @@ void TcxCustomEdit::DoEditKeyDown(WORD& key, TShiftState shift)
 {
     TcxCustomEditProperties* properties = ActiveProperties();
     const TShortCut shortCut = ShortCut(key, shift);
+    // Each step may reach the application's handlers, which may free the editor.
+    auto alive = AliveToken();
     if (properties->ClearKey() != 0 && shortCut == properties->ClearKey())
         ClearKeyPressed(key);
-    if (key != 0 && ViewInfo()->ButtonCount() > 0 && shortCut == properties->ClickKey())
+    if (*alive && key != 0 && ViewInfo()->ButtonCount() > 0 && shortCut == properties->ClickKey())
         ClickKeyPressed(key);
-    if (key == 0)
+    if (!*alive || key == 0)
         return;
     if (!ValidateKeyDown(key, shift)) {
-        DoAfterKeyDown(key, shift);
+        if (*alive)
+            DoAfterKeyDown(key, shift);
         key = 0;
         return;
     }
@@ -791,13 +808,14 @@ void TcxCustomEdit::DoEditKeyDown(WORD& key, TShiftState shift)
     case VK_ESCAPE:
         if (modifiedAfterEnter_) {
             ResetEditValue();
-            escapeHandled_ = true;
             key = 0;
+            if (*alive)
+                escapeHandled_ = true;
         }
         break;
     default: break;
     }
-    if (key == 0 || WantNavigationKeys() || key < VK_PRIOR || key > VK_DOWN)
+    if (!*alive || key == 0 || WantNavigationKeys() || key < VK_PRIOR || key > VK_DOWN)
         return;
     DoAfterKeyDown(key, shift);
     key = 0;
@@ -840,9 +858,11 @@ void TcxCustomEdit::TabPressed(WORD& key, TShiftState shift)
 {
     if (!InternalFocused() || shift.Contains(ssCtrl) || shift.Contains(ssAlt) || ActiveProperties()->TabsNeed())
         return;
+    auto alive = AliveToken();
     DoEditProcessTab(shift);
-    DoAfterKeyDown(key, shift);
-    if (key == 0)
+    if (*alive)
+        DoAfterKeyDown(key, shift);
+    if (!*alive || key == 0)
         return;
     key = 0;
     TCustomForm* form = GetParentForm(this);
@@ -856,8 +876,7 @@ void TcxCustomEdit::TabPressed(WORD& key, TShiftState shift)
 void TcxCustomEdit::EnterPressed(WORD& key)
 {
     key = 0;
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ChangeEventsLock unlock(*this);
     if (ValidateEdit(true) && CanPostEditValue())
         InternalPostEditValue(false);
 }
@@ -1140,25 +1159,27 @@ void TcxCustomEdit::DoHideEdit(bool exit)
         return;
     SaveModified();
     bool restored = false;
-    quelvo::sys::ScopeGuard restore([this, &restored] {
-        if (!restored)
+    // The validation, the post and the change handlers may free the editor.
+    auto alive = AliveToken();
+    quelvo::sys::ScopeGuard restore([this, &restored, alive] {
+        if (!restored && *alive)
             RestoreModified();
     });
     if (modifiedAfterEnter_) {
-        LockChangeEvents(true);
-        quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+        ChangeEventsLock unlock(*this);
         if (!ValidateEdit(true))
             return;
         if (!isInplace_ && CanPostEditValue())
             InternalPostEditValue(false);
     }
+    if (!*alive)
+        return;
     if (UpdateContentOnFocusChanging())
         dataBinding_->UpdateDisplayValue();
     UpdateDrawValue();
     ShortRefreshContainer(false);
     restored = true;
     RestoreModified();
-    auto alive = AliveToken();
     if (exit)
         TcxContainer::DoExit();
     if (*alive)

@@ -15,6 +15,7 @@
 #include "components/editors/cxEditStyles.h"
 #include "components/foundation/cxContainer.h"
 #include "platform/hostlib/visual/timer.h"
+#include "platform/system/scope_guard.h"
 
 class TcxCustomEdit;
 class TcxEditRepositoryItem;
@@ -162,6 +163,34 @@ public:
     bool PropertiesChangeLocked() const;
 
     void LockChangeEvents(bool lock, bool invokeChangedOnUnlock = true) { catcher_->Lock(lock, invokeChangedOnUnlock); }
+    // Holds the change events back for a scope; its end fires what they
+    // caught. A handler inside it may have freed the editor, which is then
+    // left alone.
+    class ChangeEventsLock {
+    public:
+        explicit ChangeEventsLock(TcxCustomEdit& edit, bool invokeChangedOnUnlock = true)
+            : unlock_(Lock(edit, invokeChangedOnUnlock))
+        {
+        }
+
+    private:
+        struct Unlock {
+            TcxCustomEdit& edit;
+            std::shared_ptr<const bool> alive;
+            bool invoke;
+            void operator()() const
+            {
+                if (*alive)
+                    edit.LockChangeEvents(false, invoke);
+            }
+        };
+        static Unlock Lock(TcxCustomEdit& edit, bool invoke)
+        {
+            edit.LockChangeEvents(true);
+            return {edit, edit.AliveToken(), invoke};
+        }
+        quelvo::sys::ScopeGuard<Unlock> unlock_;
+    };
     bool AreChangeEventsLocked() const { return catcher_->IsLocked(); }
     TcxEditChangeEventsCatcher* ChangeEventsCatcher() const { return catcher_.get(); }
     void LockEditValueChanging(bool lock);

@@ -152,8 +152,7 @@ void TcxCustomMaskEdit::UpdateTextFormatting()
 void TcxCustomMaskEdit::Loaded()
 {
     TcxCustomTextEdit::Loaded();
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ChangeEventsLock unlock(*this);
     UpdateTextFormatting();
 }
 

@@ -523,8 +523,7 @@ void TcxCustomTextEdit::ChangeHandler(TObject* sender)
     // The change handlers, fired as the lock ends, may free the editor.
     auto alive = AliveToken();
     {
-        LockChangeEvents(true);
-        quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+        ChangeEventsLock unlock(*this);
         TcxCustomEdit::ChangeHandler(sender);
     }
     if (!*alive)

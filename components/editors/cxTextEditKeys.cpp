@@ -2,6 +2,8 @@
 // lookup items, and the completion of typed text from them.
 #include "components/editors/cxTextEdit.h"
 
+#include <optional>
+
 #include "platform/system/scope_guard.h"
 
 using namespace hostlib;
@@ -56,30 +58,37 @@ bool TcxCustomTextEdit::CanKeyDownModifyEdit(WORD key, TShiftState shift)
 // value, and may move the focus away without leaving a post behind.
 bool TcxCustomTextEdit::GoLookup(TcxEditLookupDataGoDirection direction)
 {
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard tell([this] { LockChangeEvents(false); });
+    ChangeEventsLock tell(*this);
     const Variant previous = CurrentLookupKey();
+    // The click and post handlers may free the editor.
+    auto alive = AliveToken();
     {
         LockClick(true);
-        quelvo::sys::ScopeGuard unlock([this] { LockClick(false); });
+        quelvo::sys::ScopeGuard unlock([this, alive] {
+            if (*alive)
+                LockClick(false);
+        });
         lookupData_->Go(direction, false);
     }
-    if (InternalVarEqualsExact(CurrentLookupKey(), previous))
+    if (!*alive || InternalVarEqualsExact(CurrentLookupKey(), previous))
         return false;
     DoClick();
-    PostAfterNavigation();
+    if (*alive)
+        PostAfterNavigation();
     return true;
 }
 
 // A value chosen from the items is written at once when asked to.
 void TcxCustomTextEdit::PostAfterNavigation()
 {
-    LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ChangeEventsLock unlock(*this);
     if (!CanPostEditValue() || !ActiveProperties()->ImmediatePost() || !ValidateEdit(true))
         return;
     navigationPost_ = true;
-    quelvo::sys::ScopeGuard done([this] { navigationPost_ = false; });
+    quelvo::sys::ScopeGuard done([this, alive = AliveToken()] {
+        if (*alive)
+            navigationPost_ = false;
+    });
     InternalPostEditValue(false);
 }
 
@@ -160,8 +169,7 @@ bool TcxCustomTextEdit::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mo
         !HasLookupItems() || !HandleMouseWheel(shift))
         return false;
     if (DoEditing()) {
-        LockChangeEvents(true);
-        quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+        ChangeEventsLock unlock(*this);
         GoLookup(wheelDelta > 0 ? egdPrev : egdNext);
     }
     return true;
@@ -251,8 +259,11 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
 {
     IcxInnerTextEdit* inner = InnerTextEdit();
     inner->SetInternalUpdating(true);
+    // The editing, click and change handlers may free the editor (its inner
+    // edit with it).
+    auto alive = AliveToken();
     TcxCustomEdit::DoEditKeyPress(key);
-    if (key == 0)
+    if (!*alive || key == 0)
         return;
     // Typed text arrives as UTF-8 bytes, one message each. The first bytes
     // of a character go on to the edit window, which holds them until the
@@ -265,7 +276,10 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
     UnlockLookupDataTextChanged();
     const bool userChange = IsUserChange();
     SetUserChange(true);
-    quelvo::sys::ScopeGuard restoreUser([this, userChange] { SetUserChange(userChange); });
+    quelvo::sys::ScopeGuard restoreUser([this, userChange, alive] {
+        if (*alive)
+            SetUserChange(userChange);
+    });
     const TcxEditEditingStyle style = EditingStyle();
     if (style == esFixedList && !ActiveProperties()->FixedListSelection() && key == '\b') {
         key = 0;
@@ -273,13 +287,9 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
         return;
     }
     // An item found is told once it is posted (GoLookup says why).
-    const bool lookup = lookupData_ != nullptr;
-    if (lookup)
-        LockChangeEvents(true);
-    quelvo::sys::ScopeGuard tell([this, lookup] {
-        if (lookup)
-            LockChangeEvents(false);
-    });
+    std::optional<ChangeEventsLock> tell;
+    if (lookupData_)
+        tell.emplace(*this);
     const Variant previousKey = CurrentLookupKey();
     const bool previousFindSelection = findSelection_;
     bool found = false;
@@ -297,18 +307,21 @@ void TcxCustomTextEdit::DoEditKeyPress(char& key)
                 SetFindSelection(true);
         }
     }
+    if (!*alive)
+        return;
     SetUserChange(userChange);
     if (lookupData_ && !InternalVarEqualsExact(CurrentLookupKey(), previousKey)) {
         DoClick();
-        if (found) {
+        if (*alive && found) {
             const bool findSelection = findSelection_;
             PostAfterNavigation();
-            findSelection_ = findSelection;
+            if (*alive)
+                findSelection_ = findSelection;
         }
     }
     if (found)
         key = 0;
-    else if (key != 0)
+    else if (*alive && key != 0)
         inner->SetInternalUpdating(false);
 }
 

@@ -1,0 +1,162 @@
+// An application's handler raised by an editor's keys, its list or its
+// change events frees the editor (or its form): nothing of the editor runs
+// on over the freed memory (the sanitizer build sees it).
+#include "tests/components/editors/editor_form_fixture.h"
+
+#include <functional>
+#include <string>
+
+#include "components/editors/cxComboBox.h"
+#include "components/editors/cxMaskEdit.h"
+#include "components/editors/cxTextEdit.h"
+
+using namespace hostlib;
+using namespace visualtest;
+
+namespace {
+
+enum Kind { Text, Mask, Combo };
+
+struct FreedByHandlerTest : editortest::DropDownFormTest {
+    TcxCustomTextEdit* Make(Kind kind)
+    {
+        if (kind == Text) {
+            edit = Add<TcxTextEdit>(form, "Edit", 20, 40, 160, 22);
+        } else if (kind == Mask) {
+            auto* mask = Add<TcxMaskEdit>(form, "Edit", 20, 40, 160, 22);
+            mask->Properties()->SetMaskKind(emkRegExpr);
+            mask->Properties()->SetEditMask("[a-z]*");
+            edit = mask;
+        } else {
+            auto* combo = Add<TcxComboBox>(form, "Edit", 20, 40, 160, 22);
+            for (const char* item : {"Low", "Normal", "High"})
+                combo->Properties()->Items()->Add(item);
+            combo->Properties()->SetDropDownListStyle(lsEditList);
+            edit = combo;
+        }
+        edit->SetFocus();
+        Pump();
+        return edit;
+    }
+    void FreeNow()
+    {
+        ++runs;
+        if (byForm && form) {
+            edit = nullptr;
+            TForm* freed = form;
+            form = nullptr;
+            freed->Free();
+        } else if (!byForm && edit) {
+            TcxCustomTextEdit* freed = edit;
+            edit = nullptr;
+            freed->Free();
+        }
+    }
+    template <class E>
+    E Freeing()
+    {
+        return E::FromFunction([this](auto&&...) { FreeNow(); });
+    }
+    void Type(const std::string& text)
+    {
+        Screen().TypeText(text);
+        Pump();
+    }
+
+    TcxCustomTextEdit* edit = nullptr;
+    bool byForm = false;
+    int runs = 0;
+};
+
+TcxCustomDropDownEditProperties* DropDown(TcxCustomTextEdit* edit)
+{
+    return static_cast<TcxCustomComboBox*>(edit)->Properties();
+}
+
+TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
+{
+    using Step = std::function<void(TcxCustomTextEdit*)>;
+    struct Case {
+        const char* what;
+        Kind kind;
+        Step prepare;
+        Step arm;
+        std::function<void()> act;
+    };
+    const Step none = [](TcxCustomTextEdit*) {};
+    const Step typed = [this](TcxCustomTextEdit*) { Type("n"); };
+    const Step dropped = [this](TcxCustomTextEdit*) {
+        Key(VK_F4);
+        Pump();
+    };
+    const auto key = [this](WORD vk) { return [this, vk] { Key(vk); Pump(); }; };
+    const Step keyDown = [this](TcxCustomTextEdit* e) { e->OnKeyDown = Freeing<TKeyEvent>(); };
+    const Step keyPress = [this](TcxCustomTextEdit* e) { e->OnKeyPress = Freeing<TKeyPressEvent>(); };
+    const Step keyUp = [this](TcxCustomTextEdit* e) { e->OnKeyUp = Freeing<TKeyEvent>(); };
+    const Step editing = [this](TcxCustomTextEdit* e) { e->OnEditing = Freeing<TcxEditEditingEvent>(); };
+    const Step afterKey = [this](TcxCustomTextEdit* e) { e->OnAfterKeyDown = Freeing<TcxEditKeyEvent>(); };
+    const Step changed = [this](TcxCustomTextEdit* e) { e->Properties()->OnChange = Freeing<TNotifyEvent>(); };
+    const Step valueChanged = [this](TcxCustomTextEdit* e) {
+        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+    };
+    const Step validate = [this](TcxCustomTextEdit* e) {
+        e->Properties()->OnValidate = Freeing<TcxEditValidateEvent>();
+    };
+    const Step closeUp = [this](TcxCustomTextEdit* e) { DropDown(e)->OnCloseUp = Freeing<TNotifyEvent>(); };
+    const Step popup = [this](TcxCustomTextEdit* e) { DropDown(e)->OnPopup = Freeing<TNotifyEvent>(); };
+    const Step initPopup = [this](TcxCustomTextEdit* e) { DropDown(e)->OnInitPopup = Freeing<TNotifyEvent>(); };
+    const Case cases[] = {
+        {"text, a key down", Text, none, keyDown, key(VK_LEFT)},
+        {"text, a key press", Text, none, keyPress, [this] { Type("x"); }},
+        {"text, a key up", Text, none, keyUp, key(VK_LEFT)},
+        {"text, editing", Text, none, editing, [this] { Type("x"); }},
+        {"text, after a navigation key", Text, none, afterKey, key(VK_DOWN)},
+        {"text, changed on Escape", Text, typed, changed, key(VK_ESCAPE)},
+        {"mask, a key press", Mask, none, keyPress, [this] { Type("x"); }},
+        {"mask, changed by a key", Mask, none, changed, [this] { Type("x"); }},
+        {"mask, validated on Enter", Mask, typed, validate, key(VK_RETURN)},
+        {"combo, a key down", Combo, none, keyDown, key(VK_DOWN)},
+        {"combo, changed by Down", Combo, none, changed, key(VK_DOWN)},
+        {"combo, value changed by Down", Combo, none, valueChanged, key(VK_DOWN)},
+        {"combo, changed by a found item", Combo, none, changed, [this] { Type("h"); }},
+        {"combo, init popup", Combo, none, initPopup, key(VK_F4)},
+        {"combo, popup", Combo, none, popup, key(VK_F4)},
+        {"combo, close up by Enter", Combo, dropped, closeUp, key(VK_RETURN)},
+        {"combo, close up by Escape", Combo, dropped, closeUp, key(VK_ESCAPE)},
+        {"combo, changed by the list's Enter", Combo, dropped, changed, [this] {
+             Key(VK_DOWN);
+             Key(VK_RETURN);
+             Pump();
+         }},
+        {"combo, value changed by the list's Enter", Combo, dropped, valueChanged, [this] {
+             Key(VK_DOWN);
+             Key(VK_RETURN);
+             Pump();
+         }},
+    };
+    for (const Case& c : cases) {
+        for (const bool owner : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (owner ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+                Pump();
+            }
+            byForm = owner;
+            TcxCustomTextEdit* e = Make(c.kind);
+            c.prepare(e);
+            ASSERT_NE(edit, nullptr);
+            runs = 0;
+            c.arm(e);
+            c.act();
+            Pump();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            if (edit) {
+                edit->Free();
+                edit = nullptr;
+            }
+        }
+    }
+}
+
+} // namespace
