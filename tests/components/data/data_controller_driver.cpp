@@ -551,6 +551,10 @@ private:
     // The record a deleted focus's record index names now (an id, -1 for
     // none): the next build focuses it, opening its groups as they are then.
     int heirId_ = -1;
+    // Its record index then: a source's reload keeps the focus on the
+    // index, not on the record, so records inserted or deleted before it
+    // in provider mode hand the focus to another record.
+    int heirIndex_ = -1;
     // The groups of the records a deletion's focus passed through inside
     // the open bracket (its record index naming the next record for a
     // moment): a build then may have opened them.
@@ -1425,14 +1429,17 @@ void Session::OpenWhereTheFocusWent(const View& before, const std::vector<Record
     int heir = -1;
     for (auto r = was; r != recordsBefore.end() && heir == -1; ++r) heir = model_.IndexOf(r->id);
     heirId_ = heir == -1 ? -1 : model_.At(heir).id;
+    heirIndex_ = heir;
 }
 
-// A build opens the groups of the heir of a deleted focus where it is now;
+// A build opens the groups of the heir of a deleted focus where it is now
+// (in provider mode, of the record its index names then);
 // one gone since leaves the rows to the controller.
 void Session::OpenHeirsGroups()
 {
     if (heirId_ == -1) return;
-    const int index = model_.IndexOf(heirId_);
+    const bool byIndex = mode_ == Mode::Provider;
+    const int index = !byIndex ? model_.IndexOf(heirId_) : (heirIndex_ < model_.Count() ? heirIndex_ : -1);
     heirId_ = -1;
     if (index == -1)
         bracketRowsKnown_ = false;
