@@ -268,26 +268,36 @@ void TcxEditingController::UpdateEditValue()
     edit_->SelectAll();
 }
 
+// Validating and storing the value raise the application's handlers
+// (validate, node and data changed), which may free the control.
 void TcxEditingController::UpdateValue()
 {
     if (!IsEditing() || !edit_ || !edit_->Modified()) return;
+    auto alive = Control()->AliveToken();
     edit_->ValidateEdit(true);
+    if (!*alive) return;
     editingItem_->SetEditValue(edit_->EditValue());
+    if (!*alive) return;
     // The record holds the value now: taken again (a post pulls it, then the
     // focus change hides the editor accepting) it would open a new edit on a
     // record the focus has left.
     edit_->SetModified(false);
 }
 
+// False when there is no editing left to end: the item went, or a handler
+// freed the control.
 bool TcxEditingController::AcceptEdit()
 {
+    auto alive = Control()->AliveToken();
     // A value the editor refuses keeps it open on the cell.
     if (!edit_->Deactivate()) Abort();
+    if (!*alive) return false;
     UpdateValue();
+    if (!*alive) return false;
     TcxControlDataController* data = controller_->DataController();
     data->PostEditingData();
-    if (controller_->IsImmediatePost()) data->Post();
-    if (!editingItem_) return false;
+    if (*alive && controller_->IsImmediatePost()) data->Post();
+    if (!*alive || !editingItem_) return false;
     TcxEditCellViewInfo* cell = editingItem_->FocusedCellViewInfo();
     if (cell && cell->Properties) edit_->ActiveProperties()->Update(cell->Properties);
     return true;
@@ -436,23 +446,33 @@ void TcxEditingController::PassEscapeToForm(WORD& key)
 void TcxEditingController::ResendEnter(WORD key, TShiftState shift)
 {
     controller_->SetNavigationSkip(true);
-    ScopeGuard reset([this] { controller_->SetNavigationSkip(false); });
+    ScopeGuard reset([this, alive = Control()->AliveToken()] {
+        if (*alive) controller_->SetNavigationSkip(false);
+    });
     controller_->KeyDown(key, shift);
 }
 
+// The key's handlers and the editor's hiding may free the control, and the
+// editor with it: the key is then spent, so the editor stops too.
 void TcxEditingController::EditKeyDown(TObject*, WORD& key, TShiftState shift)
 {
     TcxEditingControl* control = Control();
+    auto alive = control->AliveToken();
+    ScopeGuard spent([&key, alive] {
+        if (!*alive) key = 0;
+    });
     if (control->OnKeyDown.Assigned()) control->OnKeyDown(control, key, shift);
+    if (!*alive) return;
     controller_->BeforeEditKeyDown(key, shift);
     if (!control->ScrollingContent() && controller_->IsKeyForController(key, shift))
         controller_->MakeFocusedItemVisible();
     switch (key) {
     case VK_RETURN:
         HideEdit(true);
+        if (!*alive) return;
         if (controller_->GetGoToNextCellOnEnter()) {
             ResendEnter(key, shift);
-            ShowEdit(nullptr);
+            if (*alive) ShowEdit(nullptr);
         } else {
             controller_->CheckEdit();
         }
@@ -461,7 +481,9 @@ void TcxEditingController::EditKeyDown(TObject*, WORD& key, TShiftState shift)
     case VK_ESCAPE: {
         const bool modified = edit_ && edit_->Modified();
         HideEdit(false);
+        if (!*alive) return;
         controller_->CheckEdit();
+        if (!*alive) return;
         if (modified) key = 0;
         else PassEscapeToForm(key);
         break;
@@ -479,7 +501,13 @@ void TcxEditingController::EditKeyDown(TObject*, WORD& key, TShiftState shift)
 void TcxEditingController::EditKeyPress(TObject*, char& key)
 {
     TcxEditingControl* control = Control();
+    auto alive = control->AliveToken();
     if (control->OnKeyPress.Assigned()) control->OnKeyPress(control, key);
+    // A handler that freed the control spent the key: the editor stops too.
+    if (!*alive) {
+        key = 0;
+        return;
+    }
     if (key == '\x1B') key = 0;
     controller_->MakeFocusedItemVisible();
 }

@@ -662,6 +662,66 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
          [this] { n1->SetValue(0, Variant("Z")); }},
         {"a column widened, layout changed", OnN0, false, [this] { list->OnLayoutChanged = Freeing<TNotifyEvent>(); },
          [this] { b->SetWidth(90); }},
+        {"Enter on a value typed, node changed", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             Type("Z");
+             list->OnNodeChanged = Freeing<TcxTreeListNodeDataChangedEvent>();
+         },
+         [this] { Key(VK_RETURN); }},
+        {"Enter on a value typed, data changed", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             Type("Z");
+             list->OnDataChanged = Freeing<TNotifyEvent>();
+         },
+         [this] { Key(VK_RETURN); }},
+        {"Enter on a value typed, edited", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             Type("Z");
+             list->OnEdited = Freeing<TcxecItemEvent>();
+         },
+         [this] { Key(VK_RETURN); }},
+        {"Escape on a value typed, edited", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             Type("Z");
+             list->OnEdited = Freeing<TcxecItemEvent>();
+         },
+         [this] { Key(VK_ESCAPE); }},
+        {"Enter going on to the next cell, focused column changed", OnN0Editing, false,
+         [this] {
+             list->OptionsBehavior()->SetGoToNextCellOnEnter(true);
+             list->ShowEdit();
+             list->OnFocusedColumnChanged = Freeing<TcxTreeListFocusedColumnChanged>();
+         },
+         [this] { Key(VK_RETURN); }},
+        {"a key in the editor, key down", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             list->OnKeyDown = Freeing<TKeyEvent>();
+         },
+         [this] { Key(VK_END); }},
+        {"a character typed in the editor, key press", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             list->OnKeyPress = Freeing<TKeyPressEvent>();
+         },
+         [this] { Type("Z"); }},
+        {"Down from the editor, focused node changed", OnN0Editing, false,
+         [this] {
+             list->ShowEdit();
+             list->OnFocusedNodeChanged = Freeing<TcxTreeListFocusedChangedEvent>();
+         },
+         [this] { Key(VK_DOWN); }},
+        {"Tab from the editor, focused column changed", OnN0Editing, false,
+         [this] {
+             list->OptionsBehavior()->SetGoToNextCellOnTab(true);
+             list->ShowEdit();
+             list->OnFocusedColumnChanged = Freeing<TcxTreeListFocusedColumnChanged>();
+         },
+         [this] { Key(VK_TAB); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
