@@ -84,14 +84,18 @@ void TcxTreeListController::OweSort(TcxTreeListNode* node)
 void TcxTreeListController::ShowHeldView()
 {
     if (viewHeld_ > 0) return;
+    // A sort's handlers may free the list.
+    auto alive = ControlAlive();
     // Only a sort the press put off: one posted for the next layout (nodes
     // added) waits for it, as in a frozen list that does not lay out.
     if (std::exchange(fullSortOwed_, false)) TreeList()->RunSortPost();
+    if (!*alive) return;
     // A sort's handler may delete nodes still owed (NodeDeleting drops them).
     while (!sortOwed_.empty()) {
         TcxTreeListNode* node = sortOwed_.back();
         sortOwed_.pop_back();
         TreeList()->SortAmongSiblings(node);
+        if (!*alive) return;
     }
     if (!std::exchange(viewOwed_, false)) return;
     if (TreeList()->DragAndDropState() != ddsInProcess) MakeFocusedRecordVisible();

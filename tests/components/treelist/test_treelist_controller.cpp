@@ -676,6 +676,26 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
              list->OnDataChanged = Freeing<TNotifyEvent>();
          },
          [this] { Key(VK_RETURN); }},
+        {"click away from a value typed in a sorted column, sorting", OnN0Editing, false,
+         [this] {
+             a->SetSortOrder(soAscending);
+             list->ShowEdit();
+             Type("Z");
+             list->OnSorting = Freeing<TNotifyEvent>();
+         },
+         [this] { Click(50, 80); }},
+        {"click away from a value typed in a sorted column, the row's own sorting", OnN0Editing, false,
+         [this] {
+             a->SetSortOrder(soAscending);
+             list->ShowEdit();
+             Type("Z");
+             // The list's sort comes first, then the posted row's own.
+             auto sortings = std::make_shared<int>(0);
+             list->OnSorting = TNotifyEvent::FromFunction([this, sortings](auto&&...) {
+                 if (++*sortings == 2) FreeNow();
+             });
+         },
+         [this] { Click(50, 80); }},
         {"Enter on a value typed, edited", OnN0Editing, false,
          [this] {
              list->ShowEdit();
