@@ -105,12 +105,16 @@ void TcxTreeListController::DoChangeColumnSortOrder(TcxTreeListColumn* column, T
 {
     TcxCustomTreeListControl* treeList = TreeList();
     if (!treeList->OptionsBehavior()->Sorting() || !column->ColumnOptions()->Sorting()) return;
+    // The layout's and sort's handlers may free the list.
+    auto alive = ControlAlive();
     treeList->DisableSorting();
-    quelvo::sys::ScopeGuard enable([treeList] { treeList->EnableSorting(); });
+    quelvo::sys::ScopeGuard enable([treeList, alive] {
+        if (*alive) treeList->EnableSorting();
+    });
     shift = ValidateShift(shift);
     const bool ctrl = shift.Contains(ssCtrl);
     if (!((shift.Contains(ssShift) || ctrl) && treeList->OptionsBehavior()->MultiSort())) treeList->SetSorted(false);
-    column->SetSortOrder(ctrl ? soNone : order);
+    if (*alive) column->SetSortOrder(ctrl ? soNone : order);
 }
 
 void TcxTreeListController::CheckEdit()
@@ -1301,15 +1305,16 @@ void TcxCustomTreeListControl::ControlUpdateData(TcxUpdateControlInfo* info)
     auto* changed = As<TcxDataChangedInfo>(info);
     const bool oneRecord = changed && (changed->Kind == dcRecord || changed->Kind == dcField) &&
                            changed->RecordIndex >= 0 && !Controller()->EditingController()->Edit();
+    // The row's sort and the layout raise handlers that may free the list.
+    auto alive = AliveToken();
     if (oneRecord) {
         TcxTreeListNode* node = GetNodeByID(changed->RecordIndex);
         if (node && changed->Kind == dcField) UpdateColumn(node, GetColumn(changed->ItemIndex));
         else if (node) UpdateNode(node);
     } else {
-        auto alive = AliveToken();
         TcxExtEditingControl::ControlUpdateData(info);
-        if (!*alive) return;
     }
+    if (!*alive) return;
     if (!IsLocked()) Invalidate();
     RefreshNavigatorButtons();
 }

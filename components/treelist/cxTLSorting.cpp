@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -206,7 +207,7 @@ class TreeListSortJob {
 public:
     TreeListSortJob(TcxCustomTreeListControl* treeList, TcxTreeListCompareFunc compare, bool recursive)
         : treeList_(treeList), compare_(compare), recursive_(recursive),
-          useDefaultCompare_(!compare && !treeList->OnCompare)
+          useDefaultCompare_(!compare && !treeList->OnCompare), alive_(treeList->AliveToken())
     {
         keyed_ = useDefaultCompare_ && keyedSort_.Prepare(treeList->DataController(), treeList->SortOrders());
     }
@@ -223,6 +224,7 @@ public:
 private:
     void SortBelow(TcxTreeListNode* node)
     {
+        if (Stopped()) return;
         bool moved = moved_;
         quelvo::sys::ScopeGuard restore([&] { moved_ = moved; });
         for (TcxTreeListNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
@@ -233,6 +235,7 @@ private:
                 SortBelow(child);
             }
             moved = moved || moved_;
+            if (Stopped()) return;
         }
     }
 
@@ -251,15 +254,20 @@ private:
             QuickSort(0, count - 1);
         else
             moved_ = outcome == KeyedNodeSort::Outcome::Moved;
+        if (Stopped()) return;
         if (moved_) Relink();
         moved_ = moved_ || movedHere;
     }
+
+    // A compare handler (the application's) may free the list: the sort
+    // then stops, never touching a node again.
+    bool Stopped() const { return !*alive_; }
 
     // A node compared with itself is equal before any compare is asked, so a
     // compare that answers otherwise cannot run the scan off the array.
     int Compare(TcxTreeListNode* a, TcxTreeListNode* b)
     {
-        if (a == b) return 0;
+        if (a == b || Stopped()) return 0;
         if (compare_) return compare_(a, b);
         if (!useDefaultCompare_) {
             int result = 0;
@@ -315,7 +323,7 @@ private:
 
     void Release()
     {
-        if (--refCount_ > 0) return;
+        if (--refCount_ > 0 || !*alive_) return;
         if (moved_) treeList_->RefreshAfterSort();
     }
 
@@ -329,6 +337,7 @@ private:
     bool keyed_ = false;
     bool moved_ = false;
     int refCount_ = 0;
+    std::shared_ptr<const bool> alive_;
 };
 
 namespace {
@@ -372,10 +381,11 @@ void TcxTreeListNode::CustomSort(TcxTreeListCompareFunc compare, bool recurse)
     // that took its place, wherever the sort moves that one: rows sorted
     // anew in the same update (values changed by the same refresh) would
     // otherwise put another node at its place.
-    TcxTreeListNode* successor = treeList->FocusSuccessor();
-    const int placeBefore = successor ? successor->VisibleIndex() : -1;
+    const TcxCustomTreeListControl::NodeWatch successor(treeList, treeList->FocusSuccessor());
+    const int placeBefore = successor.Node() ? successor.Node()->VisibleIndex() : -1;
     job.Run(this);
-    if (successor) treeList->FollowFocusSuccessor(successor, placeBefore);
+    // The compare handlers may have deleted it or freed the list.
+    if (TcxTreeListNode* node = successor.Node()) treeList->FollowFocusSuccessor(node, placeBefore);
 }
 
 // ---- the control's side --------------------------------------------------------------------
@@ -447,7 +457,10 @@ void TcxCustomTreeListControl::RefreshAfterSort()
 {
     nodes_->MarkDirty();
     nodes_->CalculateInfo(false);
+    // The layout's handlers may free the list.
+    auto alive = AliveToken();
     LayoutChanged();
+    if (!*alive) return;
     Invalidate();
     if (TcxTreeListNode* node = FocusedNode()) MakeNodeVisible(node);
     DoChanged(true);

@@ -696,6 +696,16 @@ TEST_F(FreedByHandlerTest, NothingOfThePressOrKeyRunsOnAfterAHandlerFreesTheList
              });
          },
          [this] { Click(50, 80); }},
+        {"header click, compare", OnN0, false, [this] { list->OnCompare = Freeing<TcxTreeListNodeCompareEvent>(); },
+         [this] { Click(50, 5); }},
+        {"header click, layout changed", OnN0, false, [this] { list->OnLayoutChanged = Freeing<TNotifyEvent>(); },
+         [this] { Click(50, 5); }},
+        {"a value set in a sorted column, compare", OnN0, false,
+         [this] {
+             a->SetSortOrder(soAscending);
+             list->OnCompare = Freeing<TcxTreeListNodeCompareEvent>();
+         },
+         [this] { n0->SetValue(0, Variant("Z")); }},
         {"Enter on a value typed, edited", OnN0Editing, false,
          [this] {
              list->ShowEdit();
