@@ -98,14 +98,23 @@ void TcxCustomDataSource::DataChanged()
     TcxCustomDataController* controller = provider->DataController();
     // The reload is the library's own work: queries inside it answer from
     // the rows as built.
+    // The reload's handlers (data changed, a focus notice) may free the
+    // controller: nothing of it runs on after.
+    auto alive = controller->AliveToken();
     controller->BeginOwnWork();
-    ScopeGuard own([controller] { controller->EndOwnWork(); });
+    ScopeGuard own([controller, alive] {
+        if (*alive) controller->EndOwnWork();
+    });
     controller->BeginFullUpdate();
-    ScopeGuard end([controller] { controller->EndFullUpdate(); });
+    ScopeGuard end([controller, alive] {
+        if (*alive) controller->EndFullUpdate();
+    });
     // Selected records and expanded details follow their keys when the
     // source has record IDs.
     controller->SaveKeys();
-    ScopeGuard restore([controller] { controller->RestoreKeys(); });
+    ScopeGuard restore([controller, alive] {
+        if (*alive) controller->RestoreKeys();
+    });
     provider->DataChanged(dcTotal, -1, -1);
 }
 

@@ -1,0 +1,72 @@
+// An application's source reports a change of its records and a handler the
+// reload raises frees the controller: the reload stops there (the sanitizer
+// build sees any use of the freed controller).
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "data_controller_fixture.h"
+
+namespace {
+
+using hostlib::Variant;
+
+// Records numbered 1..n; each deletion, the application's or the
+// controller's, is reported.
+class ReportingSource : public TcxCustomDataSource {
+public:
+    std::vector<int> rows{1, 2, 3, 4};
+    int GetRecordCount() override { return static_cast<int>(rows.size()); }
+    TcxDataRecordHandle GetRecordHandle(int index) override { return rows.at(static_cast<std::size_t>(index)); }
+    Variant GetValue(TcxDataRecordHandle handle, TcxDataItemHandle) override { return Variant(static_cast<int>(handle)); }
+    void DeleteRecord(TcxDataRecordHandle handle) override { std::erase(rows, static_cast<int>(handle)); DataChanged(); }
+    void Drop(std::size_t index)
+    {
+        rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(index));
+        DataChanged();
+    }
+};
+
+TEST(FreedFromSourceChange, TheReloadStopsWhereAHandlerFreedTheController)
+{
+    struct Change {
+        const char* what;
+        std::function<void(ReportingSource&, TestDataController&)> act;
+    };
+    const Change changes[] = {
+        {"the application deletes a record", [](ReportingSource& s, TestDataController&) { s.Drop(3); }},
+        {"the controller deletes a record", [](ReportingSource&, TestDataController& c) { c.DeleteRecord(3); }},
+        {"the focused record goes", [](ReportingSource& s, TestDataController&) { s.Drop(0); }},
+    };
+    for (const char* event : {"data changed", "focus notice"}) {
+        for (const Change& change : changes) {
+            SCOPED_TRACE(std::string(event) + ", " + change.what);
+            hostlib::ObjectPtr<ReportingSource> source{hostlib::CreateObject<ReportingSource>()};
+            TestDataControllerPtr dc = MakeTestDataController();
+            dc->AddColumn(TcxIntegerValueType::Class());
+            dc->SetCustomDataSource(source.get());
+            dc->ChangeFocusedRowIndex(0);
+            int runs = 0;
+            const auto freeNow = [&] {
+                ++runs;
+                dc.reset();
+            };
+            if (std::string(event) == "data changed")
+                dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([&](hostlib::TObject*) { freeNow(); });
+            else
+                dc->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
+                    if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) freeNow();
+                });
+            TestDataController& c = *dc;
+            change.act(*source, c);
+            if (runs == 0) continue;  // this change moved no focus
+            EXPECT_EQ(dc, nullptr);
+            EXPECT_EQ(runs, 1);
+        }
+    }
+}
+
+}  // namespace
