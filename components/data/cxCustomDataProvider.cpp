@@ -234,6 +234,7 @@ void TcxCustomDataProvider::Post()
         Cancel();
         record = -1;
     }
+    if (!*alive) return;
     controller_->DataChanged(dcRecord, -1, record);
     if (*alive && realPost) controller_->DoAfterPost();
 }

@@ -70,3 +70,26 @@ TEST(FreedFromSourceChange, TheReloadStopsWhereAHandlerFreedTheController)
 }
 
 }  // namespace
+
+namespace {
+
+// A new record left unchanged is cancelled by its post: the cancel's
+// handlers may free the controller, and the post stops there.
+TEST(FreedFromSourceChange, APostThatCancelsStopsWhereAHandlerFreedTheController)
+{
+    TestDataControllerPtr dc = MakeTestDataController();
+    const int item = dc->AddColumn(TcxIntegerValueType::Class());
+    for (const int v : {1, 2}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
+    dc->Append();
+    int runs = 0;
+    dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([&](hostlib::TObject*) {
+        ++runs;
+        dc.reset();
+    });
+    TestDataController& c = *dc;
+    c.Post();
+    EXPECT_EQ(dc, nullptr);
+    EXPECT_EQ(runs, 1);
+}
+
+}  // namespace
