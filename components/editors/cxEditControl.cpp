@@ -1022,7 +1022,10 @@ bool TcxCustomEdit::IsDblClickTimerRunning() const { return dblClickTimer_ && db
 void TcxCustomEdit::ActivateByKey(char key, TcxCustomEditData*& editData)
 {
     LockInnerEditRepainting();
-    quelvo::sys::ScopeGuard unlock([this] { UnlockInnerEditRepainting(); });
+    // The key's change may reach a handler that frees the editor with its owner.
+    quelvo::sys::ScopeGuard unlock([this, alive = AliveToken()] {
+        if (*alive) UnlockInnerEditRepainting();
+    });
     Activate(editData);
     if (SendActivationKey(key) && HandleAllocated())
         SendMessageA(Handle(), WM_CHAR, static_cast<unsigned char>(key), 0);

@@ -318,9 +318,12 @@ void TcxEditingControl::DoBeginUpdate()
 void TcxEditingControl::DoEndUpdate()
 {
     if (lockCount_ == 0) return;
+    // The changes held back are reported now; their handlers may free the control.
+    auto alive = AliveToken();
     dataController_->EndUpdate();
+    if (!*alive) return;
     if (--lockCount_ == 0) BeforeUpdate();
-    LayoutChanged();
+    if (*alive) LayoutChanged();
 }
 
 void TcxEditingControl::CancelUpdate()

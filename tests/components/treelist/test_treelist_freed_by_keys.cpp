@@ -96,4 +96,47 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAnExpansionRunsOnAfterItsHandlerFreesTh
     }
 }
 
+// The program's EndUpdate reports the focus change it held back; that
+// handler frees the list.
+TEST_F(FreedFromKeyHandlerTest, NothingOfEndUpdateRunsOnAfterTheFocusChangeItReportsFreesTheList)
+{
+    for (const bool byForm : {false, true}) {
+        SCOPED_TRACE(byForm ? "its form freed" : "the list freed");
+        MakeRows();
+        list->SetFocusedNode(rows[0]);
+        Pump();
+        list->BeginUpdate();
+        list->SetFocusedNode(rows[1]);
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [this, byForm](auto&&...) { FreeNow(byForm); });
+        TcxTreeList* held = list;
+        held->EndUpdate();
+        Pump();
+        EXPECT_EQ(list, nullptr) << "the handler ran";
+        if (form) form->Free();
+        form = nullptr;
+    }
+}
+
+// A typed key opens the editor with its character; the value it changes
+// reaches a handler that frees the list.
+TEST_F(FreedFromKeyHandlerTest, NothingOfATypedKeyRunsOnAfterTheValueHandlerFreesTheList)
+{
+    for (const bool byForm : {false, true}) {
+        SCOPED_TRACE(byForm ? "its form freed" : "the list freed");
+        MakeRows();
+        MakeInteger(Column(1));
+        list->OptionsData()->SetEditing(true);
+        list->SetFocusedNode(rows[0]);
+        Column(1)->SetFocused(true);
+        Pump();
+        list->OnEditValueChanged = TcxecItemEvent::FromFunction([this, byForm](auto&&...) { FreeNow(byForm); });
+        Screen().TypeText("1");
+        Pump();
+        EXPECT_EQ(list, nullptr) << "the handler ran";
+        if (form) form->Free();
+        form = nullptr;
+    }
+}
+
 }  // namespace
