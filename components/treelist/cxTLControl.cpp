@@ -801,15 +801,23 @@ void TcxCustomTreeListControl::SelectAll()
 {
     if (!CanMultiSelect() || !TopNode()) return;
     BeginUpdateSelection();
-    quelvo::sys::ScopeGuard close([this] { EndUpdateSelection(); });
+    // The can-select handlers may free the list.
+    quelvo::sys::ScopeGuard close([this, alive = AliveToken()] {
+        if (*alive) EndUpdateSelection();
+    });
     DoSelectAll();
 }
 
 void TcxCustomTreeListControl::DoSelectAll()
 {
     selection_.clear();
-    for (TcxTreeListNode* node = TopNode(); node; node = node->GetNext())
-        if (DoCanSelectNode(node)) selection_.push_back(node);
+    for (TcxTreeListNode* node = TopNode(); node; node = node->GetNext()) {
+        const NodeWatch watch(this, node);
+        const bool can = DoCanSelectNode(node);
+        // A handler that deleted the node changed the list: the selection stops there.
+        if (watch.Gone()) return;
+        if (can) selection_.push_back(node);
+    }
 }
 
 void TcxCustomTreeListControl::EndUpdateSelection()

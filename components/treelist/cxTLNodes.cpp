@@ -338,12 +338,19 @@ void TcxTreeListNode::MakeVisible()
 {
     TcxCustomTreeListControl* treeList = TreeList();
     if (!IsVisible()) {
-        treeList->BeginUpdate();
-        quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
-        for (TcxTreeListNode* node = parent_; node && node != owner_->Root(); node = node->parent_) {
-            node->SetExpanded(true);
-            if (!node->Expanded()) break;
+        // The expanding handlers, and the update's end, may delete the node or free the list.
+        TcxCustomTreeListControl::NodeWatch self(treeList, this);
+        {
+            treeList->BeginUpdate();
+            quelvo::sys::ScopeGuard close([treeList, alive = treeList->AliveToken()] {
+                if (*alive) treeList->EndUpdate();
+            });
+            for (TcxTreeListNode* node = parent_; node && node != owner_->Root(); node = node->parent_) {
+                node->SetExpanded(true);
+                if (self.Gone() || !node->Expanded()) break;
+            }
         }
+        if (self.Gone()) return;
     }
     if (IsVisible()) treeList->MakeNodeVisible(this);
 }

@@ -61,22 +61,24 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFrees
 }
 
 // Numpad *, + and - open or close the focused node (* all below it), as
-// Expand and Collapse do; the expanding or collapsing handler frees the list.
+// Expand, Collapse and MakeVisible do; the expanding or collapsing handler
+// frees the list.
 TEST_F(FreedFromKeyHandlerTest, NothingOfAnExpansionRunsOnAfterItsHandlerFreesTheList)
 {
-    enum How { NumpadStar, NumpadPlus, NumpadMinus, ExpandAll, CollapseAll };
+    enum How { NumpadStar, NumpadPlus, NumpadMinus, ExpandAll, CollapseAll, MakeVisible };
     const std::pair<const char*, How> cases[] = {{"numpad *", NumpadStar},
                                                  {"numpad +", NumpadPlus},
                                                  {"numpad -", NumpadMinus},
                                                  {"Expand(true)", ExpandAll},
-                                                 {"Collapse(true)", CollapseAll}};
+                                                 {"Collapse(true)", CollapseAll},
+                                                 {"MakeVisible of a grandchild", MakeVisible}};
     for (const auto& [what, how] : cases) {
         for (const bool byForm : {false, true}) {
             SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
             MakeRows();
             TcxTreeListNode* parent = rows[0];
             TcxTreeListNode* kid = AddRow(parent, {Variant("k"), Variant(100)});
-            AddRow(kid, {Variant("g"), Variant(101)});
+            TcxTreeListNode* grandchild = AddRow(kid, {Variant("g"), Variant(101)});
             const bool closing = how == NumpadMinus || how == CollapseAll;
             if (closing) parent->Expand(true);
             list->SetFocusedNode(parent);
@@ -87,6 +89,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAnExpansionRunsOnAfterItsHandlerFreesTh
             else list->OnExpanding = freeing;
             if (how == ExpandAll) parent->Expand(true);
             else if (how == CollapseAll) parent->Collapse(true);
+            else if (how == MakeVisible) grandchild->MakeVisible();
             else Screen().PressKey(how == NumpadStar ? VK_MULTIPLY : how == NumpadPlus ? VK_ADD : VK_SUBTRACT);
             Pump();
             EXPECT_EQ(list, nullptr) << "the handler ran";
@@ -134,6 +137,40 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfATypedKeyRunsOnAfterTheValueHandlerFree
         Screen().TypeText("1");
         Pump();
         EXPECT_EQ(list, nullptr) << "the handler ran";
+        if (form) form->Free();
+        form = nullptr;
+    }
+}
+
+// SelectAll asks each node whether it may be selected; the handler deletes
+// the node asked about, or frees the list.
+TEST_F(FreedFromKeyHandlerTest, SelectAllStopsWhereTheCanSelectHandlerDeletedTheNodeOrFreedTheList)
+{
+    enum How { DeletesNode, FreesList, FreesForm };
+    const std::pair<const char*, How> cases[] = {
+        {"the node deleted", DeletesNode}, {"the list freed", FreesList}, {"its form freed", FreesForm}};
+    for (const auto& [what, how] : cases) {
+        SCOPED_TRACE(what);
+        MakeRows();
+        list->OptionsSelection()->SetMultiSelect(true);
+        TcxTreeListNode* asked = rows[3];
+        list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction(
+            [this, how, &asked](TObject*, TcxTreeListNode* node, bool&) {
+                if (node != asked) return;
+                asked = nullptr;
+                if (how == DeletesNode) node->Delete();
+                else FreeNow(how == FreesForm);
+            });
+        list->SelectAll();
+        Pump();
+        EXPECT_EQ(asked, nullptr) << "the handler ran";
+        if (how == DeletesNode) {
+            ASSERT_NE(list, nullptr);
+            const std::vector<TcxTreeListNode*> selected = list->GetSelectionsEx();
+            EXPECT_EQ(selected, std::vector<TcxTreeListNode*>(rows.begin(), rows.begin() + 3));
+        } else {
+            EXPECT_EQ(list, nullptr);
+        }
         if (form) form->Free();
         form = nullptr;
     }
