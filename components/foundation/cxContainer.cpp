@@ -803,7 +803,10 @@ void TcxContainer::GetTabOrderList(std::vector<TWinControl*>& list)
 
 void TcxContainer::KeyDown(WORD& key, TShiftState shift)
 {
+    // The key handler may free the control.
+    auto alive = AliveToken();
     TcxControl::KeyDown(key, shift);
+    if (!*alive) return;
     if (key != VK_TAB || shift.Contains(ssCtrl) || shift.Contains(ssAlt) || !Focused() || TabsNeeded()) return;
     key = 0;
     HandleTab(shift);
@@ -813,7 +816,10 @@ void TcxContainer::HandleTab(TShiftState shift)
 {
     TCustomForm* form = GetParentForm(this);
     if (!form) return;
+    // The exit and enter handlers the move raises may free the control.
+    auto alive = AliveToken();
     form->SelectNext(form->ActiveControl(), !shift.Contains(ssShift), true);
+    if (!*alive) return;
     if (HandleAllocated() && GetFocus() == Handle() && InnerControlHasWindow() && innerControl_->CanFocus())
         innerControl_->SetFocus();
 }

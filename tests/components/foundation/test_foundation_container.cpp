@@ -2,7 +2,8 @@
 // border extent, visible bounds and window region; rings and colours by
 // border style and state; native painting through a recording theme layer;
 // the inner control's bounds, clipping, colour, focus and keys; Tab; the
-// cursor over the border; hot tracking; mirrored scroll bars.
+// cursor over the border; hot tracking; mirrored scroll bars; a handler
+// that frees the container on Tab.
 #include "components/cxLibrary.h"
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
@@ -81,8 +82,9 @@ public:
 protected:
     void KeyDown(WORD& key, TShiftState shift) override
     {
+        auto alive = AliveToken();
         TcxContainer::KeyDown(key, shift);
-        if (key) Note(this, "key " + std::to_string(key));
+        if (*alive && key) Note(this, "key " + std::to_string(key));
     }
     void DoEnter() override
     {
@@ -454,6 +456,42 @@ TEST_F(Container, TabMovesThroughTheForm)
         if (std::string(c.focus) == "container") {
             EXPECT_EQ(std::count(Log().begin(), Log().end(), "container key 9"), 1);
         }
+    }
+}
+
+// The key handler, or the enter handler of the control Tab moves to, frees
+// the container: nothing of it is read after (the sanitizer build sees it).
+TEST_F(Container, TabStopsWhereAHandlerFreesTheContainer)
+{
+    auto* after = Add<TTraceControl>(form, "after", 200, 200, 30, 30);
+    int runs = 0;
+    const auto freeIt = [this, &runs] {
+        ++runs;
+        TTestContainer* freed = container;
+        container = nullptr;
+        freed->Free();
+    };
+    struct Case {
+        const char* what;
+        bool byEnter;
+    };
+    for (const Case c : {Case{"key down", false}, Case{"the next control's enter", true}}) {
+        SCOPED_TRACE(c.what);
+        if (!container) container = Add<TTestContainer>(form, "container", 20, 20, 100, 40);
+        container->SetTabOrder(0);
+        after->SetTabOrder(1);
+        container->SetKeys({kTab});
+        after->OnEnter = {};
+        if (c.byEnter) after->OnEnter = TNotifyEvent::FromFunction([&](TObject*) { freeIt(); });
+        else container->OnKeyDown = TKeyEvent::FromFunction([&](auto&&...) { freeIt(); });
+        container->SetFocus();
+        Pump();
+        runs = 0;
+        Key(VK_TAB);
+        Pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(container, nullptr);
+        if (c.byEnter) EXPECT_EQ(Focused(), "after");
     }
 }
 
