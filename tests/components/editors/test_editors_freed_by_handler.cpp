@@ -105,6 +105,27 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
     const Step closeUp = [this](TcxCustomTextEdit* e) { DropDown(e)->OnCloseUp = Freeing<TNotifyEvent>(); };
     const Step popup = [this](TcxCustomTextEdit* e) { DropDown(e)->OnPopup = Freeing<TNotifyEvent>(); };
     const Step initPopup = [this](TcxCustomTextEdit* e) { DropDown(e)->OnInitPopup = Freeing<TNotifyEvent>(); };
+    const Step closeQuery = [this](TcxCustomTextEdit* e) {
+        DropDown(e)->OnCloseQuery = Freeing<TCloseQueryEvent>();
+    };
+    // A sizeable list with the panel's close button, dropped down.
+    const Step droppedWithClose = [this, dropped](TcxCustomTextEdit* e) {
+        DropDown(e)->SetPopupSizeable(true);
+        DropDown(e)->SetPopupSysPanelStyle(true);
+        e->Style()->SetPopupCloseButton(true);
+        dropped(e);
+    };
+    const auto clickClose = [this] {
+        TcxCustomEditPopupWindow* popup = static_cast<TcxCustomDropDownEdit*>(edit)->PopupWindow();
+        ASSERT_TRUE(popup && popup->IsVisible());
+        const RECT r = popup->ViewInfo()->CloseButtonRect;
+        const POINT on{popup->Left() + (r.left + r.right) / 2, popup->Top() + (r.top + r.bottom) / 2};
+        Screen().MoveMouse(on);
+        Screen().ButtonDown(on);
+        Pump();
+        Screen().ButtonUp(on);
+        Pump();
+    };
     const Case cases[] = {
         {"text, a key down", Text, none, keyDown, key(VK_LEFT)},
         {"text, a key press", Text, none, keyPress, [this] { Type("x"); }},
@@ -121,6 +142,7 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"combo, changed by a found item", Combo, none, changed, [this] { Type("h"); }},
         {"combo, init popup", Combo, none, initPopup, key(VK_F4)},
         {"combo, popup", Combo, none, popup, key(VK_F4)},
+        {"combo, close query by the list's close button", Combo, droppedWithClose, closeQuery, clickClose},
         {"combo, close up by Enter", Combo, dropped, closeUp, key(VK_RETURN)},
         {"combo, close up by Escape", Combo, dropped, closeUp, key(VK_ESCAPE)},
         {"combo, changed by the list's Enter", Combo, dropped, changed, [this] {
