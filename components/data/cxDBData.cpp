@@ -1127,13 +1127,17 @@ void TcxDBDataProvider::DataScrolled(int distance)
         currentRecordIndex_ = link_->ActiveRecord();
         TcxCustomDataController* controller = DataController();
         controller->BeginUpdate();
-        quelvo::sys::ScopeGuard end([controller] { controller->EndUpdate(); });
+        quelvo::sys::ScopeGuard end([controller, alive = controller->AliveToken()] {
+            if (*alive) controller->EndUpdate();
+        });
         if (distance != 0) DBDataController()->InvalidateDataBuffer();
     } else {
         currentRecordIndex_ += distance;
     }
+    // The focus and scroll handlers may free the controller, and this with it.
+    auto alive = DataController()->AliveToken();
     TcxCustomDataProvider::DataScrolled(distance);
-    if (IsGridMode() && DBDataController()->IsSequenced()) DBDataController()->UpdateScrollBars();
+    if (*alive && IsGridMode() && DBDataController()->IsSequenced()) DBDataController()->UpdateScrollBars();
 }
 
 void TcxDBDataProvider::LayoutChanged(TcxDataLayoutChanges changes)
@@ -1233,6 +1237,10 @@ bool TcxDBDataProvider::IsOtherDetailChanged() const
 
 void TcxDBDataProvider::LinkDataSetChanged()
 {
+    // The application's handlers the change raises (the filter, the
+    // summaries, the record and update events) may free the controller,
+    // and this with it.
+    auto alive = DataController()->AliveToken();
     if (std::exchange(awaitingPostedKey_, false) && DataSet()->State() == hostlib::dsBrowse)
         postedKey_ = DBDataController()->GetKeyFieldsValues();
     if (AnotherHandlesChange()) return;
@@ -1250,7 +1258,7 @@ void TcxDBDataProvider::LinkDataSetChanged()
             changedWhileLocked_ = true;
             if (inInsert_ || inCanInitEditing_) StartInsertingRecord();
         }
-        DataScrolled(0);
+        if (*alive) DataScrolled(0);
         return;
     }
     // Records read smartly are read into the records as they were: a
@@ -1267,6 +1275,7 @@ void TcxDBDataProvider::LinkDataSetChanged()
                                  DataSet()->RecordCount() == DataController()->GetRecordCount();
         if (IsSmartRefresh() && !held && sameRecords) {
             SmartDataChanged();
+            if (!*alive) return;
             DataScrolled(0);
         } else {
             // Every record is read: a notice the reading itself raises finds
@@ -1274,7 +1283,7 @@ void TcxDBDataProvider::LinkDataSetChanged()
             ResetSmartRefresh();
             TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
         }
-        ResetSmartRefresh();
+        if (*alive) ResetSmartRefresh();
         return;
     }
     if (held) changedWhileLocked_ = true;
@@ -1404,9 +1413,13 @@ bool TcxDBDataProvider::IsSyncInsert() const
 void TcxDBDataProvider::DoInsertingRecord()
 {
     insertingRecord_ = true;
-    quelvo::sys::ScopeGuard reset([this] { insertingRecord_ = false; });
+    // The insertion's handlers may free the controller, and this with it.
+    auto alive = DataController()->AliveToken();
+    quelvo::sys::ScopeGuard reset([this, alive] {
+        if (*alive) insertingRecord_ = false;
+    });
     InsertingRecord(IsEOF());
-    SetUpdatingRecord(EditingRecordIndex(), true);
+    if (*alive) SetUpdatingRecord(EditingRecordIndex(), true);
 }
 
 void TcxDBDataProvider::GridModeDataSetChanged()
@@ -1414,11 +1427,16 @@ void TcxDBDataProvider::GridModeDataSetChanged()
     TcxDBDataController* controller = DBDataController();
     inGridModeUpdate_ = true;
     controller->BeginUpdate();
-    quelvo::sys::ScopeGuard end([this, controller] {
+    // The handlers the update's end raises may free the controller, and
+    // this with it.
+    auto alive = controller->AliveToken();
+    quelvo::sys::ScopeGuard end([this, controller, alive] {
+        if (!*alive) return;
         controller->EndUpdate();
-        inGridModeUpdate_ = false;
+        if (*alive) inGridModeUpdate_ = false;
     });
     UpdateGridMode();
+    if (!*alive) return;
     if (controller->MultiSelect() && controller->DBSelection().RefreshBookmarks()) controller->DBSelection().SyncCount();
     controller->CheckBookmarkValid(-1);
     // A new record in the window is the controller's editing record, as
@@ -1525,6 +1543,9 @@ void TcxDBDataProvider::SmartDataChanged()
     // the locate that follows would otherwise be read as new data, filter
     // and refocus again, without end.
     postLocate_ = false;
+    // The record, filter and summary handlers may free the controller, and
+    // this with it.
+    auto alive = controller->AliveToken();
     const int updating = updatingRecordIndex_;
     if (updating != cxNullEditingRecordIndex) {
         // Inside an update the focus may still name a record that went.
@@ -1539,15 +1560,19 @@ void TcxDBDataProvider::SmartDataChanged()
             // Null key of a new record it dropped.
             if (record >= 0 && !DataSet()->IsEmpty() && VarEquals(storedKey, controller->GetKeyFieldsValues())) {
                 controller->DoUpdateRecord(record);
+                if (!*alive) return;
                 SetCurrentRecordIndex(record);
             } else if (ReadInsertedRecord(record, storedKey)) {
+                if (!*alive) return;
                 if (record >= 0) SetCurrentRecordIndex(record);
             } else {
                 const int found = controller->FindRecordIndexByKey(storedKey);
                 if ((found == -1 || found == record) && record >= 0) {
                     controller->DeleteRecord(record);
+                    if (!*alive) return;
                     record = -1;
                     controller->UpdateFocused();
+                    if (!*alive) return;
                 }
             }
         }
@@ -1568,9 +1593,11 @@ void TcxDBDataProvider::SmartDataChanged()
         // the cursor away from the record the application moved to.
         controller->UpdateFocused();
     }
+    if (!*alive) return;
     controller->FilterChanged();
+    if (!*alive) return;
     controller->SummaryChanged(false);
-    postLocate_ = false;
+    if (*alive) postLocate_ = false;
 }
 
 void TcxDBDataProvider::DoInitInsertingRecord(int recordIndex, const Variant& groupValues)
@@ -2624,7 +2651,11 @@ bool TcxDBDataController::CanFocusRecord(int recordIndex)
     if (provider.IsInserting() && recordIndex == provider.EditingRecordIndex()) return true;
     // No record focused is the new-item row: the cursor stays.
     if (recordIndex < 0 && UseNewItemRowForEditing()) return true;
+    // The post's and the locate's handlers may free the controller: a
+    // freed one focuses nothing.
+    auto alive = AliveToken();
     if (!provider.IsInserting() && recordIndex < -1) Post();
+    if (!*alive) return false;
     // Undoing a new record focuses another, but moving the data set there
     // would post what is being cancelled: the data set's own cancel, which
     // follows, takes its cursor back.
@@ -2632,9 +2663,12 @@ bool TcxDBDataController::CanFocusRecord(int recordIndex)
     bool result = true;
     {
         provider.BeginLocate();
-        quelvo::sys::ScopeGuard end([&provider] { provider.EndLocate(); });
+        quelvo::sys::ScopeGuard end([&provider, alive] {
+            if (*alive) provider.EndLocate();
+        });
         result = LocateFocusedRecord(recordIndex);
     }
+    if (!*alive) return false;
     SyncMasterPos();
     return result;
 }
@@ -2740,12 +2774,16 @@ void TcxDBDataController::UpdateFocused()
         if (followPosted_) FollowPosted(cursor);
         DBProvider().SetCurrentRecordIndex(cursor);
     }
+    // The focus and update handlers may free the controller.
+    auto alive = AliveToken();
     {
         BeginUpdate();
-        quelvo::sys::ScopeGuard end([this] { EndUpdate(); });
+        quelvo::sys::ScopeGuard end([this, alive] {
+            if (*alive) EndUpdate();
+        });
         TcxCustomDataController::UpdateFocused();
     }
-    if (DBProvider().IsSyncMode()) SyncDataSetPos();
+    if (*alive && DBProvider().IsSyncMode()) SyncDataSetPos();
 }
 
 void TcxDBDataController::FollowPosted(int record)
