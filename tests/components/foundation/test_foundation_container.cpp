@@ -491,7 +491,9 @@ TEST_F(Container, TabStopsWhereAHandlerFreesTheContainer)
         Pump();
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(container, nullptr);
-        if (c.byEnter) EXPECT_EQ(Focused(), "after");
+        if (c.byEnter) {
+            EXPECT_EQ(Focused(), "after");
+        }
     }
 }
 
