@@ -470,7 +470,10 @@ void TcxCustomDataProvider::ActiveChanged(bool active)
 
 void TcxCustomDataProvider::DataChanged(TcxDataChange kind, int itemIndex, int recordIndex)
 {
+    // The controller's handlers may free it, and this provider with it.
+    auto alive = controller_->AliveToken();
     if (!IsFrozen()) controller_->DataChanged(kind, itemIndex, recordIndex);
+    if (!*alive) return;
     if (dataChangedLocked_)
         ResetChanging();
     else
@@ -479,8 +482,9 @@ void TcxCustomDataProvider::DataChanged(TcxDataChange kind, int itemIndex, int r
 
 void TcxCustomDataProvider::DataScrolled(int distance)
 {
+    auto alive = controller_->AliveToken();
     controller_->DataScrolled(distance);
-    ResetChanging();
+    if (*alive) ResetChanging();
 }
 
 void TcxCustomDataProvider::LayoutChanged(TcxDataLayoutChanges changes)

@@ -96,10 +96,10 @@ const std::vector<Trigger>& Triggers()
     return triggers;
 }
 
-// The handler, and the changes that raise it. A change through the data set
-// while a freeing handler runs inside the plain provider's own notices (its
-// data-changed and scrolled forwarding, the focus move's row change) is left
-// out here: those run on in the shared controller code.
+// The handler, and the changes that raise it. Left out: a locate, focus or
+// search whose freeing handler runs inside the focus move's row change, and
+// a full reload whose data-set handler frees the controller mid-load; both
+// run on in the shared controller code.
 struct Case {
     bool smart;
     const char* event;
@@ -107,16 +107,16 @@ struct Case {
 };
 
 const Case kCases[] = {
-    {false, "filter record", {"scroll", "append", "locate", "focus", "search"}},
+    {false, "filter record", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {false, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
-    {false, "data changed", {"scroll", "append", "locate", "focus", "search"}},
-    {false, "update control", {"append"}},
+    {false, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
+    {false, "update control", {"refresh", "scroll", "post", "append", "delete"}},
     {false, "after scroll", {"scroll", "append"}},
     {false, "data change", {"scroll"}},
     {true, "filter record", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
-    {true, "update control", {"refresh", "post", "append", "delete"}},
+    {true, "update control", {"refresh", "scroll", "post", "append", "delete"}},
     {true, "after scroll", {"refresh", "scroll", "post", "append"}},
     {true, "data change", {"refresh", "scroll"}},
 };
