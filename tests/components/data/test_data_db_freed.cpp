@@ -46,10 +46,15 @@ public:
             controller->OnDataChanged = hostlib::TNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
         else if (event == "update control")
             controller->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](auto&&...) { FreeNow(); });
+        // The data set's own events go on after the controller is gone.
         else if (event == "after scroll")
-            customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
+            customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([this](auto&&...) {
+                if (controller) FreeNow();
+            });
         else if (event == "data change")
-            source->OnDataChange = hostlib::TDataChangeEvent::FromFunction([this](auto&&...) { FreeNow(); });
+            source->OnDataChange = hostlib::TDataChangeEvent::FromFunction([this](auto&&...) {
+                if (controller) FreeNow();
+            });
     }
     void Disarm()
     {
@@ -112,13 +117,13 @@ const Case kCases[] = {
     {false, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {false, "update control", {"refresh", "scroll", "post", "append", "delete"}},
     {false, "after scroll", {"scroll", "append"}},
-    {false, "data change", {"scroll"}},
+    {false, "data change", {"scroll", "append"}},
     {true, "filter record", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "update control", {"refresh", "scroll", "post", "append", "delete"}},
-    {true, "after scroll", {"refresh", "scroll", "post", "append"}},
-    {true, "data change", {"refresh", "scroll"}},
+    {true, "after scroll", {"refresh", "scroll", "post", "append", "delete"}},
+    {true, "data change", {"refresh", "scroll", "post", "append", "delete"}},
 };
 
 TEST_F(DBFreedByHandler, NothingOfTheControllerRunsOnAfterAHandlerFreesIt)
