@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/winctl.h"
 #include "platform/hostlib/visual/dragdrop.h"
@@ -515,6 +518,21 @@ void TCustomForm::FocusControl(TWinControl* control)
     ::SetFocus(control->Handle());
 }
 
+namespace {
+
+using FocusPathList = std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>>;
+
+// The controls from from up to common (neither it nor the form), each with
+// its liveness, so that an exit or enter handler may free any of them.
+FocusPathList FocusPath(TWinControl* from, TWinControl* common, TWinControl* form)
+{
+    FocusPathList path;
+    for (TWinControl* c = from; c && c != common && c != form; c = c->Parent()) path.emplace_back(c, c->AliveToken());
+    return path;
+}
+
+}  // namespace
+
 bool TCustomForm::SetFocusedControl(TWinControl* control)
 {
     if (control == this) control = nullptr;
@@ -529,16 +547,19 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
     TWinControl* common = control ? control : this;
     while (common && common != this && !common->ContainsControl(old)) common = common->Parent();
     if (!common) common = this;
-    // An exit or enter handler may move the focus on, or free the form.
+    // An exit or enter handler may move the focus on, or free the form or
+    // any control on either path: both paths are read before any handler runs.
     auto alive = AliveToken();
-    for (TWinControl* c = old; c && c != common && c != this; c = c->Parent()) {
-        c->Perform(CM_EXIT);
+    const auto left = FocusPath(old, common, this);
+    const auto entered = FocusPath(control, common, this);
+    for (const auto& [c, cAlive] : left) {
+        // A control freed by an earlier exit handler has no exit of its own.
+        if (*cAlive) c->Perform(CM_EXIT);
         if (!*alive || focusedControl_ != control) return false;
     }
-    std::vector<TWinControl*> path;
-    for (TWinControl* c = control; c && c != common && c != this; c = c->Parent()) path.push_back(c);
-    for (auto it = path.rbegin(); it != path.rend(); ++it) {
-        (*it)->Perform(CM_ENTER);
+    for (auto it = entered.rbegin(); it != entered.rend(); ++it) {
+        if (!*it->second) return false;
+        it->first->Perform(CM_ENTER);
         if (!*alive || focusedControl_ != control) return false;
     }
     // Buttons move the default look after the focus.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hostlib/core/form_resource.h"
@@ -1379,5 +1380,78 @@ TEST(DBRightToLeftAlignment, ByTheControlsModeAndTheFieldsAlignment)
         if (c.field) field->SetAlignment(*c.field);
         EXPECT_EQ(DBUseRightToLeftAlignment(*control, c.field ? field.get() : nullptr), c.mirrored)
             << c.mode << " " << (c.field ? static_cast<int>(*c.field) : -1);
+    }
+}
+
+namespace {
+
+// Three edits in tab order; an exit or enter handler frees one of them or
+// the form while the focus moves from the first to the second.
+class FocusFreedByHandlerTest : public VisualTest {
+protected:
+    enum class Victim { Leaving, Entering, Form };
+    void MakeForm()
+    {
+        form = NewForm(320, 200);
+        first = Add<TEdit>(form, "First", 10, 10, 100, 21);
+        second = Add<TEdit>(form, "Second", 10, 40, 100, 21);
+        third = Add<TEdit>(form, "Third", 10, 70, 100, 21);
+        form->Show();
+        Pump();
+        first->SetFocus();
+        Pump();
+    }
+    void FreeNow(Victim victim)
+    {
+        if (victim == Victim::Leaving) std::exchange(first, nullptr)->Free();
+        if (victim == Victim::Entering) std::exchange(second, nullptr)->Free();
+        if (victim == Victim::Form) {
+            first = second = third = nullptr;
+            std::exchange(form, nullptr)->Free();
+        }
+    }
+    TForm* form = nullptr;
+    TEdit* first = nullptr;
+    TEdit* second = nullptr;
+    TEdit* third = nullptr;
+};
+
+}  // namespace
+
+TEST_F(FocusFreedByHandlerTest, NothingRunsOnAfterAnExitOrEnterHandlerFreesAControlOrTheForm)
+{
+    for (const bool onEnter : {false, true}) {
+        for (const Victim victim : {Victim::Leaving, Victim::Entering, Victim::Form}) {
+            for (const bool byTab : {true, false}) {
+                SCOPED_TRACE(std::string(onEnter ? "enter" : "exit") + " handler frees " +
+                             (victim == Victim::Leaving ? "the leaving edit" : victim == Victim::Entering ? "the entered edit" : "the form") +
+                             (byTab ? ", Tab" : ", SetFocus"));
+                MakeForm();
+                auto handler = TNotifyEvent::FromFunction([this, victim](TObject*) { FreeNow(victim); });
+                (onEnter ? second->OnEnter : first->OnExit) = handler;
+                if (byTab) Screen().PressKey(VK_TAB);
+                else second->SetFocus();
+                Pump();
+                if (victim == Victim::Form) {
+                    EXPECT_EQ(form, nullptr) << "the handler ran";
+                    EXPECT_EQ(GetFocus(), nullptr);
+                    continue;
+                }
+                if (victim == Victim::Leaving) {
+                    EXPECT_EQ(first, nullptr) << "the handler ran";
+                    EXPECT_EQ(form->ActiveControl(), second) << "the focus goes on to the next edit";
+                    EXPECT_EQ(GetFocus(), second->Handle());
+                } else {
+                    EXPECT_EQ(second, nullptr) << "the handler ran";
+                    EXPECT_EQ(form->ActiveControl(), nullptr) << "the freed edit's focus goes to no other";
+                }
+                // The form goes on working.
+                third->SetFocus();
+                Pump();
+                EXPECT_EQ(form->ActiveControl(), third);
+                EXPECT_EQ(GetFocus(), third->Handle());
+                std::exchange(form, nullptr)->Free();
+            }
+        }
     }
 }
