@@ -839,6 +839,10 @@ private:
     friend class TreeListSortJob;
 
     void InternalRemove();
+    // Destroy's work while the list lives; stops where a handler freed it.
+    void LeaveList(TcxCustomTreeListControl* treeList);
+    // Frees the children once the list is gone, telling it nothing.
+    void FreeOrphanedChildren();
     void LinkAsLastChild(TcxTreeListNode* parent);
     void LinkAsFirstChild(TcxTreeListNode* parent);
     void LinkBefore(TcxTreeListNode* sibling);
@@ -859,6 +863,7 @@ private:
     void* data_ = nullptr;
     int imageIndexes_[3] = {-1, -1, -1};
     int visibleIndex_ = -1;
+    bool destroying_ = false;
 };
 
 class TcxTreeListRootNode : public TcxTreeListNode {

@@ -369,8 +369,12 @@ void TcxCustomTreeListControl::DoValidateDeletedNodes()
     // The records are renumbered now: a node focused after the deletions
     // keeps the focus as one focused before them does.
     UpdateFocusedRecordPost();
+    // The records' deletion is told: its handlers may free the list.
+    auto alive = AliveToken();
     BeginUpdate();
-    quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
+    quelvo::sys::ScopeGuard close([this, alive] {
+        if (*alive) EndUpdate();
+    });
     std::vector<int> queue;
     queue.swap(deletionQueue_);
     std::sort(queue.begin(), queue.end());
@@ -394,25 +398,33 @@ void TcxCustomTreeListControl::EndNodeDeletion(bool raise)
 void TcxCustomTreeListControl::DeleteSelection()
 {
     std::vector<TcxTreeListNode*> list = GetSelectionsEx();
+    // A deletion's handlers may free the list.
+    auto alive = AliveToken();
     BeginNodeDeletion();
     try {
         BeginUpdate();
-        quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
+        quelvo::sys::ScopeGuard close([this, alive] {
+            if (*alive) EndUpdate();
+        });
         DeleteSelectionList(list);
     } catch (...) {
-        EndNodeDeletion(false);
+        if (*alive) EndNodeDeletion(false);
         throw;
     }
-    EndNodeDeletion(true);
+    if (*alive) EndNodeDeletion(true);
 }
 
 void TcxCustomTreeListControl::DeleteSelectionList(std::vector<TcxTreeListNode*>& list)
 {
     selectionBeingDeleted_ = &list;
-    quelvo::sys::ScopeGuard reset([this] { selectionBeingDeleted_ = nullptr; });
+    auto alive = AliveToken();
+    quelvo::sys::ScopeGuard reset([this, alive] {
+        if (*alive) selectionBeingDeleted_ = nullptr;
+    });
     while (!list.empty()) {
         TcxTreeListNode* node = list.back();
         node->Delete();
+        if (!*alive) return;
         if (!list.empty() && list.back() == node) list.pop_back();
     }
 }
@@ -659,8 +671,12 @@ void TcxCustomTreeListControl::PostUpdateFocusedRecord()
     if (!focusedRecordUpdatePosted_) return;
     focusedRecordUpdatePosted_ = false;
     TcxTreeListNode* const posted = std::exchange(postedFocusedNode_, nullptr);
+    // The focus move told may free the list.
+    auto alive = AliveToken();
     SettleFocus(posted);
+    if (!*alive) return;
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->FocusSettled();
+    if (!*alive) return;
     // An editor asked for meanwhile opens once its node holds the focus.
     TcxTreeListNode* const edited = std::exchange(showEditPostedFor_, nullptr);
     if (edited && edited == FocusedNode() && !focusedRecordUpdatePosted_) ShowEdit();
@@ -1240,7 +1256,9 @@ void TcxCustomTreeListControl::UnFreeze()
 
 void TcxCustomTreeListControl::BeforeUpdate()
 {
+    auto alive = AliveToken();
     DoValidateDeletedNodes();
+    if (!*alive) return;
     if (IsLocked()) {
         // A list that lays out later (frozen, or without a window yet) keeps
         // the focus on its node now: until then every call would act on the
@@ -1279,8 +1297,9 @@ void TcxCustomTreeListControl::DoLayoutChanged()
 
 void TcxCustomTreeListControl::AfterLayoutChanged()
 {
-    quelvo::sys::ScopeGuard finish([this, alive = AliveToken()] {
-        RunSortPost();
+    auto alive = AliveToken();
+    quelvo::sys::ScopeGuard finish([this, alive] {
+        if (*alive) RunSortPost();
         if (*alive) DoLayoutChangedEvent();
     });
     // Only now do the rows show the nodes as they are: settling the focus
@@ -1291,10 +1310,12 @@ void TcxCustomTreeListControl::AfterLayoutChanged()
     // deleted nodes inside the layout's bracket, which is cancelled, not
     // ended: their records go now.
     if (LockCount() == 0 && !deletionQueue_.empty()) DoValidateDeletedNodes();
+    if (!*alive) return;
     const bool settling = focusedRecordUpdatePosted_;
     PostUpdateFocusedRecord();
+    if (!*alive) return;
     if (settling) CheckFocusedItem();
-    TcxExtEditingControl::AfterLayoutChanged();
+    if (*alive) TcxExtEditingControl::AfterLayoutChanged();
 }
 
 void TcxCustomTreeListControl::RunSortPost()

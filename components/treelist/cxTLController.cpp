@@ -427,12 +427,15 @@ bool TcxTreeListController::DeleteFocusedSelection()
 {
     TcxCustomTreeListControl* treeList = TreeList();
     const int top = treeList->GetTopVisibleIndex();
-    ScopeGuard restore([this, treeList, top] {
+    // The deletion's handlers may free the list.
+    auto alive = ControlAlive();
+    ScopeGuard restore([this, treeList, top, alive] {
+        if (!*alive) return;
         treeList->SetTopVisibleIndex(top);
         if (TcxTreeListNode* focused = GetFocusedNode()) treeList->MakeNodeVisible(focused);
     });
     treeList->DeleteSelection();
-    DataController()->Post();
+    if (*alive) DataController()->Post();
     return true;
 }
 

@@ -51,70 +51,120 @@ bool TcxTreeListNode::IsDeleting() const
 
 void TcxTreeListNode::Destroy()
 {
+    destroying_ = true;
     TcxCustomTreeListControl* treeList = owner_ ? owner_->TreeList() : nullptr;
-    if (treeList && parent_) {
-        treeList->BeginUpdate();
-        quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
-        // A handler that raises must not leave a half-deleted node behind:
-        // the deletion completes and the error follows once it is done.
-        try {
-            treeList->DoOnDeletion(this);
-        } catch (...) {
-            treeList->KeepDeletionError(std::current_exception());
-        }
-        if (HasChildren()) DeleteChildren();
-        treeList->DoCheckDeletedNode(this);
-        treeList->DoDeleteNode(this);
-        owner_->MarkDirty();
-        const bool markedBefore = OwnDeletingMark();
-        state_ |= nsDeleting;
-        owner_->ForgetTopNodeIf(this);
-        if (!markedBefore) state_ &= ~nsDeleting;
-        InternalRemove();
-    } else if (firstChild_) {
-        DeleteChildren();
-    }
+    if (!treeList) FreeOrphanedChildren();
+    else if (parent_) LeaveList(treeList);
+    else if (firstChild_) DeleteChildren();
     TPersistent::Destroy();
+}
+
+void TcxTreeListNode::LeaveList(TcxCustomTreeListControl* treeList)
+{
+    // The handlers (the deletion's, the focus move's) may free the list: its
+    // teardown leaves this node and what is still below it to this call.
+    const auto alive = treeList->AliveToken();
+    const auto orphaned = [this, &alive] {
+        if (*alive) return false;
+        owner_ = nullptr;
+        FreeOrphanedChildren();
+        return true;
+    };
+    treeList->BeginUpdate();
+    quelvo::sys::ScopeGuard close([treeList, &alive] {
+        if (*alive) treeList->EndUpdate();
+    });
+    // A handler that raises must not leave a half-deleted node behind:
+    // the deletion completes and the error follows once it is done.
+    std::exception_ptr error;
+    try {
+        treeList->DoOnDeletion(this);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (orphaned()) {
+        if (error) std::rethrow_exception(error);
+        return;
+    }
+    if (error) treeList->KeepDeletionError(error);
+    if (HasChildren()) DeleteChildren();
+    if (orphaned()) return;
+    treeList->DoCheckDeletedNode(this);
+    if (orphaned()) return;
+    treeList->DoDeleteNode(this);
+    if (orphaned()) return;
+    owner_->MarkDirty();
+    const bool markedBefore = OwnDeletingMark();
+    state_ |= nsDeleting;
+    owner_->ForgetTopNodeIf(this);
+    if (!markedBefore) state_ &= ~nsDeleting;
+    InternalRemove();
+}
+
+void TcxTreeListNode::FreeOrphanedChildren()
+{
+    // The list is gone: nothing of it is told, the nodes are only freed.
+    while (TcxTreeListNode* child = firstChild_) {
+        firstChild_ = child->next_;
+        child->owner_ = nullptr;
+        child->parent_ = child->prev_ = child->next_ = nullptr;
+        child->Free();
+    }
+    lastChild_ = nullptr;
+    childCount_ = 0;
 }
 
 void TcxTreeListNode::Delete()
 {
     if (IsDeleting()) return;
     TcxCustomTreeListControl* treeList = TreeList();
+    const auto alive = treeList->AliveToken();
     treeList->BeginNodeDeletion();
     try {
         Free();
     } catch (...) {
-        treeList->EndNodeDeletion(false);
+        if (*alive) treeList->EndNodeDeletion(false);
         throw;
     }
-    treeList->EndNodeDeletion(true);
+    if (*alive) treeList->EndNodeDeletion(true);
 }
 
 void TcxTreeListNode::DeleteChildren()
 {
     TcxCustomTreeListControl* treeList = owner_->TreeList();
+    const auto alive = treeList->AliveToken();
+    // A node whose own deletion is under way outlives a handler that frees
+    // the list; any other is freed with the list.
+    const bool outlivesList = destroying_;
     // The focus keeps its place as the rows were: each child leaves the
     // rows before its own deletion would take it.
     if (firstChild_ && !treeList->IsDestroying()) treeList->UpdateFocusedRecordPost();
     treeList->BeginNodeDeletion();
     try {
         treeList->BeginUpdate();
-        quelvo::sys::ScopeGuard close([treeList] { treeList->EndUpdate(); });
+        quelvo::sys::ScopeGuard close([treeList, &alive] {
+            if (*alive) treeList->EndUpdate();
+        });
         while (TcxTreeListNode* child = firstChild_) {
-            child->state_ |= nsDeleting;
             firstChild_ = child->next_;
             if (firstChild_) firstChild_->prev_ = nullptr;
+            child->state_ |= nsDeleting;
+            // Its own deletion is under way further up (a handler deletes
+            // its parent, or frees the list): that deletion frees it.
+            if (child->destroying_) continue;
             child->Free();
+            if (*alive) continue;
+            if (outlivesList) FreeOrphanedChildren();
+            return;
         }
         childCount_ = 0;
         firstChild_ = lastChild_ = nullptr;
         SetHasChildren(false);
     } catch (...) {
-        treeList->EndNodeDeletion(false);
+        if (*alive) treeList->EndNodeDeletion(false);
         throw;
     }
-    treeList->EndNodeDeletion(true);
+    if (*alive) treeList->EndNodeDeletion(true);
 }
 
 // ---- node: linking -------------------------------------------------------------------------

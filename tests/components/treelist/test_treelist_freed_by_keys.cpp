@@ -176,4 +176,65 @@ TEST_F(FreedFromKeyHandlerTest, SelectAllStopsWhereTheCanSelectHandlerDeletedThe
     }
 }
 
+// A deletion whose handler frees the list: OnDeletion of the node going,
+// or the focus move it reports. The node and its children are freed once
+// (the sanitizer's leak check sees any left), and nothing of the deletion
+// runs on after the handler.
+TEST_F(FreedFromKeyHandlerTest, NothingOfADeletionRunsOnAfterItsHandlerFreesTheList)
+{
+    enum How { DeleteLeaf, DeleteParent, DeleteChildren, CtrlDelete };
+    const std::pair<const char*, How> ways[] = {{"Delete of a leaf", DeleteLeaf},
+                                                {"Delete of a parent", DeleteParent},
+                                                {"DeleteChildren", DeleteChildren},
+                                                {"Ctrl+Delete", CtrlDelete}};
+    for (const auto& [what, how] : ways) {
+        for (const bool onDeletion : {true, false}) {
+            for (const bool byForm : {false, true}) {
+                SCOPED_TRACE(std::string(what) + (onDeletion ? ", OnDeletion" : ", focus changed") +
+                             (byForm ? ", its form freed" : ", the list freed"));
+                MakeRows();
+                list->OptionsData()->SetDeleting(true);
+                list->OptionsBehavior()->SetConfirmDelete(false);
+                TcxTreeListNode* parent = rows[2];
+                TcxTreeListNode* kid = AddRow(parent, {Variant("k"), Variant(100)});
+                AddRow(kid, {Variant("g"), Variant(101)});
+                AddRow(parent, {Variant("k2"), Variant(102)});
+                parent->Expand(true);
+                const bool leaf = how == DeleteLeaf || how == CtrlDelete;
+                TcxTreeListNode* going = leaf ? rows[1] : how == DeleteParent ? parent : kid;
+                list->SetFocusedNode(going);
+                Pump();
+                bool ran = false;
+                const auto freeing = [this, byForm, &ran] {
+                    if (std::exchange(ran, true)) return;
+                    FreeNow(byForm);
+                };
+                if (onDeletion) {
+                    list->OnDeletion = TcxTreeListNodeChangedEvent::FromFunction(
+                        [freeing, going](TObject*, TcxTreeListNode* node) {
+                            if (node == going) freeing();
+                        });
+                } else {
+                    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                        [freeing](auto&&...) { freeing(); });
+                }
+                if (how == CtrlDelete) {
+                    Screen().KeyDown(VK_CONTROL);
+                    Screen().PressKey(VK_DELETE);
+                    Screen().KeyUp(VK_CONTROL);
+                } else if (how == DeleteChildren) {
+                    parent->DeleteChildren();
+                } else {
+                    going->Delete();
+                }
+                Pump();
+                EXPECT_TRUE(ran) << "the handler ran";
+                EXPECT_EQ(list, nullptr);
+                if (form) form->Free();
+                form = nullptr;
+            }
+        }
+    }
+}
+
 }  // namespace
