@@ -1666,15 +1666,10 @@ void TheRandomProgrammer::Input(const Step& s)
             predictedSelection_ = model_.selection;
             model_.SetOpen(model_.focus, key != VK_SUBTRACT, key == VK_MULTIPLY);
         }
-        // Ctrl+Delete deletes the selection: a node's deletion does not yet
-        // stop where a handler freed the list (seed 12700129), so freeing
-        // there is tried only on request, as inside the program's calls.
-        const bool input = std::exchange(inInput_, inInput_ && key != VK_DELETE);
         if (modifier) Screen().KeyDown(modifier);
         Screen().PressKey(key);
         if (modifier) Screen().KeyUp(modifier);
         Pump();
-        inInput_ = input;
         return freed_ ? void() : Adopt();
     }
     if (s.op == kClick && s.b % 5 != 0 && s.a % 3 != 0 && armed_ < 0 && !editing && frozen_ == 0) ScrollBeforeClick(s);
