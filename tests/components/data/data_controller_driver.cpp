@@ -18,6 +18,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <sstream>
@@ -48,6 +49,7 @@ const char* const kNames[] = {
     "FocusRow", "FocusRecord", "MultiSelect", "SelectRow", "SelectRows", "SelectAll", "ClearSelection",
     "DeleteFocused", "DeleteSelection", "BeginUpdate", "EndUpdate",
     "SourceAppend", "SourceInsert", "SourceDelete", "SourceSet", "UseMode", "Options", "Handler",
+    "FreeOwner",
 };
 
 const std::string kRecordRange = "RecordIndex out of range";
@@ -334,6 +336,8 @@ public:
     // Whether the call is made where the session stands (see Step).
     bool CanMake(const Call& call) const;
     const Model& model() const { return model_; }
+    // Whether a handler freed the controller: the session ends there.
+    bool freed() const { return freed_; }
     Mode mode() const { return mode_; }
     const View& view() const { return view_; }
     // The rows a call names by number: inside a bracket, those the model
@@ -402,6 +406,9 @@ private:
     enum HandlerAction { aDelete, aAppend, aSetValue, aFocusFirst, aClearSelection, kHandlerActions };
 
     void Listen();
+    bool Frees(int event);
+    void FreeController();
+    Finding FreeFromHandler(int step, const Call& call);
     void Act(HandlerEvent event, int record);
     void ApplyActions();
     std::vector<std::string> Footer() const;
@@ -571,6 +578,10 @@ private:
     // handles come before any selection the call itself leaves.
     bool selectionCleared_ = false;
     std::string handlerError_;
+    // The event whose handler frees the controller (-1 none), and whether
+    // it did.
+    int freeOn_ = -1;
+    bool freed_ = false;
 };
 
 // ---- observing -------------------------------------------------------------------
@@ -670,6 +681,7 @@ void Session::Listen()
         Act(hBeforePost, ctl_->Provider().EditingRecordIndex());
     });
     c.OnAfterPost = Notify::FromFunction([this](TcxCustomDataController*) {
+        if (Frees(hAfterPost)) return;
         ++got_.afterPost;
         Act(hAfterPost, ctl_->GetFocusedRecordIndex());
     });
@@ -686,8 +698,12 @@ void Session::Listen()
         ++got_.afterDelete;
         Act(hAfterDelete, ctl_->GetFocusedRecordIndex());
     });
-    c.OnDataChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) { ++got_.dataChanged; });
+    c.OnDataChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) {
+        if (Frees(kHandlerEvents)) return;
+        ++got_.dataChanged;
+    });
     c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([this](TcxCustomDataController*, int record, int) {
+        if (Frees(hRecordChanged)) return;
         ++got_.recordChanged;
         Act(hRecordChanged, record);
     });
@@ -695,9 +711,67 @@ void Session::Listen()
     c.OnGroupingChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) { ++got_.groupingChanged; });
     if (mode_ == Mode::DataSet) return;
     dc_->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](TcxUpdateControlInfo* info) {
+        if (hostlib::Is<TcxFocusedRecordChangedInfo>(info) && Frees(hFocus)) return;
         if (auto* f = hostlib::As<TcxFocusedRecordChangedInfo>(info)) Act(hFocus, f->PrevFocusedRecordIndex);
         if (hostlib::Is<TcxSelectionChangedInfo>(info)) Act(hSelection, ctl_->GetFocusedRecordIndex());
     });
+}
+
+// The handler that frees the controller, when it is this event's (or the
+// controller is gone already, its own clean-up raising events): nothing of
+// the handler's runs on after it.
+bool Session::Frees(int event)
+{
+    if (freed_) return true;
+    if (freeOn_ != event) return false;
+    FreeController();
+    return true;
+}
+
+void Session::FreeController()
+{
+    freeOn_ = -1;
+    freed_ = true;
+    ctl_ = nullptr;
+    TestDataControllerPtr doomed = std::move(dc_);
+    doomed.reset();
+}
+
+// A call whose handler frees the controller: the sanitizer judges that
+// nothing of the controller runs on after; the call returns without an
+// exception. A call that raised none of the events leaves the application
+// to free the controller itself.
+Finding Session::FreeFromHandler(int step, const Call& call)
+{
+    freeOn_ = call.a == 0 ? hFocus : (call.a == 1 ? kHandlerEvents : (call.a == 2 ? hAfterPost : hRecordChanged));
+    TcxCustomDataController& c = *ctl_;
+    std::string raised;
+    try {
+        switch (call.b) {
+        case 0: c.ChangeFocusedRowIndex(call.c); break;
+        case 1:
+            if (call.c >= 0 && call.c < c.GetRecordCount()) c.SetValue(call.c, kNumber, Variant(3));
+            break;
+        case 2:
+            c.Edit();
+            if (!freed_) c.SetEditValue(kNumber, Variant(2), evsValue);
+            if (!freed_) c.Post();
+            break;
+        case 3: c.DeleteFocused(); break;
+        default:
+            for (; lock_ > 0 && !freed_; --lock_) c.EndUpdate();
+            if (!freed_) c.Refresh();
+            break;
+        }
+    } catch (const hostlib::Exception& e) {
+        raised = e.Message();
+    } catch (const std::exception& e) {
+        raised = std::string("std: ") + e.what();
+    }
+    const bool inside = freed_;
+    if (!freed_) FreeController();
+    if (inside && !raised.empty()) return {step, "freed", "the call raised \"" + raised + "\" after a handler freed the controller"};
+    return {};
 }
 
 // The application's handler, as one writes it: it drops the record the
@@ -2655,6 +2729,7 @@ bool LoadsAlways(Kind kind)
 
 bool Session::CanMake(const Call& call) const
 {
+    if (call.kind == Kind::FreeOwner) return mode_ != Mode::DataSet && !freed_;
     return lock_ == 0 || (mode_ == Mode::DataSet ? !NeedsRows(call.kind) : CanMakeInBracket(call));
 }
 
@@ -2663,6 +2738,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const bool dataSet = mode_ == Mode::DataSet;
     skipped = !CanMake(call);
     if (skipped) return {};
+    if (call.kind == Kind::FreeOwner) return FreeFromHandler(step, call);
     const bool wasLocked = lock_ > 0;
     // Without calls that act inside brackets, a bracket's calls are predicted
     // from where it began and judged together.
@@ -3228,7 +3304,7 @@ bool DataSetCall(Kind kind)
     case Kind::AppendRecord: case Kind::InsertRecord: case Kind::DeleteRecord: case Kind::SetRecordCount:
     case Kind::SetValue: case Kind::Edit: case Kind::SetEditValue: case Kind::Post: case Kind::Cancel:
     case Kind::Insert: case Kind::Append: case Kind::Criterion: case Kind::FilterActive:
-    case Kind::DeleteFocused: case Kind::DeleteSelection: case Kind::Options: case Kind::Handler:
+    case Kind::DeleteFocused: case Kind::DeleteSelection: case Kind::Options: case Kind::Handler: case Kind::FreeOwner:
         return false;
     default: return true;
     }
@@ -3273,13 +3349,13 @@ Call Pick(std::mt19937_64& rng, const Session& s)
         // The application's own changes of its source.
         {Kind::SourceAppend, 3}, {Kind::SourceInsert, 2}, {Kind::SourceDelete, 3}, {Kind::SourceSet, 5},
         // The application's options and its own event handlers.
-        {Kind::Options, 2}, {Kind::Handler, 1},
+        {Kind::Options, 2}, {Kind::Handler, 1}, {Kind::FreeOwner, 1},
     };
     const Mode mode = s.mode();
     const auto weightOf = [mode](const std::pair<Kind, int>& w) {
         if (mode == Mode::DataSet) return DataSetCall(w.first) ? w.second : 0;
         const bool source = w.first >= Kind::SourceAppend && w.first <= Kind::SourceSet;
-        if ((w.first == Kind::Options || w.first == Kind::Handler) && !gOptionsAndHandlers) return 0;
+        if ((w.first == Kind::Options || w.first == Kind::Handler || w.first == Kind::FreeOwner) && !gOptionsAndHandlers) return 0;
         return source && mode != Mode::Provider ? 0 : w.second;
     };
     int total = 0;
@@ -3296,6 +3372,9 @@ Call Pick(std::mt19937_64& rng, const Session& s)
             pick -= w.second;
         }
         if (!s.CanMake(Call{kind})) continue;
+        // A fresh controller starts from nothing: rare, so that the others
+        // still reach deep states.
+        if (kind == Kind::FreeOwner && below(4) != 0) continue;
         if (kind == Kind::BeginUpdate && s.lockCount() >= 3) continue;
         if ((kind == Kind::AppendRecord || kind == Kind::SourceAppend || kind == Kind::SourceInsert) && records > 40) continue;
         if ((kind == Kind::SourceDelete || kind == Kind::SourceSet) && records == 0) continue;
@@ -3331,6 +3410,13 @@ Call Pick(std::mt19937_64& rng, const Session& s)
             // One or two options change.
             c.a = s.model().options ^ (1 << below(kOptionCount));
             if (below(3) == 0) c.a ^= 1 << below(kOptionCount);
+            break;
+        case Kind::FreeOwner:
+            // Not yet from inside a focus move, an edit or a deletion: the
+            // controller still runs on after such a handler.
+            c.a = below(4);
+            c.b = below(2) == 0 ? 1 : 4;
+            c.c = below(std::max(rows, records) + 1);
             break;
         case Kind::Handler:
             // A handler of one event; in storage mode it only moves the
@@ -3639,34 +3725,35 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
 {
     const Mode mode = !calls.empty() && calls[0].kind == Kind::UseMode ? static_cast<Mode>(calls[0].a) : Mode::Storage;
     if (trace) std::cout << "  mode " << ModeName(mode) << std::endl;
-    Session session(mode);
+    auto owner = std::make_unique<Session>(mode);
     int judged = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (trace) std::cout << "  " << i << ": " << calls[i].Text() << std::endl;
-        if (trace) std::cout << "     " << session.Raw() << std::endl;
+        if (trace) std::cout << "     " << owner->Raw() << std::endl;
         bool skipped = false;
-        Finding f = session.Step(static_cast<int>(i), calls[i], skipped);
+        Finding f = owner->Step(static_cast<int>(i), calls[i], skipped);
         if (skipped) return {};
+        if (owner->freed()) owner = std::make_unique<Session>(mode);
         if (trace) {
-            const View& v = session.view();
+            const View& v = owner->view();
             std::cout << "     rows:";
             for (std::size_t r = 0; r < v.ids.size(); ++r) std::cout << (static_cast<int>(r) == v.focusedRow ? " >" : " ") << v.ids[r];
-            const Model& m = session.model();
+            const Model& m = owner->model();
             std::cout << "  | edit " << static_cast<int>(m.edit) << " r" << m.editId << (m.pinnedLast ? " last" : " before r" + std::to_string(m.anchorId))
                       << " | records";
             for (const Record& r : m.records) std::cout << " r" << r.id;
             std::cout << " | selected";
-            for (int i = 0; session.lockCount() == 0 && i < session.selectedCount(); ++i) std::cout << " " << session.selectedRecord(i);
+            for (int i = 0; owner->lockCount() == 0 && i < owner->selectedCount(); ++i) std::cout << " " << owner->selectedRecord(i);
             std::cout << std::endl;
         }
-        if (f && trace) std::cout << "     " << session.Raw(true) << std::endl;
+        if (f && trace) std::cout << "     " << owner->Raw(true) << std::endl;
         if (f) return f;
         ++judged;
     }
     // A bracket left open is closed, so that its calls are judged too.
-    for (int i = 0; i < session.lockCount() + 3 && session.lockCount() > 0; ++i) {
+    for (int i = 0; i < owner->lockCount() + 3 && owner->lockCount() > 0; ++i) {
         bool skipped = false;
-        if (Finding f = session.Step(static_cast<int>(calls.size()), Call{Kind::EndUpdate}, skipped)) return f;
+        if (Finding f = owner->Step(static_cast<int>(calls.size()), Call{Kind::EndUpdate}, skipped)) return f;
     }
     (void)judged;
     return {};
@@ -3676,7 +3763,7 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
 {
     std::mt19937_64 rng(seed);
     const Mode mode = ModeOfSeed(seed);
-    Session session(mode);
+    auto owner = std::make_unique<Session>(mode);
     calls.clear();
     // The mode is the first call, so that a replay runs in it.
     calls.push_back(Call{Kind::UseMode, static_cast<int>(mode)});
@@ -3684,23 +3771,28 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
     std::deque<Call> planned;
     for (int i = 1; i < steps; ++i) {
         if (planned.empty())
-            for (const Call& c : Recipe(plans, session)) planned.push_back(c);
+            for (const Call& c : Recipe(plans, *owner)) planned.push_back(c);
         // A recipe whose next call cannot be made where the session now
         // stands is dropped.
-        if (!planned.empty() && !session.CanMake(planned.front())) planned.clear();
+        if (!planned.empty() && !owner->CanMake(planned.front())) planned.clear();
         if (planned.empty()) {
-            calls.push_back(Pick(rng, session));
+            calls.push_back(Pick(rng, *owner));
         } else {
             calls.push_back(planned.front());
             planned.pop_front();
         }
         bool skipped = false;
-        if (Finding f = session.Step(i, calls.back(), skipped)) return f;
+        if (Finding f = owner->Step(i, calls.back(), skipped)) return f;
+        // A handler freed the controller: a fresh one goes on.
+        if (owner->freed()) {
+            owner = std::make_unique<Session>(mode);
+            planned.clear();
+        }
     }
-    while (session.lockCount() > 0) {
+    while (owner->lockCount() > 0) {
         calls.push_back(Call{Kind::EndUpdate});
         bool skipped = false;
-        if (Finding f = session.Step(static_cast<int>(calls.size()) - 1, calls.back(), skipped)) return f;
+        if (Finding f = owner->Step(static_cast<int>(calls.size()) - 1, calls.back(), skipped)) return f;
     }
     return {};
 }

@@ -31,6 +31,10 @@ enum class Kind {
     // The application's own handler of event a does b from inside it
     // (a -1 removes every handler).
     Handler,
+    // The application's handler of event a frees the whole controller
+    // (its owner closing) from inside call b (on row or record c); the
+    // programmer goes on with a fresh one.
+    FreeOwner,
 };
 
 // Where the records live: the controller's own storage, an application's
