@@ -372,8 +372,9 @@ int TcxCustomDataControllerInfo::FocusedRecordAsRecordsAre() const
 
 bool TcxCustomDataControllerInfo::SetFocusedRowIndex(int row)
 {
+    auto alive = ControllerAlive();
     const bool allowed = DoChangeFocusedRow(row, false);
-    CheckChanges();
+    if (*alive) CheckChanges();
     return allowed;
 }
 
@@ -1108,7 +1109,12 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
     // A move the check makes (a cancelled insertion focuses its neighbour)
     // ends inside this one, which is still under way.
     const bool outerFocusing = std::exchange(focusing_, true);
-    ScopeGuard restoreFocusing([this, outerFocusing] { focusing_ = outerFocusing; });
+    // The check's handlers (a post's, a record-changed handler's own move)
+    // may free the controller: nothing of this one runs on after.
+    auto alive = ControllerAlive();
+    ScopeGuard restoreFocusing([this, outerFocusing, alive] {
+        if (*alive) focusing_ = outerFocusing;
+    });
     if (!changes_.Contains(dcicFocusedRow)) prevFocusingInfo_.Assign(focusingInfo_);
     bool allowed = false;
     // Checking the move may post, and the post's delivery tell the control
@@ -1116,6 +1122,7 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
     // lands is then told too, even on a record index equal to the old one.
     const int noticesBefore = focusNotices_;
     ScopeGuard settle([&] {
+        if (!*alive) return;
         if (focusingInfo_.RowIndex >= GetRowCount()) focusingInfo_.RowIndex = -1;
         if (prevFocusingInfo_.RowIndex >= GetRowCount()) prevFocusingInfo_.RowIndex = -1;
         if (prevFocusingInfo_.RowIndex != -1 || allowed) {
@@ -1146,17 +1153,20 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
         {
             const int outer = std::exchange(pickedRecord_, picked.RecordIndex);
             ScopeGuard restore([&] {
+                if (!*alive) return;
                 followed = pickedRecord_;
                 pickedRecord_ = outer;
             });
             allowed = CanFocusedRowChanging(row);
         }
+        if (!*alive) return false;
         picked.RecordIndex = followed;
         if (allowed) {
             // Inside a bracket a check that dropped a record left the rows
             // naming the old indexes: they are built, as outside one, before
             // the picked record is looked up.
             SettleRows(true);
+            if (!*alive) return false;
             row = PickedRow(row, picked);
         }
     }

@@ -93,3 +93,61 @@ TEST(FreedFromSourceChange, APostThatCancelsStopsWhereAHandlerFreedTheController
 }
 
 }  // namespace
+
+namespace {
+
+// A focus move first posts the edited record; a handler the post raises, or
+// a focus notice of a move made from a record-changed handler, frees the
+// controller: the move stops there.
+TEST(FreedFromFocusMove, TheMoveStopsWhereAHandlerFreedTheController)
+{
+    struct Case {
+        const char* what;
+        // Sets the freeing handler; the second argument frees.
+        std::function<void(TestDataController&, std::function<void()>)> listen;
+        // Whether the focused record is being edited when the call is made.
+        bool edited;
+        std::function<void(TestDataController&, int item)> act;
+    };
+    const auto move = [](TestDataController& c, int) { c.ChangeFocusedRowIndex(2); };
+    const Case cases[] = {
+        {"after post frees", [](TestDataController& c, std::function<void()> f) {
+             c.OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([f](TcxCustomDataController*) { f(); });
+         }, true, move},
+        {"data changed frees", [](TestDataController& c, std::function<void()> f) {
+             c.OnDataChanged = hostlib::TNotifyEvent::FromFunction([f](hostlib::TObject*) { f(); });
+         }, true, move},
+        {"record changed frees", [](TestDataController& c, std::function<void()> f) {
+             c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([f](TcxCustomDataController*, int, int) { f(); });
+         }, true, move},
+        {"a record-changed handler's move, its focus notice frees", [](TestDataController& c, std::function<void()> f) {
+             c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction(
+                 [&c](TcxCustomDataController*, int, int) { c.ChangeFocusedRowIndex(2); });
+             c.OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
+                 if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
+             });
+         }, false, [](TestDataController& c, int item) { c.SetValue(1, item, Variant(9)); }},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        TestDataControllerPtr dc = MakeTestDataController();
+        const int item = dc->AddColumn(TcxIntegerValueType::Class());
+        for (const int v : {1, 2, 3}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
+        dc->ChangeFocusedRowIndex(0);
+        if (test.edited) {
+            dc->Edit();
+            dc->SetEditValue(item, Variant(9), evsValue);
+        }
+        int runs = 0;
+        test.listen(*dc, [&] {
+            ++runs;
+            dc.reset();
+        });
+        TestDataController& c = *dc;
+        test.act(c, item);
+        EXPECT_EQ(dc, nullptr);
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+}  // namespace
