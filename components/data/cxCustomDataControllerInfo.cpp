@@ -613,7 +613,11 @@ void TcxCustomDataControllerInfo::UpdateRows()
         DoSort();
         if (grouping) DoGrouping();
     }
-    if (grouping || changes_.Contains(dcicSorting)) ResetFocusing();
+    if (grouping || changes_.Contains(dcicSorting)) {
+        auto alive = ControllerAlive();
+        ResetFocusing();
+        if (!*alive) return;
+    }
     CheckExpanding(groupFields);
     if (reordered && !expandingInfos_.SaveStates().Contains(eisSelected)) FollowSelection(groupFields, grouping);
     CheckFocusing();
@@ -990,9 +994,12 @@ void TcxCustomDataControllerInfo::ResetFocusing()
     // Rows built for a call inside a bracket leave the focus where the
     // calls put it: the top row is focused when the bracket ends.
     if (settling_) return;
+    // Focusing posts the edited record, whose handlers may free the
+    // controller.
+    auto alive = ControllerAlive();
     ClearFocusing();
     DoChangeFocusedRow(0, false);
-    if (selection_->Count() > 0) selection_->ClearAll();
+    if (*alive && selection_->Count() > 0) selection_->ClearAll();
 }
 
 namespace {

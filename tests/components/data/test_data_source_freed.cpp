@@ -103,30 +103,42 @@ TEST(FreedFromFocusMove, TheMoveStopsWhereAHandlerFreedTheController)
 {
     struct Case {
         const char* what;
-        // Sets the freeing handler; the second argument frees.
+        // Sets the handler that frees (calling its second argument).
         std::function<void(TestDataController&, std::function<void()>)> listen;
-        // Whether the focused record is being edited when the call is made.
-        bool edited;
+        // Where the controller stands before the handler is set.
+        std::function<void(TestDataController&, int item)> prepare;
         std::function<void(TestDataController&, int item)> act;
     };
     const auto move = [](TestDataController& c, int) { c.ChangeFocusedRowIndex(2); };
+    const auto edit = [](TestDataController& c, int item) {
+        c.Edit();
+        c.SetEditValue(item, Variant(9), evsValue);
+    };
+    const auto afterPost = [](TestDataController& c, std::function<void()> f) {
+        c.OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([f](TcxCustomDataController*) { f(); });
+    };
     const Case cases[] = {
-        {"after post frees", [](TestDataController& c, std::function<void()> f) {
-             c.OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([f](TcxCustomDataController*) { f(); });
-         }, true, move},
+        {"after post frees", afterPost, edit, move},
         {"data changed frees", [](TestDataController& c, std::function<void()> f) {
              c.OnDataChanged = hostlib::TNotifyEvent::FromFunction([f](hostlib::TObject*) { f(); });
-         }, true, move},
+         }, edit, move},
         {"record changed frees", [](TestDataController& c, std::function<void()> f) {
              c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([f](TcxCustomDataController*, int, int) { f(); });
-         }, true, move},
+         }, edit, move},
         {"a record-changed handler's move, its focus notice frees", [](TestDataController& c, std::function<void()> f) {
              c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction(
                  [&c](TcxCustomDataController*, int, int) { c.ChangeFocusedRowIndex(2); });
              c.OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
                  if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
              });
-         }, false, [](TestDataController& c, int item) { c.SetValue(1, item, Variant(9)); }},
+         }, [](TestDataController&, int) {}, [](TestDataController& c, int item) { c.SetValue(1, item, Variant(9)); }},
+        // The bracket's end focuses the top row of the sorted rows.
+        {"after post frees, the top row focused after sorting", afterPost, [&](TestDataController& c, int item) {
+             c.SetOptions(c.Options() + TcxDataControllerOptions{dcoFocusTopRowAfterSorting});
+             c.BeginUpdate();
+             c.ChangeSorting(item, soDescending);
+             edit(c, item);
+         }, [](TestDataController& c, int) { c.EndUpdate(); }},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -134,10 +146,7 @@ TEST(FreedFromFocusMove, TheMoveStopsWhereAHandlerFreedTheController)
         const int item = dc->AddColumn(TcxIntegerValueType::Class());
         for (const int v : {1, 2, 3}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
         dc->ChangeFocusedRowIndex(0);
-        if (test.edited) {
-            dc->Edit();
-            dc->SetEditValue(item, Variant(9), evsValue);
-        }
+        test.prepare(*dc, item);
         int runs = 0;
         test.listen(*dc, [&] {
             ++runs;
