@@ -53,12 +53,7 @@ protected:
     static bool Processes() { return GetParam() == Which::Processes; }
     static std::size_t NameColumn() { return Processes() ? 2 : 0; }
     static std::string NameOf(int k) { return ItemName(GetParam(), k); }
-    static std::string Listed(const std::vector<int>& rows)
-    {
-        std::string text;
-        for (const int k : rows) text += " " + (k < 0 ? std::string("-") : NameOf(k));
-        return text;
-    }
+    static std::string Listed(const std::vector<int>& rows) { return ListedItems(GetParam(), rows); }
 
     // The rows of a view, each the item whose name it shows (-1: none of
     // the scenario's, or a name cut short).

@@ -42,25 +42,14 @@ const Case kCases[] = {
     {"Explicit Rule pressed, its process ends", kRule, 0},
 };
 
-std::string NameOf(int k)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "p%02d", k);
-    return name;
-}
-
-std::string Listed(const std::vector<int>& rows)
-{
-    std::string text;
-    for (const int k : rows) text += " " + (k < 0 ? std::string("-") : NameOf(k));
-    return text;
-}
-
 // Where in the list the user works.
 enum class Where { Top, Scrolled };
 
 class TheHeldPress : public Scenario, public testing::WithParamInterface<Where> {
 protected:
+    static std::string NameOf(int k) { return ItemName(Which::Processes, k); }
+    static std::string Listed(const std::vector<int>& rows) { return ListedItems(Which::Processes, rows); }
+
     // Idle processes p00 to p47, p00 marked by a rule; the window roomy,
     // the list unsorted.
     void SetUp() override

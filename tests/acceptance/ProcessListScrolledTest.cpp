@@ -70,21 +70,6 @@ const char* SortName(int sort)
 std::string GroupName(const testing::TestParamInfo<SortGroup>& info) { return info.param.name; }
 void PrintTo(const SortGroup& group, std::ostream* out) { *out << group.name; }
 
-std::string NameOf(int k)
-{
-    char name[16];
-    std::snprintf(name, sizeof name, "p%02d", k);
-    return name;
-}
-
-// The names of the rows of a view, for a report.
-std::string Listed(const std::vector<int>& rows)
-{
-    std::string text;
-    for (const int k : rows) text += " " + (k < 0 ? std::string("-") : NameOf(k));
-    return text;
-}
-
 // Whether the rows of a view continue those of another from row t on: the
 // same processes where both views tell them (a row clicked a moment ago
 // may not).
@@ -101,6 +86,9 @@ bool Continues(const std::vector<int>& top, std::size_t t, const std::vector<int
 
 class TheScrolledProcessList : public Scenario, public testing::WithParamInterface<SortGroup> {
 protected:
+    static std::string NameOf(int k) { return ItemName(Which::Processes, k); }
+    static std::string Listed(const std::vector<int>& rows) { return ListedItems(Which::Processes, rows); }
+
     // Idle processes of their own names, the first with a rule that marks
     // its row; the window roomy and unsorted.
     void SetUp() override

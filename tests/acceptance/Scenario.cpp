@@ -202,6 +202,13 @@ std::string Scenario::ItemName(Which which, int k)
     return name;
 }
 
+std::string Scenario::ListedItems(Which which, const std::vector<int>& rows)
+{
+    std::string text;
+    for (const int k : rows) text += " " + (k < 0 ? std::string("-") : ItemName(which, k));
+    return text;
+}
+
 void Scenario::FillList(Which which, int items, const std::string& processRules)
 {
     if (which == Which::Processes) {

@@ -213,6 +213,8 @@ protected:
     // ---- a list several views long ---------------------------------------------------------
     // The name of its k-th item: "p07" for a process, "r07.exe" for a rule.
     static std::string ItemName(Which which, int k);
+    // The names of a view's items, for a report ("-" for a row of none of them).
+    static std::string ListedItems(Which which, const std::vector<int>& rows);
     // Settings of a roomy window on the list's page, and items 0 to n - 1:
     // idle processes, started before the window opens (processRules, when
     // given, go into the settings: a rule that marks a process's row); or
