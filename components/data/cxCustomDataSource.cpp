@@ -195,7 +195,11 @@ int TcxCustomDataProvider::IndexOfNewHandle(TcxDataRecordHandle recordHandle)
 int TcxCustomDataProvider::AppendRecord()
 {
     if (!Source()) return -1;
-    return IndexOfNewHandle(customDataSource_->AppendRecord());
+    // The source reports its new record: a handler of that reload may free
+    // the controller, and this provider with it.
+    auto alive = controller_->AliveToken();
+    const TcxDataRecordHandle handle = customDataSource_->AppendRecord();
+    return *alive ? IndexOfNewHandle(handle) : -1;
 }
 
 int TcxCustomDataProvider::InsertRecord(int recordIndex)
@@ -204,9 +208,10 @@ int TcxCustomDataProvider::InsertRecord(int recordIndex)
     // Inserting after the last record (a legal place) has no record to
     // insert before: it appends, as without records.
     const bool before = customDataSource_->GetRecordCount() > 0 && recordIndex < controller_->GetRecordCount();
+    auto alive = controller_->AliveToken();
     const TcxDataRecordHandle handle =
         before ? customDataSource_->InsertRecord(HandleOf(recordIndex)) : customDataSource_->AppendRecord();
-    return IndexOfNewHandle(handle);
+    return *alive ? IndexOfNewHandle(handle) : -1;
 }
 
 void TcxCustomDataProvider::DeleteRecord(int recordIndex)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "components/data/cxDataSummary.h"
 #include "data_controller_fixture.h"
@@ -188,3 +190,107 @@ TEST_F(FreedByHandler, NothingOfAnEditRunsOnAfterAHandlerFreesTheController)
 }
 
 } // namespace
+
+namespace {
+
+// An application's source of numbered records holding one value each; it
+// reports every change of its record list, the controller's own too.
+class PostingSource : public TcxCustomDataSource {
+public:
+    struct Row {
+        int id = 0;
+        Variant value;
+    };
+    std::vector<Row> rows{{1, Variant(1)}, {2, Variant(2)}, {3, Variant(3)}, {4, Variant(4)}};
+    int nextId = 5;
+
+    int GetRecordCount() override { return static_cast<int>(rows.size()); }
+    TcxDataRecordHandle GetRecordHandle(int index) override { return rows.at(static_cast<std::size_t>(index)).id; }
+    Variant GetValue(TcxDataRecordHandle handle, TcxDataItemHandle) override
+    {
+        const auto row = Find(handle);
+        return row == rows.end() ? Variant::Null() : row->value;
+    }
+    void SetValue(TcxDataRecordHandle handle, TcxDataItemHandle, const Variant& value) override
+    {
+        if (const auto row = Find(handle); row != rows.end()) row->value = value;
+    }
+    TcxDataRecordHandle AppendRecord() override { return Add(rows.end()); }
+    TcxDataRecordHandle InsertRecord(TcxDataRecordHandle before) override { return Add(Find(before)); }
+    void DeleteRecord(TcxDataRecordHandle handle) override
+    {
+        if (const auto row = Find(handle); row != rows.end()) rows.erase(row);
+        DataChanged();
+    }
+
+private:
+    std::vector<Row>::iterator Find(TcxDataRecordHandle handle)
+    {
+        return std::find_if(rows.begin(), rows.end(), [handle](const Row& r) { return r.id == static_cast<int>(handle); });
+    }
+    TcxDataRecordHandle Add(std::vector<Row>::iterator at)
+    {
+        rows.insert(at, {nextId, Variant::Null()});
+        DataChanged();
+        return nextId++;
+    }
+};
+
+// Provider mode: a handler adds or deletes a record of the source (from
+// inside a post, or on its own), and a handler of the reload that change
+// raises frees the controller: nothing of the post or the change runs on.
+TEST(FreedFromProviderChange, NothingRunsOnAfterAReloadsHandlerFreesTheController)
+{
+    using Change = std::function<void(TcxCustomDataController&)>;
+    struct Case {
+        const char* what;
+        Change change;
+        bool inPost = true;  // made by the before-post handler of an edit of the third record
+    };
+    const Change deleteEdited = [](TcxCustomDataController& c) { c.DeleteRecord(c.Provider().EditingRecordIndex()); };
+    const Change deleteFirst = [](TcxCustomDataController& c) { c.DeleteRecord(0); };
+    const Change append = [](TcxCustomDataController& c) { c.AppendRecord(); };
+    const Change insertFirst = [](TcxCustomDataController& c) { c.InsertRecord(0); };
+    const Change insertRow = [](TcxCustomDataController& c) { c.Insert(); };
+    const Case cases[] = {
+        {"a post, the edited record deleted", deleteEdited},
+        {"a post, another record deleted", deleteFirst},
+        {"a post, a record appended", append},
+        {"a post, a record inserted", insertFirst},
+        {"a record appended", append, false},
+        {"a record inserted", insertFirst, false},
+        {"a new row inserted", insertRow, false},
+    };
+    for (const char* event : {"data changed", "focus notice"}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(std::string(event) + ", " + k.what);
+            hostlib::ObjectPtr<PostingSource> source{hostlib::CreateObject<PostingSource>()};
+            TestDataControllerPtr dc = MakeTestDataController();
+            const int item = dc->AddColumn(TcxIntegerValueType::Class());
+            dc->SetCustomDataSource(source.get());
+            dc->ChangeFocusedRowIndex(2);
+            if (k.inPost) {
+                dc->Edit();
+                dc->SetEditValue(item, Variant(9), evsValue);
+                dc->OnBeforePost =
+                    TcxDataControllerNotifyEvent::FromFunction([change = k.change](TcxCustomDataController* c) { change(*c); });
+            }
+            int runs = 0;
+            const auto freeNow = [&] {
+                if (runs++ == 0) dc.reset();
+            };
+            if (std::string(event) == "data changed")
+                dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([&](hostlib::TObject*) { freeNow(); });
+            else
+                dc->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
+                    if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) freeNow();
+                });
+            TestDataController& c = *dc;
+            EXPECT_NO_THROW(k.inPost ? c.Post() : k.change(c));
+            EXPECT_EQ(dc, nullptr);
+            EXPECT_EQ(runs, 1);
+        }
+    }
+}
+
+}  // namespace
