@@ -3412,12 +3412,8 @@ Call Pick(std::mt19937_64& rng, const Session& s)
             if (below(3) == 0) c.a ^= 1 << below(kOptionCount);
             break;
         case Kind::FreeOwner:
-            // Not yet from inside an edit's post (b 2): a before-post
-            // handler's deletion whose data-changed handler frees leaves
-            // the post running on.
             c.a = below(4);
-            c.b = below(4);
-            if (c.b >= 2) ++c.b;
+            c.b = below(5);
             c.c = below(std::max(rows, records) + 1);
             break;
         case Kind::Handler:
