@@ -22,6 +22,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <utility>
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataFilter.h"
@@ -752,11 +753,27 @@ Finding Session::FreeFromHandler(int step, const Call& call)
         case 1:
             if (call.c >= 0 && call.c < c.GetRecordCount()) c.SetValue(call.c, kNumber, Variant(3));
             break;
-        case 2:
-            c.Edit();
+        case 2: {
+            // The before-post handler may first add a record or delete the
+            // posted one (c picks), the reload of which is what frees: that
+            // reload is made at once, outside brackets and a value posted as
+            // it is set, and the free waits for the post, as the edit raises
+            // the same events. The controller goes after the call in any case.
+            const bool armed = mode_ == Mode::Provider && call.c % 3 != 0;
+            const int freeOn = std::exchange(freeOn_, armed ? -1 : freeOn_);
+            if (armed) {
+                handlerEvent_ = hBeforePost;
+                handlerAction_ = call.c % 3 == 1 ? aAppend : aDelete;
+                handlerBudget_ = 2;
+                for (; lock_ > 0 && !freed_; --lock_) c.EndUpdate();
+                if (!freed_) c.SetOptions(c.Options() - TcxDataControllerOptions{dcoImmediatePost});
+            }
+            if (!freed_) c.Edit();
             if (!freed_) c.SetEditValue(kNumber, Variant(2), evsValue);
+            freeOn_ = freeOn;
             if (!freed_) c.Post();
             break;
+        }
         case 3: c.DeleteFocused(); break;
         default:
             for (; lock_ > 0 && !freed_; --lock_) c.EndUpdate();
