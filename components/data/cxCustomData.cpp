@@ -193,10 +193,16 @@ void TcxCustomDataController::RemoveField(TcxCustomDataField* field)
 {
     if (recordHandleField_ == field) recordHandleField_ = nullptr;
     if (relations_) relations_->RemoveDataField(field);
+    // The filters' and summaries' change handlers may free the controller.
+    const auto alive = AliveToken();
     if (filters_) filters_->RemoveItemByField(field);
+    if (!*alive) return;
     if (filter_) filter_->RemoveItemByField(field);
+    if (!*alive) return;
     if (summary_) summary_->RemoveItemByField(field);
+    if (!*alive) return;
     if (incrementalFilterField_ == field) ResetIncrementalFilter();
+    if (!*alive) return;
     if (searchField_ == field) {
         if (search_) search_->Cancel();
         searchField_ = nullptr;

@@ -161,6 +161,9 @@ public:
     void CreateData();
     void ClearData();
     void Changed();
+    // Its list went with the controller while it was being destroyed: the
+    // value def went with the storage, and nothing is left to leave.
+    void Detach();
 
 protected:
     void Destroy() override;
@@ -210,8 +213,9 @@ public:
     int InternalCount() const { return internalCount_; }
     TcxCustomDataField* FieldByItem(const hostlib::TObject* item) const;
     void Move(int from, int to);
-    // Called by a field being destroyed.
-    void RemoveField(TcxCustomDataField* field);
+    // Called by a field being destroyed; false when a handler the removal
+    // raised freed the controller, and this list with it.
+    [[nodiscard]] bool RemoveField(TcxCustomDataField* field);
     virtual void RemoveNotification(hostlib::TComponent* component);
     void UpdateInternalCount();
     TcxCustomDataController* DataController() const { return controller_; }

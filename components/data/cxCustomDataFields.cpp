@@ -147,9 +147,16 @@ void TcxCustomDataField::Changed()
     if (controller && !controller->Provider().IsFrozen()) controller->Provider().LayoutChanged({lcStructure});
 }
 
+void TcxCustomDataField::Detach()
+{
+    fieldList_ = nullptr;
+    referenceField_ = nullptr;
+    valueDef_ = nullptr;
+}
+
 void TcxCustomDataField::Destroy()
 {
-    if (fieldList_) fieldList_->RemoveField(this);
+    if (fieldList_ && !fieldList_->RemoveField(this)) Detach();
     ClearData();
     TObject::Destroy();
 }
@@ -167,7 +174,17 @@ void TcxCustomDataFieldList::Add(TcxCustomDataField* field)
 
 void TcxCustomDataFieldList::Clear()
 {
-    while (!items_.empty()) items_.back()->Free();
+    while (!items_.empty()) {
+        TcxCustomDataField* field = items_.back();
+        if (!field->Destroyed()) {
+            field->Free();
+            continue;
+        }
+        // Its destruction is under way (a handler a sub-field's removal
+        // raised freed the controller): it finishes without the list.
+        items_.pop_back();
+        field->Detach();
+    }
 }
 
 void TcxCustomDataFieldList::IndexError()
@@ -196,15 +213,24 @@ void TcxCustomDataFieldList::Move(int from, int to)
     items_.insert(items_.begin() + to, field);
 }
 
-void TcxCustomDataFieldList::RemoveField(TcxCustomDataField* field)
+bool TcxCustomDataFieldList::RemoveField(TcxCustomDataField* field)
 {
     const int index = IndexOf(field);
-    if (index < 0) return;
+    if (index < 0) return true;
     fieldDestroyed_ = true;
-    if (controller_) controller_->RemoveField(field);
-    ReassignFields(field);
+    // Out of the list before the controller hears, as the control's item
+    // already is: a handler the removal raises (the filter's change) may
+    // free the controller, and its freeing must not free the field again.
     items_.erase(items_.begin() + index);
     UpdateInternalCount();
+    if (controller_) {
+        const auto alive = controller_->AliveToken();
+        const bool wasAlive = *alive;
+        controller_->RemoveField(field);
+        if (wasAlive && !*alive) return false;
+    }
+    ReassignFields(field);
+    return true;
 }
 
 void TcxCustomDataFieldList::ReassignFields(TcxCustomDataField* field)

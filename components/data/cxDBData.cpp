@@ -1914,12 +1914,19 @@ void TcxDBDataFilterCriteria::Update()
     TcxDBDataController* controller = DBController();
     hostlib::TDataSet* dataSet = controller ? controller->DataSet() : nullptr;
     const bool destroying = IsDestroying();
+    // The application's and the data set's handlers may free the controller,
+    // and these criteria with it.
+    const auto alive = DataController()->AliveToken();
     if (!destroying) {
         PostPendingChange();
+        if (!*alive) return;
         if (OnBeforeChange.Assigned() && !IsLoading()) OnBeforeChange(this, dataSet, GetFilterText());
+        if (!*alive) return;
         if (IsAutoDataSetFilter() && dataSet) ApplyToDataSet(dataSet);
+        if (!*alive) return;
     }
     TcxDataFilterCriteria::Update();
+    if (!*alive) return;
     if (!destroying && controller && controller->DBProvider().IsSyncMode()) controller->CheckFocusedRow();
 }
 

@@ -288,7 +288,13 @@ void TcxDataFilterList::Clear()
 
 void TcxDataFilterList::RemoveItemByField(TcxCustomDataField* field)
 {
-    for (TcxDataFilterCriteria* criteria : items_) criteria->RemoveItemByField(field);
+    // A criteria's change handler may free the controller, and this list.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        TcxDataFilterCriteria* criteria = items_[i];
+        const auto alive = criteria->DataController()->AliveToken();
+        criteria->RemoveItemByField(field);
+        if (!*alive) return;
+    }
 }
 
 void TcxDataFilterList::Destroy()

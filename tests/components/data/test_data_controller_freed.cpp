@@ -189,6 +189,67 @@ TEST_F(FreedByHandler, NothingOfAnEditRunsOnAfterAHandlerFreesTheController)
     }
 }
 
+// The filter criteria's change handler frees the controller that owns them
+// (and the criteria with it): nothing of the change runs on after it.
+TEST_F(FreedByHandler, NothingOfAFilterChangeRunsOnAfterItsHandlerFreesTheController)
+{
+    using Act = std::function<void(TestDataController&, TcxDataFilterCriteria&)>;
+    struct Case {
+        const char* what;
+        Act act;
+    };
+    const auto first = [](TcxDataFilterCriteria& f) { return static_cast<TcxFilterCriteriaItem*>(f.Root().Items(0)); };
+    const Case cases[] = {
+        {"a condition added", [this](TestDataController& c, TcxDataFilterCriteria& f) { f.AddItem(nullptr, c.GetItem(amount), foEqual, Variant(1), "1"); }},
+        {"a value", [first](TestDataController&, TcxDataFilterCriteria& f) { first(f)->SetValue(Variant(2)); }},
+        {"an operator", [first](TestDataController&, TcxDataFilterCriteria& f) { first(f)->SetOperatorKind(foGreater); }},
+        {"a display value", [first](TestDataController&, TcxDataFilterCriteria& f) { first(f)->SetDisplayValue("x"); }},
+        {"a condition freed", [first](TestDataController&, TcxDataFilterCriteria& f) { first(f)->Free(); }},
+        {"a group added", [](TestDataController&, TcxDataFilterCriteria& f) { f.Root().AddItemList(fboOr); }},
+        {"the operator of all", [](TestDataController&, TcxDataFilterCriteria& f) { f.Root().SetBoolOperatorKind(fboOr); }},
+        {"cleared", [](TestDataController&, TcxDataFilterCriteria& f) { f.Clear(); }},
+        {"the options", [](TestDataController&, TcxDataFilterCriteria& f) { f.SetOptions({fcoCaseInsensitive}); }},
+        {"switched off", [](TestDataController&, TcxDataFilterCriteria& f) { f.SetActive(false); }},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Make();
+        TcxDataFilterCriteria& filter = dc->Filter();
+        filter.BeginUpdate();
+        filter.AddItem(nullptr, dc->GetItem(amount), foLess, Variant(3), "3");
+        filter.SetActive(true);
+        filter.EndUpdate();
+        filter.OnChanged = hostlib::TNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
+        runs = 0;
+        t.act(*dc, filter);
+        EXPECT_EQ(dc, nullptr) << "the handler ran";
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+// A column filtered by goes, and the filter's change handler frees the
+// controller: the controller's freeing must not free the column's field a
+// second time (it did, or spun on it), nor anything of the removal run on.
+TEST_F(FreedByHandler, NothingOfAColumnsRemovalRunsOnAfterTheFilterHandlerFreesTheController)
+{
+    for (const bool another : {false, true}) {
+        SCOPED_TRACE(another ? "another column's condition stays" : "its only condition");
+        Make();
+        const int name = dc->AddColumn(TcxStringValueType::Class());
+        TcxDataFilterCriteria& filter = dc->Filter();
+        filter.BeginUpdate();
+        filter.AddItem(nullptr, dc->GetItem(amount), foLess, Variant(3), "3");
+        if (another) filter.AddItem(nullptr, dc->GetItem(name), foNotEqual, Variant("x"), "x");
+        filter.SetActive(true);
+        filter.EndUpdate();
+        filter.OnChanged = hostlib::TNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
+        runs = 0;
+        dc->RemoveItem(dc->GetItem(amount));
+        EXPECT_EQ(dc, nullptr) << "the handler ran";
+        EXPECT_EQ(runs, 1);
+    }
+}
+
 } // namespace
 
 namespace {

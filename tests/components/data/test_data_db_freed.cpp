@@ -144,4 +144,32 @@ TEST_F(DBFreedByHandler, NothingOfTheControllerRunsOnAfterAHandlerFreesIt)
     }
 }
 
+// A column filtered by goes (or the filter is switched off), and the filter's
+// change handler frees the controller: its freeing must not free the
+// column's field (nor a field sharing its data-set field) a second time, nor
+// the removal or the change run on.
+TEST_F(DBFreedByHandler, NothingOfAColumnsRemovalRunsOnAfterTheFilterHandlerFreesTheController)
+{
+    for (const std::string shape : {"alone", "shared by a second column", "of two fields", "none: the filter off"}) {
+        SCOPED_TRACE(shape);
+        Make(false);
+        int column = name;
+        if (shape == "shared by a second column") controller->AddColumn("Name");
+        if (shape == "of two fields") column = controller->AddColumn("ID;Name");
+        TcxDataFilterCriteria& filter = controller->Filter();
+        filter.BeginUpdate();
+        filter.AddItem(nullptr, controller->GetItem(column), foNotEqual, Variant("C3"), "C3");
+        filter.SetActive(true);
+        filter.EndUpdate();
+        filter.OnChanged = hostlib::TNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
+        runs = 0;
+        if (shape == "none: the filter off")
+            filter.SetActive(false);
+        else
+            controller->RemoveItem(controller->GetItem(column));
+        EXPECT_EQ(controller, nullptr) << "the handler ran";
+        EXPECT_EQ(runs, 1);
+    }
+}
+
 } // namespace
