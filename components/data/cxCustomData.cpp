@@ -590,7 +590,11 @@ void TcxCustomDataController::UpdateItems(bool force)
 {
     if (inUpdateItems_) return;
     inUpdateItems_ = true;
-    ScopeGuard reset([this] { inUpdateItems_ = false; });
+    // The storage's reload raises the application's handlers, which may free
+    // the controller.
+    ScopeGuard reset([this, alive = AliveToken()] {
+        if (*alive) inUpdateItems_ = false;
+    });
     if (GetLockCount() > 0) layoutChangePending_ = true;
     if (IsProviderDataSource()) UpdateStorage(force);
 }
@@ -740,7 +744,9 @@ bool TcxCustomDataController::IsDestroying() const
 void TcxCustomDataController::ActiveChanged(bool active)
 {
     active_ = active;
+    const auto alive = AliveToken();
     UpdateItems(provider_->IsActive());
+    if (!*alive) return;
     if (TcxCustomDataController* master = GetMasterDataController()) master->ResetHasChildrenFlag();
 }
 

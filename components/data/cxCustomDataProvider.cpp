@@ -464,8 +464,10 @@ void TcxCustomDataProvider::ResetEditing()
 
 void TcxCustomDataProvider::ActiveChanged(bool active)
 {
+    // The controller's handlers may free it, and this provider with it.
+    auto alive = controller_->AliveToken();
     controller_->ActiveChanged(active);
-    ResetChanging();
+    if (*alive) ResetChanging();
 }
 
 void TcxCustomDataProvider::DataChanged(TcxDataChange kind, int itemIndex, int recordIndex)

@@ -204,7 +204,10 @@ hostlib::TClass TcxDBDataLink::StaticClass()
 void TcxDBDataLink::ActiveChanged()
 {
     if (!provider_) return;
+    // The controller's handlers may free it, its provider and this link.
+    const auto alive = provider_->DataController()->AliveToken();
     provider_->LinkActiveChanged(Active());
+    if (!*alive) return;
     TcxDBDataController* controller = provider_->DBDataController();
     if (controller && controller->IsLoading()) controller->SetActivatedWhileLoading();
 }
@@ -1218,7 +1221,10 @@ void TcxDBDataProvider::LinkActiveChanged(bool active)
     // their rows rather than reopen it for theirs in turn.
     if (IsOtherProviderBusy()) return;
     activeChanging_ = true;
-    quelvo::sys::ScopeGuard reset([this] { activeChanging_ = false; });
+    // The controller's handlers may free it, and this provider with it.
+    quelvo::sys::ScopeGuard reset([this, alive = DataController()->AliveToken()] {
+        if (*alive) activeChanging_ = false;
+    });
     ActiveChanged(active);
 }
 
@@ -3048,8 +3054,9 @@ void TcxDBDataController::LoadStorage()
 
 void TcxDBDataController::ActiveChanged(bool active)
 {
+    const auto alive = AliveToken();
     TcxCustomDataController::ActiveChanged(active);
-    if (!active) LoadStorage();
+    if (*alive && !active) LoadStorage();
 }
 
 void TcxDBDataController::CheckBrowseMode()

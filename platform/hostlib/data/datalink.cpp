@@ -135,6 +135,7 @@ TClass TDataLink::StaticClass() { return DefineClass<TDataLink, TPersistent>("TD
 
 TDataLink::~TDataLink()
 {
+    *alive_ = false;
     // Freed without its destruction chain: leave quietly.
     if (dataSource_) dataSource_->RemoveLink(this);
 }
@@ -164,7 +165,10 @@ void TDataLink::UpdateState()
     if (active != active_) {
         active_ = active;
         if (active_) ResetWindow();
+        // The owner's handlers may free the owner, and this link with it.
+        const auto alive = alive_;
         ActiveChanged();
+        if (!*alive) return;
     }
     const TDataSetState state = dataSource_ ? dataSource_->State() : dsInactive;
     const bool editing = active_ && !readOnly_ && (state == dsEdit || state == dsInsert || state == dsSetKey);

@@ -4,6 +4,7 @@
 // window of BufferCount records around the current one.
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/hostlib/core/component.h"
@@ -133,6 +134,7 @@ private:
     bool updating_ = false;
     int bufferCount_ = 1;
     int first_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace hostlib

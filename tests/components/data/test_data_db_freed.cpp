@@ -172,4 +172,44 @@ TEST_F(DBFreedByHandler, NothingOfAColumnsRemovalRunsOnAfterTheFilterHandlerFree
     }
 }
 
+// The data set opens or closes, and a handler the controller raises for it
+// (or the data set's own after-open or after-close) frees the controller:
+// nothing of the change runs on.
+TEST_F(DBFreedByHandler, NothingOfOpeningOrClosingTheDataSetRunsOnAfterAHandlerFreesIt)
+{
+    // Closing filters nothing.
+    const std::vector<std::string> onClose = {"data changed", "update control", "focus notice", "the data set's own"};
+    std::vector<std::string> onOpen = onClose;
+    onOpen.push_back("filter record");
+    for (const bool smart : {false, true}) {
+        for (const bool opening : {false, true}) {
+            for (const std::string& event : opening ? onOpen : onClose) {
+                SCOPED_TRACE(std::string(smart ? "smart, " : "") + (opening ? "opening, " : "closing, ") + event);
+                Make(smart);
+                if (opening) customers->Close();
+                const auto freeOnce = [this](auto&&...) {
+                    if (controller) FreeNow();
+                };
+                if (event == "the data set's own")
+                    (opening ? customers->AfterOpen : customers->AfterClose) =
+                        hostlib::TDataSetNotifyEvent::FromFunction(freeOnce);
+                else if (event == "focus notice")
+                    controller->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](TcxUpdateControlInfo* info) {
+                        if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) FreeNow();
+                    });
+                else
+                    Arm(event);
+                runs = 0;
+                customers->SetActive(opening);
+                customers->AfterOpen = {};
+                customers->AfterClose = {};
+                EXPECT_EQ(controller, nullptr) << "the handler ran";
+                EXPECT_EQ(runs, 1);
+                controller.reset();
+                customers->Open();
+            }
+        }
+    }
+}
+
 } // namespace
