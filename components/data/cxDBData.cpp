@@ -2624,16 +2624,22 @@ bool TcxDBDataController::LocateByKey(const Variant& keyValue)
 {
     int record = FindRecordIndexByKey(keyValue);
     hostlib::TDataSet* dataSet = DataSet();
+    // The move's handlers (the data set's, the focus notices) may free the
+    // controller.
+    auto alive = AliveToken();
     if (record == -1 && IsGridMode() && dataSet) {
         BeginLocate();
-        quelvo::sys::ScopeGuard end([this] { EndLocate(); });
-        if (dataSet->Locate(keyFieldNames_, keyValue)) {
+        quelvo::sys::ScopeGuard end([this, alive] {
+            if (*alive) EndLocate();
+        });
+        if (dataSet->Locate(keyFieldNames_, keyValue) && *alive) {
             record = DBProvider().CurrentRecordIndex();
             SyncSelectionFocusedRecord();
         }
+        if (!*alive) return false;
     }
     ChangeFocusedRecordIndex(record);
-    return record != -1 && GetFocusedRowIndex() != -1;
+    return *alive && record != -1 && GetFocusedRowIndex() != -1;
 }
 
 int TcxDBDataController::LocateRecordIndex(const TcxDBDataLocateFillProc& fill)

@@ -85,6 +85,9 @@ bool TcxDataControllerSearch::Locate(int itemIndex, const std::string& text)
     if (text.empty() || controller_->GetFilteredRecordCount() == 0) return false;
     SetItemIndex(itemIndex);
     bool found = false;
+    // The focus move's handlers may free the controller, and this search
+    // with it.
+    auto alive = controller_->AliveToken();
     if (controller_->IsGridMode()) {
         found = controller_->DoSearchInGridMode(text, true, false);
     } else {
@@ -95,7 +98,7 @@ bool TcxDataControllerSearch::Locate(int itemIndex, const std::string& text)
         if (position != -1) DoFocusedRecord(position);
         found = position != -1;
     }
-    if (!found) return false;
+    if (!found || !*alive) return false;
     controller_->SetSearchState(true, text);
     controller_->Change({dccSearch});
     controller_->CheckFocusedSelected();
@@ -107,6 +110,7 @@ bool TcxDataControllerSearch::LocateNext(bool forward)
     const std::string text = controller_->SearchText();
     if (!controller_->Searching() || text.empty() || !controller_->SearchField() || controller_->GetFilteredRecordCount() == 0)
         return false;
+    auto alive = controller_->AliveToken();
     if (controller_->IsGridMode()) {
         if (!controller_->DoSearchInGridMode(text, forward, true)) return false;
     } else {
@@ -117,6 +121,7 @@ bool TcxDataControllerSearch::LocateNext(bool forward)
         if (position == -1) return false;
         DoFocusedRecord(position);
     }
+    if (!*alive) return false;
     controller_->CheckFocusedSelected();
     return true;
 }
@@ -153,10 +158,13 @@ int TcxDataControllerSearch::DoSearch(int from, int to, bool forward, const std:
 
 void TcxDataControllerSearch::DoFocusedRecord(int position)
 {
+    auto alive = controller_->AliveToken();
     Lock();
-    const ScopeExit unlock([this] { Unlock(); });
+    const ScopeExit unlock([this, alive] {
+        if (*alive) Unlock();
+    });
     controller_->ChangeFocusedRecordIndex(controller_->GetFilteredRecordIndex(position));
-    controller_->SyncSelectionFocusedRecord();
+    if (*alive) controller_->SyncSelectionFocusedRecord();
 }
 
 // ---- locate objects ----------------------------------------------------------

@@ -94,17 +94,16 @@ const std::vector<Trigger>& Triggers()
              t.customers->SetRecNo(4);
              t.customers->Delete();
          }},
-        {"locate", [](DBFreedByHandler& t) { t.controller->LocateByKey(Variant(7)); }},
+        // A key and a name the cases before left in the data set.
+        {"locate", [](DBFreedByHandler& t) { t.controller->LocateByKey(t.controller->GetValue(6, 0)); }},
         {"focus", [](DBFreedByHandler& t) { t.controller->ChangeFocusedRecordIndex(6); }},
-        {"search", [](DBFreedByHandler& t) { t.controller->Search().Locate(t.name, "C9"); }},
+        {"search", [](DBFreedByHandler& t) { t.controller->Search().Locate(t.name, t.Name(*t.controller, 8)); }},
     };
     return triggers;
 }
 
-// The handler, and the changes that raise it. Left out: a locate, focus or
-// search whose freeing handler runs inside the focus move's row change, and
-// a full reload whose data-set handler frees the controller mid-load; both
-// run on in the shared controller code.
+// The handler, and the changes that raise it. Left out: a full reload
+// whose data-set handler frees the controller mid-load.
 struct Case {
     bool smart;
     const char* event;
@@ -115,15 +114,15 @@ const Case kCases[] = {
     {false, "filter record", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {false, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {false, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
-    {false, "update control", {"refresh", "scroll", "post", "append", "delete"}},
-    {false, "after scroll", {"scroll", "append"}},
-    {false, "data change", {"scroll", "append"}},
+    {false, "update control", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
+    {false, "after scroll", {"scroll", "append", "locate", "focus", "search"}},
+    {false, "data change", {"scroll", "append", "locate", "focus", "search"}},
     {true, "filter record", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
-    {true, "update control", {"refresh", "scroll", "post", "append", "delete"}},
-    {true, "after scroll", {"refresh", "scroll", "post", "append", "delete"}},
-    {true, "data change", {"refresh", "scroll", "post", "append", "delete"}},
+    {true, "update control", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
+    {true, "after scroll", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
+    {true, "data change", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
 };
 
 TEST_F(DBFreedByHandler, NothingOfTheControllerRunsOnAfterAHandlerFreesIt)
