@@ -602,12 +602,15 @@ void TcxCustomDataController::UpdateItems(bool force)
 void TcxCustomDataController::UpdateStorage(bool force)
 {
     UpdateBracket bracket(*this);
+    // Loading raises the source's handlers, which may free the controller.
+    auto alive = AliveToken();
     if (IsProviderDataSource() && (force || provider_->IsActiveDataSet())) {
         if (updateFieldsCount_ > 0)
             fieldsChangedWhileLocked_ = true;
         else if (!(provider_->IsGridModeUpdating() && GetEditState().Contains(dceInsert)))
             UpdateFields();
         if (!layoutChangePending_) LoadStorage();
+        if (!*alive) return;
     }
     info_->Refresh();
     inUpdateItems_ = false;
@@ -645,45 +648,58 @@ void TcxCustomDataController::LoadStorage()
     // load from a source.
     if (provider_->IsActive() && !smartLoadOperation_) storage_->Clear(provider_->DataChangedLocked());
     info_->RecordsChanged();
+    // Reading moves the data set, whose handlers may free the controller.
+    auto alive = AliveToken();
     if (provider_->IsActive() && !IsSmartLoad()) {
         // A pattern only carries the settings of its clones: it holds no
         // records.
         if (GetDetailMode() != dcdmPattern) LoadFromProvider();
+        if (!*alive) return;
         {
             inLoadStorage_ = true;
             ScopeGuard reset([this] { inLoadStorage_ = false; });
             CheckSelectedCount(-1);
         }
         UpdateFocused();
+        if (!*alive) return;
     }
     Change({dccData});
-    SyncMasterPos();
+    if (*alive) SyncMasterPos();
 }
 
 void TcxCustomDataController::LoadFromProvider()
 {
+    // Each move of the source may raise a handler that frees the controller
+    // (its provider's freeze goes with it): nothing runs on after that.
+    auto alive = AliveToken();
     if (IsGridMode()) {
         storage_->BeginLoad();
-        ScopeGuard end([this] { storage_->EndLoad(); });
+        ScopeGuard end([this, alive] {
+            if (*alive) storage_->EndLoad();
+        });
         provider_->LoadDataBuffer();
         return;
     }
     provider_->Freeze();
+    if (!*alive) return;
     provider_->SavePos();
-    ScopeGuard restore([this] {
-        provider_->RestorePos();
-        provider_->Unfreeze();
+    ScopeGuard restore([this, alive] {
+        if (*alive) provider_->RestorePos();
+        if (*alive) provider_->Unfreeze();
     });
     provider_->First();
+    if (!*alive) return;
     if (provider_->FieldsRecreatedByFirst()) UpdateFields();
     storage_->BeginLoad();
-    ScopeGuard end([this] { storage_->EndLoad(); });
+    ScopeGuard end([this, alive] {
+        if (*alive) storage_->EndLoad();
+    });
     if (IsProviderMode()) {
         provider_->LoadRecordHandles();
         return;
     }
     hostlib::ObjectPtr<TcxValueDefReader> reader(NewInstanceOf<TcxValueDefReader>(provider_->GetValueDefReaderClass()));
-    while (!provider_->IsEOF()) {
+    while (*alive && !provider_->IsEOF()) {
         LoadRecord(*reader);
         provider_->Next();
     }

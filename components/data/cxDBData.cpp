@@ -531,8 +531,12 @@ bool TcxDBDataProvider::IsModified() const
 
 void TcxDBDataProvider::First()
 {
+    // The data set's scroll handlers may free the controller, and this with it.
+    auto alive = DataController()->AliveToken();
     inFirst_ = true;
-    quelvo::sys::ScopeGuard done([this] { inFirst_ = false; });
+    quelvo::sys::ScopeGuard done([this, alive] {
+        if (*alive) inFirst_ = false;
+    });
     TcxCustomDataProvider::First();
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet) return;
@@ -549,6 +553,7 @@ void TcxDBDataProvider::First()
     if (keys.IsNull() || keys.IsEmpty()) return;
     bool reopened = false;
     controller->DataModeController().DoDetailFirst(controller->GetMasterDetailKeyFieldNames(), keys, reopened);
+    if (!*alive) return;
     // Reopening made the data set's default fields anew: freeing the old
     // ones raised the fields-recreated flag, and the load binds the new ones.
     if (reopened) SavePos();
@@ -988,6 +993,7 @@ void TcxDBDataProvider::Freeze()
     TcxCustomDataProvider::Freeze();
     if (hostlib::TDataSet* dataSet = DataSet()) {
         dataSet->DisableControls();
+        ++heldControls_;
         if (dataSet->Active() && DataSetInEditState() && !readingInPlace_) {
             SetPostLocateFlags();
             dataSet->Cancel();
@@ -997,8 +1003,26 @@ void TcxDBDataProvider::Freeze()
 
 void TcxDBDataProvider::Unfreeze()
 {
-    if (hostlib::TDataSet* dataSet = DataSet()) dataSet->EnableControls();
-    TcxCustomDataProvider::Unfreeze();
+    // Ending its hold, the data set tells what it held back: the handlers
+    // may free the controller, and this with it.
+    auto alive = DataController()->AliveToken();
+    hostlib::TDataSet* dataSet = DataSet();
+    if (dataSet && heldControls_ > 0) {
+        --heldControls_;
+        dataSet->EnableControls();
+    }
+    if (*alive) TcxCustomDataProvider::Unfreeze();
+}
+
+void TcxDBDataProvider::ReleaseFreeze()
+{
+    hostlib::TDataSet* dataSet = DataSet();
+    if (heldControls_ == 0 || !dataSet) return;
+    // The data set tells its links what it held back as the last hold
+    // ends: this provider's link hears none of it.
+    link_->SetProvider(nullptr);
+    quelvo::sys::ScopeGuard back([this] { link_->SetProvider(this); });
+    for (; heldControls_ > 0; --heldControls_) dataSet->EnableControls();
 }
 
 Variant TcxDBDataProvider::GetExternalDataValue(int recordIndex, TcxCustomDataField* field) const
@@ -2326,6 +2350,10 @@ void TcxDBDataController::Construct(hostlib::TComponent* owner)
 void TcxDBDataController::Destroy()
 {
     destroying_ = true;
+    // A handler that freed the controller in the middle of a load left the
+    // load's freeze held: the data set's other controls hear of changes
+    // again.
+    hostlib::DestroyStep(this, [this] { DBProvider().ReleaseFreeze(); });
     // Unbinding reaches the application's handlers; the rest goes anyway.
     hostlib::DestroyStep(this, [this] { DBProvider().SetDataSource(nullptr); });
     TcxCustomDataController::Destroy();
@@ -3039,15 +3067,21 @@ void TcxDBDataController::LoadStorage()
     followPosted_ = IsKeyNavigation() && !closed && focused >= 0 && focused < GetRecordCount() && DataSet() &&
                     DataSet()->State() == hostlib::dsBrowse && !DataSet()->IsEmpty() && CursorOnRecord(focused);
     SaveKeys();
+    // The reading's and the focus move's handlers may free the controller.
+    auto alive = AliveToken();
     {
-        quelvo::sys::ScopeGuard restore([this] {
+        quelvo::sys::ScopeGuard restore([this, alive] {
+            if (!*alive) return;
             followPosted_ = false;
             RestoreKeys();
         });
         if (closed && !destroying_ && !IsDestroying()) Refresh();
+        if (!*alive) return;
         TcxCustomDataController::LoadStorage();
+        if (!*alive) return;
         if (followPosted_) FollowPosted(CursorRecordIndex());
     }
+    if (!*alive) return;
     // In grid mode the records are the window's, which the move itself
     // settles (TryFocusRecord).
     if (picked >= 0 && !IsGridMode()) info.SetPickedRecord(pickedKey.IsNull() ? -1 : FindRecordIndexByKey(pickedKey));

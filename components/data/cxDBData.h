@@ -98,6 +98,7 @@ public:
     TcxDBDataLink() { SetVisualControl(true); }
 
     TcxDBDataProvider* Provider() const { return provider_; }
+    void SetProvider(TcxDBDataProvider* value) { provider_ = value; }
 
 protected:
     void ActiveChanged() override;
@@ -183,6 +184,8 @@ public:
     void BeginLocate() override;
     void Freeze() override;
     void Unfreeze() override;
+    // Ends every freeze still held, unheard by this provider.
+    void ReleaseFreeze();
     hostlib::TClass GetValueDefReaderClass() const override { return TcxValueDefDBReader::StaticClass(); }
 
     hostlib::Variant GetExternalDataValue(int recordIndex, TcxCustomDataField* field) const override;
@@ -327,6 +330,8 @@ private:
     TcxDBDataController* dbController_ = nullptr;
     SavePosInfo savePos_;
     int currentRecordIndex_ = 0;
+    // The data set's DisableControls the freezes hold.
+    int heldControls_ = 0;
     bool inGridModeUpdate_ = false;
     bool inInsert_ = false;
     bool postLocate_ = false;

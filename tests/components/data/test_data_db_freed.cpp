@@ -102,8 +102,7 @@ const std::vector<Trigger>& Triggers()
     return triggers;
 }
 
-// The handler, and the changes that raise it. Left out: a full reload
-// whose data-set handler frees the controller mid-load.
+// The handler, and the changes that raise it.
 struct Case {
     bool smart;
     const char* event;
@@ -115,8 +114,8 @@ const Case kCases[] = {
     {false, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {false, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {false, "update control", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
-    {false, "after scroll", {"scroll", "append", "locate", "focus", "search"}},
-    {false, "data change", {"scroll", "append", "locate", "focus", "search"}},
+    {false, "after scroll", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
+    {false, "data change", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "filter record", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "record changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
     {true, "data changed", {"refresh", "scroll", "post", "append", "delete", "locate", "focus", "search"}},
@@ -137,6 +136,9 @@ TEST_F(DBFreedByHandler, NothingOfTheControllerRunsOnAfterAHandlerFreesIt)
                 if (what == t.what) t.act(*this);
             Disarm();
             EXPECT_LE(runs, 1);
+            // Freed in the middle of a load, the controller still gives the
+            // data set's other controls back their notices.
+            EXPECT_FALSE(customers->ControlsDisabled());
             controller.reset();
             customers->Cancel();
         }
