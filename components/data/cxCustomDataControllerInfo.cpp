@@ -12,6 +12,7 @@
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxVariants.h"
 #include "components/data/data_filter_pass.h"
+#include "platform/hostlib/core/exceptions.h"
 
 using hostlib::Variant;
 using namespace custom_data_detail;
@@ -559,7 +560,10 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
         changes_ = changes_ + gathered;
     });
     BuildRows();
-    if (!*alive) return;
+    // A filter-record handler freed the controller: its callers (a query, a
+    // move, an edit) stop here with the silent exception rather than read
+    // what was freed.
+    if (!*alive) hostlib::Abort();
     orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();

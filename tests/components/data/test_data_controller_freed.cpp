@@ -11,6 +11,7 @@
 
 #include "components/data/cxDataSummary.h"
 #include "data_controller_fixture.h"
+#include "platform/hostlib/core/exceptions.h"
 
 using hostlib::Variant;
 
@@ -245,6 +246,59 @@ TEST_F(FreedByHandler, NothingOfAColumnsRemovalRunsOnAfterTheFilterHandlerFreesT
         filter.OnChanged = hostlib::TNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
         runs = 0;
         dc->RemoveItem(dc->GetItem(amount));
+        EXPECT_EQ(dc, nullptr) << "the handler ran";
+        EXPECT_EQ(runs, 1);
+    }
+}
+
+// Inside the application's own bracket a call first builds the rows again
+// (a record came), which runs the filter-record handler; the handler frees
+// the controller. The call stops there (with the silent exception, as a
+// query has nothing to answer from), reading nothing freed.
+TEST_F(FreedByHandler, ACallInsideABracketStopsWhereItsBuildFreedTheController)
+{
+    using Act = std::function<void(TestDataController&)>;
+    struct Case {
+        const char* what;
+        Act act;
+        Act prepare = [](TestDataController&) {};
+    };
+    const auto multiSelect = [](TestDataController& c) { c.SetMultiSelect(true); };
+    const Case cases[] = {
+        {"the row count", [](TestDataController& c) { (void)c.GetRowCount(); }},
+        {"a row's info", [](TestDataController& c) { (void)c.GetRowInfo(0); }},
+        {"the focused row", [](TestDataController& c) { (void)c.GetFocusedRowIndex(); }},
+        {"the selected count", [](TestDataController& c) { (void)c.GetSelectedCount(); }, multiSelect},
+        {"a row selected", [](TestDataController& c) { (void)c.IsRowSelected(0); }, multiSelect},
+        {"a row focused", [](TestDataController& c) { c.ChangeFocusedRowIndex(0); }},
+        {"the first row", [](TestDataController& c) { c.GotoFirst(); }},
+        {"the last row", [](TestDataController& c) { c.GotoLast(); }},
+        {"the next row", [](TestDataController& c) { c.GotoNext(); }},
+        {"the previous row", [](TestDataController& c) { c.GotoPrev(); }},
+        {"all selected", [](TestDataController& c) { c.SelectAll(); }, multiSelect},
+        {"a row's selection", [](TestDataController& c) { c.ChangeRowSelection(0, true); }, multiSelect},
+        {"a bookmark saved", [](TestDataController& c) { c.SaveBookmark(); }},
+        {"the bookmark gone to", [](TestDataController& c) { c.GotoBookmark(); },
+         [](TestDataController& c) {
+             c.ChangeFocusedRowIndex(1);
+             c.SaveBookmark();
+         }},
+        {"an editor's check", [this](TestDataController& c) { (void)c.CanInitEditing(amount); }},
+        {"an edit value read", [this](TestDataController& c) { (void)c.GetEditValue(amount, evsValue); }},
+        {"an edit value written", [this](TestDataController& c) { c.SetEditValue(amount, Variant(9), evsValue); }},
+    };
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.what);
+        Make();
+        t.prepare(*dc);
+        dc->BeginUpdate();
+        dc->AppendRecord();
+        Arm("filter record");
+        runs = 0;
+        try {
+            t.act(*dc);
+        } catch (const hostlib::EAbort&) {
+        }
         EXPECT_EQ(dc, nullptr) << "the handler ran";
         EXPECT_EQ(runs, 1);
     }
