@@ -802,7 +802,7 @@ void TcxCustomDataController::SetMultiSelect(bool value)
     focusedSelected_ = true;
     UpdateBracket bracket(*this);
     // The focused row as the rows are now, not as a bracket found them.
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (!value)
         ClearSelection();
     else if (GetFocusedRowIndex() != -1)

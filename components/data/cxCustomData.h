@@ -612,7 +612,8 @@ public:
     // that a call acts on the records as they are; what changed is still
     // delivered when the bracket ends. A focus move builds them once its
     // check posted or dropped a record, leaving the focus to the move.
-    void SettleRows(bool forFocusMove = false);
+    // False when a filter-record handler freed the controller meanwhile.
+    [[nodiscard]] bool SettleRows(bool forFocusMove = false);
     // A query's build inside a bracket: only when the rows may name records
     // gone or moved, or a reload, filter, sorting or grouping waits. Values
     // written alone leave the rows naming the records as they are; their

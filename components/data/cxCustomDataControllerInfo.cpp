@@ -532,11 +532,11 @@ void TcxCustomDataControllerInfo::BuildRows()
     }
 }
 
-void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
+bool TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
 {
-    if (lockCount_ == 0 || updating_ || (focusing_ && !forFocusMove)) return;
+    if (lockCount_ == 0 || updating_ || (focusing_ && !forFocusMove)) return true;
     const bool countChanged = static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0);
-    if (!rowsStale_ && !countChanged) return;
+    if (!rowsStale_ && !countChanged) return true;
     // Only the steps asked for since the rows were last built run, as they
     // would outside a bracket: a grouping changed after a build neither
     // loads nor filters again (a filter's mark would focus the first row).
@@ -560,10 +560,12 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
         changes_ = changes_ + gathered;
     });
     BuildRows();
-    // A filter-record handler freed the controller: its callers (a query, a
-    // move, an edit) stop here with the silent exception rather than read
-    // what was freed.
-    if (!*alive) hostlib::Abort();
+    // A filter-record handler freed the controller: the caller stops here.
+    // A focus move's check reads the rows at once and cannot tell it yet.
+    if (!*alive) {
+        if (forFocusMove) hostlib::Abort();
+        return false;
+    }
     orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();
@@ -571,6 +573,7 @@ void TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
     // an update outside a bracket: a later build must not focus by it.
     if (!KeepsFilterMark()) controller_->SetFilterChangedFlag(false);
     if (expanding_) RecalcSelection();
+    return true;
 }
 
 // Focusing a data set's row moves its cursor: a build inside the bracket
@@ -585,7 +588,12 @@ bool TcxCustomDataControllerInfo::KeepsFilterMark() const
 void TcxCustomDataControllerInfo::SettleRowsForQuery()
 {
     if (lockCount_ == 0 || updating_ || focusing_) return;
-    if (rowsReshaped_ || static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0)) SettleRows();
+    if (!rowsReshaped_ && static_cast<int>(positions_.size()) == std::max(controller_->GetRecordCount(), 0)) return;
+    // A query answers with a reference and has nothing to return once a
+    // filter-record handler freed the controller: the silent exception ends
+    // the application's call, as a handler freeing its own control is its
+    // own doing.
+    if (!SettleRows()) hostlib::Abort();
 }
 
 void TcxCustomDataControllerInfo::ValuesChanged()
@@ -1244,7 +1252,7 @@ void TcxCustomDataControllerInfo::ClearGrouping()
 
 void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool recursive)
 {
-    SettleRows();
+    if (!SettleRows()) return;
     CheckRowIndex(row);
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     const int focused = focusingInfo_.RowIndex;
@@ -1258,7 +1266,7 @@ void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool r
 
 void TcxCustomDataControllerInfo::FullCollapse()
 {
-    SettleRows();
+    if (!SettleRows()) return;
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     // The edited record is posted first, as a collapse of its group does:
     // the focus then goes to the group row that holds it after the post.
@@ -1272,7 +1280,7 @@ void TcxCustomDataControllerInfo::FullCollapse()
 
 void TcxCustomDataControllerInfo::FullExpand()
 {
-    SettleRows();
+    if (!SettleRows()) return;
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     groups_.FullExpanding(true);
     TreeExpandingChanged();

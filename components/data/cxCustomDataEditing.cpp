@@ -13,19 +13,19 @@ using namespace custom_data_detail;
 
 void TcxCustomDataController::Edit()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (provider_->CanModify()) provider_->Edit();
 }
 
 void TcxCustomDataController::Insert()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (provider_->CanInsert()) provider_->Insert();
 }
 
 void TcxCustomDataController::Append()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (provider_->CanAppend()) provider_->Append();
 }
 
@@ -45,8 +45,7 @@ void TcxCustomDataController::Cancel()
     // The cancel's handlers (and the filter's and summaries') may free the
     // controller.
     auto alive = AliveToken();
-    info_->SettleRows();
-    if (!*alive) return;
+    if (!info_->SettleRows()) return;
     // The focus stays on its record, which the restored values may sort
     // elsewhere; on its row only when the record was the inserted one.
     const int row = GetFocusedRowIndex();
@@ -85,7 +84,7 @@ void TcxCustomDataController::PostEditingData()
 
 bool TcxCustomDataController::CanInitEditing(int itemIndex)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return false;
     TcxCustomDataField* field = GetField(itemIndex);
     if (!provider_->CanModify() && !field->IsUnbound()) return false;
     if (!field->CanModify(GetItemValueSource(itemIndex))) return false;
@@ -94,7 +93,7 @@ bool TcxCustomDataController::CanInitEditing(int itemIndex)
 
 Variant TcxCustomDataController::GetEditValue(int itemIndex, TcxDataEditValueSource source)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return Variant::Null();
     TcxCustomDataField* field = GetField(itemIndex);
     if (useNewItemRowForEditing_ && GetNewItemRowFocused() && !provider_->IsEditing()) return Variant::Null();
     return provider_->GetEditValue(GetEditingRecordIndex(), field, source);
@@ -102,7 +101,7 @@ Variant TcxCustomDataController::GetEditValue(int itemIndex, TcxDataEditValueSou
 
 bool TcxCustomDataController::SetEditValue(int itemIndex, const Variant& value, TcxDataEditValueSource source)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return false;
     if (!IsImmediatePost()) return CanInitEditing(itemIndex) && provider_->SetEditValue(GetEditingRecordIndex(), GetField(itemIndex), value, source);
     // Written and posted in one: the rows are built once, after the post,
     // never with the written record pinned where it was, splitting a group
@@ -256,8 +255,7 @@ void TcxCustomDataController::DeleteFocused()
     // The deletion's handlers (and the filter's and summaries') may free
     // the controller.
     auto alive = AliveToken();
-    info_->SettleRows();
-    if (!*alive) return;
+    if (!info_->SettleRows()) return;
     const int row = GetFocusedRowIndex();
     if (row == -1 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
@@ -280,8 +278,7 @@ void TcxCustomDataController::DeleteFocused()
 void TcxCustomDataController::DeleteSelection()
 {
     auto alive = AliveToken();
-    info_->SettleRows();
-    if (!*alive || GetSelectedCount() == 0 || !provider_->CanDelete()) return;
+    if (!info_->SettleRows() || GetSelectedCount() == 0 || !provider_->CanDelete()) return;
     provider_->BeginDeleting();
     ScopeGuard end([this, alive] {
         if (*alive) provider_->EndDeleting();

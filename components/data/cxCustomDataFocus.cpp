@@ -22,9 +22,8 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
 {
     // The build inside a bracket may run a filter handler that frees the
     // controller.
+    if (!info_->SettleRows()) return false;
     auto alive = AliveToken();
-    info_->SettleRows();
-    if (!*alive) return false;
     const bool sync = provider_->IsSyncMode();
     const bool insertingDataSetRecord = provider_->IsDataSource() && provider_->IsInserting();
     if (sync && !insertingDataSetRecord && rowIndex != GetFocusedRowIndex() && !CheckMasterBrowseMode()) return false;
@@ -41,9 +40,7 @@ bool TcxCustomDataController::ChangeFocusedRowIndex(int rowIndex)
 
 bool TcxCustomDataController::ChangeFocusedRecordIndex(int recordIndex)
 {
-    auto alive = AliveToken();
-    info_->SettleRows();
-    if (!*alive) return false;
+    if (!info_->SettleRows()) return false;
     return ChangeFocusedRowIndex(recordIndex == -1 ? -1 : GetRowIndexByRecordIndex(recordIndex, true));
 }
 
@@ -56,13 +53,13 @@ int TcxCustomDataController::GetRowIndexByRecordIndex(int recordIndex, bool make
 
 void TcxCustomDataController::CheckFocusedRow()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (GetFocusedRowIndex() == -1 && !GetNewItemRowFocused()) ChangeFocusedRowIndex(0);
 }
 
 bool TcxCustomDataController::FocusSelectedRow(int index)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return false;
     const int row = GetSelectedRowIndex(index);
     if (row == -1) return false; // nothing selected there: the focus stays
     ChangeFocusedRowIndex(row);
@@ -71,7 +68,7 @@ bool TcxCustomDataController::FocusSelectedRow(int index)
 
 void TcxCustomDataController::GotoFirst()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (IsGridMode())
         provider_->First();
     else
@@ -80,7 +77,7 @@ void TcxCustomDataController::GotoFirst()
 
 void TcxCustomDataController::GotoLast()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (IsGridMode())
         provider_->Last();
     else
@@ -89,7 +86,7 @@ void TcxCustomDataController::GotoLast()
 
 void TcxCustomDataController::GotoNext()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (IsGridMode())
         provider_->Next();
     else
@@ -98,7 +95,7 @@ void TcxCustomDataController::GotoNext()
 
 void TcxCustomDataController::GotoPrev()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (IsGridMode())
         provider_->Prev();
     else
@@ -107,7 +104,7 @@ void TcxCustomDataController::GotoPrev()
 
 void TcxCustomDataController::MoveBy(int distance)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (IsGridMode()) {
         provider_->MoveBy(distance);
         return;
@@ -182,7 +179,7 @@ bool TcxCustomDataController::IsBookmarkRow(int rowIndex) const
 
 void TcxCustomDataController::SaveBookmark()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (InternalSaveBookmark()) Change({dccBookmark});
 }
 
@@ -203,7 +200,7 @@ void TcxCustomDataController::ClearBookmark()
 
 void TcxCustomDataController::GotoBookmark()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (IsBookmarkAvailable()) InternalGotoBookmark();
 }
 
@@ -225,13 +222,13 @@ bool TcxCustomDataController::InternalCheckBookmark(int deletedRecordIndex)
 void TcxCustomDataController::ChangeRowSelection(int rowIndex, bool selected)
 {
     if (!multiSelect_) return;
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     info_->ChangeRowSelection(rowIndex, selected);
 }
 
 void TcxCustomDataController::SelectRows(int rowIndex1, int rowIndex2)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (!multiSelect_) return;
     if (rowIndex1 > rowIndex2) std::swap(rowIndex1, rowIndex2);
     // Nothing is selected when either end is no row.
@@ -243,13 +240,13 @@ void TcxCustomDataController::SelectRows(int rowIndex1, int rowIndex2)
 
 void TcxCustomDataController::SelectAll()
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (GetRowCount() > 0) SelectRows(0, GetRowCount() - 1);
 }
 
 void TcxCustomDataController::SelectFromAnchor(int rowIndex, bool keepSelection)
 {
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     if (!IsSelectionAnchorExist()) return;
     UpdateBracket bracket(*this);
     const int anchor = GetSelectionAnchorRowIndex();
@@ -260,7 +257,7 @@ void TcxCustomDataController::SelectFromAnchor(int rowIndex, bool keepSelection)
 void TcxCustomDataController::SetSelectionAnchor(int rowIndex)
 {
     // The row number names the rows as the records are, inside a bracket too.
-    info_->SettleRows();
+    if (!info_->SettleRows()) return;
     info_->CheckRowIndex(rowIndex);
     info_->Selection().SetAnchorRowIndex(rowIndex);
 }

@@ -253,32 +253,34 @@ TEST_F(FreedByHandler, NothingOfAColumnsRemovalRunsOnAfterTheFilterHandlerFreesT
 
 // Inside the application's own bracket a call first builds the rows again
 // (a record came), which runs the filter-record handler; the handler frees
-// the controller. The call stops there (with the silent exception, as a
-// query has nothing to answer from), reading nothing freed.
+// the controller. The call stops there, reading nothing freed: quietly where
+// it can return, with the silent exception from a query, which has nothing
+// to answer from.
 TEST_F(FreedByHandler, ACallInsideABracketStopsWhereItsBuildFreedTheController)
 {
     using Act = std::function<void(TestDataController&)>;
     struct Case {
         const char* what;
         Act act;
+        bool query = false;
         Act prepare = [](TestDataController&) {};
     };
     const auto multiSelect = [](TestDataController& c) { c.SetMultiSelect(true); };
     const Case cases[] = {
-        {"the row count", [](TestDataController& c) { (void)c.GetRowCount(); }},
-        {"a row's info", [](TestDataController& c) { (void)c.GetRowInfo(0); }},
-        {"the focused row", [](TestDataController& c) { (void)c.GetFocusedRowIndex(); }},
-        {"the selected count", [](TestDataController& c) { (void)c.GetSelectedCount(); }, multiSelect},
-        {"a row selected", [](TestDataController& c) { (void)c.IsRowSelected(0); }, multiSelect},
+        {"the row count", [](TestDataController& c) { (void)c.GetRowCount(); }, true},
+        {"a row's info", [](TestDataController& c) { (void)c.GetRowInfo(0); }, true},
+        {"the focused row", [](TestDataController& c) { (void)c.GetFocusedRowIndex(); }, true},
+        {"the selected count", [](TestDataController& c) { (void)c.GetSelectedCount(); }, true, multiSelect},
+        {"a row selected", [](TestDataController& c) { (void)c.IsRowSelected(0); }, true, multiSelect},
         {"a row focused", [](TestDataController& c) { c.ChangeFocusedRowIndex(0); }},
         {"the first row", [](TestDataController& c) { c.GotoFirst(); }},
         {"the last row", [](TestDataController& c) { c.GotoLast(); }},
         {"the next row", [](TestDataController& c) { c.GotoNext(); }},
         {"the previous row", [](TestDataController& c) { c.GotoPrev(); }},
-        {"all selected", [](TestDataController& c) { c.SelectAll(); }, multiSelect},
-        {"a row's selection", [](TestDataController& c) { c.ChangeRowSelection(0, true); }, multiSelect},
+        {"all selected", [](TestDataController& c) { c.SelectAll(); }, false, multiSelect},
+        {"a row's selection", [](TestDataController& c) { c.ChangeRowSelection(0, true); }, false, multiSelect},
         {"a bookmark saved", [](TestDataController& c) { c.SaveBookmark(); }},
-        {"the bookmark gone to", [](TestDataController& c) { c.GotoBookmark(); },
+        {"the bookmark gone to", [](TestDataController& c) { c.GotoBookmark(); }, false,
          [](TestDataController& c) {
              c.ChangeFocusedRowIndex(1);
              c.SaveBookmark();
@@ -295,10 +297,13 @@ TEST_F(FreedByHandler, ACallInsideABracketStopsWhereItsBuildFreedTheController)
         dc->AppendRecord();
         Arm("filter record");
         runs = 0;
+        bool aborted = false;
         try {
             t.act(*dc);
         } catch (const hostlib::EAbort&) {
+            aborted = true;
         }
+        EXPECT_EQ(aborted, t.query);
         EXPECT_EQ(dc, nullptr) << "the handler ran";
         EXPECT_EQ(runs, 1);
     }
