@@ -561,11 +561,7 @@ bool TcxCustomDataControllerInfo::SettleRows(bool forFocusMove)
     });
     BuildRows();
     // A filter-record handler freed the controller: the caller stops here.
-    // A focus move's check reads the rows at once and cannot tell it yet.
-    if (!*alive) {
-        if (forFocusMove) hostlib::Abort();
-        return false;
-    }
+    if (!*alive) return false;
     orderSettled_ = sortingList_.Empty() && groupingList_.Empty();
     // The saved states were for this build; the bracket's end saves its own.
     expandingInfos_.Clear();
@@ -1184,8 +1180,7 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
             // Inside a bracket a check that dropped a record left the rows
             // naming the old indexes: they are built, as outside one, before
             // the picked record is looked up.
-            SettleRows(true);
-            if (!*alive) return false;
+            if (!SettleRows(true)) return false;
             row = PickedRow(row, picked);
         }
     }

@@ -1369,19 +1369,25 @@ void TcxDBDataProvider::ReloadKeepingChange()
     const bool afterItself = AfterAllAnchor() != cxNullEditingRecordIndex && AfterAllAnchor() == EditingRecordIndex();
     ResetEditing();
     ResetSmartRefresh();
+    // The reading's handlers and the rows' build may free the controller,
+    // and this with it; the data set reads its current record again anyway.
+    auto alive = controller->AliveToken();
     {
         readingInPlace_ = true;
-        quelvo::sys::ScopeGuard done([this] {
-            readingInPlace_ = false;
-            DataSet()->SetReadIndex(-1);
+        quelvo::sys::ScopeGuard done([this, alive, dataSet = DataSet()] {
+            if (*alive) readingInPlace_ = false;
+            dataSet->SetReadIndex(-1);
         });
         TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
     }
+    if (!*alive) return;
     if (DataSet()->State() != hostlib::dsInsert) {
         controller->SetInUnboundCopy(true);
-        quelvo::sys::ScopeGuard reset([controller] { controller->SetInUnboundCopy(false); });
+        quelvo::sys::ScopeGuard reset([controller, alive] {
+            if (*alive) controller->SetInUnboundCopy(false);
+        });
         // The edited record is pinned among the rows of the records read.
-        controller->DataControllerInfo().SettleRows();
+        if (!controller->DataControllerInfo().SettleRows()) return;
         EditingRecord();
         SetUpdatingRecord(EditingRecordIndex(), false);
     } else if (!inserting) {

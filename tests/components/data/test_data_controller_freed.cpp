@@ -264,7 +264,10 @@ TEST_F(FreedByHandler, ACallInsideABracketStopsWhereItsBuildFreedTheController)
         Act act;
         bool query = false;
         Act prepare = [](TestDataController&) {};
+        // Run inside the bracket before the handler is set.
+        Act inside = [](TestDataController&) {};
     };
+    const Act none = [](TestDataController&) {};
     const auto multiSelect = [](TestDataController& c) { c.SetMultiSelect(true); };
     const Case cases[] = {
         {"the row count", [](TestDataController& c) { (void)c.GetRowCount(); }, true},
@@ -288,6 +291,13 @@ TEST_F(FreedByHandler, ACallInsideABracketStopsWhereItsBuildFreedTheController)
         {"an editor's check", [this](TestDataController& c) { (void)c.CanInitEditing(amount); }},
         {"an edit value read", [this](TestDataController& c) { (void)c.GetEditValue(amount, evsValue); }},
         {"an edit value written", [this](TestDataController& c) { c.SetEditValue(amount, Variant(9), evsValue); }},
+        // The rows are built; the move drops the untouched new record, and
+        // builds them again before it picks its row.
+        {"a move leaving a new record", [](TestDataController& c) { c.ChangeFocusedRowIndex(0); }, false, none,
+         [](TestDataController& c) {
+             c.Append();
+             (void)c.GetRowCount();
+         }},
     };
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
@@ -295,6 +305,7 @@ TEST_F(FreedByHandler, ACallInsideABracketStopsWhereItsBuildFreedTheController)
         t.prepare(*dc);
         dc->BeginUpdate();
         dc->AppendRecord();
+        t.inside(*dc);
         Arm("filter record");
         runs = 0;
         bool aborted = false;

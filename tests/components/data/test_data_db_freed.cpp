@@ -213,4 +213,32 @@ TEST_F(DBFreedByHandler, NothingOfOpeningOrClosingTheDataSetRunsOnAfterAHandlerF
     }
 }
 
+// Inside the controller's bracket its new record is posted by the
+// application's move, and the data set then edits: the bracket's end reads
+// every record in place and builds the rows to pin the edited one among
+// them. The build's filter-record handler frees the controller: the end
+// stops there, and the data set reads its own current record again.
+TEST_F(DBFreedByHandler, TheBracketsEndKeepingAnEditStopsWhereItsBuildFreedTheController)
+{
+    for (const bool smart : {false, true}) {
+        SCOPED_TRACE(smart ? "smart" : "plain");
+        Make(smart);
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(2));
+        controller->BeginUpdate();
+        controller->Insert();
+        ASSERT_TRUE(controller->SetEditValue(name, Variant("Posted"), evsValue));
+        customers->Last();
+        controller->Edit();
+        ASSERT_EQ(customers->State(), hostlib::dsEdit);
+        Arm("filter record");
+        runs = 0;
+        controller->EndUpdate();
+        EXPECT_EQ(controller, nullptr) << "the handler ran";
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(customers->FieldByName("Name")->AsString(), "C20");
+        controller.reset();
+        customers->Cancel();
+    }
+}
+
 } // namespace
