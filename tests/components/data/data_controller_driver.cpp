@@ -2204,7 +2204,8 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     }
     case Kind::Handler:
     case Kind::BeginUpdate:
-    case Kind::EndUpdate: break;
+    case Kind::EndUpdate:
+    case Kind::FreeOwner: break;  // Step runs it apart: the session ends there
     }
     return {};
 }
@@ -2290,6 +2291,7 @@ void Session::Execute(const Call& call)
         handlerEvent_ = call.a;
         handlerAction_ = call.b;
         break;
+    case Kind::FreeOwner: break;  // Step runs it apart: the session ends there
     }
 }
 
@@ -3128,6 +3130,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // the selection.
             if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && editBefore && model_.edit == EditKind::None &&
                 !handlerActed_)
+                DropFilteredFromSelection();
+            // So does an insertion's focus move to its new record (posting
+            // the edited one first, as here, or not).
+            if ((call.kind == Kind::Insert || call.kind == Kind::Append) && model_.edit == EditKind::Inserting &&
+                model_.editId != editIdBefore && !handlerActed_)
                 DropFilteredFromSelection();
             // A focus move opens the groups of the record it lands on at
             // once: they stay open when the record leaves them before the
