@@ -81,7 +81,8 @@ public:
         static_assert(sizeof(M) <= sizeof(methodId_));
         Event e;
         if (!object || !method) return e;
-        e.fn_ = [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); };
+        e.fn_ = std::make_shared<const Handler>(
+            [object, method](Args... args) { (object->*method)(std::forward<Args>(args)...); });
         e.assigned_ = true;
         e.target_ = object;
         std::memcpy(e.methodId_.data(), &method, sizeof(M));
@@ -94,18 +95,21 @@ public:
     static Event FromFunction(F&& f, const void* identity = nullptr)
     {
         Event e;
-        e.fn_ = Handler(std::forward<F>(f));
-        if (!e.fn_) return e;
+        Handler fn(std::forward<F>(f));
+        if (!fn) return e;
+        e.fn_ = std::make_shared<const Handler>(std::move(fn));
         e.assigned_ = true;
         e.target_ = identity;
         e.methodType_ = std::type_index(typeid(F));
         return e;
     }
 
-    // Calls the handler; an unassigned event does nothing.
+    // Calls the handler; an unassigned event does nothing. The call holds
+    // the handler: one that frees the event's owner, or assigns the event
+    // anew, goes on running on its own captures, as a method pointer would.
     void operator()(Args... args) const
     {
-        if (fn_) fn_(std::forward<Args>(args)...);
+        if (const std::shared_ptr<const Handler> held = fn_) (*held)(std::forward<Args>(args)...);
     }
 
     std::type_index Signature() const override { return std::type_index(typeid(Event)); }
@@ -127,7 +131,8 @@ public:
     friend bool operator==(const Event& a, const Event& b) { return a.SameHandler(b); }
 
 private:
-    Handler fn_;
+    // Shared by the event's copies; never changed in place.
+    std::shared_ptr<const Handler> fn_;
 };
 
 using TNotifyEvent = Event<TObject*>;

@@ -450,9 +450,11 @@ void TControl::WMButtonUp(TMessage& m)
 
 void TControl::WMMouseMove(TMessage& m)
 {
+    // A move may start a drag whose handlers free the control.
+    auto alive = alive_;
     if (!controlStyle_.Contains(csNoStdEvents))
         MouseMove(KeysToShiftState(m.WParam), MessageX(m.LParam), MessageY(m.LParam));
-    DefaultHandler(m);
+    if (*alive) DefaultHandler(m);
 }
 
 void TControl::WMMouseWheel(TMessage& m)

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/controls/winctl.h"
 #include "platform/hostlib/core/form_resource.h"
@@ -380,6 +383,50 @@ TEST_F(Controls, ClicksAndDoubleClicksOnWindowedAndGraphicControls)
                 e.find("paint") == std::string::npos)
                 mouse.push_back(e);
         EXPECT_EQ(mouse, k.expected) << k.name;
+    }
+}
+
+// A handler that frees its control, or assigns its own event anew, still
+// reads its own captures afterwards, as an application's method does its
+// object's fields: the call holds the handler it runs.
+TEST_F(Controls, AHandlerThatFreesItsControlOrReplacesItselfRunsToItsEnd)
+{
+    enum Which { ClickEvent, DblClickEvent, MouseDownEvent, MouseMoveEvent };
+    const std::pair<const char*, Which> events[] = {{"OnClick", ClickEvent},
+                                                    {"OnDblClick", DblClickEvent},
+                                                    {"OnMouseDown", MouseDownEvent},
+                                                    {"OnMouseMove", MouseMoveEvent}};
+    for (const auto& [name, which] : events) {
+        for (const bool frees : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (frees ? ", the control freed" : ", the event replaced"));
+            TForm* form = NewForm();
+            auto* c = Add<TTraceControl>(form, "c", 0, 0, 50, 50);
+            form->Show();
+            Pump();
+            clock_.Advance(2000);
+            std::vector<std::string> said;
+            // Long enough to live on the heap, with the handler's other captures.
+            const std::string words = std::string(name) + " handler ran to its end, after what it did";
+            const auto act = [c, frees, which, &said, words] {
+                if (frees) c->Free();
+                else if (which == ClickEvent) c->OnClick = nullptr;
+                else if (which == DblClickEvent) c->OnDblClick = nullptr;
+                else if (which == MouseDownEvent) c->OnMouseDown = nullptr;
+                else c->OnMouseMove = nullptr;
+                said.push_back(words);
+            };
+            if (which == ClickEvent) c->OnClick = TNotifyEvent::FromFunction([act](TObject*) { act(); });
+            if (which == DblClickEvent) c->OnDblClick = TNotifyEvent::FromFunction([act](TObject*) { act(); });
+            if (which == MouseDownEvent) c->OnMouseDown = TMouseEvent::FromFunction([act](auto&&...) { act(); });
+            if (which == MouseMoveEvent) c->OnMouseMove = TMouseMoveEvent::FromFunction([act](auto&&...) { act(); });
+            if (which == DblClickEvent) Screen().DoubleClick(At(c));
+            else if (which == MouseMoveEvent) Screen().MoveMouse(At(c, 10, 10));
+            else Screen().Click(At(c));
+            Pump();
+            EXPECT_EQ(said, std::vector<std::string>{words});
+            form->Free();
+            Pump();
+        }
     }
 }
 
