@@ -780,8 +780,10 @@ bool TcxEditingControl::CanDrag(int x, int y) { return controller_ && controller
 
 void TcxEditingControl::BeginDragAndDrop()
 {
+    // The open editor ends first: its handlers may free the control.
+    const auto alive = AliveToken();
     controller_->BeginDragAndDrop();
-    TcxControl::BeginDragAndDrop();
+    if (*alive) TcxControl::BeginDragAndDrop();
 }
 
 bool TcxEditingControl::StartDragAndDrop(const POINT& p)

@@ -631,8 +631,10 @@ void TcxCustomInplaceEditContainer::SetFocused(bool value)
     if (controller->FocusedItem() != this) return;
     // The focus leaves the item with what was typed into it; the derived
     // control gives it to another one at its next layout change.
+    // Its handlers may free the control.
+    const auto alive = controller->EditingControl()->AliveToken();
     controller->EditingController()->HideEdit(true);
-    controller->InternalSetFocusedItem(nullptr);
+    if (*alive) controller->InternalSetFocusedItem(nullptr);
 }
 
 bool TcxCustomInplaceEditContainer::IncSearching()

@@ -51,11 +51,18 @@ int TcxCustomTreeListControl::MeasureCellWidth(TcxTreeListColumn* column, TcxTre
 
 void TcxCustomTreeListControl::ApplyBestFit()
 {
+    // The open editor's handlers, as each band ends it, may free the list.
+    const auto alive = AliveToken();
     BeginUpdate();
-    quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
+    quelvo::sys::ScopeGuard close([this, &alive] {
+        if (*alive) EndUpdate();
+    });
     SetLeftMostIndentWidth(0);
     HandleNeeded();
-    for (TcxTreeListBand* band : std::vector<TcxTreeListBand*>(VisibleBandList())) band->ApplyBestFit();
+    for (TcxTreeListBand* band : std::vector<TcxTreeListBand*>(VisibleBandList())) {
+        band->ApplyBestFit();
+        if (!*alive) return;
+    }
 }
 
 // ---- a column -------------------------------------------------------------------------------
@@ -91,12 +98,16 @@ void TcxTreeListColumn::ApplyBestFit()
     int count = treeList->GetCountNodeForBestFit();
     if (!node || count == 0) return;
     {
-        quelvo::sys::ScopeGuard finish([this, treeList] {
+        // The open editor's handlers may free the list.
+        const auto alive = treeList->AliveToken();
+        quelvo::sys::ScopeGuard finish([this, treeList, &alive] {
+            if (!*alive) return;
             bestFitWidth_ = 0;
             treeList->LayoutChanged();
             treeList->Controller()->CheckEdit();
         });
         treeList->Controller()->EditingController()->HideEdit(true);
+        if (!*alive) return;
         for (; node && count != 0; node = node->GetNextVisible(), --count)
             bestFitWidth_ = std::max(bestFitWidth_, treeList->MeasureCellWidth(this, node, true, height) + LevelIndent(this, node));
         bestFitWidth_ = std::max(bestFitWidth_, GetHeaderFooterBestfitSize());
@@ -112,7 +123,10 @@ void TcxTreeListBand::MeasureColumns(TcxTreeListNode* node, int count)
     TcxCustomTreeListControl* treeList = TreeList();
     const int height = treeList->TreeListViewInfo()->GetDefaultHeight();
     TcxTreeListNode* focused = treeList->FocusedNode();
+    // The open editor's handlers may free the list: the caller checks.
+    const auto alive = treeList->AliveToken();
     treeList->Controller()->EditingController()->HideEdit(true);
+    if (!*alive) return;
     for (; node && count != 0; node = node->GetNextVisible(), --count)
         for (int r = 0; r < rows_.Count(); ++r)
             for (int c = 0; c < rows_.Items(r)->Count(); ++c) {
@@ -153,16 +167,20 @@ void TcxTreeListBand::ApplyBestFit()
     TcxTreeListNode* node = treeList->GetStartNodeForBestFit();
     const int count = treeList->GetCountNodeForBestFit();
     if (!node || !CanSizing(dsdHorz)) return;
+    const auto alive = treeList->AliveToken();
     treeList->BeginUpdate();
     {
-        quelvo::sys::ScopeGuard finish([this, treeList] {
+        quelvo::sys::ScopeGuard finish([this, treeList, &alive] {
+            if (!*alive) return;
             treeList->EndUpdate();
+            if (!*alive) return;
             treeList->Controller()->CheckEdit();
             for (int i = 0; i < treeList->GetColumnCount(); ++i) treeList->GetColumn(i)->SetBestFitWidth(0);
             width_ = 0;
         });
         for (TcxTreeListColumn* column : visibleColumns_) column->SetBestFitWidth(column->MinWidth());
         MeasureColumns(node, count);
+        if (!*alive) return;
         SetBandWidth(AssignBestFitWidths());
     }
 }

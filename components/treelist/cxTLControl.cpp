@@ -263,9 +263,14 @@ TcxTreeListNode* TcxCustomTreeListControl::AddNode(TcxTreeListNode* node, TcxTre
 void TcxCustomTreeListControl::Clear()
 {
     // The edited node goes with the others: its value has nowhere to go.
+    // The edit's and the deletions' handlers may free the list.
+    const auto alive = AliveToken();
     CancelEdit();
+    if (!*alive) return;
     BeginUpdate();
-    quelvo::sys::ScopeGuard close([this] { EndUpdate(); });
+    quelvo::sys::ScopeGuard close([this, &alive] {
+        if (*alive) EndUpdate();
+    });
     DoClear();
 }
 
@@ -311,7 +316,9 @@ void TcxCustomTreeListControl::DoCheckDeletedNode(TcxTreeListNode* node)
     }
     // The controller first, while the node still counts as focused: an
     // editor on it goes with it though its children went before it.
+    const auto alive = AliveToken();
     if (auto* controller = static_cast<TcxTreeListController*>(Controller())) controller->NodeDeleting(node);
+    if (!*alive) return;
     if (postedFocusedNode_ == node) postedFocusedNode_ = nullptr;
     if (showEditPostedFor_ == node) showEditPostedFor_ = nullptr;
     for (NodeWatch* watch : nodeWatches_)
@@ -526,8 +533,10 @@ void TcxCustomTreeListControl::CancelEdit()
 {
     DropShowEditPost();
     if (!Controller()) return;
+    // The edited handler may free the list.
+    const auto alive = AliveToken();
     if (Controller()->EditingController()->IsEditing()) Controller()->EditingController()->HideEdit(false);
-    if (IsNodeEdited() || IsNodeInserted()) DataController()->Cancel();
+    if (*alive && (IsNodeEdited() || IsNodeInserted())) DataController()->Cancel();
 }
 
 TcxCustomEdit* TcxCustomTreeListControl::GetInplaceEditor() const

@@ -198,7 +198,10 @@ void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
     // belongs to no other row. Its row is the one last reported focused (a
     // focus moved inside an update bracket is told when it closes).
     const bool edited = node == reportedFocusedNode_ || node == TreeList()->FocusedNode();
+    // The edited handler may free the list: the caller checks.
+    const auto alive = ControlAlive();
     if (edited && IsEditing() && !TreeList()->IsDestroying()) EditingController()->HideEdit(false);
+    if (!*alive) return;
     if (selectionAnchor_ == node) selectionAnchor_ = nullptr;
     if (hotTrackNode_ == node) hotTrackNode_ = nullptr;
     if (incSearchNode_ == node) incSearchNode_ = nullptr;

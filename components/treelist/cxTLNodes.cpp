@@ -611,14 +611,19 @@ void TcxTreeListNodes::Clear()
 {
     if (owner_->RecordMapCount() == 0) return;
     if (!owner_->IsDestroying()) owner_->UpdateFocusedRecordPost();
-    quelvo::sys::ScopeGuard reset([this] {
+    // A deletion's handler may free the list, and these nodes with it.
+    const auto alive = owner_->AliveToken();
+    quelvo::sys::ScopeGuard reset([this, &alive] {
+        if (!*alive) return;
         topIndex_ = 0;
         topNode_ = nullptr;
         state_ = nssDirty;
         owner_->DoValidateDeletedNodes();
     });
     owner_->BeginUpdate();
-    quelvo::sys::ScopeGuard close([this] { owner_->EndUpdate(); });
+    quelvo::sys::ScopeGuard close([this, &alive] {
+        if (*alive) owner_->EndUpdate();
+    });
     root_->DeleteChildren();
 }
 

@@ -176,19 +176,106 @@ TEST_F(FreedFromKeyHandlerTest, SelectAllStopsWhereTheCanSelectHandlerDeletedThe
     }
 }
 
+// A double click on a row whose handler frees the list, itself or through
+// the deletion of the row it asks for: the handler runs to its end on its
+// own captures, and nothing of the click runs on after it.
+TEST_F(FreedFromKeyHandlerTest, ADoubleClickHandlerThatFreesTheListRunsToItsEnd)
+{
+    for (const bool byDeletion : {false, true}) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(byDeletion ? "the row deleted, whose OnDeletion" : "OnDblClick") +
+                         (byForm ? " frees its form" : " frees the list"));
+            MakeRows();
+            list->SetFocusedNode(rows[0]);
+            Pump();
+            const RECT r = rows[0]->DisplayRect(false);
+            const POINT at = list->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            if (byDeletion) {
+                list->OnDeletion = TcxTreeListNodeChangedEvent::FromFunction([this, byForm](auto&&...) {
+                    if (list) FreeNow(byForm);
+                });
+            }
+            std::vector<std::string> said;
+            // Long enough to live on the heap, with the handler's other captures.
+            const std::string words = "the double click's handler ran to its end";
+            list->OnDblClick = TNotifyEvent::FromFunction([this, byForm, byDeletion, &said, words](TObject*) {
+                if (byDeletion) list->FocusedNode()->Delete();
+                else FreeNow(byForm);
+                said.push_back(words);
+            });
+            Screen().DoubleClick(at);
+            Pump();
+            EXPECT_EQ(said, std::vector<std::string>{words});
+            EXPECT_EQ(list, nullptr);
+            if (form) form->Free();
+            form = nullptr;
+        }
+    }
+}
+
+// A call or a press that ends the open editor first, whose edited handler
+// frees the list: nothing of the call runs on after it.
+TEST_F(FreedFromKeyHandlerTest, NothingRunsOnAfterTheEditorItEndsFreesTheList)
+{
+    enum How { ColumnBestFit, ListBestFit, Clear, EditedNodeDeleted, ColumnUnfocused, EdgePressed };
+    const std::pair<const char*, How> ways[] = {{"a column's best fit", ColumnBestFit},
+                                                {"the list's best fit", ListBestFit},
+                                                {"Clear", Clear},
+                                                {"the edited node deleted", EditedNodeDeleted},
+                                                {"the edited column unfocused", ColumnUnfocused},
+                                                {"a header's edge pressed to size it", EdgePressed}};
+    for (const auto& [what, how] : ways) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            MakeRows();
+            MakeInteger(Column(1));
+            list->OptionsData()->SetEditing(true);
+            list->OptionsData()->SetDeleting(true);
+            list->SetFocusedNode(rows[0]);
+            Column(1)->SetFocused(true);
+            list->ShowEdit();
+            Pump();
+            ASSERT_TRUE(list->Controller()->EditingController()->IsEditing());
+            bool ran = false;
+            list->OnEdited = TcxecItemEvent::FromFunction([this, byForm, &ran](auto&&...) {
+                if (!std::exchange(ran, true)) FreeNow(byForm);
+            });
+            const RECT header = Column(0)->ViewInfo()->ColumnHeader()->DisplayRect;
+            const POINT edge = list->ClientToScreen(POINT{header.right - 1, (header.top + header.bottom) / 2});
+            if (how == ColumnBestFit) Column(1)->ApplyBestFit();
+            else if (how == ListBestFit) list->ApplyBestFit();
+            else if (how == Clear) list->Clear();
+            else if (how == EditedNodeDeleted) rows[0]->Delete();
+            else if (how == ColumnUnfocused) Column(1)->SetFocused(false);
+            else Screen().MoveMouse(edge), Screen().ButtonDown(edge);
+            Pump();
+            if (how == EdgePressed) Screen().ButtonUp(edge);
+            Pump();
+            EXPECT_TRUE(ran) << "the handler ran";
+            EXPECT_EQ(list, nullptr);
+            if (form) form->Free();
+            form = nullptr;
+        }
+    }
+}
+
 // A deletion whose handler frees the list: OnDeletion of the node going,
 // or the focus move it reports. The node and its children are freed once
 // (the sanitizer's leak check sees any left), and nothing of the deletion
 // runs on after the handler.
 TEST_F(FreedFromKeyHandlerTest, NothingOfADeletionRunsOnAfterItsHandlerFreesTheList)
 {
-    enum How { DeleteLeaf, DeleteParent, DeleteChildren, CtrlDelete };
+    enum How { DeleteLeaf, DeleteParent, DeleteChildren, CtrlDelete, ClearNodes, ClearList };
     const std::pair<const char*, How> ways[] = {{"Delete of a leaf", DeleteLeaf},
                                                 {"Delete of a parent", DeleteParent},
                                                 {"DeleteChildren", DeleteChildren},
-                                                {"Ctrl+Delete", CtrlDelete}};
+                                                {"Ctrl+Delete", CtrlDelete},
+                                                {"Clear of the nodes", ClearNodes},
+                                                {"Clear of the list", ClearList}};
     for (const auto& [what, how] : ways) {
         for (const bool onDeletion : {true, false}) {
+            // Clear tells the deletions, not the focus it takes with them.
+            if (!onDeletion && (how == ClearNodes || how == ClearList)) continue;
             for (const bool byForm : {false, true}) {
                 SCOPED_TRACE(std::string(what) + (onDeletion ? ", OnDeletion" : ", focus changed") +
                              (byForm ? ", its form freed" : ", the list freed"));
@@ -200,7 +287,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADeletionRunsOnAfterItsHandlerFreesTheL
                 AddRow(kid, {Variant("g"), Variant(101)});
                 AddRow(parent, {Variant("k2"), Variant(102)});
                 parent->Expand(true);
-                const bool leaf = how == DeleteLeaf || how == CtrlDelete;
+                const bool leaf = how == DeleteLeaf || how == CtrlDelete || how == ClearNodes || how == ClearList;
                 TcxTreeListNode* going = leaf ? rows[1] : how == DeleteParent ? parent : kid;
                 list->SetFocusedNode(going);
                 Pump();
@@ -224,6 +311,10 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADeletionRunsOnAfterItsHandlerFreesTheL
                     Screen().KeyUp(VK_CONTROL);
                 } else if (how == DeleteChildren) {
                     parent->DeleteChildren();
+                } else if (how == ClearNodes) {
+                    list->Nodes()->Clear();
+                } else if (how == ClearList) {
+                    list->Clear();
                 } else {
                     going->Delete();
                 }
