@@ -329,8 +329,10 @@ void TcxEditingControl::DoEndUpdate()
 void TcxEditingControl::CancelUpdate()
 {
     if (lockCount_ == 0) return;
+    // The changes held back are reported now; their handlers may free the control.
+    const auto alive = AliveToken();
     dataController_->EndUpdate();
-    --lockCount_;
+    if (*alive) --lockCount_;
 }
 
 bool TcxEditingControl::IsLocked()
@@ -355,14 +357,15 @@ void TcxEditingControl::LayoutChanged()
 void TcxEditingControl::FinishLayoutChange()
 {
     if (viewInfo_) viewInfo_->SetState(cxvisCalculationNeeded, false);
+    auto alive = AliveToken();
     CancelUpdate();
+    if (!*alive) return;
     SetInternalControlsBounds();
     UpdateScrollBars();
     if (--layoutChangeDepth_ != 0) return;
     controller_->HitTestController()->ReCalculate();
     controller_->EditingController()->PostEditUpdate();
     fullRepaint_ = true;
-    auto alive = AliveToken();
     AfterLayoutChanged();
     if (*alive) Invalidate();
 }

@@ -1257,10 +1257,12 @@ void TcxCustomTreeListControl::UnFreeze()
 {
     if (freezeCount_ == 0) return;
     if (--freezeCount_ != 0) return;
+    // The layout reports what changed meanwhile; a handler may free the list.
+    const auto alive = AliveToken();
     BeforeUpdate();
-    LayoutChanged();
+    if (*alive) LayoutChanged();
     // An editor AlwaysShowEditor demanded while frozen had no row to stand on.
-    if (!IsLocked()) Controller()->CheckEdit();
+    if (*alive && !IsLocked()) Controller()->CheckEdit();
 }
 
 void TcxCustomTreeListControl::BeforeUpdate()

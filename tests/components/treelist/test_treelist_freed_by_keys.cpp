@@ -121,6 +121,31 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfEndUpdateRunsOnAfterTheFocusChangeItRep
     }
 }
 
+// A node collapsed while the list is frozen keeps the focus inside it
+// until the thaw lays the rows out: the focus then moves to the node, and
+// that report reaches a handler that frees the list.
+TEST_F(FreedFromKeyHandlerTest, NothingOfTheThawRunsOnAfterTheFocusMoveItReportsFreesTheList)
+{
+    for (const bool byForm : {false, true}) {
+        SCOPED_TRACE(byForm ? "its form freed" : "the list freed");
+        MakeRows();
+        TcxTreeListNode* kid = AddRow(rows[0], {Variant("k"), Variant(100)});
+        rows[0]->Expand(false);
+        list->SetFocusedNode(kid);
+        Pump();
+        TcxTreeList* held = list;
+        held->Freeze();
+        rows[0]->Collapse(false);
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [this, byForm](auto&&...) { FreeNow(byForm); });
+        held->UnFreeze();
+        Pump();
+        EXPECT_EQ(list, nullptr) << "the handler ran";
+        if (form) form->Free();
+        form = nullptr;
+    }
+}
+
 // A typed key opens the editor with its character; the value it changes
 // reaches a handler that frees the list.
 TEST_F(FreedFromKeyHandlerTest, NothingOfATypedKeyRunsOnAfterTheValueHandlerFreesTheList)
