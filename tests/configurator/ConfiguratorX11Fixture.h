@@ -50,7 +50,7 @@ protected:
     void SetUp() override
     {
         std::string error;
-        ASSERT_TRUE(server_.Start(&error, 20000, screen_)) << error;
+        ASSERT_TRUE(server_.Start(&error, 60000, screen_)) << error;
         dpy_ = XOpenDisplay(server_.Name().c_str());
         ASSERT_NE(dpy_, nullptr);
         for (const char* sub : {"runtime", "config", "home"}) fs::create_directory(private_.File(sub));

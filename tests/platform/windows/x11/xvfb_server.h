@@ -16,7 +16,7 @@ public:
     // Starts "Xvfb -displayfd" with a screen of that size (1024x768x24 by
     // default) and waits (up to timeoutMs) until it accepts connections. On
     // failure *error says why.
-    bool Start(std::string* error, int timeoutMs = 20000, const std::string& screen = "1024x768x24");
+    bool Start(std::string* error, int timeoutMs = 60000, const std::string& screen = "1024x768x24");
     const std::string& Name() const { return name_; }  // ":N"
 
 private:
