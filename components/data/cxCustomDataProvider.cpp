@@ -85,9 +85,11 @@ void TcxCustomDataProvider::Cancel()
                            controller_->IsNewItemRecordIndex(editing));
         if (real) {
             if (IsInserting()) {
-                const int prevFocused = controller_->DataControllerInfo().FocusedRecordAsRecordsAre();
                 if (editing >= 0) controller_->DeleteRecord(editing);
-                if (prevFocused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
+                // A focus on the dropped last record names none now; one on a
+                // record after it followed that record down, and stays.
+                const int focused = controller_->DataControllerInfo().FocusedRecordAsRecordsAre();
+                if (focused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
                     controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);
                 if (!*alive) return;
             } else if (savedWithoutValues_ && editing >= 0 && !controller_->IsProviderMode()) {

@@ -335,3 +335,32 @@ TEST(ControllerBracketRows, ADroppedLastInsertionFocusesTheRecordBeforeItAsTheRe
         }
     }
 }
+
+// A focus move posts an untouched new record, which drops it; the focused
+// group row then stands on a record after it (the last one), which keeps
+// the focus as its index moves down: the move opens no group for another
+// record that had that index when the rows were built.
+TEST(ControllerBracketRows, ADroppedInsertionBeforeTheFocusedLastRecordOpensNoOtherGroup)
+{
+    auto dc = MakeTestDataController();
+    const int number = dc->AddColumn(TcxIntegerValueType::Class());
+    const int text = dc->AddColumn(TcxStringValueType::Class());
+    dc->SetRecordCount(3);
+    for (int r = 0; r < 3; ++r) {
+        dc->SetValue(r, number, Variant(r + 1));
+        dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+    }
+    dc->ChangeSorting(text, soAscending);
+    dc->Groups().ChangeGrouping(number, 0);
+    dc->ChangeFocusedRowIndex(0);
+    dc->Insert();  // a new record in group 1, before r0
+    dc->Groups().FullCollapse();  // the focus on group 1's row, the edit open
+    dc->BeginUpdate();
+    const int last = dc->AppendRecord();
+    dc->SetValue(last, number, Variant(1));
+    dc->SetValue(last, text, Variant("a"));  // first in group 1 once built
+    dc->ChangeFocusedRecordIndex(2);  // r1, in group 2: the new record is dropped
+    EXPECT_EQ(Shape(*dc), "0 0 1 0 | focus 2");
+    dc->EndUpdate();
+    EXPECT_EQ(Shape(*dc), "0 0 1 0 | focus 2");
+}
