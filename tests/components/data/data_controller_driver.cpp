@@ -1520,7 +1520,9 @@ void Session::OpenWhereTheFocusWent(const View& before, const std::vector<Record
     int heir = -1;
     for (auto r = was; r != recordsBefore.end() && heir == -1; ++r) heir = model_.IndexOf(r->id);
     heirId_ = heir == -1 ? -1 : model_.At(heir).id;
-    heirIndex_ = heir;
+    // In provider mode the focus keeps the deleted record's own index: the
+    // records deleted before it in the same call do not move it down.
+    heirIndex_ = mode_ == Mode::Provider ? static_cast<int>(was - recordsBefore.begin()) : heir;
 }
 
 // A build opens the groups of the heir of a deleted focus where it is now
@@ -3188,6 +3190,14 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
                 if (std::string e = selects ? CheckBracketSelection() : std::string(); !e.empty())
                     return {step, "selection", "selection inside the bracket: " + e};
+            } else if (!fromStart && (call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && was == "?" &&
+                       bracketFocus_ == "?" && (bracketDirty_ || bracketReindexed_) && followRows && predicted.empty() &&
+                       !handlerActed_ && SameRecords(recordsBefore, model_.records) && RowsNamed()) {
+                // A move to no row (a record the filter leaves out) builds the
+                // rows too, which first show the record the controller's lost
+                // focus is on: the groups that opens stay, also when the
+                // grouping changes and comes back.
+                TakeUnknownFocusPath();
             }
         }
         return {};
