@@ -722,14 +722,17 @@ void TcxTreeListController::SelectRange(TcxTreeListNode* node, bool keepOthers)
     if (!anchor) anchor = node;
     const int from = std::min(anchor->VisibleIndex(), node->VisibleIndex());
     const int to = std::max(anchor->VisibleIndex(), node->VisibleIndex());
+    // Selecting asks the application's handlers, which may free the list.
+    auto alive = ControlAlive();
     if (!keepOthers) {
-        for (TcxTreeListNode* selected : treeList->GetSelectionsEx())
+        for (TcxTreeListNode* selected : treeList->GetSelectionsEx()) {
             if (!selected->IsVisible() || selected->VisibleIndex() < from || selected->VisibleIndex() > to)
                 selected->SetSelected(false);
+            if (!*alive) return;
+        }
     }
-    // Selecting asks the application's handler, which may free the list.
-    auto alive = ControlAlive();
     anchor->SetSelected(true);
+    if (!*alive) return;
     int index = from;
     for (TcxTreeListNode* n = treeList->Nodes()->GetVisibleNode(index); *alive && n && n->VisibleIndex() <= to;
          n = n->GetNextVisible()) {

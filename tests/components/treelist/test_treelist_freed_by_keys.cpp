@@ -353,4 +353,79 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADeletionRunsOnAfterItsHandlerFreesTheL
     }
 }
 
+// Keys and clicks that move the focus and select in a multi-select list:
+// the focus move's, the can-select or the selection change's handler frees
+// the list. The focused row starts unselected, so every gesture asks about
+// a row to select, as Shift+Down on the last row asks about the focused
+// one, the anchor of its range.
+TEST_F(FreedFromKeyHandlerTest, NothingOfASelectingKeyOrClickRunsOnAfterItsHandlerFreesTheList)
+{
+    enum Handler { FocusChanged, CanSelect, SelectionChanged };
+    struct Gesture {
+        const char* what;
+        std::vector<int> modifiers;
+        int key = 0;  // none: a click on the row below the focus
+        int focused = 5;
+        bool movesFocus = true;
+    };
+    const Gesture gestures[] = {
+        {"Down", {}, VK_DOWN},
+        {"Shift+Down", {VK_SHIFT}, VK_DOWN},
+        {"Shift+Up", {VK_SHIFT}, VK_UP},
+        {"Shift+Down on the last row", {VK_SHIFT}, VK_DOWN, 29, false},
+        {"Ctrl+Shift+Down", {VK_CONTROL, VK_SHIFT}, VK_DOWN},
+        {"Shift+Page Down", {VK_SHIFT}, VK_NEXT},
+        {"Ctrl+Shift+Home", {VK_CONTROL, VK_SHIFT}, VK_HOME},
+        {"Shift+Space", {VK_SHIFT}, VK_SPACE, 5, false},
+        {"Ctrl+Space", {VK_CONTROL}, VK_SPACE, 5, false},
+        {"a click", {}, 0},
+        {"a Shift+click", {VK_SHIFT}, 0},
+        {"a Ctrl+click", {VK_CONTROL}, 0},
+        {"a Ctrl+Shift+click", {VK_CONTROL, VK_SHIFT}, 0},
+    };
+    const std::pair<const char*, Handler> handlers[] = {
+        {"OnFocusedNodeChanged", FocusChanged},
+        {"OnCanSelectNode", CanSelect},
+        {"OnSelectionChanged", SelectionChanged}};
+    for (const Gesture& g : gestures) {
+        for (const auto& [handlerName, handler] : handlers) {
+            if (handler == FocusChanged && !g.movesFocus) continue;
+            for (const bool byForm : {false, true}) {
+                SCOPED_TRACE(std::string(g.what) + ", " + handlerName +
+                             (byForm ? " frees its form" : " frees the list"));
+                MakeRows();
+                list->OptionsSelection()->SetMultiSelect(true);
+                list->SetFocusedNode(rows[g.focused]);
+                list->ClearSelection();
+                Pump();
+                ASSERT_EQ(list->SelectionCount(), 0);
+                const RECT r = rows[g.focused + 1 < 30 ? g.focused + 1 : g.focused]->DisplayRect(false);
+                const POINT at = list->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+                bool ran = false;
+                const auto freeing = [this, byForm, &ran] {
+                    if (!std::exchange(ran, true)) FreeNow(byForm);
+                };
+                if (handler == FocusChanged)
+                    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                        [freeing](auto&&...) { freeing(); });
+                else if (handler == CanSelect)
+                    list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction(
+                        [freeing](auto&&...) { freeing(); });
+                else
+                    list->OnSelectionChanged = TNotifyEvent::FromFunction([freeing](auto&&...) { freeing(); });
+                for (const int modifier : g.modifiers) Screen().KeyDown(modifier);
+                if (g.key) Screen().PressKey(g.key);
+                else Screen().Click(at);
+                Pump();
+                for (const int modifier : g.modifiers) Screen().KeyUp(modifier);
+                Pump();
+                EXPECT_TRUE(ran) << "the handler ran";
+                EXPECT_EQ(list, nullptr);
+                if (form) form->Free();
+                form = nullptr;
+            }
+        }
+    }
+}
+
 }  // namespace
