@@ -790,9 +790,18 @@ void TcxCustomTreeListControl::Select(TcxTreeListNode* node, TShiftState)
 void TcxCustomTreeListControl::Select(const std::vector<TcxTreeListNode*>& nodes)
 {
     BeginUpdateSelection();
-    quelvo::sys::ScopeGuard close([this] { EndUpdateSelection(); });
+    // The can-select handlers may delete nodes still to come, or free the list.
+    auto alive = AliveToken();
+    quelvo::sys::ScopeGuard close([this, alive] {
+        if (*alive) EndUpdateSelection();
+    });
     selection_.clear();
-    for (TcxTreeListNode* node : nodes) node->SetSelected(true);
+    std::vector<std::unique_ptr<NodeWatch>> watches;
+    for (TcxTreeListNode* node : nodes) watches.push_back(std::make_unique<NodeWatch>(this, node));
+    for (const auto& watch : watches) {
+        if (!*alive) return;
+        if (TcxTreeListNode* node = watch->Node()) node->SetSelected(true);
+    }
 }
 
 void TcxCustomTreeListControl::Select(TList* list)

@@ -428,4 +428,43 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfASelectingKeyOrClickRunsOnAfterItsHandl
     }
 }
 
+// Select of several nodes asks about each; the can-select handler deletes
+// a node still to come, or frees the list: the deleted node is passed
+// over, and nothing runs on after the list went.
+TEST_F(FreedFromKeyHandlerTest, SelectOfSeveralNodesPassesOverANodeItsHandlerDeletedAndStopsWhereItFreedTheList)
+{
+    enum How { DeletesLater, FreesList, FreesForm };
+    const std::pair<const char*, How> cases[] = {
+        {"a later node deleted", DeletesLater}, {"the list freed", FreesList}, {"its form freed", FreesForm}};
+    for (const auto& [what, how] : cases) {
+        SCOPED_TRACE(what);
+        MakeRows();
+        list->OptionsSelection()->SetMultiSelect(true);
+        list->SetFocusedNode(rows[0]);
+        Pump();
+        TcxTreeListNode* asked = rows[3];
+        TcxTreeListNode* later = rows[5];
+        list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction(
+            [this, how, &asked, later](TObject*, TcxTreeListNode* node, bool&) {
+                if (node != asked) return;
+                asked = nullptr;
+                if (how == DeletesLater) later->Delete();
+                else FreeNow(how == FreesForm);
+            });
+        list->Select(std::vector<TcxTreeListNode*>{rows[2], rows[3], rows[4], rows[5], rows[6]});
+        Pump();
+        EXPECT_EQ(asked, nullptr) << "the handler ran";
+        if (how == DeletesLater) {
+            ASSERT_NE(list, nullptr);
+            std::vector<TcxTreeListNode*> selected;
+            for (int i = 0; i < list->SelectionCount(); ++i) selected.push_back(list->Selections(i));
+            EXPECT_EQ(selected, (std::vector<TcxTreeListNode*>{rows[2], rows[3], rows[4], rows[6]}));
+        } else {
+            EXPECT_EQ(list, nullptr);
+        }
+        if (form) form->Free();
+        form = nullptr;
+    }
+}
+
 }  // namespace
