@@ -256,7 +256,7 @@ TcxTreeListNode* TcxCustomTreeListControl::AddNode(TcxTreeListNode* node, TcxTre
                                                     TcxTreeListNodeAttachMode mode, void* data)
 {
     TcxTreeListNode* result = nodes_->InternalAddNode(node, relative, mode);
-    result->SetData(data);
+    if (result) result->SetData(data);
     return result;
 }
 

@@ -777,7 +777,11 @@ TcxTreeListNode* TcxTreeListNodes::InternalAddNode(TcxTreeListNode* node, TcxTre
     case tlnaAddFirst: node->LinkAsFirstChild(relative); break;
     case tlnaInsert: node->LinkBefore(relative); break;
     }
+    // A focused node moved out of view takes the focus up as the rows are
+    // laid out: that report's handler may free the list.
+    auto alive = owner_->AliveToken();
     DoNodeChanged(nullptr);
+    if (!*alive) return nullptr;
     Changed();
-    return node;
+    return *alive ? node : nullptr;
 }

@@ -467,4 +467,33 @@ TEST_F(FreedFromKeyHandlerTest, SelectOfSeveralNodesPassesOverANodeItsHandlerDel
     }
 }
 
+// The focused node moved under a collapsed one is hidden: the focus goes
+// up to a row in view as the move lays the rows out, and that report's
+// handler frees the list.
+TEST_F(FreedFromKeyHandlerTest, NothingOfAMoveRunsOnAfterTheFocusMoveItReportsFreesTheList)
+{
+    const std::pair<const char*, TcxTreeListNodeAttachMode> modes[] = {
+        {"as the last child", tlamAddChild}, {"as the first child", tlamAddChildFirst}, {"before a child", tlamInsert}};
+    for (const auto& [what, mode] : modes) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            MakeRows();
+            TcxTreeListNode* kid = AddRow(rows[0], {Variant("k"), Variant(100)});
+            list->SetFocusedNode(rows[3]);
+            Pump();
+            ASSERT_FALSE(rows[0]->Expanded());
+            bool ran = false;
+            list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([this, byForm, &ran](auto&&...) {
+                if (!std::exchange(ran, true)) FreeNow(byForm);
+            });
+            rows[3]->MoveTo(mode == tlamInsert ? kid : rows[0], mode);
+            Pump();
+            EXPECT_TRUE(ran) << "the handler ran";
+            EXPECT_EQ(list, nullptr);
+            if (form) form->Free();
+            form = nullptr;
+        }
+    }
+}
+
 }  // namespace
