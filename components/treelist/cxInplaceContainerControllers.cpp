@@ -338,6 +338,8 @@ TcxCustomInplaceEditContainer* TcxCustomCellNavigator::SelectCell(bool forward, 
         cellIndex = startCell;
         const int row = rowIndex;
         if (controller_->GetFocusCellOnCycle() && !nextRow) CalcNextRow(forward, rowIndex, cellIndex);
+        // A row added past the last one is focused as it comes; where that
+        // handler freed the control or deleted the row, the index stays.
         if (rowIndex == row) return nullptr;
         const int count = GetCount(rowIndex);
         if (count == 0 && MayFocusedEmptyRow(rowIndex)) return nullptr;
@@ -351,11 +353,15 @@ void TcxCustomCellNavigator::FocusNextCell(bool forward, bool nextRow, TShiftSta
     int row = 0, cell = 0;
     Init(row, cell, rowCount_);
     const int startRow = row, startCell = cell;
+    // Moving past the last row may add one, whose focus handler may free the control.
+    auto alive = controller_->ControlAlive();
     if (nextRow) CalcNextRow(forward, row, cell);
     else cell += forward ? 1 : -1;
+    if (!*alive) return;
     // Only a cell that takes the focus by Tab, or an empty row that may
     // be focused, is a place to go.
     TcxCustomInplaceEditContainer* container = SelectCell(forward, nextRow, row, cell);
+    if (!*alive) return;
     const int count = GetCount(row);
     const bool valid = (container && cxInRange(cell, 0, count - 1)) || (count == 0 && MayFocusedEmptyRow(row));
     if (!valid) {

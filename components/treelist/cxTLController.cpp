@@ -136,7 +136,10 @@ void TcxTreeListCellNavigator::CalcNextRow(bool forward, int& rowIndex, int& cel
         ScopeGuard close([treeList] { treeList->EndUpdate(); });
         added = treeList->AddNode(nullptr, parent, tlamAdd, nullptr);
     }
+    // The focus handler may delete the row or free the list: the move ends there.
+    const TcxCustomTreeListControl::NodeWatch watch(treeList, added);
     treeList->SetFocusedNode(added);
+    if (watch.Gone()) return;
     rowIndex = added->VisibleIndex();
     cellIndex = 0;
 }
@@ -907,8 +910,10 @@ bool TcxCustomTreeListControl::InsertNode(bool above)
         added = AddNode(nullptr, relative, mode, nullptr);
     }
     // A child of a collapsed node is shown, so that it can take the focus.
+    // The expanding handlers may delete it, or free the list.
+    const NodeWatch watch(this, added);
     added->MakeVisible();
-    SetFocusedNode(added);
+    if (!watch.Gone()) SetFocusedNode(added);
     return focused != nullptr;
 }
 

@@ -496,4 +496,57 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAMoveRunsOnAfterTheFocusMoveItReportsFr
     }
 }
 
+// Keys that add a row and focus it: Insert under a collapsed node shows the
+// new child (its parent's expanding handler acts), Tab past the last cell
+// and Down on the last row append a row (the focus move's handler acts).
+// The handler frees the list, or deletes the row just added.
+TEST_F(FreedFromKeyHandlerTest, NothingOfAKeyThatAddsARowRunsOnAfterItsHandlerFreesTheListOrDeletesTheRow)
+{
+    enum How { FreesList, FreesForm, DeletesAdded };
+    const std::pair<const char*, How> hows[] = {
+        {"the list freed", FreesList}, {"its form freed", FreesForm}, {"the added row deleted", DeletesAdded}};
+    const std::pair<const char*, int> keys[] = {
+        {"Insert", VK_INSERT}, {"Tab past the last cell", VK_TAB}, {"Down on the last row", VK_DOWN}};
+    for (const auto& [key, vk] : keys) {
+        for (const auto& [what, how] : hows) {
+            SCOPED_TRACE(std::string(key) + ", " + what);
+            const bool appends = vk != VK_INSERT;
+            MakeRows();
+            list->OptionsData()->SetInserting(true);
+            list->OptionsBehavior()->SetFocusCellOnCycle(true);
+            list->OptionsBehavior()->SetGoToNextCellOnTab(true);
+            AddRow(rows[0], {Variant("k"), Variant(100)});
+            list->SetFocusedNode(appends ? rows[29] : rows[0]);
+            Column(1)->SetFocused(true);
+            Pump();
+            const int before = list->Nodes()->GetCount();
+            bool ran = false;
+            const auto acting = [this, how, &ran](TcxTreeListNode* node) {
+                if (std::exchange(ran, true)) return;
+                if (how == DeletesAdded) node->Delete();
+                else FreeNow(how == FreesForm);
+            };
+            if (appends) {
+                list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                    [acting](TObject*, TcxTreeListNode*, TcxTreeListNode* node) { acting(node); });
+            } else {
+                list->OnExpanding = TcxTreeListNodeChangingEvent::FromFunction(
+                    [acting](TObject*, TcxTreeListNode* parent, bool&) { acting(parent->GetLastChild()); });
+            }
+            Screen().PressKey(vk);
+            Pump();
+            EXPECT_TRUE(ran) << "the handler ran";
+            if (how == DeletesAdded) {
+                ASSERT_NE(list, nullptr);
+                EXPECT_EQ(list->Nodes()->GetCount(), before);
+            } else {
+                EXPECT_EQ(list, nullptr);
+            }
+            if (form) form->Free();
+            form = nullptr;
+            list = nullptr;
+        }
+    }
+}
+
 }  // namespace
