@@ -628,8 +628,11 @@ void TcxCustomDataControllerInfo::UpdateRows()
     }
     CheckExpanding(groupFields);
     if (reordered && !expandingInfos_.SaveStates().Contains(eisSelected)) FollowSelection(groupFields, grouping);
+    // Focusing the first row after a filter moves a data set's cursor,
+    // whose handlers may free the controller.
+    auto alive = ControllerAlive();
     CheckFocusing();
-    controller_->CheckBookmarkValid(-1);
+    if (*alive) controller_->CheckBookmarkValid(-1);
 }
 
 // The focused row's level belongs to the grouping it was focused under: a
@@ -1251,7 +1254,11 @@ void TcxCustomDataControllerInfo::ChangeExpanding(int row, bool expanded, bool r
     CheckRowIndex(row);
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     const int focused = focusingInfo_.RowIndex;
+    // The post of the record hidden may reach handlers that free the
+    // controller.
+    auto alive = ControllerAlive();
     if (!expanded && focused != -1 && controller_->Groups().HasAsParent(focused, row)) controller_->CheckBrowseMode();
+    if (!*alive) return;
     groups_.ChangeExpanding(row, expanded, recursive);
     TreeExpandingChanged();
     if (expanded) CheckAfterExpanding();
@@ -1265,7 +1272,9 @@ void TcxCustomDataControllerInfo::FullCollapse()
     if (!IsGrouped() || IsAlwaysExpanded()) return;
     // The edited record is posted first, as a collapse of its group does:
     // the focus then goes to the group row that holds it after the post.
+    auto alive = ControllerAlive();
     if (focusingInfo_.RowIndex != -1) controller_->CheckBrowseMode();
+    if (!*alive) return;
     groups_.FullExpanding(false);
     bracketExpanding_.ClearValues();
     TreeExpandingChanged();

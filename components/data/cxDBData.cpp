@@ -3110,7 +3110,10 @@ void TcxDBDataController::CheckBrowseMode()
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet || inCheckBrowseMode_) return;
     inCheckBrowseMode_ = true;
-    quelvo::sys::ScopeGuard reset([this] { inCheckBrowseMode_ = false; });
+    // The post's handlers may free the controller.
+    quelvo::sys::ScopeGuard reset([this, alive = AliveToken()] {
+        if (*alive) inCheckBrowseMode_ = false;
+    });
     dataSet->CheckBrowseMode();
 }
 

@@ -241,4 +241,74 @@ TEST_F(DBFreedByHandler, TheBracketsEndKeepingAnEditStopsWhereItsBuildFreedTheCo
     }
 }
 
+// The focus a change moves without the application's call: a collapse
+// hiding the focused record (posting its edit first, then focusing the group
+// row, which moves the cursor), or a filter hiding it (posting its edit
+// first; the first row is then focused, which moves the cursor). The data
+// set's event of that move, or of the post, frees the controller: nothing of
+// the change runs on.
+TEST_F(DBFreedByHandler, AFocusMovedByACollapseOrFilterStopsWhereAHandlerFreesTheController)
+{
+    using Act = std::function<void(DBFreedByHandler&)>;
+    const Act collapse = [](DBFreedByHandler& t) { t.controller->Groups().ChangeExpanding(0, false, false); };
+    const Act collapseAll = [](DBFreedByHandler& t) { t.controller->Groups().FullCollapse(); };
+    const Act filter = [](DBFreedByHandler& t) {
+        TcxDataFilterCriteria& criteria = t.controller->Filter();
+        criteria.BeginUpdate();
+        criteria.AddItem(nullptr, t.controller->GetItem(t.name), foNotEqual, Variant("Edited"), "Edited");
+        criteria.AddItem(nullptr, t.controller->GetItem(t.name), foNotEqual, Variant("C6"), "C6");
+        criteria.SetActive(true);
+        criteria.EndUpdate();
+    };
+    const struct {
+        const char* what;
+        bool grouped;
+        bool editing;
+        Act act;
+    } cases[] = {
+        {"its group collapsed, browsing", true, false, collapse},
+        {"its group collapsed, editing", true, true, collapse},
+        {"all collapsed, browsing", true, false, collapseAll},
+        {"all collapsed, editing", true, true, collapseAll},
+        {"a filter hiding it, browsing", false, false, filter},
+        {"a filter hiding it, editing", false, true, filter},
+    };
+    for (const bool smart : {false, true}) {
+        for (const std::string event : {"after scroll", "data change", "record changed", "data changed"}) {
+            for (const auto& c : cases) {
+                SCOPED_TRACE(std::string(smart ? "smart, " : "") + event + ", " + c.what);
+                Make(smart);
+                if (c.grouped) {
+                    const int country = controller->AddColumn("CountryID");
+                    controller->Groups().ChangeGrouping(country, 0);
+                    controller->Groups().FullExpand();
+                    // The second record row under the first group (C3, C6, ...).
+                    ASSERT_TRUE(controller->ChangeFocusedRowIndex(2));
+                } else {
+                    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(5));
+                }
+                ASSERT_EQ(customers->FieldByName("Name")->AsString(), "C6");
+                if (c.editing) {
+                    controller->Edit();
+                    ASSERT_TRUE(controller->SetEditValue(name, Variant("Edited"), evsValue));
+                }
+                Arm(event);
+                runs = 0;
+                c.act(*this);
+                Disarm();
+                // Only a smart refresh tells of the one record a post changed.
+                const bool raised = event != "record changed" || (smart && c.editing);
+                EXPECT_EQ(runs, raised ? 1 : 0);
+                controller.reset();
+                customers->Cancel();
+                // The edit was posted: C6 takes its name back for the next case.
+                customers->SetRecNo(6);
+                customers->Edit();
+                customers->FieldByName("Name")->SetAsString("C6");
+                customers->Post();
+            }
+        }
+    }
+}
+
 } // namespace
