@@ -1188,7 +1188,10 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
         }
     }
     if (allowed) {
+        // The control ends its editor on the record left, whose handlers
+        // may free it and the controller with it.
         controller_->DoBeforeFocusedRowChange(row);
+        if (!*alive) return false;
         focusingInfo_.RowIndex = row;
     }
     return allowed;

@@ -238,17 +238,33 @@ TEST_F(FreedFromKeyHandlerTest, ADoubleClickHandlerThatFreesTheListRunsToItsEnd)
     }
 }
 
-// A call or a press that ends the open editor first, whose edited handler
-// frees the list: nothing of the call runs on after it.
+// A call or a press that ends the open editor first (a focus move ends it on
+// the node left), whose edited handler frees the list: nothing of the call
+// runs on after it.
 TEST_F(FreedFromKeyHandlerTest, NothingRunsOnAfterTheEditorItEndsFreesTheList)
 {
-    enum How { ColumnBestFit, ListBestFit, Clear, EditedNodeDeleted, ColumnUnfocused, EdgePressed };
+    enum How {
+        ColumnBestFit,
+        ListBestFit,
+        Clear,
+        EditedNodeDeleted,
+        ColumnUnfocused,
+        EdgePressed,
+        Focused,
+        Down,
+        GoNext,
+        NodeFocused
+    };
     const std::pair<const char*, How> ways[] = {{"a column's best fit", ColumnBestFit},
                                                 {"the list's best fit", ListBestFit},
                                                 {"Clear", Clear},
                                                 {"the edited node deleted", EditedNodeDeleted},
                                                 {"the edited column unfocused", ColumnUnfocused},
-                                                {"a header's edge pressed to size it", EdgePressed}};
+                                                {"a header's edge pressed to size it", EdgePressed},
+                                                {"another node focused", Focused},
+                                                {"Down pressed", Down},
+                                                {"GotoNext", GoNext},
+                                                {"another node's SetFocused", NodeFocused}};
     for (const auto& [what, how] : ways) {
         for (const bool byForm : {false, true}) {
             SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
@@ -272,6 +288,10 @@ TEST_F(FreedFromKeyHandlerTest, NothingRunsOnAfterTheEditorItEndsFreesTheList)
             else if (how == Clear) list->Clear();
             else if (how == EditedNodeDeleted) rows[0]->Delete();
             else if (how == ColumnUnfocused) Column(1)->SetFocused(false);
+            else if (how == Focused) list->SetFocusedNode(rows[5]);
+            else if (how == Down) Screen().PressKey(VK_DOWN);
+            else if (how == GoNext) list->GotoNext();
+            else if (how == NodeFocused) rows[5]->SetFocused(true);
             else Screen().MoveMouse(edge), Screen().ButtonDown(edge);
             Pump();
             if (how == EdgePressed) Screen().ButtonUp(edge);
