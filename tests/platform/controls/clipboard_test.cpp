@@ -3,6 +3,7 @@
 // and CF_BITMAP.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -50,9 +51,11 @@ Bytes Dib(int width, int height, int bits, const Bytes& rows)
     h.biPlanes = 1;
     h.biBitCount = static_cast<WORD>(bits);
     h.biSizeImage = static_cast<DWORD>(rows.size());
-    Bytes out(sizeof h);
+    // Sized once: growing the vector by an insert after the header draws a
+    // false -Warray-bounds from GCC 12.
+    Bytes out(sizeof h + rows.size());
     std::memcpy(out.data(), &h, sizeof h);
-    out.insert(out.end(), rows.begin(), rows.end());
+    std::copy(rows.begin(), rows.end(), out.begin() + sizeof h);
     return out;
 }
 
