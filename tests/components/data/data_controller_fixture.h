@@ -5,6 +5,7 @@
 //   "row <prev>><new>", "focus <prevRec>><rec> <prevRow>><row>",
 //   "selection [r1 r2]", "bookmark", "search".
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -96,6 +97,23 @@ using TestDataControllerPtr = hostlib::ObjectPtr<TestDataController>;
 inline TestDataControllerPtr MakeTestDataController()
 {
     return hostlib::MakeObject<TestDataController>(static_cast<hostlib::TComponent*>(nullptr));
+}
+
+// The two notices an application's control acts on, either of whose
+// handlers may free the controller.
+inline constexpr const char* kFreeingNotices[] = {"data changed", "focus notice"};
+
+// Runs freeNow from the handler of the named notice: OnDataChanged, or a
+// focused-record change handed to the control.
+inline void FreeOnNotice(TestDataController& dc, const std::string& notice, std::function<void()> freeNow)
+{
+    if (notice == "data changed") {
+        dc.OnDataChanged = hostlib::TNotifyEvent::FromFunction([freeNow](hostlib::TObject*) { freeNow(); });
+        return;
+    }
+    dc.OnUpdateControl = TcxUpdateControlEvent::FromFunction([freeNow](TcxUpdateControlInfo* info) {
+        if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) freeNow();
+    });
 }
 
 // The records in row order, read through one item.

@@ -392,7 +392,7 @@ TEST(FreedFromProviderChange, NothingRunsOnAfterAReloadsHandlerFreesTheControlle
         {"a record inserted", insertFirst, false},
         {"a new row inserted", insertRow, false},
     };
-    for (const char* event : {"data changed", "focus notice"}) {
+    for (const char* event : kFreeingNotices) {
         for (const Case& k : cases) {
             SCOPED_TRACE(std::string(event) + ", " + k.what);
             hostlib::ObjectPtr<PostingSource> source{hostlib::CreateObject<PostingSource>()};
@@ -410,12 +410,7 @@ TEST(FreedFromProviderChange, NothingRunsOnAfterAReloadsHandlerFreesTheControlle
             const auto freeNow = [&] {
                 if (runs++ == 0) dc.reset();
             };
-            if (std::string(event) == "data changed")
-                dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([&](hostlib::TObject*) { freeNow(); });
-            else
-                dc->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
-                    if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) freeNow();
-                });
+            FreeOnNotice(*dc, event, freeNow);
             TestDataController& c = *dc;
             EXPECT_NO_THROW(k.inPost ? c.Post() : k.change(c));
             EXPECT_EQ(dc, nullptr);

@@ -41,7 +41,7 @@ TEST(FreedFromSourceChange, TheReloadStopsWhereAHandlerFreedTheController)
         {"the controller deletes a record", [](ReportingSource&, TestDataController& c) { c.DeleteRecord(3); }},
         {"the focused record goes", [](ReportingSource& s, TestDataController&) { s.Drop(0); }},
     };
-    for (const char* event : {"data changed", "focus notice"}) {
+    for (const char* event : kFreeingNotices) {
         for (const Change& change : changes) {
             SCOPED_TRACE(std::string(event) + ", " + change.what);
             hostlib::ObjectPtr<ReportingSource> source{hostlib::CreateObject<ReportingSource>()};
@@ -54,12 +54,7 @@ TEST(FreedFromSourceChange, TheReloadStopsWhereAHandlerFreedTheController)
                 ++runs;
                 dc.reset();
             };
-            if (std::string(event) == "data changed")
-                dc->OnDataChanged = hostlib::TNotifyEvent::FromFunction([&](hostlib::TObject*) { freeNow(); });
-            else
-                dc->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
-                    if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) freeNow();
-                });
+            FreeOnNotice(*dc, event, freeNow);
             TestDataController& c = *dc;
             change.act(*source, c);
             if (runs == 0) continue;  // this change moved no focus
