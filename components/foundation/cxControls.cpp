@@ -531,7 +531,10 @@ void TcxControl::FinishDragAndDrop(bool accepted)
 
 void TcxControl::DoStartDrag(TDragObject*& dragObject)
 {
+    // The application's start handler may free the control.
+    const auto alive = AliveToken();
     TCustomControl::DoStartDrag(dragObject);
+    if (!*alive) return;
     if (!dragObject) {
         if (TcxDragControlObjectClass make = GetDragObjectClass()) dragObject = make(this);
     }
@@ -544,7 +547,10 @@ void TcxControl::DoStartDrag(TDragObject*& dragObject)
 
 void TcxControl::DoEndDrag(TObject* target, int x, int y)
 {
+    // The application's end handler may free the control.
+    const auto alive = AliveToken();
     TCustomControl::DoEndDrag(target, x, y);
+    if (!*alive) return;
     dragImages_.reset();
 }
 

@@ -744,28 +744,38 @@ void TcxEditingControl::DoStartDrag(TDragObject*& dragObject)
 {
     controller_->HitTestController()->SetHitPoint(dragStartPoint_);
     controller_->BeforeStartDrag();
+    // The application's start handler may free the control.
+    const auto alive = AliveToken();
     TcxControl::DoStartDrag(dragObject);
+    if (!*alive) return;
     controller_->StartDrag(dragObject);
     FinishDragImages();
     if (HasDragDropImages()) InstallDragHook();
 }
 
+// The application's drag handlers, and those of the focus moves and the
+// editor a drag ends, may free the control.
 void TcxEditingControl::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
 {
+    const auto alive = AliveToken();
     TcxControl::DragOver(source, x, y, state, accept);
-    controller_->DragOver(source, x, y, state, accept);
+    if (*alive) controller_->DragOver(source, x, y, state, accept);
 }
 
 void TcxEditingControl::DragDrop(TObject* source, int x, int y)
 {
+    const auto alive = AliveToken();
     controller_->DragDrop(source, x, y);
-    TcxControl::DragDrop(source, x, y);
+    if (*alive) TcxControl::DragDrop(source, x, y);
 }
 
 void TcxEditingControl::DoEndDrag(TObject* target, int x, int y)
 {
+    const auto alive = AliveToken();
     controller_->EndDrag(target, x, y);
+    if (!*alive) return;
     TcxControl::DoEndDrag(target, x, y);
+    if (!*alive) return;
     controller_->SetMousePressed(false);
     controller_->PostShowEdit();
     FinishDragImages();
@@ -804,8 +814,11 @@ void TcxEditingControl::DragAndDrop(const POINT& p, bool& accepted)
 
 void TcxEditingControl::EndDragAndDrop(bool accepted)
 {
+    const auto alive = AliveToken();
     TcxControl::EndDragAndDrop(accepted);
+    if (!*alive) return;
     controller_->EndDragAndDrop(accepted);
+    if (!*alive) return;
     dragStartPoint_ = POINT{0, 0};
 }
 

@@ -645,12 +645,14 @@ void TcxTreeListController::BeforeStartDrag()
 
 void TcxTreeListController::DragOver(TObject* source, int x, int y, TDragState state, bool& accept)
 {
+    // The focus a drag move gives may reach a handler that frees the list.
+    const auto alive = ControlAlive();
     switch (state) {
     case dsDragEnter: DragEnter(); break;
     case dsDragLeave: DragLeave(); break;
     case dsDragMove: DragMove(source, POINT{x, y}, accept); break;
     }
-    TcxCustomControlController::DragOver(source, x, y, state, accept);
+    if (*alive) TcxCustomControlController::DragOver(source, x, y, state, accept);
 }
 
 // Strips along the node area's edges scroll while the mouse rests in them.
@@ -757,8 +759,12 @@ void TcxTreeListController::ResetButtonTimer()
 void TcxTreeListController::DragDrop(TObject* source, int, int)
 {
     TcxCustomTreeListControl* treeList = TreeList();
+    // The move's handlers may free the list.
+    const auto alive = ControlAlive();
     treeList->BeginUpdate();
-    quelvo::sys::ScopeGuard end([treeList] { treeList->EndUpdate(); });
+    quelvo::sys::ScopeGuard end([treeList, &alive] {
+        if (*alive) treeList->EndUpdate();
+    });
     if (auto* dragObject = As<TDragControlObject>(source)) source = dragObject->Control();
     TcxTreeListHitTest* hitTest = HitTest();
     if (source != treeList || !hitTest->HitNode()) return;
@@ -771,14 +777,17 @@ void TcxTreeListController::DragDrop(TObject* source, int, int)
 void TcxCustomTreeListControl::DragDrop(TObject* source, int x, int y)
 {
     Controller()->HitTestController()->SetHitPoint(POINT{x, y});
+    // The move's and the application's handlers may free the list.
+    const auto alive = AliveToken();
     TcxExtEditingControl::DragDrop(source, x, y);
+    if (!*alive) return;
     // A drop ends the drag over this list without a leave.
     static_cast<TcxTreeListController*>(Controller())->DragLeave();
     // A node dropped into a collapsed one is shown first, as a hidden node
     // cannot take the focus.
     if (DragFocusedNode()) DragFocusedNode()->MakeVisible();
     SetFocusedNode(DragFocusedNode());
-    if (FocusedNode()) FocusedNode()->MakeVisible();
+    if (*alive && FocusedNode()) FocusedNode()->MakeVisible();
 }
 
 void TcxTreeListController::DropTo(TcxTreeListNode* node, bool onCells)
@@ -798,7 +807,10 @@ void TcxTreeListController::EndDrag(TObject*, int x, int y)
     TcxTreeListHitTest* hitTest = HitTest();
     hitTest->ReCalculate(POINT{x, y});
     const bool shiftOrCtrl = (GetKeyState(VK_SHIFT) & 0x8000) || (GetKeyState(VK_CONTROL) & 0x8000);
+    // The selection's handler may free the list.
+    const auto alive = ControlAlive();
     if (!shiftOrCtrl) CancelSelection(true);
+    if (!*alive) return;
     DragLeave();
     const bool sameCell = dragStartNode_ && hitTest->HitNode() == dragStartNode_ &&
                           hitTest->HitColumn() == dragStartColumn_;

@@ -283,6 +283,9 @@ void TControl::Construct(TComponent* owner)
 void TControl::BeforeDestruction()
 {
     destroyingControl_ = true;
+    // Out of any drag before the derived parts go: their teardown (an
+    // editor losing the focus) may end the drag, which must not reach them.
+    EndDragFor(this);
     TComponent::BeforeDestruction();
 }
 

@@ -18,6 +18,9 @@ struct DragState {
     int threshold = 5;
     TControl* target = nullptr;
     bool accepted = false;
+    // Set while DragDone reports the end, which owns the state: a control
+    // freed meanwhile leaves it to DragDone.
+    bool finishing = false;
 };
 
 namespace {
@@ -69,7 +72,7 @@ void TDragObject::ShowDragImage() { ShowDragWindow(this, SW_SHOWNOACTIVATE); }
 
 void TDragControlObject::Finished(TObject* target, int x, int y, bool)
 {
-    if (control_) control_->DoEndDrag(target, x, y);
+    if (control_ && *controlAlive_) control_->DoEndDrag(target, x, y);
 }
 
 void StartDrag(TControl* control, bool immediate, int threshold)
@@ -78,11 +81,13 @@ void StartDrag(TControl* control, bool immediate, int threshold)
     TDragObject* object = nullptr;
     gStarting = true;
     gStartCancelled = false;
+    // The start handler may free the control: no drag then.
+    const auto alive = control->AliveToken();
     {
         quelvo::sys::ScopeGuard started([] { gStarting = false; });
         control->DoStartDrag(object);
     }
-    if (gStartCancelled) return;
+    if (gStartCancelled || !*alive) return;
     auto state = std::make_unique<DragState>();
     state->source = control;
     state->ownsObject = object == nullptr;
@@ -123,15 +128,21 @@ void DragTo(POINT pos)
         gDrag->target = target;
         gDrag->object->dragTarget_ = target;
         gDrag->accepted = false;
-        if (target) gDrag->accepted = SendDrag(target, dmDragEnter, pos) != 0;
+        const bool accepted = target && SendDrag(target, dmDragEnter, pos) != 0;
         if (!gDrag) return;
+        gDrag->accepted = accepted;
     }
     gDrag->object->dragPos_ = pos;
     if (images) {
         if (images->Dragging()) images->DragMove(pos.x, pos.y);
         else images->BeginDrag(pos.x, pos.y);
     }
-    if (gDrag->target) gDrag->accepted = SendDrag(gDrag->target, dmDragMove, pos) != 0;
+    if (gDrag->target) {
+        const bool accepted = SendDrag(gDrag->target, dmDragMove, pos) != 0;
+        // The target's handling may have freed the source, and the drag with it.
+        if (!gDrag) return;
+        gDrag->accepted = accepted;
+    }
     ShowDragCursor(pos);
 }
 
@@ -149,14 +160,17 @@ void DragDone(bool drop)
     object->dropped_ = accepted;
     if (GetCaptureControl() == state->source) SetCaptureControl(nullptr);
     TControl* target = state->target;
-    // The target's handling may free the source.
+    // The target's handling may free the source, the target, or both.
     const auto sourceAlive = state->source ? state->source->AliveToken() : nullptr;
+    const auto targetAlive = target ? target->AliveToken() : nullptr;
     if (target) {
         auto saved = gDrag;
         gDrag = state.get();
+        state->finishing = true;
         SendDrag(target, accepted ? dmDragDrop : dmDragLeave, pos);
         gDrag = saved;
     }
+    if (targetAlive && !*targetAlive) target = nullptr;
     POINT local = target ? target->ScreenToClient(pos) : pos;
     if (!accepted && sourceAlive && *sourceAlive) state->source->DragCanceled();
     object->Finished(accepted ? target : nullptr, local.x, local.y, accepted);
@@ -205,7 +219,7 @@ void EndDragFor(TControl* control)
         gDrag->object->dragTarget_ = nullptr;
         gDrag->accepted = false;
     }
-    if (gDrag->source == control) {
+    if (gDrag->source == control && !gDrag->finishing) {
         std::unique_ptr<DragState> state(gDrag);
         gDrag = nullptr;
         if (state->ownsObject) state->object->Free();

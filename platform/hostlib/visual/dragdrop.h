@@ -5,6 +5,8 @@
 // move, leave), and ends with a drop on an accepting target, or cancelled
 // by Escape, the right button or a drop where nothing accepts.
 
+#include <memory>
+
 #include "platform/hostlib/visual/controls.h"
 
 namespace hostlib {
@@ -59,7 +61,11 @@ class TDragControlObject : public TDragObject {
 public:
     static TClass StaticClass();
     TClass ClassType() const override { return StaticClass(); }
-    void Construct(TControl* control) { control_ = control; }
+    void Construct(TControl* control)
+    {
+        control_ = control;
+        if (control) controlAlive_ = control->AliveToken();
+    }
     TControl* Control() const { return control_; }
     TObject* SourceObject() override { return control_; }
     TDragImageList* GetDragImages() override { return control_ ? control_->GetDragImages() : nullptr; }
@@ -67,6 +73,8 @@ public:
 
 private:
     TControl* control_ = nullptr;
+    // The drop's handlers may free the control before the drag ends.
+    std::shared_ptr<const bool> controlAlive_;
 };
 
 // Starts a drag from control (see TControl::BeginDrag).

@@ -569,4 +569,71 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAKeyThatAddsARowRunsOnAfterItsHandlerFr
     }
 }
 
+// A drag whose handler frees the list: the application's own drag
+// handlers, the focus move to the row under the mouse, or the edited
+// handler of the editor the drag ends. Another control drags over the list
+// and drops on it; the list's own node drag starts and ends there. Nothing
+// of the drag runs on after the handler.
+TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
+{
+    enum How { DragOver, DragFocus, EditorEnded, DragDrop, StartDrag, EndDrag };
+    const std::pair<const char*, How> ways[] = {{"OnDragOver", DragOver},
+                                                {"the focus moved to the row under the mouse", DragFocus},
+                                                {"the editor the drag ends", EditorEnded},
+                                                {"OnDragDrop", DragDrop},
+                                                {"OnStartDrag of a node drag", StartDrag},
+                                                {"OnEndDrag of a node drag", EndDrag}};
+    for (const auto& [what, how] : ways) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            MakeRows();
+            MakeInteger(Column(1));
+            list->OptionsData()->SetEditing(true);
+            list->OptionsBehavior()->SetDragFocusing(true);
+            auto* source = Add<visualtest::TTraceControl>(form, "source", 510, 10, 50, 50);
+            source->SetDragMode(dmAutomatic);
+            const bool ownDrag = how == StartDrag || how == EndDrag;
+            if (ownDrag) list->SetDragMode(dmAutomatic);
+            list->SetFocusedNode(rows[0]);
+            Column(1)->SetFocused(true);
+            if (how == EditorEnded) list->ShowEdit();
+            Pump();
+            ASSERT_EQ(list->Controller()->EditingController()->IsEditing(), how == EditorEnded);
+            bool ran = false;
+            const auto freeing = [this, byForm, &ran] {
+                if (!std::exchange(ran, true)) FreeNow(byForm);
+            };
+            list->OnDragOver = TDragOverEvent::FromFunction(
+                [how, freeing](TObject*, TObject*, int, int, TDragState state, bool& accept) {
+                    accept = true;
+                    if (how == DragOver && state == dsDragMove) freeing();
+                });
+            if (how == DragFocus)
+                list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([freeing](auto&&...) { freeing(); });
+            if (how == EditorEnded) list->OnEdited = TcxecItemEvent::FromFunction([freeing](auto&&...) { freeing(); });
+            if (how == DragDrop) list->OnDragDrop = TDragDropEvent::FromFunction([freeing](auto&&...) { freeing(); });
+            if (how == StartDrag) list->OnStartDrag = TStartDragEvent::FromFunction([freeing](auto&&...) { freeing(); });
+            if (how == EndDrag) list->OnEndDrag = TEndDragEvent::FromFunction([freeing](auto&&...) { freeing(); });
+            const auto middle = [this](TcxTreeListNode* node) {
+                const RECT r = node->DisplayRect(false);
+                return (r.top + r.bottom) / 2;
+            };
+            const POINT from = ownDrag ? At(list, 60, middle(rows[1])) : At(source, 10, 10);
+            const POINT to = At(list, 60, middle(rows[3]));
+            Advance(1000);
+            Screen().ButtonDown(from);
+            Screen().MoveMouse(POINT{from.x, from.y + 10});
+            Screen().MoveMouse(to);
+            Screen().MoveMouse(POINT{to.x + 2, to.y + 1});
+            Pump();
+            Screen().ButtonUp(POINT{to.x + 2, to.y + 1});
+            Pump();
+            EXPECT_TRUE(ran) << "the handler ran";
+            EXPECT_EQ(list, nullptr);
+            if (form) form->Free();
+            form = nullptr;
+        }
+    }
+}
+
 }  // namespace
