@@ -815,8 +815,10 @@ void TControl::SetVisible(bool value)
     if (visible_ == value) return;
     InvalidateControl(true, false);
     visible_ = value;
+    // Showing may reach a handler that frees this control.
+    const auto alive = AliveToken();
     Perform(CM_VISIBLECHANGED, value ? 1 : 0, 0);
-    RequestAlign();
+    if (*alive) RequestAlign();
 }
 
 bool TControl::Showing() const { return visible_ && parent_ && parent_->Showing(); }

@@ -310,8 +310,9 @@ bool TCustomForm::Showing() const { return formState_.Contains(fsShowing); }
 
 void TCustomForm::Show()
 {
+    const auto alive = AliveToken();
     SetVisible(true);
-    if (HandleAllocated()) BringWindowToTop(Handle());
+    if (*alive && HandleAllocated()) BringWindowToTop(Handle());
 }
 
 void TCustomForm::SetVisible(bool value) { TWinControl::SetVisible(value); }
@@ -359,7 +360,7 @@ void TCustomForm::UpdateShowing()
     if (show == formState_.Contains(fsShowing)) return;
     auto alive = AliveToken();
     if (show) {
-        HandleNeeded();
+        if (!MakeHandle()) return;
         if (!Parent()) PlaceOnShow();
         if (!activeControl_) {
             if (TWinControl* first = FindNextControl(nullptr, true, true, false)) activeControl_ = first;
@@ -367,8 +368,7 @@ void TCustomForm::UpdateShowing()
         DoShow();
         if (!*alive || !Visible()) return;
         formState_.Include(fsShowing);
-        for (int i = 0; i < ControlCount(); ++i)
-            if (auto* w = As<TWinControl>(Controls(i))) w->UpdateShowing();
+        if (!UpdateChildrenShowing()) return;
         const int cmd = Parent()                      ? SW_SHOWNOACTIVATE
                         : windowState_ == wsMaximized ? SW_SHOWMAXIMIZED
                         : windowState_ == wsMinimized ? SW_SHOWMINIMIZED
@@ -379,10 +379,9 @@ void TCustomForm::UpdateShowing()
         DoHide();
         if (!*alive) return;
         if (HandleAllocated()) ShowWindow(Handle(), SW_HIDE);
-        for (int i = 0; i < ControlCount(); ++i)
-            if (auto* w = As<TWinControl>(Controls(i))) w->UpdateShowing();
+        if (!*alive || !UpdateChildrenShowing()) return;
     }
-    Perform(CM_SHOWINGCHANGED);
+    if (*alive) Perform(CM_SHOWINGCHANGED);
 }
 
 void TCustomForm::Close()

@@ -133,13 +133,35 @@ TWinControl* TWinControl::FindControl(HWND hwnd)
     return hwnd ? static_cast<TWinControl*>(GetPropA(hwnd, detail::kControlProp)) : nullptr;
 }
 
+namespace {
+
+// Children with their liveness, taken before a walk over them.
+std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>> LiveChildren(const std::vector<TWinControl*>& children)
+{
+    std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>> live;
+    live.reserve(children.size());
+    for (TWinControl* child : children) live.emplace_back(child, child->AliveToken());
+    return live;
+}
+
+}  // namespace
+
+bool TWinControl::MakeHandle()
+{
+    if (handle_) return true;
+    if (IsDestroying()) throw EInvalidOperation("Control '" + Name() + "' is being destroyed");
+    const auto alive = AliveToken();
+    CreateHandle();
+    if (!*alive) return false;
+    if (!handle_) throw EOutOfResources("Error creating window");
+    return true;
+}
+
+// A control freed by a handler its own window's creation reached has no
+// window to give: the caller stops silently.
 HWND TWinControl::Handle()
 {
-    if (!handle_) {
-        if (IsDestroying()) throw EInvalidOperation("Control '" + Name() + "' is being destroyed");
-        CreateHandle();
-        if (!handle_) throw EOutOfResources("Error creating window");
-    }
+    if (!MakeHandle()) Abort();
     return handle_;
 }
 
@@ -230,42 +252,64 @@ void TWinControl::CreateWindowHandle(const TCreateParams& p)
     }
 }
 
+// A child's window made or shown may reach an application's handler that
+// frees or moves any control: each step goes on only while this control
+// lives, and only to children still alive.
 void TWinControl::CreateHandle()
 {
     if (handle_) return;
+    const auto alive = AliveToken();
     // The parent's window first: making it makes this one too.
     if (Parent()) Parent()->HandleNeeded();
-    if (handle_) return;
+    if (!*alive || handle_) return;
     {
         controlState_.Include(csCreating);
-        quelvo::sys::ScopeGuard created([this] { controlState_.Exclude(csCreating); });
+        quelvo::sys::ScopeGuard created([this, alive] {
+            if (*alive) controlState_.Exclude(csCreating);
+        });
         CreateWnd();
     }
+    if (!*alive) return;
     // The window's own size may differ from what was asked (frames).
     UpdateBounds();
-    for (TWinControl* child : tabList_) {
-        if (child->visible_ || child->HandleAllocated()) child->CreateHandle();
-        SetWindowPos(child->Handle(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    for (const auto& [child, childAlive] : LiveChildren(tabList_)) {
+        if (!*childAlive || !child->MakeHandle()) continue;
+        if (!*alive) return;
+        SetWindowPos(child->handle_, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
+    if (!*alive) return;
     // Keep the window stacking in the order of the controls list.
     for (TControl* c : controls_)
         if (auto* w = As<TWinControl>(c); w && w->handle_)
             SetWindowPos(w->handle_, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     Realign();
-    UpdateShowing();
+    if (*alive) UpdateShowing();
+}
+
+bool TWinControl::UpdateChildrenShowing()
+{
+    const auto alive = AliveToken();
+    std::vector<TWinControl*> windowed;
+    for (TControl* c : controls_)
+        if (auto* w = As<TWinControl>(c)) windowed.push_back(w);
+    for (const auto& [child, childAlive] : LiveChildren(windowed)) {
+        if (*childAlive) child->UpdateShowing();
+        if (!*alive) return false;
+    }
+    return true;
 }
 
 void TWinControl::UpdateShowing()
 {
     const bool show = Showing();
     if (!handle_ && !show) return;
+    const auto alive = AliveToken();
     if (show && !handle_) CreateHandle();
+    if (!*alive) return;
     if (show == showing_ && handle_ && ((IsWindowVisible(handle_) != 0) == show || Parent() == nullptr)) return;
     showing_ = show;
     if (Parent()) ShowWindow(handle_, show ? SW_SHOWNOACTIVATE : SW_HIDE);
-    for (TControl* c : controls_)
-        if (auto* w = As<TWinControl>(c)) w->UpdateShowing();
-    Perform(CM_SHOWINGCHANGED);
+    if (*alive && UpdateChildrenShowing()) Perform(CM_SHOWINGCHANGED);
 }
 
 void TWinControl::DestroyHandle()
@@ -414,10 +458,13 @@ void TWinControl::Dispatch(TMessage& m)
         if (!Enabled()) MoveFocusAway();
         if (handle_) EnableWindow(handle_, Enabled() ? TRUE : FALSE);
         break;
-    case CM_VISIBLECHANGED:
+    case CM_VISIBLECHANGED: {
+        const auto alive = AliveToken();
         if (!Visible()) MoveFocusAway();
-        UpdateShowing();
+        if (*alive) UpdateShowing();
+        if (!*alive) return;
         break;
+    }
     case CM_RECREATEWND: {
         const bool wasShowing = handle_ && IsWindowVisible(handle_);
         DestroyHandle();
@@ -875,8 +922,9 @@ void TWinControl::SelectFirst()
 
 void TWinControl::SetVisible(bool value)
 {
+    const auto alive = AliveToken();
     if (!value) MoveFocusAway();
-    TControl::SetVisible(value);
+    if (*alive) TControl::SetVisible(value);
 }
 
 void TWinControl::SetEnabled(bool value)

@@ -53,7 +53,7 @@ public:
     // ---- window
     HWND Handle();
     bool HandleAllocated() const { return handle_ != nullptr; }
-    void HandleNeeded() { Handle(); }
+    void HandleNeeded() { (void)MakeHandle(); }
     void RecreateWnd();
     // The control whose window is hwnd (nullptr for foreign windows).
     static TWinControl* FindControl(HWND hwnd);
@@ -118,6 +118,9 @@ public:
     bool Showing() const override;
     // Creates, shows or hides the window to match Showing.
     virtual void UpdateShowing();
+    // Creates the window when there is none; false when a handler its
+    // creation reached freed this control.
+    [[nodiscard]] bool MakeHandle();
     void SetText(const std::string& value) override;
     std::string Text() const override;
 
@@ -148,6 +151,9 @@ protected:
     virtual void CreateWnd();
     virtual void CreateWindowHandle(const TCreateParams& params);
     virtual void CreateHandle();
+    // Brings each windowed child's showing up to date; false when a
+    // child's handler freed this control.
+    [[nodiscard]] bool UpdateChildrenShowing();
     virtual void DestroyHandle();
     virtual void DestroyWnd();
     virtual void AlignControls(TControl* control, RECT& rect);

@@ -381,6 +381,71 @@ TEST_F(Forms, AFormReleasedInItsOwnClickIsFreedAfterTheMessage)
     EXPECT_EQ(hostlib::Screen->FormCount(), 0);
 }
 
+// An embedded form's OnShow or OnHide runs while its host shows or hides
+// its children; a handler there that frees the host, the panel between or
+// the embedded form itself stops that walk, and a host still alive goes on
+// with the children after it.
+TEST_F(Forms, ShowingOrHidingStopsWhereAChildsHandlerFreedTheHost)
+{
+    enum Frees { TheHost, ThePanel, ItsOwnForm };
+    struct Case {
+        const char* name;
+        bool inPanel;
+        bool onHide;
+        Frees frees;
+    };
+    const Case cases[] = {
+        {"on the form, OnShow frees the form", false, false, TheHost},
+        {"on the form, OnShow frees itself", false, false, ItsOwnForm},
+        {"on the form, OnHide frees the form", false, true, TheHost},
+        {"in a panel, OnShow frees the form", true, false, TheHost},
+        {"in a panel, OnShow frees the panel", true, false, ThePanel},
+        {"in a panel, OnShow frees itself", true, false, ItsOwnForm},
+        {"in a panel, OnHide frees the form", true, true, TheHost},
+        {"in a panel, OnHide frees the panel", true, true, ThePanel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* host = NewForm(400, 300);
+        TWinControl* parent = host;
+        TTraceControl* panel = nullptr;
+        if (c.inPanel) parent = panel = Add<TTraceControl>(host, "panel", 0, 0, 300, 200);
+        TForm* inner = NewForm(100, 80);
+        inner->SetParent(parent);
+        inner->SetVisible(true);
+        // Comes after the embedded form in its parent's list.
+        auto* after = Add<TTraceControl>(parent, "after", 200, 100, 40, 20);
+        const auto hostAlive = host->AliveToken();
+        const auto innerAlive = inner->AliveToken();
+        int runs = 0;
+        const auto free = [&, frees = c.frees] {
+            ++runs;
+            if (frees == TheHost) host->Free();
+            else if (frees == ThePanel) panel->Free();
+            else inner->Free();
+        };
+        if (c.onHide) {
+            host->Show();
+            Pump();
+            inner->OnHide = TNotifyEvent::FromFunction([free](TObject*) { free(); });
+            host->Hide();
+        } else {
+            inner->OnShow = TNotifyEvent::FromFunction([free](TObject*) { free(); });
+            host->Show();
+        }
+        Pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(*innerAlive);
+        EXPECT_EQ(*hostAlive, c.frees != TheHost);
+        if (!*hostAlive) continue;
+        if (c.frees == ItsOwnForm) {
+            EXPECT_TRUE(after->Showing()) << "the children after it are shown";
+        }
+        host->Free();
+        Pump();
+    }
+}
+
 // ---- timers ---------------------------------------------------------------------------
 
 TEST_F(Forms, TimersFireOnTheManualClock)
