@@ -259,8 +259,8 @@ void TWinControl::CreateHandle()
 {
     if (handle_) return;
     const auto alive = AliveToken();
-    // The parent's window first: making it makes this one too.
-    if (Parent()) Parent()->HandleNeeded();
+    // The parent's window first: making it makes this one too, or frees it.
+    if (Parent()) (void)Parent()->MakeHandle();
     if (!*alive || handle_) return;
     {
         controlState_.Include(csCreating);

@@ -53,7 +53,7 @@ public:
     // ---- window
     HWND Handle();
     bool HandleAllocated() const { return handle_ != nullptr; }
-    void HandleNeeded() { (void)MakeHandle(); }
+    void HandleNeeded() { Handle(); }
     void RecreateWnd();
     // The control whose window is hwnd (nullptr for foreign windows).
     static TWinControl* FindControl(HWND hwnd);
