@@ -467,10 +467,14 @@ void TcxCustomTreeListControl::DoInternalMoveTo(TcxTreeListNode* attachNode, Tcx
     auto list = MakeObject<TList>();
     for (TcxTreeListNode* n : nodes) list->Add(n);
     bool done = false;
+    // The move's handlers may free the list.
+    const auto alive = AliveToken();
     DoOnMoveTo(attachNode, mode, list.get(), copy, done);
-    if (done) return;
+    if (done || !*alive) return;
     Freeze();
-    quelvo::sys::ScopeGuard thaw([this] { UnFreeze(); });
+    quelvo::sys::ScopeGuard thaw([this, alive] {
+        if (*alive) UnFreeze();
+    });
     DoMoveTo(attachNode, mode, list.get(), copy);
 }
 

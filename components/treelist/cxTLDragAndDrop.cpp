@@ -786,6 +786,7 @@ void TcxCustomTreeListControl::DragDrop(TObject* source, int x, int y)
     // A node dropped into a collapsed one is shown first, as a hidden node
     // cannot take the focus.
     if (DragFocusedNode()) DragFocusedNode()->MakeVisible();
+    if (!*alive) return;
     SetFocusedNode(DragFocusedNode());
     if (*alive && FocusedNode()) FocusedNode()->MakeVisible();
 }
@@ -794,7 +795,10 @@ void TcxTreeListController::DropTo(TcxTreeListNode* node, bool onCells)
 {
     TcxCustomTreeListControl* treeList = TreeList();
     std::vector<TcxTreeListNode*> nodes = treeList->GetSelectionsEx();
-    quelvo::sys::ScopeGuard done([this] { CancelSelection(true); });
+    // The move's handlers may free the list.
+    quelvo::sys::ScopeGuard done([this, alive = ControlAlive()] {
+        if (*alive) CancelSelection(true);
+    });
     TcxTreeListNode* focusedAtEnter = treeList->DragFocusedNode();
     if (treeList->OptionsBehavior()->DragFocusing() && focusedAtEnter &&
         std::find(nodes.begin(), nodes.end(), focusedAtEnter) == nodes.end())

@@ -636,4 +636,53 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
     }
 }
 
+// The list's own node dragged onto another row and dropped: the drop's,
+// the move's or the drag end's handler frees the list, as a window closed
+// on a drop.
+TEST_F(FreedFromKeyHandlerTest, NothingOfANodesDropRunsOnAfterItsHandlerFreesTheList)
+{
+    enum Handler { DragDrop, MoveTo, EndDrag };
+    const std::pair<const char*, Handler> handlers[] = {
+        {"OnDragDrop", DragDrop}, {"OnMoveTo", MoveTo}, {"OnEndDrag", EndDrag}};
+    for (const auto& [what, handler] : handlers) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(what) + (byForm ? " frees its form" : " frees the list"));
+            MakeRows();
+            list->SetDragMode(dmAutomatic);
+            list->OnDragOver = TDragOverEvent::FromFunction(
+                [](TObject*, TObject*, int, int, TDragState, bool& accept) { accept = true; });
+            const auto middle = [this](TcxTreeListNode* node) {
+                const RECT r = node->DisplayRect(false);
+                return list->ClientToScreen(POINT{60, (r.top + r.bottom) / 2});
+            };
+            const POINT from = middle(rows[1]), to = middle(rows[4]);
+            bool ran = false;
+            const auto freeing = [this, byForm, &ran](auto&&...) {
+                if (!std::exchange(ran, true)) FreeNow(byForm);
+            };
+            Advance(1000);
+            Screen().Click(from);
+            Pump();
+            Advance(1000);
+            Screen().ButtonDown(from);
+            Screen().MoveMouse(POINT{from.x, from.y + 10});
+            Screen().MoveMouse(POINT{from.x + 10, from.y + 12});
+            Pump();
+            ASSERT_TRUE(list->Dragging());
+            Screen().MoveMouse(to);
+            Pump();
+            if (handler == DragDrop) list->OnDragDrop = TDragDropEvent::FromFunction(freeing);
+            else if (handler == MoveTo) list->OnMoveTo = TcxTreeListMoveToEvent::FromFunction(freeing);
+            else list->OnEndDrag = TEndDragEvent::FromFunction(freeing);
+            Screen().ButtonUp(to);
+            Pump();
+            EXPECT_TRUE(ran) << "the handler ran";
+            EXPECT_EQ(list, nullptr);
+            if (form) form->Free();
+            form = nullptr;
+            list = nullptr;
+        }
+    }
+}
+
 }  // namespace
