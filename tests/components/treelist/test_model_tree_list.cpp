@@ -517,10 +517,10 @@ private:
     // on; the programmer drops its model and goes on with a fresh list.
     bool freeing_ = false;
     bool freed_ = false;
-    // Input under way. The list stops where a handler freed it inside a
-    // click's or a key's focus, selection and expansion events; from its
-    // other events and inside the program's own calls it does not yet, so
-    // those are tried only on request (QUELVO_MODEL_FREE_ANYWHERE).
+    // Input under way: a handler frees the list from any of its events,
+    // inside input or the program's own calls alike;
+    // QUELVO_MODEL_FREE_ANYWHERE=0 keeps the freeing to input's focus,
+    // selection and expansion events.
     bool inInput_ = false;
     std::string afterFree_;
     // Sorting: the key column's values, the order the program set (none
@@ -1373,7 +1373,7 @@ bool TheRandomProgrammer::MaybeFree(bool guarded)
     const bool byForm = armed_ == kFreesForm;
     static const bool anywhere = [] {
         const char* on = std::getenv("QUELVO_MODEL_FREE_ANYWHERE");
-        return on && *on && *on != '0';
+        return !on || !*on || *on != '0';
     }();
     if (!anywhere && (!inInput_ || !guarded)) return false;
     if (freeing_ || freed_ || !(Fire(kFreesList) || Fire(kFreesForm))) return false;
