@@ -33,6 +33,17 @@ protected:
         if (byForm) owner->Free();
         else freed->Free();
     }
+    // The form a case's handler left, freed before the next case.
+    void EndCase()
+    {
+        if (form) form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+    static std::string CaseName(const std::string& what, bool byForm)
+    {
+        return what + (byForm ? ", its form freed" : ", the list freed");
+    }
     std::vector<TcxTreeListNode*> rows;
 };
 
@@ -42,7 +53,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFrees
         {"Page Down", 0}, {"Ctrl+Page Down", VK_CONTROL}, {"Ctrl+Page Up", VK_CONTROL}};
     for (const auto& [what, modifier] : cases) {
         for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            SCOPED_TRACE(CaseName(what, byForm));
             MakeRows();
             const bool up = std::string(what).find("Up") != std::string::npos;
             list->SetFocusedNode(rows[up ? 15 : 0]);
@@ -54,8 +65,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfThePageKeyRunsOnAfterAFocusHandlerFrees
             if (modifier) Screen().KeyUp(modifier);
             Pump();
             EXPECT_EQ(list, nullptr) << "the handler ran";
-            if (form) form->Free();
-            form = nullptr;
+            EndCase();
         }
     }
 }
@@ -74,7 +84,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAnExpansionRunsOnAfterItsHandlerFreesTh
                                                  {"MakeVisible of a grandchild", MakeVisible}};
     for (const auto& [what, how] : cases) {
         for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            SCOPED_TRACE(CaseName(what, byForm));
             MakeRows();
             TcxTreeListNode* parent = rows[0];
             TcxTreeListNode* kid = AddRow(parent, {Variant("k"), Variant(100)});
@@ -93,8 +103,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAnExpansionRunsOnAfterItsHandlerFreesTh
             else Screen().PressKey(how == NumpadStar ? VK_MULTIPLY : how == NumpadPlus ? VK_ADD : VK_SUBTRACT);
             Pump();
             EXPECT_EQ(list, nullptr) << "the handler ran";
-            if (form) form->Free();
-            form = nullptr;
+            EndCase();
         }
     }
 }
@@ -116,8 +125,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfEndUpdateRunsOnAfterTheFocusChangeItRep
         held->EndUpdate();
         Pump();
         EXPECT_EQ(list, nullptr) << "the handler ran";
-        if (form) form->Free();
-        form = nullptr;
+        EndCase();
     }
 }
 
@@ -141,8 +149,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfTheThawRunsOnAfterTheFocusMoveItReports
         held->UnFreeze();
         Pump();
         EXPECT_EQ(list, nullptr) << "the handler ran";
-        if (form) form->Free();
-        form = nullptr;
+        EndCase();
     }
 }
 
@@ -162,8 +169,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfATypedKeyRunsOnAfterTheValueHandlerFree
         Screen().TypeText("1");
         Pump();
         EXPECT_EQ(list, nullptr) << "the handler ran";
-        if (form) form->Free();
-        form = nullptr;
+        EndCase();
     }
 }
 
@@ -196,8 +202,7 @@ TEST_F(FreedFromKeyHandlerTest, SelectAllStopsWhereTheCanSelectHandlerDeletedThe
         } else {
             EXPECT_EQ(list, nullptr);
         }
-        if (form) form->Free();
-        form = nullptr;
+        EndCase();
     }
 }
 
@@ -232,8 +237,7 @@ TEST_F(FreedFromKeyHandlerTest, ADoubleClickHandlerThatFreesTheListRunsToItsEnd)
             Pump();
             EXPECT_EQ(said, std::vector<std::string>{words});
             EXPECT_EQ(list, nullptr);
-            if (form) form->Free();
-            form = nullptr;
+            EndCase();
         }
     }
 }
@@ -267,7 +271,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingRunsOnAfterTheEditorItEndsFreesTheList)
                                                 {"another node's SetFocused", NodeFocused}};
     for (const auto& [what, how] : ways) {
         for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            SCOPED_TRACE(CaseName(what, byForm));
             MakeRows();
             MakeInteger(Column(1));
             list->OptionsData()->SetEditing(true);
@@ -298,8 +302,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingRunsOnAfterTheEditorItEndsFreesTheList)
             Pump();
             EXPECT_TRUE(ran) << "the handler ran";
             EXPECT_EQ(list, nullptr);
-            if (form) form->Free();
-            form = nullptr;
+            EndCase();
         }
     }
 }
@@ -366,8 +369,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADeletionRunsOnAfterItsHandlerFreesTheL
                 Pump();
                 EXPECT_TRUE(ran) << "the handler ran";
                 EXPECT_EQ(list, nullptr);
-                if (form) form->Free();
-                form = nullptr;
+                EndCase();
             }
         }
     }
@@ -441,8 +443,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfASelectingKeyOrClickRunsOnAfterItsHandl
                 Pump();
                 EXPECT_TRUE(ran) << "the handler ran";
                 EXPECT_EQ(list, nullptr);
-                if (form) form->Free();
-                form = nullptr;
+                EndCase();
             }
         }
     }
@@ -482,8 +483,7 @@ TEST_F(FreedFromKeyHandlerTest, SelectOfSeveralNodesPassesOverANodeItsHandlerDel
         } else {
             EXPECT_EQ(list, nullptr);
         }
-        if (form) form->Free();
-        form = nullptr;
+        EndCase();
     }
 }
 
@@ -496,7 +496,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAMoveRunsOnAfterTheFocusMoveItReportsFr
         {"as the last child", tlamAddChild}, {"as the first child", tlamAddChildFirst}, {"before a child", tlamInsert}};
     for (const auto& [what, mode] : modes) {
         for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            SCOPED_TRACE(CaseName(what, byForm));
             MakeRows();
             TcxTreeListNode* kid = AddRow(rows[0], {Variant("k"), Variant(100)});
             list->SetFocusedNode(rows[3]);
@@ -510,8 +510,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAMoveRunsOnAfterTheFocusMoveItReportsFr
             Pump();
             EXPECT_TRUE(ran) << "the handler ran";
             EXPECT_EQ(list, nullptr);
-            if (form) form->Free();
-            form = nullptr;
+            EndCase();
         }
     }
 }
@@ -562,9 +561,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAKeyThatAddsARowRunsOnAfterItsHandlerFr
             } else {
                 EXPECT_EQ(list, nullptr);
             }
-            if (form) form->Free();
-            form = nullptr;
-            list = nullptr;
+            EndCase();
         }
     }
 }
@@ -585,7 +582,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
                                                 {"OnEndDrag of a node drag", EndDrag}};
     for (const auto& [what, how] : ways) {
         for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(what) + (byForm ? ", its form freed" : ", the list freed"));
+            SCOPED_TRACE(CaseName(what, byForm));
             MakeRows();
             MakeInteger(Column(1));
             list->OptionsData()->SetEditing(true);
@@ -630,8 +627,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
             Pump();
             EXPECT_TRUE(ran) << "the handler ran";
             EXPECT_EQ(list, nullptr);
-            if (form) form->Free();
-            form = nullptr;
+            EndCase();
         }
     }
 }
@@ -678,9 +674,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfANodesDropRunsOnAfterItsHandlerFreesThe
             Pump();
             EXPECT_TRUE(ran) << "the handler ran";
             EXPECT_EQ(list, nullptr);
-            if (form) form->Free();
-            form = nullptr;
-            list = nullptr;
+            EndCase();
         }
     }
 }
