@@ -85,11 +85,13 @@ void TcxCustomDataProvider::Cancel()
                            controller_->IsNewItemRecordIndex(editing));
         if (real) {
             if (IsInserting()) {
-                if (editing >= 0) controller_->DeleteRecord(editing);
-                // A focus on the dropped last record names none now; one on a
-                // record after it followed that record down, and stays.
+                // Only a focus on the dropped record itself, the last one,
+                // is left on none: one on a record after it follows that
+                // record down, and a focus moving off it (a collapse) names
+                // no record here and settles where its move takes it.
                 const int focused = controller_->DataControllerInfo().FocusedRecordAsRecordsAre();
-                if (focused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
+                if (editing >= 0) controller_->DeleteRecord(editing);
+                if (focused == editing && focused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
                     controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);
                 if (!*alive) return;
             } else if (savedWithoutValues_ && editing >= 0 && !controller_->IsProviderMode()) {

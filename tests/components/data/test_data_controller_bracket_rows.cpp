@@ -364,3 +364,22 @@ TEST(ControllerBracketRows, ADroppedInsertionBeforeTheFocusedLastRecordOpensNoOt
     dc->EndUpdate();
     EXPECT_EQ(Shape(*dc), "0 0 1 0 | focus 2");
 }
+
+// Collapsing the group of an appended untouched record moves the focus off
+// it, which drops the record: the focus goes to the group row as the
+// collapse asks, and no refocus on the record before it opens that record's
+// group or the one collapsed.
+TEST(ControllerBracketRows, CollapsingTheGroupOfADroppedAppendFocusesThatGroup)
+{
+    auto dc = MakeTestDataController();
+    const int number = dc->AddColumn(TcxIntegerValueType::Class());
+    dc->SetRecordCount(1);
+    dc->SetValue(0, number, Variant(3));
+    dc->Groups().ChangeGrouping(number, 0);
+    dc->AppendRecord();  // r1, Null: a collapsed group above r0's
+    dc->Append();        // r2, shown last in r0's group while it is edited
+    ASSERT_EQ(Shape(*dc), "0 0 1 1 | focus 3");
+    dc->Groups().ChangeExpanding(1, false, false);
+    EXPECT_EQ(Shape(*dc), "0 0 | focus 1");
+    EXPECT_EQ(dc->GetRecordCount(), 2);
+}
