@@ -289,10 +289,10 @@ void TWinControl::CreateHandle()
 bool TWinControl::UpdateChildrenShowing()
 {
     const auto alive = AliveToken();
-    std::vector<TWinControl*> windowed;
+    std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>> windowed;
     for (TControl* c : controls_)
-        if (auto* w = As<TWinControl>(c)) windowed.push_back(w);
-    for (const auto& [child, childAlive] : LiveChildren(windowed)) {
+        if (auto* w = As<TWinControl>(c)) windowed.emplace_back(w, w->AliveToken());
+    for (const auto& [child, childAlive] : windowed) {
         if (*childAlive) child->UpdateShowing();
         if (!*alive) return false;
     }
@@ -461,7 +461,8 @@ void TWinControl::Dispatch(TMessage& m)
     case CM_VISIBLECHANGED: {
         const auto alive = AliveToken();
         if (!Visible()) MoveFocusAway();
-        if (*alive) UpdateShowing();
+        if (!*alive) return;
+        UpdateShowing();
         if (!*alive) return;
         break;
     }
