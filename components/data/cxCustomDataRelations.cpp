@@ -500,7 +500,10 @@ int TcxCustomDataController::GetDetailActiveRelationIndex(int recordIndex)
 void TcxCustomDataController::ChangeDetailActiveRelationIndex(int recordIndex, int relationIndex)
 {
     if (GetDetailActiveRelationIndex(recordIndex) == relationIndex) return;
+    // The post's handlers may free the controller.
+    auto alive = AliveToken();
     CheckBrowseMode();
+    if (!*alive) return;
     TcxDetailObject* detail = relations_ ? relations_->GetDetailObject(recordIndex) : nullptr;
     if (!detail) return;
     detail->ActiveRelationIndex = relationIndex;
@@ -517,10 +520,13 @@ bool TcxCustomDataController::GetDetailExpanding(int recordIndex)
 bool TcxCustomDataController::ChangeDetailExpanding(int recordIndex, bool expanded)
 {
     if (GetDetailExpanding(recordIndex) == expanded) return false;
+    // The post's handlers, and the one asked whether the details may open or
+    // close, may free the controller.
+    auto alive = AliveToken();
     CheckBrowseMode();
-    if (recordIndex < 0 || recordIndex >= GetRecordCount() || !relations_) return false;
+    if (!*alive || recordIndex < 0 || recordIndex >= GetRecordCount() || !relations_) return false;
     TcxDetailObject* detail = relations_->GetDetailObject(recordIndex);
-    if (!detail || !CanChangeDetailExpanding(recordIndex, expanded)) return false;
+    if (!detail || !CanChangeDetailExpanding(recordIndex, expanded) || !*alive) return false;
     detail->Expanded = expanded;
     Change({dccDetail});
     if (expanded)

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDBData.h"
@@ -346,4 +348,74 @@ TEST_F(DBDetail, TheMastersFollowTheOrderTheDetailDataSetStandsOn)
     plain->AddColumn("OrderID");
     plain->SetDataSource(ordersSource.get());
     EXPECT_EQ(plain->SyncMasterDetail(), plain.get()) << "no master: itself";
+}
+
+// Expanding a record's details, or showing another of its relations, posts
+// the edited master record first, then asks the application; a handler of
+// that post, or the one asked, frees the master: the change stops there.
+TEST_F(DBDetail, ADetailChangeStopsWhereAHandlerOfItsPostFreedTheMaster)
+{
+    auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
+    Build(*orders, false);
+    master.reset();  // each case makes its own
+    hostlib::TObject second;
+    const auto onDataSet = [](hostlib::TDataSetNotifyEvent& event, std::function<void()> f) {
+        event = hostlib::TDataSetNotifyEvent::FromFunction([f](auto&&...) { f(); });
+    };
+    using Listen = std::function<void(std::function<void()>)>;
+    const std::pair<const char*, Listen> handlers[] = {
+        {"before post", [this, onDataSet](std::function<void()> f) { onDataSet(customers->BeforePost, f); }},
+        {"after post", [this, onDataSet](std::function<void()> f) { onDataSet(customers->AfterPost, f); }},
+        {"data changed", [this](std::function<void()> f) {
+             master->OnDataChanged = hostlib::TNotifyEvent::FromFunction([f](hostlib::TObject*) { f(); });
+         }},
+        {"detail expanding", [this](std::function<void()> f) {
+             master->OnDetailExpanding =
+                 TcxDataDetailExpandingEvent::FromFunction([f](TcxCustomDataController*, int, bool&) { f(); });
+         }},
+        {"detail collapsing", [this](std::function<void()> f) {
+             master->OnDetailCollapsing =
+                 TcxDataDetailExpandingEvent::FromFunction([f](TcxCustomDataController*, int, bool&) { f(); });
+         }},
+    };
+    const std::pair<const char*, std::function<void(MasterController&)>> changes[] = {
+        {"details expanded", [](MasterController& m) { m.ChangeDetailExpanding(1, true); }},
+        {"details collapsed", [](MasterController& m) { m.ChangeDetailExpanding(1, false); }},
+        {"another relation shown", [](MasterController& m) { m.ChangeDetailActiveRelationIndex(1, 1); }},
+    };
+    for (const auto& [event, listen] : handlers) {
+        for (const auto& [what, change] : changes) {
+            const std::string asked = event, made = what;
+            if ((asked == "detail expanding" && made != "details expanded") ||
+                (asked == "detail collapsing" && made != "details collapsed"))
+                continue;
+            SCOPED_TRACE(asked + ", " + made);
+            master = MakeObject<MasterController>(nullptr);
+            master->pattern = pattern.get();
+            master->AddColumn("ID");
+            master->AddColumn("Name");
+            master->SetKeyFieldNames("ID");
+            master->SetDataSource(source.get());
+            pattern->SetMasterRelation(master->Relations().Add(&item), -1);
+            master->Relations().Add(&second);
+            if (made == "details collapsed") {
+                ASSERT_TRUE(master->ChangeDetailExpanding(1, true));
+            }
+            ASSERT_TRUE(master->ChangeFocusedRecordIndex(1));
+            customers->Edit();
+            customers->FieldByName("Name")->SetAsString("Edited");
+            int runs = 0;
+            listen([&] {
+                if (master && runs++ == 0) master.reset();
+            });
+            MasterController& m = *master;
+            change(m);
+            customers->BeforePost = {};
+            customers->AfterPost = {};
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(master, nullptr);
+            if (customers->State() != hostlib::dsBrowse) customers->Cancel();
+            master.reset();
+        }
+    }
 }
