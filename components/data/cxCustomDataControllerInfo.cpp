@@ -1093,9 +1093,13 @@ void TcxCustomDataControllerInfo::CheckFocusing()
         // A group row starts with the focused record too: the level tells.
         const bool storedInvalid = stored < 0 || stored >= GetRowCount();
         const int level = focusingInfo_.Level;
+        // The move ends the control's editor on the record left, whose
+        // handler may free the controller.
+        auto alive = ControllerAlive();
         if (storedInvalid || GetRowInfo(stored).RecordIndex != focusingInfo_.RecordIndex ||
             (level >= 0 && GetRowInfo(stored).Level != level))
             DoChangeFocusedRow(newRow, true);
+        if (!*alive) return;
     }
     // The focus's level is the level of the row that shows its record now:
     // a focus the data set's cursor moved has none yet, and a focused group

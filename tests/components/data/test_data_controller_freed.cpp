@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDataSummary.h"
@@ -416,6 +417,60 @@ TEST(FreedFromProviderChange, NothingRunsOnAfterAReloadsHandlerFreesTheControlle
             EXPECT_EQ(dc, nullptr);
             EXPECT_EQ(runs, 1);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A control that keeps an editor open on the focused record ends it when the
+// focus is about to leave that record; the editor's handler may free the
+// controller.
+class EditingControlController : public TestDataController {
+public:
+    void DoBeforeFocusedRowChange(int row) override
+    {
+        const int next = row == -1 ? -1 : GetRowInfo(row).RecordIndex;
+        if (onEditorEnded && next != GetFocusedRecordIndex()) std::exchange(onEditorEnded, nullptr)();
+    }
+    std::function<void()> onEditorEnded;
+};
+
+// A change of the rows (not a focus call) leaves the focused record on no
+// row or on another one: the focus follows it, ending the control's editor,
+// whose handler frees the controller. Nothing of the change runs on.
+TEST(FreedFromEditorEnd, ARowChangeMovingTheFocusStopsWhereTheEditorsHandlerFreedTheController)
+{
+    using Act = std::function<void(EditingControlController&, int item)>;
+    const std::pair<const char*, Act> changes[] = {
+        {"a filter hides the focused record",
+         [](EditingControlController& c, int item) {
+             TcxDataFilterCriteria& filter = c.Filter();
+             filter.BeginUpdate();
+             filter.AddItem(nullptr, c.GetItem(item), foNotEqual, Variant(3), "3");
+             filter.SetActive(true);
+             filter.EndUpdate();
+         }},
+        {"an incremental filter hides it", [](EditingControlController& c, int item) { c.SetIncrementalFilter(item, "1"); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        auto dc = hostlib::MakeObject<EditingControlController>(static_cast<hostlib::TComponent*>(nullptr));
+        const int item = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->BeginUpdate();
+        for (const int v : {1, 2, 3, 4}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
+        dc->EndUpdate();
+        ASSERT_TRUE(dc->ChangeFocusedRecordIndex(2));
+        int runs = 0;
+        dc->onEditorEnded = [&] {
+            ++runs;
+            dc.reset();
+        };
+        EditingControlController& c = *dc;
+        change(c, item);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(dc, nullptr);
     }
 }
 
