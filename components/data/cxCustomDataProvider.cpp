@@ -90,7 +90,10 @@ void TcxCustomDataProvider::Cancel()
                 // record down, and a focus moving off it (a collapse) names
                 // no record here and settles where its move takes it.
                 const int focused = controller_->DataControllerInfo().FocusedRecordAsRecordsAre();
+                // The deletion reaches the application's source, whose own
+                // step after it may free the controller.
                 if (editing >= 0) controller_->DeleteRecord(editing);
+                if (!*alive) return;
                 if (focused == editing && focused >= controller_->GetRecordCount() && controller_->GetRecordCount() > 0)
                     controller_->ChangeFocusedRecordIndex(controller_->GetRecordCount() - 1);
                 if (!*alive) return;

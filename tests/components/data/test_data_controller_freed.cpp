@@ -353,7 +353,10 @@ public:
     {
         if (const auto row = Find(handle); row != rows.end()) rows.erase(row);
         DataChanged();
+        if (onDeleted) std::exchange(onDeleted, nullptr)();
     }
+    // The application's own step after a deletion it reported.
+    std::function<void()> onDeleted;
 
 private:
     std::vector<Row>::iterator Find(TcxDataRecordHandle handle)
@@ -471,6 +474,52 @@ TEST(FreedFromEditorEnd, ARowChangeMovingTheFocusStopsWhereTheEditorsHandlerFree
         change(c, item);
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(dc, nullptr);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Provider mode: a new record left untouched is dropped, by a cancel or by
+// the post of a focus move off it. A handler its deletion reaches (the
+// source's own step after it, or a handler of the reload it reports) frees
+// the controller: nothing of the drop runs on.
+TEST(FreedFromProviderChange, ADroppedInsertionStopsWhereItsDeletionsHandlerFreedTheController)
+{
+    using Act = std::function<void(TcxCustomDataController&)>;
+    const std::pair<const char*, Act> newRows[] = {
+        {"appended", [](TcxCustomDataController& c) { c.Append(); }},
+        {"inserted", [](TcxCustomDataController& c) { c.Insert(); }},
+    };
+    const std::pair<const char*, Act> drops[] = {
+        {"cancelled", [](TcxCustomDataController& c) { c.Cancel(); }},
+        {"a focus move off it", [](TcxCustomDataController& c) { c.ChangeFocusedRowIndex(0); }},
+    };
+    for (const std::string event : {"source's deletion", "data changed", "focus notice"}) {
+        for (const auto& [added, add] : newRows) {
+            for (const auto& [dropped, drop] : drops) {
+                SCOPED_TRACE(event + ", " + added + ", " + dropped);
+                hostlib::ObjectPtr<PostingSource> source{hostlib::CreateObject<PostingSource>()};
+                TestDataControllerPtr dc = MakeTestDataController();
+                dc->AddColumn(TcxIntegerValueType::Class());
+                dc->SetCustomDataSource(source.get());
+                dc->ChangeFocusedRowIndex(2);
+                add(*dc);
+                ASSERT_EQ(source->rows.size(), 5u);
+                int runs = 0;
+                const auto freeNow = [&] {
+                    if (runs++ == 0) dc.reset();
+                };
+                if (event == "source's deletion") source->onDeleted = freeNow;
+                else FreeOnNotice(*dc, event, freeNow);
+                TestDataController& c = *dc;
+                EXPECT_NO_THROW(drop(c));
+                EXPECT_EQ(source->rows.size(), 4u);
+                EXPECT_EQ(dc, nullptr);
+                EXPECT_EQ(runs, 1);
+            }
+        }
     }
 }
 
