@@ -425,7 +425,8 @@ private:
     void TakeUnknownFocusPath();
     void TakeBuildFocusPath(int index);
     void ShutUnopenedGroups(Expect& expect) const;
-    void ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore, Expect& expect) const;
+    void ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore, Expect& expect,
+                              bool wholeBracket = false) const;
     bool KeepsRowsAsAlwaysExpandedGoesOff(int optionsBefore) const;
     void DropCollapsedFromSelection(const View& before, int row, bool posted);
     bool CanMakeInBracket(const Call& call) const;
@@ -499,6 +500,11 @@ private:
     int bracketOptions_ = kDefaultOptions;
     // The open bracket's calls open no group of their own (KeepsGroupsClosed).
     bool bracketKeepsClosed_ = false;
+    // The groups of the records the application moved the data set's
+    // cursor to, to change them, by the last call or inside the open
+    // bracket: the focus follows the cursor, showing them.
+    std::set<std::string> cursorPassed_;
+    std::set<std::string> bracketCursorPassed_;
     // The grouping the controller last built the bracket's rows under.
     std::vector<int> builtGrouping_;
     int lock_ = 0;
@@ -1296,7 +1302,7 @@ void Session::ShutUnopenedGroups(Expect& expect) const
 // that group afresh are left out; groups hidden before keep a state of
 // their own.
 void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore,
-                                   Expect& expect) const
+                                   Expect& expect, bool wholeBracket) const
 {
     constexpr int kAlways = 1 << kGroupsAlwaysExpanded;
     constexpr int kSaved = 1 << kSaveExpanding;
@@ -1306,8 +1312,14 @@ void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int opt
         noticeLevels_ != model_.grouping.size())
         return;
     switch (call.kind) {
+    // The application deletes a data set's record by moving its cursor
+    // there: the focus follows it, opening its groups, and then the cursor
+    // to the next record. No other group opens.
+    case Kind::SourceDelete:
+        if (mode_ != Mode::DataSet) return;
+        break;
     case Kind::DeleteRecord: case Kind::SetRecordCount: case Kind::DeleteFocused: case Kind::DeleteSelection:
-    case Kind::SourceDelete: case Kind::Insert: case Kind::Append: case Kind::Cancel: case Kind::Post: case Kind::Edit:
+    case Kind::Insert: case Kind::Append: case Kind::Cancel: case Kind::Post: case Kind::Edit:
     case Kind::FullExpand: case Kind::Group: case Kind::ClearGrouping: case Kind::Handler: case Kind::BeginUpdate:
     case Kind::EndUpdate: case Kind::UseMode:
         return;
@@ -1319,12 +1331,14 @@ void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int opt
     }
     default: break;
     }
+    // The application's moves of the data set's cursor show what they pass.
+    const std::set<std::string>& passed = wholeBracket ? bracketCursorPassed_ : cursorPassed_;
     std::string opened;
     if (call.kind == Kind::Expand && call.b != 0 && call.a >= 0 && call.a < static_cast<int>(before.ids.size()))
         opened = before.ids[static_cast<std::size_t>(call.a)].substr(1);
     for (const std::string& id : before.ids) {
         const std::string key = id.substr(1);
-        if (id[0] != 'g' || before.expanded.count(key) || key == opened) continue;
+        if (id[0] != 'g' || before.expanded.count(key) || key == opened || passed.count(key)) continue;
         if (!opened.empty() && call.c != 0 && key.rfind(opened + "/", 0) == 0) continue;
         expect.mustCollapse.insert(key);
     }
@@ -2790,6 +2804,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketGrouping_ = model_.grouping;
         bracketOptions_ = model_.options;
         bracketKeepsClosed_ = true;
+        bracketCursorPassed_.clear();
         builtGrouping_ = model_.grouping;
         bracketDirty_ = false;
         bracketFocus_ = view_.Focused();
@@ -2806,7 +2821,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketMayOpen_.clear();
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
-    if ((wasLocked || lock_ > 0) && !KeepsGroupsClosed(call)) bracketKeepsClosed_ = false;
+    // The data set's own changes inside the bracket are read as it ends:
+    // they open no group but those the focus follows the cursor into.
+    const bool dataSetChange = dataSet && call.kind >= Kind::SourceAppend && call.kind <= Kind::SourceSet;
+    if ((wasLocked || lock_ > 0) && !KeepsGroupsClosed(call) && !dataSetChange) bracketKeepsClosed_ = false;
     handlerBudget_ = 2;
     sortingFlagged_ = groupingFlagged_ = false;
     droppedInsertion_ = -1;
@@ -2824,6 +2842,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const bool followRows = lock_ > 0 && !fromStart && bracketRowsKnown_ && !model_.grouping.empty() &&
                             !model_.Has(kGroupsAlwaysExpanded);
     const std::set<std::string> keysBefore = followRows ? GroupKeys() : std::set<std::string>{};
+    cursorPassed_.clear();
+    if (dataSet && (call.kind == Kind::SourceDelete || call.kind == Kind::SourceSet || call.kind == Kind::SourceInsert) &&
+        call.a >= 0 && call.a < model_.Count())
+        AddGroupsHolding(model_.Groups(model_.Rows()), call.a, cursorPassed_);
+    if (lock_ > 0) bracketCursorPassed_.insert(cursorPassed_.begin(), cursorPassed_.end());
     const std::string predicted = ApplyToModel(call, before, expect);
     if (lock_ > 0 && !fromStart && !model_.grouping.empty())
         if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
@@ -3212,7 +3235,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (!wasLocked && lock_ == 0) ShutGroupsLeftClosed(call, before, optionsBefore, editBefore, expect);
     // A data set's bracket is judged from where it began.
     if (dataSet && wasLocked && lock_ == 0 && bracketKeepsClosed_)
-        ShutGroupsLeftClosed(Call{Kind::Refresh}, bracketStart_, optionsBefore, editBefore, expect);
+        ShutGroupsLeftClosed(Call{Kind::Refresh}, bracketStart_, optionsBefore, editBefore, expect, true);
     View after;
     std::string error;
     try {

@@ -155,6 +155,7 @@ private:
     std::string CheckHidden(const Group& g, int dataGroup) const;
     std::vector<int> RecordsUnderRow(const DsView& v, const Model& vm, int row) const;
     int NearestRow(const DsView& v, int row) const;
+    std::string HeirOfDeletion(const Call& call, const DsView& before) const;
     std::string Predict(const Call& call, DsExpect& e);
     void Execute(const Call& call);
     void FilterFocus(DsExpect& e);
@@ -480,6 +481,35 @@ int DsSession::NearestRow(const DsView& v, int row) const
     return row + 1;
 }
 
+// The record a deletion of the focused row (or of the selection) hands the
+// focus to, by the controller's record numbers as last checked: the nearest
+// row's record (the focused row's own where the selection goes without it).
+// The focused record going alone steps back to the record before it when it
+// is that record; of several going, the next record that stays takes it.
+// The controller follows it by its key through the data set's reload.
+std::string DsSession::HeirOfDeletion(const Call& call, const DsView& before) const
+{
+    const int f = before.focusedRow;
+    bool focusedSelected = false;
+    for (int i = 0; i < ctl_->GetSelectedCount(); ++i) focusedSelected = focusedSelected || ctl_->GetSelectedRowIndex(i) == f;
+    const bool keepFocused = multi_ && call.kind == Kind::DeleteSelection && !focusedSelected;
+    const int nearest = before.records[static_cast<std::size_t>(keepFocused ? f : NearestRow(before, f))];
+    const int focused = before.records[static_cast<std::size_t>(f)];
+    const bool single = call.kind == Kind::DeleteFocused ? before.ids[static_cast<std::size_t>(f)][0] == 'r' : !multi_;
+    int heir = nearest;
+    if (single) {
+        if (nearest == focused) heir = focused - 1;
+    } else {
+        const auto goes = [&](int record) { return doomed_.count(lastView_.At(record).id) > 0; };
+        while (heir < lastView_.Count() && goes(heir)) ++heir;
+    }
+    if (heir < 0 || heir >= lastView_.Count()) return "*";
+    const int id = lastView_.At(heir).id;
+    const std::vector<int> shown = ShownRows(lastView_);
+    if (id >= kPendingId || doomed_.count(id) || !std::count(shown.begin(), shown.end(), heir)) return "*";
+    return "r" + std::to_string(id);
+}
+
 // The model's side of the call, before it runs; the exception it predicts.
 std::string DsSession::Predict(const Call& call, DsExpect& e)
 {
@@ -615,6 +645,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
                 for (int r : RecordsUnderRow(before, lastView_, row)) doomed_.insert(r == -1 ? -1 : m.At(r).id);
             }
             expectDoomed_ = true;
+            if (m.edit == EditKind::None && before.focusedRow != -1 && !doomed_.empty()) e.focus = HeirOfDeletion(call, before);
             break;
         }
         if (before.focusedRow == -1) {
@@ -626,8 +657,13 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
                                            : std::vector<int>{m_.IndexOf(lastView_.At(before.records[static_cast<std::size_t>(before.focusedRow)]).id)};
         for (int r : under) doomed_.insert(r == -1 ? -1 : m.At(r).id);
         expectDoomed_ = true;
+        // With a change pending the data set settles it first, which may
+        // move records: only a nearest record row that stays is foretold.
         const std::string nearest = before.ids[static_cast<std::size_t>(NearestRow(before, before.focusedRow))];
-        if (nearest[0] == 'r' && !doomed_.count(std::stoi(nearest.substr(1)))) e.focus = nearest;
+        if (m.edit == EditKind::None)
+            e.focus = HeirOfDeletion(call, before);
+        else if (nearest[0] == 'r' && !doomed_.count(std::stoi(nearest.substr(1))))
+            e.focus = nearest;
         break;
     }
     case Kind::FocusRow: pick(std::clamp(call.a, -1, rows - 1)); break;
