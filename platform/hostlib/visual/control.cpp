@@ -690,7 +690,10 @@ void TControl::SetBounds(int left, int top, int width, int height)
 void TControl::UpdateBoundsFromAlign(int left, int top, int width, int height)
 {
     updatingFromParent_ = true;
-    quelvo::sys::ScopeGuard done([this] { updatingFromParent_ = false; });
+    // The resize's handler may free this control.
+    quelvo::sys::ScopeGuard done([this, alive = AliveToken()] {
+        if (*alive) updatingFromParent_ = false;
+    });
     SetBounds(left, top, width, height);
 }
 

@@ -136,11 +136,12 @@ TWinControl* TWinControl::FindControl(HWND hwnd)
 namespace {
 
 // Children with their liveness, taken before a walk over them.
-std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>> LiveChildren(const std::vector<TWinControl*>& children)
+template <class Control>
+std::vector<std::pair<Control*, std::shared_ptr<const bool>>> LiveChildren(const std::vector<Control*>& children)
 {
-    std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>> live;
+    std::vector<std::pair<Control*, std::shared_ptr<const bool>>> live;
     live.reserve(children.size());
-    for (TWinControl* child : children) live.emplace_back(child, child->AliveToken());
+    for (Control* child : children) live.emplace_back(child, child->AliveToken());
     return live;
 }
 
@@ -470,8 +471,11 @@ void TWinControl::Dispatch(TMessage& m)
         const bool wasShowing = handle_ && IsWindowVisible(handle_);
         DestroyHandle();
         if (wasShowing || Showing()) {
+            // The new window's alignment may reach a handler that frees
+            // this control.
+            const auto alive = AliveToken();
             CreateHandle();
-            if (!Parent() && Visible()) ShowWindow(handle_, SW_SHOW);
+            if (*alive && !Parent() && Visible()) ShowWindow(handle_, SW_SHOW);
         }
         return;
     }
@@ -746,7 +750,9 @@ void TWinControl::AlignControl(TControl* control)
     }
     alignPending_ = false;
     aligning_ = true;
-    quelvo::sys::ScopeGuard aligned([this] { aligning_ = false; });
+    quelvo::sys::ScopeGuard aligned([this, alive = AliveToken()] {
+        if (*alive) aligning_ = false;
+    });
     RECT rect = ClientRect();
     AdjustClientRect(rect);
     AlignControls(control, rect);
@@ -769,13 +775,17 @@ void TWinControl::ListChildren(std::vector<TControl*>& list, TAlign align)
     std::stable_sort(list.begin(), list.end(), [&](TControl* a, TControl* b) { return key(a) < key(b); });
 }
 
+// A child's resize handler may free any control, this one too: the walk
+// stops with this control and passes over children gone.
 void TWinControl::AlignControls(TControl*, RECT& rect)
 {
+    const auto alive = AliveToken();
     const RECT client = ClientRect();
     std::vector<TControl*> list;
     for (TAlign align : {alTop, alBottom, alLeft, alRight, alClient, alCustom}) {
         ListChildren(list, align);
-        for (TControl* c : list) {
+        for (const auto& [c, childAlive] : LiveChildren(list)) {
+            if (!*childAlive) continue;
             int l = c->Left(), t = c->Top(), w = c->Width(), h = c->Height();
             const bool horizontal = align == alTop || align == alBottom;
             const bool vertical = align == alLeft || align == alRight;
@@ -793,6 +803,8 @@ void TWinControl::AlignControls(TControl*, RECT& rect)
             if (align == alRight) l = rect.right - w;
             if (align == alCustom) CustomAlignPosition(c, l, t, w, h);
             c->UpdateBoundsFromAlign(l, t, std::max(0, w), std::max(0, h));
+            if (!*alive) return;
+            if (!*childAlive) continue;
             // The size constraints may have refused part of the space.
             switch (align) {
             case alTop: rect.top += c->Height(); break;
@@ -803,8 +815,10 @@ void TWinControl::AlignControls(TControl*, RECT& rect)
             }
         }
     }
-    for (TControl* c : controls_)
-        if (c->Align() == alNone) c->ApplyAnchorRules(client);
+    for (const auto& [c, childAlive] : LiveChildren(controls_)) {
+        if (*childAlive && c->Align() == alNone) c->ApplyAnchorRules(client);
+        if (!*alive) return;
+    }
 }
 
 // ---- focus ------------------------------------------------------------------

@@ -446,6 +446,41 @@ TEST_F(Forms, ShowingOrHidingStopsWhereAChildsHandlerFreedTheHost)
     }
 }
 
+// A new frame makes the form's window anew, and its client area changes
+// size: a control filling it, or anchored to all its sides, is resized, and
+// its OnResize handler frees the form. Nothing of the window's making or of
+// the alignment runs on after it.
+TEST_F(Forms, AWindowMadeAnewStopsWhereAResizeHandlerFreedTheForm)
+{
+    const std::pair<TFormBorderStyle, TFormBorderStyle> frames[] = {{bsSizeable, bsNone}, {bsNone, bsSizeable}};
+    for (const auto& [from, to] : frames) {
+        for (const bool anchored : {false, true}) {
+            SCOPED_TRACE(std::to_string(from) + " to " + std::to_string(to) + (anchored ? ", anchored" : ", filling"));
+            TForm* form = NewForm(300, 200);
+            form->SetBorderStyle(from);
+            auto* child = Add<TTraceControl>(form, "child", 0, 0, 100, 100);
+            if (anchored) child->SetAnchors({akLeft, akTop, akRight, akBottom});
+            else child->SetAlign(alClient);
+            // After it in the list, and aligned after it.
+            Add<TTraceControl>(form, "after", 0, 0, 10, 10)->SetAnchors({akLeft, akTop, akRight, akBottom});
+            form->Show();
+            Pump();
+            const auto alive = form->AliveToken();
+            int runs = 0;
+            child->OnResize = TNotifyEvent::FromFunction([&runs, alive, form](TObject*) {
+                ++runs;
+                if (*alive) form->Free();
+            });
+            form->SetBorderStyle(to);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_FALSE(*alive);
+            if (*alive) form->Free();
+            Pump();
+        }
+    }
+}
+
 // ---- timers ---------------------------------------------------------------------------
 
 TEST_F(Forms, TimersFireOnTheManualClock)
