@@ -9,12 +9,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <thread>
+#include <unordered_map>
 
 #include "tests/acceptance/Programs.h"
 #include "tests/platform/windows/x11/xdnd_source.h"
@@ -100,14 +103,25 @@ Rect Picture::Bounds(const ColourTest& test, Rect within) const
 
 Colour Picture::Commonest(Rect within) const
 {
+    // Counted in runs of one colour: a window's shot is hundreds of thousands
+    // of pixels of a few colours, read several times a step, and a loaded
+    // machine leaves the test little time for each.
     const Rect r = Clip(within);
-    std::map<Colour, int> counts;
-    for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) ++counts[At(x, y)];
+    std::unordered_map<Colour, int> counts;
+    for (int y = r.top; y < r.bottom; ++y) {
+        const Colour* row = pixels_.data() + static_cast<std::ptrdiff_t>(y - area_.top) * area_.Width();
+        for (int x = r.left - area_.left, end = r.right - area_.left; x < end;) {
+            int run = x + 1;
+            while (run < end && row[run] == row[x]) ++run;
+            counts[row[x]] += run - x;
+            x = run;
+        }
+    }
+    // Of colours as common, the lowest.
     Colour best = 0;
     int most = -1;
     for (const auto& [colour, n] : counts)
-        if (n > most) best = colour, most = n;
+        if (n > most || (n == most && colour < best)) best = colour, most = n;
     return best;
 }
 
@@ -135,9 +149,17 @@ std::vector<Rect> Picture::InkBands(Rect within, int minHeight) const
 std::string Picture::Shape(Rect within) const
 {
     const Rect r = Clip(within);
+    if (r.Empty()) return {};
     const Colour ground = Commonest(r);
-    const Rect ink = Bounds([ground](Colour c) { return c != ground; }, r);
+    Rect ink{r.right, r.bottom, r.left, r.top};
+    for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) {
+            if (At(x, y) == ground) continue;
+            ink = {std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+        }
     std::string shape;
+    if (ink.Empty()) return shape;
+    shape.reserve(static_cast<std::size_t>((ink.Width() + 1) * ink.Height()));
     for (int y = ink.top; y < ink.bottom; ++y) {
         for (int x = ink.left; x < ink.right; ++x) shape += At(x, y) == ground ? '.' : '#';
         shape += '\n';
@@ -809,9 +831,20 @@ Picture Desktop::Grab(Rect area) const
                               static_cast<unsigned>(r.Height()), AllPlanes, ZPixmap);
     if (!image) return {};
     std::vector<Colour> pixels(static_cast<std::size_t>(r.Width() * r.Height()));
-    for (int y = 0; y < r.Height(); ++y)
-        for (int x = 0; x < r.Width(); ++x)
-            pixels[static_cast<std::size_t>(y * r.Width() + x)] = XGetPixel(image, x, y) & 0xFFFFFF;
+    // The server's usual true-colour layout is read as it lies; others pixel by pixel.
+    const bool plain = std::endian::native == std::endian::little && image->bits_per_pixel == 32 &&
+                       image->byte_order == LSBFirst && image->red_mask == 0xFF0000 && image->green_mask == 0xFF00 &&
+                       image->blue_mask == 0xFF;
+    for (int y = 0; y < r.Height(); ++y) {
+        Colour* row = &pixels[static_cast<std::size_t>(y * r.Width())];
+        if (plain) {
+            std::memcpy(row, image->data + static_cast<std::ptrdiff_t>(y) * image->bytes_per_line,
+                        static_cast<std::size_t>(r.Width()) * sizeof(Colour));
+            for (int x = 0; x < r.Width(); ++x) row[x] &= 0xFFFFFF;
+        } else {
+            for (int x = 0; x < r.Width(); ++x) row[x] = XGetPixel(image, x, y) & 0xFFFFFF;
+        }
+    }
     XDestroyImage(image);
     return {r, std::move(pixels)};
 }

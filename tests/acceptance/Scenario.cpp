@@ -397,8 +397,9 @@ void Scenario::GiveTheListTheKeyboard()
 
 void Scenario::Wheel(int notches)
 {
-    const std::string before = Shot().Shape(Inside());
-    desktop_.MoveTo(List().Body().Center());
+    const Picture shot = Shot();
+    const std::string before = shot.Shape(Inside());
+    desktop_.MoveTo(ReadList(shot, Inside()).Body().Center());
     std::this_thread::sleep_for(40ms);
     const int button = notches > 0 ? 5 : 4;
     for (int i = 0; i < std::abs(notches); ++i) {
