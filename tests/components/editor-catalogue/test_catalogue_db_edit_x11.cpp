@@ -112,7 +112,7 @@ TEST_F(DBEditOnX11, TypedTextAndAClickedDayReachTheDataSetOnPosting)
         << "the clicked day keeps the field's time";
     Settle();
     EXPECT_EQ(date->Text(), "5/20/2004 2:30:00 PM");
-    EXPECT_EQ(Mismatches(form->Handle()), 0) << "the server shows what the form painted";
+    EXPECT_EQ(SettledMismatches(form->Handle()), 0) << "the server shows what the form painted";
 }
 
 }  // namespace
