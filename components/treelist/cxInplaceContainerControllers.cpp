@@ -608,7 +608,15 @@ void TcxCustomControlController::DoMouseUp(TMouseButton button, TShiftState shif
     if (button == mbLeft) editingController_->ShowEdit(cell->GetEditContainer());
 }
 
-void TcxCustomControlController::DoEditDblClick(TObject*) { control_->DblClick(); }
+// A double click in the editor is one on the cell it covers. The hit test
+// still holds the last place the pointer crossed on the control itself (a
+// header's sizing edge, say): taken as is, the double click would act
+// there, best-fitting a column and closing the editor under the pointer.
+void TcxCustomControlController::DoEditDblClick(TObject*)
+{
+    if (control_->HandleAllocated()) hitTestController_->ReCalculate(control_->ScreenToClient(GetMouseCursorPos()));
+    control_->DblClick();
+}
 
 void TcxCustomControlController::DragOver(TObject*, int, int, TDragState, bool&) { editingController_->HideEdit(true); }
 

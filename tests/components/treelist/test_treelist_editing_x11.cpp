@@ -58,6 +58,43 @@ TEST_F(TreeListEditingOnX11, TheServerShowsTheEditorOnItsCellUntilTheCellScrolls
     list->OnInitEdit = {};
 }
 
+// A click opens the editor on a cell; the pointer then crosses the first
+// column's header sizing edge on its way back, and a second click lands in
+// the editor within the double-click time. The editor takes that as a double
+// click on its cell: the edge the pointer crossed before is nothing of it,
+// so no column is best-fitted and the editor stays open.
+TEST_F(TreeListEditingOnX11, ADoubleClickInTheEditorActsOnItsCellNotWhereThePointerCrossedBefore)
+{
+    TcxTreeList* list = NewList(19 + 18 * 3);
+    TcxTreeListColumn* first = list->CreateColumn();
+    first->SetWidth(100);
+    TcxTreeListColumn* second = list->CreateColumn();
+    second->SetWidth(150);
+    TcxTreeListNode* row = list->AddChild(nullptr);
+    row->SetValue(0, Variant("a"));
+    row->SetValue(1, Variant("b"));
+    list->SetParent(form);
+    list->EndUpdate();
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+    list->SetFocus();
+    Settle();
+    TcxEditingController* editing = list->Controller()->EditingController();
+    const POINT cell = list->ClientToScreen(POINT{170, 19 + 9});
+    ClickScreen(cell);
+    ASSERT_TRUE(PumpUntil([&] { return editing->Edit() && editing->Edit()->Focused(); }));
+    ASSERT_EQ(list->FocusedColumn(), second);
+    const POINT edge{first->ViewInfo()->ColumnHeader()->ClipRect.right - 1, 9};
+    ClickScreen(list->ClientToScreen(edge), 1, false, false);
+    TcxCustomHitTestController* hit = list->Controller()->HitTestController();
+    ASSERT_TRUE(PumpUntil([&] { return hit->HitPoint().x == edge.x && hit->HitPoint().y == edge.y; }));
+    ClickScreen(cell);
+    Settle();
+    EXPECT_EQ(first->Width(), 100) << "no column best-fitted";
+    EXPECT_TRUE(editing->IsEditing()) << "the editor stays open on its cell";
+    EXPECT_EQ(list->FocusedColumn(), second);
+}
+
 // Five rows "r0" to "r4" of one text column, shown; the editor opens on the
 // row of the given index by a click on its focused cell and takes "zz" from
 // the keyboard in place of the row's text.
