@@ -3,7 +3,9 @@
 // SECONDS SEED, through QUELVO_MODEL_SECONDS and QUELVO_MODEL_SEED).
 // QUELVO_MODEL_REPLAY=FILE runs the calls of a file, one a line, as a
 // finding prints them, and shows each call as it runs; QUELVO_MODEL_SEEDS
-// runs the seeds it lists.
+// runs the seeds it lists (QUELVO_MODEL_PRINT=1 prints each one's calls as
+// generated, a file for findings/). TheFindings replays every past finding
+// kept in findings/.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/ModelFindings.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_controller_driver.h"
 
@@ -94,6 +97,11 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
             const dcmodel::Finding f = dcmodel::Generate(seed, 400, calls);
             std::cout << "seed " << seed << ": " << (f ? f.detail + " after call " + std::to_string(f.step) : "clean") << std::endl;
             EXPECT_FALSE(f) << "seed " << seed;
+            if (const char* print = std::getenv("QUELVO_MODEL_PRINT"); print && *print == '1') {
+                std::cout << "# seed " << seed << " (" << dcmodel::ModeName(dcmodel::ModeOfSeed(seed)) << "), "
+                          << calls.size() << " calls" << std::endl;
+                for (const dcmodel::Call& c : calls) std::cout << c.Text() << std::endl;
+            }
             if (f && shrink > 0) Print(ShrinkToDetail(calls, f, std::chrono::seconds(shrink)));
         }
         return;
@@ -103,6 +111,23 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     const char* seed = std::getenv("QUELVO_MODEL_SEED");
     const std::uint64_t first = seed && *seed ? std::strtoull(seed, nullptr, 10) : 1;
     Judge(dcmodel::RunSeeds(first, 0, 400, std::chrono::seconds(std::atol(seconds)), std::cout));
+}
+
+// A fault that only a rare seed reaches stays guarded once found: each
+// finding's calls (shrunk where the fault could be planted again) replay
+// clean, in the settings CI's seeds run with.
+TEST(TheFindings, ReplayClean)
+{
+    dcmodel::gCallsInBrackets = true;
+    dcmodel::gOptionsAndHandlers = true;
+    const auto files = quelvo::test::FindingFiles(QUELVO_FINDINGS_DIR);
+    ASSERT_FALSE(files.empty()) << "no *.calls in " << QUELVO_FINDINGS_DIR;
+    for (const auto& file : files) {
+        // Named before it runs: a crash ends the test without its failure.
+        std::cout << "replaying " << file.filename().string() << std::endl;
+        const dcmodel::Finding f = dcmodel::RunCalls(quelvo::test::ReadCalls<dcmodel::Call>(file.string()));
+        EXPECT_FALSE(f) << file.filename().string() << ": " << f.detail << " after call " << f.step;
+    }
 }
 
 } // namespace

@@ -5,17 +5,20 @@
 // sql runs one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs
 // the calls of a file, one a line, as a finding prints them (a first line
 // "grid", "detail" or "sql" names the mode), and shows each call as it runs.
+// TheFindings replays every past finding kept in findings/.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/common/ModelFindings.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/components/data/data_set_driver.h"
 #include "tests/components/data/data_set_modes_driver.h"
@@ -31,12 +34,21 @@ void JudgeDataSet(const Summary& summary)
     for (const std::string& finding : summary.findings) ADD_FAILURE() << finding;
 }
 
-// The mode a replayed file names on its first line, if any.
-bool ReplayMode(const char* file, dsmodes::Mode& mode)
+// The mode a replayed file names on its first line (comments aside), if any.
+bool ReplayMode(const std::string& file, dsmodes::Mode& mode)
 {
     std::ifstream in(file);
-    std::string line;
-    return std::getline(in, line) && dsmodes::ParseMode(line, mode);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty() && line[0] != '#') return dsmodes::ParseMode(line, mode);
+    return false;
+}
+
+// The first finding of a file's calls, in the mode it names.
+dsmodel::Finding Replay(const std::string& file, bool trace)
+{
+    if (dsmodes::Mode mode; ReplayMode(file, mode))
+        return dsmodes::RunCalls(mode, quelvo::test::ReadCalls<dsmodes::Call>(file), trace);
+    return dsmodel::RunCalls(quelvo::test::ReadCalls<dsmodel::Call>(file), trace);
 }
 
 TEST(TheRandomProgrammer, RunsFixedSeeds)
@@ -83,12 +95,7 @@ TEST(TheRandomProgrammer, RunsFixedSeedsInGridMode)
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
-        if (dsmodes::Mode mode; ReplayMode(file, mode)) {
-            const dsmodes::Finding f = dsmodes::RunCalls(mode, quelvo::test::ReadCalls<dsmodes::Call>(file), true);
-            EXPECT_FALSE(f) << f.detail << " after call " << f.step;
-            return;
-        }
-        const dsmodel::Finding f = dsmodel::RunCalls(quelvo::test::ReadCalls<dsmodel::Call>(file), true);
+        const dsmodel::Finding f = Replay(file, true);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
         return;
     }
@@ -148,6 +155,19 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
         }
     }
     JudgeDataSet(summary);
+}
+
+// A fault that only a rare seed reaches stays guarded once found: each
+// finding kept in findings/ (its mode line, if any, and calls) replays clean.
+TEST(TheFindings, ReplayClean)
+{
+    ASSERT_TRUE(std::filesystem::is_directory(QUELVO_FINDINGS_DIR)) << QUELVO_FINDINGS_DIR;
+    for (const auto& file : quelvo::test::FindingFiles(QUELVO_FINDINGS_DIR)) {
+        // Named before it runs: a crash ends the test without its failure.
+        std::cout << "replaying " << file.filename().string() << std::endl;
+        const dsmodel::Finding f = Replay(file.string(), false);
+        EXPECT_FALSE(f) << file.filename().string() << ": " << f.detail << " after call " << f.step;
+    }
 }
 
 } // namespace

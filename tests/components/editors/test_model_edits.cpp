@@ -7,6 +7,7 @@
 // happens in a child process, so that a sanitizer report is a finding like
 // any other; a finding is shrunk by deleting steps while it still shows,
 // then printed with its seed.
+#include "tests/common/ModelFindings.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/common/RunApart.h"
 #include "tests/components/editors/editor_form_fixture.h"
@@ -21,6 +22,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -1245,27 +1247,31 @@ bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 
 namespace {
 
+// One step a line; a "config" line sets the editor. Lines that name no step
+// (a finding's text, a comment) are passed over whole, so that the steps
+// after them are still read.
 std::vector<Step> ReadSteps(const std::string& file, Config& config)
 {
     std::ifstream in(file);
     std::vector<Step> steps;
-    std::string word;
-    while (in >> word) {
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
         if (word == "config") {
             int kind = 0;
             std::string text;
-            in >> kind >> config.mask >> text;
+            words >> kind >> config.mask >> text;
             config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 3));
             config.text = text == "~" ? "" : text;
             continue;
         }
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
         Step s;
-        in >> s.a >> s.b >> s.s;
+        if (at == std::end(kOpNames) || !(words >> s.a >> s.b >> s.s)) continue;
         if (s.s == "~") s.s.clear();
         for (char& c : s.s)
             if (c == '#') c = ' ';
-        if (at == std::end(kOpNames)) continue;
         s.op = static_cast<Op>(at - std::begin(kOpNames));
         steps.push_back(s);
     }
@@ -1322,4 +1328,19 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     }
     std::printf("ran %d seeds (up to %u), %ld steps, %d findings\n", runs, seed - 1, calls, findings);
     EXPECT_EQ(findings, 0);
+}
+
+// A fault that only a rare seed reaches stays guarded once found: each
+// finding kept in findings/ (its config line and steps) replays clean.
+class TheFindings : public TheRandomProgrammer {};
+
+TEST_F(TheFindings, ReplayClean)
+{
+    ASSERT_TRUE(std::filesystem::is_directory(QUELVO_FINDINGS_DIR)) << QUELVO_FINDINGS_DIR;
+    for (const auto& file : quelvo::test::FindingFiles(QUELVO_FINDINGS_DIR)) {
+        Config config;
+        const std::vector<Step> steps = ReadSteps(file.string(), config);
+        const std::optional<Finding> finding = PlayApart(config, steps, true);
+        EXPECT_FALSE(finding) << file.filename().string() << ": " << finding->text;
+    }
 }

@@ -5,6 +5,7 @@
 // sanitizer report is a finding like any other; a finding is shrunk by
 // deleting steps while it still shows, then printed with its seed.
 #include "tests/common/ModelShrink.h"
+#include "tests/common/ModelFindings.h"
 #include "tests/common/RunApart.h"
 #include "tests/components/treelist/tree_list_fixture.h"
 
@@ -2660,25 +2661,27 @@ bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 
 namespace {
 
+// One call a line; a "config" line sets the list's settings. Lines that name
+// no call (a finding's text, a comment) are passed over whole, so that the
+// calls after them are still read.
 std::vector<Step> ReadSteps(const std::string& file, Config& config)
 {
     std::ifstream in(file);
     std::vector<Step> steps;
-    std::string word;
-    while (in >> word) {
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
         if (word == "config") {
             // The height came later: a line without it is a list of full height.
             int shown = 1, multi = 0, low = 0;
-            std::string rest;
-            std::getline(in, rest);
-            std::istringstream(rest) >> shown >> multi >> low;
+            words >> shown >> multi >> low;
             config = Config{shown != 0, multi != 0, low != 0};
             continue;
         }
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
         Step s;
-        in >> s.a >> s.b >> s.c;
-        if (at == std::end(kOpNames)) continue;
+        if (at == std::end(kOpNames) || !(words >> s.a >> s.b >> s.c)) continue;
         s.op = static_cast<Op>(at - std::begin(kOpNames));
         steps.push_back(s);
     }
@@ -2728,6 +2731,13 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
         const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");
         std::istringstream seeds(list);
         for (unsigned named = 0; seeds >> named;) {
+            // QUELVO_MODEL_PRINT=1 prints the seed's calls as generated, a
+            // file for findings/.
+            if (const char* print = std::getenv("QUELVO_MODEL_PRINT"); print && *print == '1') {
+                const Config config = ConfigOf(named);
+                std::printf("# seed %u, %d calls\nconfig %d %d %d\n", named, steps, config.shown, config.multi, config.low);
+                for (const Step& s : StepsOf(named, steps)) std::printf("%s\n", StepText(s).c_str());
+            }
             const bool clean = RunSeed(named, steps, shrink ? std::atoi(shrink) : 0);
             std::printf("seed %u: %s\n", named, clean ? "clean" : "finding");
             std::fflush(stdout);
@@ -2750,4 +2760,21 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     }
     std::printf("ran %d seeds (up to %u), %d findings\n", runs, seed - 1, findings);
     EXPECT_EQ(findings, 0);
+}
+
+// A fault that only a rare seed reaches stays guarded once found: each
+// finding kept in findings/ (its calls, shrunk where the fault could be
+// planted again, and its config line) replays clean.
+class TheFindings : public TheRandomProgrammer {};
+
+TEST_F(TheFindings, ReplayClean)
+{
+    const auto files = quelvo::test::FindingFiles(QUELVO_FINDINGS_DIR);
+    ASSERT_FALSE(files.empty()) << "no *.calls in " << QUELVO_FINDINGS_DIR;
+    for (const auto& file : files) {
+        Config config;
+        const std::vector<Step> steps = ReadSteps(file.string(), config);
+        const std::optional<Finding> finding = PlayApart(config, steps, true);
+        EXPECT_FALSE(finding) << file.filename().string() << ": " << finding->text;
+    }
 }
