@@ -589,8 +589,10 @@ void TcxCustomControlController::DoMouseDown(TMouseButton button, TShiftState sh
 
 void TcxCustomControlController::DoMouseMove(TShiftState shift, int x, int y)
 {
+    // Hot tracking's handler may free the control.
+    auto alive = control_->AliveToken();
     MouseMove(shift, x, y);
-    hitTestController_->RecalculateOnMouseEvent(x, y, shift);
+    if (*alive) hitTestController_->RecalculateOnMouseEvent(x, y, shift);
 }
 
 void TcxCustomControlController::DoMouseUp(TMouseButton button, TShiftState shift, int x, int y)

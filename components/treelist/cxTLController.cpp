@@ -874,8 +874,10 @@ void TcxTreeListController::SetHotTrackNode(TcxTreeListNode* node, TShiftState s
     if (!node) return SetHotTrackCursor(savedCursor_);
     node->Repaint(true);
     TCursor cursor = crDefault;
+    // The handler may free the list.
+    auto alive = ControlAlive();
     treeList->DoOnHotTrackNode(node, shift, cursor);
-    SetHotTrackCursor(cursor);
+    if (*alive) SetHotTrackCursor(cursor);
 }
 
 void TcxTreeListController::UpdateHotTrackNode(TShiftState shift)

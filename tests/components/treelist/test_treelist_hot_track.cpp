@@ -4,6 +4,7 @@
 // row pool while hot, how far a drawn cursor reaches below its hot spot, and
 // the cells left hot while their column's view data is made anew.
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "tests/components/treelist/tree_list_layout_fixture.h"
@@ -124,6 +125,26 @@ TEST_F(HotTrackTest, TheHotRowTakesTheHandlersCursorAndTheHighlightTextColour)
     n0->Delete();
     Pump();
     EXPECT_EQ(Controller()->HotTrackNode(), nullptr) << "a hot row that goes away is dropped";
+}
+
+// An application closing the window from its hot-tracking handler: nothing
+// of the move (the cursor the handler chose, the hit test after it) may run
+// on the freed list.
+TEST_F(HotTrackTest, NothingOfAMoveRunsOnAfterTheHotTrackHandlerFreesTheList)
+{
+    MakeT();
+    list->OptionsBehavior()->SetHotTrack(true);
+    ClickAt(list, 50, 25);
+    int told = 0;
+    list->OnHotTrackNode = TcxTreeListOnHotTrackNodeEvent::FromFunction(
+        [&](TObject*, TcxTreeListNode*, TShiftState, TCursor& cursor) {
+            ++told;
+            cursor = crHandPoint;
+            std::exchange(list, nullptr)->Free();
+        });
+    Hover(50, 80);
+    EXPECT_EQ(told, 1);
+    EXPECT_EQ(list, nullptr);
 }
 
 // Scrolling rebuilds the rows from their pool without a new layout; a cell
