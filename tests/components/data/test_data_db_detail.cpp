@@ -59,6 +59,11 @@ protected:
         pattern->SetDetailKeyFieldNames("CustomerID");
         pattern->DataModeController().SetDetailInSQLMode(sqlMode);
         pattern->SetDataSource(ordersSource.get());
+        BindMaster();
+    }
+    // The master over the customers, its details made from the pattern.
+    void BindMaster()
+    {
         master->pattern = pattern.get();
         master->AddColumn("ID");
         master->AddColumn("Name");
@@ -391,12 +396,7 @@ TEST_F(DBDetail, ADetailChangeStopsWhereAHandlerOfItsPostFreedTheMaster)
                 continue;
             SCOPED_TRACE(asked + ", " + made);
             master = MakeObject<MasterController>(nullptr);
-            master->pattern = pattern.get();
-            master->AddColumn("ID");
-            master->AddColumn("Name");
-            master->SetKeyFieldNames("ID");
-            master->SetDataSource(source.get());
-            pattern->SetMasterRelation(master->Relations().Add(&item), -1);
+            BindMaster();
             master->Relations().Add(&second);
             if (made == "details collapsed") {
                 ASSERT_TRUE(master->ChangeDetailExpanding(1, true));
