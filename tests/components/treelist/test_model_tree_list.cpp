@@ -45,7 +45,7 @@ enum Op {
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
-    kDeleteAboveFocus, kValues, kRefocus, kOpCount
+    kDeleteAboveFocus, kValues, kRefocus, kHotHandler, kDrag, kDragHandler, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -53,7 +53,7 @@ const char* const kOpNames[kOpCount] = {
     "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
-    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus"};
+    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus", "HotHandler", "Drag", "DragHandler"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -64,7 +64,9 @@ const int kOpWeights[kOpCount] = {
     4,                                // an application's handler
     5,                                // a parent above the focus, then the focus
     3,                                // values for a node added without them
-    6};                               // the focused node focused again
+    6,                                // the focused node focused again
+    2,                                // a hot-tracking handler
+    3, 2};                            // a drag of a row, a drag handler
 
 struct Step {
     Op op = kAdd;
@@ -76,6 +78,8 @@ struct Config {
     bool multi = false;
     // A list a few rows high, whose rows scroll.
     bool low = false;
+    // Hot tracking on: every pointer move over the rows tells OnHotTrackNode.
+    bool hot = false;
 };
 
 Config ConfigOf(unsigned seed)
@@ -83,7 +87,8 @@ Config ConfigOf(unsigned seed)
     std::mt19937 rng(seed * 2654435761u + 17u);
     const bool shown = rng() % 4 != 0;
     const bool multi = rng() % 2 == 0;
-    return Config{shown, multi, rng() % 2 == 0};
+    const bool low = rng() % 2 == 0;
+    return Config{shown, multi, low, rng() % 2 == 0};
 }
 
 // The handlers an application may hang on the list, each acting once when
@@ -105,16 +110,37 @@ enum HandlerKind {
     kCanSelectDeletes,      // OnCanSelectNode (SetSelected): delete the row asked about, allowing it
     kExpansionDeletesNext,  // OnExpanding, OnCollapsing inside a recursive call: delete the row's next sibling
     kExpandingShutsOthers,  // OnExpanding of the program's Expand: collapse its siblings recursively
-    kHandlerKinds
+    kHandlerKinds,
+    // Armed by a "HotHandler" call, so that the "Handler" calls of kept
+    // call lists still arm what they did.
+    kHotDeletes = kHandlerKinds,  // OnHotTrackNode: delete the row under the pointer
+    kHotAddsChild,                // OnHotTrackNode: a child under the row under the pointer
+    kHotFocuses,                  // OnHotTrackNode: focus the row under the pointer
+    kHotFreesList,                // OnHotTrackNode: free the list
+    // Armed by a "DragHandler" call.
+    kMoveToAdds,             // OnMoveTo: add a top row
+    kEndDragDeletesDragged,  // OnEndDrag: delete the row dragged
+    kDragOverAdds,           // OnDragOver: add a top row
+    kDragDropFocusesTop,     // OnDragDrop: focus the first row
+    // The drag's events free the list; not OnDragOver yet: a source freed
+    // in mid-drag leaves the drag object it made behind (an open leak).
+    kStartDragFrees, kDragDropFrees, kMoveToFrees, kEndDragFrees,
+    kAllHandlerKinds
 };
-const char* const kHandlerNames[kHandlerKinds] = {
+const char* const kHandlerNames[kAllHandlerKinds] = {
     "OnFocusedNodeChanged deletes the row left", "OnFocusedNodeChanged adds a child", "OnFocusedNodeChanged shows the editor",
     "OnFocusedNodeChanged focuses the row left again", "OnSelectionChanged focuses the first row",
     "OnSelectionChanged deletes the focused row", "OnDeletion adds a row", "OnDeletion focuses the first row",
     "OnEditValueChanged deletes the edited row", "OnFocusedNodeChanged deletes the row focused",
     "OnExpanding or OnCollapsing deletes the row", "an event frees the list", "an event frees the list's form",
     "OnCanSelectNode deletes the row", "OnExpanding or OnCollapsing deletes the next row",
-    "OnExpanding collapses the other rows"};
+    "OnExpanding collapses the other rows", "OnHotTrackNode deletes the row", "OnHotTrackNode adds a child",
+    "OnHotTrackNode focuses the row", "OnHotTrackNode frees the list", "OnMoveTo adds a row",
+    "OnEndDrag deletes the row dragged", "OnDragOver adds a row", "OnDragDrop focuses the first row",
+    "OnStartDrag frees the list", "OnDragDrop frees the list",
+    "OnMoveTo frees the list", "OnEndDrag frees the list"};
+constexpr int kHotHandlerKinds = kMoveToAdds - kHandlerKinds;
+constexpr int kDragHandlerKinds = kAllHandlerKinds - kMoveToAdds;
 
 std::vector<Step> StepsOf(unsigned seed, int count)
 {
@@ -153,6 +179,12 @@ std::vector<Step> StepsOf(unsigned seed, int count)
             // A selection handler meets the program's focus move half the time.
             if ((kind == kSelectionFocusesTop || kind == kSelectionDeletesFocus) && !clickAfterOption) s.op = kFocus;
         }
+        // A hot-tracking handler meets a pointer move over the rows.
+        if (previous == kHotHandler && s.op != kClick) s.op = kMouseMove, s.b = s.b / 5 * 5 + 2;
+        // A drag handler meets a drag; so does a freeing one now and then.
+        // Half of those drop on a row's cells, where a move follows.
+        if (previous == kDragHandler) s.op = kDrag, s.b = s.b % 2 ? s.b / 5 * 5 : s.b;
+        if (previous == kHandler && (steps.back().a % kHandlerKinds == kFreesList) && s.c % 4 == 0) s.op = kDrag;
         // A selection the program made is toggled by a Ctrl+click now and
         // then: on a node selected or not, in the middle of its cells.
         if (selectionBefore && s.op != kKey && s.a % 2 == 0) s.op = kClick, s.b = s.b / 5 * 5 + 2, s.c = s.c / 6 * 6 + 4;
@@ -434,6 +466,13 @@ private:
     void ValueHandler();
     void ExpansionHandler(TcxTreeListNode* node, bool expanding);
     void CanSelectHandler(TcxTreeListNode* node);
+    void HotTrackHandler(TcxTreeListNode* node);
+    void InstallDragHandlers();
+    bool DragHandler(const char* event, HandlerKind frees);
+    void DoDrag(const Step& s);
+    bool Drag(const Step& s, int source, int target, int kind);
+    void PredictDrop(int source, int target, int kind);
+    void ModelMove(int id, int target, TcxTreeListNodeAttachMode mode);
     void DeleteNext(TcxTreeListNode* node);
     int ExpandTarget(int n) const;
     void ShutOthers(TcxTreeListNode* node);
@@ -523,6 +562,10 @@ private:
     // QUELVO_MODEL_FREE_ANYWHERE=0 keeps the freeing to input's focus,
     // selection and expansion events.
     bool inInput_ = false;
+    // A pointer move with no button down under way.
+    bool inMouseMove_ = false;
+    // The row a drag under way drags (0: none).
+    int dragged_ = 0;
     std::string afterFree_;
     // Sorting: the key column's values, the order the program set (none
     // once a header click may have sorted by another column), a sort the
@@ -593,7 +636,7 @@ private:
 
 namespace {
 
-bool IsInput(Op op) { return op == kShow || (op >= kType && op <= kKey); }
+bool IsInput(Op op) { return op == kShow || (op >= kType && op <= kKey) || op == kDrag; }
 
 }  // namespace
 
@@ -661,7 +704,10 @@ void TheRandomProgrammer::Setup(const Config& config)
     MakeInteger(Column(2));
     Column(2)->Options()->SetEditing(false);
     list->OptionsSelection()->SetMultiSelect(config.multi);
+    list->OptionsBehavior()->SetHotTrack(config.hot);
+    dragged_ = 0;
     InstallHandlers();
+    InstallDragHandlers();
     list->OnSorting = TNotifyEvent::FromFunction([this](TObject*) {
         if (!AfterFree("OnSorting")) sortsUnderWay_.push_back(SiblingLists());
     });
@@ -700,6 +746,12 @@ void TheRandomProgrammer::Teardown()
     list->OnExpanding = {};
     list->OnCollapsing = {};
     list->OnCanSelectNode = {};
+    list->OnHotTrackNode = {};
+    list->OnStartDrag = {};
+    list->OnDragOver = {};
+    list->OnDragDrop = {};
+    list->OnEndDrag = {};
+    list->OnMoveTo = {};
     list->OnDblClick = {};
     list->OnSorting = {};
     list->OnAfterSorting = {};
@@ -946,19 +998,21 @@ void TheRandomProgrammer::DoMove(const Step& s)
     TcxTreeListNode* node = Real(id);
     TcxTreeListNode* destination = Real(target);
     // The model first: a handler acts inside the call.
-    const auto moveModel = [&] {
-        int dest = target;
-        if (dest == id) return;
-        if (mode == tlamAdd || mode == tlamAddFirst) dest = model_.At(dest).parent;
-        if (dest != 0 && (dest == id || model_.Below(dest, id))) return;
-        if (dest == model_.At(id).parent && mode == tlamAddChild) return;
-        if (mode == tlamInsert && dest == 0) return;
-        model_.Unlink(id);
-        if (mode == tlamInsert) model_.Link(id, model_.At(dest).parent, dest, false);
-        else model_.Link(id, dest, 0, mode == tlamAddFirst || mode == tlamAddChildFirst);
-    };
-    moveModel();
+    ModelMove(id, target, mode);
     node->MoveTo(destination, mode);
+}
+
+void TheRandomProgrammer::ModelMove(int id, int target, TcxTreeListNodeAttachMode mode)
+{
+    int dest = target;
+    if (dest == id) return;
+    if (mode == tlamAdd || mode == tlamAddFirst) dest = model_.At(dest).parent;
+    if (dest != 0 && (dest == id || model_.Below(dest, id))) return;
+    if (dest == model_.At(id).parent && mode == tlamAddChild) return;
+    if (mode == tlamInsert && dest == 0) return;
+    model_.Unlink(id);
+    if (mode == tlamInsert) model_.Link(id, model_.At(dest).parent, dest, false);
+    else model_.Link(id, dest, 0, mode == tlamAddFirst || mode == tlamAddChildFirst);
 }
 
 void TheRandomProgrammer::FocusChangedTo(int id, bool takesSelection)
@@ -1317,10 +1371,178 @@ void TheRandomProgrammer::Do(const Step& s)
         armed_ = s.a % kHandlerKinds;
         Note(std::string("arm: ") + kHandlerNames[armed_]);
         return;
+    case kDragHandler:
+        armed_ = kMoveToAdds + s.a % kDragHandlerKinds;
+        Note(std::string("arm: ") + kHandlerNames[armed_]);
+        return;
+    case kDrag: return DoDrag(s);
+    case kHotHandler:
+        if (!config_.hot) return;
+        armed_ = kHandlerKinds + s.a % kHotHandlerKinds;
+        Note(std::string("arm: ") + kHandlerNames[armed_]);
+        return;
     case kDeleteAboveFocus: return DoDeleteAboveFocus(s);
     case kValues: return DoValues(s);
     default: return Input(s);
     }
+}
+
+// ---- dragging rows ----------------------------------------------------------------------------
+
+namespace {
+
+enum DropKind { kOnCells, kOnIndent, kOnItself, kOutside, kEscape, kDropKinds };
+const char* const kDropNames[kDropKinds] = {"on a row's cells", "on a row's indent", "on itself", "outside the list",
+                                            "cancelled with Escape"};
+
+}  // namespace
+
+// A row dragged by mouse in the automatic drag mode, which the program turns
+// on for the drag alone (the model's clicks stay plain clicks). The program
+// focuses the row, which takes the selection; the user presses on its
+// cells, moves past the threshold, and releases on another row's cells or
+// indent, on the row itself or outside the list, or presses Escape.
+void TheRandomProgrammer::DoDrag(const Step& s)
+{
+    if (!shown_ || updates_ > 0 || frozen_ > 0) return;
+    std::vector<int> inView;
+    for (int id : model_.VisibleOrder()) {
+        TcxTreeListNode* node = Real(id);
+        const RECT r = node ? node->DisplayRect(false) : RECT{};
+        if (!IsRectEmpty(&r)) inView.push_back(id);
+    }
+    if (inView.empty()) return;
+    const int source = inView[static_cast<std::size_t>(s.a) % inView.size()];
+    const int target = inView[static_cast<std::size_t>(s.c) % inView.size()];
+    const int kind = s.b % kDropKinds;
+    focusBeforeInput_ = model_.focus;
+    if (source != model_.focus) DoFocus(source);
+    if (freed_) return;
+    HandlerScope input(inInput_);
+    // Judged in full where nothing but the drag acts on a selection of the
+    // row alone: the drop is the move a program makes, the focus and the
+    // selection end on the row dragged.
+    const bool predicted = armed_ < 0 && !handlerActed_ && !AnySorted() && model_.focus == source &&
+                           model_.selection == std::set<int>{source} && kind != kOnIndent;
+    list->SetDragMode(dmAutomatic);
+    const bool dragging = Drag(s, source, target, kind);
+    if (freed_) return;
+    list->SetDragMode(dmManual);
+    if (dragging && predicted && armed_ < 0 && !handlerActed_) {
+        PredictDrop(source, target, kind);
+        clickAsCall_ = true;
+        editorRule_ = EditorRule::kUnknown;
+        return;
+    }
+    // Elsewhere only what any drop keeps: one row per node, none brought
+    // back, the focus on a live row and every change of it told.
+    Adopt();
+}
+
+// Answers whether the list was dragging by the release.
+bool TheRandomProgrammer::Drag(const Step& s, int source, int target, int kind)
+{
+    TcxTreeListNode* node = Real(source);
+    if (!node) return false;
+    const RECT from = node->DisplayRect(false);
+    const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+    Note(std::string("drag #") + std::to_string(source) + " " + kDropNames[kind] +
+         (kind == kOnCells || kind == kOnIndent ? " #" + std::to_string(target) : ""));
+    Advance(1000);
+    presses_.clear();
+    dragged_ = source;
+    Screen().MoveMouse(list->ClientToScreen(press));
+    Screen().ButtonDown(list->ClientToScreen(press));
+    Screen().MoveMouse(list->ClientToScreen(POINT{press.x, press.y + 10}));
+    Screen().MoveMouse(list->ClientToScreen(POINT{press.x + 10, press.y + 12}));
+    Pump();
+    if (freed_) return false;
+    POINT to{press.x + 15, press.y};
+    if (kind == kOnCells || kind == kOnIndent) {
+        TcxTreeListNode* over = Real(target);
+        const RECT r = over ? over->DisplayRect(false) : RECT{};
+        to = kind == kOnCells ? POINT{(r.left + r.right) / 2 + s.c % 7, (r.top + r.bottom) / 2}
+                              : POINT{r.left + 7 + model_.Level(target) * 15, (r.top + r.bottom) / 2};
+    } else if (kind == kOutside) {
+        to = POINT{list->GetClientBounds().right + 40, press.y};
+    }
+    Screen().MoveMouse(list->ClientToScreen(to));
+    Pump();
+    if (freed_) return false;
+    const bool dragging = list->Dragging();
+    if (kind == kEscape) {
+        Screen().PressKey(VK_ESCAPE);
+        Pump();
+        if (freed_) return false;
+    }
+    Screen().ButtonUp(list->ClientToScreen(to));
+    Pump();
+    dragged_ = 0;
+    return dragging;
+}
+
+// A drop on another row's cells moves the row dragged in as its last child
+// (the program's MoveTo with tlamAddChild) and shows it there; anywhere
+// else, or cancelled, nothing moves. The focus and the selection stay on it.
+void TheRandomProgrammer::PredictDrop(int source, int target, int kind)
+{
+    if (kind == kOnCells && target != source) {
+        const int parentBefore = model_.At(source).parent;
+        ModelMove(source, target, tlamAddChild);
+        if (model_.At(source).parent != parentBefore)
+            for (int p = target; p != 0; p = model_.At(p).parent) model_.At(p).open = true;
+    }
+    if (model_.focus != source) FocusChangedTo(source);
+    model_.selection = std::set<int>{source};
+}
+
+bool TheRandomProgrammer::DragHandler(const char* event, HandlerKind frees)
+{
+    if (AfterFree(event)) return true;
+    if (MaybeFree()) return true;
+    if (Fire(frees)) {
+        freeing_ = true;
+        std::exchange(list, nullptr)->Free();
+        freeing_ = false;
+        freed_ = true;
+        return true;
+    }
+    return false;
+}
+
+void TheRandomProgrammer::InstallDragHandlers()
+{
+    list->OnStartDrag = TStartDragEvent::FromFunction([this](TObject*, TDragObject*&) { DragHandler("OnStartDrag", kStartDragFrees); });
+    list->OnDragOver = TDragOverEvent::FromFunction([this](TObject*, TObject*, int, int, TDragState, bool& accept) {
+        // The list takes its own rows, as a program moving them does.
+        accept = true;
+        // Not in a sorted list: a row added there while a row drops in by
+        // its indent was left unsorted, a finding still open.
+        if (DragHandler("OnDragOver", kAllHandlerKinds) || inHandler_ || model_.Count() >= kMaxNodes || AnySorted() ||
+            !Fire(kDragOverAdds))
+            return;
+        HandlerScope scope(inHandler_);
+        DoAdd(Step{kAdd, 0, 0, 0}, 0);
+    });
+    list->OnDragDrop = TDragDropEvent::FromFunction([this](TObject*, TObject*, int, int) {
+        if (DragHandler("OnDragDrop", kDragDropFrees) || inHandler_) return;
+        TcxTreeListNode* top = list->TopNode();
+        if (!top || !model_.Has(IdOf(top)) || top->IsDeleting() || !Fire(kDragDropFocusesTop)) return;
+        HandlerScope scope(inHandler_);
+        DoFocus(IdOf(top));
+    });
+    list->OnEndDrag = TEndDragEvent::FromFunction([this](TObject*, TObject*, int, int) {
+        if (DragHandler("OnEndDrag", kEndDragFrees) || inHandler_) return;
+        if (!dragged_ || !model_.Has(dragged_) || !Fire(kEndDragDeletesDragged)) return;
+        HandlerScope scope(inHandler_);
+        DoDelete(dragged_);
+    });
+    list->OnMoveTo = TcxTreeListMoveToEvent::FromFunction(
+        [this](TObject*, TcxTreeListNode*, TcxTreeListNodeAttachMode, TList*, bool&, bool&) {
+            if (DragHandler("OnMoveTo", kMoveToFrees) || inHandler_ || model_.Count() >= kMaxNodes || !Fire(kMoveToAdds)) return;
+            HandlerScope scope(inHandler_);
+            DoAdd(Step{kAdd, 0, 0, 0}, 0);
+        });
 }
 
 // ---- the application's handlers ---------------------------------------------------------------
@@ -1356,6 +1578,34 @@ void TheRandomProgrammer::InstallHandlers()
     list->OnCanSelectNode = TcxTreeListNodeChangingEvent::FromFunction([this](TObject*, TcxTreeListNode* node, bool&) {
         if (!AfterFree("OnCanSelectNode")) CanSelectHandler(node);
     });
+    list->OnHotTrackNode = TcxTreeListOnHotTrackNodeEvent::FromFunction(
+        [this](TObject*, TcxTreeListNode* node, TShiftState, TCursor& cursor) {
+            if (AfterFree("OnHotTrackNode")) return;
+            // A cursor of its own, which the list sets once the handler returns.
+            cursor = crHandPoint;
+            HotTrackHandler(node);
+        });
+}
+
+// Acting on a pointer move alone: inside a click the handler's change would
+// come before the press the model predicts.
+void TheRandomProgrammer::HotTrackHandler(TcxTreeListNode* node)
+{
+    if (MaybeFree()) return;
+    if (!inMouseMove_ || inHandler_) return;
+    if (Fire(kHotFreesList)) {
+        freeing_ = true;
+        std::exchange(list, nullptr)->Free();
+        freeing_ = false;
+        freed_ = true;
+        return;
+    }
+    const int id = IdOf(node);
+    if (!id || !model_.Has(id) || node->IsDeleting()) return;
+    HandlerScope scope(inHandler_);
+    if (Fire(kHotDeletes)) return DoDelete(id);
+    if (model_.Count() < kMaxNodes && Fire(kHotAddsChild)) return DoAdd(Step{kAddChild, 0, 0, 0}, id);
+    if (Fire(kHotFocuses)) return DoFocus(id);
 }
 
 // An event raised while the list is freed is the free's own; one raised
@@ -1705,6 +1955,12 @@ void TheRandomProgrammer::Input(const Step& s)
     // A move with no button down only tracks the node under the pointer.
     if (s.op == kMouseMove && armed_ < 0 && frozen_ == 0)
         predictedFocus_ = model_.focus, predictedSelection_ = model_.selection;
+    // With a hot-tracking handler armed the move amounts to the handler's
+    // calls alone, judged as the program's own.
+    if (s.op == kMouseMove && armed_ >= kHandlerKinds && frozen_ == 0) {
+        clickAsCall_ = true;
+        editorRule_ = EditorRule::kUnknown;
+    }
     // A handler acting on a selection changed by the click acts as it would
     // inside the program's own selection calls.
     HandlerScope selecting(inSelectionCall_);
@@ -1726,7 +1982,12 @@ void TheRandomProgrammer::Input(const Step& s)
         Pump();
         if (!freed_) Screen().Click(at);
         break;
-    default: Screen().MoveMouse(at); break;
+    default: {
+        HandlerScope moving(inMouseMove_);
+        Screen().MoveMouse(at);
+        Pump();
+        break;
+    }
     }
     Pump();
     deletedByHandler_.clear();
@@ -2635,9 +2896,10 @@ void TheRandomProgrammer::Report(const std::string& label, const Config& config,
                                  const Finding& finding)
 {
     std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
-    std::printf("  list %s, %s%s; %zu calls (replayable):\nconfig %d %d %d\n",
+    std::printf("  list %s, %s%s%s; %zu calls (replayable):\nconfig %d %d %d %d\n",
                 config.shown ? "shown" : "without a window", config.multi ? "multi-select" : "single select",
-                config.low ? ", a few rows high" : "", steps.size(), config.shown, config.multi, config.low);
+                config.low ? ", a few rows high" : "", config.hot ? ", hot tracking" : "", steps.size(), config.shown,
+                config.multi, config.low, config.hot);
     for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
     std::printf("  the calls as made:\n");
     std::fflush(stdout);
@@ -2674,9 +2936,9 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
         if (!(words >> word)) continue;
         if (word == "config") {
             // The height came later: a line without it is a list of full height.
-            int shown = 1, multi = 0, low = 0;
-            words >> shown >> multi >> low;
-            config = Config{shown != 0, multi != 0, low != 0};
+            int shown = 1, multi = 0, low = 0, hot = 0;
+            words >> shown >> multi >> low >> hot;
+            config = Config{shown != 0, multi != 0, low != 0, hot != 0};
             continue;
         }
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
@@ -2735,7 +2997,8 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
             // file for findings/.
             if (const char* print = std::getenv("QUELVO_MODEL_PRINT"); print && *print == '1') {
                 const Config config = ConfigOf(named);
-                std::printf("# seed %u, %d calls\nconfig %d %d %d\n", named, steps, config.shown, config.multi, config.low);
+                std::printf("# seed %u, %d calls\nconfig %d %d %d %d\n", named, steps, config.shown, config.multi, config.low,
+                            config.hot);
                 for (const Step& s : StepsOf(named, steps)) std::printf("%s\n", StepText(s).c_str());
             }
             const bool clean = RunSeed(named, steps, shrink ? std::atoi(shrink) : 0);
