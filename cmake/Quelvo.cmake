@@ -361,3 +361,21 @@ function(quelvo_live_test name)
   add_test(NAME ${name} COMMAND ${Q_LAUNCHER} $<TARGET_FILE:${name}> --gtest_brief=1)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${Q_LABELS};live" RESOURCE_LOCK quelvo_live)
 endfunction()
+
+# quelvo_random_programmer(name SOURCES ... DEPS ... LABEL l TIMEOUT t FINDINGS dir)
+# A random programmer is an executable of its own, so that scripts/model runs
+# it alone for as long as asked. CI runs its fixed seeds (label "model") and
+# replays every call list kept in FINDINGS (label "findings").
+function(quelvo_random_programmer name)
+  cmake_parse_arguments(Q "" "LABEL;TIMEOUT;FINDINGS" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name})
+  quelvo_test_sources(${name} ${Q_SOURCES})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${Q_DEPS} GTest::gtest GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE QUELVO_FINDINGS_DIR="${CMAKE_CURRENT_SOURCE_DIR}/${Q_FINDINGS}")
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 --gtest_filter=TheRandomProgrammer.*)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${Q_LABEL};model")
+  string(REPLACE "test_model_" "test_findings_" findings ${name})
+  add_test(NAME ${findings} COMMAND ${name} --gtest_brief=1 --gtest_filter=TheFindings.*)
+  set_tests_properties(${findings} PROPERTIES TIMEOUT 120 LABELS "${Q_LABEL};findings")
+endfunction()

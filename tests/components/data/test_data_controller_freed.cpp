@@ -18,6 +18,16 @@ using hostlib::Variant;
 
 namespace {
 
+// One active condition on a column, set up as a program does, in one change.
+void FilterBy(TcxCustomDataController& c, int item, TcxFilterOperatorKind op, int value)
+{
+    TcxDataFilterCriteria& filter = c.Filter();
+    filter.BeginUpdate();
+    filter.AddItem(nullptr, c.GetItem(item), op, Variant(value), std::to_string(value));
+    filter.SetActive(true);
+    filter.EndUpdate();
+}
+
 class FreedByHandler : public ::testing::Test {
 protected:
     void Make()
@@ -91,14 +101,7 @@ TEST_F(FreedByHandler, NothingOfTheUpdateRunsOnAfterAHandlerFreesTheController)
          }},
         {"a grouping", [](TestDataController& c, int item) { c.Groups().ChangeGrouping(item, 0); }, true},
         {"a sort", [](TestDataController& c, int item) { c.ChangeSorting(item, soDescending); }, true},
-        {"the filter",
-         [](TestDataController& c, int item) {
-             TcxDataFilterCriteria& filter = c.Filter();
-             filter.BeginUpdate();
-             filter.AddItem(nullptr, c.GetItem(item), foLess, Variant(3), "3");
-             filter.SetActive(true);
-             filter.EndUpdate();
-         }},
+        {"the filter", [](TestDataController& c, int item) { FilterBy(c, item, foLess, 3); }},
         {"an incremental filter", [](TestDataController& c, int item) { c.SetIncrementalFilter(item, "3"); }},
         {"an edit posted", [](TestDataController& c, int) { c.Post(); }, false, editFirst},
         {"an append posted", [](TestDataController& c, int) { c.Post(); }, false, append},
@@ -216,11 +219,8 @@ TEST_F(FreedByHandler, NothingOfAFilterChangeRunsOnAfterItsHandlerFreesTheContro
     for (const Case& t : cases) {
         SCOPED_TRACE(t.what);
         Make();
+        FilterBy(*dc, amount, foLess, 3);
         TcxDataFilterCriteria& filter = dc->Filter();
-        filter.BeginUpdate();
-        filter.AddItem(nullptr, dc->GetItem(amount), foLess, Variant(3), "3");
-        filter.SetActive(true);
-        filter.EndUpdate();
         filter.OnChanged = hostlib::TNotifyEvent::FromFunction([this](auto&&...) { FreeNow(); });
         runs = 0;
         t.act(*dc, filter);
@@ -447,14 +447,7 @@ TEST(FreedFromEditorEnd, ARowChangeMovingTheFocusStopsWhereTheEditorsHandlerFree
 {
     using Act = std::function<void(EditingControlController&, int item)>;
     const std::pair<const char*, Act> changes[] = {
-        {"a filter hides the focused record",
-         [](EditingControlController& c, int item) {
-             TcxDataFilterCriteria& filter = c.Filter();
-             filter.BeginUpdate();
-             filter.AddItem(nullptr, c.GetItem(item), foNotEqual, Variant(3), "3");
-             filter.SetActive(true);
-             filter.EndUpdate();
-         }},
+        {"a filter hides the focused record", [](EditingControlController& c, int item) { FilterBy(c, item, foNotEqual, 3); }},
         {"an incremental filter hides it", [](EditingControlController& c, int item) { c.SetIncrementalFilter(item, "1"); }},
     };
     for (const auto& [what, change] : changes) {
