@@ -470,6 +470,7 @@ private:
     void InstallDragHandlers();
     bool DragHandler(const char* event, HandlerKind frees);
     void DoDrag(const Step& s);
+    std::vector<int> RowsInView() const;
     bool Drag(const Step& s, int source, int target, int kind);
     void PredictDrop(int source, int target, int kind);
     void ModelMove(int id, int target, TcxTreeListNodeAttachMode mode);
@@ -1405,19 +1406,17 @@ const char* const kDropNames[kDropKinds] = {"on a row's cells", "on a row's inde
 void TheRandomProgrammer::DoDrag(const Step& s)
 {
     if (!shown_ || updates_ > 0 || frozen_ > 0) return;
-    std::vector<int> inView;
-    for (int id : model_.VisibleOrder()) {
-        TcxTreeListNode* node = Real(id);
-        const RECT r = node ? node->DisplayRect(false) : RECT{};
-        if (!IsRectEmpty(&r)) inView.push_back(id);
-    }
+    const std::vector<int> inView = RowsInView();
     if (inView.empty()) return;
     const int source = inView[static_cast<std::size_t>(s.a) % inView.size()];
-    const int target = inView[static_cast<std::size_t>(s.c) % inView.size()];
     const int kind = s.b % kDropKinds;
     focusBeforeInput_ = model_.focus;
     if (source != model_.focus) DoFocus(source);
     if (freed_) return;
+    // The focus scrolls its row into view, and its handlers may delete
+    // rows: the target is one of the rows in view once the focus is set.
+    const std::vector<int> targets = RowsInView();
+    const int target = targets.empty() ? source : targets[static_cast<std::size_t>(s.c) % targets.size()];
     HandlerScope input(inInput_);
     // Judged in full where nothing but the drag acts on a selection of the
     // row alone: the drop is the move a program makes, the focus and the
@@ -1439,6 +1438,18 @@ void TheRandomProgrammer::DoDrag(const Step& s)
     Adopt();
 }
 
+// The rows the list shows, partly or whole, in the model's order.
+std::vector<int> TheRandomProgrammer::RowsInView() const
+{
+    std::vector<int> inView;
+    for (int id : model_.VisibleOrder()) {
+        TcxTreeListNode* node = Real(id);
+        const RECT r = node ? node->DisplayRect(false) : RECT{};
+        if (!IsRectEmpty(&r)) inView.push_back(id);
+    }
+    return inView;
+}
+
 // Answers whether the list was dragging by the release.
 bool TheRandomProgrammer::Drag(const Step& s, int source, int target, int kind)
 {
@@ -1451,6 +1462,9 @@ bool TheRandomProgrammer::Drag(const Step& s, int source, int target, int kind)
     Advance(1000);
     presses_.clear();
     dragged_ = source;
+    // The press may pair with the next click's into a double click: the
+    // platform pairs presses, wherever the button was released between them.
+    MaybeDoublePress(list->ClientToScreen(press), false);
     Screen().MoveMouse(list->ClientToScreen(press));
     Screen().ButtonDown(list->ClientToScreen(press));
     Screen().MoveMouse(list->ClientToScreen(POINT{press.x, press.y + 10}));
@@ -1458,9 +1472,11 @@ bool TheRandomProgrammer::Drag(const Step& s, int source, int target, int kind)
     Pump();
     if (freed_) return false;
     POINT to{press.x + 15, press.y};
-    if (kind == kOnCells || kind == kOnIndent) {
-        TcxTreeListNode* over = Real(target);
-        const RECT r = over ? over->DisplayRect(false) : RECT{};
+    // A handler of the press may have deleted the target: the row is then
+    // released on itself, which the handler's acting leaves unpredicted.
+    TcxTreeListNode* over = model_.Has(target) ? Real(target) : nullptr;
+    if ((kind == kOnCells || kind == kOnIndent) && over) {
+        const RECT r = over->DisplayRect(false);
         to = kind == kOnCells ? POINT{(r.left + r.right) / 2 + s.c % 7, (r.top + r.bottom) / 2}
                               : POINT{r.left + 7 + model_.Level(target) * 15, (r.top + r.bottom) / 2};
     } else if (kind == kOutside) {
