@@ -3179,6 +3179,17 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                                         !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore) &&
                                         call.kind != Kind::FullCollapse && call.kind != Kind::Expand;
             if (droppedFocused && followRows) OpenGroupsOf(model_.Count() - 1);
+            // A new order the insertion was dropped for keeps that record
+            // focused, shown and (where selected) selected: the rows built
+            // next reveal it before they drop what they hide. Unless the
+            // order focuses the top row when the rows are built.
+            const bool reorders = call.kind == Kind::Sort || call.kind == Kind::ClearSorting || call.kind == Kind::Group ||
+                                  call.kind == Kind::ClearGrouping;
+            if (droppedFocused && reorders && bracketFocus_ == "?" && !model_.Has(kFocusTopRowAfterSorting) &&
+                model_.Count() == static_cast<int>(recordsBefore.size()) - 1 && model_.Count() > 0) {
+                const std::vector<int> shown = model_.Rows();
+                if (std::count(shown.begin(), shown.end(), model_.Count() - 1)) bracketFocus_ = RecordId(model_.Count() - 1);
+            }
             // That focus move builds the rows under what the call left (a
             // changed criterion too): the records its filter leaves out leave
             // the selection.
