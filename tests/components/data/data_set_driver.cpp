@@ -42,6 +42,8 @@ using dcmodel::Model;
 using dcmodel::Record;
 using hostlib::Variant;
 
+bool KeepsGroupsClosed(const Call& call);
+
 const char* const kNames[] = {
     "Edit", "SetEditValue", "Post", "Cancel", "Insert", "Append", "DeleteFocused", "DeleteSelection",
     "FocusRow", "FocusRecord", "GotoNext", "GotoPrev",
@@ -208,6 +210,17 @@ private:
     bool placeUnknown_ = false;  // the new record's place in the data set is read, not foreseen
     int insertedAt_ = -1;        // where the data set last inserted (its cursor then)
     std::vector<std::string> lastNotices_;  // the notices the last checked call gave
+    // The open bracket: what showed when it began, whether its calls open
+    // no group of their own, and the groups of the records the data set's
+    // cursor went to for the application's changes (the focus follows it).
+    DsView bracketStart_;
+    std::vector<int> bracketGrouping_;
+    bool bracketKeepsClosed_ = false;
+    std::set<std::string> bracketPassed_;
+    bool judgeClosed_ = false;
+    void NotePassed(int index);
+    void NotePassed(const Record& record);
+    std::string CheckGroupsLeftClosed(const DsView& after, const Model& vm) const;
 };
 
 int DsSession::CursorIndex() const
@@ -1274,6 +1287,8 @@ std::string DsSession::Check(const DsExpect& e, DsView& after)
     }
     if (e.allCollapsed && !after.expanded.empty()) return "expansion: not every group collapsed";
     if (std::string f = CheckFocus(e, after, vm); !f.empty()) return "focus: " + f;
+    if (judgeClosed_)
+        if (std::string g = CheckGroupsLeftClosed(after, vm); !g.empty()) return "expansion: " + g;
     // The selection names rows in order; one row, the focused one, without
     // multiselection.
     const int count = ctl_->GetSelectedCount();
@@ -1361,8 +1376,33 @@ Finding DsSession::Step(int step, const Call& call)
     // The application acts on records its user sees (Pick): a shortened
     // list may name another, and that call is none.
     if (OutOfReach(call)) return {};
-    if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
     const bool pendingBefore = m_.edit != EditKind::None;
+    // A call outside a bracket is judged as a bracket of its own.
+    const bool single = lock_ == 0 && call.kind != Kind::BeginUpdate && call.kind != Kind::EndUpdate;
+    if ((call.kind == Kind::BeginUpdate && lock_ == 0) || single) {
+        bracketStart_ = view_;
+        bracketGrouping_ = m_.grouping;
+        bracketKeepsClosed_ = !pendingBefore;
+        bracketPassed_.clear();
+    }
+    if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
+    const bool change = call.kind == Kind::DsAppend || call.kind == Kind::DsInsert || call.kind == Kind::DsDelete ||
+                        call.kind == Kind::DsSet;
+    if ((lock_ > 0 || single) && !KeepsGroupsClosed(call)) bracketKeepsClosed_ = false;
+    // Where the cursor goes for the change, before it and after.
+    const auto notePassed = [&] {
+        if ((lock_ == 0 && !single) || !change) return;
+        const int at = call.kind == Kind::DsAppend ? m_.Count() - 1 : call.a;
+        for (int i = at - 1; i <= at + 1; ++i) NotePassed(i);
+        // A new record is shown while the data set inserts it, with no
+        // values yet.
+        if (call.kind == Kind::DsAppend || call.kind == Kind::DsInsert) {
+            Record blank;
+            blank.written = true;
+            NotePassed(blank);
+        }
+    };
+    notePassed();
     DsExpect e;
     const std::string predicted = Predict(call, e);
     bool closing = false;
@@ -1383,6 +1423,7 @@ Finding DsSession::Step(int step, const Call& call)
         raised = std::string("std: ") + ex.what();
     }
     if (raised != predicted && (e.mayRaise.empty() || raised != e.mayRaise)) return {step, "exception " + raised.substr(0, 12), "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
+    notePassed();
     if (e.mayResolve && m_.edit != EditKind::None && ds_->State() == hostlib::dsBrowse) ResolvePending();
     if (std::string s = Settle(call); !s.empty()) return {step, "delete", s};
     if (call.kind == Kind::DsMove)
@@ -1409,6 +1450,11 @@ Finding DsSession::Step(int step, const Call& call)
     if (want != m_.edit)
         return {step, "state", "the data set's state is " + std::to_string(static_cast<int>(state)) + ", the model's edit " + std::to_string(static_cast<int>(m_.edit))};
     if (lock_ > 0) return {};
+    // A bracket (or a call) whose calls open no group of their own ends
+    // with the groups the user had closed still closed, but for those the
+    // focus shows and those the cursor went through.
+    judgeClosed_ = (closing || single) && bracketKeepsClosed_ && m_.edit == EditKind::None && !m_.grouping.empty() &&
+                   m_.grouping == bracketGrouping_ && m_.Has(dcmodel::kSaveExpanding) && !m_.Has(dcmodel::kGroupsAlwaysExpanded);
     DsView after;
     std::string error;
     try {
@@ -1433,6 +1479,52 @@ Finding DsSession::Step(int step, const Call& call)
     return {};
 }
 
+// The groups that hold the record (an index of the model's), by key.
+void DsSession::NotePassed(int index)
+{
+    if (index >= 0 && index < m_.Count()) NotePassed(m_.At(index));
+}
+
+void DsSession::NotePassed(const Record& record)
+{
+    std::string key;
+    for (int level = 0; level < static_cast<int>(m_.grouping.size()); ++level) {
+        key += (level ? "/" : "") + m_.KeyOf(record, level);
+        bracketPassed_.insert(key);
+    }
+}
+
+std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& vm) const
+{
+    // The focused row shows: the groups above it are open.
+    std::set<std::string> path;
+    const std::string focused = after.Focused();
+    if (focused[0] == 'g') {
+        for (std::size_t at = focused.find('/'); at != std::string::npos; at = focused.find('/', at + 1))
+            path.insert(focused.substr(1, at - 1));
+    } else if (focused[0] == 'r') {
+        const int index = vm.IndexOf(std::stoi(focused.substr(1)));
+        std::function<bool(const std::vector<Group>&)> holds = [&](const std::vector<Group>& groups) {
+            for (const Group& g : groups)
+                if (std::count(g.records.begin(), g.records.end(), index) || holds(g.children)) {
+                    path.insert(g.key);
+                    return true;
+                }
+            return false;
+        };
+        holds(vm.Groups(ShownRows(vm)));
+    }
+    // Compared after a conversion, nothing and Null are one group.
+    const bool converted = m_.Converted(dcmodel::kText) || m_.Converted(kNumber);
+    for (const std::string& id : bracketStart_.ids) {
+        const std::string key = id.substr(1);
+        if (id[0] != 'g' || bracketStart_.expanded.count(key) || key.find('*') != std::string::npos) continue;
+        if (bracketPassed_.count(key) || path.count(key) || (converted && key.find("null") != std::string::npos)) continue;
+        if (after.expanded.count(key)) return "group " + key + " expanded, though no call opened it";
+    }
+    return {};
+}
+
 bool DsSession::OutOfReach(const Call& call) const
 {
     const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet;
@@ -1442,6 +1534,21 @@ bool DsSession::OutOfReach(const Call& call) const
     const int at = onRecord ? call.a : call.b;
     if (shown.empty()) return call.kind != Kind::DsInsert || at != 0;
     return !std::count(shown.begin(), shown.end(), at);
+}
+
+// Calls after which the user's closed groups stay closed: none moves the
+// focus to another record by itself (the application's changes move the
+// data set's cursor, followed apart).
+bool KeepsGroupsClosed(const Call& call)
+{
+    switch (call.kind) {
+    case Kind::Sort: case Kind::FullCollapse: case Kind::MultiSelect: case Kind::SelectRow: case Kind::SelectAll:
+    case Kind::ClearSelection: case Kind::SmartRefresh: case Kind::BeginUpdate: case Kind::EndUpdate:
+    case Kind::DsAppend: case Kind::DsInsert: case Kind::DsDelete: case Kind::DsSet:
+        return true;
+    case Kind::Expand: return call.b == 0;
+    default: return false;
+    }
 }
 
 Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
