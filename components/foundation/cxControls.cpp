@@ -121,6 +121,14 @@ void TcxDragControlObject::Finished(TObject* target, int x, int y, bool accepted
     Free();
 }
 
+// The control went in mid-drag: no Finished, whose end-of-drag step would
+// reach it, but the object is freed all the same.
+void TcxDragControlObject::Abandoned()
+{
+    if (gDragObject == this) gDragObject = nullptr;
+    Free();
+}
+
 TCursor TcxDragControlObject::GetDragCursor(bool accepted, int x, int y)
 {
     auto* control = As<TcxControl>(Control());

@@ -157,6 +157,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
     void Finished(hostlib::TObject* target, int x, int y, bool accepted) override;
+    void Abandoned() override;
     hostlib::TCursor GetDragCursor(bool accepted, int x, int y) override;
 };
 using TcxDragControlObjectClass = TcxDragControlObject* (*)(hostlib::TControl* control);

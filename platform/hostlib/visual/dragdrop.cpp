@@ -222,8 +222,13 @@ void EndDragFor(TControl* control)
     if (gDrag->source == control && !gDrag->finishing) {
         std::unique_ptr<DragState> state(gDrag);
         gDrag = nullptr;
+        state->object->cancelling_ = true;
+        // The source is being destroyed: its object is not told Finished,
+        // which would reach the source's end-of-drag handling.
         if (state->ownsObject) state->object->Free();
+        else state->object->Abandoned();
         ReleaseCapture();
+        if (Screen) ::SetCursor(Screen->Cursors(crDefault));
     }
 }
 

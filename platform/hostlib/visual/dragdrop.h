@@ -41,6 +41,10 @@ public:
     virtual TObject* SourceObject() { return this; }
     // The drag ended: target is nullptr when it was cancelled.
     virtual void Finished(TObject*, int, int, bool) {}
+    // The source went away in mid-drag: the drag is over, and nothing of
+    // the source may be reached any more. An object that frees itself once
+    // finished frees itself here too.
+    virtual void Abandoned() {}
     TControl* DragTarget() const { return dragTarget_; }
     POINT DragPos() const { return dragPos_; }
     bool Cancelling() const { return cancelling_; }

@@ -6,6 +6,7 @@
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "components/foundation/cxControls.h"
 #include "components/foundation/dxUxTheme.h"
@@ -199,6 +200,64 @@ TEST_F(Controls, AnAutomaticDragWaitsForTheLibrarysDetection)
     EXPECT_NE(GetCapture(), control->Handle()) << "nothing holds the mouse for a refused drag";
     Screen().ButtonUp(POINT{p.x + 150, p.y});
     Pump();
+}
+
+// The library's drag object, counted: a drag must end with none left.
+class TCountedDragObject : public TcxDragControlObject {
+public:
+    TCountedDragObject() { ++live; }
+    ~TCountedDragObject() override { --live; }
+    static inline int live = 0;
+};
+
+class TCountedDragControl : public TTestControl {
+public:
+    TcxDragControlObjectClass GetDragObjectClass() override
+    {
+        return [](TControl* c) -> TcxDragControlObject* { return CreateObject<TCountedDragObject>(c); };
+    }
+};
+
+// A control dragging within itself, freed by its own drag handler at each
+// step: the drag ends there, its drag object goes with it, and nothing of
+// the drag reaches the control afterwards.
+TEST_F(Controls, AControlFreedByItsDragHandlerEndsTheDragAndFreesTheDragObject)
+{
+    enum Stage { Enter, Move, Drop, End };
+    const std::pair<const char*, Stage> stages[] = {
+        {"OnDragOver entering", Enter}, {"OnDragOver moving", Move}, {"OnDragDrop", Drop}, {"OnEndDrag", End}};
+    for (const auto& [what, stage] : stages) {
+        SCOPED_TRACE(what);
+        auto* source = Add<TCountedDragControl>(form, "source", 10, 120, 200, 100);
+        source->SetDragMode(dmAutomatic);
+        Pump();
+        bool ran = false;
+        const auto freeing = [&source, &ran] {
+            ran = true;
+            std::exchange(source, nullptr)->Free();
+        };
+        source->OnDragOver = TDragOverEvent::FromFunction([&, stage](TObject*, TObject*, int, int, TDragState state, bool& accept) {
+            accept = true;
+            if ((stage == Enter && state == dsDragEnter) || (stage == Move && state == dsDragMove)) freeing();
+        });
+        if (stage == Drop) source->OnDragDrop = TDragDropEvent::FromFunction([&](auto&&...) { freeing(); });
+        if (stage == End) source->OnEndDrag = TEndDragEvent::FromFunction([&](auto&&...) { freeing(); });
+        const POINT p = At(source, 20, 20);
+        Advance(1000);
+        Screen().ButtonDown(p);
+        Screen().MoveMouse(POINT{p.x + 10, p.y});
+        Screen().MoveMouse(POINT{p.x + 20, p.y + 2});
+        Pump();
+        Screen().ButtonUp(POINT{p.x + 20, p.y + 2});
+        Pump();
+        EXPECT_TRUE(ran) << "the handler ran";
+        EXPECT_EQ(source, nullptr);
+        EXPECT_FALSE(DraggingAny());
+        EXPECT_EQ(GetDragObject(), nullptr);
+        EXPECT_EQ(TCountedDragObject::live, 0) << "the drag object left behind";
+        if (source) source->Free();
+        TCountedDragObject::live = 0;
+    }
 }
 
 TEST_F(Controls, AnExplicitBoundsRectangleReplacesTheClientRectangle)

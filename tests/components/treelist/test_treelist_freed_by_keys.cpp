@@ -569,12 +569,14 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfAKeyThatAddsARowRunsOnAfterItsHandlerFr
 // A drag whose handler frees the list: the application's own drag
 // handlers, the focus move to the row under the mouse, or the edited
 // handler of the editor the drag ends. Another control drags over the list
-// and drops on it; the list's own node drag starts and ends there. Nothing
-// of the drag runs on after the handler.
+// and drops on it; the list's own node drag starts and ends there (a list
+// freed over itself takes its drag object with it). Nothing of the drag
+// runs on after the handler.
 TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
 {
-    enum How { DragOver, DragFocus, EditorEnded, DragDrop, StartDrag, EndDrag };
+    enum How { DragOver, DragFocus, EditorEnded, DragDrop, StartDrag, EndDrag, OwnDragOver };
     const std::pair<const char*, How> ways[] = {{"OnDragOver", DragOver},
+                                                {"OnDragOver of a node drag", OwnDragOver},
                                                 {"the focus moved to the row under the mouse", DragFocus},
                                                 {"the editor the drag ends", EditorEnded},
                                                 {"OnDragDrop", DragDrop},
@@ -589,7 +591,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
             list->OptionsBehavior()->SetDragFocusing(true);
             auto* source = Add<visualtest::TTraceControl>(form, "source", 510, 10, 50, 50);
             source->SetDragMode(dmAutomatic);
-            const bool ownDrag = how == StartDrag || how == EndDrag;
+            const bool ownDrag = how == StartDrag || how == EndDrag || how == OwnDragOver;
             if (ownDrag) list->SetDragMode(dmAutomatic);
             list->SetFocusedNode(rows[0]);
             Column(1)->SetFocused(true);
@@ -603,7 +605,7 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfADragRunsOnAfterItsHandlerFreesTheList)
             list->OnDragOver = TDragOverEvent::FromFunction(
                 [how, freeing](TObject*, TObject*, int, int, TDragState state, bool& accept) {
                     accept = true;
-                    if (how == DragOver && state == dsDragMove) freeing();
+                    if ((how == DragOver || how == OwnDragOver) && state == dsDragMove) freeing();
                 });
             if (how == DragFocus)
                 list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([freeing](auto&&...) { freeing(); });
