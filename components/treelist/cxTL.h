@@ -1922,6 +1922,9 @@ private:
     std::vector<TcxDataSortInfo> sortOrders_;
     std::vector<TcxTreeListNode*> selection_;
     std::vector<TcxTreeListNode*>* selectionBeingDeleted_ = nullptr;
+    // The nodes a move is taking (the list its handlers are given): a node
+    // deleted meanwhile leaves it.
+    hostlib::TList* nodesBeingMoved_ = nullptr;
     std::vector<int> deletionQueue_;
     std::vector<TcxTreeListNode*> recordMap_;
     hostlib::ObjectPtr<TcxEditCellViewInfo> measureCell_;

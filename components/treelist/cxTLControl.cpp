@@ -367,6 +367,9 @@ void TcxCustomTreeListControl::DoRemoveNode(TcxTreeListNode* node)
     if (selectionBeingDeleted_)
         selectionBeingDeleted_->erase(std::remove(selectionBeingDeleted_->begin(), selectionBeingDeleted_->end(), node),
                                       selectionBeingDeleted_->end());
+    if (nodesBeingMoved_)
+        while (nodesBeingMoved_->Remove(node) >= 0) {
+        }
     if (LockCount() == 0) DoValidateDeletedNodes();
 }
 
@@ -467,10 +470,16 @@ void TcxCustomTreeListControl::DoInternalMoveTo(TcxTreeListNode* attachNode, Tcx
     auto list = MakeObject<TList>();
     for (TcxTreeListNode* n : nodes) list->Add(n);
     bool done = false;
-    // The move's handlers may free the list.
+    // The move's handlers may free the list, or delete nodes it takes (they
+    // leave the list) or the node they go to (then nothing moves).
     const auto alive = AliveToken();
+    const NodeWatch destination(this, attachNode);
+    TList* outer = std::exchange(nodesBeingMoved_, list.get());
+    quelvo::sys::ScopeGuard forget([this, alive, outer] {
+        if (*alive) nodesBeingMoved_ = outer;
+    });
     DoOnMoveTo(attachNode, mode, list.get(), copy, done);
-    if (done || !*alive) return;
+    if (done || !*alive || destination.Gone()) return;
     Freeze();
     quelvo::sys::ScopeGuard thaw([this, alive] {
         if (*alive) UnFreeze();

@@ -721,6 +721,55 @@ TEST_F(NodeDragTest, ADropOnCellsMakesALastChildAndOnTheIndentInsertsBefore)
     EXPECT_EQ(c1->getNextSibling(), n0);
 }
 
+// Two rows dragged onto N1's cells, and an OnMoveTo handler that deletes
+// rows: a row it deleted is not moved, the rest still are; with the row
+// they were dropped on gone, nothing moves.
+TEST_F(NodeDragTest, RowsTheMoveHandlerDeletesAreLeftOutOfTheMove)
+{
+    enum Deleted { DraggedRow, Target, ParentOfBoth };
+    struct Case {
+        const char* name;
+        Deleted deleted;
+        int count;  // nodes left
+    };
+    const Case cases[] = {{"a row dragged", DraggedRow, 4},
+                          {"the row dropped on", Target, 3},
+                          {"the parent of both rows dragged", ParentOfBoth, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeDraggable();
+        list->OptionsSelection()->SetMultiSelect(true);
+        c0->SetSelected(true);
+        c1->SetSelected(true);
+        Pump();
+        TcxTreeListNode* doomed = c.deleted == DraggedRow ? c0 : c.deleted == Target ? n1 : n0;
+        int told = 0;
+        list->OnMoveTo = TcxTreeListMoveToEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNodeAttachMode, TList* nodes, bool&, bool&) {
+                ++told;
+                EXPECT_EQ(nodes->Count(), 2);
+                doomed->Delete();
+            });
+        DragFrom(c1);
+        const RECT target = n1->DisplayRect(false);
+        Move(100, target.top + 5);
+        Release(100, target.top + 5);
+        EXPECT_EQ(told, 1);
+        EXPECT_FALSE(list->Dragging());
+        EXPECT_EQ(list->Nodes()->GetCount(), c.count);
+        if (c.deleted == DraggedRow) {
+            EXPECT_EQ(c1->Parent(), n1) << "the other row moved";
+        }
+        if (c.deleted == Target) {
+            EXPECT_EQ(c0->Parent(), n0) << "nothing moved";
+            EXPECT_EQ(c1->Parent(), n0) << "nothing moved";
+        }
+        if (c.deleted == ParentOfBoth) {
+            EXPECT_EQ(n1->Count(), 1);
+        }
+    }
+}
+
 TEST_F(NodeDragTest, CtrlWithAutoDragCopyCopiesTheNode)
 {
     MakeDraggable();
