@@ -122,9 +122,12 @@ enum HandlerKind {
     kEndDragDeletesDragged,  // OnEndDrag: delete the row dragged
     kDragOverAdds,           // OnDragOver: add a top row
     kDragDropFocusesTop,     // OnDragDrop: focus the first row
-    // The drag's events free the list; not OnDragOver yet: a source freed
-    // in mid-drag leaves the drag object it made behind (an open leak).
+    // The drag's events free the list.
     kStartDragFrees, kDragDropFrees, kMoveToFrees, kEndDragFrees,
+    // Armed by a "DragHandler" call numbered from 1000 on, so that the
+    // numbers of kept call lists arm what they did.
+    kDragOverFrees,          // OnDragOver: free the list (the drag's source) in mid-drag
+    kMoveToDeletesDragged,   // OnMoveTo: delete the row dragged
     kAllHandlerKinds
 };
 const char* const kHandlerNames[kAllHandlerKinds] = {
@@ -138,9 +141,12 @@ const char* const kHandlerNames[kAllHandlerKinds] = {
     "OnHotTrackNode focuses the row", "OnHotTrackNode frees the list", "OnMoveTo adds a row",
     "OnEndDrag deletes the row dragged", "OnDragOver adds a row", "OnDragDrop focuses the first row",
     "OnStartDrag frees the list", "OnDragDrop frees the list",
-    "OnMoveTo frees the list", "OnEndDrag frees the list"};
+    "OnMoveTo frees the list", "OnEndDrag frees the list", "OnDragOver frees the list",
+    "OnMoveTo deletes the row dragged"};
 constexpr int kHotHandlerKinds = kMoveToAdds - kHandlerKinds;
-constexpr int kDragHandlerKinds = kAllHandlerKinds - kMoveToAdds;
+constexpr int kFirstDragHandlerKinds = kDragOverFrees - kMoveToAdds;
+constexpr int kLaterDragHandlerKinds = kAllHandlerKinds - kDragOverFrees;
+constexpr int kLaterDragHandlers = 1000;
 
 std::vector<Step> StepsOf(unsigned seed, int count)
 {
@@ -184,6 +190,8 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         // A drag handler meets a drag; so does a freeing one now and then.
         // Half of those drop on a row's cells, where a move follows.
         if (previous == kDragHandler) s.op = kDrag, s.b = s.b % 2 ? s.b / 5 * 5 : s.b;
+        // The drag handlers added later come as often as each of the first.
+        if (s.op == kDragHandler && s.b % 5 == 0) s.a = kLaterDragHandlers + s.a % kLaterDragHandlerKinds;
         if (previous == kHandler && (steps.back().a % kHandlerKinds == kFreesList) && s.c % 4 == 0) s.op = kDrag;
         // A selection the program made is toggled by a Ctrl+click now and
         // then: on a node selected or not, in the middle of its cells.
@@ -1373,7 +1381,8 @@ void TheRandomProgrammer::Do(const Step& s)
         Note(std::string("arm: ") + kHandlerNames[armed_]);
         return;
     case kDragHandler:
-        armed_ = kMoveToAdds + s.a % kDragHandlerKinds;
+        armed_ = s.a < kLaterDragHandlers ? kMoveToAdds + s.a % kFirstDragHandlerKinds
+                                          : kDragOverFrees + (s.a - kLaterDragHandlers) % kLaterDragHandlerKinds;
         Note(std::string("arm: ") + kHandlerNames[armed_]);
         return;
     case kDrag: return DoDrag(s);
@@ -1532,13 +1541,24 @@ void TheRandomProgrammer::InstallDragHandlers()
     list->OnDragOver = TDragOverEvent::FromFunction([this](TObject*, TObject*, int, int, TDragState, bool& accept) {
         // The list takes its own rows, as a program moving them does.
         accept = true;
-        // Not in a sorted list: a row added there while a row drops in by
-        // its indent was left unsorted, a finding still open.
-        if (DragHandler("OnDragOver", kAllHandlerKinds) || inHandler_ || model_.Count() >= kMaxNodes || AnySorted() ||
+        if (DragHandler("OnDragOver", kDragOverFrees) || inHandler_ || model_.Count() >= kMaxNodes ||
             !Fire(kDragOverAdds))
             return;
         HandlerScope scope(inHandler_);
         DoAdd(Step{kAdd, 0, 0, 0}, 0);
+        // Outside any bracket the list sorts the row in at once, and the drop
+        // that follows moves rows after that sort, where they stay: the sort
+        // is judged now, not when the drag's step ends.
+        if (!addedUnsorted_ || !Live() || queued_ || !sortKnown_ || sortOrder_ == soNone) return;
+        addedUnsorted_ = false;
+        std::map<TcxTreeListNode*, TcxTreeListNode*> lastOf;
+        for (TcxTreeListNode* node = list->TopNode(); node && sortFault_.empty(); node = node->GetNext()) {
+            if (node->IsDeleting()) continue;
+            TcxTreeListNode* previous = std::exchange(lastOf[node->Parent()], node);
+            if (previous && CompareRows(previous, node) > 0)
+                sortFault_ = "the row OnDragOver added left #" + std::to_string(IdOf(previous)) + " before #" +
+                             std::to_string(IdOf(node)) + " unsorted";
+        }
     });
     list->OnDragDrop = TDragDropEvent::FromFunction([this](TObject*, TObject*, int, int) {
         if (DragHandler("OnDragDrop", kDragDropFrees) || inHandler_) return;
@@ -1555,7 +1575,13 @@ void TheRandomProgrammer::InstallDragHandlers()
     });
     list->OnMoveTo = TcxTreeListMoveToEvent::FromFunction(
         [this](TObject*, TcxTreeListNode*, TcxTreeListNodeAttachMode, TList*, bool&, bool&) {
-            if (DragHandler("OnMoveTo", kMoveToFrees) || inHandler_ || model_.Count() >= kMaxNodes || !Fire(kMoveToAdds)) return;
+            if (DragHandler("OnMoveTo", kMoveToFrees) || inHandler_) return;
+            // The move goes on without the row: judged on what any drop keeps.
+            if (dragged_ && model_.Has(dragged_) && Fire(kMoveToDeletesDragged)) {
+                HandlerScope scope(inHandler_);
+                return DoDelete(dragged_);
+            }
+            if (model_.Count() >= kMaxNodes || !Fire(kMoveToAdds)) return;
             HandlerScope scope(inHandler_);
             DoAdd(Step{kAdd, 0, 0, 0}, 0);
         });
