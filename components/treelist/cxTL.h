@@ -1313,6 +1313,9 @@ private:
     // records come or go, so neither its old index nor the notice itself
     // tells whether the focused node really changed.
     TcxTreeListNode* reportedFocusedNode_ = nullptr;
+    // The node last reported focused was deleted and no focus was told
+    // since: a focus left on no node is then a change to tell.
+    bool reportedFocusGone_ = false;
 };
 
 

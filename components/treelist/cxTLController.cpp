@@ -3,6 +3,7 @@
 // incremental search and hot tracking of rows.
 
 #include <algorithm>
+#include <utility>
 
 #include "components/data/cxDataUtils.h"
 #include "components/treelist/cxTL.h"
@@ -208,7 +209,10 @@ void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
     if (selectionAnchor_ == node) selectionAnchor_ = nullptr;
     if (hotTrackNode_ == node) hotTrackNode_ = nullptr;
     if (incSearchNode_ == node) incSearchNode_ = nullptr;
-    if (reportedFocusedNode_ == node) reportedFocusedNode_ = nullptr;
+    if (reportedFocusedNode_ == node) {
+        reportedFocusedNode_ = nullptr;
+        reportedFocusGone_ = true;
+    }
     ForgetDragNode(node);
     std::erase(sortOwed_, node);
     HitTest()->NodeDeleting(node);
@@ -247,8 +251,10 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     reportedFocusedNode_ = node;
     // A notice that leaves the same node focused (records added or removed
     // elsewhere) is no focus change: no event, the selection stays and the
-    // view does not jump back to the focused node.
-    const bool moved = previous != node;
+    // view does not jump back to the focused node. The focused node deleted
+    // with no node to take its place (the last one, a clear) is one.
+    const bool gone = std::exchange(reportedFocusGone_, false);
+    const bool moved = previous != node || gone;
     if (moved && !searching_ && GetIsIncSearching()) CancelIncSearching();
     // Handlers may delete either node or move the focus on: a change they
     // made did the rest itself, and a node that went is read no more.
@@ -285,7 +291,7 @@ void TcxTreeListController::FocusedRecordChanging(int recordIndex)
 void TcxTreeListController::FocusSettled()
 {
     const int record = DataController()->GetFocusedRecordIndex();
-    if (GetNode(record) != reportedFocusedNode_) FocusedRecordChanged(-1, record);
+    if (GetNode(record) != reportedFocusedNode_ || reportedFocusGone_) FocusedRecordChanged(-1, record);
 }
 
 void TcxTreeListController::UpdateSelectionOnFocusMove(TcxTreeListNode* previous)

@@ -45,7 +45,7 @@ enum Op {
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
-    kDeleteAboveFocus, kValues, kRefocus, kHotHandler, kDrag, kDragHandler, kOpCount
+    kDeleteAboveFocus, kValues, kRefocus, kHotHandler, kDrag, kDragHandler, kClear, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -53,7 +53,8 @@ const char* const kOpNames[kOpCount] = {
     "Collapse", "Focus", "FocusNone", "Unfocus", "Select", "Deselect", "ClearSelection", "SelectAll", "Subselect",
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
-    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus", "HotHandler", "Drag", "DragHandler"};
+    "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus", "HotHandler", "Drag", "DragHandler",
+    "Clear"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -66,7 +67,8 @@ const int kOpWeights[kOpCount] = {
     3,                                // values for a node added without them
     6,                                // the focused node focused again
     2,                                // a hot-tracking handler
-    3, 2};                            // a drag of a row, a drag handler
+    3, 2,                             // a drag of a row, a drag handler
+    1};                               // every node cleared
 
 struct Step {
     Op op = kAdd;
@@ -421,6 +423,7 @@ private:
     void Check(const Step& step);
     void Settle();
     void SettleAsTold();
+    void FocusLeftForNone(bool takesSelection);
     void BracketClosed();
     void TraceRows();
     bool AnySorted() const;
@@ -441,6 +444,7 @@ private:
     void DoMove(const Step& s);
     void DoFocus(int id);
     void DoDeleteSelection();
+    void DoClear();
     void Deleted(const std::vector<int>& gone);
     void FocusChangedTo(int id, bool takesSelection = true);
     void ProgramFocus(int id);
@@ -525,6 +529,10 @@ private:
     bool pending_ = false;
     int pendingIndex_ = -1;
     bool pendingNone_ = false;
+    // The focused node whose deletion waits, and whether the program's focus
+    // to none was expected as a change from a node still focused then.
+    int pendingFrom_ = 0;
+    bool pendingNoneExpected_ = false;
     // The deletion waiting was made by a handler as an update's end told a
     // change: its settling is a move of its own, after the update.
     bool pendingAfterUpdate_ = false;
@@ -1059,6 +1067,7 @@ void TheRandomProgrammer::ProgramFocus(int id)
 {
     if (!pending_) return;
     pendingNone_ = id == 0;
+    pendingNoneExpected_ = id == 0 && model_.focus != 0;
     pendingSorted_ = false;
     if (id) pendingIndex_ = RowNow(id);
 }
@@ -1104,6 +1113,7 @@ void TheRandomProgrammer::WaitAtFocus()
 {
     pending_ = true;
     pendingNone_ = false;
+    pendingFrom_ = model_.focus;
     pendingAfterUpdate_ = inHandler_ && updates_ == 0 && bracketOpen_;
     pendingSorted_ = SortedSinceCheck();
     Model shown = Shown(pendingSorted_);
@@ -1178,6 +1188,25 @@ void TheRandomProgrammer::DoDeleteSelection()
     queued_ = queued_ || (updates_ > 0 && !targets.empty());
     recordsInUpdate_ = recordsInUpdate_ || (updates_ > 0 && !targets.empty());
     if (!targets.empty()) FullSortMade();
+}
+
+// Every node goes, each told (OnDeletion); a row a deletion's handler adds
+// meanwhile goes with them. The focus goes to none, told as a change unless
+// it was none already.
+void TheRandomProgrammer::DoClear()
+{
+    Note("Clear()");
+    const std::vector<int> tops = model_.At(0).kids;
+    if (model_.focus && !tops.empty() && !pending_) WaitAtFocus();
+    const GoingScope going(going_, tops);
+    list->Clear();
+    if (freed_) return;
+    for (const std::vector<int> left = model_.At(0).kids; int id : left)
+        if (model_.Has(id)) Deleted(model_.Remove(id));
+    model_.selection.clear();
+    queued_ = queued_ || (updates_ > 0 && !tops.empty());
+    recordsInUpdate_ = recordsInUpdate_ || (updates_ > 0 && !tops.empty());
+    if (!tops.empty()) FullSortMade();
 }
 
 void TheRandomProgrammer::Do(const Step& s)
@@ -1281,6 +1310,7 @@ void TheRandomProgrammer::Do(const Step& s)
         return;
     }
     case kDeleteSelection: return DoDeleteSelection();
+    case kClear: return DoClear();
     case kFreeze:
         Note("Freeze()");
         ++frozen_;
@@ -2354,7 +2384,9 @@ void TheRandomProgrammer::Adopt()
         if (from != at && !(from == 0 && !model_.Has(at)))
             Fail("events", "focus change reported from #" + std::to_string(from) + " while #" + std::to_string(at) +
                                " was focused");
-        if (from == to) Fail("events", "focus change reported from #" + std::to_string(from) + " to itself");
+        // The focused node deleted with no row to follow it: none to none.
+        if (from == to && !(from == 0 && at != 0 && !model_.Has(at)))
+            Fail("events", "focus change reported from #" + std::to_string(from) + " to itself");
         at = to;
     }
     const int real = IdOf(list->FocusedNode());
@@ -2415,15 +2447,17 @@ void TheRandomProgrammer::Settle()
 {
     if (pending_ && updates_ == 0) {
         pending_ = false;
-        if (!model_.focus && !std::exchange(pendingNone_, false)) {
+        if (!model_.focus) {
             // A sorted list passes the focus to the node at the position in
             // the rows as the deletions left them, before the sort they
             // post: that node keeps it wherever the sort then moves it.
             // Settled as an update ends, it moves the selection only when
             // the update as a whole moved the focus (BracketClosed): the
             // list tells no move back to the node focused before it.
-            if (const int successor = Shown(pendingSorted_).AtVisibleIndex(pendingIndex_))
-                FocusChangedTo(successor, !bracketOpen_ || pendingAfterUpdate_);
+            const bool none = std::exchange(pendingNone_, false);
+            const int successor = none ? 0 : Shown(pendingSorted_).AtVisibleIndex(pendingIndex_);
+            if (successor) FocusChangedTo(successor, !bracketOpen_ || pendingAfterUpdate_);
+            else if (!none || !pendingNoneExpected_) FocusLeftForNone(!bracketOpen_ || pendingAfterUpdate_);
         }
     }
     if (Live() && model_.focus && !model_.Visible(model_.focus))
@@ -2447,6 +2481,15 @@ void TheRandomProgrammer::SettleAsTold()
     if (after.focus) return;
     if (const int successor = after.AtVisibleIndex(pendingIndex_))
         FocusChangedTo(successor, !bracketOpen_ || pendingAfterUpdate_);
+    else FocusLeftForNone(!bracketOpen_ || pendingAfterUpdate_);
+}
+
+// The focused node went with no row left to take its place: a change to
+// none all the same, told from none once the node is freed.
+void TheRandomProgrammer::FocusLeftForNone(bool takesSelection)
+{
+    if (model_.focus) return FocusChangedTo(0, takesSelection);
+    if (pendingFrom_ && !model_.Has(pendingFrom_)) expected_.emplace_back(pendingFrom_, 0);
 }
 
 // The focus an update moved takes the selection with it when it ends. A
@@ -2456,7 +2499,10 @@ void TheRandomProgrammer::BracketClosed()
 {
     const bool toldFromStart = !reported_.empty() && reported_.front().first == bracketStartFocus_;
     const int start = model_.Has(bracketStartFocus_) || toldFromStart ? bracketStartFocus_ : 0;
-    if (start == model_.focus) return;
+    // The node focused as the update began went and none took its place:
+    // the update moved the focus to none.
+    const bool leftForNone = bracketOriginalFocus_ && !model_.Has(bracketOriginalFocus_) && !model_.focus;
+    if (start == model_.focus && !leftForNone) return;
     model_.selection.clear();
     if (model_.focus) model_.selection.insert(model_.focus);
 }
@@ -2707,7 +2753,8 @@ void TheRandomProgrammer::PlanEditor(const Step& s)
         break;
     case kShowEdit: editorRule_ = EditorRule::kOpenIfCan; break;
     case kHideEdit:
-    case kCancelEdit: editorRule_ = EditorRule::kClose; break;
+    case kCancelEdit:
+    case kClear: editorRule_ = EditorRule::kClose; break;
     case kDelete:
     case kDeleteChildren:
     case kDeleteSelection:
@@ -2809,8 +2856,8 @@ void TheRandomProgrammer::CheckEvents()
                 Fail("events", "inside an update: reported" + text(reported_) + " from #" + std::to_string(at));
             at = to;
         }
-        // A handler may delete the node the last change went to: with no row
-        // left to take it, the focus goes to none untold, as outside an update.
+        // A handler may delete the node the last change went to, with no row
+        // left to take it: the focus ends at none.
         if (at != 0 && !model_.Has(at) && model_.focus == 0) at = 0;
         if (at != model_.focus || static_cast<int>(reported_.size()) > bracketChanges_)
             Fail("events", "an update from #" + std::to_string(bracketStartFocus_) + " to #" +

@@ -4,6 +4,7 @@
 #include "tests/components/treelist/tree_list_fixture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -352,7 +353,9 @@ TEST_F(NodeControlTest, UnfocusingTheFocusedNodeReportsOldAndNone)
 
 // Nodes 0-3 valued 40, 30, 20, 10 with node 2 focused; each action reports
 // exactly the focus changes it makes, nodes named by their index (4: the
-// added node, -1: none). Records added or removed elsewhere move no focus.
+// added node, -1: none). Records added or removed elsewhere move no focus;
+// the focused node gone with none to follow it is a change to none, and
+// freeing the list tells nothing.
 TEST_F(NodeControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
 {
     using Nodes = std::vector<TcxTreeListNode*>;
@@ -381,17 +384,51 @@ TEST_F(NodeControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
         {"sort moves the focused node", [](TcxTreeList* l, const Nodes&) { l->GetColumn(0)->SetSortOrder(soAscending); },
          2, {}},
         {"focus another node", [](TcxTreeList*, const Nodes& n) { n[0]->SetFocused(true); }, 0, {{2, 0}}},
+        {"clear", [](TcxTreeList* l, const Nodes&) { l->Clear(); }, -1, {{-1, -1}}},
+        {"delete the top level's children", [](TcxTreeList* l, const Nodes&) { l->Nodes()->Root()->DeleteChildren(); }, -1, {{-1, -1}}},
+        {"delete the selection", [](TcxTreeList* l, const Nodes&) { l->DeleteSelection(); }, 3, {{-1, 3}}},
+        {"delete the only node left",
+         [](TcxTreeList*, const Nodes& n) {
+             for (int i : {0, 1, 3, 2}) n[i]->Delete();
+         },
+         -1, {{-1, -1}}},
+        {"delete every node inside an update",
+         [](TcxTreeList* l, const Nodes& n) {
+             l->BeginUpdate();
+             for (int i : {2, 0, 3, 1}) n[i]->Delete();
+             l->EndUpdate();
+         },
+         -1, {{-1, -1}}},
+        {"clear, then focus none", [](TcxTreeList* l, const Nodes&) {
+             l->Clear();
+             l->SetFocusedNode(nullptr);
+         },
+         -1, {{-1, -1}}},
+        {"clear, then focus a new node", [](TcxTreeList* l, const Nodes&) {
+             l->Clear();
+             l->Add()->SetFocused(true);
+         },
+         4, {{-1, -1}, {-1, 4}}},
+        {"focus none, then clear", [](TcxTreeList* l, const Nodes&) {
+             l->SetFocusedNode(nullptr);
+             l->Clear();
+         },
+         -1, {{2, -1}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         MakeTreeList(1);
         MakeInteger(Column(0));
         Nodes nodes;
-        for (int value : {40, 30, 20, 10}) nodes.push_back(AddRow(nullptr, {value}));
+        for (int value : {40, 30, 20, 10}) {
+            nodes.push_back(AddRow(nullptr, {value}));
+            nodes.back()->SetData(reinterpret_cast<void*>(static_cast<std::intptr_t>(nodes.size())));
+        }
         nodes[2]->SetFocused(true);
-        const auto name = [&](TcxTreeListNode* node) {
-            const auto at = std::find(nodes.begin(), nodes.end(), node);
-            return !node ? -1 : at == nodes.end() ? 4 : static_cast<int>(at - nodes.begin());
+        // By the data each node carries: a node added may take a freed one's address.
+        const auto name = [](TcxTreeListNode* node) {
+            const auto data = node ? reinterpret_cast<std::intptr_t>(node->Data()) : 0;
+            return !node ? -1 : data ? static_cast<int>(data) - 1 : 4;
         };
         std::vector<Change> changes;
         list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
@@ -400,8 +437,9 @@ TEST_F(NodeControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
         Pump();
         EXPECT_EQ(name(list->FocusedNode()), c.focused);
         EXPECT_EQ(changes, c.changes);
-        list->OnFocusedNodeChanged = {};
+        changes.clear();
         form->Free();
+        EXPECT_EQ(changes, std::vector<Change>{}) << "freeing the list";
         form = nullptr;
         list = nullptr;
     }
