@@ -682,7 +682,11 @@ void TControl::SetBounds(int left, int top, int width, int height)
     InvalidateControl(visible_, false);
     if (!updatingFromParent_) {
         UpdateAnchorRules();
+        // The parent's alignment may reach a sibling's handler that frees
+        // this control.
+        const auto alive = AliveToken();
         RequestAlign();
+        if (!*alive) return;
     }
     if (resized) Resize();
 }

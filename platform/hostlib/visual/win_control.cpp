@@ -273,6 +273,7 @@ void TWinControl::CreateHandle()
     if (!*alive) return;
     // The window's own size may differ from what was asked (frames).
     UpdateBounds();
+    if (!*alive) return;
     for (const auto& [child, childAlive] : LiveChildren(tabList_)) {
         if (!*childAlive || !child->MakeHandle()) continue;
         if (!*alive) return;
@@ -422,11 +423,14 @@ void TWinControl::Dispatch(TMessage& m)
         return;
     case WM_SIZE:
     case WM_MOVE:
-    case WM_WINDOWPOSCHANGED:
+    case WM_WINDOWPOSCHANGED: {
+        // The default handling of a moved window sends the size message,
+        // whose resize handlers may free this control.
+        const auto alive = AliveToken();
         DefaultHandler(m);
-        if (m.Msg == WM_SIZE || m.Msg == WM_WINDOWPOSCHANGED) WMSize(m);
-        else UpdateBounds();
+        if (*alive) UpdateBounds();
         return;
+    }
     case CM_COLORCHANGED:
         BrushColorFromControl();
         NotifyControls(CM_PARENTCOLORCHANGED);
@@ -553,13 +557,17 @@ void TWinControl::UpdateBounds()
     TControl::top_ = r.top;
     TControl::width_ = r.right - r.left;
     TControl::height_ = r.bottom - r.top;
-    if (resized) {
-        Realign();
-        Resize();
-    }
+    if (resized) RealignAndResize();
 }
 
-void TWinControl::WMSize(TMessage&) { UpdateBounds(); }
+// A child's resize handler may free this control: its own resize runs only
+// while it lives.
+void TWinControl::RealignAndResize()
+{
+    const auto alive = AliveToken();
+    Realign();
+    if (*alive) Resize();
+}
 
 void TWinControl::SetBounds(int left, int top, int width, int height)
 {
@@ -572,17 +580,17 @@ void TWinControl::SetBounds(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
-    if (handle_) {
-        SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
-    }
+    // The parent's alignment may reach a sibling's handler that frees this
+    // control.
+    const auto alive = AliveToken();
+    if (handle_) SetWindowPos(handle_, nullptr, left, top, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!*alive) return;
     if (!updatingFromParent_) {
         UpdateAnchorRules();
         RequestAlign();
+        if (!*alive) return;
     }
-    if (resized) {
-        Realign();
-        Resize();
-    }
+    if (resized) RealignAndResize();
 }
 
 RECT TWinControl::ClientRect()

@@ -171,6 +171,7 @@ protected:
     void RequestAlign() override;
     // Called after the window moved or was resized by the window system.
     void UpdateBounds();
+    void RealignAndResize();
     // Hands a mouse message over a graphic child to that child; true when it did.
     bool IsControlMouseMsg(TMessage& m);
     HWND handle_ = nullptr;
@@ -194,7 +195,6 @@ private:
     void CMDialogKey(TMessage& m);
     void CMParentCtl3DChanged();
     void WMSetCursor(TMessage& m);
-    void WMSize(TMessage& m);
     void DoControlMsg(HWND child, TMessage& m);
     // KeyPreview first, then handler; true when the key was used up.
     bool DoKeyEvent(TMessage& m, bool (TWinControl::*preview)(TMessage&), const std::function<void(WORD&)>& handler);

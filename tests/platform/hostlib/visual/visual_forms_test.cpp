@@ -481,6 +481,49 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereAResizeHandlerFreedTheForm)
     }
 }
 
+// A size change realigns the form, and a control filling it is resized;
+// its OnResize handler frees the form. Neither the form's own resize nor
+// that of the control whose growth set off the alignment runs on after it.
+TEST_F(Forms, AResizeStopsWhereAChildsResizeHandlerFreedTheForm)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TForm&, TControl& top)> resize;
+        bool graphicTop = false;
+    };
+    const Case cases[] = {
+        {"the window resized by the window system",
+         [](TForm& f, TControl&) { SetWindowPos(f.Handle(), nullptr, 0, 0, 350, 260, SWP_NOMOVE | SWP_NOZORDER); }},
+        {"the form's size set", [](TForm& f, TControl&) { f.SetBounds(f.Left(), f.Top(), 350, 260); }},
+        {"a windowed control above it grows", [](TForm&, TControl& top) { top.SetHeight(60); }},
+        {"a graphic control above it grows", [](TForm&, TControl& top) { top.SetHeight(60); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* form = NewForm(300, 200);
+        TControl* top = c.graphicTop ? static_cast<TControl*>(Add<TTraceLabel>(form, "top", 0, 0, 100, 20))
+                                     : Add<TTraceControl>(form, "top", 0, 0, 100, 20);
+        top->SetAlign(alTop);
+        auto* filling = Add<TTraceControl>(form, "filling", 0, 0, 100, 100);
+        filling->SetAlign(alClient);
+        form->Show();
+        Pump();
+        const auto alive = form->AliveToken();
+        int runs = 0;
+        filling->OnResize = TNotifyEvent::FromFunction([&runs, alive, form](TObject*) {
+            ++runs;
+            if (*alive) form->Free();
+        });
+        form->OnResize = TNotifyEvent::FromFunction([](TObject*) { ADD_FAILURE() << "the freed form's OnResize"; });
+        c.resize(*form, *top);
+        Pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(*alive);
+        if (*alive) form->Free();
+        Pump();
+    }
+}
+
 // ---- timers ---------------------------------------------------------------------------
 
 TEST_F(Forms, TimersFireOnTheManualClock)
