@@ -145,6 +145,14 @@ std::vector<std::pair<Control*, std::shared_ptr<const bool>>> LiveChildren(const
     return live;
 }
 
+std::vector<TWinControl*> WindowedChildren(const std::vector<TControl*>& controls)
+{
+    std::vector<TWinControl*> windowed;
+    for (TControl* c : controls)
+        if (auto* w = As<TWinControl>(c)) windowed.push_back(w);
+    return windowed;
+}
+
 }  // namespace
 
 bool TWinControl::MakeHandle()
@@ -291,10 +299,7 @@ void TWinControl::CreateHandle()
 bool TWinControl::UpdateChildrenShowing()
 {
     const auto alive = AliveToken();
-    std::vector<std::pair<TWinControl*, std::shared_ptr<const bool>>> windowed;
-    for (TControl* c : controls_)
-        if (auto* w = As<TWinControl>(c)) windowed.emplace_back(w, w->AliveToken());
-    for (const auto& [child, childAlive] : windowed) {
+    for (const auto& [child, childAlive] : LiveChildren(WindowedChildren(controls_))) {
         if (*childAlive) child->UpdateShowing();
         if (!*alive) return false;
     }
