@@ -319,13 +319,20 @@ void TWinControl::UpdateShowing()
     if (*alive && UpdateChildrenShowing()) Perform(CM_SHOWINGCHANGED);
 }
 
+// A focused window's destruction moves the focus on, whose exit and enter
+// handlers may free any control: the walk stops with this control and
+// passes over children gone.
 void TWinControl::DestroyHandle()
 {
     if (!handle_) return;
+    const auto alive = AliveToken();
     controlState_.Include(csDestroyingHandle);
-    for (TControl* c : controls_)
-        if (auto* w = As<TWinControl>(c)) w->DestroyHandle();
+    for (const auto& [child, childAlive] : LiveChildren(WindowedChildren(controls_))) {
+        if (*childAlive) child->DestroyHandle();
+        if (!*alive) return;
+    }
     DestroyWnd();
+    if (!*alive) return;
     controlState_.Exclude(csDestroyingHandle);
     showing_ = false;
 }
@@ -336,8 +343,9 @@ void TWinControl::DestroyWnd()
     // The window may have changed its text itself (typing).
     text_ = Text();
     HWND h = handle_;
+    const auto alive = AliveToken();
     DestroyWindow(h);
-    if (handle_ == h) {
+    if (*alive && handle_ == h) {
         RemovePropA(h, detail::kControlProp);
         handle_ = nullptr;
     }
@@ -478,11 +486,12 @@ void TWinControl::Dispatch(TMessage& m)
     }
     case CM_RECREATEWND: {
         const bool wasShowing = handle_ && IsWindowVisible(handle_);
+        // The old window's focus moving on, or the new window's alignment,
+        // may reach a handler that frees this control.
+        const auto alive = AliveToken();
         DestroyHandle();
+        if (!*alive) return;
         if (wasShowing || Showing()) {
-            // The new window's alignment may reach a handler that frees
-            // this control.
-            const auto alive = AliveToken();
             CreateHandle();
             if (*alive && !Parent() && Visible()) ShowWindow(handle_, SW_SHOW);
         }

@@ -524,6 +524,65 @@ TEST_F(Forms, AResizeStopsWhereAChildsResizeHandlerFreedTheForm)
     }
 }
 
+// A window made anew loses its focused child's window first: the focus
+// moves to the parent, and the child's OnExit handler frees the form, the
+// panel made anew, or the child itself. Nothing of the destruction or of
+// the new window runs on after it.
+TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
+{
+    enum Frees { TheForm, ThePanel, TheChild };
+    struct Case {
+        const char* name;
+        bool panelMadeAnew;
+        Frees frees;
+    };
+    const Case cases[] = {
+        {"the form made anew, OnExit frees it", false, TheForm},
+        {"the form made anew, OnExit frees the child", false, TheChild},
+        {"the panel made anew, OnExit frees the form", true, TheForm},
+        {"the panel made anew, OnExit frees it", true, ThePanel},
+        {"the panel made anew, OnExit frees the child", true, TheChild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* form = NewForm(300, 200);
+        form->SetBorderStyle(bsSizeable);
+        auto* panel = Add<TTraceControl>(form, "panel", 0, 0, 200, 150);
+        auto* child = Add<TTraceControl>(panel, "child", 10, 10, 50, 20);
+        // After the child in the panel's list.
+        Add<TTraceControl>(panel, "after", 10, 40, 50, 20);
+        form->Show();
+        Pump();
+        child->SetFocus();
+        Pump();
+        ASSERT_EQ(GetFocus(), child->Handle());
+        const auto formAlive = form->AliveToken();
+        const auto panelAlive = panel->AliveToken();
+        const auto childAlive = child->AliveToken();
+        int runs = 0;
+        child->OnExit = TNotifyEvent::FromFunction([&runs, &c, form, panel, child](TObject*) {
+            if (runs++ > 0) return;
+            if (c.frees == TheForm) form->Free();
+            else if (c.frees == ThePanel) panel->Free();
+            else child->Free();
+        });
+        if (c.panelMadeAnew) panel->RecreateWnd();
+        else form->SetBorderStyle(bsNone);
+        Pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(*childAlive);
+        EXPECT_EQ(*formAlive, c.frees != TheForm);
+        EXPECT_EQ(*panelAlive, c.frees == TheChild);
+        if (*formAlive) {
+            if (*panelAlive) {
+                EXPECT_TRUE(panel->HandleAllocated() && IsWindowVisible(panel->Handle())) << "made anew";
+            }
+            form->Free();
+        }
+        Pump();
+    }
+}
+
 // ---- timers ---------------------------------------------------------------------------
 
 TEST_F(Forms, TimersFireOnTheManualClock)
