@@ -652,8 +652,13 @@ void TcxCustomMemo::PropertiesChanged(TObject* sender)
         TcxCustomMemoProperties* properties = ActiveProperties();
         if (properties->ScrollBars() != memo->ScrollBars()) {
             memo->SetScrollBars(properties->ScrollBars());
+            // The focused inner window going moves the focus, whose exit
+            // handlers may free this editor, the inner memo with it.
+            const auto alive = AliveToken();
             if (HandleAllocated()) RecreateWnd();
+            if (!*alive) return;
             if (memo->HandleAllocated()) memo->RecreateWnd();
+            if (!*alive) return;
         }
         memo->SetWantReturns(properties->WantReturns());
         memo->SetWantTabs(properties->WantTabs());

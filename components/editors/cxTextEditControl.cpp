@@ -244,8 +244,10 @@ void TcxCustomTextEdit::Activate(TcxCustomEditData*& editData)
 
 void TcxCustomTextEdit::DoExit()
 {
+    // The exit's handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomEdit::DoExit();
-    SetFindSelection(false);
+    if (*alive) SetFindSelection(false);
 }
 
 void TcxCustomTextEdit::SetFindSelection(bool value)

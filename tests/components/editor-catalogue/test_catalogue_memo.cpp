@@ -297,3 +297,21 @@ TEST_F(MemoTest, LinesShowOneBelowTheOtherAndAVerticalBarAppearsForMore)
 }
 
 }  // namespace
+
+// Other scroll bars make the memo's windows anew: the focused inner memo's
+// window goes first, and the memo's OnExit handler frees the memo. Nothing
+// of the change runs on after it.
+TEST_F(MemoTest, NewScrollBarsStopWhereTheExitHandlerFreedTheMemo)
+{
+    TcxMemo* memo = NewMemo("one");
+    Focus(memo);
+    const auto alive = memo->AliveToken();
+    int runs = 0;
+    memo->OnExit = TNotifyEvent::FromFunction([&runs, alive, memo](TObject*) {
+        if (runs++ == 0 && *alive) memo->Free();
+    });
+    memo->Properties()->SetScrollBars(ssBoth);
+    Pump();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(*alive);
+}
