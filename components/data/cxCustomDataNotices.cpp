@@ -122,7 +122,9 @@ void TcxCustomDataController::RestoreKeys()
     if (--saveKeysCount_ != 0) return;
     // Without key navigation nothing was saved by key; the selection is
     // only trimmed to the records that remain.
-    ScopeGuard end([this] {
+    // The restore's handlers may free the controller.
+    ScopeGuard end([this, alive = AliveToken()] {
+        if (!*alive) return;
         saveObject_.reset();
         EndUpdate();
     });

@@ -528,7 +528,10 @@ bool TcxCustomDataController::ChangeDetailExpanding(int recordIndex, bool expand
     TcxDetailObject* detail = relations_->GetDetailObject(recordIndex);
     if (!detail || !CanChangeDetailExpanding(recordIndex, expanded) || !*alive) return false;
     detail->Expanded = expanded;
+    // The control's layout notice may free the controller too: the caller
+    // then has nothing to go on with.
     Change({dccDetail});
+    if (!*alive) return false;
     if (expanded)
         DoDetailExpanded(recordIndex);
     else

@@ -48,12 +48,14 @@ void TcxKeys::Save()
     SortByKey();
 }
 
+// The restore's handlers may free the controller, and these keys with it.
 void TcxKeys::Restore()
 {
     ReadKeyFields();
     if (items_.empty()) return;
+    const auto alive = controller_->AliveToken();
     DoRestore();
-    Clear();
+    if (*alive) Clear();
 }
 
 void TcxKeys::FreeItem(int index)
@@ -165,18 +167,24 @@ void TcxDetailKeys::DoSave()
     }
 }
 
+// Opening details posts and raises the expansion events, whose handlers
+// (the detail's too) may free the controller and these keys with it.
 void TcxDetailKeys::DoRestore()
 {
     TcxCustomDataController* controller = DataController();
+    const auto alive = controller->AliveToken();
     for (int record = 0; record < controller->GetRecordCount() && Count() > 0; ++record) {
         const int found = Find(KeyOf(record));
         if (found == -1) continue;
         auto& info = static_cast<TcxDetailKeyInfo&>(Items(found));
         controller->ChangeDetailExpanding(record, true);
+        if (!*alive) return;
         controller->ChangeDetailActiveRelationIndex(record, info.RelationIndex);
+        if (!*alive) return;
         if (info.SaveObject && controller->GetDetailExpanding(record))
             if (TcxCustomDataController* detail = SameKindDetail(controller, record, info.RelationIndex))
                 if (detail != controller) info.SaveObject->RestoreInto(detail);
+        if (!*alive) return;
         FreeItem(found);
     }
 }
@@ -211,8 +219,9 @@ void TcxSaveObject::Restore()
         controller_->CheckSelectedCount(-1);
         return;
     }
+    const auto alive = controller_->AliveToken();
     detailKeys_.Restore();
-    selectedKeys_.Restore();
+    if (*alive) selectedKeys_.Restore();
 }
 
 } // namespace cx_data_keys

@@ -120,6 +120,32 @@ TEST(DataRelations, ExpandingAsksTheHandlersAndARefusalChangesNothing)
     EXPECT_FALSE(md.master->ChangeDetailExpanding(7, true)); // no such record
 }
 
+// The control's layout notice of an expansion or collapse frees the
+// master: the expanded or collapsed event is not raised on it, and the
+// change reports nothing to go on with.
+TEST(DataRelations, AnExpansionStopsWhereTheLayoutNoticeFreedTheMaster)
+{
+    for (const bool expand : {true, false}) {
+        SCOPED_TRACE(expand ? "expanded" : "collapsed");
+        MasterDetail md(3);
+        if (!expand) {
+            ASSERT_TRUE(md.master->ChangeDetailExpanding(1, true));
+        }
+        int raised = 0;
+        md.master->OnDetailExpanded = TcxDataDetailExpandedEvent::FromFunction([&](auto&&...) { ++raised; });
+        md.master->OnDetailCollapsed = TcxDataDetailExpandedEvent::FromFunction([&](auto&&...) { ++raised; });
+        int runs = 0;
+        md.master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
+            if (hostlib::Is<TcxLayoutChangedInfo>(info) && runs++ == 0) md.master.reset();
+        });
+        MasterController& master = *md.master;
+        EXPECT_FALSE(master.ChangeDetailExpanding(1, expand));
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(md.master, nullptr);
+        EXPECT_EQ(raised, 0);
+    }
+}
+
 TEST(DataRelations, CollapseDetailsFreesEveryLinkAndCollapses)
 {
     MasterDetail md(3);
@@ -250,6 +276,41 @@ TEST(DataRelations, ExpandedDetailsAreKeptByKeyAcrossAReload)
     master->RestoreKeys();
     EXPECT_TRUE(master->GetDetailExpanding(0)); // key 20 moved to record 0
     EXPECT_FALSE(master->GetDetailExpanding(2));
+}
+
+// Restoring the expanded details after a reload opens them again; a
+// handler of the expansion frees the master: the restore stops there, and
+// the reload's end does not run on the freed controller.
+TEST(DataRelations, RestoringExpandedDetailsStopsWhereAnExpansionHandlerFreedTheMaster)
+{
+    for (const char* event : {"expanding", "expanded"}) {
+        SCOPED_TRACE(event);
+        auto master = hostlib::MakeObject<KeyedMaster>(static_cast<hostlib::TComponent*>(nullptr));
+        master->AddColumn(TcxIntegerValueType::Class());
+        master->SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(r * 10)));
+        hostlib::TObject item;
+        auto pattern = MakeTestDataController();
+        pattern->SetMasterRelation(master->Relations().Add(&item), -1);
+        master->ChangeDetailExpanding(0, true);
+        master->ChangeDetailExpanding(2, true);
+        master->SaveKeys();
+        master->SetRecordCount(0);
+        master->SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(r * 10)));
+        int runs = 0;
+        const auto freeMaster = [&] {
+            if (runs++ == 0) master.reset();
+        };
+        if (std::string(event) == "expanding")
+            master->OnDetailExpanding = TcxDataDetailExpandingEvent::FromFunction([&](auto&&...) { freeMaster(); });
+        else
+            master->OnDetailExpanded = TcxDataDetailExpandedEvent::FromFunction([&](auto&&...) { freeMaster(); });
+        KeyedMaster& m = *master;
+        m.RestoreKeys();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(master, nullptr);
+    }
 }
 
 } // namespace
