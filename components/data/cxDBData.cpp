@@ -2952,10 +2952,12 @@ TcxCustomDataController* TcxDBDataController::SyncMasterDetail()
     const int record = synced->GetFocusedRecordIndex();
     if (synced->GetFocusedRowIndex() == -1 || record < 0) return nullptr;
     const int relationIndex = relation->GetIndex();
+    // The expansion's handlers may free the master.
+    const auto alive = synced->AliveToken();
     synced->ChangeDetailExpanding(record, true);
-    if (!synced->GetDetailExpanding(record)) return nullptr;
+    if (!*alive || !synced->GetDetailExpanding(record)) return nullptr;
     synced->ChangeDetailActiveRelationIndex(record, relationIndex);
-    return synced->GetDetailDataController(record, relationIndex);
+    return *alive ? synced->GetDetailDataController(record, relationIndex) : nullptr;
 }
 
 // ---- records read again ---------------------------------------------------------

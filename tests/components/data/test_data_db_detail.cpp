@@ -419,3 +419,41 @@ TEST_F(DBDetail, ADetailChangeStopsWhereAHandlerOfItsPostFreedTheMaster)
         }
     }
 }
+
+// The detail data set moves onto an order, and the master follows it to
+// the order's customer and opens its details; a handler of that expansion
+// frees the master: nothing runs on after it.
+TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheExpansionFreedTheMaster)
+{
+    auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
+    Build(*orders, false);
+    master.reset();  // each case makes its own
+    const std::pair<const char*, std::function<void(std::function<void()>)>> handlers[] = {
+        {"detail expanded",
+         [this](std::function<void()> f) {
+             master->OnDetailExpanded = TcxDataDetailExpandedEvent::FromFunction([f](auto&&...) { f(); });
+         }},
+        {"layout notice",
+         [this](std::function<void()> f) {
+             master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
+                 if (hostlib::Is<TcxLayoutChangedInfo>(info)) f();
+             });
+         }},
+    };
+    for (const auto& [event, listen] : handlers) {
+        SCOPED_TRACE(event);
+        master = MakeObject<MasterController>(nullptr);
+        BindMaster();
+        ASSERT_TRUE(master->ChangeFocusedRecordIndex(0));
+        int runs = 0;
+        listen([&] {
+            if (master && runs++ == 0) master.reset();
+        });
+        // Orders 101, 201, 202, 401, 501, 502, ...: the cursor is on 501.
+        orders->First();
+        orders->MoveBy(4);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(master, nullptr);
+        master.reset();
+    }
+}
