@@ -257,21 +257,35 @@ public:
     void GetKeyFields(std::vector<TcxCustomDataField*>& list) const override { list.push_back(GetField(0)); }
 };
 
+// A keyed master of three records with a detail relation; Load gives record
+// r the key first + r * step, as a reload does.
+struct KeyedMasterWithDetail {
+    hostlib::ObjectPtr<KeyedMaster> master = hostlib::MakeObject<KeyedMaster>(static_cast<hostlib::TComponent*>(nullptr));
+    hostlib::TObject item;
+    TestDataControllerPtr pattern = MakeTestDataController();
+
+    KeyedMasterWithDetail()
+    {
+        master->AddColumn(TcxIntegerValueType::Class());
+        Load(0, 10);
+        pattern->SetMasterRelation(master->Relations().Add(&item), -1);
+    }
+    void Load(int first, int step)
+    {
+        master->SetRecordCount(0);
+        master->SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(first + r * step)));
+    }
+};
+
 TEST(DataRelations, ExpandedDetailsAreKeptByKeyAcrossAReload)
 {
-    auto master = hostlib::MakeObject<KeyedMaster>(static_cast<hostlib::TComponent*>(nullptr));
-    master->AddColumn(TcxIntegerValueType::Class());
-    master->SetRecordCount(3);
-    for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(r * 10)));
-    hostlib::TObject item;
-    auto pattern = MakeTestDataController();
-    pattern->SetMasterRelation(master->Relations().Add(&item), -1);
+    KeyedMasterWithDetail md;
+    auto& master = md.master;
     master->ChangeDetailExpanding(2, true);
 
     master->SaveKeys();
-    master->SetRecordCount(0);
-    master->SetRecordCount(3);
-    for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(20 - r * 10)));
+    md.Load(20, -10);
     EXPECT_FALSE(master->GetDetailExpanding(0));
     master->RestoreKeys();
     EXPECT_TRUE(master->GetDetailExpanding(0)); // key 20 moved to record 0
@@ -285,19 +299,12 @@ TEST(DataRelations, RestoringExpandedDetailsStopsWhereAnExpansionHandlerFreedThe
 {
     for (const char* event : {"expanding", "expanded"}) {
         SCOPED_TRACE(event);
-        auto master = hostlib::MakeObject<KeyedMaster>(static_cast<hostlib::TComponent*>(nullptr));
-        master->AddColumn(TcxIntegerValueType::Class());
-        master->SetRecordCount(3);
-        for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(r * 10)));
-        hostlib::TObject item;
-        auto pattern = MakeTestDataController();
-        pattern->SetMasterRelation(master->Relations().Add(&item), -1);
+        KeyedMasterWithDetail md;
+        auto& master = md.master;
         master->ChangeDetailExpanding(0, true);
         master->ChangeDetailExpanding(2, true);
         master->SaveKeys();
-        master->SetRecordCount(0);
-        master->SetRecordCount(3);
-        for (int r = 0; r < 3; ++r) master->SetValue(r, 0, hostlib::Variant(static_cast<std::int32_t>(r * 10)));
+        md.Load(0, 10);
         int runs = 0;
         const auto freeMaster = [&] {
             if (runs++ == 0) master.reset();
