@@ -146,8 +146,12 @@ void TcxTreeListNode::DeleteChildren()
             if (*alive) treeList->EndUpdate();
         });
         while (TcxTreeListNode* child = firstChild_) {
+            // Unlinked at once: a row a deletion's handler adds links after
+            // the rows still to go, not after this one, and goes with them.
             firstChild_ = child->next_;
             if (firstChild_) firstChild_->prev_ = nullptr;
+            else lastChild_ = nullptr;
+            --childCount_;
             child->state_ |= nsDeleting;
             // Its own deletion is under way further up (a handler deletes
             // its parent, or frees the list): that deletion frees it.

@@ -541,6 +541,10 @@ private:
     // The nodes the deletion under way removes, which the model removes
     // once the call returns.
     std::vector<int> going_;
+    // Inside Clear(): 0 until the clear tells the focus's move, which it does
+    // once every row went; then the first id added after, which stays.
+    bool clearing_ = false;
+    int clearToldAt_ = 0;
     // The nodes whose deletion the list told (OnDeletion), and the one it
     // tells now: inside the call, those told before and not above it are gone.
     std::vector<int> told_;
@@ -1192,17 +1196,20 @@ void TheRandomProgrammer::DoDeleteSelection()
 
 // Every node goes, each told (OnDeletion); a row a deletion's handler adds
 // meanwhile goes with them. The focus goes to none, told as a change unless
-// it was none already.
+// it was none already; a row the focus handler adds then stays.
 void TheRandomProgrammer::DoClear()
 {
     Note("Clear()");
     const std::vector<int> tops = model_.At(0).kids;
     if (model_.focus && !tops.empty() && !pending_) WaitAtFocus();
     const GoingScope going(going_, tops);
+    clearing_ = true;
+    clearToldAt_ = 0;
     list->Clear();
+    clearing_ = false;
     if (freed_) return;
     for (const std::vector<int> left = model_.At(0).kids; int id : left)
-        if (model_.Has(id)) Deleted(model_.Remove(id));
+        if (model_.Has(id) && (!clearToldAt_ || id < clearToldAt_)) Deleted(model_.Remove(id));
     model_.selection.clear();
     queued_ = queued_ || (updates_ > 0 && !tops.empty());
     recordsInUpdate_ = recordsInUpdate_ || (updates_ > 0 && !tops.empty());
@@ -1627,6 +1634,7 @@ void TheRandomProgrammer::InstallHandlers()
         [this](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) {
             if (AfterFree("OnFocusedNodeChanged")) return;
             reported_.emplace_back(IdOf(from), IdOf(to));
+            if (clearing_ && !clearToldAt_) clearToldAt_ = model_.nextId;
             Note("  told: focus #" + std::to_string(IdOf(from)) + " -> #" + std::to_string(IdOf(to)));
             FocusHandler(from, to);
         });

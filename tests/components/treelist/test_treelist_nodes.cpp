@@ -245,6 +245,43 @@ TEST_F(NodesTest, DeletionHandlerRaisingInsideClearStillRemovesEveryRecord)
     EXPECT_EQ(node->RecordIndex(), 0);
 }
 
+// A deletion handler adds a row while the list clears or a node's children
+// go: the row goes with the others, node and record alike, whether it was
+// added as the last of the rows going or beside rows still to go.
+TEST_F(NodesTest, ARowAddedByADeletionHandlerWhileChildrenGoGoesWithThem)
+{
+    const struct {
+        const char* what;
+        int rows;
+        bool underParent;
+    } cases[] = {{"clear, one row", 1, false}, {"clear, three rows", 3, false},
+                 {"a node's children, one child", 1, true}, {"a node's children, three", 3, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MakeTreeList(1);
+        TcxTreeListNode* parent = c.underParent ? list->Add() : nullptr;
+        for (int i = 0; i < c.rows; ++i) (parent ? parent->AddChild() : list->Add())->SetText(0, "n" + std::to_string(i));
+        int added = 0;
+        list->OnDeletion = TcxTreeListNodeChangedEvent::FromFunction([&](TObject*, TcxTreeListNode*) {
+            if (added++ == 0) (parent ? parent->AddChild() : list->Add())->SetText(0, "added");
+        });
+        if (parent) parent->DeleteChildren();
+        else list->Clear();
+        list->OnDeletion = {};
+        EXPECT_EQ(added, c.rows + 1) << "each row told once, the added one too";
+        EXPECT_EQ(parent ? parent->Count() : list->Count(), 0);
+        EXPECT_EQ(list->Nodes()->GetCount(), parent ? 1 : 0);
+        EXPECT_EQ(list->DataController()->GetRecordCount(), list->Nodes()->GetCount());
+        // The list stays usable: a new row links where it belongs.
+        TcxTreeListNode* node = parent ? parent->AddChild() : list->Add();
+        EXPECT_EQ(parent ? parent->Count() : list->Count(), 1);
+        EXPECT_EQ(node->getPrevSibling(), nullptr);
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // ---- the control ----------------------------------------------------------------------
 
 using NodeControlTest = TreeListTest;
