@@ -2802,10 +2802,14 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         const hostlib::TBookmark picked = IsGridMode() && dataSet->State() == hostlib::dsInsert
                                               ? DBSelection().GetRecordBookmark(recordIndex)
                                               : hostlib::TBookmark();
+        // The move's scroll handlers, and the focus notice, may free the
+        // controller: a freed one focuses nothing.
+        const auto alive = AliveToken();
         if (!picked.empty())
             dataSet->GotoBookmark(picked);
         else
             dataSet->MoveBy(recordIndex - provider.CurrentRecordIndex());
+        if (!*alive) return false;
         // The window's records are read again as it moves: the focus goes
         // to the record the cursor stands on.
         TcxCustomDataControllerInfo& info = DataControllerInfo();
@@ -3204,9 +3208,13 @@ bool TcxDBDataController::CanChangeDetailExpanding(int recordIndex, bool expande
 {
     if (IsGridMode() && expanded) {
         // Focusing scrolls the buffer window: the record may have moved.
-        if (!ChangeFocusedRecordIndex(recordIndex) || GetFocusedRecordIndex() != recordIndex)
-            ChangeFocusedRecordIndex(recordIndex);
-        if (GetFocusedRecordIndex() != recordIndex) return false;
+        // The scroll's handlers may free the controller; nothing is asked
+        // of a freed one.
+        const auto alive = AliveToken();
+        const bool focused = ChangeFocusedRecordIndex(recordIndex);
+        if (!*alive) return false;
+        if (!focused || GetFocusedRecordIndex() != recordIndex) ChangeFocusedRecordIndex(recordIndex);
+        if (!*alive || GetFocusedRecordIndex() != recordIndex) return false;
     }
     return TcxCustomDataController::CanChangeDetailExpanding(recordIndex, expanded);
 }

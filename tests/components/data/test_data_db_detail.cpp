@@ -457,3 +457,60 @@ TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheExpansionFreedTheMaster)
         master.reset();
     }
 }
+
+// In grid mode expanding a record's details focuses the record first, which
+// moves the customers' cursor; so does a focus move, by the record's
+// bookmark, past a pending new record. The scroll's handler, or the focus
+// notice, frees the master: neither the focus move nor the expansion runs
+// on.
+TEST_F(DBDetail, InGridModeAnExpansionStopsWhereFocusingItsRecordFreedTheMaster)
+{
+    auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
+    Build(*orders, false);
+    master.reset();  // each case makes its own
+    const std::pair<const char*, std::function<void(std::function<void()>)>> handlers[] = {
+        {"after scroll",
+         [this](std::function<void()> f) {
+             customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([f](auto&&...) { f(); });
+         }},
+        {"focus notice",
+         [this](std::function<void()> f) {
+             master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
+                 if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
+             });
+         }},
+    };
+    const struct {
+        const char* what;
+        bool inserting;
+        std::function<void(MasterController&)> act;
+    } acts[] = {
+        {"details expanded", false, [](MasterController& m) { EXPECT_FALSE(m.ChangeDetailExpanding(3, true)); }},
+        {"focus moved past a new record", true, [](MasterController& m) { m.ChangeFocusedRecordIndex(3); }},
+    };
+    for (const auto& [event, listen] : handlers) {
+        for (const auto& [what, inserting, act] : acts) {
+            SCOPED_TRACE(std::string(event) + ", " + what);
+            master = MakeObject<MasterController>(nullptr);
+            master->DataModeController().SetGridModeBufferCount(5);
+            master->DataModeController().SetGridMode(true);
+            BindMaster();
+            customers->First();
+            if (inserting) customers->Insert();
+            int expanding = 0;
+            master->OnDetailExpanding =
+                TcxDataDetailExpandingEvent::FromFunction([&](TcxCustomDataController*, int, bool&) { ++expanding; });
+            int runs = 0;
+            listen([&] {
+                if (master && runs++ == 0) master.reset();
+            });
+            act(*master);
+            customers->AfterScroll = {};
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(master, nullptr);
+            EXPECT_EQ(expanding, 0);
+            if (customers->State() != hostlib::dsBrowse) customers->Cancel();
+            master.reset();
+        }
+    }
+}
