@@ -2932,9 +2932,14 @@ bool TcxDBDataController::LocateMasterRecord(TcxDBDataController& master, const 
     const Variant masterValues = GetDataSetValues(masterSet, masterSet->GetFieldList(masterNames));
     if (VarEquals(detailValues, masterValues)) return !master.InFocusDetails();
     TcxDBDataProvider& provider = master.DBProvider();
+    // The locate's scroll handlers, and the master's focus notice, may free
+    // the master.
+    const auto alive = master.AliveToken();
     provider.BeginLocate();
-    quelvo::sys::ScopeGuard end([&provider] { provider.EndLocate(); });
-    return masterSet->Locate(masterNames, detailValues);
+    quelvo::sys::ScopeGuard end([&provider, alive] {
+        if (*alive) provider.EndLocate();
+    });
+    return masterSet->Locate(masterNames, detailValues) && *alive;
 }
 
 TcxCustomDataController* TcxDBDataController::SyncMasterDetail()
@@ -2948,7 +2953,10 @@ TcxCustomDataController* TcxDBDataController::SyncMasterDetail()
         return nullptr;
     {
         master->updateDataSetPos_ = true;
-        quelvo::sys::ScopeGuard reset([master] { master->updateDataSetPos_ = false; });
+        quelvo::sys::ScopeGuard reset([master, alive = master->AliveToken()] {
+            if (*alive) master->updateDataSetPos_ = false;
+        });
+        // False too where the locate freed the master.
         if (!LocateMasterRecord(*master, *dbRelation)) return nullptr;
     }
     TcxCustomDataController* synced = master->SyncMasterDetail();

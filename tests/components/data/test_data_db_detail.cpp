@@ -421,9 +421,10 @@ TEST_F(DBDetail, ADetailChangeStopsWhereAHandlerOfItsPostFreedTheMaster)
 }
 
 // The detail data set moves onto an order, and the master follows it to
-// the order's customer and opens its details; a handler of that expansion
+// the order's customer and opens its details; a handler of the customers'
+// locate (their scroll, the master's focus notice) or of that expansion
 // frees the master: nothing runs on after it.
-TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheExpansionFreedTheMaster)
+TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheLocateOrTheExpansionFreedTheMaster)
 {
     auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
     Build(*orders, false);
@@ -439,6 +440,16 @@ TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheExpansionFreedTheMaster)
                  if (hostlib::Is<TcxLayoutChangedInfo>(info)) f();
              });
          }},
+        {"after scroll",
+         [this](std::function<void()> f) {
+             customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([f](auto&&...) { f(); });
+         }},
+        {"focus notice",
+         [this](std::function<void()> f) {
+             master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
+                 if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
+             });
+         }},
     };
     for (const auto& [event, listen] : handlers) {
         SCOPED_TRACE(event);
@@ -452,6 +463,7 @@ TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheExpansionFreedTheMaster)
         // Orders 101, 201, 202, 401, 501, 502, ...: the cursor is on 501.
         orders->First();
         orders->MoveBy(4);
+        customers->AfterScroll = {};
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(master, nullptr);
         master.reset();
