@@ -738,12 +738,18 @@ void TcxDBDataProvider::Delete()
     deletedFocusedRecordIndex_ = smart ? focused : -1;
     const int nearest = controller->NearestRecordIndex();
     const Variant nearestKey = NearestKeyBeforeDeleting({focused});
+    // The data set's handlers of the deletion and of the move after it, and
+    // the controller's notices as the data set's controls come back, may
+    // free the controller, and this with it.
+    const auto alive = controller->AliveToken();
     {
         dataSet->DisableControls();
         quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
         dataSet->Delete();
-        if (nearest != -1 && nearest < controller->GetRecordCount()) DBDataController()->TryFocusRecord(nearest);
+        if (*alive && nearest != -1 && nearest < controller->GetRecordCount())
+            DBDataController()->TryFocusRecord(nearest);
     }
+    if (!*alive) return;
     if (smart) {
         const int record = deletedFocusedRecordIndex_;
         deletedFocusedRecordIndex_ = -1;
@@ -783,10 +789,17 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
     const int storedBefore = dataSet->RecordCount();
     awaitingPostedKey_ = inserting != cxNullEditingRecordIndex;
     postedKey_ = Variant::Null();
+    // The post's handlers, the data set's handlers of each locate and
+    // deletion, and the controller's notices as the data set's controls
+    // come back, may free the controller, its key fields and this with it.
+    const auto alive = controller->AliveToken();
     {
-        quelvo::sys::ScopeGuard stopWaiting([this] { awaitingPostedKey_ = false; });
+        quelvo::sys::ScopeGuard stopWaiting([this, alive] {
+            if (*alive) awaitingPostedKey_ = false;
+        });
         dataSet->CheckBrowseMode();
     }
+    if (!*alive) return;
     const bool posted = inserting != cxNullEditingRecordIndex && dataSet->State() == hostlib::dsBrowse &&
                         dataSet->RecordCount() > storedBefore;
     for (std::size_t i = 0; posted && i < list.size(); ++i)
@@ -795,8 +808,9 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
         dataSet->DisableControls();
         quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
         // From the last: a record deleted moves none of those still to go.
-        for (std::size_t i = keys.size(); i-- > 0;) {
-            if (!dataSet->Locate(controller->KeyFieldNames(), keys[i])) continue;
+        for (std::size_t i = keys.size(); *alive && i-- > 0;) {
+            const bool found = dataSet->Locate(controller->KeyFieldNames(), keys[i]);
+            if (!found || !*alive) continue;
             if (!smart) {
                 dataSet->Delete();
                 continue;
@@ -807,9 +821,10 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
             if (record == -1 && posted && list[i] == inserting) record = inserting;
             if (record == -1) continue;
             dataSet->Delete();
-            controller->DeleteRecord(record);
+            if (*alive) controller->DeleteRecord(record);
         }
     }
+    if (!*alive) return;
     FollowNearestKey(nearestKey);
     if (smart) controller->UpdateFocused();
 }

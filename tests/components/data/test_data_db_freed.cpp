@@ -21,12 +21,12 @@ namespace {
 
 class DBFreedByHandler : public ::testing::Test, public db_test::CustomersFixture {
 public:
-    void Make(bool smart)
+    void Make(bool smart, bool keyed = true)
     {
         controller = MakeObject<db_test::TestDBController>(nullptr);
         controller->AddColumn("ID");
         name = controller->AddColumn("Name");
-        controller->SetKeyFieldNames("ID");
+        if (keyed) controller->SetKeyFieldNames("ID");
         controller->DataModeController().SetSmartRefresh(smart);
         controller->SetDataSource(source.get());
         customers->First();
@@ -306,6 +306,74 @@ TEST_F(DBFreedByHandler, AFocusMovedByACollapseOrFilterStopsWhereAHandlerFreesTh
                 customers->Edit();
                 customers->FieldByName("Name")->SetAsString("C6");
                 customers->Post();
+            }
+        }
+    }
+}
+
+// The controller deletes the focused record, or the selection, through the
+// data set and puts the cursor on the nearest record left (by its key, or
+// by a move without one); a handler of the data set's deletion or scroll,
+// of the post of a pending edit before it, or of the controller's notices
+// as the data set's controls come back, frees the controller: the deletion
+// stops there.
+TEST_F(DBFreedByHandler, ADeletionStopsWhereAHandlerFreedTheController)
+{
+    const auto freeOnce = [this](auto&&...) {
+        if (controller) FreeNow();
+    };
+    const std::pair<const char*, std::function<void()>> handlers[] = {
+        {"after post, an edit pending",
+         [&] {
+             controller->Edit();
+             ASSERT_TRUE(controller->SetEditValue(name, Variant("Edited"), evsValue));
+             customers->AfterPost = hostlib::TDataSetNotifyEvent::FromFunction(freeOnce);
+         }},
+        {"before delete", [&] { customers->BeforeDelete = hostlib::TDataSetNotifyEvent::FromFunction(freeOnce); }},
+        {"after delete", [&] { customers->AfterDelete = hostlib::TDataSetNotifyEvent::FromFunction(freeOnce); }},
+        {"after scroll", [&] { customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction(freeOnce); }},
+        {"data changed", [&] { controller->OnDataChanged = hostlib::TNotifyEvent::FromFunction(freeOnce); }},
+        {"focus notice",
+         [&] {
+             controller->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
+                 if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) freeOnce();
+             });
+         }},
+    };
+    for (const bool smart : {false, true}) {
+        for (const bool keyed : {true, false}) {
+            for (const auto& [event, arm] : handlers) {
+                for (const bool selection : {false, true}) {
+                    SCOPED_TRACE(std::string(smart ? "smart, " : "") + (keyed ? "keyed, " : "no key, ") + event +
+                                 (selection ? ", the selection" : ", the focused record"));
+                    Make(smart, keyed);
+                    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(4));
+                    if (selection) {
+                        controller->SetMultiSelect(true);
+                        controller->ChangeRowSelection(controller->GetFocusedRowIndex(), true);
+                        controller->ChangeRowSelection(controller->GetFocusedRowIndex() + 2, true);
+                    }
+                    arm();
+                    runs = 0;
+                    if (selection)
+                        controller->DeleteSelection();
+                    else
+                        controller->DeleteFocused();
+                    customers->AfterPost = {};
+                    customers->BeforeDelete = {};
+                    customers->AfterDelete = {};
+                    customers->AfterScroll = {};
+                    // Deleting the focused record drops its edit unposted.
+                    const bool raised = std::string(event) != "after post, an edit pending" || selection;
+                    EXPECT_EQ(runs, raised ? 1 : 0);
+                    EXPECT_EQ(controller == nullptr, raised);
+                    controller.reset();
+                    customers->Cancel();
+                    // The records deleted come back as new ones.
+                    while (customers->RecordCount() < 20)
+                        customers->AppendRecord({Variant::Null(), Variant("New"), Variant(1.0), Variant(40000.0),
+                                                 Variant::Null(), Variant(1)});
+                }
             }
         }
     }
