@@ -561,9 +561,10 @@ bool TCustomForm::SetFocusedControl(TWinControl* control)
         it->first->Perform(CM_ENTER);
         if (!*alive || focusedControl_ != control) return false;
     }
-    // Buttons move the default look after the focus.
+    // Buttons move the default look after the focus; a control told of it
+    // may free the form, or the control focused.
     BroadcastAll(CM_FOCUSCHANGED, 0, reinterpret_cast<LPARAM>(control));
-    return true;
+    return *alive && focusedControl_ == control;
 }
 
 void TCustomForm::DefocusControl(TWinControl* control, bool removing)
@@ -676,18 +677,33 @@ void TCustomForm::CMDialogKey(TMessage& m)
     TWinControl::Dispatch(m);
 }
 
+namespace {
+
+// Sends msg to every control of the form; false where a handler freed it.
+bool BroadcastToAll(TCustomForm& form, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    const auto alive = form.AliveToken();
+    form.BroadcastAll(msg, wParam, lParam);
+    return *alive;
+}
+
+}  // namespace
+
 void TCustomForm::Dispatch(TMessage& m)
 {
     switch (m.Msg) {
     case WM_ACTIVATE:
         WMActivate(m);
         return;
-    case WM_SETFOCUS:
+    case WM_SETFOCUS: {
         // A form on another form is one of that form's controls.
         if (Parent()) break;
+        // The focus's handlers, and the controls told of it, may free the form.
+        const auto alive = AliveToken();
         SetFocusedControl(this);
-        DefaultHandler(m);
+        if (*alive) DefaultHandler(m);
         return;
+    }
     case WM_CLOSE:
         Close();
         return;
@@ -695,13 +711,13 @@ void TCustomForm::Dispatch(TMessage& m)
         Free();
         return;
     case WM_SYSCOLORCHANGE:
-        BroadcastAll(CM_SYSCOLORCHANGE);
+        if (!BroadcastToAll(*this, CM_SYSCOLORCHANGE)) return;
         break;
     case WM_ACTIVATEAPP:
         if (Application) Application->SetActive(m.WParam != 0);
         break;
     case WM_SETTINGCHANGE:
-        BroadcastAll(CM_WININICHANGE, m.WParam, m.LParam);
+        if (!BroadcastToAll(*this, CM_WININICHANGE, m.WParam, m.LParam)) return;
         break;
     case CM_DIALOGKEY:
         CMDialogKey(m);

@@ -726,23 +726,29 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& proc, TCom
         if (c->Owner() == root) proc(c);
 }
 
+// A child's handler may free any control, this one too: the walks stop with
+// this control, pass over children freed or moved away, and go into no child
+// its own handler freed.
 void TWinControl::BroadcastAll(UINT msg, WPARAM wParam, LPARAM lParam)
 {
-    const std::vector<TControl*> list = controls_;
-    for (TControl* c : list) {
-        if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) continue;
+    const auto alive = AliveToken();
+    for (const auto& [c, childAlive] : LiveChildren(controls_)) {
+        if (!*childAlive || c->Parent() != this) continue;
         c->Perform(msg, wParam, lParam);
+        if (!*alive) return;
+        if (!*childAlive) continue;
         if (auto* w = As<TWinControl>(c)) w->BroadcastAll(msg, wParam, lParam);
+        if (!*alive) return;
     }
 }
 
 void TWinControl::Broadcast(TMessage& m)
 {
-    const std::vector<TControl*> list = controls_;
-    for (TControl* c : list) {
-        if (std::find(controls_.begin(), controls_.end(), c) == controls_.end()) continue;
+    const auto alive = AliveToken();
+    for (const auto& [c, childAlive] : LiveChildren(controls_)) {
+        if (!*childAlive || c->Parent() != this) continue;
         c->WindowProc(m);
-        if (m.Result != 0) return;
+        if (!*alive || m.Result != 0) return;
     }
 }
 

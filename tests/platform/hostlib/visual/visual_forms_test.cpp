@@ -3,6 +3,7 @@
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
 #include "platform/controls/winctl.h"
+#include "platform/graphics/winuserdraw.h"
 #include "platform/hostlib/visual/dragdrop.h"
 #include "platform/hostlib/core/form_resource.h"
 #include "platform/hostlib/visual/imagelist.h"
@@ -580,6 +581,115 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
             form->Free();
         }
         Pump();
+    }
+}
+
+// A control whose handler for one message runs before its own handling.
+class THookedControl : public TTraceControl {
+public:
+    static TClass StaticClass() { return DefineClass<THookedControl, TTraceControl>("THookedControl"); }
+    TClass ClassType() const override { return StaticClass(); }
+    UINT hooked = 0;
+    std::function<void(THookedControl&)> onHooked;
+
+protected:
+    void Dispatch(TMessage& m) override
+    {
+        const auto alive = AliveToken();
+        if (m.Msg == hooked && onHooked) onHooked(*this);
+        if (*alive) TTraceControl::Dispatch(m);
+    }
+};
+
+// A message sent to every control of the form (the system colours changed,
+// the focus moved, a character no control takes) reaches a handler that
+// frees the control it runs in, a sibling before or after it, its parent or
+// the form. The rest of the controls still there hear it; none freed hears
+// it, nor one put where a freed one was.
+TEST_F(Forms, MessagesToEveryControlPassOverTheControlsTheirHandlersFreed)
+{
+    struct Sending {
+        const char* name;
+        UINT msg;
+        std::function<void(TWinControl& edit)> send;
+    };
+    const Sending sendings[] = {
+        {"the system colours change", CM_SYSCOLORCHANGE,
+         [](TWinControl&) {
+             INT elements[] = {COLOR_WINDOW};
+             COLORREF values[] = {RGB(1, 2, 3)};
+             SetSysColors(1, elements, values);
+         }},
+        {"the focus moves", CM_FOCUSCHANGED, [](TWinControl& edit) { edit.SetFocus(); }},
+        {"a character no control takes", CM_DIALOGCHAR, [this](TWinControl&) { Key('A'); }},
+    };
+    enum Frees { Itself, TheFirst, TheLast, TheLastPuttingANewOne, ThePanel, TheForm };
+    struct Case {
+        const char* name;
+        bool fromInner;  // else from the panel
+        Frees frees;
+        Trace heard;
+    };
+    // The form holds first, panel (holding inner) and last, in that order,
+    // and an edit heard by none that takes the focus from last.
+    const Case cases[] = {
+        {"the panel frees itself", false, Itself, {"first", "panel", "last"}},
+        {"the panel frees the sibling before it", false, TheFirst, {"first", "panel", "inner", "last"}},
+        {"the panel frees the sibling after it", false, TheLast, {"first", "panel", "inner"}},
+        {"the panel puts a new control where the sibling after it was", false, TheLastPuttingANewOne,
+         {"first", "panel", "inner"}},
+        {"the panel frees the form", false, TheForm, {"first", "panel"}},
+        {"the inner control frees the panel", true, ThePanel, {"first", "panel", "inner", "last"}},
+        {"the inner control frees the form", true, TheForm, {"first", "panel", "inner"}},
+    };
+    for (const Sending& s : sendings) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(s.name) + ", " + c.name);
+            TForm* form = NewForm(300, 200);
+            auto* edit = Add<TTraceControl>(form, "edit", 100, 0, 50, 20);
+            auto* first = Add<THookedControl>(form, "first", 0, 0, 50, 20);
+            auto* panel = Add<THookedControl>(form, "panel", 0, 30, 200, 100);
+            auto* inner = Add<THookedControl>(panel, "inner", 10, 10, 50, 20);
+            auto* last = Add<THookedControl>(form, "last", 0, 140, 50, 20);
+            form->Show();
+            Pump();
+            last->SetFocus();
+            Pump();
+            ASSERT_EQ(GetFocus(), last->Handle());
+            const auto formAlive = form->AliveToken();
+            Trace heard;
+            bool done = false;
+            for (THookedControl* h : {first, panel, inner, last}) {
+                h->hooked = s.msg;
+                h->onHooked = [&heard](THookedControl& self) { heard.push_back(self.Name()); };
+            }
+            THookedControl* freeing = c.fromInner ? inner : panel;
+            freeing->onHooked = [&, form, first, panel, last](THookedControl& self) {
+                heard.push_back(self.Name());
+                if (std::exchange(done, true)) return;
+                switch (c.frees) {
+                case Itself: self.Free(); break;
+                case TheFirst: first->Free(); break;
+                case TheLast: last->Free(); break;
+                case TheLastPuttingANewOne: {
+                    last->Free();
+                    auto* added = Add<THookedControl>(form, "added", 0, 140, 50, 20);
+                    added->hooked = s.msg;
+                    added->onHooked = [&heard](THookedControl& a) { heard.push_back(a.Name()); };
+                    break;
+                }
+                case ThePanel: panel->Free(); break;
+                case TheForm: form->Free(); break;
+                }
+            };
+            s.send(*edit);
+            Pump();
+            EXPECT_EQ(heard, c.heard);
+            EXPECT_EQ(*formAlive, c.frees != TheForm);
+            if (*formAlive) form->Free();
+            quelvo::gfx::ResetSysColors();
+            Pump();
+        }
     }
 }
 
