@@ -531,11 +531,14 @@ void TControl::CMParentShowHintChanged()
     parentShowHint_ = true;
 }
 
+// The new direction may make the window anew, whose focus moving on may
+// reach a handler that frees this control.
 void TControl::CMParentBiDiModeChanged()
 {
     if (!parentBiDiMode_ || !parent_) return;
+    const auto alive = AliveToken();
     SetBiDiMode(parent_->BiDiMode());
-    parentBiDiMode_ = true;
+    if (*alive) parentBiDiMode_ = true;
 }
 
 void TControl::WMCancelMode(TMessage& m)

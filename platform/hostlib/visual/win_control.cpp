@@ -455,11 +455,15 @@ void TWinControl::Dispatch(TMessage& m)
     case CM_SHOWHINTCHANGED:
         NotifyControls(CM_PARENTSHOWHINTCHANGED);
         return;
-    case CM_BIDIMODECHANGED:
-        // The window's extended style carries the direction.
+    case CM_BIDIMODECHANGED: {
+        // The window's extended style carries the direction. The old
+        // window's focus moving on may reach a handler that frees this
+        // control.
+        const auto alive = AliveToken();
         if (handle_ && m.WParam == 0) RecreateWnd();
-        NotifyControls(CM_PARENTBIDIMODECHANGED);
+        if (*alive) NotifyControls(CM_PARENTBIDIMODECHANGED);
         return;
+    }
     case CM_CTL3DCHANGED:
         NotifyControls(CM_PARENTCTL3DCHANGED);
         return;
@@ -755,8 +759,11 @@ void TWinControl::Broadcast(TMessage& m)
 void TWinControl::NotifyControls(UINT msg)
 {
     TMessage m{msg, 0, 0, 0};
-    const std::vector<TControl*> list = controls_;
-    for (TControl* c : list) c->WindowProc(m);
+    const auto alive = AliveToken();
+    for (const auto& [c, childAlive] : LiveChildren(controls_)) {
+        if (*childAlive) c->WindowProc(m);
+        if (!*alive) return;
+    }
 }
 
 // ---- alignment ---------------------------------------------------------------

@@ -693,6 +693,110 @@ TEST_F(Forms, MessagesToEveryControlPassOverTheControlsTheirHandlersFreed)
     }
 }
 
+// A new reading direction makes the window anew: its focused child's window
+// goes first, the focus moves to the parent, and the child's OnExit handler
+// frees the form, the panel turned, or the child. The notice to the
+// children runs on only while the control turned lives.
+TEST_F(Forms, ANewDirectionStopsWhereTheFocusedChildsExitHandlerFreedIt)
+{
+    enum Frees { TheForm, ThePanel, TheChild };
+    struct Case {
+        const char* name;
+        bool panelTurned;
+        Frees frees;
+    };
+    const Case cases[] = {
+        {"the form turned, OnExit frees it", false, TheForm},
+        {"the form turned, OnExit frees the panel", false, ThePanel},
+        {"the form turned, OnExit frees the child", false, TheChild},
+        {"the panel turned, OnExit frees the form", true, TheForm},
+        {"the panel turned, OnExit frees it", true, ThePanel},
+        {"the panel turned, OnExit frees the child", true, TheChild},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* form = NewForm(300, 200);
+        auto* panel = Add<TTraceControl>(form, "panel", 0, 0, 200, 150);
+        auto* child = Add<TTraceControl>(panel, "child", 10, 10, 50, 20);
+        // After the child in the panel's list.
+        auto* after = Add<TTraceControl>(panel, "after", 10, 40, 50, 20);
+        form->Show();
+        Pump();
+        child->SetFocus();
+        Pump();
+        ASSERT_EQ(GetFocus(), child->Handle());
+        const auto formAlive = form->AliveToken();
+        const auto panelAlive = panel->AliveToken();
+        const auto childAlive = child->AliveToken();
+        int runs = 0;
+        child->OnExit = TNotifyEvent::FromFunction([&runs, &c, form, panel, child](TObject*) {
+            if (runs++ > 0) return;
+            if (c.frees == TheForm) form->Free();
+            else if (c.frees == ThePanel) panel->Free();
+            else child->Free();
+        });
+        (c.panelTurned ? static_cast<TWinControl*>(panel) : form)->SetBiDiMode(bdRightToLeft);
+        Pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_FALSE(*childAlive);
+        EXPECT_EQ(*formAlive, c.frees != TheForm);
+        EXPECT_EQ(*panelAlive, c.frees == TheChild);
+        if (*formAlive) {
+            if (*panelAlive) {
+                EXPECT_EQ(after->BiDiMode(), bdRightToLeft) << "the children told";
+                EXPECT_TRUE(panel->HandleAllocated() && IsWindowVisible(panel->Handle())) << "made anew";
+            }
+            form->Free();
+        }
+        Pump();
+    }
+}
+
+// The controls following the form's reading direction are told of a new
+// one in turn; one's handler for its own new direction frees it, the
+// control after it, or the form. The controls still there follow it.
+TEST_F(Forms, ANewDirectionsNoticePassesOverTheControlsItsHandlersFreed)
+{
+    enum Frees { Itself, TheLast, TheForm };
+    struct Case {
+        const char* name;
+        Frees frees;
+        Trace turned;  // the controls left that follow the form
+    };
+    const Case cases[] = {
+        {"it frees itself", Itself, {"first", "last"}},
+        {"it frees the control after it", TheLast, {"first"}},
+        {"it frees the form", TheForm, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* form = NewForm(300, 200);
+        auto* first = Add<THookedControl>(form, "first", 0, 0, 50, 20);
+        auto* hooked = Add<THookedControl>(form, "hooked", 0, 30, 50, 20);
+        auto* last = Add<THookedControl>(form, "last", 0, 60, 50, 20);
+        form->Show();
+        Pump();
+        const auto formAlive = form->AliveToken();
+        const auto firstAlive = first->AliveToken();
+        const auto lastAlive = last->AliveToken();
+        hooked->hooked = CM_BIDIMODECHANGED;
+        hooked->onHooked = [&c, form, last](THookedControl& self) {
+            if (c.frees == Itself) self.Free();
+            else if (c.frees == TheLast) last->Free();
+            else form->Free();
+        };
+        form->SetBiDiMode(bdRightToLeft);
+        Pump();
+        Trace turned;
+        if (*firstAlive && first->BiDiMode() == bdRightToLeft) turned.push_back("first");
+        if (*lastAlive && last->BiDiMode() == bdRightToLeft) turned.push_back("last");
+        EXPECT_EQ(turned, c.turned);
+        EXPECT_EQ(*formAlive, c.frees != TheForm);
+        if (*formAlive) form->Free();
+        Pump();
+    }
+}
+
 // ---- timers ---------------------------------------------------------------------------
 
 TEST_F(Forms, TimersFireOnTheManualClock)
