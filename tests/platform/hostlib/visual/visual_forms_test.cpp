@@ -54,6 +54,16 @@ protected:
         Pump();
         return item;
     }
+    // c's OnResize frees the form, counting its runs; the form's liveness.
+    static std::shared_ptr<const bool> FreeFormOnResize(TForm& form, TControl& c, int& runs)
+    {
+        auto alive = form.AliveToken();
+        c.OnResize = TNotifyEvent::FromFunction([&runs, alive, &form](TObject*) {
+            ++runs;
+            if (*alive) form.Free();
+        });
+        return alive;
+    }
     std::vector<std::function<void()>> script_;
     std::size_t step_ = 0;
     bool inStep_ = false;
@@ -466,12 +476,8 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereAResizeHandlerFreedTheForm)
             Add<TTraceControl>(form, "after", 0, 0, 10, 10)->SetAnchors({akLeft, akTop, akRight, akBottom});
             form->Show();
             Pump();
-            const auto alive = form->AliveToken();
             int runs = 0;
-            child->OnResize = TNotifyEvent::FromFunction([&runs, alive, form](TObject*) {
-                ++runs;
-                if (*alive) form->Free();
-            });
+            const auto alive = FreeFormOnResize(*form, *child, runs);
             form->SetBorderStyle(to);
             Pump();
             EXPECT_EQ(runs, 1);
@@ -509,12 +515,8 @@ TEST_F(Forms, AResizeStopsWhereAChildsResizeHandlerFreedTheForm)
         filling->SetAlign(alClient);
         form->Show();
         Pump();
-        const auto alive = form->AliveToken();
         int runs = 0;
-        filling->OnResize = TNotifyEvent::FromFunction([&runs, alive, form](TObject*) {
-            ++runs;
-            if (*alive) form->Free();
-        });
+        const auto alive = FreeFormOnResize(*form, *filling, runs);
         form->OnResize = TNotifyEvent::FromFunction([](TObject*) { ADD_FAILURE() << "the freed form's OnResize"; });
         c.resize(*form, *top);
         Pump();
