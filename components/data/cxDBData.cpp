@@ -685,10 +685,14 @@ void TcxDBDataProvider::RestorePos()
         dataSet->SetReadIndex(-1);
         return;
     }
+    // Each move's scroll handlers may free the controller, and this with it.
+    const auto alive = DataController()->AliveToken();
     try {
         if (!savePos_.bookmark.empty() && BookmarkValid(savePos_.bookmark)) dataSet->GotoBookmark(savePos_.bookmark);
+        if (!*alive) return;
         if (link_->Active()) RestoreWindowRow(savePos_.activeRecord);
         if (savePos_.bof && !dataSet->Bof()) dataSet->Prior();
+        if (!*alive) return;
         if (savePos_.eof && !dataSet->Eof()) dataSet->Next();
     } catch (const hostlib::EDatabaseError&) {
         // The record may be gone; staying where the data set stands is fine.
@@ -2158,25 +2162,36 @@ void TcxDBDataSelection::SelectAll()
     if (!IsActiveGridMode()) return;
     TcxDBDataProvider& provider = DBController()->DBProvider();
     hostlib::TDataSet* dataSet = provider.DataSet();
+    // The data set's scroll handlers may free the controller, and this
+    // selection with it.
+    const auto alive = DBController()->AliveToken();
     {
         provider.Freeze();
         provider.SavePos();
-        quelvo::sys::ScopeGuard restore([&provider] {
-            provider.RestorePos();
-            provider.Unfreeze();
-        });
+        quelvo::sys::ScopeGuard restore([&provider, alive] { RestoreFrozen(provider, alive); });
         dataSet->First();
+        if (!*alive) return;
         InternalClear();
         try {
-            for (; !dataSet->Eof(); dataSet->Next()) bookmarks_.push_back(dataSet->GetBookmark());
+            for (; *alive && !dataSet->Eof(); dataSet->Next()) bookmarks_.push_back(dataSet->GetBookmark());
         } catch (...) {
             bookmarks_.clear();
             SyncCount();
             throw;
         }
+        if (!*alive) return;
         SyncCount();
     }
-    Notify();
+    if (*alive) Notify();
+}
+
+// The cursor goes back where the selection found it; the scroll handlers of
+// that move may free the controller too.
+void TcxDBDataSelection::RestoreFrozen(TcxDBDataProvider& provider, const std::shared_ptr<const bool>& alive)
+{
+    if (!*alive) return;
+    provider.RestorePos();
+    if (*alive) provider.Unfreeze();
 }
 
 bool TcxDBDataSelection::IsNeighbour(const hostlib::TBookmark& bookmark, const hostlib::TBookmark& of, int direction) const
@@ -2198,13 +2213,16 @@ bool TcxDBDataSelection::SelectByShortcut(const hostlib::TBookmark& anchor, cons
     }
     const hostlib::TBookmark first = bookmarks_.front();
     const hostlib::TBookmark last = bookmarks_.back();
+    // The step beside the range's end may free the controller, and this
+    // selection with it.
+    const auto alive = DBController()->AliveToken();
     if (equal(anchor, start)) {
         if (count > 1 && equal(bookmarks_[static_cast<std::size_t>(count - 2)], end)) {
             if (!equal(first, start)) return false;
             bookmarks_.pop_back();
             return true;
         }
-        if (!equal(first, start) || !IsNeighbour(last, end, -1)) return false;
+        if (!equal(first, start) || !IsNeighbour(last, end, -1) || !*alive) return false;
         bookmarks_.push_back(end);
         return true;
     }
@@ -2213,7 +2231,7 @@ bool TcxDBDataSelection::SelectByShortcut(const hostlib::TBookmark& anchor, cons
         bookmarks_.erase(bookmarks_.begin());
         return true;
     }
-    if (!equal(last, end) || !IsNeighbour(first, start, 1)) return false;
+    if (!equal(last, end) || !IsNeighbour(first, start, 1) || !*alive) return false;
     bookmarks_.insert(bookmarks_.begin(), start);
     return true;
 }
@@ -2232,10 +2250,13 @@ void TcxDBDataSelection::MergeBookmark(const hostlib::TBookmark& bookmark, int& 
 void TcxDBDataSelection::WalkRange(const hostlib::TBookmark& start, const hostlib::TBookmark& end)
 {
     hostlib::TDataSet* dataSet = DBController()->DataSet();
+    // Each step's scroll handlers may free the controller, and this
+    // selection with it.
+    const auto alive = DBController()->AliveToken();
     int from = 0;
     if (!bookmarks_.empty()) FindBookmark(start, from);
     dataSet->GotoBookmark(start);
-    for (; !dataSet->Eof(); dataSet->Next()) {
+    for (; *alive && !dataSet->Eof(); dataSet->Next()) {
         const hostlib::TBookmark bookmark = dataSet->GetBookmark();
         MergeBookmark(bookmark, from);
         if (CompareBookmarks(bookmark, end) >= 0) break;
@@ -2248,17 +2269,16 @@ void TcxDBDataSelection::SelectFromAnchor(const hostlib::TBookmark& bookmark, bo
     TcxDBDataProvider& provider = DBController()->DBProvider();
     hostlib::TDataSet* dataSet = provider.DataSet();
     if (dataSet->State() == hostlib::dsInsert && dataSet->Eof()) return;
+    const auto alive = DBController()->AliveToken();
     {
         provider.Freeze();
         provider.SavePos();
-        quelvo::sys::ScopeGuard restore([&provider] {
-            provider.RestorePos();
-            provider.Unfreeze();
-        });
+        quelvo::sys::ScopeGuard restore([&provider, alive] { RestoreFrozen(provider, alive); });
         hostlib::TBookmark start = anchorBookmark_;
         hostlib::TBookmark end = bookmark;
         if (CompareBookmarks(start, end) > 0) std::swap(start, end);
         const bool settled = !keepSelection && !bookmarks_.empty() && SelectByShortcut(anchorBookmark_, start, end);
+        if (!*alive) return;
         if (!settled) {
             if (!keepSelection) InternalClear();
             try {
@@ -2268,10 +2288,11 @@ void TcxDBDataSelection::SelectFromAnchor(const hostlib::TBookmark& bookmark, bo
                 SyncCount();
                 throw;
             }
+            if (!*alive) return;
         }
         SyncCount();
     }
-    Notify();
+    if (*alive) Notify();
 }
 
 // ---- TcxDBDataRelation -----------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +21,8 @@ namespace {
 
 class DBGrid : public ::testing::Test, public db_test::CustomersFixture {
 protected:
-    void SetUp() override
+    void SetUp() override { Bind(); }
+    void Bind()
     {
         controller->AddColumn("ID");
         name = controller->AddColumn("Name");
@@ -446,5 +448,59 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
         controller->Post();
         EXPECT_EQ(CurrentName(), "New");
         EXPECT_EQ(customers->RecordCount(), c.append ? 22 : 21);
+    }
+}
+
+// Selecting in grid mode walks the data set, or steps beside the range's
+// end to extend it without a walk, with the data set's controls held, and
+// then takes the cursor back. The data set's scroll handler frees the
+// controller at each of those scrolls in turn: the selection stops there.
+TEST_F(DBGrid, SelectingStopsWhereTheScrollHandlerFreedTheController)
+{
+    using Act = std::function<void(TestDBController&)>;
+    const struct {
+        const char* what;
+        Act prepare;
+        Act act;
+    } cases[] = {
+        {"all", [](TestDBController&) {}, [](TestDBController& c) { c.SelectAll(); }},
+        {"a range walked", [](TestDBController& c) { c.SetSelectionAnchor(0); },
+         [](TestDBController& c) { c.SelectFromAnchor(3, false); }},
+        {"a range extended by its end",
+         [](TestDBController& c) {
+             c.SetSelectionAnchor(0);
+             c.SelectFromAnchor(3, false);
+         },
+         [](TestDBController& c) { c.SelectFromAnchor(4, false); }},
+        {"a range extended by its start",
+         [](TestDBController& c) {
+             c.SetSelectionAnchor(4);
+             c.SelectFromAnchor(1, false);
+         },
+         [](TestDBController& c) { c.SelectFromAnchor(0, false); }},
+    };
+    for (const auto& c : cases) {
+        for (int at = 1;; ++at) {
+            SCOPED_TRACE(std::string(c.what) + ", freed at scroll " + std::to_string(at));
+            controller.reset();
+            customers->First();
+            controller = MakeObject<TestDBController>(nullptr);
+            Bind();
+            controller->SetMultiSelect(true);
+            c.prepare(*controller);
+            int scrolls = 0;
+            customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([&](auto&&...) {
+                if (++scrolls == at) controller.reset();
+            });
+            c.act(*controller);
+            customers->AfterScroll = {};
+            EXPECT_FALSE(customers->ControlsDisabled());
+            if (scrolls < at) {
+                EXPECT_NE(controller, nullptr);
+                EXPECT_GT(at, 1) << "the selection scrolled nowhere";
+                break;
+            }
+            EXPECT_EQ(controller, nullptr);
+        }
     }
 }
