@@ -1147,19 +1147,24 @@ bool TcxDBDataProvider::DoLocate(const std::string& text, bool forward, bool nex
         return true;
     }
     bool found = false;
+    // Each step's scroll handlers may free the controller, and this with it.
+    const auto alive = controller->AliveToken();
     {
         Freeze();
         SavePos();
-        quelvo::sys::ScopeGuard unfreeze([this] { Unfreeze(); });
+        quelvo::sys::ScopeGuard unfreeze([this, alive] {
+            if (*alive) Unfreeze();
+        });
         const hostlib::TBookmark start = dataSet->GetBookmark();
-        while (StepLocate(forward, next) && dataSet->GetBookmark() != start) {
+        while (StepLocate(forward, next) && *alive && dataSet->GetBookmark() != start) {
             if (SearchMatches(dataSetField, text)) {
                 found = true;
                 break;
             }
         }
-        if (!found) RestorePos();
+        if (!found && *alive) RestorePos();
     }
+    if (!*alive) return false;
     if (found) {
         controller->CorrectPrevSelectionChangedInfo();
         controller->Change({dccLayout});
@@ -3398,7 +3403,10 @@ void TcxDBDataController::ForEachRow(bool selectedOnly, const TcxDataControllerE
 bool TcxDBDataController::DoSearchInGridMode(const std::string& text, bool forward, bool next)
 {
     Search().Lock();
-    quelvo::sys::ScopeGuard unlock([this] { Search().Unlock(); });
+    // The search's steps may free the controller, its search with it.
+    quelvo::sys::ScopeGuard unlock([this, alive = AliveToken()] {
+        if (*alive) Search().Unlock();
+    });
     return DBProvider().DoLocate(text, forward, next);
 }
 

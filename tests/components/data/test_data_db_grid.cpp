@@ -451,11 +451,12 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
     }
 }
 
-// Selecting in grid mode walks the data set, or steps beside the range's
-// end to extend it without a walk, with the data set's controls held, and
-// then takes the cursor back. The data set's scroll handler frees the
-// controller at each of those scrolls in turn: the selection stops there.
-TEST_F(DBGrid, SelectingStopsWhereTheScrollHandlerFreedTheController)
+// Selecting or searching in grid mode walks the data set (a range extended
+// by its end takes one step beside it) with the data set's controls held,
+// and then takes the cursor back where nothing was found or selected. The
+// data set's scroll handler frees the controller at each of those scrolls
+// in turn: the walk stops there.
+TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
 {
     using Act = std::function<void(TestDBController&)>;
     const struct {
@@ -478,6 +479,10 @@ TEST_F(DBGrid, SelectingStopsWhereTheScrollHandlerFreedTheController)
              c.SelectFromAnchor(1, false);
          },
          [](TestDBController& c) { c.SelectFromAnchor(0, false); }},
+        {"a search finding a match", [](TestDBController&) {},
+         [this](TestDBController& c) { c.Search().Locate(name, "C17"); }},
+        {"a search finding none", [](TestDBController&) {},
+         [this](TestDBController& c) { c.Search().Locate(name, "X"); }},
     };
     for (const auto& c : cases) {
         for (int at = 1;; ++at) {
