@@ -126,8 +126,10 @@ void TcxCustomCalculator::FontChanged()
 
 void TcxCustomCalculator::FocusChanged()
 {
+    // The focus-change handlers may free the calculator.
+    const auto alive = AliveToken();
     TcxControl::FocusChanged();
-    InvalidateButton(cbEqual);
+    if (*alive) InvalidateButton(cbEqual);
 }
 
 // ---- the number --------------------------------------------------------------------------------
@@ -1051,8 +1053,11 @@ void TcxCustomCalcEdit::DoEnter()
 
 void TcxCustomCalcEdit::DoExit()
 {
+    // The exit's handlers may free the editor; a focused one that goes has
+    // no binding left by the time its exit comes.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::DoExit();
-    DataBinding()->UpdateDisplayValue();
+    if (*alive && !GetIsDestroying()) DataBinding()->UpdateDisplayValue();
 }
 
 void TcxCustomCalcEdit::PasteFromClipboard()

@@ -340,12 +340,16 @@ void TcxListBox::DoExit()
 {
     if (GetIsDestroying() || exiting_) return;
     exiting_ = true;
-    quelvo::sys::ScopeGuard done([this] { exiting_ = false; });
+    // The post's and the exit's handlers may free the list box.
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard done([this, &alive] {
+        if (*alive) exiting_ = false;
+    });
     try {
         dataBinding_->UpdateDataSource();
     } catch (...) {
-        SetFocus();
+        if (*alive) SetFocus();
         throw;
     }
-    TcxContainer::DoExit();
+    if (*alive) TcxContainer::DoExit();
 }

@@ -120,8 +120,10 @@ void TcxCustomMRUEdit::AddItem(const std::string& text)
 
 void TcxCustomMRUEdit::DoEnter()
 {
+    // The enter's handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomComboBox::DoEnter();
-    textOnEnter_ = Text();
+    if (*alive) textOnEnter_ = Text();
 }
 
 void TcxCustomMRUEdit::AddChangedText()
@@ -141,8 +143,10 @@ bool TcxCustomMRUEdit::Deactivate()
 // left behind when it loses the focus.
 void TcxCustomMRUEdit::DoExit()
 {
+    // The exit's handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomComboBox::DoExit();
-    if (!IsInplace() && !IsDestroying()) AddChangedText();
+    if (*alive && !IsInplace() && !IsDestroying()) AddChangedText();
 }
 
 void TcxCustomMRUEdit::BeforePosting()

@@ -847,14 +847,18 @@ void TcxCustomNavigator::Paint()
 
 void TcxCustomNavigator::DoEnter()
 {
+    // The enter's handlers may free the navigator.
+    const auto alive = AliveToken();
     TcxControl::DoEnter();
-    if (viewInfo_) viewInfo_->DoEnter();
+    if (*alive && viewInfo_) viewInfo_->DoEnter();
 }
 
 void TcxCustomNavigator::DoExit()
 {
+    // The exit's handlers may free the navigator.
+    const auto alive = AliveToken();
     TcxControl::DoExit();
-    if (viewInfo_) viewInfo_->DoExit();
+    if (*alive && viewInfo_) viewInfo_->DoExit();
 }
 
 void TcxCustomNavigator::KeyDown(WORD& key, TShiftState shift)

@@ -269,8 +269,10 @@ void TcxRadioButton::TrackingEnded()
 
 void TcxRadioButton::DoEnter()
 {
+    // The enter's handlers may free the button.
+    const auto alive = AliveToken();
     TRadioButton::DoEnter();
-    if (Checked()) return;
+    if (!*alive || Checked()) return;
     SetClicksDisabled(true);
     {
         quelvo::sys::ScopeGuard enable([this] { SetClicksDisabled(false); });
@@ -820,7 +822,10 @@ void TcxCustomRadioGroupButton::SelectOnEnter()
 
 void TcxCustomRadioGroupButton::DoExit()
 {
+    // The exit's handlers may free the group, this button with it.
+    const auto alive = AliveToken();
     TcxRadioButton::DoExit();
+    if (!*alive) return;
     if (TcxCustomRadioGroup* group = RadioGroup()) group->ShortRefreshContainer(false);
 }
 

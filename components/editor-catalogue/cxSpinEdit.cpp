@@ -1216,8 +1216,10 @@ void TcxCustomSpinEdit::MouseUp(TMouseButton button, TShiftState shift, int x, i
 
 void TcxCustomSpinEdit::FocusChanged()
 {
+    // The focus-change handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::FocusChanged();
-    StopTracking();
+    if (*alive) StopTracking();
 }
 
 void TcxCustomSpinEdit::DblClick()

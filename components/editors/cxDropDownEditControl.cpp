@@ -717,7 +717,11 @@ bool TcxCustomDropDownEdit::IsFocusInPopup()
 // A click into the popup's list moves the focus there; that is no leaving.
 void TcxCustomDropDownEdit::FocusChanged()
 {
+    // The focus-change handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::FocusChanged();
+    if (!*alive)
+        return;
     if (HasPopupWindow() && !popupWindow_->CaptureFocus() && !InnerEdit()->GetControl()->Focused() &&
         !IsFocusInPopup())
         CloseUp(false);
@@ -728,8 +732,11 @@ void TcxCustomDropDownEdit::DoExit()
     // A focused editor that goes has no styles left to lay itself out with.
     if (GetIsDestroying())
         return;
+    // The close-up handlers may free the editor.
+    const auto alive = AliveToken();
     CloseUp(false);
-    TcxCustomMaskEdit::DoExit();
+    if (*alive)
+        TcxCustomMaskEdit::DoExit();
 }
 
 // ---- paste -------------------------------------------------------------------------

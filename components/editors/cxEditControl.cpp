@@ -1127,13 +1127,19 @@ void TcxCustomEdit::DoEnter()
 {
     if (destroying_)
         return;
+    // The enter's handlers may free the editor.
+    const auto alive = AliveToken();
     if (!errorHandling_) {
         SaveModified();
-        quelvo::sys::ScopeGuard restore([this] {
+        quelvo::sys::ScopeGuard restore([this, &alive] {
+            if (!*alive)
+                return;
             RestoreModified();
             modifiedAfterEnter_ = false;
         });
         TcxContainer::DoEnter();
+        if (!*alive)
+            return;
         if (UpdateContentOnFocusChanging())
             dataBinding_->UpdateDisplayValue();
         if (ActiveProperties()->IsResetEditClass())
@@ -1196,7 +1202,11 @@ void TcxCustomEdit::FocusChanged()
     const bool focused = InternalFocused() && Application->Active();
     if (focused != lastFocused_) {
         lastFocused_ = focused;
+        // The focus-change handlers may free the editor.
+        const auto alive = AliveToken();
         TcxContainer::FocusChanged();
+        if (!*alive)
+            return;
         UpdateDrawValue();
     }
     if (IsModalFormClosing())

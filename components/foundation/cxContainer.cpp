@@ -631,8 +631,10 @@ void TcxContainer::CursorChanged()
 
 void TcxContainer::FocusChanged()
 {
+    // The focus-change handlers may free the container.
+    const auto alive = AliveToken();
     TcxControl::FocusChanged();
-    ShortRefreshContainer(false);
+    if (*alive) ShortRefreshContainer(false);
 }
 
 void TcxContainer::Resize()
@@ -715,8 +717,11 @@ void TcxContainer::WMSetFocus(TMessage& m)
         m.Result = 0;
         return;
     }
+    // The enter and focus-change handlers may free the container.
+    const auto alive = AliveToken();
     TcxControl::WndProc(m);
-    if (!GetIsDestroying() && InnerControlHasWindow() && innerControl_->CanFocus()) innerControl_->SetFocus();
+    if (*alive && !GetIsDestroying() && InnerControlHasWindow() && innerControl_->CanFocus())
+        innerControl_->SetFocus();
 }
 
 void TcxContainer::WMKillFocus(TMessage& m)
@@ -771,8 +776,10 @@ bool TcxContainer::Focused()
 void TcxContainer::SetFocus()
 {
     if (IsDesigning() || Focused()) return;
+    // The enter and focus-change handlers may free the container.
+    const auto alive = AliveToken();
     TcxControl::SetFocus();
-    if (!InnerControlHasWindow() || !HandleAllocated() || GetFocus() != Handle()) return;
+    if (!*alive || !InnerControlHasWindow() || !HandleAllocated() || GetFocus() != Handle()) return;
     SafeSelectionFocusInnerControl();
     if (TCustomForm* form = GetParentForm(this); form && innerControl_->CanFocus()) form->FocusControl(innerControl_);
 }

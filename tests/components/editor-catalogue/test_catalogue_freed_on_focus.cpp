@@ -1,0 +1,154 @@
+// The focus arriving at or leaving an editor raises the application's enter,
+// exit or focus-change handler, which may free the editor: nothing of the
+// editor's own focus work runs on over the freed memory (the sanitizer
+// build sees it).
+#include "tests/components/editors/editor_form_fixture.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "components/editor-catalogue/cxCalc.h"
+#include "components/editor-catalogue/cxCheckBox.h"
+#include "components/editor-catalogue/cxDateEdit.h"
+#include "components/editor-catalogue/cxListBox.h"
+#include "components/editor-catalogue/cxMRUEdit.h"
+#include "components/editor-catalogue/cxMemo.h"
+#include "components/editor-catalogue/cxNavigator.h"
+#include "components/editor-catalogue/cxRadioGroup.h"
+#include "components/editor-catalogue/cxSpinEdit.h"
+#include "components/editors/cxComboBox.h"
+#include "components/editors/cxTextEdit.h"
+
+using namespace hostlib;
+
+namespace {
+
+enum Kind { Text, Combo, MRU, Calc, Spin, Date, Memo, Check, List, Radios, Navigator, Radio };
+
+struct KindName {
+    Kind kind;
+    const char* name;
+};
+constexpr KindName kKinds[] = {
+    {Text, "text"},   {Combo, "combo"},      {MRU, "MRU"},           {Calc, "calc"},
+    {Spin, "spin"},   {Date, "date"},        {Memo, "memo"},         {Check, "check box"},
+    {List, "list"},   {Radios, "radio group"}, {Navigator, "navigator"}, {Radio, "radio button"},
+};
+
+enum Event { Enter, Exit, FocusArriving, FocusLeaving };
+
+struct FreedOnFocusTest : editortest::DropDownFormTest {
+    void SetUp() override
+    {
+        DropDownFormTest::SetUp();
+        other = Add<visualtest::TTraceControl>(form, "Other", 300, 250, 50, 20);
+        other->SetTabStop(true);
+    }
+    TWinControl* Make(Kind kind)
+    {
+        switch (kind) {
+        case Text: return Add<TcxTextEdit>(form, "Edit", 10, 10, 160, 24);
+        case Combo: {
+            auto* combo = Add<TcxComboBox>(form, "Edit", 10, 10, 160, 24);
+            combo->Properties()->Items()->Add("Low");
+            combo->Properties()->SetDropDownListStyle(lsEditList);
+            return combo;
+        }
+        case MRU: return Add<TcxMRUEdit>(form, "Edit", 10, 10, 160, 24);
+        case Calc: return Add<TcxCalcEdit>(form, "Edit", 10, 10, 160, 24);
+        case Spin: return Add<TcxSpinEdit>(form, "Edit", 10, 10, 160, 24);
+        case Date: return Add<TcxDateEdit>(form, "Edit", 10, 10, 160, 24);
+        case Memo: return Add<TcxMemo>(form, "Edit", 10, 10, 160, 80);
+        case Check: return Add<TcxCheckBox>(form, "Edit", 10, 10, 120, 21);
+        case List: {
+            auto* list = Add<TcxListBox>(form, "Edit", 10, 10, 120, 97);
+            list->Items()->Add("a");
+            return list;
+        }
+        case Radios: {
+            auto* group = Add<TcxRadioGroup>(form, "Edit", 10, 10, 200, 120);
+            for (const char* caption : {"one", "two"})
+                static_cast<TcxRadioGroupItem*>(group->Properties()->Items()->Add())->SetCaption(caption);
+            return group;
+        }
+        case Navigator: {
+            auto* nav = Add<TcxNavigator>(form, "Edit", 10, 10, 300, 25);
+            nav->SetTabStop(true);
+            return nav;
+        }
+        case Radio: return Add<TcxRadioButton>(form, "Edit", 10, 10, 120, 20);
+        }
+        return nullptr;
+    }
+    void Focus(TWinControl* c)
+    {
+        c->SetFocus();
+        Pump();
+    }
+    // Frees the editor the first time it runs.
+    TNotifyEvent Freeing(TWinControl* edit)
+    {
+        return TNotifyEvent::FromFunction([this, edit, alive = edit->AliveToken()](TObject*) {
+            if (runs++ == 0 && *alive) edit->Free();
+        });
+    }
+
+    TWinControl* other = nullptr;
+    int runs = 0;
+};
+
+TEST_F(FreedOnFocusTest, NothingOfTheEditorRunsOnAfterAFocusHandlerFreesIt)
+{
+    const struct {
+        Event event;
+        const char* name;
+    } events[] = {
+        {Enter, "its enter"},
+        {Exit, "its exit"},
+        {FocusArriving, "its focus change as the focus arrives"},
+        {FocusLeaving, "its focus change as the focus leaves"},
+    };
+    for (const auto& [kind, kindName] : kKinds) {
+        for (const auto& [event, eventName] : events) {
+            const bool focusChange = event == FocusArriving || event == FocusLeaving;
+            if (focusChange && kind == Radio) continue;  // a plain button has no focus-change event
+            SCOPED_TRACE(std::string(kindName) + ", " + eventName);
+            TWinControl* edit = Make(kind);
+            Pump();
+            const auto alive = edit->AliveToken();
+            const bool arriving = event == Enter || event == FocusArriving;
+            Focus(arriving ? other : edit);
+            runs = 0;
+            if (event == Enter) edit->OnEnter = Freeing(edit);
+            else if (event == Exit) edit->OnExit = Freeing(edit);
+            else static_cast<TcxControl*>(edit)->OnFocusChanged = Freeing(edit);
+            Focus(arriving ? edit : other);
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            EXPECT_FALSE(*alive);
+            if (*alive) edit->Free();
+            Pump();
+        }
+    }
+}
+
+// A radio group's button leaving the focus raises the button's own exit
+// first; a handler of it that frees the group takes the button with it.
+TEST_F(FreedOnFocusTest, NothingOfARadioButtonRunsOnAfterItsExitFreedItsGroup)
+{
+    auto* group = static_cast<TcxRadioGroup*>(Make(Radios));
+    Pump();
+    const auto alive = group->AliveToken();
+    TcxCustomRadioGroupButton* button = group->RadioButton(0);
+    ASSERT_NE(button, nullptr);
+    Focus(button);
+    ASSERT_TRUE(button->Focused());
+    button->OnExit = TNotifyEvent::FromFunction([this, group, alive](TObject*) {
+        if (runs++ == 0 && *alive) group->Free();
+    });
+    Focus(other);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(*alive);
+}
+
+}  // namespace
