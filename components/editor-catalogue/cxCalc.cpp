@@ -997,8 +997,10 @@ bool TcxCustomCalcEdit::CanDropDown()
 
 void TcxCustomCalcEdit::DoInitPopup()
 {
+    // The popup's start handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::DoInitPopup();
-    BindCalculator();
+    if (*alive) BindCalculator();
 }
 
 void TcxCustomCalcEdit::CreatePopupWindow()

@@ -818,8 +818,10 @@ void TcxCustomDateEdit::DropDown()
 
 void TcxCustomDateEdit::DoInitPopup()
 {
+    // The popup's start handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::DoInitPopup();
-    BindCalendar();
+    if (*alive) BindCalendar();
 }
 
 // The drop-down runs no message loop of its own while it shows.

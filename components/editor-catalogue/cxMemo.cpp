@@ -813,8 +813,10 @@ void TcxCustomMemo::SetSelText(const std::string& value)
 
 void TcxCustomMemo::ChangeHandler(TObject* sender)
 {
+    // The change handlers may free the memo.
+    const auto alive = AliveToken();
     TcxCustomTextEdit::ChangeHandler(sender);
-    UpdateScrollBarsParameters();
+    if (*alive) UpdateScrollBarsParameters();
 }
 
 // ---- editor: scroll bars and messages -----------------------------------------------------------
@@ -844,7 +846,10 @@ void TcxCustomMemo::Scroll(TScrollBarKind kind, TScrollCode code, int& position)
 
 void TcxCustomMemo::WMCommand(TMessage& m)
 {
+    // The inner memo's change reaches the change handlers, which may free the memo.
+    const auto alive = AliveToken();
     TcxCustomTextEdit::Dispatch(m);
+    if (!*alive) return;
     const WORD code = HIWORD(m.WParam);
     TcxCustomInnerMemo* memo = InnerMemo();
     if (memo && memo->HandleAllocated() && reinterpret_cast<HWND>(m.LParam) == memo->Handle() &&

@@ -1061,8 +1061,10 @@ void TcxCustomSpinEdit::PropertiesChanged(TObject* sender)
 void TcxCustomSpinEdit::ChangeHandler(TObject* sender)
 {
     textIsNewer_ = typing_;
+    // The change handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::ChangeHandler(sender);
-    typing_ = false;
+    if (*alive) typing_ = false;
 }
 
 // ---- keys ---------------------------------------------------------------------------------------
@@ -1224,7 +1226,11 @@ void TcxCustomSpinEdit::FocusChanged()
 
 void TcxCustomSpinEdit::DblClick()
 {
+    // The double-click handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::DblClick();
+    if (!*alive)
+        return;
     POINT p{};
     GetCursorPos(&p);
     if (ButtonVisibleIndexAt(ScreenToClient(p)) == -1)

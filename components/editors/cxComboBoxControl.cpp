@@ -295,13 +295,19 @@ TcxCustomEditViewData* TcxCustomComboBox::CreateViewData()
 void TcxCustomComboBox::ChangeHandler(TObject* sender)
 {
     const Variant previous = ILookupData() ? ILookupData()->GetCurrentKey() : Variant();
+    // The change handlers may free the editor.
+    const auto alive = AliveToken();
     LockClick(true);
-    quelvo::sys::ScopeGuard fireClick([this, previous] {
+    quelvo::sys::ScopeGuard fireClick([this, previous, &alive] {
+        if (!*alive)
+            return;
         LockClick(false);
         if (ILookupData() && !InternalVarEqualsExact(previous, ILookupData()->GetCurrentKey()))
             DoClick();
     });
     TcxCustomDropDownEdit::ChangeHandler(sender);
+    if (!*alive)
+        return;
     const TcxEditEditingStyle style = ActiveProperties()->GetEditingStyle();
     if (ILookupData() && !IsLookupDataTextChangedLocked() &&
         (HasPopupWindow() || style == esEditList || style == esFixedList))
@@ -310,7 +316,11 @@ void TcxCustomComboBox::ChangeHandler(TObject* sender)
 
 void TcxCustomComboBox::DblClick()
 {
+    // The double-click handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomDropDownEdit::DblClick();
+    if (!*alive)
+        return;
     ChangeEventsLock unlock(*this);
     if (!HasPopupWindow() && ActiveProperties()->Revertable() && ILookupData())
         StepToNextItem();

@@ -151,4 +151,56 @@ TEST_F(FreedOnFocusTest, NothingOfARadioButtonRunsOnAfterItsExitFreedItsGroup)
     EXPECT_FALSE(*alive);
 }
 
+// The change of a typed key, the opening of a drop-down and a double click
+// raise the application's handlers in the middle of the editor's own work.
+TEST_F(FreedOnFocusTest, NothingOfTheEditorRunsOnAfterAChangePopupOrDoubleClickHandlerFreesIt)
+{
+    using Arm = std::function<void(TcxCustomEdit*)>;
+    const Arm change = [this](TcxCustomEdit* e) { e->Properties()->OnChange = Freeing(e); };
+    const Arm initPopup = [this](TcxCustomEdit* e) {
+        static_cast<TcxCustomDropDownEditProperties*>(e->Properties())->OnInitPopup = Freeing(e);
+    };
+    const Arm dblClick = [this](TcxCustomEdit* e) { e->OnDblClick = Freeing(e); };
+    const std::function<void(TcxCustomEdit*)> type = [this](TcxCustomEdit*) {
+        Screen().TypeText("5");
+        Pump();
+    };
+    const std::function<void(TcxCustomEdit*)> dropDown = [this](TcxCustomEdit*) {
+        Key(VK_F4);
+        Pump();
+    };
+    const std::function<void(TcxCustomEdit*)> doubleClick = [this](TcxCustomEdit* e) {
+        Screen().DoubleClick(e->ClientToScreen(POINT{20, 10}));
+        Pump();
+    };
+    const struct {
+        const char* what;
+        Kind kind;
+        const Arm& arm;
+        const std::function<void(TcxCustomEdit*)>& act;
+    } cases[] = {
+        {"combo, a typed key's change", Combo, change, type},
+        {"spin, a typed key's change", Spin, change, type},
+        {"memo, a typed key's change", Memo, change, type},
+        {"calc, its drop-down's start", Calc, initPopup, dropDown},
+        {"date, its drop-down's start", Date, initPopup, dropDown},
+        {"combo, a double click", Combo, dblClick, doubleClick},
+        {"spin, a double click", Spin, dblClick, doubleClick},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* edit = static_cast<TcxCustomEdit*>(Make(c.kind));
+        Pump();
+        const auto alive = edit->AliveToken();
+        Focus(edit);
+        runs = 0;
+        c.arm(edit);
+        c.act(edit);
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_FALSE(*alive);
+        if (*alive) edit->Free();
+        Pump();
+    }
+}
+
 }  // namespace
