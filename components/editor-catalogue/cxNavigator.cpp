@@ -99,7 +99,11 @@ void TcxNavigatorButton::DoClick()
 {
     if (OnClick) return OnClick(this);
     bool done = false;
+    // The application's handler may free the navigator and with it these buttons.
+    IcxNavigatorOwner* navigator = Navigator();
+    const auto alive = navigator ? navigator->GetNavigatorControl()->AliveToken() : nullptr;
     if (buttons_->OnButtonClick) buttons_->OnButtonClick(buttons_, defaultIndex_, done);
+    if (alive && !*alive) return;
     if (!done) buttons_->DoButtonClick(defaultIndex_);
 }
 
@@ -302,8 +306,11 @@ TClass TcxNavigatorControlButtons::StaticClass()
 
 void TcxNavigatorControlButtons::DoButtonClick(int index)
 {
+    // The action raises the application's events, whose handler may free the navigator.
+    IcxNavigatorOwner* navigator = Navigator();
+    const auto alive = navigator ? navigator->GetNavigatorControl()->AliveToken() : nullptr;
     if (IcxNavigator* control = GetControl()) control->DoAction(index);
-    if (Navigator()) Navigator()->NavigatorButtonsStateChanged();
+    if (alive && *alive) navigator->NavigatorButtonsStateChanged();
 }
 
 bool TcxNavigatorControlButtons::GetButtonEnabled(int index)
@@ -865,8 +872,10 @@ void TcxCustomNavigator::KeyDown(WORD& key, TShiftState shift)
 {
     TcxControl::KeyDown(key, shift);
     if (!viewInfo_) return;
+    // A key may click a button, whose handler may free the navigator.
+    const auto alive = AliveToken();
     viewInfo_->KeyDown(key);
-    viewInfo_->UpdateSelected();
+    if (*alive) viewInfo_->UpdateSelected();
 }
 
 void TcxCustomNavigator::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
@@ -889,8 +898,10 @@ void TcxCustomNavigator::MouseUp(TMouseButton button, TShiftState shift, int x, 
 {
     TcxControl::MouseUp(button, shift, x, y);
     if (!viewInfo_) return;
+    // The release may click a button, whose handler may free the navigator.
+    const auto alive = AliveToken();
     viewInfo_->MouseUp(x, y);
-    viewInfo_->UpdateSelected();
+    if (*alive) viewInfo_->UpdateSelected();
 }
 
 void TcxCustomNavigator::MouseEnter(TControl* control)

@@ -320,6 +320,61 @@ TEST_F(Navigator, LeftAndRightMoveTheFocusedButtonAndSpaceClicksIt)
     EXPECT_EQ(nav->ViewInfo()->FocusedButton(), nav->Buttons()->PriorPage());
 }
 
+// A click's handlers may free the navigator: neither the default action nor
+// the navigator's own selection work runs on over it.
+TEST_F(Navigator, NothingRunsOnAfterAClickHandlerFreesTheNavigator)
+{
+    enum Freer { ButtonOnClick, OnButtonClick, DataAction };
+    const struct {
+        const char* what;
+        Freer freer;
+        bool byKey;
+    } cases[] = {
+        {"the button's own click, by the mouse", ButtonOnClick, false},
+        {"the buttons' click event, by the mouse", OnButtonClick, false},
+        {"the data control's action, by the mouse", DataAction, false},
+        {"the button's own click, by the space key", ButtonOnClick, true},
+        {"the buttons' click event, by the space key", OnButtonClick, true},
+        {"the data control's action, by the space key", DataAction, true},
+    };
+    Show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!nav) nav = Add<TcxNavigator>(form, "Nav", 10, 10, 300, 25);
+        nav->SetControl(data);
+        nav->SetTabStop(true);
+        Pump();
+        const auto alive = nav->AliveToken();
+        int runs = 0;
+        const auto freeIt = [&] {
+            if (runs++ == 0 && *alive) nav->Free();
+        };
+        if (c.freer == ButtonOnClick)
+            nav->Buttons()->First()->OnClick = TNotifyEvent::FromFunction([&](TObject*) { freeIt(); });
+        else if (c.freer == OnButtonClick)
+            nav->Buttons()->OnButtonClick =
+                TcxNavigatorButtonClickEvent::FromFunction([&](TObject*, int, bool&) { freeIt(); });
+        else
+            data->onAction = [&](int) { freeIt(); };
+        if (c.byKey) {
+            nav->SetFocus();
+            Pump();
+            Key(VK_SPACE);
+        } else {
+            const POINT first = Centre(NBDI_FIRST);
+            Screen().MoveMouse(first);
+            Screen().Click(first);
+        }
+        Pump();
+        data->onAction = nullptr;
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_FALSE(*alive);
+        if (*alive) nav->Free();
+        nav = nullptr;
+        Pump();
+    }
+}
+
 TEST_F(Navigator, AHintShowsTheShortPartBelowThePointerAfterAPause)
 {
     nav->SetControl(data);
