@@ -691,6 +691,7 @@ void TcxDBDataProvider::RestorePos()
         if (!savePos_.bookmark.empty() && BookmarkValid(savePos_.bookmark)) dataSet->GotoBookmark(savePos_.bookmark);
         if (!*alive) return;
         if (link_->Active()) RestoreWindowRow(savePos_.activeRecord);
+        if (!*alive) return;
         if (savePos_.bof && !dataSet->Bof()) dataSet->Prior();
         if (!*alive) return;
         if (savePos_.eof && !dataSet->Eof()) dataSet->Next();
@@ -856,12 +857,16 @@ void TcxDBDataProvider::DeleteRecordsByMoves(const std::vector<int>& list)
 {
     TcxCustomDataController* controller = DataController();
     hostlib::TDataSet* dataSet = DataSet();
-    if (!controller->ChangeFocusedRecordIndex(list.back())) return;
+    // The focus move's handlers, and the data set's of each move and
+    // deletion, may free the controller: no record is deleted past that.
+    const auto alive = controller->AliveToken();
+    if (!controller->ChangeFocusedRecordIndex(list.back()) || !*alive) return;
     dataSet->DisableControls();
     quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
     int position = list.back();
-    for (auto record = list.rbegin(); record != list.rend(); ++record) {
+    for (auto record = list.rbegin(); *alive && record != list.rend(); ++record) {
         dataSet->MoveBy(*record - position);
+        if (!*alive) return;
         position = *record;
         const bool atEnd = dataSet->RecNo() == dataSet->RecordCount();
         dataSet->Delete();
@@ -1206,9 +1211,10 @@ bool TcxDBDataProvider::DetailHasRows(TcxDBDataController& detail, const Variant
     TcxDBDataProvider& provider = detail.DBProvider();
     provider.Freeze();
     provider.SavePos();
-    quelvo::sys::ScopeGuard restore([&provider] {
-        provider.RestorePos();
-        provider.Unfreeze();
+    // The locate's and the restore's scroll handlers may free the detail.
+    quelvo::sys::ScopeGuard restore([&provider, alive = detail.AliveToken()] {
+        if (*alive) provider.RestorePos();
+        if (*alive) provider.Unfreeze();
     });
     return dataSet->Locate(detail.GetMasterDetailKeyFieldNames(), key);
 }
@@ -2773,7 +2779,9 @@ bool TcxDBDataController::LocateFocusedRecord(int recordIndex)
     if (provider.IsDetailInSyncMode()) {
         // Losing the data set to another detail moves nothing.
         if (inResetDataSetCurrent_) return TcxCustomDataController::CanFocusRecord(recordIndex);
+        const auto alive = AliveToken();
         CheckCurrentQuery();
+        if (!*alive) return false;
     }
     return provider.IsSyncMode() ? TryFocusRecord(recordIndex) : TcxCustomDataController::CanFocusRecord(recordIndex);
 }
@@ -2795,18 +2803,22 @@ void TcxDBDataController::CheckCurrentQuery()
     TcxDBDataProvider& provider = DBProvider();
     provider.Freeze();
     inCheckCurrentQuery_ = true;
-    quelvo::sys::ScopeGuard unfreeze([this, &provider] {
+    // The scroll handlers of the moves below may free this controller.
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard unfreeze([this, &provider, alive] {
+        if (!*alive) return;
         inCheckCurrentQuery_ = false;
         provider.Unfreeze();
     });
     provider.First();
+    if (!*alive) return;
     // The query opened for this detail has fields made anew (its old ones
     // went when another detail reopened it): the key is read through them
     // as the focus lands, so they are bound first, as a load binds them.
     UpdateFields();
     provider.SavePos();
     provider.RestorePos();
-    provider.SetCurrentRecordIndex(0);
+    if (*alive) provider.SetCurrentRecordIndex(0);
 }
 
 void TcxDBDataController::ResetDataSetCurrent(TcxDBDataController* controller)

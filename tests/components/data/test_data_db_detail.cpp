@@ -86,6 +86,7 @@ protected:
     ObjectPtr<TestDBController> pattern = MakeObject<TestDBController>(nullptr);
     ObjectPtr<MasterController> master = MakeObject<MasterController>(nullptr);
     hostlib::TObject item;
+    std::function<void()> freeDetail;
 };
 
 } // namespace
@@ -524,5 +525,50 @@ TEST_F(DBDetail, InGridModeAnExpansionStopsWhereFocusingItsRecordFreedTheMaster)
             if (customers->State() != hostlib::dsBrowse) customers->Cancel();
             master.reset();
         }
+    }
+}
+
+// Asking whether a record has details locates its key on the detail's data
+// set, and a detail in SQL mode focused again reopens the shared query and
+// goes to its first row; both hold the detail frozen and move its cursor
+// back after. The orders' scroll handler frees that detail: neither the
+// move back nor the thaw runs on over it.
+TEST_F(DBDetail, AMoveOnTheDetailsDataSetStopsWhereItsScrollHandlerFreedTheDetail)
+{
+    auto table = MakeObject<hostlib::TMemDataSet>(nullptr);
+    auto query = MakeObject<OrdersQuery>(nullptr);
+    const struct {
+        const char* what;
+        hostlib::TMemDataSet* orders;
+        // Sets the detail up and what frees it; returns the act.
+        std::function<std::function<void()>()> prepare;
+    } cases[] = {
+        {"has children", table.get(),
+         [this] {
+             freeDetail = [this] { pattern.reset(); };
+             return std::function<void()>([this] { master->GetDetailHasChildren(3, 0); });
+         }},
+        {"focused again in SQL mode", query.get(),
+         [this] {
+             TestDBController* five = Detail(4);
+             Detail(10);  // takes the query from the detail of customer 5
+             freeDetail = [this] { master->ClearDetailLinkObject(4, 0); };
+             return std::function<void()>([five] { five->ChangeFocusedRecordIndex(1); });
+         }},
+    };
+    for (const auto& [what, orders, prepare] : cases) {
+        SCOPED_TRACE(what);
+        Build(*orders, orders == query.get());
+        const std::function<void()> act = prepare();
+        orders->Last();
+        int runs = 0;
+        orders->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([&](auto&&...) {
+            if (runs++ == 0) freeDetail();
+        });
+        act();
+        orders->AfterScroll = {};
+        EXPECT_GT(runs, 0);
+        master = MakeObject<MasterController>(nullptr);
+        pattern = MakeObject<TestDBController>(nullptr);
     }
 }

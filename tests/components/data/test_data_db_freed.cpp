@@ -353,6 +353,7 @@ TEST_F(DBFreedByHandler, ADeletionStopsWhereAHandlerFreedTheController)
                         controller->ChangeRowSelection(controller->GetFocusedRowIndex(), true);
                         controller->ChangeRowSelection(controller->GetFocusedRowIndex() + 2, true);
                     }
+                    const int stored = customers->RecordCount();
                     arm();
                     runs = 0;
                     if (selection)
@@ -367,6 +368,13 @@ TEST_F(DBFreedByHandler, ADeletionStopsWhereAHandlerFreedTheController)
                     const bool raised = std::string(event) != "after post, an edit pending" || selection;
                     EXPECT_EQ(runs, raised ? 1 : 0);
                     EXPECT_EQ(controller == nullptr, raised);
+                    // The data set's handlers run amid the deletion: no record
+                    // is deleted after one freed the controller.
+                    const bool amid = std::string(event).find("delete") != std::string::npos ||
+                                      std::string(event) == "after scroll";
+                    if (amid) {
+                        EXPECT_LE(stored - customers->RecordCount(), 1);
+                    }
                     controller.reset();
                     customers->Cancel();
                     // The records deleted come back as new ones.
