@@ -801,8 +801,12 @@ void TcxCustomRadioGroupButton::DoEnter()
     if (!group) return;
     group->ShortRefreshContainer(false);
     if (ButtonIndex() == group->ItemIndex()) return;
+    // The editing and change handlers may free the group, this button with it.
+    const auto alive = group->AliveToken();
     group->LockChangeEvents(true);
-    ScopeGuard unlock([group] { group->LockChangeEvents(false); });
+    ScopeGuard unlock([group, alive] {
+        if (*alive) group->LockChangeEvents(false);
+    });
     SelectOnEnter();
 }
 
@@ -811,13 +815,17 @@ void TcxCustomRadioGroupButton::SelectOnEnter()
     TcxCustomRadioGroup* group = RadioGroup();
     if (group->IsUpdatingButtons()) return;
     const bool focused = Focused();
+    const auto alive = group->AliveToken();
     if (focused && !group->DoEditing()) return;
+    if (!*alive) return;
     group->SetUserChangeFlag(focused);
     {
-        ScopeGuard clear([group] { group->SetUserChangeFlag(false); });
+        ScopeGuard clear([group, alive] {
+            if (*alive) group->SetUserChangeFlag(false);
+        });
         group->SetItemIndex(ButtonIndex());
     }
-    if (focused) group->PostFromButton();
+    if (focused && *alive) group->PostFromButton();
 }
 
 void TcxCustomRadioGroupButton::DoExit()

@@ -151,6 +151,41 @@ TEST_F(FreedOnFocusTest, NothingOfARadioButtonRunsOnAfterItsExitFreedItsGroup)
     EXPECT_FALSE(*alive);
 }
 
+// A radio group's button taking the focus selects its item, raising the
+// group's change handlers, which may free the group and the button with it.
+TEST_F(FreedOnFocusTest, NothingOfARadioGroupRunsOnAfterTheSelectionOnEntryFreedIt)
+{
+    using Arm = std::function<void(TcxRadioGroup*)>;
+    const struct {
+        const char* what;
+        Arm arm;
+    } cases[] = {
+        {"its editing",
+         [this](TcxRadioGroup* g) {
+             g->OnEditing = TcxEditEditingEvent::FromFunction([this, g, alive = g->AliveToken()](TObject*, bool&) {
+                 if (runs++ == 0 && *alive) g->Free();
+             });
+         }},
+        {"its change", [this](TcxRadioGroup* g) { g->Properties()->OnChange = Freeing(g); }},
+        {"its edit value's change", [this](TcxRadioGroup* g) { g->Properties()->OnEditValueChanged = Freeing(g); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto* group = static_cast<TcxRadioGroup*>(Make(Radios));
+        group->Properties()->SetImmediatePost(true);
+        Pump();
+        const auto alive = group->AliveToken();
+        Focus(other);
+        runs = 0;
+        c.arm(group);
+        Focus(group->RadioButton(1));
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_FALSE(*alive);
+        if (*alive) group->Free();
+        Pump();
+    }
+}
+
 // The change of a typed key, the opening of a drop-down and a double click
 // raise the application's handlers in the middle of the editor's own work.
 TEST_F(FreedOnFocusTest, NothingOfTheEditorRunsOnAfterAChangePopupOrDoubleClickHandlerFreesIt)
