@@ -21,8 +21,20 @@ using namespace hostlib;
 
 namespace {
 
-// The host drag over a library control (DragOver keeps it current).
+// The host drag over a library control (DragOver keeps it current), and the
+// control it is over. The platform frees its own drag objects at the drag's
+// end, which the control hears of only by a drop, a leave or its own end;
+// the library's objects clear this themselves when they go.
 TDragObject* gDragObject = nullptr;
+TControl* gDragObjectTarget = nullptr;
+bool gDragObjectIsOwn = false;
+
+void ForgetDragObject()
+{
+    gDragObject = nullptr;
+    gDragObjectTarget = nullptr;
+    gDragObjectIsOwn = false;
+}
 
 // A link to an object for as long as the scope runs.
 class LinkScope {
@@ -117,7 +129,7 @@ TClass TcxDragControlObject::StaticClass()
 void TcxDragControlObject::Finished(TObject* target, int x, int y, bool accepted)
 {
     TDragControlObject::Finished(target, x, y, accepted);
-    if (gDragObject == this) gDragObject = nullptr;
+    if (gDragObject == this) ForgetDragObject();
     Free();
 }
 
@@ -125,7 +137,7 @@ void TcxDragControlObject::Finished(TObject* target, int x, int y, bool accepted
 // reach it, but the object is freed all the same.
 void TcxDragControlObject::Abandoned()
 {
-    if (gDragObject == this) gDragObject = nullptr;
+    if (gDragObject == this) ForgetDragObject();
     Free();
 }
 
@@ -243,7 +255,11 @@ void TcxControl::Construct(TComponent* owner)
     parentBackground_ = lastParentBackground_ = true;
 }
 
-void TcxControl::BeforeDestruction() { TCustomControl::BeforeDestruction(); }
+void TcxControl::BeforeDestruction()
+{
+    if (gDragObjectTarget == this) ForgetDragObject();
+    TCustomControl::BeforeDestruction();
+}
 
 void TcxControl::CreateScrollBars()
 {
@@ -566,8 +582,21 @@ void TcxControl::DragOver(TObject* source, int x, int y, TDragState state, bool&
 {
     TDragObject* drag = As<TDragObject>(source);
     if (!drag) drag = CurrentDragObject();
-    if (drag) gDragObject = state == dsDragLeave ? nullptr : drag;
+    if (drag && state == dsDragLeave) ForgetDragObject();
+    else if (drag) {
+        gDragObject = drag;
+        gDragObjectTarget = this;
+        gDragObjectIsOwn = As<TcxDragControlObject>(drag) != nullptr;
+    }
     TCustomControl::DragOver(source, x, y, state, accept);
+}
+
+void TcxControl::DragDrop(TObject* source, int x, int y)
+{
+    TCustomControl::DragDrop(source, x, y);
+    // The platform's object is freed once the drop returns; the library's is
+    // still current through its end-of-drag step.
+    if (!gDragObjectIsOwn) ForgetDragObject();
 }
 
 void TcxControl::HideDragImage()

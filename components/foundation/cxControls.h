@@ -373,6 +373,7 @@ protected:
     void DoStartDrag(hostlib::TDragObject*& dragObject) override;
     void DoEndDrag(hostlib::TObject* target, int x, int y) override;
     void DragOver(hostlib::TObject* source, int x, int y, hostlib::TDragState state, bool& accept) override;
+    void DragDrop(hostlib::TObject* source, int x, int y) override;
     void FontChanged() override;
     // The control's own enter and leave messages take over (with the control in LParam).
     void MouseEnter() override {}

@@ -148,7 +148,8 @@ void DragTo(POINT pos)
 
 void DragDone(bool drop)
 {
-    if (!gDrag) return;
+    // A drag already ending (its drop or leave being told) ends once.
+    if (!gDrag || gDrag->finishing) return;
     std::unique_ptr<DragState> state(gDrag);
     gDrag = nullptr;
     TDragObject* object = state->object;
@@ -221,8 +222,16 @@ void EndDragFor(TControl* control)
     }
     if (gDrag->source == control && !gDrag->finishing) {
         std::unique_ptr<DragState> state(gDrag);
-        gDrag = nullptr;
         state->object->cancelling_ = true;
+        // The target hears the drag leave, as at a cancel: it may be showing
+        // where a drop would go.
+        if (state->target) {
+            state->finishing = true;
+            POINT pos{};
+            GetCursorPos(&pos);
+            SendDrag(state->target, dmDragLeave, pos);
+        }
+        gDrag = nullptr;
         // The source is being destroyed: its object is not told Finished,
         // which would reach the source's end-of-drag handling.
         if (state->ownsObject) state->object->Free();

@@ -260,6 +260,46 @@ TEST_F(Controls, AControlFreedByItsDragHandlerEndsTheDragAndFreesTheDragObject)
     }
 }
 
+// A plain control's drag, made and freed by the platform, passing over the
+// library's control: the library names it only while it runs, so nothing is
+// left pointing at it once it is freed.
+TEST_F(Controls, ADragFromAPlainControlIsTheCurrentDragObjectOnlyWhileItRuns)
+{
+    enum Ending { Drop, Escape, TargetFreedThenDrop };
+    const std::pair<const char*, Ending> endings[] = {
+        {"dropped on the control", Drop}, {"cancelled over it", Escape}, {"the control freed under it", TargetFreedThenDrop}};
+    for (const auto& [what, ending] : endings) {
+        SCOPED_TRACE(what);
+        auto* source = Add<TCustomControl>(form, "plain", 250, 120, 100, 100);
+        source->SetDragMode(dmAutomatic);
+        auto* target = Add<TTestControl>(form, "target", 10, 120, 200, 100);
+        Pump();
+        TDragObject* seen = nullptr;
+        target->OnDragOver = TDragOverEvent::FromFunction([&](TObject*, TObject*, int, int, TDragState state, bool& accept) {
+            accept = true;
+            if (state == dsDragMove) seen = GetDragObject();
+        });
+        const POINT from = At(source, 20, 20);
+        const POINT over = At(target, 50, 50);
+        Advance(1000);
+        Screen().ButtonDown(from);
+        Screen().MoveMouse(POINT{from.x + 10, from.y});
+        Screen().MoveMouse(over);
+        Screen().MoveMouse(POINT{over.x + 2, over.y});
+        Pump();
+        ASSERT_TRUE(DraggingAny());
+        EXPECT_EQ(seen, CurrentDragObject()) << "the platform's drag object, while over the control";
+        if (ending == Escape) Screen().PressKey(VK_ESCAPE);
+        if (ending == TargetFreedThenDrop) std::exchange(target, nullptr)->Free();
+        Screen().ButtonUp(POINT{over.x + 2, over.y});
+        Pump();
+        EXPECT_FALSE(DraggingAny());
+        EXPECT_EQ(GetDragObject(), nullptr) << "no drag object once the drag ended";
+        if (target) target->Free();
+        source->Free();
+    }
+}
+
 TEST_F(Controls, AnExplicitBoundsRectangleReplacesTheClientRectangle)
 {
     const auto text = [](const RECT& r) {

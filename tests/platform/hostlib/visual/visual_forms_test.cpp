@@ -1161,6 +1161,53 @@ TEST_F(Drag, OverTwoTargetsThenDropOrCancel)
     }
 }
 
+// A drag that ends while its end is being told, or whose source goes in
+// mid-drag: it ends once, and the target hears it leave.
+TEST_F(Drag, ADragEndsOnceAndItsTargetHearsItLeave)
+{
+    enum Ending { SourceFreed, CancelAtDrop, CancelAtLeave };
+    const std::pair<const char*, Ending> endings[] = {
+        {"the source freed over the target", SourceFreed},
+        {"cancelled by the drop handler", CancelAtDrop},
+        {"cancelled by the leave handler at escape", CancelAtLeave}};
+    for (const auto& [what, ending] : endings) {
+        SCOPED_TRACE(what);
+        Build();
+        if (ending == CancelAtDrop)
+            accepting->OnDragDrop = TDragDropEvent::FromFunction([](auto&&...) {
+                Log().push_back("accepting drop cancels");
+                CancelDrag();
+            });
+        if (ending == CancelAtLeave)
+            accepting->OnDragOver = TDragOverEvent::FromFunction([](TObject*, TObject*, int, int, TDragState state, bool& accept) {
+                accept = true;
+                if (state != dsDragLeave) return;
+                Log().push_back("accepting over leave");
+                CancelDrag();
+            });
+        Screen().ButtonDown(At(source, 10, 10));
+        Pump();
+        for (const POINT p : {At(accepting, 5, 5), At(accepting, 6, 6)}) {
+            Screen().MoveMouse(p);
+            Pump();
+        }
+        ASSERT_TRUE(DraggingAny());
+        Log().clear();
+        if (ending == SourceFreed) std::exchange(source, nullptr)->Free();
+        if (ending == CancelAtLeave) Screen().PressKey(VK_ESCAPE);
+        Screen().ButtonUp(At(accepting, 6, 6));
+        Pump();
+        EXPECT_FALSE(DraggingAny());
+        const Trace expected =
+            ending == SourceFreed    ? Trace{"accepting over leave from source"}
+            : ending == CancelAtDrop ? Trace{"accepting over move from source", "accepting drop cancels", "end accepting"}
+                                     : Trace{"accepting over leave", "source drag canceled", "end nil"};
+        EXPECT_EQ(DragLog(), expected);
+        std::exchange(form, nullptr)->Free();
+        clock_.Advance(1000);
+    }
+}
+
 }  // namespace
 
 namespace {
