@@ -469,6 +469,7 @@ private:
     void PredictClickEditor(TcxTreeListHitTest* hit, int id);
     std::optional<std::set<int>> PredictKeySelection(int key, int modifier, std::optional<int> focus) const;
     void Adopt();
+    void AdoptTree();
     void KeepPredicted(int focus, bool selectionKnown);
     // The application's handlers.
     void InstallHandlers();
@@ -1608,7 +1609,10 @@ void TheRandomProgrammer::InstallDragHandlers()
         if (DragHandler("OnEndDrag", kEndDragFrees) || inHandler_) return;
         if (!dragged_ || !model_.Has(dragged_) || !Fire(kEndDragDeletesDragged)) return;
         HandlerScope scope(inHandler_);
-        DoDelete(dragged_);
+        // The drop is made: each node it took moved on its own, so a
+        // selected child of the row dragged no longer goes with it.
+        AdoptTree();
+        if (model_.Has(dragged_)) DoDelete(dragged_);
     });
     list->OnMoveTo = TcxTreeListMoveToEvent::FromFunction(
         [this](TObject*, TcxTreeListNode*, TcxTreeListNodeAttachMode, TList*, bool&, bool&) {
@@ -2361,30 +2365,7 @@ void TheRandomProgrammer::Adopt()
         }
         return KeepPredicted(*want, wantSelection.has_value());
     }
-    std::map<int, ModelNode> adopted{{0, ModelNode{}}};
-    std::set<int> seen;
-    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
-        int id = IdOf(node);
-        if (id == 0) {
-            id = model_.nextId++;
-            node->SetData(DataOf(id));
-            Create(id, node);
-        } else if (!model_.Has(id)) {
-            Fail("tree", "input brought back node #" + std::to_string(id));
-        }
-        if (!seen.insert(id).second) Fail("tree", "node #" + std::to_string(id) + " twice");
-        const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
-        adopted[id].parent = parent;
-        adopted[id].open = !(node->State() & TcxTreeListNode::nsCollapsed);
-        adopted[parent].kids.push_back(id);
-    }
-    for (const auto& [id, node] : model_.nodes)
-        if (id && !adopted.count(id)) {
-            FullSortMade();
-            break;
-        }
-    model_.nodes = adopted;
-    sorted_ = AnySorted();
+    AdoptTree();
     // The focus: every reported change starts where the last one ended (or
     // at none, when the node it left was deleted).
     int at = focusBeforeInput_;
@@ -2416,6 +2397,36 @@ void TheRandomProgrammer::Adopt()
               : alwaysShowEditor_ && EditorCanShow()                 ? Editor::kUnknown
                                                                      : Editor::kClosed;
     editorAdopted_ = true;
+}
+
+// The tree input left, taken as the list shows it: known nodes only (a copy
+// the input made becomes a new one), each once.
+void TheRandomProgrammer::AdoptTree()
+{
+    std::map<int, ModelNode> adopted{{0, ModelNode{}}};
+    std::set<int> seen;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+        int id = IdOf(node);
+        if (id == 0) {
+            id = model_.nextId++;
+            node->SetData(DataOf(id));
+            Create(id, node);
+        } else if (!model_.Has(id)) {
+            Fail("tree", "input brought back node #" + std::to_string(id));
+        }
+        if (!seen.insert(id).second) Fail("tree", "node #" + std::to_string(id) + " twice");
+        const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
+        adopted[id].parent = parent;
+        adopted[id].open = !(node->State() & TcxTreeListNode::nsCollapsed);
+        adopted[parent].kids.push_back(id);
+    }
+    for (const auto& [id, node] : model_.nodes)
+        if (id && !adopted.count(id)) {
+            FullSortMade();
+            break;
+        }
+    model_.nodes = adopted;
+    sorted_ = AnySorted();
 }
 
 // Input whose outcome the model predicted: its rows stay, only the
