@@ -486,6 +486,7 @@ private:
     std::vector<int> RowsInView() const;
     bool Drag(const Step& s, int source, int target, int kind);
     void PredictDrop(int source, int target, int kind);
+    void JudgeAddedSorted(const std::string& added);
     void ModelMove(int id, int target, TcxTreeListNodeAttachMode mode);
     void DeleteNext(TcxTreeListNode* node);
     int ExpandTarget(int n) const;
@@ -1460,6 +1461,8 @@ void TheRandomProgrammer::DoDrag(const Step& s)
     focusBeforeInput_ = model_.focus;
     if (source != model_.focus) DoFocus(source);
     if (freed_) return;
+    // A row a handler of the focus move added is sorted in before the press.
+    JudgeAddedSorted("a row added as the focus moved to the row dragged");
     // The focus scrolls its row into view, and its handlers may delete
     // rows: the target is one of the rows in view once the focus is set.
     const std::vector<int> targets = RowsInView();
@@ -1495,6 +1498,24 @@ std::vector<int> TheRandomProgrammer::RowsInView() const
         if (!IsRectEmpty(&r)) inView.push_back(id);
     }
     return inView;
+}
+
+// Outside any bracket a list that lays out sorts a row added in at once (the
+// add's own layout runs the sort it posted), and a drop that follows in the
+// same call moves rows after that sort, where they stay: the sort is judged
+// now, not when the drag's step ends.
+void TheRandomProgrammer::JudgeAddedSorted(const std::string& added)
+{
+    if (!addedUnsorted_ || !Live() || queued_ || !sortKnown_ || sortOrder_ == soNone) return;
+    addedUnsorted_ = false;
+    std::map<TcxTreeListNode*, TcxTreeListNode*> lastOf;
+    for (TcxTreeListNode* node = list->TopNode(); node && sortFault_.empty(); node = node->GetNext()) {
+        if (node->IsDeleting()) continue;
+        TcxTreeListNode* previous = std::exchange(lastOf[node->Parent()], node);
+        if (previous && CompareRows(previous, node) > 0)
+            sortFault_ = added + " left #" + std::to_string(IdOf(previous)) + " before #" + std::to_string(IdOf(node)) +
+                         " unsorted";
+    }
 }
 
 // Answers whether the list was dragging by the release.
@@ -1584,19 +1605,7 @@ void TheRandomProgrammer::InstallDragHandlers()
             return;
         HandlerScope scope(inHandler_);
         DoAdd(Step{kAdd, 0, 0, 0}, 0);
-        // Outside any bracket the list sorts the row in at once, and the drop
-        // that follows moves rows after that sort, where they stay: the sort
-        // is judged now, not when the drag's step ends.
-        if (!addedUnsorted_ || !Live() || queued_ || !sortKnown_ || sortOrder_ == soNone) return;
-        addedUnsorted_ = false;
-        std::map<TcxTreeListNode*, TcxTreeListNode*> lastOf;
-        for (TcxTreeListNode* node = list->TopNode(); node && sortFault_.empty(); node = node->GetNext()) {
-            if (node->IsDeleting()) continue;
-            TcxTreeListNode* previous = std::exchange(lastOf[node->Parent()], node);
-            if (previous && CompareRows(previous, node) > 0)
-                sortFault_ = "the row OnDragOver added left #" + std::to_string(IdOf(previous)) + " before #" +
-                             std::to_string(IdOf(node)) + " unsorted";
-        }
+        JudgeAddedSorted("the row OnDragOver added");
     });
     list->OnDragDrop = TDragDropEvent::FromFunction([this](TObject*, TObject*, int, int) {
         if (DragHandler("OnDragDrop", kDragDropFrees) || inHandler_) return;
