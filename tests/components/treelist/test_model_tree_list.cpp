@@ -590,6 +590,8 @@ private:
     // The row a drag under way drags (0: none).
     int dragged_ = 0;
     std::string afterFree_;
+    // An event the list's options say it never raises.
+    std::string unasked_;
     // Sorting: the key column's values, the order the program set (none
     // once a header click may have sorted by another column), a sort the
     // and a call after which the list must stand sorted.
@@ -696,6 +698,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     inHandler_ = settingSelected_ = freeing_ = freed_ = inInput_ = false;
     expandTarget_ = 0;
     afterFree_.clear();
+    unasked_.clear();
     keys_.clear();
     sortOrder_ = soNone;
     sortKnown_ = true;
@@ -810,6 +813,7 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
                 Fail("exception", std::string("unpredicted exception: ") + e.what());
             }
             if (Freed()) continue;
+            if (!unasked_.empty()) Fail("events", std::exchange(unasked_, {}));
             if (!predictedError_.empty()) Fail("exception", "no \"" + predictedError_ + "\" raised");
             Check(step);
         } catch (const Mismatch& m) {
@@ -1674,6 +1678,7 @@ void TheRandomProgrammer::InstallHandlers()
     list->OnHotTrackNode = TcxTreeListOnHotTrackNodeEvent::FromFunction(
         [this](TObject*, TcxTreeListNode* node, TShiftState, TCursor& cursor) {
             if (AfterFree("OnHotTrackNode")) return;
+            if (!config_.hot && unasked_.empty()) unasked_ = "OnHotTrackNode raised with hot tracking off";
             // A cursor of its own, which the list sets once the handler returns.
             cursor = crHandPoint;
             HotTrackHandler(node);
