@@ -82,6 +82,25 @@ protected:
         return ids;
     }
 
+    using Listener = std::pair<const char*, std::function<void(std::function<void()>)>>;
+    // The handlers a move of the customers' cursor reaches: their scroll and
+    // the master's focus notice.
+    std::vector<Listener> CursorMoveHandlers()
+    {
+        return {
+            {"after scroll",
+             [this](std::function<void()> f) {
+                 customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([f](auto&&...) { f(); });
+             }},
+            {"focus notice",
+             [this](std::function<void()> f) {
+                 master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
+                     if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
+                 });
+             }},
+        };
+    }
+
     ObjectPtr<hostlib::TDataSource> ordersSource = MakeObject<hostlib::TDataSource>(nullptr);
     ObjectPtr<TestDBController> pattern = MakeObject<TestDBController>(nullptr);
     ObjectPtr<MasterController> master = MakeObject<MasterController>(nullptr);
@@ -430,7 +449,7 @@ TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheLocateOrTheExpansionFreedT
     auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
     Build(*orders, false);
     master.reset();  // each case makes its own
-    const std::pair<const char*, std::function<void(std::function<void()>)>> handlers[] = {
+    std::vector<Listener> handlers = {
         {"detail expanded",
          [this](std::function<void()> f) {
              master->OnDetailExpanded = TcxDataDetailExpandedEvent::FromFunction([f](auto&&...) { f(); });
@@ -441,17 +460,8 @@ TEST_F(DBDetail, FollowingTheDetailsOrderStopsWhereTheLocateOrTheExpansionFreedT
                  if (hostlib::Is<TcxLayoutChangedInfo>(info)) f();
              });
          }},
-        {"after scroll",
-         [this](std::function<void()> f) {
-             customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([f](auto&&...) { f(); });
-         }},
-        {"focus notice",
-         [this](std::function<void()> f) {
-             master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
-                 if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
-             });
-         }},
     };
+    for (Listener& l : CursorMoveHandlers()) handlers.push_back(std::move(l));
     for (const auto& [event, listen] : handlers) {
         SCOPED_TRACE(event);
         master = MakeObject<MasterController>(nullptr);
@@ -481,18 +491,7 @@ TEST_F(DBDetail, InGridModeAnExpansionStopsWhereFocusingItsRecordFreedTheMaster)
     auto orders = MakeObject<hostlib::TMemDataSet>(nullptr);
     Build(*orders, false);
     master.reset();  // each case makes its own
-    const std::pair<const char*, std::function<void(std::function<void()>)>> handlers[] = {
-        {"after scroll",
-         [this](std::function<void()> f) {
-             customers->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([f](auto&&...) { f(); });
-         }},
-        {"focus notice",
-         [this](std::function<void()> f) {
-             master->OnUpdateControl = TcxUpdateControlEvent::FromFunction([f](TcxUpdateControlInfo* info) {
-                 if (hostlib::Is<TcxFocusedRecordChangedInfo>(info)) f();
-             });
-         }},
-    };
+    const std::vector<Listener> handlers = CursorMoveHandlers();
     const struct {
         const char* what;
         bool inserting;

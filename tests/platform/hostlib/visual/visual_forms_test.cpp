@@ -527,24 +527,32 @@ TEST_F(Forms, AResizeStopsWhereAChildsResizeHandlerFreedTheForm)
     }
 }
 
-// A window made anew loses its focused child's window first: the focus
-// moves to the parent, and the child's OnExit handler frees the form, the
-// panel made anew, or the child itself. Nothing of the destruction or of
-// the new window runs on after it.
+// A window made anew (by a new border, by itself, or by a new reading
+// direction) loses its focused child's window first: the focus moves to the
+// parent, and the child's OnExit handler frees the form, the panel, or the
+// child itself. Nothing of the destruction, the new window or the notice to
+// the children runs on after it.
 TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
 {
     enum Frees { TheForm, ThePanel, TheChild };
+    enum Change { FormBorder, PanelRemade, FormTurned, PanelTurned };
     struct Case {
         const char* name;
-        bool panelMadeAnew;
+        Change change;
         Frees frees;
     };
     const Case cases[] = {
-        {"the form made anew, OnExit frees it", false, TheForm},
-        {"the form made anew, OnExit frees the child", false, TheChild},
-        {"the panel made anew, OnExit frees the form", true, TheForm},
-        {"the panel made anew, OnExit frees it", true, ThePanel},
-        {"the panel made anew, OnExit frees the child", true, TheChild},
+        {"the form made anew, OnExit frees it", FormBorder, TheForm},
+        {"the form made anew, OnExit frees the child", FormBorder, TheChild},
+        {"the panel made anew, OnExit frees the form", PanelRemade, TheForm},
+        {"the panel made anew, OnExit frees it", PanelRemade, ThePanel},
+        {"the panel made anew, OnExit frees the child", PanelRemade, TheChild},
+        {"the form turned, OnExit frees it", FormTurned, TheForm},
+        {"the form turned, OnExit frees the panel", FormTurned, ThePanel},
+        {"the form turned, OnExit frees the child", FormTurned, TheChild},
+        {"the panel turned, OnExit frees the form", PanelTurned, TheForm},
+        {"the panel turned, OnExit frees it", PanelTurned, ThePanel},
+        {"the panel turned, OnExit frees the child", PanelTurned, TheChild},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -553,7 +561,7 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
         auto* panel = Add<TTraceControl>(form, "panel", 0, 0, 200, 150);
         auto* child = Add<TTraceControl>(panel, "child", 10, 10, 50, 20);
         // After the child in the panel's list.
-        Add<TTraceControl>(panel, "after", 10, 40, 50, 20);
+        auto* after = Add<TTraceControl>(panel, "after", 10, 40, 50, 20);
         form->Show();
         Pump();
         child->SetFocus();
@@ -569,8 +577,12 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
             else if (c.frees == ThePanel) panel->Free();
             else child->Free();
         });
-        if (c.panelMadeAnew) panel->RecreateWnd();
-        else form->SetBorderStyle(bsNone);
+        switch (c.change) {
+        case FormBorder: form->SetBorderStyle(bsNone); break;
+        case PanelRemade: panel->RecreateWnd(); break;
+        case FormTurned: form->SetBiDiMode(bdRightToLeft); break;
+        case PanelTurned: panel->SetBiDiMode(bdRightToLeft); break;
+        }
         Pump();
         EXPECT_EQ(runs, 1);
         EXPECT_FALSE(*childAlive);
@@ -578,6 +590,8 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
         EXPECT_EQ(*panelAlive, c.frees == TheChild);
         if (*formAlive) {
             if (*panelAlive) {
+                if (c.change == FormTurned || c.change == PanelTurned)
+                    EXPECT_EQ(after->BiDiMode(), bdRightToLeft) << "the children told";
                 EXPECT_TRUE(panel->HandleAllocated() && IsWindowVisible(panel->Handle())) << "made anew";
             }
             form->Free();
@@ -692,65 +706,6 @@ TEST_F(Forms, MessagesToEveryControlPassOverTheControlsTheirHandlersFreed)
             quelvo::gfx::ResetSysColors();
             Pump();
         }
-    }
-}
-
-// A new reading direction makes the window anew: its focused child's window
-// goes first, the focus moves to the parent, and the child's OnExit handler
-// frees the form, the panel turned, or the child. The notice to the
-// children runs on only while the control turned lives.
-TEST_F(Forms, ANewDirectionStopsWhereTheFocusedChildsExitHandlerFreedIt)
-{
-    enum Frees { TheForm, ThePanel, TheChild };
-    struct Case {
-        const char* name;
-        bool panelTurned;
-        Frees frees;
-    };
-    const Case cases[] = {
-        {"the form turned, OnExit frees it", false, TheForm},
-        {"the form turned, OnExit frees the panel", false, ThePanel},
-        {"the form turned, OnExit frees the child", false, TheChild},
-        {"the panel turned, OnExit frees the form", true, TheForm},
-        {"the panel turned, OnExit frees it", true, ThePanel},
-        {"the panel turned, OnExit frees the child", true, TheChild},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TForm* form = NewForm(300, 200);
-        auto* panel = Add<TTraceControl>(form, "panel", 0, 0, 200, 150);
-        auto* child = Add<TTraceControl>(panel, "child", 10, 10, 50, 20);
-        // After the child in the panel's list.
-        auto* after = Add<TTraceControl>(panel, "after", 10, 40, 50, 20);
-        form->Show();
-        Pump();
-        child->SetFocus();
-        Pump();
-        ASSERT_EQ(GetFocus(), child->Handle());
-        const auto formAlive = form->AliveToken();
-        const auto panelAlive = panel->AliveToken();
-        const auto childAlive = child->AliveToken();
-        int runs = 0;
-        child->OnExit = TNotifyEvent::FromFunction([&runs, &c, form, panel, child](TObject*) {
-            if (runs++ > 0) return;
-            if (c.frees == TheForm) form->Free();
-            else if (c.frees == ThePanel) panel->Free();
-            else child->Free();
-        });
-        (c.panelTurned ? static_cast<TWinControl*>(panel) : form)->SetBiDiMode(bdRightToLeft);
-        Pump();
-        EXPECT_EQ(runs, 1);
-        EXPECT_FALSE(*childAlive);
-        EXPECT_EQ(*formAlive, c.frees != TheForm);
-        EXPECT_EQ(*panelAlive, c.frees == TheChild);
-        if (*formAlive) {
-            if (*panelAlive) {
-                EXPECT_EQ(after->BiDiMode(), bdRightToLeft) << "the children told";
-                EXPECT_TRUE(panel->HandleAllocated() && IsWindowVisible(panel->Handle())) << "made anew";
-            }
-            form->Free();
-        }
-        Pump();
     }
 }
 
