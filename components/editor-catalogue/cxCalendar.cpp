@@ -960,8 +960,10 @@ void TcxCustomCalendar::MouseUp(TMouseButton button, TShiftState shift, int x, i
 
 void TcxCustomCalendar::DblClick()
 {
+    // The double-click handlers may free the calendar.
+    const auto alive = AliveToken();
     TcxControl::DblClick();
-    if (kind_ != ckDateTime)
+    if (!*alive || kind_ != ckDateTime)
         return;
     POINT p{};
     GetCursorPos(&p);

@@ -277,6 +277,26 @@ TEST_F(CalendarTest, TheButtonsSetTheDateAndTellTheOwner)
     EXPECT_EQ(changes, 3);
 }
 
+// The application's double-click handler may free the calendar: picking
+// the day under the pointer does not run on over it.
+TEST_F(CalendarTest, NothingRunsOnAfterADoubleClickHandlerFreesTheCalendar)
+{
+    TcxCustomCalendar* calendar = NewCalendar();
+    calendar->SetKind(ckDateTime);
+    Pump();
+    const auto alive = calendar->AliveToken();
+    int runs = 0;
+    calendar->OnDblClick = TNotifyEvent::FromFunction([&](TObject*) {
+        if (runs++ == 0 && *alive) calendar->Free();
+    });
+    const RECT day = calendar->CellRect(2, 3);
+    Screen().DoubleClick(calendar->ClientToScreen(POINT{(day.left + day.right) / 2, (day.top + day.bottom) / 2}));
+    Pump();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(*alive);
+    if (*alive) calendar->Free();
+}
+
 TEST_F(CalendarTest, WeekdayLettersTakeTheLastCharacterForChineseAndArabicSets)
 {
     TcxCustomCalendar* calendar = NewCalendar();
