@@ -590,8 +590,9 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
         EXPECT_EQ(*panelAlive, c.frees == TheChild);
         if (*formAlive) {
             if (*panelAlive) {
-                if (c.change == FormTurned || c.change == PanelTurned)
+                if (c.change == FormTurned || c.change == PanelTurned) {
                     EXPECT_EQ(after->BiDiMode(), bdRightToLeft) << "the children told";
+                }
                 EXPECT_TRUE(panel->HandleAllocated() && IsWindowVisible(panel->Handle())) << "made anew";
             }
             form->Free();
