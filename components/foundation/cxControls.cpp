@@ -915,7 +915,11 @@ void TcxControl::AfterMouseDown(TMouseButton button, int x, int y)
     if (button == mbMiddle) return DoScrolling();
     if (button != mbLeft || DragMode() != dmAutomatic || !MouseCapture()) return;
     if (IsDesigning() && !AllowAutoDragAndDropAtDesignTime(x, y, TShiftState{})) return;
-    if (CanDrag(x, y) && DragDetect(Handle(), ClientToScreen(POINT{x, y})) == ddDrag) BeginDrag(true, -1);
+    if (!CanDrag(x, y)) return;
+    // The detection dispatches the mouse's messages; their handlers may free
+    // the control.
+    const auto alive = AliveToken();
+    if (DragDetect(Handle(), ClientToScreen(POINT{x, y})) == ddDrag && *alive) BeginDrag(true, -1);
 }
 
 bool TcxControl::DoMouseWheel(TShiftState shift, int wheelDelta, POINT mousePos)

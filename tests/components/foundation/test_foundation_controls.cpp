@@ -300,6 +300,28 @@ TEST_F(Controls, ADragFromAPlainControlIsTheCurrentDragObjectOnlyWhileItRuns)
     }
 }
 
+// The library's drag detection runs the mouse's messages itself; the move
+// that decides on a drag may reach a handler that frees the control.
+TEST_F(Controls, ADragDetectedAfterAMoveHandlerFreedTheControlIsNotBegun)
+{
+    control->SetDragMode(dmAutomatic);
+    bool freed = false;
+    control->OnMouseMove = TMouseMoveEvent::FromFunction([&](TObject*, TShiftState, int, int) {
+        if (freed) return;
+        freed = true;
+        std::exchange(control, nullptr)->Free();
+    });
+    const POINT p = At(control, 20, 20);
+    Advance(1000);
+    Screen().ButtonDown(p);
+    Screen().MoveMouse(POINT{p.x + 40, p.y});
+    Pump();
+    EXPECT_TRUE(freed);
+    EXPECT_FALSE(DraggingAny());
+    Screen().ButtonUp(POINT{p.x + 40, p.y});
+    Pump();
+}
+
 TEST_F(Controls, AnExplicitBoundsRectangleReplacesTheClientRectangle)
 {
     const auto text = [](const RECT& r) {
