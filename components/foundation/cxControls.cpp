@@ -21,10 +21,11 @@ using namespace hostlib;
 
 namespace {
 
-// The host drag over a library control (DragOver keeps it current), and the
-// control it is over. The platform frees its own drag objects at the drag's
-// end, which the control hears of only by a drop, a leave or its own end;
-// the library's objects clear this themselves when they go.
+// The host drag over a library control (DragOver keeps it current). The
+// platform frees its own drag objects at the drag's end, which a control
+// hears of only by a drop or a leave; the control under the drag is kept so
+// the object is forgotten when that control goes. The library's own objects
+// clear this themselves when they go.
 TDragObject* gDragObject = nullptr;
 TControl* gDragObjectTarget = nullptr;
 bool gDragObjectIsOwn = false;
