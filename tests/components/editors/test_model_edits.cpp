@@ -940,6 +940,10 @@ private:
     TcxMaskEdit* maskEdit_ = nullptr;
     Model model_;
     int changes_ = 0;
+    // The edit value before the step, and the OnEditValueChanged calls
+    // during it: whatever changes the value tells of it.
+    Variant valueBefore_;
+    int valueChanges_ = 0;
     int step_ = 0;
     quelvo::test::EndSignals endSignals_;
 };
@@ -977,6 +981,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     edit_->Style()->Font()->SetHeight(-14);
     edit_->Style()->LookAndFeel()->SetKind(lfStandard);
     edit_->Properties()->OnChange = TNotifyEvent::FromFunction([this](TObject*) { ++changes_; });
+    edit_->Properties()->OnEditValueChanged = TNotifyEvent::FromFunction([this](TObject*) { ++valueChanges_; });
     quelvo::ctl::SetClipboardText(nullptr, "");
     edit_->SetEditValue(Variant(config.text));
     Pump();
@@ -999,6 +1004,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     // anew, where the next key takes it as it stands.
     model_.placed = false;
     changes_ = 0;
+    valueChanges_ = 0;
 }
 
 POINT TheRandomProgrammer::CharPoint(int index)
@@ -1108,6 +1114,11 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
                       step.op == kCtrlV || step.op == kCtrlZ || step.op == kCut || step.op == kPaste;
     if (text != textBefore && changes_ == 0) out << "the text changed to " << Show(text) << " without OnChange; ";
     if (text == textBefore && changes_ > 0 && !edit) out << "OnChange came though the text stayed " << Show(text) << "; ";
+    const Variant value = edit_->GetEditValue();
+    if (!InternalVarEqualsExact(value, valueBefore_) && valueChanges_ == 0)
+        out << "the edit value changed to " << Show(VarToStr(value)) << " without OnEditValueChanged; ";
+    if (InternalVarEqualsExact(value, valueBefore_) && valueChanges_ > 0)
+        out << "OnEditValueChanged came though the edit value stayed " << Show(VarToStr(value)) << "; ";
     if (model_.loose) {
         // The model takes the editor's outcome where its rules leave it open;
         // a read-only editor keeps its text whatever the key.
@@ -1170,6 +1181,8 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
         }
         const std::string before = Shown();
         changes_ = 0;
+        valueBefore_ = edit_->GetEditValue();
+        valueChanges_ = 0;
         rules.Apply(s);
         Do(s);
         if (auto problem = Check(s, before)) finding = Finding{"model", *problem, static_cast<int>(i + 1)};
@@ -1182,6 +1195,7 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
                         edit_->SelLength(), edit_->CursorPos());
     }
     edit_->Properties()->OnChange = {};
+    edit_->Properties()->OnEditValueChanged = {};
     edit_->Free();
     edit_ = nullptr;
     maskEdit_ = nullptr;
