@@ -499,6 +499,7 @@ private:
     void SortedOrder(std::vector<int>& kids) const;
     void JudgeSort();
     std::map<int, std::vector<int>> SiblingLists() const;
+    void NoteListsSorted();
     int CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const;
     int Tier(TcxTreeListNode* node, int column) const;
     void DoDeleteAboveFocus(const Step& s);
@@ -554,6 +555,9 @@ private:
     // A sort ran during this call: the rows stand sorted before the model
     // takes their order at the check.
     bool sortRan_ = false;
+    // The sibling lists (by parent, the root's -1) a sort in this call
+    // reordered: a sort of one node's siblings leaves the others alone.
+    std::set<int> listsSorted_;
     // The wait's row was taken in those sorted rows.
     bool pendingSorted_ = false;
     // Focus changes the model expects and the list reports, as ids.
@@ -714,6 +718,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     told_.clear();
     telling_ = 0;
     sortRan_ = pendingSorted_ = false;
+    listsSorted_.clear();
     reported_.clear();
     editor_ = Editor::kClosed;
     editorRule_ = EditorRule::kKeep;
@@ -740,6 +745,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     list->OnAfterSorting = TNotifyEvent::FromFunction([this](TObject*) {
         if (AfterFree("OnAfterSorting")) return;
         sortRan_ = true;
+        NoteListsSorted();
         JudgeSort();
     });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
@@ -1087,8 +1093,11 @@ void TheRandomProgrammer::ProgramFocus(int id)
 // deletion is told and done; the one told now, and those above it, stand.
 // The rows as the list shows them: sorted when a sort ran in this call
 // (a handler deleting as an update's end settled the focus), though the
-// model takes their order only at the check. A sort by a column a header
-// click chose is not modelled: its siblings stand as the list keeps them.
+// model takes their order only at the check. Only the lists a sort
+// reordered stand sorted: a record posted sorts its node's siblings alone,
+// and a node added to a list that does not lay out waits for its sort. A
+// sort by a column a header click chose is not modelled: its siblings
+// stand as the list keeps them.
 Model TheRandomProgrammer::Shown(bool sorted) const
 {
     Model shown = model_;
@@ -1096,7 +1105,7 @@ Model TheRandomProgrammer::Shown(bool sorted) const
     const std::map<int, std::vector<int>> listed = sortKnown_ ? std::map<int, std::vector<int>>{} : SiblingLists();
     for (auto& [parent, node] : shown.nodes) {
         if (sortKnown_) {
-            SortedOrder(node.kids);
+            if (listsSorted_.count(parent ? parent : -1)) SortedOrder(node.kids);
             continue;
         }
         const auto at = listed.find(parent ? parent : -1);
@@ -2571,6 +2580,7 @@ void TheRandomProgrammer::Check(const Step& step)
     if (unsortAfterCheck_) sorted_ = unsortAfterCheck_ = false;
     // The model holds the rows' order now.
     sortPoint_ = sortRan_ = pendingSorted_ = false;
+    listsSorted_.clear();
     valuesSorted_.reset();
 }
 
@@ -2630,6 +2640,18 @@ std::map<int, std::vector<int>> TheRandomProgrammer::SiblingLists() const
         if (!node->IsDeleting())
             lists[node->Parent() == list->Nodes()->Root() ? -1 : IdOf(node->Parent())].push_back(IdOf(node));
     return lists;
+}
+
+// The lists the sort that ends reordered; without the lists as it began,
+// every one.
+void TheRandomProgrammer::NoteListsSorted()
+{
+    const std::map<int, std::vector<int>> now = SiblingLists();
+    const std::map<int, std::vector<int>>* before = sortsUnderWay_.empty() ? nullptr : &sortsUnderWay_.back();
+    for (const auto& [parent, kids] : now) {
+        const auto was = before ? before->find(parent) : now.end();
+        if (!before || was == before->end() || was->second != kids) listsSorted_.insert(parent);
+    }
 }
 
 // A sort of one node's siblings (its values changed) leaves the other
