@@ -500,6 +500,7 @@ private:
     void JudgeSort();
     std::map<int, std::vector<int>> SiblingLists() const;
     void NoteListsSorted();
+    void TakeKeys();
     int CompareRows(TcxTreeListNode* a, TcxTreeListNode* b) const;
     int Tier(TcxTreeListNode* node, int column) const;
     void DoDeleteAboveFocus(const Step& s);
@@ -746,6 +747,7 @@ void TheRandomProgrammer::Setup(const Config& config)
         if (AfterFree("OnAfterSorting")) return;
         sortRan_ = true;
         NoteListsSorted();
+        TakeKeys();
         JudgeSort();
     });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
@@ -2651,6 +2653,19 @@ void TheRandomProgrammer::NoteListsSorted()
     for (const auto& [parent, kids] : now) {
         const auto was = before ? before->find(parent) : now.end();
         if (!before || was == before->end() || was->second != kids) listsSorted_.insert(parent);
+    }
+}
+
+// The keys a sort went by: a value the user typed reaches the record only
+// as its edit is posted (the focus moving on, in a later call), which also
+// gives a row added without values its record buffer.
+void TheRandomProgrammer::TakeKeys()
+{
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+        const int id = IdOf(node);
+        if (!id || node->IsDeleting()) continue;
+        keys_[id] = VarToStr(node->GetValue(0));
+        tiers_[id] = Tier(node, 0);
     }
 }
 
