@@ -926,6 +926,7 @@ private:
     void Setup(const Config& config);
     void Do(const Step& step);
     std::optional<std::string> Check(const Step& step, const std::string& textBefore);
+    std::optional<Finding> EntryProblem();
     // What the editor shows (a masked editor's Text is its value text).
     std::string Shown() { return edit_->GetDisplayValue(); }
     HWND InnerHandle() { return edit_->InnerEdit()->GetControl()->Handle(); }
@@ -1166,11 +1167,24 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
     return problems;
 }
 
+// Entering the editor (AutoSelect, as every editor here has it) selects all
+// of its text with the caret at the end; the model starts from there.
+std::optional<Finding> TheRandomProgrammer::EntryProblem()
+{
+    const int length = static_cast<int>(Shown().size());
+    if (edit_->SelStart() == 0 && edit_->SelLength() == length && edit_->CursorPos() == length) return std::nullopt;
+    return Finding{"model",
+                   "entering the editor left the selection " + std::to_string(edit_->SelStart()) + "+" +
+                       std::to_string(edit_->SelLength()) + " caret " + std::to_string(edit_->CursorPos()) +
+                       ", expected all of " + Show(Shown()) + " selected",
+                   0};
+}
+
 std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std::vector<Step>& steps, bool trace)
 {
     Setup(config);
     Rules rules(model_);
-    std::optional<Finding> finding;
+    std::optional<Finding> finding = EntryProblem();
     for (std::size_t i = 0; i < steps.size() && !finding; ++i) {
         const Step& s = steps[i];
         step_ = static_cast<int>(i + 1);
