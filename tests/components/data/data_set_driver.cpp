@@ -110,6 +110,11 @@ struct DsExpect {
     bool mayResolve = false;
     // An exception the call may raise instead of the one predicted.
     std::string mayRaise;
+    // A group row picked while a change was pending: the post may move
+    // rows, and the focus goes to a row at the picked level or below it
+    // that holds the picked row's record (by ID), wherever it is now.
+    int pickedId = -1;
+    int pickedLevel = -1;
 };
 
 const std::string kRowRange = "RowIndex out of range";
@@ -170,6 +175,7 @@ private:
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
     std::string CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const;
+    std::string CheckPickedGroup(const DsExpect& e, const DsView& after, const Model& vm) const;
     std::map<std::string, std::string> ShownValues() const;
     std::string FocusIdentity(const DsView& v) const;
     std::string CheckNotices(const DsView& after);
@@ -542,8 +548,16 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         if (id == -1 || CursorIndex() < 0 || m.At(CursorIndex()).id != id) ResolvePending();
         e.focus = target == -1 ? "none" : before.ids[static_cast<std::size_t>(target)];
         if (e.focus[0] == 'r' && m.IndexOf(std::stoi(e.focus.substr(1))) == -1) e.focus = "*";
-        // The row number picked shows what it showed before the post.
-        if (target != -1 && e.focus[0] == 'g') e.focus = "*";
+        // The row number picked shows what it showed before the post: a
+        // group row is found again by its record and level.
+        if (target != -1 && e.focus[0] == 'g') {
+            e.focus = "*";
+            if (id != -1 && id < kPendingId) {
+                e.pickedId = id;
+                e.pickedLevel = static_cast<int>(std::count(before.ids[static_cast<std::size_t>(target)].begin(),
+                                                            before.ids[static_cast<std::size_t>(target)].end(), '/'));
+            }
+        }
     };
     switch (call.kind) {
     case Kind::Edit:
@@ -1189,6 +1203,27 @@ std::string DsSession::CursorFocus(const Model& vm, int id, int level) const
     return own;
 }
 
+// A picked group row whose record still has a row: the focus is on a row
+// that holds that record, at the picked level or below it (the data set's
+// cursor, moved to the record by the post, may take the focus to the
+// record's own row).
+std::string DsSession::CheckPickedGroup(const DsExpect& e, const DsView& after, const Model& vm) const
+{
+    if (e.pickedId == -1 || m_.IndexOf(e.pickedId) == -1 || after.focusedRow == -1) return {};
+    const std::string& id = after.ids[static_cast<std::size_t>(after.focusedRow)];
+    const std::vector<int> under = RecordsUnderRow(after, vm, after.focusedRow);
+    const bool deep = id[0] == 'r' || static_cast<int>(std::count(id.begin(), id.end(), '/')) >= e.pickedLevel;
+    if (deep && std::count(under.begin(), under.end(), m_.IndexOf(e.pickedId))) return {};
+    // A record the rows no longer show (filtered out) is judged no further.
+    bool shown = false;
+    for (std::size_t row = 0; row < after.ids.size() && !shown; ++row) {
+        const std::vector<int> held = RecordsUnderRow(after, vm, static_cast<int>(row));
+        shown = std::count(held.begin(), held.end(), m_.IndexOf(e.pickedId)) > 0;
+    }
+    if (!shown) return {};
+    return "focus on " + id + ", a row without r" + std::to_string(e.pickedId) + ", the picked group row's record";
+}
+
 std::string DsSession::CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const
 {
     const int row = after.focusedRow;
@@ -1207,6 +1242,7 @@ std::string DsSession::CheckFocus(const DsExpect& e, const DsView& after, const 
             return "the data set stands on r" + std::to_string(m_.At(cursor).id) + ", the focus on r" + std::to_string(want);
     }
     const std::string got = after.Focused();
+    if (std::string g = CheckPickedGroup(e, after, vm); !g.empty()) return g;
     std::string want = e.focus;
     if (want == "*") return {};
     int cursorId = -1;
