@@ -510,25 +510,31 @@ void TControl::CMTextChanged()
     Invalidate();
 }
 
+// Taking the parent's value clears the following flag and tells this
+// control of its new value, whose handlers may free it: the flag is set
+// again only while it lives.
 void TControl::CMParentColorChanged()
 {
     if (!parentColor_ || !parent_) return;
+    const auto alive = AliveToken();
     SetColor(parent_->Color());
-    parentColor_ = true;
+    if (*alive) parentColor_ = true;
 }
 
 void TControl::CMParentFontChanged()
 {
     if (!parentFont_ || !parent_) return;
+    const auto alive = AliveToken();
     font_->Assign(parent_->Font());
-    parentFont_ = true;
+    if (*alive) parentFont_ = true;
 }
 
 void TControl::CMParentShowHintChanged()
 {
     if (!parentShowHint_ || !parent_) return;
+    const auto alive = AliveToken();
     SetShowHint(parent_->ShowHint());
-    parentShowHint_ = true;
+    if (*alive) parentShowHint_ = true;
 }
 
 // The new direction may make the window anew, whose focus moving on may

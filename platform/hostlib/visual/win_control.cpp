@@ -444,14 +444,23 @@ void TWinControl::Dispatch(TMessage& m)
         if (*alive) UpdateBounds();
         return;
     }
-    case CM_COLORCHANGED:
+    case CM_COLORCHANGED: {
+        // A child's handler for its new colour may free this control.
+        const auto alive = AliveToken();
         BrushColorFromControl();
         NotifyControls(CM_PARENTCOLORCHANGED);
+        if (!*alive) return;
         break;
-    case CM_FONTCHANGED:
+    }
+    case CM_FONTCHANGED: {
+        // The window's handler, or a child's for its new font, may free
+        // this control.
+        const auto alive = AliveToken();
         if (handle_) ::SendMessageA(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font()->Handle()), 0);
-        NotifyControls(CM_PARENTFONTCHANGED);
+        if (*alive) NotifyControls(CM_PARENTFONTCHANGED);
+        if (!*alive) return;
         break;
+    }
     case CM_SHOWHINTCHANGED:
         NotifyControls(CM_PARENTSHOWHINTCHANGED);
         return;

@@ -710,48 +710,67 @@ TEST_F(Forms, MessagesToEveryControlPassOverTheControlsTheirHandlersFreed)
     }
 }
 
-// The controls following the form's reading direction are told of a new
-// one in turn; one's handler for its own new direction frees it, the
-// control after it, or the form. The controls still there follow it.
-TEST_F(Forms, ANewDirectionsNoticePassesOverTheControlsItsHandlersFreed)
+// The controls following the form's colour, font, hints or reading
+// direction are told of a new one in turn; one's handler for its own new
+// value frees it, the control after it, or the form. The controls still
+// there follow it, and nothing runs on in a freed control or form.
+TEST_F(Forms, WhatControlsFollowOfTheFormPassesOverTheControlsItsHandlersFreed)
 {
+    struct Notice {
+        const char* name;
+        UINT own;  // the message of the control's own new value
+        std::function<void(TForm&)> change;
+        std::function<bool(TControl&)> follows;
+    };
+    const Notice notices[] = {
+        {"a new colour", CM_COLORCHANGED, [](TForm& f) { f.SetColor(clRed); },
+         [](TControl& c) { return c.Color() == clRed; }},
+        {"a new font", CM_FONTCHANGED, [](TForm& f) { f.Font()->SetColor(clRed); },
+         [](TControl& c) { return c.Font()->Color() == clRed; }},
+        {"hints shown", CM_SHOWHINTCHANGED, [](TForm& f) { f.SetShowHint(true); },
+         [](TControl& c) { return c.ShowHint(); }},
+        {"a new reading direction", CM_BIDIMODECHANGED, [](TForm& f) { f.SetBiDiMode(bdRightToLeft); },
+         [](TControl& c) { return c.BiDiMode() == bdRightToLeft; }},
+    };
     enum Frees { Itself, TheLast, TheForm };
     struct Case {
         const char* name;
         Frees frees;
-        Trace turned;  // the controls left that follow the form
+        Trace followed;  // the controls left that follow the form
     };
     const Case cases[] = {
         {"it frees itself", Itself, {"first", "last"}},
         {"it frees the control after it", TheLast, {"first"}},
         {"it frees the form", TheForm, {}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        TForm* form = NewForm(300, 200);
-        auto* first = Add<THookedControl>(form, "first", 0, 0, 50, 20);
-        auto* hooked = Add<THookedControl>(form, "hooked", 0, 30, 50, 20);
-        auto* last = Add<THookedControl>(form, "last", 0, 60, 50, 20);
-        form->Show();
-        Pump();
-        const auto formAlive = form->AliveToken();
-        const auto firstAlive = first->AliveToken();
-        const auto lastAlive = last->AliveToken();
-        hooked->hooked = CM_BIDIMODECHANGED;
-        hooked->onHooked = [&c, form, last](THookedControl& self) {
-            if (c.frees == Itself) self.Free();
-            else if (c.frees == TheLast) last->Free();
-            else form->Free();
-        };
-        form->SetBiDiMode(bdRightToLeft);
-        Pump();
-        Trace turned;
-        if (*firstAlive && first->BiDiMode() == bdRightToLeft) turned.push_back("first");
-        if (*lastAlive && last->BiDiMode() == bdRightToLeft) turned.push_back("last");
-        EXPECT_EQ(turned, c.turned);
-        EXPECT_EQ(*formAlive, c.frees != TheForm);
-        if (*formAlive) form->Free();
-        Pump();
+    for (const Notice& n : notices) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(n.name) + ", " + c.name);
+            TForm* form = NewForm(300, 200);
+            auto* first = Add<THookedControl>(form, "first", 0, 0, 50, 20);
+            auto* hooked = Add<THookedControl>(form, "hooked", 0, 30, 50, 20);
+            auto* last = Add<THookedControl>(form, "last", 0, 60, 50, 20);
+            form->Show();
+            Pump();
+            const auto formAlive = form->AliveToken();
+            const auto firstAlive = first->AliveToken();
+            const auto lastAlive = last->AliveToken();
+            hooked->hooked = n.own;
+            hooked->onHooked = [&c, form, last](THookedControl& self) {
+                if (c.frees == Itself) self.Free();
+                else if (c.frees == TheLast) last->Free();
+                else form->Free();
+            };
+            n.change(*form);
+            Pump();
+            Trace followed;
+            if (*firstAlive && n.follows(*first)) followed.push_back("first");
+            if (*lastAlive && n.follows(*last)) followed.push_back("last");
+            EXPECT_EQ(followed, c.followed);
+            EXPECT_EQ(*formAlive, c.frees != TheForm);
+            if (*formAlive) form->Free();
+            Pump();
+        }
     }
 }
 
