@@ -1243,10 +1243,13 @@ void TcxCustomCheckBox::Dispatch(TMessage& m)
     switch (m.Msg) {
     case CM_DIALOGCHAR: return CMDialogChar(m);
     case WM_LBUTTONUP: return WMLButtonUp(m);
-    case CM_PARENTCOLORCHANGED:
+    case CM_PARENTCOLORCHANGED: {
+        // The new colour's handlers may free the check box.
+        const auto alive = AliveToken();
         TcxCustomEdit::Dispatch(m);
-        if (IsNativeStyle() && ParentBackground()) Invalidate();
+        if (*alive && IsNativeStyle() && ParentBackground()) Invalidate();
         return;
+    }
     default: return TcxCustomEdit::Dispatch(m);
     }
 }

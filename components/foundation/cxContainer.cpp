@@ -589,18 +589,24 @@ void TcxContainer::FontChanged()
     // unassigned, and give way to the style controller's.
     if (!echo_ && styles_ && !IsLoading()) FollowFontInStyle();
     // The style's echo finds the same font and changes nothing, so the
-    // control's own handling runs here for changes from outside too.
+    // control's own handling runs here for changes from outside too. Its
+    // handlers may free the container.
+    const auto alive = AliveToken();
     TcxControl::FontChanged();
-    if (!viewInfo_) return;
+    if (!*alive || !viewInfo_) return;
     SetSize();
     SetScrollBarsParameters(false);
     ShortRefreshContainer(false);
 }
 
+// Taking the parent's colour or font tells the container of its new value,
+// whose handlers may free it.
 void TcxContainer::CMParentColorChanged(TMessage& m)
 {
     const bool wasAssigned = Style()->RawAssigned(csvColor);
+    const auto alive = AliveToken();
     TcxControl::Dispatch(m);
+    if (!*alive) return;
     if (!wasAssigned || ParentColor()) Style()->ExcludeAssigned(csvColor);
     if (Style()->GetColor() != Color()) ContainerStyleChanged(Style());
 }
@@ -608,7 +614,9 @@ void TcxContainer::CMParentColorChanged(TMessage& m)
 void TcxContainer::CMParentFontChanged(TMessage& m)
 {
     const bool wasAssigned = Style()->RawAssigned(csvFont);
+    const auto alive = AliveToken();
     TcxControl::Dispatch(m);
+    if (!*alive) return;
     if (!ParentFont()) Style()->UpdateFont();
     if (!wasAssigned) Style()->ExcludeAssigned(csvFont);
 }

@@ -375,11 +375,18 @@ void TcxControl::RemoveFontListener(IcxFontListener* listener)
     fontListeners_.erase(std::remove(fontListeners_.begin(), fontListeners_.end(), listener), fontListeners_.end());
 }
 
+// The new font's handlers, and the listeners told of it, may free this
+// control.
 void TcxControl::FontChanged()
 {
+    const auto alive = AliveToken();
     TCustomControl::FontChanged();
+    if (!*alive) return;
     const auto listeners = fontListeners_;
-    for (IcxFontListener* l : listeners) l->Changed(this, Font());
+    for (IcxFontListener* l : listeners) {
+        l->Changed(this, Font());
+        if (!*alive) return;
+    }
     Invalidate();
 }
 

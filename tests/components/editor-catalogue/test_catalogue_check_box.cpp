@@ -3,6 +3,7 @@
 // check in every look, and what a user sees of it on the headless display.
 #include "tests/components/editor-catalogue/catalogue_fixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,22 @@ class CheckForm : public TComponent {
 public:
     static TClass StaticClass() { return DefineClass<CheckForm, TComponent>("TCheckForm"); }
     TClass ClassType() const override { return StaticClass(); }
+};
+
+// A check box whose handler for its new colour runs before its own.
+class THookedCheckBox : public TcxCheckBox {
+public:
+    static TClass StaticClass() { return DefineClass<THookedCheckBox, TcxCheckBox>("THookedCheckBox"); }
+    TClass ClassType() const override { return StaticClass(); }
+    std::function<void()> onColorChanged;
+
+protected:
+    void Dispatch(TMessage& m) override
+    {
+        const auto alive = AliveToken();
+        if (m.Msg == CM_COLORCHANGED && onColorChanged) onColorChanged();
+        if (*alive) TcxCheckBox::Dispatch(m);
+    }
 };
 
 class CheckBoxTest : public CatalogueTest {
@@ -266,6 +283,26 @@ TEST_F(CheckBoxTest, ANewBoxHoldsFalseAndTogglesThroughTheCycle)
         box->Toggle();
         EXPECT_EQ(box->State(), s.to) << s.allowGrayed << " from " << s.from;
     }
+}
+
+// A box following the form's colour whose handler for the new colour frees
+// it: nothing of it is read after, and the form's other controls follow.
+TEST_F(CheckBoxTest, TakingTheFormsColourStopsWhereAHandlerFreedTheBox)
+{
+    auto* hooked = Add<THookedCheckBox>(form, "hooked", 10, 40, 121, 21);
+    Pump();
+    ASSERT_TRUE(hooked->ParentColor());
+    const auto alive = hooked->AliveToken();
+    int runs = 0;
+    hooked->onColorChanged = [&runs, hooked] {
+        ++runs;
+        hooked->Free();
+    };
+    form->SetColor(clRed);
+    Pump();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(*alive);
+    EXPECT_EQ(other->Color(), clRed);
 }
 
 TEST_F(CheckBoxTest, OnEditingRefusingLeavesValueAndStateWithoutEvents)

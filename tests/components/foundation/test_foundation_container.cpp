@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/foundation/cxContainer.h"
@@ -70,6 +71,9 @@ public:
     bool tabs = false;
     bool keepInnerBounds = false;
     TcxScrollBar* bars[2] = {nullptr, nullptr};
+    // Runs before the container's own handling of that message.
+    UINT hooked = 0;
+    std::function<void()> onHooked;
 
     bool TabsNeeded() override { return tabs; }
     void SetSize() override
@@ -80,6 +84,12 @@ public:
     bool NeedsScrollBars() override { return bars[0] != nullptr; }
 
 protected:
+    void Dispatch(TMessage& m) override
+    {
+        const auto alive = AliveToken();
+        if (m.Msg == hooked && onHooked) onHooked();
+        if (*alive) TcxContainer::Dispatch(m);
+    }
     void KeyDown(WORD& key, TShiftState shift) override
     {
         auto alive = AliveToken();
@@ -494,6 +504,45 @@ TEST_F(Container, TabStopsWhereAHandlerFreesTheContainer)
         if (c.byEnter) {
             EXPECT_EQ(Focused(), "after");
         }
+    }
+}
+
+// The container follows the form's colour or font; its handler for the new
+// value frees it. Nothing of it is read after, and the form's other
+// controls still follow.
+TEST_F(Container, TakingTheFormsColourOrFontStopsWhereAHandlerFreedTheContainer)
+{
+    struct Case {
+        const char* what;
+        UINT own;
+        std::function<void()> change;
+        std::function<bool()> followed;
+    };
+    const Case cases[] = {
+        {"a new colour", CM_COLORCHANGED, [this] { form->SetColor(clRed); },
+         [this] { return other->Color() == clRed; }},
+        {"a new font", CM_FONTCHANGED, [this] { form->Font()->SetColor(clRed); },
+         [this] { return other->Font()->Color() == clRed; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!container) container = Add<TTestContainer>(form, "container", 20, 20, 100, 40);
+        container->SetParentColor(true);
+        container->SetParentFont(true);
+        Pump();
+        ASSERT_TRUE(container->ParentColor() && container->ParentFont());
+        int runs = 0;
+        container->hooked = c.own;
+        container->onHooked = [this, &runs] {
+            ++runs;
+            TTestContainer* freed = std::exchange(container, nullptr);
+            freed->Free();
+        };
+        c.change();
+        Pump();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(container, nullptr);
+        EXPECT_TRUE(c.followed());
     }
 }
 
