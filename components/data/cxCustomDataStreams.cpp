@@ -104,10 +104,13 @@ void TcxCustomDataController::BeginSmartLoad()
 void TcxCustomDataController::EndSmartLoad()
 {
     storage_->EndLoad();
+    // The way back's scroll handlers, the thaw's notices and the focus
+    // notice may free the controller (its provider's freeze goes with it).
+    const auto alive = AliveToken();
     provider_->RestorePos();
-    provider_->Unfreeze();
-    UpdateFocused();
-    info_->Refresh();
+    if (*alive) provider_->Unfreeze();
+    if (*alive) UpdateFocused();
+    if (*alive) info_->Refresh();
 }
 
 int TcxCustomDataController::LoadRecord(TcxValueDefReader& source)

@@ -453,9 +453,10 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
 
 // Selecting or searching in grid mode walks the data set (a range extended
 // by its end takes one step beside it) with the data set's controls held,
-// and then takes the cursor back where nothing was found or selected. The
-// data set's scroll handler frees the controller at each of those scrolls
-// in turn: the walk stops there.
+// and then takes the cursor back where nothing was found or selected; the
+// end of the application's own load takes it back too. The data set's
+// scroll handler frees the controller at each of those scrolls in turn: the
+// walk, or the way back, stops there.
 TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
 {
     using Act = std::function<void(TestDBController&)>;
@@ -483,6 +484,16 @@ TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
          [this](TestDBController& c) { c.Search().Locate(name, "C17"); }},
         {"a search finding none", [](TestDBController&) {},
          [this](TestDBController& c) { c.Search().Locate(name, "X"); }},
+        // The load drops a record before the cursor, which stood on the
+        // window's last row: the way back moves the window to put it there
+        // again. Last, as each run leaves a record fewer.
+        {"a load of the application's own", [this](TestDBController&) { customers->MoveBy(7); },
+         [this](TestDBController&) {
+             controller->BeginSmartLoad();
+             customers->First();
+             customers->Delete();
+             if (controller) controller->EndSmartLoad();
+         }},
     };
     for (const auto& c : cases) {
         for (int at = 1;; ++at) {
