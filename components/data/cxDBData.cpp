@@ -1,5 +1,6 @@
 #include "components/data/cxDBData.h"
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "components/data/cxDBFilter.h"
@@ -1204,6 +1205,18 @@ void TcxDBDataProvider::LayoutChanged(TcxDataLayoutChanges changes)
     if (IsActive()) DBDataController()->ResyncDBFields();
 }
 
+namespace {
+// The cursor goes back where it was saved and the provider thaws; the
+// scroll handlers of the moves before, and of that one, may free the
+// controller, and the provider with it.
+void RestoreFrozen(TcxDBDataProvider& provider, const std::shared_ptr<const bool>& alive)
+{
+    if (!*alive) return;
+    provider.RestorePos();
+    if (*alive) provider.Unfreeze();
+}
+} // namespace
+
 bool TcxDBDataProvider::DetailHasRows(TcxDBDataController& detail, const Variant& key)
 {
     hostlib::TDataSet* dataSet = detail.DataSet();
@@ -1211,11 +1224,7 @@ bool TcxDBDataProvider::DetailHasRows(TcxDBDataController& detail, const Variant
     TcxDBDataProvider& provider = detail.DBProvider();
     provider.Freeze();
     provider.SavePos();
-    // The locate's and the restore's scroll handlers may free the detail.
-    quelvo::sys::ScopeGuard restore([&provider, alive = detail.AliveToken()] {
-        if (*alive) provider.RestorePos();
-        if (*alive) provider.Unfreeze();
-    });
+    quelvo::sys::ScopeGuard restore([&provider, alive = detail.AliveToken()] { RestoreFrozen(provider, alive); });
     return dataSet->Locate(detail.GetMasterDetailKeyFieldNames(), key);
 }
 
@@ -2194,15 +2203,6 @@ void TcxDBDataSelection::SelectAll()
         SyncCount();
     }
     if (*alive) Notify();
-}
-
-// The cursor goes back where the selection found it; the scroll handlers of
-// that move may free the controller too.
-void TcxDBDataSelection::RestoreFrozen(TcxDBDataProvider& provider, const std::shared_ptr<const bool>& alive)
-{
-    if (!*alive) return;
-    provider.RestorePos();
-    if (*alive) provider.Unfreeze();
 }
 
 bool TcxDBDataSelection::IsNeighbour(const hostlib::TBookmark& bookmark, const hostlib::TBookmark& of, int direction) const

@@ -506,7 +506,6 @@ private:
     bool SelectByShortcut(const hostlib::TBookmark& anchor, const hostlib::TBookmark& start, const hostlib::TBookmark& end);
     bool IsNeighbour(const hostlib::TBookmark& bookmark, const hostlib::TBookmark& of, int direction) const;
     void WalkRange(const hostlib::TBookmark& start, const hostlib::TBookmark& end);
-    static void RestoreFrozen(TcxDBDataProvider& provider, const std::shared_ptr<const bool>& alive);
     void MergeBookmark(const hostlib::TBookmark& bookmark, int& from);
     void Notify();
 
