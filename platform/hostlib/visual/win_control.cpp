@@ -153,6 +153,41 @@ std::vector<TWinControl*> WindowedChildren(const std::vector<TControl*>& control
     return windowed;
 }
 
+// The control holding the focus within a control (itself or one inside it),
+// with its liveness.
+struct HeldFocus {
+    TWinControl* control = nullptr;
+    std::shared_ptr<const bool> alive;
+};
+
+HeldFocus FocusWithin(TWinControl& control)
+{
+    TWinControl* focused = TWinControl::FindControl(GetFocus());
+    if (!focused || (focused != &control && !control.ContainsControl(focused))) return {};
+    return {focused, focused->AliveToken()};
+}
+
+// Where a window's going and coming leave the focus: on no window, on one
+// around it, or on the new window itself (a form activated).
+bool FocusLeftByTheGoing(TWinControl& control)
+{
+    const HWND now = GetFocus();
+    if (!now) return true;
+    TWinControl* at = TWinControl::FindControl(now);
+    return at && (at == &control || at->ContainsControl(&control));
+}
+
+// A window made anew gives the focus back to the control that held it, so
+// the user goes on typing there; not where a handler freed that control or
+// sent the focus elsewhere.
+void GiveBackFocus(const HeldFocus& held, TWinControl& control)
+{
+    if (!held.control || !*held.alive || !held.control->HandleAllocated()) return;
+    const HWND h = held.control->Handle();
+    if (!IsWindowVisible(h) || !IsWindowEnabled(h) || !FocusLeftByTheGoing(control)) return;
+    ::SetFocus(h);
+}
+
 }  // namespace
 
 bool TWinControl::MakeHandle()
@@ -502,11 +537,13 @@ void TWinControl::Dispatch(TMessage& m)
         // The old window's focus moving on, or the new window's alignment,
         // may reach a handler that frees this control.
         const auto alive = AliveToken();
+        const HeldFocus held = FocusWithin(*this);
         DestroyHandle();
         if (!*alive) return;
         if (wasShowing || Showing()) {
             CreateHandle();
             if (*alive && !Parent() && Visible()) ShowWindow(handle_, SW_SHOW);
+            if (*alive) GiveBackFocus(held, *this);
         }
         return;
     }

@@ -282,8 +282,9 @@ TEST_F(ListBox, OwnerDrawnRowsSitInsideTheBorder)
         SCOPED_TRACE(i);
         const RECT r = box->ItemRect(i);
         EXPECT_EQ(r.top, border.top + 20 * i);
-        EXPECT_EQ(Pixel(box, r.left, r.top + 1), Rgb(colours[i]));
-        EXPECT_EQ(Pixel(box, r.right - 1, r.bottom - 2), Rgb(colours[i]));
+        // Inside the focus rectangle the focused list draws round its row.
+        EXPECT_EQ(Pixel(box, r.left + 1, r.top + 1), Rgb(colours[i]));
+        EXPECT_EQ(Pixel(box, r.right - 2, r.bottom - 2), Rgb(colours[i]));
     }
     EXPECT_NE(Pixel(box, 0, border.top + 5), Rgb(colours[0])) << "the border is not painted over";
     EXPECT_EQ(Pixel(box, border.left + 5, border.top + 65), Rgb(clWindow)) << "below the rows: the list's colour";

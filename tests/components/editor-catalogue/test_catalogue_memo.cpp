@@ -298,6 +298,25 @@ TEST_F(MemoTest, LinesShowOneBelowTheOtherAndAVerticalBarAppearsForMore)
 
 }  // namespace
 
+// Other scroll bars make the memo's windows anew while the user types in
+// it: the focus stays in the memo, and what they type goes on into it.
+TEST_F(MemoTest, NewScrollBarsKeepTheFocusInTheMemo)
+{
+    TcxMemo* memo = NewMemo("one");
+    Focus(memo);
+    for (const TScrollStyle bars : {ssVertical, ssBoth, ssNone}) {
+        SCOPED_TRACE(static_cast<int>(bars));
+        memo->Properties()->SetScrollBars(bars);
+        Pump();
+        EXPECT_EQ(GetFocus(), Inner(memo));
+        EXPECT_TRUE(memo->Focused());
+        memo->SetEditValue(Variant(std::string()));
+        Key('X');
+        Pump();
+        EXPECT_EQ(memo->Text(), "x");
+    }
+}
+
 // Other scroll bars make the memo's windows anew: the focused inner memo's
 // window goes first, and the memo's OnExit handler frees the memo. Nothing
 // of the change runs on after it.

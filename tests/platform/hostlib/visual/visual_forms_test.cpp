@@ -601,6 +601,56 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
     }
 }
 
+// A window made anew (by a new border, by itself, or by a new reading
+// direction) while a child inside it holds the focus: typing goes on in
+// that child, unless its OnExit handler sent the focus elsewhere.
+TEST_F(Forms, AWindowMadeAnewGivesTheFocusBackToTheChildThatHeldIt)
+{
+    enum Change { FormBorder, PanelRemade, FormTurned, PanelTurned };
+    struct Case {
+        const char* name;
+        Change change;
+        bool exitFocusesBeside;
+        const char* typedIn;
+    };
+    const Case cases[] = {
+        {"the form made anew", FormBorder, false, "child"},
+        {"the panel made anew", PanelRemade, false, "child"},
+        {"the form turned", FormTurned, false, "child"},
+        {"the panel turned", PanelTurned, false, "child"},
+        {"the panel made anew, OnExit focuses a control beside it", PanelRemade, true, "beside"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TForm* form = NewForm(300, 200);
+        form->SetBorderStyle(bsSizeable);
+        auto* panel = Add<TTraceControl>(form, "panel", 0, 0, 200, 150);
+        auto* child = Add<TTraceControl>(panel, "child", 10, 10, 50, 20);
+        auto* beside = Add<TTraceControl>(form, "beside", 210, 10, 50, 20);
+        form->Show();
+        Pump();
+        child->SetFocus();
+        Pump();
+        ASSERT_EQ(GetFocus(), child->Handle());
+        if (c.exitFocusesBeside)
+            child->OnExit = TNotifyEvent::FromFunction([beside](TObject*) { beside->SetFocus(); });
+        switch (c.change) {
+        case FormBorder: form->SetBorderStyle(bsNone); break;
+        case PanelRemade: panel->RecreateWnd(); break;
+        case FormTurned: form->SetBiDiMode(bdRightToLeft); break;
+        case PanelTurned: panel->SetBiDiMode(bdRightToLeft); break;
+        }
+        Pump();
+        Log().clear();
+        Key('A');
+        Pump();
+        EXPECT_NE(std::find(Log().begin(), Log().end(), std::string(c.typedIn) + " key 65"), Log().end())
+            << ::testing::PrintToString(Log());
+        form->Free();
+        Pump();
+    }
+}
+
 // A control whose handler for one message runs before its own handling.
 class THookedControl : public TTraceControl {
 public:
