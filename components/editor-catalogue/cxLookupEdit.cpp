@@ -607,7 +607,9 @@ void TcxCustomLookupEdit::PrepareEditValue(const Variant& displayValue, Variant&
 
 void TcxCustomLookupEdit::DropDown()
 {
+    // The popup's start handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomComboBox::DropDown();
-    if (LookupData())
+    if (*alive && LookupData())
         LookupData()->SetCurrentKey(GetEditValue());
 }

@@ -10,6 +10,7 @@
 
 #include "components/editor-catalogue/cxCalc.h"
 #include "components/editor-catalogue/cxCheckBox.h"
+#include "components/editor-catalogue/cxDBLookupComboBox.h"
 #include "components/editor-catalogue/cxDateEdit.h"
 #include "components/editor-catalogue/cxListBox.h"
 #include "components/editor-catalogue/cxMRUEdit.h"
@@ -19,12 +20,13 @@
 #include "components/editor-catalogue/cxSpinEdit.h"
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxTextEdit.h"
+#include "platform/hostlib/data/memdataset.h"
 
 using namespace hostlib;
 
 namespace {
 
-enum Kind { Text, Combo, MRU, Calc, Spin, Date, Memo, Check, List, Radios, Navigator, Radio };
+enum Kind { Text, Combo, MRU, Calc, Spin, Date, Memo, Check, List, Radios, Navigator, Radio, Lookup };
 
 struct KindName {
     Kind kind;
@@ -78,8 +80,25 @@ struct FreedOnFocusTest : editortest::DropDownFormTest {
             return nav;
         }
         case Radio: return Add<TcxRadioButton>(form, "Edit", 10, 10, 120, 20);
+        case Lookup: return MakeLookup();
         }
         return nullptr;
+    }
+    // A lookup combo box over a one-record list.
+    TWinControl* MakeLookup()
+    {
+        if (!list->Active()) {
+            list->FieldDefs().Add("id", ftInteger);
+            list->FieldDefs().Add("name", ftString, 20);
+            list->Open();
+            list->AppendRecord({Variant(1), Variant(std::string("Normal"))});
+            source->SetDataSet(list.get());
+        }
+        auto* lookup = Add<TcxLookupComboBox>(form, "Edit", 10, 10, 160, 24);
+        lookup->Properties()->SetListSource(source.get());
+        lookup->Properties()->SetKeyFieldNames("id");
+        lookup->Properties()->SetListFieldNames("name");
+        return lookup;
     }
     void Focus(TWinControl* c)
     {
@@ -96,6 +115,8 @@ struct FreedOnFocusTest : editortest::DropDownFormTest {
 
     TWinControl* other = nullptr;
     int runs = 0;
+    ObjectPtr<TMemDataSet> list = MakeObject<TMemDataSet>(nullptr);
+    ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
 };
 
 TEST_F(FreedOnFocusTest, NothingOfTheEditorRunsOnAfterAFocusHandlerFreesIt)
@@ -219,6 +240,7 @@ TEST_F(FreedOnFocusTest, NothingOfTheEditorRunsOnAfterAChangePopupOrDoubleClickH
         {"memo, a typed key's change", Memo, change, type},
         {"calc, its drop-down's start", Calc, initPopup, dropDown},
         {"date, its drop-down's start", Date, initPopup, dropDown},
+        {"lookup combo, its drop-down's start", Lookup, initPopup, dropDown},
         {"combo, a double click", Combo, dblClick, doubleClick},
         {"spin, a double click", Spin, dblClick, doubleClick},
     };
