@@ -115,7 +115,12 @@ void TcxCustomDataProvider::DoUpdateData()
 {
     if (!changing_ || inUpdateData_) return;
     inUpdateData_ = true;
-    ScopeGuard reset([this] { inUpdateData_ = false; });
+    // The editor's value reaches the application's handlers, which may free
+    // the controller, and this with it.
+    auto alive = controller_->AliveToken();
+    ScopeGuard reset([this, &alive] {
+        if (*alive) inUpdateData_ = false;
+    });
     controller_->UpdateData();
 }
 
@@ -248,8 +253,9 @@ void TcxCustomDataProvider::Post()
 
 void TcxCustomDataProvider::PostEditingData()
 {
+    auto alive = controller_->AliveToken();
     DoUpdateData();
-    ResetChanging();
+    if (*alive) ResetChanging();
 }
 
 bool TcxCustomDataProvider::SetEditValue(int recordIndex, TcxCustomDataField* field, const Variant& value,

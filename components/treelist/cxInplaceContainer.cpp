@@ -564,8 +564,10 @@ void TcxEditingControl::DblClick()
 void TcxEditingControl::DoExit()
 {
     // Freeing a focused control takes the focus away after its helpers went.
+    // Ending the edit raises the application's handlers, which may free it.
+    auto alive = AliveToken();
     if (controller_) controller_->DoExit();
-    TcxControl::DoExit();
+    if (*alive) TcxControl::DoExit();
 }
 
 void TcxEditingControl::FocusChanged()

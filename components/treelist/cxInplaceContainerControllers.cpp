@@ -774,8 +774,10 @@ void TcxCustomControlController::ControlFocusChanged()
 void TcxCustomControlController::DoExit()
 {
     if (GetCancelEditingOnExit()) return DataController()->Cancel();
+    // The value posted reaches the application's handlers, which may free the control.
+    auto alive = control_->AliveToken();
     DataController()->PostEditingData();
-    if (IsImmediatePost()) DataController()->Post();
+    if (*alive && IsImmediatePost()) DataController()->Post();
 }
 
 bool TcxCustomControlController::MayFocus()

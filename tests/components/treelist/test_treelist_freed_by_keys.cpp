@@ -307,6 +307,44 @@ TEST_F(FreedFromKeyHandlerTest, NothingRunsOnAfterTheEditorItEndsFreesTheList)
     }
 }
 
+// With the editor always shown it stays open as the focus leaves the list;
+// the list's own exit then posts the value typed, whose handlers free the
+// list: nothing of the exit runs on after them.
+TEST_F(FreedFromKeyHandlerTest, NothingOfTheListsExitRunsOnAfterTheValueItPostsFreesTheList)
+{
+    enum Handler { NodeChanged, DataChanged };
+    const std::pair<const char*, Handler> handlers[] = {{"OnNodeChanged", NodeChanged},
+                                                        {"OnDataChanged", DataChanged}};
+    for (const auto& [what, handler] : handlers) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(CaseName(what, byForm));
+            MakeRows();
+            auto* other = Add<visualtest::TTraceControl>(form, "Other", 500, 350, 50, 20);
+            other->SetTabStop(true);
+            MakeInteger(Column(1));
+            list->OptionsData()->SetEditing(true);
+            list->OptionsBehavior()->SetAlwaysShowEditor(true);
+            list->SetFocusedNode(rows[0]);
+            Column(1)->SetFocused(true);
+            Pump();
+            Screen().TypeText("7");
+            Pump();
+            ASSERT_TRUE(list->Controller()->EditingController()->IsEditing());
+            bool ran = false;
+            const auto freeIt = [this, byForm, &ran](auto&&...) {
+                if (!std::exchange(ran, true)) FreeNow(byForm);
+            };
+            if (handler == NodeChanged) list->OnNodeChanged = TcxTreeListNodeDataChangedEvent::FromFunction(freeIt);
+            else list->OnDataChanged = TNotifyEvent::FromFunction(freeIt);
+            other->SetFocus();
+            Pump();
+            EXPECT_TRUE(ran) << "the handler ran";
+            EXPECT_EQ(list, nullptr);
+            EndCase();
+        }
+    }
+}
+
 // A deletion whose handler frees the list: OnDeletion of the node going,
 // or the focus move it reports. The node and its children are freed once
 // (the sanitizer's leak check sees any left), and nothing of the deletion
