@@ -657,10 +657,12 @@ void TcxNavigatorViewInfo::RepeatTimerTick(TObject*)
     TcxNavigatorButton* pressed = pressedButton_;
     if (!pressed || pressed != hotButton_ || !pressed->GetInternalEnabled()) return;
     if (pressed->DefaultIndex() != NBDI_PRIOR && pressed->DefaultIndex() != NBDI_NEXT) return;
+    // The click's handler may free the navigator, and this with it, before it raises.
+    const auto alive = navigator_->GetNavigatorControl()->AliveToken();
     try {
         pressed->DoClick();
     } catch (...) {
-        StopRepeat();
+        if (*alive) StopRepeat();
         throw;
     }
 }

@@ -321,21 +321,27 @@ TEST_F(Navigator, LeftAndRightMoveTheFocusedButtonAndSpaceClicksIt)
 }
 
 // A click's handlers may free the navigator: neither the default action nor
-// the navigator's own selection work runs on over it.
+// the navigator's own selection work runs on over it. A held button's
+// repeat neither ticks again nor, where the handler raises after freeing
+// it, stops the freed repeat.
 TEST_F(Navigator, NothingRunsOnAfterAClickHandlerFreesTheNavigator)
 {
     enum Freer { ButtonOnClick, OnButtonClick, DataAction };
+    enum How { ByMouse, ByKey, HeldRaising };
     const struct {
         const char* what;
         Freer freer;
-        bool byKey;
+        How how;
     } cases[] = {
-        {"the button's own click, by the mouse", ButtonOnClick, false},
-        {"the buttons' click event, by the mouse", OnButtonClick, false},
-        {"the data control's action, by the mouse", DataAction, false},
-        {"the button's own click, by the space key", ButtonOnClick, true},
-        {"the buttons' click event, by the space key", OnButtonClick, true},
-        {"the data control's action, by the space key", DataAction, true},
+        {"the button's own click, by the mouse", ButtonOnClick, ByMouse},
+        {"the buttons' click event, by the mouse", OnButtonClick, ByMouse},
+        {"the data control's action, by the mouse", DataAction, ByMouse},
+        {"the button's own click, by the space key", ButtonOnClick, ByKey},
+        {"the buttons' click event, by the space key", OnButtonClick, ByKey},
+        {"the data control's action, by the space key", DataAction, ByKey},
+        {"the button's own click, by a held button's repeat", ButtonOnClick, HeldRaising},
+        {"the buttons' click event, by a held button's repeat", OnButtonClick, HeldRaising},
+        {"the data control's action, by a held button's repeat", DataAction, HeldRaising},
     };
     Show();
     for (const auto& c : cases) {
@@ -348,22 +354,32 @@ TEST_F(Navigator, NothingRunsOnAfterAClickHandlerFreesTheNavigator)
         int runs = 0;
         const auto freeIt = [&] {
             if (runs++ == 0 && *alive) nav->Free();
+            if (c.how == HeldRaising) throw Exception("The record could not be read");
         };
+        // Only Prior and Next repeat; the space key clicks the first button.
+        const int index = c.how == HeldRaising ? NBDI_NEXT : NBDI_FIRST;
         if (c.freer == ButtonOnClick)
-            nav->Buttons()->First()->OnClick = TNotifyEvent::FromFunction([&](TObject*) { freeIt(); });
+            nav->Buttons()->Button(index)->OnClick = TNotifyEvent::FromFunction([&](TObject*) { freeIt(); });
         else if (c.freer == OnButtonClick)
             nav->Buttons()->OnButtonClick =
                 TcxNavigatorButtonClickEvent::FromFunction([&](TObject*, int, bool&) { freeIt(); });
         else
             data->onAction = [&](int) { freeIt(); };
-        if (c.byKey) {
+        const POINT at = Centre(index);
+        if (c.how == ByKey) {
             nav->SetFocus();
             Pump();
             Key(VK_SPACE);
+        } else if (c.how == ByMouse) {
+            Screen().MoveMouse(at);
+            Screen().Click(at);
         } else {
-            const POINT first = Centre(NBDI_FIRST);
-            Screen().MoveMouse(first);
-            Screen().Click(first);
+            // The first repeat comes after 400 ms; held on past it, no more.
+            Screen().MoveMouse(at);
+            Screen().ButtonDown(at);
+            Pump();
+            for (int step = 0; step < 8; ++step) Advance(100);
+            Screen().ButtonUp(at);
         }
         Pump();
         data->onAction = nullptr;
