@@ -527,6 +527,20 @@ TEST_F(Forms, AResizeStopsWhereAChildsResizeHandlerFreedTheForm)
     }
 }
 
+// The ways a window is made anew while a child inside the panel holds the
+// focus: a new border, by itself, or a new reading direction.
+enum MadeAnewBy { FormBorder, PanelRemade, FormTurned, PanelTurned };
+
+void MakeAnew(MadeAnewBy change, TForm& form, TWinControl& panel)
+{
+    switch (change) {
+    case FormBorder: form.SetBorderStyle(bsNone); break;
+    case PanelRemade: panel.RecreateWnd(); break;
+    case FormTurned: form.SetBiDiMode(bdRightToLeft); break;
+    case PanelTurned: panel.SetBiDiMode(bdRightToLeft); break;
+    }
+}
+
 // A window made anew (by a new border, by itself, or by a new reading
 // direction) loses its focused child's window first: the focus moves to the
 // parent, and the child's OnExit handler frees the form, the panel, or the
@@ -535,10 +549,9 @@ TEST_F(Forms, AResizeStopsWhereAChildsResizeHandlerFreedTheForm)
 TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
 {
     enum Frees { TheForm, ThePanel, TheChild };
-    enum Change { FormBorder, PanelRemade, FormTurned, PanelTurned };
     struct Case {
         const char* name;
-        Change change;
+        MadeAnewBy change;
         Frees frees;
     };
     const Case cases[] = {
@@ -577,12 +590,7 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
             else if (c.frees == ThePanel) panel->Free();
             else child->Free();
         });
-        switch (c.change) {
-        case FormBorder: form->SetBorderStyle(bsNone); break;
-        case PanelRemade: panel->RecreateWnd(); break;
-        case FormTurned: form->SetBiDiMode(bdRightToLeft); break;
-        case PanelTurned: panel->SetBiDiMode(bdRightToLeft); break;
-        }
+        MakeAnew(c.change, *form, *panel);
         Pump();
         EXPECT_EQ(runs, 1);
         EXPECT_FALSE(*childAlive);
@@ -606,10 +614,9 @@ TEST_F(Forms, AWindowMadeAnewStopsWhereTheFocusedChildsExitHandlerFreedIt)
 // that child, unless its OnExit handler sent the focus elsewhere.
 TEST_F(Forms, AWindowMadeAnewGivesTheFocusBackToTheChildThatHeldIt)
 {
-    enum Change { FormBorder, PanelRemade, FormTurned, PanelTurned };
     struct Case {
         const char* name;
-        Change change;
+        MadeAnewBy change;
         bool exitFocusesBeside;
         const char* typedIn;
     };
@@ -634,12 +641,7 @@ TEST_F(Forms, AWindowMadeAnewGivesTheFocusBackToTheChildThatHeldIt)
         ASSERT_EQ(GetFocus(), child->Handle());
         if (c.exitFocusesBeside)
             child->OnExit = TNotifyEvent::FromFunction([beside](TObject*) { beside->SetFocus(); });
-        switch (c.change) {
-        case FormBorder: form->SetBorderStyle(bsNone); break;
-        case PanelRemade: panel->RecreateWnd(); break;
-        case FormTurned: form->SetBiDiMode(bdRightToLeft); break;
-        case PanelTurned: panel->SetBiDiMode(bdRightToLeft); break;
-        }
+        MakeAnew(c.change, *form, *panel);
         Pump();
         Log().clear();
         Key('A');
