@@ -492,22 +492,27 @@ void TControl::CMMouseEnterLeave(TMessage& m)
     if (parent_) parent_->Perform(m.Msg, 0, m.LParam ? m.LParam : reinterpret_cast<LPARAM>(this));
 }
 
+// A component's handling of its new state, colour or text tells the
+// application, whose handler may free the control.
 void TControl::CMEnabledChanged()
 {
+    const auto alive = AliveToken();
     EnabledChanged();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TControl::CMColorChanged()
 {
+    const auto alive = AliveToken();
     ColorChanged();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TControl::CMTextChanged()
 {
+    const auto alive = AliveToken();
     TextChanged();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 // Taking the parent's value clears the following flag and tells this

@@ -520,10 +520,15 @@ void TWinControl::Dispatch(TMessage& m)
     case CM_EXIT:
         DoExit();
         return;
-    case CM_ENABLEDCHANGED:
+    case CM_ENABLEDCHANGED: {
+        // The focus moving on, or the window's own handling, may reach a
+        // handler that frees this control.
+        const auto alive = AliveToken();
         if (!Enabled()) MoveFocusAway();
-        if (handle_) EnableWindow(handle_, Enabled() ? TRUE : FALSE);
+        if (*alive && handle_) EnableWindow(handle_, Enabled() ? TRUE : FALSE);
+        if (!*alive) return;
         break;
+    }
     case CM_VISIBLECHANGED: {
         const auto alive = AliveToken();
         if (!Visible()) MoveFocusAway();
@@ -1023,10 +1028,12 @@ void TWinControl::SetVisible(bool value)
     if (*alive) TControl::SetVisible(value);
 }
 
+// The focus moving on may reach an exit handler that frees this control.
 void TWinControl::SetEnabled(bool value)
 {
+    const auto alive = AliveToken();
     if (!value) MoveFocusAway();
-    TControl::SetEnabled(value);
+    if (*alive) TControl::SetEnabled(value);
 }
 
 bool TWinControl::Showing() const

@@ -751,6 +751,92 @@ TEST_F(Controls, ParentColourAndFontReachChildrenWithTheFlag)
     EXPECT_EQ(own->Color(), clYellow);
 }
 
+// A control whose own handling of a new setting ends in an application
+// handler, as a component's change notice does.
+class TNoticingControl : public TTraceControl {
+public:
+    static TClass StaticClass() { return DefineClass<TNoticingControl, TTraceControl>("TNoticingControl"); }
+    TClass ClassType() const override { return StaticClass(); }
+    std::function<void()> onNotice;
+
+protected:
+    void EnabledChanged() override
+    {
+        TTraceControl::EnabledChanged();
+        Notice();
+    }
+    void ColorChanged() override
+    {
+        TTraceControl::ColorChanged();
+        Notice();
+    }
+    void TextChanged() override
+    {
+        TTraceControl::TextChanged();
+        Notice();
+    }
+
+private:
+    void Notice()
+    {
+        if (onNotice) onNotice();
+    }
+};
+
+// Disabling a control, or giving it a new colour or text, ends in its
+// change notice; the focused control disabled first gives the focus up.
+// A handler there (the notice's, or the exit's) frees the control or the
+// form: nothing runs on in what was freed, and the form left goes on.
+TEST_F(Controls, ANewSettingStopsWhereItsHandlerFreedTheControl)
+{
+    struct Setting {
+        const char* name;
+        std::function<void(TNoticingControl&)> change;
+        bool onExit;  // else on the change notice
+    };
+    const Setting settings[] = {
+        {"disabled", [](TNoticingControl& c) { c.SetEnabled(false); }, false},
+        {"a new colour", [](TNoticingControl& c) { c.SetColor(clRed); }, false},
+        {"a new text", [](TNoticingControl& c) { c.SetText("new"); }, false},
+        {"disabled while focused", [](TNoticingControl& c) { c.SetEnabled(false); }, true},
+    };
+    for (const Setting& s : settings) {
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(std::string(s.name) + (freesForm ? ", the form freed" : ", the control freed"));
+            TForm* form = NewForm();
+            auto* c = Add<TNoticingControl>(form, "c", 0, 0, 50, 20);
+            auto* other = Add<TTraceControl>(form, "other", 0, 30, 50, 20);
+            form->Show();
+            Pump();
+            c->SetFocus();
+            Pump();
+            ASSERT_EQ(GetFocus(), c->Handle());
+            const auto formAlive = form->AliveToken();
+            const auto alive = c->AliveToken();
+            int runs = 0;
+            const auto frees = [&runs, freesForm, form, c] {
+                if (runs++ > 0) return;
+                if (freesForm) form->Free();
+                else c->Free();
+            };
+            if (s.onExit) c->OnExit = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+            else c->onNotice = frees;
+            s.change(*c);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_FALSE(*alive);
+            EXPECT_EQ(*formAlive, !freesForm);
+            if (*formAlive) {
+                other->SetFocus();
+                Pump();
+                EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
+                form->Free();
+            }
+            Pump();
+        }
+    }
+}
+
 // Reading order and the 3D look follow the parent like colour and font:
 // a child's own value clears its flag, setting the flag takes the parent's.
 TEST_F(Controls, ReadingOrderAnd3DLookReachChildrenWithTheFlag)
