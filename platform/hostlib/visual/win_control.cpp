@@ -2,6 +2,8 @@
 #include "platform/hostlib/visual/win_control.h"
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include "platform/hostlib/visual/actnlist.h"
 #include "platform/hostlib/visual/control_canvas.h"
@@ -186,6 +188,26 @@ void GiveBackFocus(const HeldFocus& held, TWinControl& control)
     const HWND h = held.control->Handle();
     if (!IsWindowVisible(h) || !IsWindowEnabled(h) || !FocusLeftByTheGoing(control)) return;
     ::SetFocus(h);
+}
+
+// A control put in a parent takes the values it follows of it, one after
+// another while it and the parent live; false where a handler freed either.
+bool TellInsertedOfFollowedValues(TControl& control, const std::shared_ptr<const bool>& parentAlive)
+{
+    const auto alive = control.AliveToken();
+    const auto live = [&] { return *alive && *parentAlive; };
+    const std::pair<bool (TControl::*)() const, UINT> followed[] = {
+        {&TControl::ParentColor, CM_PARENTCOLORCHANGED},
+        {&TControl::ParentFont, CM_PARENTFONTCHANGED},
+        {&TControl::ParentShowHint, CM_PARENTSHOWHINTCHANGED},
+        {&TControl::ParentBiDiMode, CM_PARENTBIDIMODECHANGED},
+    };
+    for (const auto& [follows, notice] : followed) {
+        if ((control.*follows)()) control.Perform(notice);
+        if (!live()) return false;
+    }
+    control.Perform(CM_PARENTCTL3DCHANGED);
+    return live();
 }
 
 }  // namespace
@@ -687,20 +709,23 @@ void TWinControl::InsertControl(TControl* control)
         throw EInvalidOperation("A control cannot contain its own parent");
     controls_.push_back(control);
     control->parent_ = this;
+    // The control's window made anew, and each value it takes from this
+    // control, may reach a handler that frees it or this control: the
+    // insertion stops there.
+    const auto alive = AliveToken();
+    const auto controlAlive = control->AliveToken();
+    const auto live = [&alive, &controlAlive] { return *alive && *controlAlive; };
     if (auto* w = As<TWinControl>(control)) {
         tabList_.push_back(w);
         if (handle_ || w->handle_) {
             if (w->handle_) w->DestroyHandle();
-            if (handle_ && w->Visible()) w->CreateHandle();
+            if (live() && handle_ && w->Visible()) w->CreateHandle();
         }
     }
-    if (control->ParentColor()) control->Perform(CM_PARENTCOLORCHANGED);
-    if (control->ParentFont()) control->Perform(CM_PARENTFONTCHANGED);
-    if (control->ParentShowHint()) control->Perform(CM_PARENTSHOWHINTCHANGED);
-    if (control->ParentBiDiMode()) control->Perform(CM_PARENTBIDIMODECHANGED);
-    control->Perform(CM_PARENTCTL3DCHANGED);
+    if (!live() || !TellInsertedOfFollowedValues(*control, alive)) return;
     control->UpdateAnchorRules();
     if (control->Align() != alNone) Realign();
+    if (!live()) return;
     control->InvalidateControl(control->Visible(), false);
     Perform(CM_CONTROLLISTCHANGE, reinterpret_cast<WPARAM>(control), 1);
 }

@@ -2,6 +2,11 @@
 // and drop, driven through the headless display and the manual clock.
 #include "tests/platform/hostlib/visual/visual_fixture.h"
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "platform/controls/winctl.h"
 #include "platform/graphics/winuserdraw.h"
 #include "platform/hostlib/visual/dragdrop.h"
@@ -762,19 +767,18 @@ TEST_F(Forms, MessagesToEveryControlPassOverTheControlsTheirHandlersFreed)
     }
 }
 
-// The controls following the form's colour, font, hints or reading
-// direction are told of a new one in turn; one's handler for its own new
-// value frees it, the control after it, or the form. The controls still
-// there follow it, and nothing runs on in a freed control or form.
-TEST_F(Forms, WhatControlsFollowOfTheFormPassesOverTheControlsItsHandlersFreed)
+// What a control may follow of its parent: a change of it on the form,
+// and whether a control follows the changed value.
+struct FollowedSetting {
+    const char* name;
+    UINT own;  // the message of the control's own new value
+    std::function<void(TForm&)> change;
+    std::function<bool(TControl&)> follows;
+};
+
+const std::vector<FollowedSetting>& FollowedSettings()
 {
-    struct Notice {
-        const char* name;
-        UINT own;  // the message of the control's own new value
-        std::function<void(TForm&)> change;
-        std::function<bool(TControl&)> follows;
-    };
-    const Notice notices[] = {
+    static const std::vector<FollowedSetting> settings = {
         {"a new colour", CM_COLORCHANGED, [](TForm& f) { f.SetColor(clRed); },
          [](TControl& c) { return c.Color() == clRed; }},
         {"a new font", CM_FONTCHANGED, [](TForm& f) { f.Font()->SetColor(clRed); },
@@ -784,6 +788,15 @@ TEST_F(Forms, WhatControlsFollowOfTheFormPassesOverTheControlsItsHandlersFreed)
         {"a new reading direction", CM_BIDIMODECHANGED, [](TForm& f) { f.SetBiDiMode(bdRightToLeft); },
          [](TControl& c) { return c.BiDiMode() == bdRightToLeft; }},
     };
+    return settings;
+}
+
+// The controls following the form's colour, font, hints or reading
+// direction are told of a new one in turn; one's handler for its own new
+// value frees it, the control after it, or the form. The controls still
+// there follow it, and nothing runs on in a freed control or form.
+TEST_F(Forms, WhatControlsFollowOfTheFormPassesOverTheControlsItsHandlersFreed)
+{
     enum Frees { Itself, TheLast, TheForm };
     struct Case {
         const char* name;
@@ -795,7 +808,7 @@ TEST_F(Forms, WhatControlsFollowOfTheFormPassesOverTheControlsItsHandlersFreed)
         {"it frees the control after it", TheLast, {"first"}},
         {"it frees the form", TheForm, {}},
     };
-    for (const Notice& n : notices) {
+    for (const FollowedSetting& n : FollowedSettings()) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(n.name) + ", " + c.name);
             TForm* form = NewForm(300, 200);
@@ -821,6 +834,50 @@ TEST_F(Forms, WhatControlsFollowOfTheFormPassesOverTheControlsItsHandlersFreed)
             EXPECT_EQ(followed, c.followed);
             EXPECT_EQ(*formAlive, c.frees != TheForm);
             if (*formAlive) form->Free();
+            Pump();
+        }
+    }
+}
+
+// A control put on a form takes the form's colour, font, hints and reading
+// direction in turn; its handler for one of its new values frees it or the
+// form. What is left of the taking stops there, and the form still there
+// goes on without the control; with no handler freeing, it takes them all.
+TEST_F(Forms, PuttingAControlOnAFormStopsWhereItsHandlerForASettingFreedIt)
+{
+    enum Frees { Nothing, Itself, TheForm };
+    const std::pair<const char*, Frees> frees[] = {
+        {"it frees nothing", Nothing}, {"it frees itself", Itself}, {"it frees the form", TheForm}};
+    for (const FollowedSetting& n : FollowedSettings()) {
+        for (const auto& [name, what] : frees) {
+            SCOPED_TRACE(std::string(n.name) + ", " + name);
+            TForm* form = NewForm(300, 200);
+            for (const FollowedSetting& each : FollowedSettings()) each.change(*form);
+            form->Show();
+            Pump();
+            auto* hooked = CreateObject<THookedControl>(form);
+            hooked->SetName("hooked");
+            const auto formAlive = form->AliveToken();
+            const auto alive = hooked->AliveToken();
+            int runs = 0;
+            hooked->hooked = n.own;
+            hooked->onHooked = [&runs, what, form](THookedControl& self) {
+                ++runs;
+                if (what == Itself) self.Free();
+                else if (what == TheForm) form->Free();
+            };
+            hooked->SetParent(form);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(*alive, what == Nothing);
+            EXPECT_EQ(*formAlive, what != TheForm);
+            if (*alive) {
+                for (const FollowedSetting& each : FollowedSettings()) EXPECT_TRUE(each.follows(*hooked)) << each.name;
+            }
+            if (*formAlive) {
+                EXPECT_EQ(form->ControlCount(), *alive ? 1 : 0);
+                form->Free();
+            }
             Pump();
         }
     }
