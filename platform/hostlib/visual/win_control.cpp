@@ -165,7 +165,7 @@ struct HeldFocus {
 HeldFocus FocusWithin(TWinControl& control)
 {
     TWinControl* focused = TWinControl::FindControl(GetFocus());
-    if (!focused || (focused != &control && !control.ContainsControl(focused))) return {};
+    if (!focused || !control.ContainsControl(focused)) return {};
     return {focused, focused->AliveToken()};
 }
 
@@ -176,7 +176,7 @@ bool FocusLeftByTheGoing(TWinControl& control)
     const HWND now = GetFocus();
     if (!now) return true;
     TWinControl* at = TWinControl::FindControl(now);
-    return at && (at == &control || at->ContainsControl(&control));
+    return at && at->ContainsControl(&control);
 }
 
 // A window made anew gives the focus back to the control that held it, so
