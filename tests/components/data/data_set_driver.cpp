@@ -43,6 +43,7 @@ using dcmodel::Record;
 using hostlib::Variant;
 
 bool KeepsGroupsClosed(const Call& call);
+bool KeepsGroupsClosedEdited(const Call& call);
 
 const char* const kNames[] = {
     "Edit", "SetEditValue", "Post", "Cancel", "Insert", "Append", "DeleteFocused", "DeleteSelection",
@@ -226,6 +227,7 @@ private:
     bool judgeClosed_ = false;
     void NotePassed(int index);
     void NotePassed(const Record& record);
+    void NoteFocusedAndEdited(int editedBefore, int countBefore);
     std::string CheckGroupsLeftClosed(const DsView& after, const Model& vm) const;
 };
 
@@ -1415,16 +1417,27 @@ Finding DsSession::Step(int step, const Call& call)
     const bool pendingBefore = m_.edit != EditKind::None;
     // A call outside a bracket is judged as a bracket of its own.
     const bool single = lock_ == 0 && call.kind != Kind::BeginUpdate && call.kind != Kind::EndUpdate;
+    // A focus move or an edit opens no group but those above the row the
+    // focus lands on and those of the edited record (before a post and
+    // after it), inside a bracket too: a move whose check posts finds the
+    // picked record again after the reload, and opens its groups alone.
+    const bool keepsEdited = KeepsGroupsClosedEdited(call);
     if ((call.kind == Kind::BeginUpdate && lock_ == 0) || single) {
         bracketStart_ = view_;
         bracketGrouping_ = m_.grouping;
-        bracketKeepsClosed_ = !pendingBefore;
+        bracketKeepsClosed_ = true;
         bracketPassed_.clear();
+    }
+    const int editedBefore = m_.EditIndex();
+    const int countBefore = m_.Count();
+    if (editedBefore != -1) {
+        NotePassed(editedBefore);
+        NotePassed(layout_);
     }
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
     const bool change = call.kind == Kind::DsAppend || call.kind == Kind::DsInsert || call.kind == Kind::DsDelete ||
                         call.kind == Kind::DsSet;
-    if ((lock_ > 0 || single) && !KeepsGroupsClosed(call)) bracketKeepsClosed_ = false;
+    if ((lock_ > 0 || single) && !KeepsGroupsClosed(call) && !keepsEdited) bracketKeepsClosed_ = false;
     // Where the cursor goes for the change, before it and after.
     const auto notePassed = [&] {
         if ((lock_ == 0 && !single) || !change) return;
@@ -1485,6 +1498,7 @@ Finding DsSession::Step(int step, const Call& call)
     const EditKind want = state == hostlib::dsInsert ? EditKind::Inserting : (state == hostlib::dsEdit ? EditKind::Editing : EditKind::None);
     if (want != m_.edit)
         return {step, "state", "the data set's state is " + std::to_string(static_cast<int>(state)) + ", the model's edit " + std::to_string(static_cast<int>(m_.edit))};
+    NoteFocusedAndEdited(editedBefore, countBefore);
     if (lock_ > 0) return {};
     // A bracket (or a call) whose calls open no group of their own ends
     // with the groups the user had closed still closed, but for those the
@@ -1513,6 +1527,20 @@ Finding DsSession::Step(int step, const Call& call)
     view_ = after;
     focusLoose_ = false;
     return {};
+}
+
+// After a call: the groups of the record the focus is on now (read from
+// the controller, inside a bracket too) and of the edited record, as it
+// stands and, where the call settled it, as it was posted or restored.
+void DsSession::NoteFocusedAndEdited(int editedBefore, int countBefore)
+{
+    const int focused = ctl_->GetFocusedRecordIndex();
+    if (focused >= 0 && focused < ctl_->GetRecordCount()) {
+        const Variant id = ctl_->GetRecordId(focused);
+        NotePassed(id.IsNull() ? m_.EditIndex() : m_.IndexOf(id.AsInteger()));
+    }
+    if (m_.edit != EditKind::None) NotePassed(m_.EditIndex());
+    if (editedBefore != -1 && m_.Count() == countBefore) NotePassed(editedBefore);
 }
 
 // The groups that hold the record (an index of the model's), by key.
@@ -1570,6 +1598,19 @@ bool DsSession::OutOfReach(const Call& call) const
     const int at = onRecord ? call.a : call.b;
     if (shown.empty()) return call.kind != Kind::DsInsert || at != 0;
     return !std::count(shown.begin(), shown.end(), at);
+}
+
+// Calls after which they stay closed but for the groups of the record the
+// focus lands on and of the edited record (not a cancel: the data set's
+// cursor, leaving a dropped new record, passes through others on its way).
+bool KeepsGroupsClosedEdited(const Call& call)
+{
+    switch (call.kind) {
+    case Kind::Edit: case Kind::SetEditValue: case Kind::Post: case Kind::Insert: case Kind::Append:
+    case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
+        return true;
+    default: return false;
+    }
 }
 
 // Calls after which the user's closed groups stay closed: none moves the
