@@ -684,8 +684,7 @@ void TcxCustomDataController::LoadFromProvider()
     if (!*alive) return;
     provider_->SavePos();
     ScopeGuard restore([this, alive] {
-        if (*alive) provider_->RestorePos();
-        if (*alive) provider_->Unfreeze();
+        if (*alive) provider_->RestoreFrozenPos();
     });
     provider_->First();
     if (!*alive) return;

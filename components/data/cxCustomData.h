@@ -938,6 +938,9 @@ public:
     virtual void Scroll(int) {}
     virtual void SavePos() {}
     virtual void RestorePos() {}
+    // Back where SavePos left the source, then thawed. The way back's
+    // scroll handlers may free the controller, and this with it.
+    void RestoreFrozenPos();
 
     virtual bool CanAppend() const { return CanModify(); }
     virtual bool CanInsert() const { return CanModify(); }

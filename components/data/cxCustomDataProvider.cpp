@@ -223,12 +223,13 @@ Variant TcxCustomDataProvider::GetEditValue(int recordIndex, TcxCustomDataField*
 
 void TcxCustomDataProvider::Post()
 {
+    // The application's handlers (of the editor's value, the post, the
+    // filter, the summaries) may free the controller, and this with it.
+    auto alive = controller_->AliveToken();
     DoUpdateData();
+    if (!*alive) return;
     int record = -1;
     const bool realPost = !IsInserting() || modified_;
-    // The application's handlers (of the post, the filter, the summaries)
-    // may free the controller, and this with it.
-    auto alive = controller_->AliveToken();
     if (realPost) {
         controller_->DoBeforePost();
         if (!*alive) return;
@@ -249,6 +250,13 @@ void TcxCustomDataProvider::Post()
     if (!*alive) return;
     controller_->DataChanged(dcRecord, -1, record);
     if (*alive && realPost) controller_->DoAfterPost();
+}
+
+void TcxCustomDataProvider::RestoreFrozenPos()
+{
+    const auto alive = controller_->AliveToken();
+    RestorePos();
+    if (*alive) Unfreeze();
 }
 
 void TcxCustomDataProvider::PostEditingData()
@@ -347,11 +355,13 @@ void TcxCustomDataProvider::EditingRecord()
 void TcxCustomDataProvider::InsertingRecord(bool isAppending)
 {
     if (!IsDataSource() && IsInserting() && !changing_ && !modified_) return;
-    // The application's handlers (of the post, the insertion, the new
-    // record, the focus) may free the controller, and this with it.
+    // The application's handlers (of the editor's value, the post, the
+    // insertion, the new record, the focus) may free the controller, and
+    // this with it.
     auto alive = controller_->AliveToken();
     if (IsEditing() && (changing_ || modified_) && !IsDataSource()) {
         if (changing_) PostEditingData();
+        if (!*alive) return;
         Post();
         if (!*alive) return;
     }

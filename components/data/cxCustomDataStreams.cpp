@@ -96,7 +96,11 @@ void TcxCustomDataController::LoadFromStream(hostlib::TStream& stream)
 
 void TcxCustomDataController::BeginSmartLoad()
 {
+    // Freezing a data set drops the record it was inserting or editing: the
+    // handlers of that may free the controller.
+    const auto alive = AliveToken();
     provider_->Freeze();
+    if (!*alive) return;
     provider_->SavePos();
     storage_->BeginLoad();
 }
@@ -107,8 +111,7 @@ void TcxCustomDataController::EndSmartLoad()
     // The way back's scroll handlers, the thaw's notices and the focus
     // notice may free the controller (its provider's freeze goes with it).
     const auto alive = AliveToken();
-    provider_->RestorePos();
-    if (*alive) provider_->Unfreeze();
+    provider_->RestoreFrozenPos();
     if (*alive) UpdateFocused();
     if (*alive) info_->Refresh();
 }

@@ -256,8 +256,11 @@ void TcxDBDataLink::RecordChanged(hostlib::TField* field)
 void TcxDBDataLink::UpdateData()
 {
     if (!provider_) return;
+    // The editor's value reaches the application's handlers, which may free
+    // the controller, and its provider and this link with it.
+    const auto alive = provider_->DataController()->AliveToken();
     provider_->DoUpdateData();
-    provider_->ResetChanging();
+    if (*alive) provider_->ResetChanging();
 }
 
 // ---- TcxValueDefDBReader -----------------------------------------------------
@@ -899,31 +902,44 @@ void TcxDBDataProvider::Insert()
 void TcxDBDataProvider::FinishSmartChange()
 {
     hostlib::TDataSet* dataSet = DataSet();
+    // The editor's value, the post and the record read again reach the
+    // application's handlers, which may free the controller, and this with it.
+    const auto alive = DataController()->AliveToken();
     link_->UpdateRecord();
+    if (!*alive) return;
     if (dataSet->Modified())
         dataSet->Post();
     else
         dataSet->Cancel();
+    if (!*alive) return;
     SmartDataChanged();
-    ResetSmartRefresh();
+    if (*alive) ResetSmartRefresh();
 }
 
 void TcxDBDataProvider::AddNewRecord(bool append)
 {
     hostlib::TDataSet* dataSet = DataSet();
     if (!dataSet) return;
+    // The post of a pending edit reaches the application's handlers, which
+    // may free the controller, and this with it: no record is added then.
+    const auto alive = DataController()->AliveToken();
     inInsert_ = true;
-    quelvo::sys::ScopeGuard reset([this] { inInsert_ = false; });
+    quelvo::sys::ScopeGuard reset([this, alive] {
+        if (*alive) inInsert_ = false;
+    });
     if (DataSetInEditState()) {
         if (!IsSmartRefresh() && dataSet->State() == hostlib::dsInsert) dataSet->CheckBrowseMode();
+        if (!*alive) return;
         {
             dataSet->DisableControls();
             quelvo::sys::ScopeGuard enable([dataSet] { dataSet->EnableControls(); });
             if (IsSmartRefresh() && DataSetInEditState()) FinishSmartChange();
         }
+        if (!*alive) return;
         // The edit is posted before the insertion begins, so that its change
         // is read before the new record joins the records.
         if (DataSetInEditState()) dataSet->CheckBrowseMode();
+        if (!*alive) return;
     }
     append ? dataSet->Append() : dataSet->Insert();
 }
@@ -1205,18 +1221,6 @@ void TcxDBDataProvider::LayoutChanged(TcxDataLayoutChanges changes)
     if (IsActive()) DBDataController()->ResyncDBFields();
 }
 
-namespace {
-// The cursor goes back where it was saved and the provider thaws; the
-// scroll handlers of the moves before, and of that one, may free the
-// controller, and the provider with it.
-void RestoreFrozen(TcxDBDataProvider& provider, const std::shared_ptr<const bool>& alive)
-{
-    if (!*alive) return;
-    provider.RestorePos();
-    if (*alive) provider.Unfreeze();
-}
-} // namespace
-
 bool TcxDBDataProvider::DetailHasRows(TcxDBDataController& detail, const Variant& key)
 {
     hostlib::TDataSet* dataSet = detail.DataSet();
@@ -1224,7 +1228,11 @@ bool TcxDBDataProvider::DetailHasRows(TcxDBDataController& detail, const Variant
     TcxDBDataProvider& provider = detail.DBProvider();
     provider.Freeze();
     provider.SavePos();
-    quelvo::sys::ScopeGuard restore([&provider, alive = detail.AliveToken()] { RestoreFrozen(provider, alive); });
+    // The scroll handlers of the locate may free the detail, and the provider
+    // with it.
+    quelvo::sys::ScopeGuard restore([&provider, alive = detail.AliveToken()] {
+        if (*alive) provider.RestoreFrozenPos();
+    });
     return dataSet->Locate(detail.GetMasterDetailKeyFieldNames(), key);
 }
 
@@ -2188,7 +2196,9 @@ void TcxDBDataSelection::SelectAll()
     {
         provider.Freeze();
         provider.SavePos();
-        quelvo::sys::ScopeGuard restore([&provider, alive] { RestoreFrozen(provider, alive); });
+        quelvo::sys::ScopeGuard restore([&provider, alive] {
+            if (*alive) provider.RestoreFrozenPos();
+        });
         dataSet->First();
         if (!*alive) return;
         InternalClear();
@@ -2284,7 +2294,9 @@ void TcxDBDataSelection::SelectFromAnchor(const hostlib::TBookmark& bookmark, bo
     {
         provider.Freeze();
         provider.SavePos();
-        quelvo::sys::ScopeGuard restore([&provider, alive] { RestoreFrozen(provider, alive); });
+        quelvo::sys::ScopeGuard restore([&provider, alive] {
+            if (*alive) provider.RestoreFrozenPos();
+        });
         hostlib::TBookmark start = anchorBookmark_;
         hostlib::TBookmark end = bookmark;
         if (CompareBookmarks(start, end) > 0) std::swap(start, end);

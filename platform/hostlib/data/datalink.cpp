@@ -231,7 +231,10 @@ void TDataLink::UpdateRecord()
 {
     if (updating_) return;
     updating_ = true;
-    quelvo::sys::ScopeGuard done([this] { updating_ = false; });
+    // The owner's handlers may free the owner, and this link with it.
+    quelvo::sys::ScopeGuard done([this, alive = alive_] {
+        if (*alive) updating_ = false;
+    });
     UpdateData();
 }
 

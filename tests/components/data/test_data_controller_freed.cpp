@@ -437,7 +437,14 @@ public:
         const int next = row == -1 ? -1 : GetRowInfo(row).RecordIndex;
         if (onEditorEnded && next != GetFocusedRecordIndex()) std::exchange(onEditorEnded, nullptr)();
     }
+    // Asked for the value the user typed, the editor hands it over; the
+    // editor's handler of that may free the controller.
+    void UpdateData() override
+    {
+        if (onEditorValue) std::exchange(onEditorValue, nullptr)();
+    }
     std::function<void()> onEditorEnded;
+    std::function<void()> onEditorValue;
 };
 
 // A change of the rows (not a focus call) leaves the focused record on no
@@ -467,6 +474,44 @@ TEST(FreedFromEditorEnd, ARowChangeMovingTheFocusStopsWhereTheEditorsHandlerFree
         change(c, item);
         EXPECT_EQ(runs, 1);
         EXPECT_EQ(dc, nullptr);
+    }
+}
+
+// The user types into the control's editor on the focused record; the call
+// that posts the record (or the insertion that posts it first) asks the
+// editor for its value, and the editor's handler frees the controller.
+// Nothing of the post or the insertion runs on.
+TEST(FreedFromEditorValue, APostStopsWhereTheEditorsHandlerFreedTheController)
+{
+    using Act = std::function<void(EditingControlController&)>;
+    const std::pair<const char*, Act> posts[] = {
+        {"a post", [](EditingControlController& c) { c.Post(); }},
+        {"an append posting it first", [](EditingControlController& c) { c.Append(); }},
+        {"an insertion posting it first", [](EditingControlController& c) { c.Insert(); }},
+        {"the editor's value posted", [](EditingControlController& c) { c.PostEditingData(); }},
+    };
+    for (const bool appended : {false, true}) {
+        for (const auto& [what, post] : posts) {
+            SCOPED_TRACE(std::string(appended ? "a new record, " : "an edit, ") + what);
+            auto dc = hostlib::MakeObject<EditingControlController>(static_cast<hostlib::TComponent*>(nullptr));
+            const int item = dc->AddColumn(TcxIntegerValueType::Class());
+            dc->BeginUpdate();
+            for (const int v : {1, 2, 3, 4}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
+            dc->EndUpdate();
+            ASSERT_TRUE(dc->ChangeFocusedRecordIndex(2));
+            appended ? dc->Append() : dc->Edit();
+            // The editor opens on the record.
+            ASSERT_TRUE(dc->CanInitEditing(item));
+            int runs = 0;
+            dc->onEditorValue = [&] {
+                ++runs;
+                dc.reset();
+            };
+            EditingControlController& c = *dc;
+            post(c);
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(dc, nullptr);
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDBData.h"
@@ -383,6 +384,63 @@ TEST_F(DBFreedByHandler, ADeletionStopsWhereAHandlerFreedTheController)
                                                  Variant::Null(), Variant(1)});
                 }
             }
+        }
+    }
+}
+
+// A control keeping an editor on the focused record: asked for the value the
+// user typed, the editor hands it over; its handler of that may free the
+// controller.
+class EditorDBController : public db_test::TestDBController {
+public:
+    void UpdateData() override
+    {
+        if (onEditorValue) std::exchange(onEditorValue, nullptr)();
+    }
+    std::function<void()> onEditorValue;
+};
+
+class DBFreedFromEditorValue : public ::testing::Test, public db_test::CustomersFixture {};
+
+// The user types into the editor; a post of the data set (the controller's,
+// the data set's own, a move's, an insertion's) asks the controller's link
+// for the value, and the editor's handler frees the controller: nothing of
+// the link's hand-over, nor of the call that asked, runs on.
+TEST_F(DBFreedFromEditorValue, APostStopsWhereTheEditorsHandlerFreedTheController)
+{
+    using Act = std::function<void(EditorDBController&)>;
+    const std::pair<const char*, Act> posts[] = {
+        {"the controller's post", [](EditorDBController& c) { c.Post(); }},
+        {"the data set's post", [this](EditorDBController&) { customers->Post(); }},
+        {"a move of the data set", [this](EditorDBController&) { customers->Next(); }},
+        {"an append", [](EditorDBController& c) { c.Append(); }},
+        {"an insertion", [](EditorDBController& c) { c.Insert(); }},
+    };
+    for (const bool smart : {false, true}) {
+        for (const auto& [what, post] : posts) {
+            SCOPED_TRACE(std::string(smart ? "smart, " : "") + what);
+            auto controller = MakeObject<EditorDBController>(nullptr);
+            controller->AddColumn("ID");
+            const int name = controller->AddColumn("Name");
+            controller->SetKeyFieldNames("ID");
+            controller->DataModeController().SetSmartRefresh(smart);
+            controller->SetDataSource(source.get());
+            ASSERT_TRUE(controller->ChangeFocusedRecordIndex(2));
+            // The editor opens on the record.
+            ASSERT_TRUE(controller->CanInitEditing(name));
+            ASSERT_EQ(customers->State(), hostlib::dsEdit);
+            int runs = 0;
+            controller->onEditorValue = [&] {
+                ++runs;
+                controller.reset();
+            };
+            post(*controller);
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(controller, nullptr);
+            EXPECT_FALSE(customers->ControlsDisabled());
+            controller.reset();
+            customers->Cancel();
+            customers->First();
         }
     }
 }

@@ -454,12 +454,19 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
 // Selecting or searching in grid mode walks the data set (a range extended
 // by its end takes one step beside it) with the data set's controls held,
 // and then takes the cursor back where nothing was found or selected; the
-// end of the application's own load takes it back too. The data set's
+// end of the application's own load takes it back too (its start drops a
+// record the data set was inserting, which scrolls). The data set's
 // scroll handler frees the controller at each of those scrolls in turn: the
 // walk, or the way back, stops there.
 TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
 {
     using Act = std::function<void(TestDBController&)>;
+    const Act load = [this](TestDBController&) {
+        controller->BeginSmartLoad();
+        customers->First();
+        customers->Delete();
+        if (controller) controller->EndSmartLoad();
+    };
     const struct {
         const char* what;
         Act prepare;
@@ -487,13 +494,14 @@ TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
         // The load drops a record before the cursor, which stood on the
         // window's last row: the way back moves the window to put it there
         // again. Last, as each run leaves a record fewer.
-        {"a load of the application's own", [this](TestDBController&) { customers->MoveBy(7); },
+        {"a load of the application's own", [this](TestDBController&) { customers->MoveBy(7); }, load},
+        // Its start drops the new record the data set holds, which scrolls.
+        {"a load of the application's own, a record being inserted",
          [this](TestDBController&) {
-             controller->BeginSmartLoad();
-             customers->First();
-             customers->Delete();
-             if (controller) controller->EndSmartLoad();
-         }},
+             customers->MoveBy(7);
+             customers->Insert();
+         },
+         load},
     };
     for (const auto& c : cases) {
         for (int at = 1;; ++at) {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -334,6 +335,29 @@ TEST_F(DataSetTest, PostAsksEveryLinkForItsValueBeforeWriting)
     EXPECT_TRUE(first.Edit());
     EXPECT_FALSE(second.Editing());
     ds->Cancel();
+}
+
+// The owner's handler of the value a link writes frees the owner, and the
+// link with it: the post goes on, the other link still asked.
+TEST_F(DataSetTest, APostGoesOnPastALinkFreedWhileItWritesItsValue)
+{
+    auto source = MakeObject<TDataSource>(nullptr);
+    source->SetDataSet(ds.get());
+    auto freed = MakeObject<RecordingLink>();
+    RecordingLink other;
+    freed->SetDataSource(source.get());
+    other.SetDataSource(source.get());
+    freed->onUpdateData = [this, &freed] {
+        ds->FieldByName("Name")->SetAsString("Written");
+        freed.reset();
+    };
+    ds->Edit();
+    other.calls.clear();
+    ds->Post();
+    EXPECT_EQ(freed, nullptr);
+    EXPECT_EQ(ds->State(), dsBrowse);
+    EXPECT_EQ(ds->FieldByName("Name")->AsString(), "Written");
+    EXPECT_EQ(std::count(other.calls.begin(), other.calls.end(), "UpdateData"), 1);
 }
 
 TEST_F(DataSetTest, ThreeRecordWindowOverTenRecords)
