@@ -2194,7 +2194,9 @@ void TcxDBDataSelection::SelectAll()
     // selection with it.
     const auto alive = DBController()->AliveToken();
     {
+        // The freeze drops a record being inserted, which scrolls.
         provider.Freeze();
+        if (!*alive) return;
         provider.SavePos();
         quelvo::sys::ScopeGuard restore([&provider, alive] {
             if (*alive) provider.RestoreFrozenPos();
@@ -2292,7 +2294,9 @@ void TcxDBDataSelection::SelectFromAnchor(const hostlib::TBookmark& bookmark, bo
     if (dataSet->State() == hostlib::dsInsert && dataSet->Eof()) return;
     const auto alive = DBController()->AliveToken();
     {
+        // The freeze drops a record being inserted, which scrolls.
         provider.Freeze();
+        if (!*alive) return;
         provider.SavePos();
         quelvo::sys::ScopeGuard restore([&provider, alive] {
             if (*alive) provider.RestoreFrozenPos();

@@ -454,10 +454,10 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
 // Selecting or searching in grid mode walks the data set (a range extended
 // by its end takes one step beside it) with the data set's controls held,
 // and then takes the cursor back where nothing was found or selected; the
-// end of the application's own load takes it back too (its start drops a
-// record the data set was inserting, which scrolls). The data set's
-// scroll handler frees the controller at each of those scrolls in turn: the
-// walk, or the way back, stops there.
+// end of the application's own load takes it back too. A walk's start, and
+// a load's, drops a record the data set was inserting, which scrolls. The
+// data set's scroll handler frees the controller at each of those scrolls
+// in turn: the walk, or the way back, stops there.
 TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
 {
     using Act = std::function<void(TestDBController&)>;
@@ -474,6 +474,14 @@ TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
     } cases[] = {
         {"all", [](TestDBController&) {}, [](TestDBController& c) { c.SelectAll(); }},
         {"a range walked", [](TestDBController& c) { c.SetSelectionAnchor(0); },
+         [](TestDBController& c) { c.SelectFromAnchor(3, false); }},
+        {"all, a record being inserted", [this](TestDBController&) { customers->Insert(); },
+         [](TestDBController& c) { c.SelectAll(); }},
+        {"a range walked, a record being inserted",
+         [this](TestDBController& c) {
+             c.SetSelectionAnchor(0);
+             customers->Insert();
+         },
          [](TestDBController& c) { c.SelectFromAnchor(3, false); }},
         {"a range extended by its end",
          [](TestDBController& c) {
@@ -495,7 +503,6 @@ TEST_F(DBGrid, AWalkStopsWhereTheScrollHandlerFreedTheController)
         // window's last row: the way back moves the window to put it there
         // again. Last, as each run leaves a record fewer.
         {"a load of the application's own", [this](TestDBController&) { customers->MoveBy(7); }, load},
-        // Its start drops the new record the data set holds, which scrolls.
         {"a load of the application's own, a record being inserted",
          [this](TestDBController&) {
              customers->MoveBy(7);
