@@ -417,7 +417,7 @@ private:
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
     std::string CheckBracketRows() const;
-    std::string CheckBracketSelection() const;
+    std::string CheckBracketSelection(bool groups = false) const;
     void SettleBracketSelection();
     void DropFilteredFromSelection(bool certain = true);
     void TakeRevealedGroups(const View& before);
@@ -425,8 +425,8 @@ private:
     void TakeUnknownFocusPath();
     void TakeBuildFocusPath(int index);
     void ShutUnopenedGroups(Expect& expect) const;
-    void ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore, Expect& expect,
-                              bool wholeBracket = false) const;
+    void ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, int editedBefore, Expect& expect,
+                              bool wholeBracket = false, const std::vector<int>& shownOnTheWay = {}) const;
     bool KeepsRowsAsAlwaysExpandedGoesOff(int optionsBefore) const;
     void DropCollapsedFromSelection(const View& before, int row, bool posted);
     bool CanMakeInBracket(const Call& call) const;
@@ -1125,16 +1125,18 @@ std::string Session::CheckBracketRows() const
 
 // The controller's selection inside a bracket against the model's rows:
 // each record entry on a row the model has selected, naming that row's
-// record. (Group rows keep their selection by value, which the model
-// follows loosely: they are judged at the bracket's end.)
-std::string Session::CheckBracketSelection() const
+// record. Group rows keep their selection by value, which the model
+// follows loosely once the rows changed: they are judged at the bracket's
+// end, but where asked (groups opened or closed as a whole in rows the
+// model names).
+std::string Session::CheckBracketSelection(bool groups) const
 {
     if (!multiSelect_ || !bracketExpect_.maybeSelected.empty() || bracketExpect_.looseSelection || bracketExpect_.looseGroups)
         return {};
     const View v = SyntheticView();
     std::set<int> want;
     for (std::size_t r = 0; r < v.ids.size(); ++r)
-        if (v.ids[r][0] == 'r' && bracketExpect_.selected.count(v.ids[r])) want.insert(static_cast<int>(r));
+        if ((v.ids[r][0] == 'r' || groups) && bracketExpect_.selected.count(v.ids[r])) want.insert(static_cast<int>(r));
     const TcxDataSelection& selection = ctl_->DataControllerInfo().Selection();
     std::set<int> got;
     for (int i = 0; i < selection.Count(); ++i) {
@@ -1142,7 +1144,13 @@ std::string Session::CheckBracketSelection() const
         if (e.RowIndex < 0 || e.RowIndex >= static_cast<int>(v.ids.size()))
             return "an entry on row " + std::to_string(e.RowIndex) + " of " + std::to_string(v.ids.size());
         const int shows = v.records[static_cast<std::size_t>(e.RowIndex)];
-        if (e.Level == -1) continue;
+        if (e.Level == -1 && !groups) continue;
+        if (e.Level == -1) {
+            if (v.ids[static_cast<std::size_t>(e.RowIndex)][0] != 'g')
+                return "row " + std::to_string(e.RowIndex) + " is selected as a group, it shows " + v.ids[static_cast<std::size_t>(e.RowIndex)];
+            got.insert(e.RowIndex);
+            continue;
+        }
         if (e.RecordIndex != shows)
             return "row " + std::to_string(e.RowIndex) + " is selected as record " + std::to_string(e.RecordIndex) + ", it shows " +
                    std::to_string(shows);
@@ -1297,29 +1305,36 @@ void Session::ShutUnopenedGroups(Expect& expect) const
 
 // Outside a bracket, with the expansion saved, a group row shown closed
 // before a call stays closed unless the call opened it (by row, or the
-// focused row's path, judged apart). Calls that may show a record for a
-// moment (deletions, insertions, a cancel, a whole expansion) and calls
-// that group afresh are left out; groups hidden before keep a state of
-// their own.
-void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, bool editBefore,
-                                   Expect& expect, bool wholeBracket) const
+// focused row's path, judged apart). A deletion, an insertion, an edit, a
+// post or a cancel opens no group but those above a record its focus names
+// on the way: a deleted focus's record index naming the next record for a
+// moment, the edited record (before its post and after it), and those the
+// caller names (shownOnTheWay). Calls that group afresh are left out;
+// groups hidden before keep a state of their own, and so do the halves of
+// a group the edited record split, which join keeping either's state.
+void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int optionsBefore, int editedBefore,
+                                   Expect& expect, bool wholeBracket, const std::vector<int>& shownOnTheWay) const
 {
     constexpr int kAlways = 1 << kGroupsAlwaysExpanded;
     constexpr int kSaved = 1 << kSaveExpanding;
+    const bool dataSet = mode_ == Mode::DataSet;
     if (model_.grouping.empty() || ((optionsBefore | model_.options) & kAlways) || !(optionsBefore & kSaved) ||
-        !model_.Has(kSaveExpanding) || handlerActed_ || editBefore || model_.edit != EditKind::None || expect.looseGroups ||
-        expect.allExpanded || expect.transientFocus != -1 || expect.transientOpened || expect.focusedNearest ||
-        noticeLevels_ != model_.grouping.size())
+        !model_.Has(kSaveExpanding) || handlerActed_ || expect.allExpanded || noticeLevels_ != model_.grouping.size())
+        return;
+    // A data set's edits and deletions move its cursor through records the
+    // model does not follow.
+    if (dataSet && (editedBefore != -1 || model_.edit != EditKind::None || expect.looseGroups || expect.transientFocus != -1 ||
+                    expect.transientOpened || expect.focusedNearest))
         return;
     switch (call.kind) {
     // The application deletes a data set's record by moving its cursor
     // there: the focus follows it, opening its groups, and then the cursor
     // to the next record. No other group opens.
-    case Kind::SourceDelete:
-        if (mode_ != Mode::DataSet) return;
-        break;
+    case Kind::SourceDelete: break;
     case Kind::DeleteRecord: case Kind::SetRecordCount: case Kind::DeleteFocused: case Kind::DeleteSelection:
     case Kind::Insert: case Kind::Append: case Kind::Cancel: case Kind::Post: case Kind::Edit:
+        if (dataSet) return;
+        break;
     case Kind::FullExpand: case Kind::Group: case Kind::ClearGrouping: case Kind::Handler: case Kind::BeginUpdate:
     case Kind::EndUpdate: case Kind::UseMode:
         return;
@@ -1332,13 +1347,37 @@ void Session::ShutGroupsLeftClosed(const Call& call, const View& before, int opt
     default: break;
     }
     // The application's moves of the data set's cursor show what they pass.
-    const std::set<std::string>& passed = wholeBracket ? bracketCursorPassed_ : cursorPassed_;
+    std::set<std::string> passed = wholeBracket ? bracketCursorPassed_ : cursorPassed_;
+    const std::vector<Group> groups = model_.Groups(model_.Rows());
+    const auto opens = [&](int id) {
+        if (const int index = model_.IndexOf(id); index != -1) AddGroupsHolding(groups, index, passed);
+    };
+    opens(expect.transientFocus);
+    for (const int id : shownOnTheWay) opens(id);
+    if (editedBefore != -1) opens(editedBefore);
+    if (model_.edit != EditKind::None) opens(model_.editId);
+    if (expect.focusedNearest && expect.focus.size() > 1 && expect.focus[0] == 'r') opens(std::stoi(expect.focus.substr(1)));
+    // The groups split by an edited record, before the call or after it,
+    // and what lies inside them.
+    std::set<std::string> split;
+    const auto noteSplit = [&](const std::string& key) {
+        for (std::size_t star = key.find('*'); star != std::string::npos; star = key.find('*', star + 1))
+            split.insert(*JoinedKeys({key.substr(0, key.find('/', star))}).begin());
+    };
+    for (const std::string& id : before.ids)
+        if (id[0] == 'g') noteSplit(id.substr(1));
+    for (const std::string& key : GroupKeys()) noteSplit(key);
+    const auto inSplit = [&](const std::string& key) {
+        const std::string plain = *JoinedKeys({key}).begin();
+        return std::any_of(split.begin(), split.end(),
+                           [&](const std::string& s) { return plain == s || plain.rfind(s + "/", 0) == 0; });
+    };
     std::string opened;
     if (call.kind == Kind::Expand && call.b != 0 && call.a >= 0 && call.a < static_cast<int>(before.ids.size()))
         opened = before.ids[static_cast<std::size_t>(call.a)].substr(1);
     for (const std::string& id : before.ids) {
         const std::string key = id.substr(1);
-        if (id[0] != 'g' || before.expanded.count(key) || key == opened || passed.count(key)) continue;
+        if (id[0] != 'g' || before.expanded.count(key) || key == opened || passed.count(key) || inSplit(key)) continue;
         if (!opened.empty() && call.c != 0 && key.rfind(opened + "/", 0) == 0) continue;
         expect.mustCollapse.insert(key);
     }
@@ -2618,15 +2657,7 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
                                     const std::vector<Group>& groups) const
 {
     (void)before;
-    if (groups.empty() || expect.looseGroups) return {};
-    std::function<bool(const std::vector<Group>&)> allExpanded = [&](const std::vector<Group>& gs) {
-        for (const Group& g : gs)
-            if (!after.expanded.count(g.key) || !allExpanded(g.children)) return false;
-        return true;
-    };
-    if (expect.allExpanded && !allExpanded(groups)) return "not every group expanded";
-    if (expect.allCollapsed && (!after.expanded.empty() || after.ids.size() != groups.size()))
-        return "not every group collapsed";
+    if (groups.empty()) return {};
     // The groups that hold the focused row.
     const std::string focused = after.Focused();
     std::set<std::string> path;
@@ -2646,6 +2677,17 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
         if (key.find("null") != std::string::npos && (model_.Converted(kText) || model_.Converted(kNumber))) continue;
         if (after.expanded.count(key) && !path.count(key)) return "group " + key + " expanded, though no call opened it";
     }
+    // (Groups split by an edited record are left out of those that must
+    // stay closed.)
+    if (expect.looseGroups) return {};
+    std::function<bool(const std::vector<Group>&)> allExpanded = [&](const std::vector<Group>& gs) {
+        for (const Group& g : gs)
+            if (!after.expanded.count(g.key) || !allExpanded(g.children)) return false;
+        return true;
+    };
+    if (expect.allExpanded && !allExpanded(groups)) return "not every group expanded";
+    if (expect.allCollapsed && (!after.expanded.empty() || after.ids.size() != groups.size()))
+        return "not every group collapsed";
     if (expect.onlyFocusPath && view_.Focused() == after.Focused()) {
         // Only the groups that hold the focused row stay expanded.
         if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
@@ -3038,6 +3080,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     }
     if (lock_ > 0) {
         if (!dataSet) {
+            // (A whole-tree expansion leaves the rows unfollowed after it,
+            // but the model names the tree it opens or closes.)
+            const bool wholeTreeNamed = RowsNamed();
             const std::string& f = bracketExpect_.focus;
             // A group opened or closed by row leaves the bracket keeping the
             // groups its calls hid meanwhile; a full collapse forgets them.
@@ -3224,6 +3269,15 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
                 if (std::string e = selects ? CheckBracketSelection() : std::string(); !e.empty())
                     return {step, "selection", "selection inside the bracket: " + e};
+            } else if (!fromStart && (call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse) && !editBefore &&
+                       predicted.empty() && !handlerActed_ && SameRecords(recordsBefore, model_.records) && wholeTreeNamed) {
+                // The whole tree opened or closed where the bracket's calls
+                // left the rows as built: every group open keeps what was
+                // selected, groups inside others too; every group closed
+                // keeps the outermost ones' selection alone.
+                if (std::string e = CheckBracketRows(); !e.empty()) return {step, "rows", "rows inside the bracket: " + e};
+                if (std::string e = CheckBracketSelection(true); !e.empty())
+                    return {step, "selection", "selection inside the bracket: " + e};
             } else if (!fromStart && (call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && was == "?" &&
                        bracketFocus_ == "?" && (bracketDirty_ || bracketReindexed_) && followRows && predicted.empty() &&
                        !handlerActed_ && SameRecords(recordsBefore, model_.records) && RowsNamed()) {
@@ -3241,12 +3295,34 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         // An edited record pinned among others splits its group.
         if (model_.edit != EditKind::None && !model_.grouping.empty()) expect.looseGroups = true;
         SettleSpan(expect, wasLocked && !fromStart, wasLocked);
+        // Texts compared otherwise since the bracket began form the groups
+        // afresh, also where none were grouped when the option changed: a
+        // group saved by the value of its first record is found again in
+        // the group that value forms now (a folded "b" saved as "B").
+        constexpr int kKeys = (1 << kAnsiSort) | (1 << kCaseInsensitive) | (1 << kSortByDisplayText);
+        if (wasLocked && lock_ == 0 && !model_.grouping.empty() && ((bracketOptions_ ^ model_.options) & kKeys))
+            expect.looseGroups = true;
         if (wasLocked && !fromStart && call.kind == Kind::EndUpdate) ShutUnopenedGroups(expect);
     }
-    if (!wasLocked && lock_ == 0) ShutGroupsLeftClosed(call, before, optionsBefore, editBefore, expect);
+    if (!wasLocked && lock_ == 0) {
+        // A dropped insertion's focus keeps its record index for a moment;
+        // from the last index the cancel focuses the record before it. (A
+        // focus move settles the focus itself.)
+        std::vector<int> shownOnTheWay;
+        if (droppedInsertion_ != -1 && model_.Count() > 0) {
+            const bool last = droppedInsertion_ >= model_.Count();
+            const bool moves = call.kind == Kind::FocusRow || call.kind == Kind::FocusRecord;
+            if (last || !moves) shownOnTheWay.push_back(model_.At(std::min(droppedInsertion_, model_.Count() - 1)).id);
+        }
+        // A record focused by its index is shown before the move posts the
+        // edit, whose reload may leave the focus on the index.
+        if (call.kind == Kind::FocusRecord && call.a >= 0 && call.a < static_cast<int>(recordsBefore.size()))
+            shownOnTheWay.push_back(recordsBefore[static_cast<std::size_t>(call.a)].id);
+        ShutGroupsLeftClosed(call, before, optionsBefore, editBefore ? editIdBefore : -1, expect, false, shownOnTheWay);
+    }
     // A data set's bracket is judged from where it began.
     if (dataSet && wasLocked && lock_ == 0 && bracketKeepsClosed_)
-        ShutGroupsLeftClosed(Call{Kind::Refresh}, bracketStart_, optionsBefore, editBefore, expect, true);
+        ShutGroupsLeftClosed(Call{Kind::Refresh}, bracketStart_, optionsBefore, editBefore ? editIdBefore : -1, expect, true);
     View after;
     std::string error;
     try {
@@ -3729,6 +3805,30 @@ std::vector<Call> FullCollapseHidingTheSelection(std::mt19937_64& rng, const Ses
     return calls;
 }
 
+// A group inside another selected, with a record or group beside it, then
+// the whole tree opened or closed inside a bracket: opening keeps all of
+// the selection, closing the outermost groups' alone.
+std::vector<Call> WholeTreeOverSelectedGroups(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None) return {};
+    if (m.grouping.size() < 2) return {Call{Kind::Group, m.grouping[0] == kNumber ? kText : kNumber, 1}};
+    std::vector<int> inner;
+    for (std::size_t r = 0; r < v.ids.size(); ++r)
+        if (v.ids[r][0] == 'g' && v.ids[r].find('/') != std::string::npos) inner.push_back(static_cast<int>(r));
+    if (inner.empty()) return {Call{Kind::FullExpand}};
+    std::vector<Call> calls;
+    if (!s.multiSelect()) calls.push_back(Call{Kind::MultiSelect, 1});
+    calls.push_back(Call{Kind::ClearSelection});
+    calls.push_back(Call{Kind::SelectRow, inner[rng() % inner.size()], 1});
+    if (rng() % 2) calls.push_back(Call{Kind::SelectRow, static_cast<int>(rng() % v.ids.size()), 1});
+    calls.push_back(Call{Kind::BeginUpdate});
+    calls.push_back(Call{rng() % 2 ? Kind::FullExpand : Kind::FullCollapse});
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
 // Groups always expanded, the option turned off first thing in a bracket,
 // then calls on the rows there: every group stays open but for what the
 // calls close.
@@ -3755,9 +3855,10 @@ std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
     // The recipes of the first kind share their turn with three more.
     const std::uint64_t pick = rng() % 7;
     if (pick == 0 && rng() % 2 == 0) {
-        switch (rng() % 3) {
+        switch (rng() % 4) {
         case 0: return TopRowForANewOrder(rng, s);
         case 1: return FullCollapseHidingTheSelection(rng, s);
+        case 2: return WholeTreeOverSelectedGroups(rng, s);
         default: return AlwaysExpandedOffInABracket(rng, s);
         }
     }
