@@ -467,7 +467,10 @@ std::string TcxCustomBlobEdit::InternalGetText()
 {
     const Variant value = EditValue();
     if (IsDesigning()) return VarToStr(value);
-    if (ActiveProperties()->ActiveBlobEditKind() != bekMemo) return {};
+    // A shown editor being freed asks for its window's text after its
+    // properties are gone.
+    TcxCustomBlobEditProperties* properties = ActiveProperties();
+    if (!properties || properties->ActiveBlobEditKind() != bekMemo) return {};
     if (auto* memo = As<TcxPopupMemo>(popupEditor_)) return memo->Text();
     return VarIsStr(value) ? VarToStr(value) : std::string();
 }
@@ -560,10 +563,12 @@ void TcxCustomBlobEdit::ColorChanged()
     ApplyPopupStyle();
 }
 
+// The new font's handlers may free the editor.
 void TcxCustomBlobEdit::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::FontChanged();
-    ApplyPopupStyle();
+    if (*alive) ApplyPopupStyle();
 }
 
 void TcxCustomBlobEdit::ApplyPopupStyle()

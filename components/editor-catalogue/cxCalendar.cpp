@@ -484,10 +484,12 @@ bool TcxCustomCalendar::HasBackground()
     return todayButton_->LookAndFeel()->NativeStyle() && AreVisualStylesAvailable();
 }
 
+// The new font's handlers may free the calendar.
 void TcxCustomCalendar::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxControl::FontChanged();
-    Calculate();
+    if (*alive) Calculate();
 }
 
 // ---- calendar: dates ----------------------------------------------------------------------------

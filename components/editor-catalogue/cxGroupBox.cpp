@@ -490,10 +490,12 @@ void TcxCustomGroupBox::TextChanged()
     ShortRefreshContainer(false);
 }
 
+// The new font's handlers may free the group box.
 void TcxCustomGroupBox::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxCustomEdit::FontChanged();
-    Realign();
+    if (*alive) Realign();
 }
 
 void TcxCustomGroupBox::ContainerStyleChanged(TObject* sender)

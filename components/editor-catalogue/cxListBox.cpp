@@ -275,9 +275,12 @@ void TcxListBox::RemovePendingMouseMoves(const RECT& oldInnerBounds)
     }
 }
 
+// The new font's handlers may free the list box.
 void TcxListBox::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxContainer::FontChanged();
+    if (!*alive) return;
     SetSize();
     if (innerListBox_ && innerListBox_->HandleAllocated()) innerListBox_->RecreateWnd();
 }

@@ -661,10 +661,12 @@ void TcxCustomLookupGrid::FocusChanged()
     TcxControl::FocusChanged();
 }
 
+// The new font's handlers may free the grid.
 void TcxCustomLookupGrid::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxControl::FontChanged();
-    LayoutChanged();
+    if (*alive) LayoutChanged();
 }
 
 // ---- hit test and popup heights ---------------------------------------------------------------

@@ -705,10 +705,12 @@ void TcxCustomMemo::InitializeViewData(TcxCustomEditViewData* viewData)
     viewData->VScrollBarVisible = false;
 }
 
+// The new font's handlers may free the memo.
 void TcxCustomMemo::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxCustomTextEdit::FontChanged();
-    SetScrollBarsParameters(false);
+    if (*alive) SetScrollBarsParameters(false);
 }
 
 // ---- editor: keys -------------------------------------------------------------------------------

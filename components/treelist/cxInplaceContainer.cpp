@@ -680,10 +680,12 @@ void TcxEditingControl::AlignControls(TControl* control, RECT& rect)
     TcxControl::AlignControls(control, rect);
 }
 
+// The new font's handlers may free the control.
 void TcxEditingControl::FontChanged()
 {
+    const auto alive = AliveToken();
     TcxControl::FontChanged();
-    UpdateViewStyles();
+    if (*alive) UpdateViewStyles();
 }
 
 void TcxEditingControl::BoundsChanged()

@@ -1,6 +1,7 @@
 // Keys and calls whose handler frees the list (or its owner form), as an
 // application closing its window from that event: nothing of the key or
 // the call runs on after the handler.
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -11,6 +12,20 @@ using namespace hostlib;
 using namespace treelisttest;
 
 namespace {
+
+// A tree list whose handler for its new font runs before its own handling.
+class THookedFontTreeList : public TcxTreeList {
+public:
+    std::function<void()> onFontChanged;
+
+protected:
+    void Dispatch(TMessage& m) override
+    {
+        const auto alive = AliveToken();
+        if (m.Msg == CM_FONTCHANGED && onFontChanged) onFontChanged();
+        if (*alive) TcxTreeList::Dispatch(m);
+    }
+};
 
 class FreedFromKeyHandlerTest : public TreeListTest {
 protected:
@@ -716,6 +731,35 @@ TEST_F(FreedFromKeyHandlerTest, NothingOfANodesDropRunsOnAfterItsHandlerFreesThe
             EXPECT_EQ(list, nullptr);
             EndCase();
         }
+    }
+}
+
+// A list following its form's font hears of the new font; its handler for
+// it frees the list or the form. The list's own handling of the font stops
+// there.
+TEST_F(FreedFromKeyHandlerTest, NothingOfANewFontRunsOnAfterItsHandlerFreesTheList)
+{
+    for (const bool byForm : {false, true}) {
+        SCOPED_TRACE(byForm ? "its form freed" : "the list freed");
+        form = NewForm(600, 400);
+        auto* hooked = CreateObject<THookedFontTreeList>(form);
+        list = hooked;
+        list->SetBounds(0, 0, 500, 300);
+        for (int i = 0; i < 2; ++i) list->CreateColumn();
+        list->SetParent(form);
+        form->Show();
+        for (int i = 0; i < 5; ++i) AddRow(nullptr, {Variant("r" + std::to_string(i)), Variant(i)});
+        Pump();
+        ASSERT_TRUE(list->ParentFont());
+        int runs = 0;
+        hooked->onFontChanged = [this, byForm, &runs] {
+            if (runs++ == 0) FreeNow(byForm);
+        };
+        form->Font()->SetColor(clRed);
+        Pump();
+        EXPECT_EQ(runs, 1) << "the handler ran once";
+        EXPECT_EQ(list, nullptr);
+        EndCase();
     }
 }
 

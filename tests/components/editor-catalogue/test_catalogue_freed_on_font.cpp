@@ -1,0 +1,119 @@
+// A control following its form's font hears of the new font; its handler
+// for it may free the control or the whole form. Each kind's own handling
+// of the new font stops there (the sanitizer build sees anything run on
+// over the freed memory), and the form's other controls still follow.
+#include "tests/components/editor-catalogue/catalogue_fixture.h"
+
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "components/editor-catalogue/cxBlobEdit.h"
+#include "components/editor-catalogue/cxCalc.h"
+#include "components/editor-catalogue/cxCalendar.h"
+#include "components/editor-catalogue/cxGroupBox.h"
+#include "components/editor-catalogue/cxListBox.h"
+#include "components/editor-catalogue/cxLookupGrid.h"
+#include "components/editor-catalogue/cxMemo.h"
+
+using namespace hostlib;
+using namespace cataloguetest;
+
+namespace {
+
+// The handler a control runs for its new font before its own handling.
+struct FontHook {
+    std::function<void()> onFontChanged;
+};
+
+template <class Base>
+class THookedFont : public Base, public FontHook {
+protected:
+    void Dispatch(TMessage& m) override
+    {
+        const auto alive = this->AliveToken();
+        if (m.Msg == CM_FONTCHANGED && onFontChanged) onFontChanged();
+        if (*alive) Base::Dispatch(m);
+    }
+};
+
+// The calculator keeps its number where its editor says.
+class TFontCalculator : public TcxCustomCalculator {
+public:
+    std::string GetEditorValue() override { return text; }
+    void SetEditorValue(const std::string& value) override { text = value; }
+    std::string text;
+};
+
+// Every kind that handles a new font of its own.
+enum class FontKind { Calendar, Calculator, Memo, ListBox, BlobEdit, LookupGrid, GroupBox };
+constexpr std::pair<FontKind, const char*> kFontKinds[] = {
+    {FontKind::Calendar, "calendar"},    {FontKind::Calculator, "calculator"}, {FontKind::Memo, "memo"},
+    {FontKind::ListBox, "list box"},     {FontKind::BlobEdit, "blob edit"},    {FontKind::LookupGrid, "lookup grid"},
+    {FontKind::GroupBox, "group box"},
+};
+
+class FreedOnFontTest : public CatalogueTest {
+protected:
+    std::pair<TControl*, FontHook*> Make(FontKind kind)
+    {
+        switch (kind) {
+        case FontKind::Calendar: return Hooked<TcxCustomCalendar>(220, 180);
+        case FontKind::Calculator: return Hooked<TFontCalculator>(198, 131);
+        case FontKind::Memo: return Hooked<TcxMemo>(160, 80);
+        case FontKind::ListBox: {
+            auto made = Hooked<TcxListBox>(120, 97);
+            static_cast<TcxListBox*>(made.first)->Items()->Add("a");
+            return made;
+        }
+        case FontKind::BlobEdit: return Hooked<TcxBlobEdit>(160, 24);
+        case FontKind::LookupGrid: return Hooked<TcxLookupGrid>(200, 120);
+        case FontKind::GroupBox: return Hooked<TcxGroupBox>(200, 150);
+        }
+        return {};
+    }
+    template <class T>
+    std::pair<TControl*, FontHook*> Hooked(int w, int h)
+    {
+        auto* c = Add<THookedFont<T>>(form, "hooked", 10, 10, w, h);
+        return {c, c};
+    }
+};
+
+TEST_F(FreedOnFontTest, NothingOfTheControlsFontHandlingRunsOnAfterItsHandlerFreedItOrItsForm)
+{
+    for (const auto& [kind, name] : kFontKinds) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (byForm ? ", its form freed" : ", the control freed"));
+            form = NewForm(400, 300);
+            form->Show();
+            auto [hooked, hook] = Make(kind);
+            auto* other = Add<visualtest::TTraceControl>(form, "other", 300, 250, 50, 20);
+            hooked->SetParentFont(true);
+            Pump();
+            ASSERT_TRUE(hooked->ParentFont());
+            const auto alive = hooked->AliveToken();
+            const auto otherAlive = other->AliveToken();
+            int runs = 0;
+            hook->onFontChanged = [this, &runs, byForm, hooked] {
+                if (runs++ > 0) return;
+                if (byForm) std::exchange(form, nullptr)->Free();
+                else hooked->Free();
+            };
+            form->Font()->SetColor(clRed);
+            Pump();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            EXPECT_FALSE(*alive);
+            EXPECT_EQ(form == nullptr, byForm);
+            if (!byForm) {
+                ASSERT_TRUE(*otherAlive);
+                EXPECT_EQ(other->Font()->Color(), clRed) << "the form's other control followed";
+            }
+            if (form) form->Free();
+            form = nullptr;
+            Pump();
+        }
+    }
+}
+
+}  // namespace
