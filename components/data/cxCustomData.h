@@ -726,6 +726,10 @@ public:
     // none): a reload meanwhile renumbers the records and finds it again.
     int PickedRecord() const { return pickedRecord_; }
     void SetPickedRecord(int record) { pickedRecord_ = record; }
+    // Set while the focus follows a source only on its way to a row chosen
+    // after: it opens no group then.
+    bool KeepsGroupsClosed() const { return keepGroupsClosed_; }
+    void SetKeepGroupsClosed(bool keep) { keepGroupsClosed_ = keep; }
     TcxDataFocusingInfo& FocusingInfo() { return focusingInfo_; }
     TcxDataFocusingInfo& PrevFocusingInfo() { return prevFocusingInfo_; }
     // The previous focusing info takes the current one (after a focus notice).
@@ -806,6 +810,7 @@ private:
     void CheckAfterExpanding();
     void ForwardChanges();
     int FindFocusedRow(bool afterCollapse);
+    int ShownRowOf(int focusGroup, int group, int position) const;
     bool FocusFollowsCursor() const;
     int FocusedGroup(int position, int group) const;
     bool DoChangeFocusedRow(int row, bool noCheck);
@@ -860,6 +865,7 @@ private:
     // The record of a row being focused while the move is checked; -1 when
     // none or deleted meanwhile.
     int pickedRecord_ = -1;
+    bool keepGroupsClosed_ = false;
     bool focusing_ = false;
     bool expanding_ = false;
 };

@@ -291,6 +291,7 @@ int TcxCustomDataControllerInfo::GetRowIndexByRecordIndex(int recordIndex, bool 
     if (position == -1 || !IsGrouped()) return position;
     const int group = FindDataGroup(position);
     if (group == -1) return -1;
+    if (makeVisible && keepGroupsClosed_) return ShownRowOf(-1, group, position);
     const int row = LocateDetail(group, position, makeVisible);
     if (makeVisible && expanding_) {
         // Inside a bracket the rows below an expanded group moved now: the
@@ -1054,6 +1055,7 @@ int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
     const int dataLevel = groups_.GetFieldCount();
     if (!afterCollapse) {
         const int focusGroup = FocusedGroup(position, group);
+        if (keepGroupsClosed_) return ShownRowOf(focusGroup, group, position);
         if (focusGroup == -1) return LocateDetail(group, position, true);
         if (level == -1) return LocateGroupByLevel(group, -1);
         if (groups_.MakeVisible(focusGroup, false)) TreeExpandingChanged();
@@ -1066,6 +1068,16 @@ int TcxCustomDataControllerInfo::FindFocusedRow(bool afterCollapse)
     for (int g = group; g != -1; g = groups_.GetParentIndex(g))
         if (groups_.GetLevel(g) == level) return groups_.GetItem(g).RowIndex;
     return -1;
+}
+
+// The row of the focused record (or of its focused group) where it shows;
+// none where closed groups hide it, so that the row chosen after is a move
+// that takes the source's cursor along.
+int TcxCustomDataControllerInfo::ShownRowOf(int focusGroup, int group, int position) const
+{
+    if (focusGroup != -1) return groups_.IsVisible(focusGroup) ? groups_.GetItem(focusGroup).RowIndex : -1;
+    if (!groups_.IsVisible(group) || !groups_.GetItem(group).Expanded) return -1;
+    return position + groups_.GetItem(group).RowIndex - groups_.GetItem(group).Begin + 1;
 }
 
 void TcxCustomDataControllerInfo::CheckAfterCollapsing()
@@ -1711,7 +1723,7 @@ void TcxCustomDataControllerInfo::FollowSelection(const std::vector<TcxCustomDat
 
 void TcxCustomDataControllerInfo::RevealFocusedRecord()
 {
-    if (focusing_ || focusingInfo_.RecordIndex == -1) return;
+    if (focusing_ || keepGroupsClosed_ || focusingInfo_.RecordIndex == -1) return;
     const int position = GetInternalRecordListIndex(focusingInfo_.RecordIndex);
     const int group = position == -1 ? -1 : FindDataGroup(position);
     if (group != -1 && FocusedGroup(position, group) == -1 && groups_.MakeVisible(group, true)) TreeExpandingChanged();

@@ -56,13 +56,21 @@ void TcxCustomDataController::Cancel()
     // set without smart refresh): the record is followed under its new index,
     // as a focus move's picked record is.
     int followed = record;
+    // A dropped new record gives the focus back to its row: the cursor of a
+    // source the focus follows, on its way elsewhere meanwhile, opens none
+    // of the user's closed groups.
+    const bool refocusRow =
+        inserting && row != -1 && !IsGridMode() && provider_->IsDataSource() && provider_->IsSyncMode();
     {
         const int outer = info_->PickedRecord();
+        const bool outerKeep = info_->KeepsGroupsClosed();
         info_->SetPickedRecord(record);
+        if (refocusRow) info_->SetKeepGroupsClosed(true);
         ScopeGuard restore([&] {
             if (!*alive) return;
             followed = info_->PickedRecord();
             info_->SetPickedRecord(outer);
+            info_->SetKeepGroupsClosed(outerKeep);
         });
         provider_->Cancel();
     }

@@ -1601,12 +1601,13 @@ bool DsSession::OutOfReach(const Call& call) const
 }
 
 // Calls after which they stay closed but for the groups of the record the
-// focus lands on and of the edited record (not a cancel: the data set's
-// cursor, leaving a dropped new record, passes through others on its way).
+// focus lands on and of the edited record (a cancel too: the data set's
+// cursor, leaving a dropped new record, passes through others on its way,
+// which the focus does not follow there).
 bool KeepsGroupsClosedEdited(const Call& call)
 {
     switch (call.kind) {
-    case Kind::Edit: case Kind::SetEditValue: case Kind::Post: case Kind::Insert: case Kind::Append:
+    case Kind::Edit: case Kind::SetEditValue: case Kind::Post: case Kind::Cancel: case Kind::Insert: case Kind::Append:
     case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
         return true;
     default: return false;

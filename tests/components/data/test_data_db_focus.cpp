@@ -294,5 +294,38 @@ TEST_P(DBFocus, AFocusLeftOnNoRowForgetsTheLevelOfTheRowItLeft)
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 1);
 }
 
+// The user closed a group and appends or inserts a record in another, then
+// cancels it: the data set's cursor, leaving a dropped appended record,
+// stands on its last record for a while, in the closed group. The group
+// stays closed and the focus goes back to the row the new record had (the
+// last one when it was last), the data set's cursor with it.
+TEST_P(DBFocus, CancellingANewRecordKeepsTheUsersClosedGroupsClosed)
+{
+    Add(Variant(1), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    Add(Variant(3), Variant("b"));
+    Add(Variant(4), Variant("a"));
+    controller->Groups().ChangeGrouping(t, 0);
+    controller->Groups().FullCollapse();
+    // Rows: a (closed), b, r2, r3.
+    controller->Groups().ChangeExpanding(1, true, false);
+    for (const bool append : {true, false}) {
+        SCOPED_TRACE(append ? "append" : "insert");
+        ASSERT_TRUE(controller->ChangeFocusedRowIndex(2));
+        append ? controller->Append() : controller->Insert();
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        const int row = controller->GetFocusedRowIndex();
+        ASSERT_EQ(row, append ? 4 : 2);
+        controller->Cancel();
+        EXPECT_EQ(table->State(), hostlib::dsBrowse);
+        ASSERT_EQ(controller->GetRowCount(), 4);
+        EXPECT_FALSE(controller->GetRowInfo(0).Expanded);
+        EXPECT_EQ(controller->GetFocusedRowIndex(), append ? 3 : 2);
+        const int id = append ? 3 : 2;
+        EXPECT_EQ(FocusedId(), id);
+        EXPECT_EQ(table->FieldByName("ID")->AsInteger(), id);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
