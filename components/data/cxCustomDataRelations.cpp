@@ -551,8 +551,10 @@ bool TcxCustomDataController::CanChangeDetailExpanding(int recordIndex, bool exp
 
 void TcxCustomDataController::CollapseDetails()
 {
+    // The post's handlers may free the controller.
+    auto alive = AliveToken();
     CheckBrowseMode();
-    if (!relations_) return;
+    if (!*alive || !relations_) return;
     UpdateBracket bracket(*this);
     for (int r = 0; r < GetRecordCount(); ++r) {
         relations_->ClearDetailObject(r, -1);

@@ -139,7 +139,12 @@ void TcxDBDataModeController::SetGridMode(bool value)
     // Loading every record freezes the data set, which cancels a pending
     // change: what was typed is posted first, as a move would post it.
     hostlib::TDataSet* dataSet = controller_ ? controller_->DataSet() : nullptr;
-    if (wasGridMode && !value && dataSet && dataSet->Active()) dataSet->CheckBrowseMode();
+    if (wasGridMode && !value && dataSet && dataSet->Active()) {
+        // The post's handlers may free the controller, and this with it.
+        const auto alive = controller_->AliveToken();
+        dataSet->CheckBrowseMode();
+        if (!*alive) return;
+    }
     gridMode_ = value;
     if (controller_ && controller_->IsGridMode() != wasGridMode) controller_->RestructData();
 }
@@ -1226,11 +1231,13 @@ bool TcxDBDataProvider::DetailHasRows(TcxDBDataController& detail, const Variant
     hostlib::TDataSet* dataSet = detail.DataSet();
     if (!dataSet || !dataSet->Active()) return false;
     TcxDBDataProvider& provider = detail.DBProvider();
+    // The scroll handlers of the hold (which drops an order being inserted)
+    // and of the locate may free the detail, and the provider with it.
+    const auto alive = detail.AliveToken();
     provider.Freeze();
+    if (!*alive) return false;
     provider.SavePos();
-    // The scroll handlers of the locate may free the detail, and the provider
-    // with it.
-    quelvo::sys::ScopeGuard restore([&provider, alive = detail.AliveToken()] {
+    quelvo::sys::ScopeGuard restore([&provider, alive] {
         if (*alive) provider.RestoreFrozenPos();
     });
     return dataSet->Locate(detail.GetMasterDetailKeyFieldNames(), key);
@@ -2817,10 +2824,12 @@ void TcxDBDataController::CheckCurrentQuery()
         return;
     }
     TcxDBDataProvider& provider = DBProvider();
-    provider.Freeze();
-    inCheckCurrentQuery_ = true;
-    // The scroll handlers of the moves below may free this controller.
+    // The scroll handlers of the hold (which drops a record being inserted)
+    // and of the moves below may free this controller.
     const auto alive = AliveToken();
+    provider.Freeze();
+    if (!*alive) return;
+    inCheckCurrentQuery_ = true;
     quelvo::sys::ScopeGuard unfreeze([this, &provider, alive] {
         if (!*alive) return;
         inCheckCurrentQuery_ = false;

@@ -530,12 +530,15 @@ TEST_F(DBDetail, InGridModeAnExpansionStopsWhereFocusingItsRecordFreedTheMaster)
 // Asking whether a record has details locates its key on the detail's data
 // set, and a detail in SQL mode focused again reopens the shared query and
 // goes to its first row; both hold the detail frozen and move its cursor
-// back after. The orders' scroll handler frees that detail: neither the
-// move back nor the thaw runs on over it.
+// back after. Holding it drops an order the application was inserting,
+// which scrolls too. The orders' scroll handler frees that detail: neither
+// the hold's rest, the move back nor the thaw runs on over it.
 TEST_F(DBDetail, AMoveOnTheDetailsDataSetStopsWhereItsScrollHandlerFreedTheDetail)
 {
     auto table = MakeObject<hostlib::TMemDataSet>(nullptr);
     auto query = MakeObject<OrdersQuery>(nullptr);
+    auto insertedTable = MakeObject<hostlib::TMemDataSet>(nullptr);
+    auto insertedQuery = MakeObject<OrdersQuery>(nullptr);
     const struct {
         const char* what;
         hostlib::TMemDataSet* orders;
@@ -554,12 +557,26 @@ TEST_F(DBDetail, AMoveOnTheDetailsDataSetStopsWhereItsScrollHandlerFreedTheDetai
              freeDetail = [this] { master->ClearDetailLinkObject(4, 0); };
              return std::function<void()>([five] { five->ChangeFocusedRecordIndex(1); });
          }},
+        {"has children, an order being inserted", insertedTable.get(),
+         [this] {
+             freeDetail = [this] { pattern.reset(); };
+             return std::function<void()>([this] { master->GetDetailHasChildren(3, 0); });
+         }},
+        {"focused again in SQL mode, an order being inserted", insertedQuery.get(),
+         [this] {
+             TestDBController* five = Detail(4);
+             Detail(10);
+             freeDetail = [this] { master->ClearDetailLinkObject(4, 0); };
+             return std::function<void()>([five] { five->ChangeFocusedRecordIndex(1); });
+         }},
     };
     for (const auto& [what, orders, prepare] : cases) {
         SCOPED_TRACE(what);
-        Build(*orders, orders == query.get());
+        const bool sql = orders == query.get() || orders == insertedQuery.get();
+        Build(*orders, sql);
         const std::function<void()> act = prepare();
         orders->Last();
+        if (orders == insertedTable.get() || orders == insertedQuery.get()) orders->Insert();
         int runs = 0;
         orders->AfterScroll = hostlib::TDataSetNotifyEvent::FromFunction([&](auto&&...) {
             if (runs++ == 0) freeDetail();
@@ -567,6 +584,7 @@ TEST_F(DBDetail, AMoveOnTheDetailsDataSetStopsWhereItsScrollHandlerFreedTheDetai
         act();
         orders->AfterScroll = {};
         EXPECT_GT(runs, 0);
+        if (orders->State() != hostlib::dsBrowse) orders->Cancel();
         master = MakeObject<MasterController>(nullptr);
         pattern = MakeObject<TestDBController>(nullptr);
     }

@@ -388,6 +388,57 @@ TEST_F(DBFreedByHandler, ADeletionStopsWhereAHandlerFreedTheController)
     }
 }
 
+// Work of the controller's own that first settles the data set: leaving
+// grid mode and closing every detail post a pending edit. The data set's
+// after-post handler frees the controller: the work stops there.
+TEST_F(DBFreedByHandler, WorkAfterSettlingTheDataSetStopsWhereItsHandlerFreedTheController)
+{
+    using Act = std::function<void(DBFreedByHandler&)>;
+    const auto freeOnce = [this](auto&&...) {
+        if (controller) FreeNow();
+    };
+    const struct {
+        const char* what;
+        Act prepare;
+        Act act;
+    } cases[] = {
+        {"grid mode left, an edit pending",
+         [&](DBFreedByHandler& t) {
+             t.controller->DataModeController().SetGridMode(true);
+             t.controller->Edit();
+             ASSERT_TRUE(t.controller->SetEditValue(t.name, Variant("Edited"), evsValue));
+             t.customers->AfterPost = hostlib::TDataSetNotifyEvent::FromFunction(freeOnce);
+         },
+         [](DBFreedByHandler& t) { t.controller->DataModeController().SetGridMode(false); }},
+        {"every detail closed, an edit pending",
+         [&](DBFreedByHandler& t) {
+             t.controller->Edit();
+             ASSERT_TRUE(t.controller->SetEditValue(t.name, Variant("Edited"), evsValue));
+             t.customers->AfterPost = hostlib::TDataSetNotifyEvent::FromFunction(freeOnce);
+         },
+         [](DBFreedByHandler& t) { t.controller->CollapseDetails(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(false);
+        c.prepare(*this);
+        runs = 0;
+        c.act(*this);
+        customers->AfterPost = {};
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(controller, nullptr);
+        EXPECT_FALSE(customers->ControlsDisabled());
+        controller.reset();
+        customers->Cancel();
+        customers->First();
+        if (customers->FieldByName("Name")->AsString() == "Edited") {
+            customers->Edit();
+            customers->FieldByName("Name")->SetAsString("C1");
+            customers->Post();
+        }
+    }
+}
+
 // A control keeping an editor on the focused record: asked for the value the
 // user typed, the editor hands it over; its handler of that may free the
 // controller.
