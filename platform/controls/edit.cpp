@@ -138,6 +138,9 @@ private:
     void SetSel(int anchor, int caret, bool scroll = true);
     void MoveCaret(int pos, bool extend);
     void AfterChange(bool byUser);
+    // EN_UPDATE then EN_CHANGE; the parent's handler of either may destroy
+    // this window and this object with it, so nothing of it is touched after.
+    void NotifyChanged();
     void BeginUndo(bool typing);
     void Undo();
     void Copy();
@@ -436,10 +439,14 @@ void Edit::AfterChange(bool notify)
     ScrollToCaret();
     UpdateScrollBars();
     InvalidateRect(hwnd_, nullptr, TRUE);
-    if (notify) {
-        Notify(EN_UPDATE);
-        Notify(EN_CHANGE);
-    }
+    if (notify) NotifyChanged();
+}
+
+void Edit::NotifyChanged()
+{
+    const HWND self = hwnd_;  // handles are never reused
+    Notify(EN_UPDATE);
+    if (IsWindow(self)) Notify(EN_CHANGE);
 }
 
 void Edit::SetSel(int anchor, int caret, bool scroll)
@@ -865,8 +872,9 @@ LRESULT Edit::OnSetText(LPARAM lParam)
     firstLine_ = 0;
     canUndo_ = false;
     typingGroup_ = false;
-    AfterChange(true);
+    AfterChange(false);
     modified_ = false;
+    NotifyChanged();
     return TRUE;
 }
 

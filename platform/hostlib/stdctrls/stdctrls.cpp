@@ -230,9 +230,10 @@ void TCustomMaskEdit::SetText(const std::string& value)
 void TCustomMaskEdit::ShowMasked(int caret)
 {
     // TWinControl::SetText compares with the shown text, so an unchanged
-    // text raises no OnChange.
+    // text raises no OnChange; a raised one may free this edit.
+    const auto alive = AliveToken();
     TCustomEdit::SetText(masked_.Text());
-    if (caret >= 0 && HandleAllocated()) SetSelStart(caret);
+    if (*alive && caret >= 0 && HandleAllocated()) SetSelStart(caret);
 }
 
 void TCustomMaskEdit::CreateWnd()

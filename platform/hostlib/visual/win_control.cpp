@@ -1068,13 +1068,16 @@ bool TWinControl::Showing() const
     return parentWindow_ != nullptr && IsWindowVisible(parentWindow_);
 }
 
+// The window taking the text tells the control's change handler, which may
+// free it.
 void TWinControl::SetText(const std::string& value)
 {
     if (!handle_) return TControl::SetText(value);
     if (Text() == value) return;
     text_ = value;
+    const auto alive = AliveToken();
     ::SetWindowTextA(handle_, value.c_str());
-    Perform(CM_TEXTCHANGED);
+    if (*alive) Perform(CM_TEXTCHANGED);
 }
 
 std::string TWinControl::Text() const

@@ -1455,3 +1455,64 @@ TEST_F(FocusFreedByHandlerTest, NothingRunsOnAfterAnExitOrEnterHandlerFreesACont
         }
     }
 }
+
+// A new text, set by the program or typed into a mask, reaches the edit's
+// OnChange while the window still takes it; the handler frees the edit or
+// the form. Nothing runs on in what was freed, and the form left goes on.
+TEST_F(VisualTest, ANewTextStopsWhereTheChangeHandlerFreedTheEdit)
+{
+    struct Path {
+        const char* name;
+        bool masked;
+        const char* start;  // with the caret at `caret`
+        int caret;
+        std::function<void(TCustomEdit&)> change;
+    };
+    const Path paths[] = {
+        {"an edit's text set", false, "", 0, [](TCustomEdit& e) { e.SetText("new"); }},
+        {"a mask's text set", true, "45", 0, [](TCustomEdit& e) { e.SetText("7"); }},
+        {"a digit typed in a mask", true, "", 2, [this](TCustomEdit&) { Screen().TypeText("7"); }},
+        {"Delete in a mask", true, "45", 0, [this](TCustomEdit&) { Screen().PressKey(VK_DELETE); }},
+    };
+    for (const Path& p : paths) {
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (freesForm ? ", the form freed" : ", the edit freed"));
+            TForm* form = NewForm(320, 200);
+            TCustomEdit* edit = nullptr;
+            if (p.masked) {
+                auto* mask = Add<TMaskEdit>(form, "Mask", 10, 10, 60, 21);
+                mask->SetEditMask("!99;1;0");
+                mask->SetText(p.start);
+                edit = mask;
+            } else {
+                edit = Add<TEdit>(form, "Edit", 10, 10, 100, 21);
+            }
+            auto* other = Add<TEdit>(form, "Other", 10, 40, 100, 21);
+            form->Show();
+            Pump();
+            edit->SetFocus();
+            Pump();
+            edit->SetSelStart(p.caret);
+            const auto formAlive = form->AliveToken();
+            const auto alive = edit->AliveToken();
+            int runs = 0;
+            edit->OnChange = TNotifyEvent::FromFunction([&runs, freesForm, form, edit](TObject*) {
+                if (runs++ > 0) return;
+                if (freesForm) form->Free();
+                else edit->Free();
+            });
+            p.change(*edit);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_FALSE(*alive);
+            EXPECT_EQ(*formAlive, !freesForm);
+            if (*formAlive) {
+                other->SetFocus();
+                Pump();
+                EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
+                form->Free();
+            }
+            Pump();
+        }
+    }
+}
