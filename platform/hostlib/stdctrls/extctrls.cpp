@@ -312,9 +312,14 @@ void TPageControl::InsertPage(TTabSheet* page)
 {
     pages_.push_back(page);
     page->pageControl_ = this;
+    // Laying the pages out may reach the page's resize handler, which may
+    // free it or this control.
+    const auto alive = AliveToken();
+    const auto pageAlive = page->AliveToken();
     LayoutPages();
-    if (!activePage_ && page->TabVisible() && !IsLoading()) SetActivePage(page);
-    Invalidate();
+    if (!*alive) return;
+    if (*pageAlive && !activePage_ && page->TabVisible() && !IsLoading()) SetActivePage(page);
+    if (*alive) Invalidate();
 }
 
 void TPageControl::RemovePage(TTabSheet* page)

@@ -320,8 +320,10 @@ void TCustomForm::SetVisible(bool value) { TWinControl::SetVisible(value); }
 void TCustomForm::SetParent(TWinControl* parent)
 {
     if (parent == Parent()) return;
+    // Filling the new parent may reach a resize handler that frees the form.
+    const auto alive = AliveToken();
     TWinControl::SetParent(parent);
-    if (IsDestroying() || !Visible()) return;
+    if (!*alive || IsDestroying() || !Visible()) return;
     // The window is made anew, as a child or as a top-level window.
     formState_.Exclude(fsShowing);
     UpdateShowing();

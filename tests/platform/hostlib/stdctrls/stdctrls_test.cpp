@@ -1516,3 +1516,61 @@ TEST_F(VisualTest, ANewTextStopsWhereTheChangeHandlerFreedTheEdit)
         }
     }
 }
+
+// A form docked in a panel of another form, or a page put in a page
+// control, fills its new parent; its resize handler frees it or the form
+// it went to. The move stops there, and the form left goes on.
+TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
+{
+    struct Path {
+        const char* name;
+        std::function<TWinControl*(TForm& host)> make;  // the control to move, not yet placed
+        std::function<TWinControl*(TForm& host)> target;
+    };
+    const Path paths[] = {
+        {"a form docked",
+         [this](TForm&) {
+             TForm* docked = NewForm(80, 60);
+             docked->Show();
+             return docked;
+         },
+         [this](TForm& host) { return Add<TGroupBox>(&host, "Dock", 0, 0, 200, 150); }},
+        {"a page put in a page control",
+         [](TForm& host) { return CreateObject<TTabSheet>(static_cast<TComponent*>(&host)); },
+         [this](TForm& host) { return Add<TPageControl>(&host, "Pages", 0, 0, 200, 150); }},
+    };
+    for (const Path& p : paths) {
+        for (const bool freesHost : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (freesHost ? ", the form freed" : ", the control freed"));
+            TForm* host = NewForm(320, 200);
+            auto* other = Add<TEdit>(host, "Other", 10, 160, 100, 21);
+            TWinControl* target = p.target(*host);
+            host->Show();
+            Pump();
+            TWinControl* moved = p.make(*host);
+            moved->SetAlign(alClient);
+            Pump();
+            const auto hostAlive = host->AliveToken();
+            const auto alive = moved->AliveToken();
+            int runs = 0;
+            moved->OnResize = TNotifyEvent::FromFunction([&runs, freesHost, host, moved](TObject*) {
+                if (runs++ > 0) return;
+                if (freesHost) host->Free();
+                else moved->Free();
+            });
+            moved->SetParent(target);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_EQ(*hostAlive, !freesHost);
+            if (*alive) moved->Free();
+            if (*hostAlive) {
+                EXPECT_EQ(target->ControlCount(), 0);
+                other->SetFocus();
+                Pump();
+                EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
+                host->Free();
+            }
+            Pump();
+        }
+    }
+}
