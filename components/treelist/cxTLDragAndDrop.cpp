@@ -800,9 +800,14 @@ void TcxTreeListController::DropTo(TcxTreeListNode* node, bool onCells)
         if (*alive) CancelSelection(true);
     });
     TcxTreeListNode* focusedAtEnter = treeList->DragFocusedNode();
-    if (treeList->OptionsBehavior()->DragFocusing() && focusedAtEnter &&
-        std::find(nodes.begin(), nodes.end(), focusedAtEnter) == nodes.end())
-        nodes.push_back(focusedAtEnter);
+    if (treeList->OptionsBehavior()->DragFocusing() && focusedAtEnter) {
+        // The node the mouse focused on its way is no node dragged, unless
+        // selected: a copy dropped on an indent would take it along.
+        TcxTreeListNode* focused = treeList->FocusedNode();
+        if (focused != focusedAtEnter && !(treeList->IsMultiSelect() && treeList->IsNodeInSelection(focused)))
+            std::erase(nodes, focused);
+        if (std::find(nodes.begin(), nodes.end(), focusedAtEnter) == nodes.end()) nodes.push_back(focusedAtEnter);
+    }
     treeList->DoInternalMoveTo(node, onCells ? tlamAddChild : tlamInsert, IsDragCopy(), nodes);
 }
 

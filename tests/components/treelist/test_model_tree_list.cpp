@@ -45,7 +45,8 @@ enum Op {
     kFocus, kFocusNone, kUnfocus, kSelect, kDeselect, kClearSelection, kSelectAll, kSubselect, kDeleteSelection,
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
-    kDeleteAboveFocus, kValues, kRefocus, kHotHandler, kDrag, kDragHandler, kClear, kOpCount
+    kDeleteAboveFocus, kValues, kRefocus, kHotHandler, kDrag, kDragHandler, kClear,
+    kDragWith, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -54,7 +55,7 @@ const char* const kOpNames[kOpCount] = {
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
     "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus", "HotHandler", "Drag", "DragHandler",
-    "Clear"};
+    "Clear", "DragWith"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -68,11 +69,37 @@ const int kOpWeights[kOpCount] = {
     6,                                // the focused node focused again
     2,                                // a hot-tracking handler
     3, 2,                             // a drag of a row, a drag handler
-    1};                               // every node cleared
+    1,                                // every node cleared
+    4};                               // a drag with the drag options: hover, Ctrl, rows, focusing
 
 struct Step {
     Op op = kAdd;
     int a = 0, b = 0, c = 0;
+};
+
+// A drag with the list's drag options, drawn from one step's numbers.
+enum DragWithDrop { kWithOnCells, kWithOnIndent, kWithOutside, kWithDrops };
+struct DragPlan {
+    int source = 0;
+    std::vector<int> extras;   // rows selected besides it (multi-select)
+    DragWithDrop drop = kWithOnCells;
+    bool focusing = false;     // DragFocusing
+    bool autoCopy = false;     // AutoDragCopy
+    bool ctrl = false;         // Ctrl held at the release
+    bool expand = true, collapse = true;  // DragExpand, DragCollapse
+    int wait = 500;            // WaitForExpandNodeTime
+    int hoverPick = -1;        // a row with children whose button the drag rests on (-1: none)
+    int rest = 0;              // ms resting there
+    int targetPick = 0;
+};
+// What the drag met on its way, in model terms.
+struct DragLog {
+    std::vector<int> order;    // the selection in the list's order at the press
+    int hovered = 0;
+    int target = 0;
+    bool ctrl = false;
+    bool dragging = false;
+    std::set<int> records;     // the records of the rows before the drop
 };
 
 struct Config {
@@ -200,7 +227,8 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         if (selectionBefore && s.op != kKey && s.a % 2 == 0) s.op = kClick, s.b = s.b / 5 * 5 + 2, s.c = s.c / 6 * 6 + 4;
         // Half the clicks drawn inside brackets come after the program
         // closed them all, so that clicks are judged as often as made.
-        if (s.op == kClick && (updates > 0 || frozen > 0) && s.a % 2 == 0) {
+        // So are the drags with options, which input outside them alone makes.
+        if ((s.op == kClick && s.a % 2 == 0) || s.op == kDragWith) {
             for (; updates > 0; --updates) steps.push_back(Step{kEndUpdate});
             for (; frozen > 0; --frozen) steps.push_back(Step{kUnFreeze});
         }
@@ -486,6 +514,15 @@ private:
     std::vector<int> RowsInView() const;
     bool Drag(const Step& s, int source, int target, int kind);
     void PredictDrop(int source, int target, int kind);
+    void DoDragWith(const Step& s);
+    bool DragWith(const DragPlan& plan, DragLog& log);
+    void Hover(const DragPlan& plan, DragLog& log);
+    std::vector<int> Subtree(int id) const;
+    std::vector<int> DroppedRows(const DragPlan& plan, const DragLog& log) const;
+    void PredictDragWith(const DragPlan& plan, const DragLog& log);
+    void ModelCopy(int id, int parent, std::map<int, int>& copies);
+    void AdoptCopies(const std::map<int, int>& copies, const std::set<int>& records);
+    std::vector<int> SafeRowsInView() const;
     void JudgeAddedSorted(const std::string& added);
     void ModelMove(int id, int target, TcxTreeListNodeAttachMode mode);
     void DeleteNext(TcxTreeListNode* node);
@@ -594,6 +631,10 @@ private:
     bool inMouseMove_ = false;
     // The row a drag under way drags (0: none).
     int dragged_ = 0;
+    // A drag under way copies rows: a node with a record made after those
+    // of the rows as it dropped is a copy.
+    bool copying_ = false;
+    std::set<int> dropRecords_;
     std::string afterFree_;
     // An event the list's options say it never raises.
     std::string unasked_;
@@ -666,7 +707,7 @@ private:
 
 namespace {
 
-bool IsInput(Op op) { return op == kShow || (op >= kType && op <= kKey) || op == kDrag; }
+bool IsInput(Op op) { return op == kShow || (op >= kType && op <= kKey) || op == kDrag || op == kDragWith; }
 
 }  // namespace
 
@@ -738,6 +779,7 @@ void TheRandomProgrammer::Setup(const Config& config)
     list->OptionsSelection()->SetMultiSelect(config.multi);
     list->OptionsBehavior()->SetHotTrack(config.hot);
     dragged_ = 0;
+    copying_ = false;
     InstallHandlers();
     InstallDragHandlers();
     list->OnSorting = TNotifyEvent::FromFunction([this](TObject*) {
@@ -1440,6 +1482,7 @@ void TheRandomProgrammer::Do(const Step& s)
         Note(std::string("arm: ") + kHandlerNames[armed_]);
         return;
     case kDrag: return DoDrag(s);
+    case kDragWith: return DoDragWith(s);
     case kHotHandler:
         if (!config_.hot) return;
         armed_ = kHandlerKinds + s.a % kHotHandlerKinds;
@@ -1593,6 +1636,317 @@ void TheRandomProgrammer::PredictDrop(int source, int target, int kind)
     }
     if (model_.focus != source) FocusChangedTo(source);
     model_.selection = std::set<int>{source};
+}
+
+// ---- drags with the drag options ---------------------------------------------------------------
+
+namespace {
+
+// The drag options as every other drag of the programmer expects them.
+void ResetDragOptions(TcxTreeList* list)
+{
+    TcxTreeListOptionsBehavior* behavior = list->OptionsBehavior();
+    behavior->SetDragFocusing(false);
+    behavior->SetAutoDragCopy(false);
+    behavior->SetDragExpand(true);
+    behavior->SetDragCollapse(true);
+    behavior->SetWaitForExpandNodeTime(500);
+}
+
+DragPlan PlanOf(const Step& s)
+{
+    std::mt19937 r(static_cast<unsigned>(s.a) * 1000003u + static_cast<unsigned>(s.b) * 1009u +
+                   static_cast<unsigned>(s.c));
+    DragPlan plan;
+    plan.drop = static_cast<DragWithDrop>(s.b % kWithDrops);
+    plan.focusing = r() % 2;
+    plan.autoCopy = r() % 2;
+    plan.ctrl = r() % 2;
+    plan.expand = r() % 4 != 0;
+    plan.collapse = r() % 4 != 0;
+    plan.wait = r() % 3 == 0 ? 200 : 500;
+    // Just short of the wait, the wait, or long past it (the node toggles once).
+    const int rests[] = {plan.wait - 1, plan.wait, 2 * plan.wait + 50};
+    plan.rest = rests[r() % 3];
+    plan.hoverPick = r() % 4 == 0 ? -1 : static_cast<int>(r() % 1000);
+    const int extras = static_cast<int>(r() % 3);
+    for (int i = 0; i < extras; ++i) plan.extras.push_back(static_cast<int>(r() % 1000));
+    plan.targetPick = s.c;
+    return plan;
+}
+
+}  // namespace
+
+// The rows in view whose middle lies clear of the strips along the top and
+// bottom edges, where a drag resting would scroll the rows under it.
+std::vector<int> TheRandomProgrammer::SafeRowsInView() const
+{
+    const RECT cells = list->TreeListViewInfo()->CellsRect;
+    std::vector<int> rows;
+    for (int id : RowsInView()) {
+        const RECT r = Real(id)->DisplayRect(false);
+        const int middle = (r.top + r.bottom) / 2;
+        if (middle >= cells.top + 12 && middle < cells.bottom - 12) rows.push_back(id);
+    }
+    return rows;
+}
+
+// A drag under the list's drag options: the program sets them and, in a
+// multi-select list, selects rows besides the focused one; the user drags
+// the focused row, rests on a row's expand button for a while, and drops on
+// a row's cells or indent or outside the list, holding Ctrl or not. The
+// model predicts which rows open or close, which move or are copied where,
+// and the focus all along.
+void TheRandomProgrammer::DoDragWith(const Step& s)
+{
+    if (!shown_ || updates_ > 0 || frozen_ > 0) return;
+    const std::vector<int> inView = SafeRowsInView();
+    if (inView.empty()) return;
+    DragPlan plan = PlanOf(s);
+    plan.source = inView[static_cast<std::size_t>(s.a) % inView.size()];
+    focusBeforeInput_ = model_.focus;
+    if (plan.source != model_.focus) DoFocus(plan.source);
+    if (freed_) return;
+    JudgeAddedSorted("a row added as the focus moved to the row dragged");
+    // Judged where no handler acts.
+    const bool predicted = !handlerActed_ && model_.focus == plan.source;
+    // In a multi-select list the row dragged is selected (or no drag
+    // starts), and now and then rows besides it, shown or not.
+    if (predicted && config_.multi) {
+        std::vector<int> picks{plan.source};
+        const std::vector<int> ids = model_.PreOrder();
+        for (int pick : plan.extras) picks.push_back(ids[static_cast<std::size_t>(pick) % ids.size()]);
+        for (int id : picks) {
+            if (model_.selection.count(id)) continue;
+            Note("#" + std::to_string(id) + "->SetSelected(true)");
+            model_.selection.insert(id);
+            Real(id)->SetSelected(true);
+        }
+    }
+    TcxTreeListOptionsBehavior* behavior = list->OptionsBehavior();
+    Note(std::string("DragFocusing := ") + (plan.focusing ? "true" : "false") + ", AutoDragCopy := " +
+         (plan.autoCopy ? "true" : "false") + ", DragExpand := " + (plan.expand ? "true" : "false") +
+         ", DragCollapse := " + (plan.collapse ? "true" : "false") + ", WaitForExpandNodeTime := " +
+         std::to_string(plan.wait));
+    behavior->SetDragFocusing(plan.focusing);
+    behavior->SetAutoDragCopy(plan.autoCopy);
+    behavior->SetDragExpand(plan.expand);
+    behavior->SetDragCollapse(plan.collapse);
+    behavior->SetWaitForExpandNodeTime(plan.wait);
+    HandlerScope input(inInput_);
+    list->SetDragMode(dmAutomatic);
+    DragLog log;
+    for (int i = 0; i < list->SelectionCount(); ++i) log.order.push_back(IdOf(list->Selections(i)));
+    const bool dragging = DragWith(plan, log);
+    if (freed_) return;
+    list->SetDragMode(dmManual);
+    ResetDragOptions(list);
+    if (dragging && predicted && !handlerActed_) {
+        PredictDragWith(plan, log);
+        clickAsCall_ = true;
+        editorRule_ = EditorRule::kUnknown;
+        copying_ = false;
+        return;
+    }
+    Adopt();
+    copying_ = false;
+}
+
+// Answers whether the list was dragging once the drag was under way. What
+// the drag does to the focus and the expansion, the model follows on the way.
+bool TheRandomProgrammer::DragWith(const DragPlan& plan, DragLog& log)
+{
+    TcxTreeListNode* node = Real(plan.source);
+    if (!node) return false;
+    const RECT from = node->DisplayRect(false);
+    const POINT press{(from.left + from.right) / 2, (from.top + from.bottom) / 2};
+    Advance(1000);
+    presses_.clear();
+    dragged_ = plan.source;
+    MaybeDoublePress(list->ClientToScreen(press), false);
+    Screen().MoveMouse(list->ClientToScreen(press));
+    Screen().ButtonDown(list->ClientToScreen(press));
+    // Past the threshold along the row: the drag starts over the row itself.
+    Screen().MoveMouse(list->ClientToScreen(POINT{press.x + 8, press.y}));
+    Screen().MoveMouse(list->ClientToScreen(POINT{press.x + 14, press.y + 1}));
+    Pump();
+    if (freed_) return false;
+    log.dragging = list->Dragging();
+    if (log.dragging && plan.hoverPick >= 0) Hover(plan, log);
+    if (freed_) return false;
+    // The drop's target is one of the rows in view once the rest is over.
+    const std::vector<int> targets = SafeRowsInView();
+    POINT to{list->GetClientBounds().right + 40, press.y};
+    if (plan.drop != kWithOutside && !targets.empty()) {
+        log.target = targets[static_cast<std::size_t>(plan.targetPick) % targets.size()];
+        const RECT r = Real(log.target)->DisplayRect(false);
+        to = plan.drop == kWithOnCells ? POINT{(r.left + r.right) / 2 + plan.targetPick % 7, (r.top + r.bottom) / 2}
+                                       : POINT{r.left + 7 + model_.Level(log.target) * 15, (r.top + r.bottom) / 2};
+    }
+    const std::string where = plan.drop == kWithOnCells ? " on the cells of #" : " on the indent of #";
+    Note("drag #" + std::to_string(plan.source) +
+         (log.target ? where + std::to_string(log.target) : std::string(" outside the list")));
+    Screen().MoveMouse(list->ClientToScreen(to));
+    Pump();
+    if (freed_) return false;
+    if (log.dragging && plan.focusing && log.target && log.target != model_.focus) FocusChangedTo(log.target, false);
+    // Ctrl is held unless the copies would pass the model's bound.
+    log.ctrl = plan.ctrl;
+    if (log.ctrl && plan.autoCopy && log.target) {
+        int count = 0;
+        bool valueless = false;
+        for (int id : DroppedRows(plan, log))
+            for (int kid : Subtree(id)) ++count, valueless = valueless || valueless_.count(kid);
+        // In a sorted list a copy's written Null would stand for its
+        // original's never written value in the keys a sort takes.
+        log.ctrl = model_.Count() + count <= kMaxNodes && !(valueless && AnySorted());
+    }
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) log.records.insert(node->RecordIndex());
+    dropRecords_ = log.records;
+    copying_ = log.ctrl && plan.autoCopy;
+    if (log.ctrl) {
+        Note("hold Ctrl");
+        Screen().KeyDown(VK_CONTROL);
+        Pump();
+        if (freed_) return false;
+    }
+    Screen().ButtonUp(list->ClientToScreen(to));
+    Pump();
+    if (log.ctrl) {
+        Screen().KeyUp(VK_CONTROL);
+        Pump();
+    }
+    dragged_ = 0;
+    return log.dragging && !freed_;
+}
+
+// Resting on the expand button of a row with children, shown clear of the
+// edges, that holds no row selected (a collapse would hide it): after the
+// wait DragExpand opens it, DragCollapse closes it, once.
+void TheRandomProgrammer::Hover(const DragPlan& plan, DragLog& log)
+{
+    std::vector<int> rows;
+    for (int id : SafeRowsInView()) {
+        if (model_.At(id).kids.empty()) continue;
+        const bool holds = std::any_of(model_.selection.begin(), model_.selection.end(), [&](int sel) {
+            return model_.Has(sel) && model_.Below(sel, id);
+        });
+        if (!holds && !model_.Below(plan.source, id)) rows.push_back(id);
+    }
+    if (rows.empty()) return;
+    log.hovered = rows[static_cast<std::size_t>(plan.hoverPick) % rows.size()];
+    const RECT r = Real(log.hovered)->DisplayRect(false);
+    const POINT button{r.left + 7 + model_.Level(log.hovered) * 15, (r.top + r.bottom) / 2};
+    Note("rest " + std::to_string(plan.rest) + " ms on the button of #" + std::to_string(log.hovered));
+    Screen().MoveMouse(list->ClientToScreen(button));
+    Pump();
+    for (int left = plan.rest; left > 0 && !freed_; left -= 100)
+        Advance(static_cast<std::uint64_t>(std::min(left, 100)));
+    // A handler of the expansion acted: the drag is judged on what any drop keeps.
+    if (freed_ || handlerActed_ || !model_.Has(log.hovered)) return;
+    if (plan.focusing && log.hovered != model_.focus) FocusChangedTo(log.hovered, false);
+    const bool open = model_.Expanded(log.hovered);
+    if (plan.rest >= plan.wait && (open ? plan.collapse : plan.expand)) model_.At(log.hovered).open = !open;
+}
+
+// A node and every node below it.
+std::vector<int> TheRandomProgrammer::Subtree(int id) const
+{
+    std::vector<int> out{id};
+    for (std::size_t i = 0; i < out.size(); ++i)
+        for (int kid : model_.At(out[i]).kids) out.push_back(kid);
+    return out;
+}
+
+// The rows a drop takes: the selection as the drag began (the row dragged
+// with it), not the rows DragFocusing focused on the way; those that cannot
+// go where they are dropped (onto or below themselves) stay.
+std::vector<int> TheRandomProgrammer::DroppedRows(const DragPlan& plan, const DragLog& log) const
+{
+    std::vector<int> rows = config_.multi ? log.order : std::vector<int>{};
+    if (std::find(rows.begin(), rows.end(), plan.source) == rows.end()) rows.push_back(plan.source);
+    const bool copy = log.ctrl && plan.autoCopy;
+    // A copy dropped on a row's indent goes to the end of that row's parent.
+    const int attach = copy && plan.drop == kWithOnIndent ? model_.At(log.target).parent : log.target;
+    std::erase_if(rows, [&](int id) { return !model_.Has(id) || id == attach || (attach && model_.Below(attach, id)); });
+    return rows;
+}
+
+// A drop on a row's cells makes the rows dropped its last children, on its
+// indent puts them before it, each in turn from the last to the first; with
+// Ctrl and AutoDragCopy copies of them go there instead (on an indent, to
+// the end of that row's parent), the rows staying where they were. The row
+// focused as the drag began is shown and takes the focus again, alone
+// selected. Outside the list nothing moves; unless Ctrl is held, the
+// selection is cancelled but for the focused row.
+void TheRandomProgrammer::PredictDragWith(const DragPlan& plan, const DragLog& log)
+{
+    if (!log.target) {
+        if (config_.multi && !log.ctrl) model_.selection = model_.focus ? std::set<int>{model_.focus} : std::set<int>{};
+        return;
+    }
+    const bool copy = log.ctrl && plan.autoCopy;
+    const TcxTreeListNodeAttachMode mode = plan.drop == kWithOnCells ? tlamAddChild : tlamInsert;
+    const int attach = copy && mode == tlamInsert ? model_.At(log.target).parent : log.target;
+    const std::vector<int> rows = DroppedRows(plan, log);
+    std::map<int, int> copies;
+    for (auto at = rows.rbegin(); at != rows.rend(); ++at) {
+        if (copy) ModelCopy(*at, attach, copies);
+        else ModelMove(*at, attach, mode);
+    }
+    for (int p = model_.At(plan.source).parent; p != 0; p = model_.At(p).parent) model_.At(p).open = true;
+    if (model_.focus != plan.source) FocusChangedTo(plan.source, false);
+    model_.selection = std::set<int>{plan.source};
+    sorted_ = AnySorted();
+    if (!copies.empty()) AdoptCopies(copies, log.records);
+}
+
+// A copy of a node and its children, as the last child of a parent.
+void TheRandomProgrammer::ModelCopy(int id, int parent, std::map<int, int>& copies)
+{
+    const int copy = model_.nextId++;
+    model_.nodes[copy].open = model_.At(id).open;
+    model_.Link(copy, parent, 0, false);
+    copies[copy] = id;
+    for (const std::vector<int> kids = model_.At(id).kids; int kid : kids) ModelCopy(kid, copy, copies);
+}
+
+// Copies carry their originals' data: each is told apart by its new record
+// and its parent and, once its values are seen to be its original's, given
+// the model's id of the copy. The ids are given once all are found: values
+// given in a sorted list move the rows.
+void TheRandomProgrammer::AdoptCopies(const std::map<int, int>& copies, const std::set<int>& records)
+{
+    std::set<int> left;
+    for (const auto& [copy, original] : copies) left.insert(copy);
+    std::map<const TcxTreeListNode*, int> found;
+    for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
+        if (records.count(node->RecordIndex())) continue;
+        const int original = IdOf(node);
+        const auto parentCopy = found.find(node->Parent());
+        const int parent = parentCopy != found.end()                 ? parentCopy->second
+                           : node->Parent() == list->Nodes()->Root() ? 0
+                                                                     : IdOf(node->Parent());
+        const auto copy = std::find_if(left.begin(), left.end(), [&](int id) {
+            return copies.at(id) == original && model_.At(id).parent == parent;
+        });
+        if (copy == left.end())
+            Fail("drop", "a copy of #" + std::to_string(original) + " under #" + std::to_string(parent) +
+                             " the model does not make");
+        const Variant tag = node->GetValue(2);
+        if (valueless_.count(original) ? !tag.IsNull() : tag.IsNull() || tag.AsInteger() != original)
+            Fail("drop", "the copy of #" + std::to_string(original) + " holds the values of #" + VarToStr(tag));
+        found[node] = *copy;
+        left.erase(copy);
+    }
+    if (!left.empty())
+        Fail("drop", "no copy of #" + std::to_string(copies.at(*left.begin())) + " under #" +
+                         std::to_string(model_.At(*left.begin()).parent));
+    for (const auto& [node, id] : found) {
+        auto* copy = const_cast<TcxTreeListNode*>(node);
+        copy->SetData(DataOf(id));
+        Create(id, copy, !valueless_.count(copies.at(id)));
+    }
 }
 
 bool TheRandomProgrammer::DragHandler(const char* event, HandlerKind frees)
@@ -2430,6 +2784,9 @@ void TheRandomProgrammer::AdoptTree()
 {
     std::map<int, ModelNode> adopted{{0, ModelNode{}}};
     std::set<int> seen;
+    // Copies take their ids once all rows are seen: values given in a
+    // sorted list move the rows.
+    std::map<TcxTreeListNode*, int> relabeled;
     for (TcxTreeListNode* node = list->TopNode(); node; node = node->GetNext()) {
         int id = IdOf(node);
         if (id == 0) {
@@ -2439,8 +2796,19 @@ void TheRandomProgrammer::AdoptTree()
         } else if (!model_.Has(id)) {
             Fail("tree", "input brought back node #" + std::to_string(id));
         }
-        if (!seen.insert(id).second) Fail("tree", "node #" + std::to_string(id) + " twice");
-        const int parent = node->Parent() == list->Nodes()->Root() ? 0 : IdOf(node->Parent());
+        // A copy a drop made carries its original's data; it has a record
+        // of its own.
+        const bool copied = copying_ && !dropRecords_.count(node->RecordIndex());
+        if (copied || seen.count(id)) {
+            if (!copying_) Fail("tree", "node #" + std::to_string(id) + " twice");
+            id = model_.nextId++;
+            relabeled[node] = id;
+        }
+        seen.insert(id);
+        const auto above = relabeled.find(node->Parent());
+        const int parent = above != relabeled.end()                     ? above->second
+                           : node->Parent() == list->Nodes()->Root() ? 0
+                                                                     : IdOf(node->Parent());
         adopted[id].parent = parent;
         adopted[id].open = !(node->State() & TcxTreeListNode::nsCollapsed);
         adopted[parent].kids.push_back(id);
@@ -2452,6 +2820,10 @@ void TheRandomProgrammer::AdoptTree()
         }
     model_.nodes = adopted;
     sorted_ = AnySorted();
+    for (const auto& [node, id] : relabeled) {
+        node->SetData(DataOf(id));
+        Create(id, node);
+    }
 }
 
 // Input whose outcome the model predicted: its rows stay, only the

@@ -883,4 +883,31 @@ TEST_F(NodeDragTest, DragFocusingFocusesTheNodeUnderTheMouse)
     }
 }
 
+// With DragFocusing the row under the mouse takes the focus on the way; a
+// copy dropped on that row's indent copies the rows dragged, not that row.
+TEST_F(NodeDragTest, ACopyOnTheIndentOfTheRowDragFocusingFocusedCopiesOnlyTheRowsDragged)
+{
+    for (const bool multiSelect : {false, true}) {
+        SCOPED_TRACE(multiSelect ? "multi-select" : "single select");
+        MakeDraggable();
+        list->OptionsSelection()->SetMultiSelect(multiSelect);
+        list->OptionsBehavior()->SetDragFocusing(true);
+        list->OptionsBehavior()->SetAutoDragCopy(true);
+        const int before = list->Nodes()->GetCount();
+        StartNodeDrag(c0);
+        const POINT indent = ButtonOf(n1);
+        Move(indent.x, indent.y);
+        ASSERT_EQ(list->FocusedNode(), n1);
+        Screen().KeyDown(VK_CONTROL);
+        Pump();
+        Release(indent.x, indent.y);
+        Screen().KeyUp(VK_CONTROL);
+        Pump();
+        EXPECT_EQ(list->Nodes()->GetCount(), before + 1);
+        EXPECT_EQ(Root()->GetLastChild()->GetValue(0).AsString(), "C0");
+        EXPECT_EQ(c0->Parent(), n0) << "the original stays";
+        EXPECT_EQ(list->FocusedNode(), c0);
+    }
+}
+
 } // namespace
