@@ -415,9 +415,11 @@ void TcxCustomMaskEdit::SetSelText(const std::string& value)
 {
     if (!IsMasked())
         return TcxCustomTextEdit::SetSelText(value);
-    mode_->SetClipboardTextLength(static_cast<int>(quelvo::sys::Utf8CharacterCount(value)));
+    // A single line takes the first line: the mode places no more than that.
+    const std::string line = value.substr(0, value.find_first_of("\r\n"));
+    mode_->SetClipboardTextLength(static_cast<int>(quelvo::sys::Utf8CharacterCount(line)));
     mode_->PrePasteFromClipboard();
-    TcxCustomTextEdit::SetSelText(value);
+    TcxCustomTextEdit::SetSelText(line);
     mode_->AfterPasteFromClipboard();
 }
 

@@ -702,10 +702,13 @@ std::vector<bool> TcxMaskEditRegExprExMode::ForcedPositions(const std::u32string
     } catch (const EcxRegExprError&) {
         return forced;
     }
+    // A forced letter shown in the editor's case (CharCase) is still the
+    // forced one where the expression ignores case.
+    const auto fold = [&](char32_t c) { return expression.CaseInsensitive() && c >= 'A' && c <= 'Z' ? c + 32 : c; };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto* automat = expression.Automat();
         char32_t next = 0;
-        forced[i] = !automat->IsFinal() && automat->GetAllNextStates().Equ(next) && next == text[i];
+        forced[i] = !automat->IsFinal() && automat->GetAllNextStates().Equ(next) && fold(next) == fold(text[i]);
         char32_t probe = text[i];
         if (!expression.Next(probe)) break;
     }

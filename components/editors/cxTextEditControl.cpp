@@ -682,12 +682,16 @@ bool TcxCustomTextEdit::CanChangeSelText(const std::string& value, std::string& 
     const size_t from = TextByteOffset(text, selStart);
     const std::string before = text.substr(0, from);
     const std::string after = text.substr(TextByteOffset(text, selStart + selLength));
-    std::string insertion = value;
+    // A single line takes what comes before the first line break, as the
+    // system's edit does with a paste; the text after the selection stays.
+    std::string insertion =
+        InnerTextEdit()->GetMultiLine() ? value : value.substr(0, value.find_first_of("\r\n"));
     const int maxLength = ActiveProperties()->GetMaxLength();
     if (maxLength > 0 && style != esFixedList) {
         const int room = std::max(0, maxLength - (TextCharCount(text) - selLength));
-        insertion.resize(TextByteOffset(value, room));
-        if (insertion.empty() && !value.empty())
+        const bool some = !insertion.empty();
+        insertion.resize(TextByteOffset(insertion, room));
+        if (insertion.empty() && some)
             return false;
     }
     newText = style == esFixedList ? insertion : before + insertion + after;

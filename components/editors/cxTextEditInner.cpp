@@ -21,7 +21,10 @@ Variant TcxCustomInnerTextEditHelper::GetEditValue() { return Variant(edit_->Tex
 
 void TcxCustomInnerTextEditHelper::SetEditValue(const Variant& value)
 {
-    const std::string text = VarToStr(value);
+    // The single line shows a text up to its first line break: a value the
+    // window already shows so is not set again (no change to tell of).
+    std::string text = VarToStr(value);
+    text.resize(std::min(text.size(), text.find_first_of("\r\n")));
     const std::string previous = edit_->Text();
     edit_->SetText(text);
     if (edit_->ComponentState().Contains(csDesigning) && text != previous)

@@ -61,9 +61,10 @@ protected:
     bool Accepts(char32_t ch) const override;
 };
 
+// Any character a single line can show: no control character.
 class TcxStandardMaskASCIIItem : public TcxStandardMaskManyItem {
 protected:
-    bool Accepts(char32_t) const override { return true; }
+    bool Accepts(char32_t ch) const override { return ch >= 0x20 && ch != 0x7F; }
 };
 
 class TcxStandardMaskNumericItem : public TcxStandardMaskManyItem {

@@ -195,7 +195,21 @@ void TCustomEdit::Dispatch(TMessage& m)
         Change();
         return;
     }
+    if (m.Msg == CM_RECREATEWND && HandleAllocated()) return Recreate(m);
     TWinControl::Dispatch(m);
+}
+
+// A window made anew (a changed case or password character) keeps the
+// selection and the end the caret stands at, once the focus came back:
+// whoever follows the caret (a mask, the user) finds it where it was.
+void TCustomEdit::Recreate(TMessage& m)
+{
+    const auto [start, end] = SelectionBytes();
+    const bool caretAtStart = CharToByte(TWinControl::Text(), CaretIndex()) == start;
+    const auto alive = AliveToken();
+    TWinControl::Dispatch(m);
+    if (*alive && HandleAllocated())
+        SendMessageA(handle_, EM_SETSEL, static_cast<WPARAM>(caretAtStart ? end : start), caretAtStart ? start : end);
 }
 
 TClass TEdit::StaticClass() { return DefineClass<TEdit, TCustomEdit>("TEdit"); }

@@ -88,6 +88,8 @@ private:
     bool autoSelect_ = true;
     bool hideSelection_ = true;
     bool modified_ = false;
+
+    void Recreate(TMessage& message);
 };
 
 class TEdit : public TCustomEdit {

@@ -4,6 +4,7 @@
 // the caret of the selection, the clipboard, one level of undo as the
 // system's edit keeps it, the value at entry, and what a mask lets in.
 // Positions count bytes; the random programmer types ASCII only.
+// Line breaks come only from a program or the clipboard, never from a key.
 
 #include <algorithm>
 #include <optional>
@@ -178,6 +179,9 @@ struct RegExprExMask {
     }
 };
 
+// What a single line takes of a text: all before its first line break.
+inline std::string FirstLine(const std::string& text) { return text.substr(0, text.find_first_of("\r\n")); }
+
 StandardMask StandardMaskOf(int which);
 RegExprMask RegExprMaskOf(int which);
 RegExprExMask RegExprExMaskOf(int which);
@@ -189,6 +193,10 @@ struct Model {
     StandardMask standard;
     RegExprMask regExpr;
     RegExprExMask regExprEx;
+
+    // The editor's CharCase: 0 keeps the letters, 1 upper-cases them, 2
+    // lower-cases them (ASCII letters only).
+    int charCase = 0;
 
     std::string text;
     int anchor = 0, caret = 0;
@@ -213,6 +221,44 @@ struct Model {
     // expression's next key first moves it off the forced characters.
     bool placed = false;
 
+    std::string Cased(std::string t) const
+    {
+        for (char& c : t) {
+            if (charCase == 1 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+            if (charCase == 2 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        }
+        return t;
+    }
+    // Under a mask, the editor's case meets the mask's own case rules: the
+    // letters' case is then judged apart from the rest.
+    bool CaseApart() const { return kind != MaskKind::none && charCase != 0; }
+    static std::string Folded(std::string t)
+    {
+        for (char& c : t)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return t;
+    }
+    bool Alike(const std::string& a, const std::string& b) const { return CaseApart() ? Folded(a) == Folded(b) : a == b; }
+    // A shown text with each letter in the case the mask alone gives it.
+    std::string MaskCase(std::string t) const
+    {
+        if (!CaseApart()) return t;
+        for (std::size_t i = 0; i < t.size(); ++i) {
+            char& c = t[i];
+            switch (kind) {
+            case MaskKind::standard:
+                if (i < standard.Count() && !standard.Literal(i) && c != standard.blank)
+                    if (const auto k = standard.Take(i, c)) c = *k;
+                break;
+            case MaskKind::regExpr: c = regExpr.Kept(c); break;
+            case MaskKind::regExprEx:
+                if (const char k = regExprEx.Take(i, c)) c = k;
+                break;
+            case MaskKind::none: break;
+            }
+        }
+        return t;
+    }
     int SelMin() const { return std::min(anchor, caret); }
     int SelMax() const { return std::max(anchor, caret); }
     int Len() const { return static_cast<int>(text.size()); }

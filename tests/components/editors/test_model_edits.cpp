@@ -70,20 +70,21 @@ namespace {
 enum Op {
     kType, kBackspace, kDelete, kLeft, kRight, kShiftLeft, kShiftRight, kHome, kEnd, kShiftHome, kShiftEnd,
     kCtrlA, kCtrlC, kCtrlX, kCtrlV, kCtrlZ, kClick, kDrag, kSetSelStart, kSetSelLength, kSetSelection, kSelectAll,
-    kSetSelText, kClearSelection, kCopy, kCut, kPaste, kSetText, kUndo, kMaxLength, kReadOnly, kClipboard, kOpCount
+    kSetSelText, kClearSelection, kCopy, kCut, kPaste, kSetText, kUndo, kMaxLength, kReadOnly, kClipboard, kCharCase,
+    kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
     "Type", "Backspace", "Delete", "Left", "Right", "ShiftLeft", "ShiftRight", "Home", "End", "ShiftHome",
     "ShiftEnd", "CtrlA", "CtrlC", "CtrlX", "CtrlV", "CtrlZ", "Click", "Drag", "SetSelStart", "SetSelLength",
     "SetSelection", "SelectAll", "SetSelText", "ClearSelection", "Copy", "Cut", "Paste", "SetText", "Undo",
-    "MaxLength", "ReadOnly", "Clipboard"};
+    "MaxLength", "ReadOnly", "Clipboard", "CharCase"};
 
 // How often each comes, out of the sum.
 const int kOpWeights[kOpCount] = {
     30, 6, 5, 6, 6, 3, 3, 2, 2, 1, 1,  // typing, deleting, moving
     1, 2, 2, 3, 3, 4, 2, 2, 2, 2, 1,   // clipboard keys, undo key, mouse, selection calls
-    3, 1, 1, 1, 1, 2, 1, 2, 1, 2};     // text calls, options, the clipboard from elsewhere
+    3, 1, 1, 1, 1, 2, 1, 2, 1, 2, 1};  // text calls, options, the clipboard from elsewhere, the case
 
 struct Step {
     Op op = kType;
@@ -95,6 +96,7 @@ struct Config {
     MaskKind kind = MaskKind::none;
     int mask = 0;
     std::string text;
+    int charCase = 0;  // as the model's
 };
 
 const char* KindName(MaskKind k)
@@ -116,6 +118,7 @@ Config ConfigOf(unsigned seed)
     c.mask = static_cast<int>(rng() % 3);
     static const char* const starts[] = {"", "ab", "12", "a1-b", "hello"};
     c.text = starts[rng() % 5];
+    c.charCase = static_cast<int>(rng() % 3);
     return c;
 }
 
@@ -123,11 +126,15 @@ Config ConfigOf(unsigned seed)
 // literals and blanks, and a space.
 const char kAlphabet[] = "abAB019-._*( x";
 
+// A program's or the clipboard's text: the keyboard's characters, and now
+// and then a line break of any kind, which no key types into a single line.
 std::string RandomText(std::mt19937& rng, int maxLength)
 {
+    static const char* const kBreaks[] = {"\r\n", "\n", "\r"};
     std::string s;
     const int n = static_cast<int>(rng() % static_cast<unsigned>(maxLength + 1));
     for (int i = 0; i < n; ++i) s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
+    if (rng() % 3 == 0) s.insert(rng() % (s.size() + 1), kBreaks[rng() % 3]);
     return s;
 }
 
@@ -161,6 +168,7 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         case kClipboard: s.s = RandomText(rng, 5); break;
         case kMaxLength: s.a = static_cast<int>(rng() % 4) == 0 ? 0 : static_cast<int>(rng() % 10); break;
         case kReadOnly: s.a = static_cast<int>(rng() % 3 == 0); break;
+        case kCharCase: s.a = static_cast<int>(rng() % 3); break;
         default: break;
         }
         steps.push_back(s);
@@ -168,12 +176,31 @@ std::vector<Step> StepsOf(unsigned seed, int count)
     return steps;
 }
 
+// A text in a call list: a space written as #, a line break as \r or \n,
+// the empty text as ~ (none of them a character the programmer types).
+std::string WrittenText(const std::string& t)
+{
+    std::string text;
+    for (char c : t) text += c == ' ' ? "#" : c == '\r' ? "\\r" : c == '\n' ? "\\n" : std::string(1, c);
+    return text.empty() ? "~" : text;
+}
+
+std::string ReadText(const std::string& written)
+{
+    std::string text;
+    for (std::size_t i = 0; i < written.size(); ++i) {
+        if (written[i] == '\\' && i + 1 < written.size() && (written[i + 1] == 'r' || written[i + 1] == 'n')) {
+            text += written[++i] == 'r' ? '\r' : '\n';
+            continue;
+        }
+        text += written[i] == '#' ? ' ' : written[i];
+    }
+    return text == "~" ? std::string() : text;
+}
+
 std::string StepText(const Step& s)
 {
-    std::string text = s.s.empty() ? "~" : s.s;
-    for (char& c : text)
-        if (c == ' ') c = '#';
-    return std::string(kOpNames[s.op]) + " " + std::to_string(s.a) + " " + std::to_string(s.b) + " " + text;
+    return std::string(kOpNames[s.op]) + " " + std::to_string(s.a) + " " + std::to_string(s.b) + " " + WrittenText(s.s);
 }
 
 std::string Show(const std::string& t)
@@ -207,6 +234,10 @@ public:
     void Apply(const Step& s)
     {
         m_.loose = false;
+        if (s.op == kCharCase) {
+            CharCase(s.a);
+            return;
+        }
         switch (m_.kind) {
         case MaskKind::none: Plain(s); break;
         case MaskKind::standard: Standard(s); break;
@@ -217,6 +248,18 @@ public:
 
 private:
     Model& m_;
+
+    // A new case makes the system's edit anew: the text and the selection
+    // stay, its undo goes. Under a mask the mode shows the text anew.
+    void CharCase(int charCase)
+    {
+        if (charCase != m_.charCase) {
+            m_.canUndo = m_.typing = false;
+            m_.undoKnown = true;
+        }
+        m_.charCase = charCase;
+        m_.loose = m_.kind != MaskKind::none;
+    }
 
     // Ctrl+X on a read-only editor: the text stays; whether the key copies
     // is left open (the editing check refuses the key before any cut).
@@ -238,9 +281,10 @@ private:
         m_.typing = typing;
         m_.userChanged = true;
     }
-    // The selection replaced by what fits under the maximum length; nothing
-    // at all when none of it fits. Answers whether the text changed.
-    bool Insert(const std::string& in, bool user, bool typing)
+    // A key's insertion: the selection replaced by what fits under the
+    // maximum length; nothing at all when none of it fits. Answers whether
+    // the text changed.
+    bool Insert(const std::string& in)
     {
         std::string insert = in;
         if (m_.maxLength > 0) {
@@ -251,16 +295,30 @@ private:
         if (insert.empty() && m_.SelMin() == m_.SelMax()) return false;
         const std::string t = m_.text.substr(0, m_.SelMin()) + insert + m_.text.substr(m_.SelMax());
         const int caret = m_.SelMin() + static_cast<int>(insert.size());
-        if (user) {
-            UserText(t, caret, typing && m_.SelMin() == m_.SelMax() && !insert.empty() && insert.size() <= 4);
-        } else {
-            // A text the editor already shows is not set again: the
-            // system's edit keeps its undo.
-            if (t == m_.text) m_.userChanged = false;
-            else m_.ProgramText(t);
-            m_.Caret(caret);
-        }
+        UserText(t, caret, m_.SelMin() == m_.SelMax() && !insert.empty() && insert.size() <= 4);
         return true;
+    }
+    // A program's insertion (SetSelText, a cut or a paste by call): the
+    // first line of the text, what of it fits under the maximum length
+    // (nothing at all when none of it fits), and the whole text then shown
+    // in the editor's case.
+    void ProgramInsert(const std::string& in)
+    {
+        std::string insert = FirstLine(in);
+        if (m_.maxLength > 0 && !insert.empty()) {
+            const int room = m_.maxLength - (m_.Len() - (m_.SelMax() - m_.SelMin()));
+            if (static_cast<int>(insert.size()) > room) {
+                insert.resize(static_cast<std::size_t>(std::max(0, room)));
+                if (insert.empty()) return;
+            }
+        }
+        const std::string t = m_.Cased(m_.text.substr(0, m_.SelMin()) + insert + m_.text.substr(m_.SelMax()));
+        const int caret = m_.SelMin() + static_cast<int>(insert.size());
+        // A text the editor already shows is not set again: the system's
+        // edit keeps its undo.
+        if (t == m_.text) m_.userChanged = false;
+        else m_.ProgramText(t);
+        m_.Caret(caret);
     }
     void Move(int caret, bool extend) { m_.Select(extend ? m_.anchor : caret, caret); }
     void Undo()
@@ -359,7 +417,7 @@ private:
         }
         switch (s.op) {
         case kType:
-            if (!m_.readOnly) Insert(s.s, true, true);
+            if (!m_.readOnly) Insert(m_.Cased(s.s));
             break;
         case kBackspace:
         case kDelete:
@@ -384,12 +442,14 @@ private:
                 UserText(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax()), m_.SelMin(), false);
             break;
         case kCtrlV:
-            // A paste ends a run of typing; one refused for want of room
-            // never reaches the system's edit, whose run goes on.
+            // The system's edit pastes the clipboard's first line in the
+            // editor's case. A paste ends a run of typing; one refused for
+            // want of room never reaches the system's edit, whose run goes on.
             if (!m_.readOnly && !m_.clipboard.empty()) {
+                const std::string in = m_.Cased(FirstLine(m_.clipboard));
                 const bool typing = m_.typing;
                 m_.typing = false;
-                if (!Insert(m_.clipboard, true, true)) m_.typing = typing;
+                if (!Insert(in) && !in.empty()) m_.typing = typing;
             }
             break;
         case kCtrlZ: Undo(); break;
@@ -400,27 +460,24 @@ private:
             // could undo, but it is still a program's text: the editor's
             // own Undo has no change of the user's to take back, and the
             // caret set anew ends a run of typing.
-            if (!Insert(s.s, false, false) && s.s.empty()) {
-                m_.userChanged = false;
-                m_.Caret(m_.SelMin());
-            }
+            ProgramInsert(s.s);
             break;
         case kClearSelection:
             if (sel) {
                 const int at = m_.SelMin();
-                m_.ProgramText(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax()));
+                m_.ProgramText(m_.Cased(m_.text.substr(0, m_.SelMin()) + m_.text.substr(m_.SelMax())));
                 m_.Caret(at);
             }
             break;
         case kCut:
             if (!sel) break;
             m_.clipboard = Selected();
-            Insert("", false, false);
+            ProgramInsert("");
             break;
         case kPaste:
-            if (!m_.clipboard.empty()) Insert(m_.clipboard, false, false);
+            if (!m_.clipboard.empty()) ProgramInsert(m_.clipboard);
             break;
-        case kSetText: ProgramSetText(s.s); break;
+        case kSetText: ProgramSetText(FirstLine(s.s)); break;
         case kUndo: ResetToEntry(m_.entry); break;
         case kMaxLength: m_.maxLength = s.a; break;
         default: break;
@@ -578,9 +635,10 @@ private:
         case kCtrlV:
         case kPaste:
         case kSetSelText: {
-            const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
+            // A single line takes the first line of what comes in.
+            const std::string raw = s.op == kSetSelText ? s.s : m_.clipboard, in = FirstLine(raw);
             // A call's empty text still places the caret as a paste would.
-            if ((s.op != kSetSelText && m_.readOnly) || (in.empty() && s.op != kSetSelText) || m_.Len() == 0) break;
+            if ((s.op != kSetSelText && m_.readOnly) || (raw.empty() && s.op != kSetSelText) || m_.Len() == 0) break;
             const int end = std::min(m_.Len(), p + static_cast<int>(in.size()));
             const std::string t = k.Format(m_.text.substr(0, p) + in + m_.text.substr(end));
             // A paste, by key or by call, is the user's; a program's text
@@ -693,8 +751,8 @@ private:
         case kCtrlV:
         case kPaste:
         case kSetSelText: {
-            const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
-            if (s.op != kSetSelText && (m_.readOnly || in.empty())) break;
+            const std::string raw = s.op == kSetSelText ? s.s : m_.clipboard, in = FirstLine(raw);
+            if (s.op != kSetSelText && (m_.readOnly || raw.empty())) break;
             PutText(s, in, head, tail, [&](const std::string& x) { return r.Filter(x); });
             break;
         }
@@ -861,8 +919,8 @@ private:
         case kCtrlV:
         case kPaste:
         case kSetSelText: {
-            const std::string in = s.op == kSetSelText ? s.s : m_.clipboard;
-            if (s.op != kSetSelText && (m_.readOnly || in.empty())) break;
+            const std::string raw = s.op == kSetSelText ? s.s : m_.clipboard, in = FirstLine(raw);
+            if (s.op != kSetSelText && (m_.readOnly || raw.empty())) break;
             const std::string head = m_.text.substr(0, m_.SelMin()), tail = m_.text.substr(m_.SelMax());
             PutText(s, in, head, tail, [&](const std::string& x) { return r.Format(x); });
             // Either way the caret was placed like a program's.
@@ -923,7 +981,8 @@ protected:
     static constexpr int kLongShrinkSeconds = 240;
 
 private:
-    void Setup(const Config& config);
+    // Answers a wrong starting text as a finding of its own.
+    std::optional<Finding> Setup(const Config& config);
     void Do(const Step& step);
     std::optional<std::string> Check(const Step& step, const std::string& textBefore);
     std::optional<Finding> EntryProblem();
@@ -949,10 +1008,11 @@ private:
     quelvo::test::EndSignals endSignals_;
 };
 
-void TheRandomProgrammer::Setup(const Config& config)
+std::optional<Finding> TheRandomProgrammer::Setup(const Config& config)
 {
     model_ = Model{};
     model_.kind = config.kind;
+    model_.charCase = config.charCase;
     // A form of this process's own: a run's child process makes its windows
     // afresh.
     runForm_ = NewForm(400, 100);
@@ -983,29 +1043,29 @@ void TheRandomProgrammer::Setup(const Config& config)
     edit_->Style()->LookAndFeel()->SetKind(lfStandard);
     edit_->Properties()->OnChange = TNotifyEvent::FromFunction([this](TObject*) { ++changes_; });
     edit_->Properties()->OnEditValueChanged = TNotifyEvent::FromFunction([this](TObject*) { ++valueChanges_; });
+    edit_->Properties()->SetCharCase(static_cast<TEditCharCase>(config.charCase));
     quelvo::ctl::SetClipboardText(nullptr, "");
     edit_->SetEditValue(Variant(config.text));
     Pump();
     edit_->SetFocus();
     Pump();
     // The editor as entered: what it shows, all of it selected.
-    model_.text = Shown();
     switch (config.kind) {
-    case MaskKind::none: break;
+    case MaskKind::none: model_.text = FirstLine(config.text); break;
     case MaskKind::standard: model_.text = model_.standard.Format(config.text); break;
     case MaskKind::regExpr: model_.text = model_.regExpr.Filter(config.text); break;
     case MaskKind::regExprEx: model_.text = model_.regExprEx.Format(config.text); break;
     }
     model_.entry = model_.text;
     model_.Select(edit_->SelStart(), edit_->SelStart() + edit_->SelLength());
-    model_.anchor = edit_->SelStart();
-    model_.caret = edit_->SelStart() + edit_->SelLength();
     // Entering selects all with the caret at the end: nothing forced
     // stands there to move off, and a text set later puts the caret
     // anew, where the next key takes it as it stands.
     model_.placed = false;
     changes_ = 0;
     valueChanges_ = 0;
+    if (model_.Alike(Shown(), model_.text)) return std::nullopt;
+    return Finding{"model", "the editor starts with " + Show(Shown()) + ", expected " + Show(model_.text), 0};
 }
 
 POINT TheRandomProgrammer::CharPoint(int index)
@@ -1085,6 +1145,7 @@ void TheRandomProgrammer::Do(const Step& s)
     case kMaxLength: edit_->Properties()->SetMaxLength(s.a); break;
     case kReadOnly: edit_->Properties()->SetReadOnly(s.a != 0); break;
     case kClipboard: quelvo::ctl::SetClipboardText(nullptr, s.s); break;
+    case kCharCase: edit_->Properties()->SetCharCase(static_cast<TEditCharCase>(s.a)); break;
     default: break;
     }
     Pump();
@@ -1097,11 +1158,13 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
     const std::string text = Shown();
     const int start = edit_->SelStart(), length = edit_->SelLength();
     // What must hold whatever the step was.
-    if (model_.kind == MaskKind::standard && !model_.standard.Admits(text))
+    if (text.find_first_of("\r\n") != std::string::npos) out << "the single line shows a line break: " << Show(text) << "; ";
+    const std::string masked = model_.MaskCase(text);
+    if (model_.kind == MaskKind::standard && !model_.standard.Admits(masked))
         out << "the mask " << model_.standard.source << " admits " << Show(text) << "; ";
-    if (model_.kind == MaskKind::regExpr && !model_.regExpr.Prefix(text))
+    if (model_.kind == MaskKind::regExpr && !model_.regExpr.Prefix(masked))
         out << "the expression " << model_.regExpr.source << " admits " << Show(text) << "; ";
-    if (model_.kind == MaskKind::regExprEx && !model_.regExprEx.Prefix(text))
+    if (model_.kind == MaskKind::regExprEx && !model_.regExprEx.Prefix(masked))
         out << "the expression " << model_.regExprEx.source << " admits " << Show(text) << "; ";
     // Undo may bring back a text from before a lower limit.
     // A program's own text is shown whole, whatever the limit.
@@ -1124,7 +1187,7 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
         // The model takes the editor's outcome where its rules leave it open;
         // a read-only editor keeps its text whatever the key.
         const bool programs = step.op == kSetSelText || step.op == kClearSelection || step.op == kReadOnly ||
-                              step.op == kMaxLength || step.op == kSetText || step.op == kUndo ||
+                              step.op == kMaxLength || step.op == kCharCase || step.op == kSetText || step.op == kUndo ||
                               (model_.kind == MaskKind::none && (step.op == kPaste || step.op == kCut));
         if (model_.readOnly && !programs && text != textBefore)
             out << "the read-only editor's text changed to " << Show(text) << "; ";
@@ -1133,11 +1196,12 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
         // user's.
         if (step.op == kClearSelection)
             model_.userChanged = false;
-        else if (text != model_.text && step.op != kReadOnly && step.op != kMaxLength)
+        else if (!model_.Alike(text, model_.text) && step.op != kReadOnly && step.op != kMaxLength &&
+                 step.op != kCharCase)
             model_.userChanged = true;
         model_.undoKnown = false;
         model_.typing = false;
-        model_.text = text;
+        if (!model_.Alike(text, model_.text)) model_.text = masked;
         model_.caret = edit_->CursorPos() == start ? start : start + length;
         model_.anchor = model_.caret == start ? start + length : start;
         const std::string problems = out.str();
@@ -1154,14 +1218,16 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
                 alike[i] = text[i];
         model_.text = alike;
     }
-    if (text != model_.text) out << "the text is " << Show(text) << ", expected " << Show(model_.text) << "; ";
+    if (!model_.Alike(text, model_.text)) out << "the text is " << Show(text) << ", expected " << Show(model_.text) << "; ";
     if (start != model_.SelMin() || length != model_.SelMax() - model_.SelMin())
         out << "the selection is " << start << "+" << length << ", expected " << model_.SelMin() << "+"
             << model_.SelMax() - model_.SelMin() << "; ";
     if ((model_.kind == MaskKind::none || model_.kind == MaskKind::regExprEx) && edit_->CursorPos() != model_.caret)
         out << "the caret is at " << edit_->CursorPos() << ", expected " << model_.caret << "; ";
     const std::string clip = quelvo::ctl::ClipboardText();
-    if (clip != model_.clipboard) out << "the clipboard holds " << Show(clip) << ", expected " << Show(model_.clipboard) << "; ";
+    // Under a mask, a copy made while a case was set keeps that case.
+    if (model_.kind != MaskKind::none && Model::Folded(clip) == Model::Folded(model_.clipboard)) model_.clipboard = clip;
+    if (!model_.Alike(clip, model_.clipboard)) out << "the clipboard holds " << Show(clip) << ", expected " << Show(model_.clipboard) << "; ";
     const std::string problems = out.str();
     if (problems.empty()) return std::nullopt;
     return problems;
@@ -1182,9 +1248,9 @@ std::optional<Finding> TheRandomProgrammer::EntryProblem()
 
 std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std::vector<Step>& steps, bool trace)
 {
-    Setup(config);
+    std::optional<Finding> finding = Setup(config);
     Rules rules(model_);
-    std::optional<Finding> finding = EntryProblem();
+    if (!finding) finding = EntryProblem();
     for (std::size_t i = 0; i < steps.size() && !finding; ++i) {
         const Step& s = steps[i];
         step_ = static_cast<int>(i + 1);
@@ -1244,9 +1310,9 @@ void TheRandomProgrammer::Report(const std::string& label, const Config& config,
                                 const Finding& finding)
 {
     std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
-    std::printf("  %s editor, mask %d, starting with %s; %zu steps (replayable):\nconfig %d %d %s\n",
-                KindName(config.kind), config.mask, Show(config.text).c_str(), steps.size(),
-                static_cast<int>(config.kind), config.mask, config.text.empty() ? "~" : config.text.c_str());
+    std::printf("  %s editor, mask %d, case %d, starting with %s; %zu steps (replayable):\nconfig %d %d %s %d\n",
+                KindName(config.kind), config.mask, config.charCase, Show(config.text).c_str(), steps.size(),
+                static_cast<int>(config.kind), config.mask, WrittenText(config.text).c_str(), config.charCase);
     for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
     std::printf("  the steps as made:\n");
     std::fflush(stdout);
@@ -1287,19 +1353,20 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
         std::string word;
         if (!(words >> word)) continue;
         if (word == "config") {
-            int kind = 0;
+            int kind = 0, charCase = 0;
             std::string text;
             words >> kind >> config.mask >> text;
+            // Lists written before the case was set have none: normal.
+            if (!(words >> charCase)) charCase = 0;
             config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 3));
-            config.text = text == "~" ? "" : text;
+            config.text = ReadText(text);
+            config.charCase = std::clamp(charCase, 0, 2);
             continue;
         }
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
         Step s;
         if (at == std::end(kOpNames) || !(words >> s.a >> s.b >> s.s)) continue;
-        if (s.s == "~") s.s.clear();
-        for (char& c : s.s)
-            if (c == '#') c = ' ';
+        s.s = ReadText(s.s);
         s.op = static_cast<Op>(at - std::begin(kOpNames));
         steps.push_back(s);
     }

@@ -118,6 +118,37 @@ TEST_F(StdCtrlsTest, WhenChangeEventsFire)
     }
 }
 
+// A change of case or password character makes the window anew: the
+// selection, and the end the caret stands at, stay; typing goes on there.
+TEST_F(StdCtrlsTest, AWindowMadeAnewKeepsTheSelection)
+{
+    const auto remake = std::vector<std::pair<const char*, std::function<void()>>>{
+        {"case", [this] { edit->SetCharCase(ecUpperCase); }},
+        {"password", [this] { edit->SetPasswordChar('*'); }},
+    };
+    for (const auto& [what, change] : remake) {
+        edit->SetCharCase(ecNormal);
+        edit->SetPasswordChar('\0');
+        edit->SetText("hello");
+        edit->SetFocus();
+        Pump();
+        SendMessageA(edit->Handle(), EM_SETSEL, 4, 1);  // caret at the start of the selection
+        HWND before = edit->Handle();
+        change();
+        Pump();
+        EXPECT_NE(edit->Handle(), before) << what;
+        EXPECT_EQ(edit->SelStart(), 1) << what;
+        EXPECT_EQ(edit->SelLength(), 3) << what;
+        EXPECT_EQ(edit->CaretIndex(), 1) << what;
+        KeyWith(VK_SHIFT, VK_RIGHT);  // moves the caret, not the anchor
+        EXPECT_EQ(edit->SelStart(), 2) << what;
+        EXPECT_EQ(edit->SelLength(), 2) << what;
+        Screen().TypeText("x");
+        Pump();
+        EXPECT_EQ(edit->Text(), what == std::string("case") ? "heXo" : "hexo") << what;
+    }
+}
+
 TEST_F(StdCtrlsTest, MaskEditKeys)
 {
     struct Case {
