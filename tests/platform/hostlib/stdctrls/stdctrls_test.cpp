@@ -1527,22 +1527,14 @@ TEST_F(VisualTest, ANewTextStopsWhereTheChangeHandlerFreedTheEdit)
             const auto formAlive = form->AliveToken();
             const auto alive = edit->AliveToken();
             int runs = 0;
-            edit->OnChange = TNotifyEvent::FromFunction([&runs, freesForm, form, edit](TObject*) {
-                if (runs++ > 0) return;
-                if (freesForm) form->Free();
-                else edit->Free();
-            });
+            edit->OnChange = TNotifyEvent::FromFunction(
+                [frees = FreeOnFirstRun(runs, freesForm ? static_cast<TObject*>(form) : edit)](TObject*) { frees(); });
             p.change(*edit);
             Pump();
             EXPECT_EQ(runs, 1);
             EXPECT_FALSE(*alive);
             EXPECT_EQ(*formAlive, !freesForm);
-            if (*formAlive) {
-                other->SetFocus();
-                Pump();
-                EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
-                form->Free();
-            }
+            if (*formAlive) ExpectTheFormGoesOn(form, other);
             Pump();
         }
     }
@@ -1584,11 +1576,8 @@ TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
             const auto hostAlive = host->AliveToken();
             const auto alive = moved->AliveToken();
             int runs = 0;
-            moved->OnResize = TNotifyEvent::FromFunction([&runs, freesHost, host, moved](TObject*) {
-                if (runs++ > 0) return;
-                if (freesHost) host->Free();
-                else moved->Free();
-            });
+            moved->OnResize = TNotifyEvent::FromFunction(
+                [frees = FreeOnFirstRun(runs, freesHost ? static_cast<TObject*>(host) : moved)](TObject*) { frees(); });
             moved->SetParent(target);
             Pump();
             EXPECT_EQ(runs, 1);
@@ -1596,10 +1585,7 @@ TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
             if (*alive) moved->Free();
             if (*hostAlive) {
                 EXPECT_EQ(target->ControlCount(), 0);
-                other->SetFocus();
-                Pump();
-                EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
-                host->Free();
+                ExpectTheFormGoesOn(host, other);
             }
             Pump();
         }

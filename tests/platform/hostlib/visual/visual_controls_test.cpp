@@ -814,11 +814,7 @@ TEST_F(Controls, ANewSettingStopsWhereItsHandlerFreedTheControl)
             const auto formAlive = form->AliveToken();
             const auto alive = c->AliveToken();
             int runs = 0;
-            const auto frees = [&runs, freesForm, form, c] {
-                if (runs++ > 0) return;
-                if (freesForm) form->Free();
-                else c->Free();
-            };
+            const auto frees = FreeOnFirstRun(runs, freesForm ? static_cast<TObject*>(form) : c);
             if (s.onExit) c->OnExit = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
             else c->onNotice = frees;
             s.change(*c);
@@ -826,12 +822,7 @@ TEST_F(Controls, ANewSettingStopsWhereItsHandlerFreedTheControl)
             EXPECT_EQ(runs, 1);
             EXPECT_FALSE(*alive);
             EXPECT_EQ(*formAlive, !freesForm);
-            if (*formAlive) {
-                other->SetFocus();
-                Pump();
-                EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
-                form->Free();
-            }
+            if (*formAlive) ExpectTheFormGoesOn(form, other);
             Pump();
         }
     }

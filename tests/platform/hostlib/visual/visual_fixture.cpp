@@ -170,6 +170,21 @@ TForm* VisualTest::NewForm(int width, int height)
     return form;
 }
 
+std::function<void()> VisualTest::FreeOnFirstRun(int& runs, TObject* victim)
+{
+    return [&runs, victim] {
+        if (runs++ == 0) victim->Free();
+    };
+}
+
+void VisualTest::ExpectTheFormGoesOn(TForm* form, TWinControl* other)
+{
+    other->SetFocus();
+    Pump();
+    EXPECT_EQ(GetFocus(), other->Handle()) << "the form goes on";
+    form->Free();
+}
+
 void VisualTest::ClickAt(TControl* c, int x, int y)
 {
     Screen().Click(At(c, x, y));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,11 @@ protected:
     void ClickAt(hostlib::TControl* c, int x = 5, int y = 5);
     void Key(int vk);
     void KeyWith(int modifier, int vk);
+    // A handler's body that frees `victim` on its first run only; `runs`
+    // counts every run, so a test sees whether the freed one ran again.
+    static std::function<void()> FreeOnFirstRun(int& runs, hostlib::TObject* victim);
+    // The form a handler left alive still moves its focus, then goes.
+    void ExpectTheFormGoesOn(hostlib::TForm* form, hostlib::TWinControl* other);
 
     std::vector<Box> boxes;
     quelvo::sys::ManualClock clock_{100000};
