@@ -1717,10 +1717,13 @@ void TheRandomProgrammer::DoDragWith(const Step& s)
         const std::vector<int> ids = model_.PreOrder();
         for (int pick : plan.extras) picks.push_back(ids[static_cast<std::size_t>(pick) % ids.size()]);
         for (int id : picks) {
-            if (model_.selection.count(id)) continue;
+            // A handler of an earlier pick may have deleted this one.
+            if (!model_.Has(id) || model_.selection.count(id)) continue;
             Note("#" + std::to_string(id) + "->SetSelected(true)");
             model_.selection.insert(id);
             Real(id)->SetSelected(true);
+            // A handler freed the list (or its form) as the selection changed.
+            if (freed_) return;
         }
     }
     TcxTreeListOptionsBehavior* behavior = list->OptionsBehavior();
