@@ -26,6 +26,13 @@ int Length(const Sequence& items)
     return static_cast<int>(items.size());
 }
 
+// A forced letter shown in the editor's case (CharCase, which turns a to z
+// only) is still the forced one where the expression ignores case.
+char32_t FoldedWhere(bool caseInsensitive, char32_t c)
+{
+    return caseInsensitive && c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c;
+}
+
 }  // namespace
 
 bool EmptyMask(const std::string& mask)
@@ -702,9 +709,7 @@ std::vector<bool> TcxMaskEditRegExprExMode::ForcedPositions(const std::u32string
     } catch (const EcxRegExprError&) {
         return forced;
     }
-    // A forced letter shown in the editor's case (CharCase) is still the
-    // forced one where the expression ignores case.
-    const auto fold = [&](char32_t c) { return expression.CaseInsensitive() && c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    const auto fold = [&](char32_t c) { return FoldedWhere(expression.CaseInsensitive(), c); };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto* automat = expression.Automat();
         char32_t next = 0;
@@ -831,7 +836,7 @@ void TcxMaskEditRegExprExMode::KeepStartInFront(char32_t ch)
     const int startLength = Length(start_);
     if (startLength == 0 || SelStart() >= startLength) return;
     const std::u32string text = TextChars();
-    if (text.compare(0, start_.size(), start_) != 0) return;
+    if (!BeginsWithStart(text, start_.size())) return;
     std::u32string probe = start_;
     probe += ch;
     if (!Accepts(probe)) return;
@@ -891,6 +896,20 @@ bool TcxMaskEditRegExprExMode::PressBackSpace()
     SendKeys(VK_BACK, count);
     RefeedTail();
     return false;
+}
+
+bool TcxMaskEditRegExprExMode::BeginsWithStart(const std::u32string& text, std::size_t count) const
+{
+    if (count > start_.size() || text.size() < count) return false;
+    const bool caseInsensitive = regExpr_->CaseInsensitive();
+    return std::equal(start_.begin(), start_.begin() + count, text.begin(), [caseInsensitive](char32_t a, char32_t b) {
+        return FoldedWhere(caseInsensitive, a) == FoldedWhere(caseInsensitive, b);
+    });
+}
+
+bool TcxMaskEditRegExprExMode::StartOnlyBeforeCaret() const
+{
+    return !head_.empty() && BeginsWithStart(head_, head_.size());
 }
 
 int TcxMaskEditRegExprExMode::ForcedRunAfter(int position)

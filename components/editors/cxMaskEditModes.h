@@ -301,10 +301,10 @@ private:
     std::vector<bool> ForcedPositions(const std::u32string& text);
     int ForcedRunAfter(int position);
     // Also a part of the start left alone when the rest of it was deleted.
-    bool StartOnlyBeforeCaret() const
-    {
-        return !head_.empty() && head_.size() <= start_.size() && start_.compare(0, head_.size(), head_) == 0;
-    }
+    bool StartOnlyBeforeCaret() const;
+    // Whether `text` begins with the first `count` characters of the forced
+    // start, as the expression compares them.
+    bool BeginsWithStart(const std::u32string& text, std::size_t count) const;
     void SendKeys(WORD key, int count);
     void RefeedTail();
     void RefeedTypedTail();

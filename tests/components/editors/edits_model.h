@@ -199,6 +199,9 @@ struct Model {
     int charCase = 0;
 
     std::string text;
+    // The text as the editor showed it before the step: where letters are
+    // judged apart, `text` may hold them in another case than shown.
+    std::string shownBefore;
     int anchor = 0, caret = 0;
     std::string clipboard;
     int maxLength = 0;

@@ -348,10 +348,11 @@ private:
     }
     // Answers whether the text changed: a program setting the text the
     // editor already shows changes nothing, the selection included, but
-    // the value is the program's now, not the user's change.
+    // the value is the program's now, not the user's change. A text that
+    // differs from the shown one in letter case alone is a new text.
     bool ProgramSetText(const std::string& shown)
     {
-        if (shown == m_.text) {
+        if (shown == (m_.CaseApart() ? m_.shownBefore : m_.text)) {
             m_.userChanged = false;
             return false;
         }
@@ -1260,6 +1261,7 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
             continue;
         }
         const std::string before = Shown();
+        model_.shownBefore = before;
         changes_ = 0;
         valueBefore_ = edit_->GetEditValue();
         valueChanges_ = 0;
