@@ -787,7 +787,11 @@ void TcxCustomTreeListControl::DragDrop(TObject* source, int x, int y)
     // cannot take the focus.
     if (DragFocusedNode()) DragFocusedNode()->MakeVisible();
     if (!*alive) return;
-    SetFocusedNode(DragFocusedNode());
+    // By the record alone, as the drag focused nodes on its way: a cell's
+    // focus waits while the list is dragging (the editor always shown would
+    // keep the drop's target), and the drag's end shows the editor.
+    if (TcxTreeListNode* node = DragFocusedNode()) node->SetFocused(true);
+    else SetFocusedNode(nullptr);
     if (*alive && FocusedNode()) FocusedNode()->MakeVisible();
 }
 

@@ -822,22 +822,26 @@ TEST_F(NodeDragTest, TheDragCursorTellsMoveCopyInsertAndNowhere)
 
 // With DragFocusing the node under the mouse takes the focus while the
 // drag goes on; the dragged nodes still move, and the focus goes back to
-// the node focused when the drag began.
+// the node focused when the drag began, the editor always shown or not.
 TEST_F(NodeDragTest, DragFocusingFocusesTheNodeUnderTheMouse)
 {
     struct Case {
         const char* what;
         bool dragFocusing;
         bool multiSelect;
+        bool alwaysShowEditor = false;
     } cases[] = {
         {"off", false, false},
         {"on", true, false},
         {"on, two selected nodes", true, true},
+        {"on, the editor always shown", true, false, true},
+        {"on, two selected nodes, the editor always shown", true, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         MakeDraggable();
         list->OptionsBehavior()->SetDragFocusing(c.dragFocusing);
+        list->OptionsBehavior()->SetAlwaysShowEditor(c.alwaysShowEditor);
         list->OptionsSelection()->SetMultiSelect(c.multiSelect);
         std::vector<TcxTreeListNode*> focused;
         list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
