@@ -2246,6 +2246,10 @@ void TheRandomProgrammer::DeleteNext(TcxTreeListNode* node)
     TcxTreeListNode* next = node->getNextSibling();
     const int id = IdOf(next);
     if (!next || !model_.Has(id) || next->IsDeleting() || pending_ || updates_ > 0) return;
+    // A drop opening the row it dropped into has moved rows out of or into
+    // the next one: the model takes the tree as the list has it first.
+    if (dragged_) AdoptTree();
+    if (!model_.Has(id)) return;
     if (model_.focus && (model_.focus == id || model_.Below(model_.focus, id))) return;
     if (!Fire(kExpansionDeletesNext)) return;
     HandlerScope scope(inHandler_);
