@@ -447,6 +447,18 @@ public:
     std::function<void()> onEditorValue;
 };
 
+// Records 1 to 4 in one integer column, the focus on the third.
+hostlib::ObjectPtr<EditingControlController> FourRecordsFocusedOnTheThird(int& item)
+{
+    auto dc = hostlib::MakeObject<EditingControlController>(static_cast<hostlib::TComponent*>(nullptr));
+    item = dc->AddColumn(TcxIntegerValueType::Class());
+    dc->BeginUpdate();
+    for (const int v : {1, 2, 3, 4}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
+    dc->EndUpdate();
+    EXPECT_TRUE(dc->ChangeFocusedRecordIndex(2));
+    return dc;
+}
+
 // A change of the rows (not a focus call) leaves the focused record on no
 // row or on another one: the focus follows it, ending the control's editor,
 // whose handler frees the controller. Nothing of the change runs on.
@@ -459,12 +471,8 @@ TEST(FreedFromEditorEnd, ARowChangeMovingTheFocusStopsWhereTheEditorsHandlerFree
     };
     for (const auto& [what, change] : changes) {
         SCOPED_TRACE(what);
-        auto dc = hostlib::MakeObject<EditingControlController>(static_cast<hostlib::TComponent*>(nullptr));
-        const int item = dc->AddColumn(TcxIntegerValueType::Class());
-        dc->BeginUpdate();
-        for (const int v : {1, 2, 3, 4}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
-        dc->EndUpdate();
-        ASSERT_TRUE(dc->ChangeFocusedRecordIndex(2));
+        int item = 0;
+        auto dc = FourRecordsFocusedOnTheThird(item);
         int runs = 0;
         dc->onEditorEnded = [&] {
             ++runs;
@@ -493,12 +501,8 @@ TEST(FreedFromEditorValue, APostStopsWhereTheEditorsHandlerFreedTheController)
     for (const bool appended : {false, true}) {
         for (const auto& [what, post] : posts) {
             SCOPED_TRACE(std::string(appended ? "a new record, " : "an edit, ") + what);
-            auto dc = hostlib::MakeObject<EditingControlController>(static_cast<hostlib::TComponent*>(nullptr));
-            const int item = dc->AddColumn(TcxIntegerValueType::Class());
-            dc->BeginUpdate();
-            for (const int v : {1, 2, 3, 4}) dc->SetValue(dc->AppendRecord(), item, Variant(v));
-            dc->EndUpdate();
-            ASSERT_TRUE(dc->ChangeFocusedRecordIndex(2));
+            int item = 0;
+            auto dc = FourRecordsFocusedOnTheThird(item);
             appended ? dc->Append() : dc->Edit();
             // The editor opens on the record.
             ASSERT_TRUE(dc->CanInitEditing(item));

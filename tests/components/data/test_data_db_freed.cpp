@@ -20,6 +20,20 @@ using hostlib::Variant;
 
 namespace {
 
+// The handler ran once and freed the controller, leaving the data set's
+// controls enabled; the data set then drops any edit and goes back to its
+// first record for the next case.
+template <class Controller>
+void ExpectFreedOnceThenRewind(int runs, ObjectPtr<Controller>& controller, hostlib::TMemDataSet& customers)
+{
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(controller, nullptr);
+    EXPECT_FALSE(customers.ControlsDisabled());
+    controller.reset();
+    customers.Cancel();
+    customers.First();
+}
+
 class DBFreedByHandler : public ::testing::Test, public db_test::CustomersFixture {
 public:
     void Make(bool smart, bool keyed = true)
@@ -425,12 +439,7 @@ TEST_F(DBFreedByHandler, WorkAfterSettlingTheDataSetStopsWhereItsHandlerFreedThe
         runs = 0;
         c.act(*this);
         customers->AfterPost = {};
-        EXPECT_EQ(runs, 1);
-        EXPECT_EQ(controller, nullptr);
-        EXPECT_FALSE(customers->ControlsDisabled());
-        controller.reset();
-        customers->Cancel();
-        customers->First();
+        ExpectFreedOnceThenRewind(runs, controller, *customers);
         if (customers->FieldByName("Name")->AsString() == "Edited") {
             customers->Edit();
             customers->FieldByName("Name")->SetAsString("C1");
@@ -486,12 +495,7 @@ TEST_F(DBFreedFromEditorValue, APostStopsWhereTheEditorsHandlerFreedTheControlle
                 controller.reset();
             };
             post(*controller);
-            EXPECT_EQ(runs, 1);
-            EXPECT_EQ(controller, nullptr);
-            EXPECT_FALSE(customers->ControlsDisabled());
-            controller.reset();
-            customers->Cancel();
-            customers->First();
+            ExpectFreedOnceThenRewind(runs, controller, *customers);
         }
     }
 }
