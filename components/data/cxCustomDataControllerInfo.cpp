@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <span>
 #include <string>
 #include <utility>
@@ -1184,6 +1185,11 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
         // The picked row's record, followed while the check runs.
         TcxRowInfo picked = row == -1 ? TcxRowInfo{} : GetRowInfo(row);
         int followed = picked.RecordIndex;
+        // A source reloads on every change it reports, a dropped new record
+        // too, and no record index is followed through that: the picked
+        // record's handle names it wherever the reload put it.
+        std::optional<TcxFollowedRecords> byHandle;
+        if (controller_->IsProviderMode() && picked.RecordIndex >= 0) byHandle.emplace(*controller_, std::vector<int>{picked.RecordIndex});
         {
             const int outer = std::exchange(pickedRecord_, picked.RecordIndex);
             ScopeGuard restore([&] {
@@ -1194,6 +1200,7 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
             allowed = CanFocusedRowChanging(row);
         }
         if (!*alive) return false;
+        if (byHandle && controller_->IsProviderMode()) followed = byHandle->At(0);
         picked.RecordIndex = followed;
         if (allowed) {
             // Inside a bracket a check that dropped a record left the rows

@@ -2131,11 +2131,10 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (target == before.focusedRow) break;
         const int record = target == -1 ? -1 : before.records[static_cast<std::size_t>(target)];
         const std::string id = target == -1 ? "none" : before.ids[static_cast<std::size_t>(target)];
-        const int count = m.Count();
         ModelFocusMove(record);
-        // The move dropped an untouched new record through the source, which
-        // reloads: the picked row's number then names what it names now.
-        expect.focus = m.provider && m.Count() != count ? "*" : id;
+        // A move that dropped an untouched new record (the source reloads)
+        // still lands on the picked record.
+        expect.focus = id;
         break;
     }
     case Kind::FocusRecord: {
@@ -2154,9 +2153,8 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (id == focused) break;
         if (!passes && before.focusedRow == -1) break;
         const int editId = m.edit == EditKind::None ? -1 : m.editId;
-        const int count = m.Count();
         ModelFocusMove(passes ? call.a : -1);
-        expect.focus = m.provider && m.Count() != count ? "*" : id;
+        expect.focus = id;
         // A record whose insertion the move dropped is not focused.
         if (passes && m.IndexOf(std::stoi(id.substr(1))) == -1) expect.focus = "*";
         (void)editId;

@@ -380,6 +380,62 @@ TEST(DataProviderMode, PostingTheNewItemRowAppendsASourceRecord)
     EXPECT_EQ(b.dc->GetRecordCount(), 4);
 }
 
+// Inserts its new record before the one it is given, as a list does.
+class InsertingSource : public ListSource {
+public:
+    TcxDataRecordHandle InsertRecord(TcxDataRecordHandle before) override
+    {
+        const auto at = std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return kBase + r.id == before; });
+        rows.insert(at, Row{nextId++, "", 0});
+        const TcxDataRecordHandle handle = kBase + nextId - 1;
+        if (reportChanges) DataChanged();
+        return handle;
+    }
+};
+
+struct MoveOffInsertionCase {
+    const char* name;
+    bool modified;
+    bool recordIds;
+    std::function<void(TcxCustomDataController&)> move;
+    std::string focused;  // the record the program moved to
+    int count;
+};
+
+// The focus leaves a new record inserted before "b": posting it keeps it, an
+// untouched one is dropped from the source, which reloads. Either way the
+// focus is on the record the program moved to, not on the one that took its
+// index.
+TEST(DataProviderMode, MovingOffANewRecordFocusesTheRecordMovedTo)
+{
+    const std::vector<MoveOffInsertionCase> cases = {
+        {"record after, untouched", false, false, [](auto& dc) { dc.ChangeFocusedRecordIndex(3); }, "c", 4},
+        {"record after, with ids", false, true, [](auto& dc) { dc.ChangeFocusedRecordIndex(3); }, "c", 4},
+        {"record after, modified", true, false, [](auto& dc) { dc.ChangeFocusedRecordIndex(3); }, "c", 5},
+        {"last record, untouched", false, false, [](auto& dc) { dc.ChangeFocusedRecordIndex(4); }, "d", 4},
+        {"record before, untouched", false, false, [](auto& dc) { dc.ChangeFocusedRecordIndex(0); }, "a", 4},
+        {"next row, untouched", false, false, [](auto& dc) { dc.GotoNext(); }, "b", 4},
+        {"row below, untouched", false, false, [](auto& dc) { dc.ChangeFocusedRowIndex(3); }, "c", 4},
+        {"previous row, untouched", false, false, [](auto& dc) { dc.GotoPrev(); }, "a", 4},
+    };
+    for (const MoveOffInsertionCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* source = new InsertingSource;
+        source->recordIds = c.recordIds;
+        Bound b(source, {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}});
+        b.dc->ChangeFocusedRecordIndex(1);
+        b.dc->Insert();
+        ASSERT_TRUE(b.dc->GetIsEditing());
+        ASSERT_EQ(b.dc->GetFocusedRecordIndex(), 1);
+        if (c.modified) b.dc->SetEditValue(0, Variant("n"), evsValue);
+        c.move(*b.dc);
+        EXPECT_FALSE(b.dc->GetIsEditing());
+        EXPECT_EQ(b.dc->GetRecordCount(), c.count);
+        ASSERT_NE(b.dc->GetFocusedRecordIndex(), -1);
+        EXPECT_EQ(b.dc->GetDisplayText(b.dc->GetFocusedRecordIndex(), 0), c.focused);
+    }
+}
+
 struct SortCase {
     const char* name;
     bool nativeCompare;
