@@ -480,8 +480,13 @@ void TcxCustomMaskEdit::ApplyMaskChanges(bool kindChanged, bool maskChanged, boo
     const int caret = allocated ? ModeCursorPos() : 0;
     if (maskChanged)
         ReplaceMode(kindChanged);
-    if ((maskChanged || caseChanged) && IsMasked())
+    if ((maskChanged || caseChanged) && IsMasked()) {
+        // The text shown anew is the program's doing: whether the user
+        // changed it since entering (what Undo takes back) stays as it was.
+        SaveModified();
+        quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
         mode_->SynchronizeEditValue();
+    }
     else if (maskChanged && mode_->GetMaskKind() == emkStandard && selLength == 1 && allocated)
         ModeSetSelLength(0);
     else if (allocated && !maskChanged) // survives an echo-mode change

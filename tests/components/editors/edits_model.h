@@ -217,6 +217,10 @@ struct Model {
     // (what the editor's own Undo takes back).
     std::string entry;
     bool userChanged = false;
+    // A user's paste left the text alike where letters are judged apart:
+    // whether it changed the text, and so is the user's change, is told by
+    // the letter case the editor shows.
+    bool pasteAlike = false;
     // Set when the model cannot tell the exact outcome of a step that a
     // user could not foresee either: the step is then judged by what must hold.
     bool loose = false;

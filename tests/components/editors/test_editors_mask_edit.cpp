@@ -428,6 +428,50 @@ TEST_F(MaskEditTest, AChangedOptionKeepsTheCaretEndOfTheSelection)
     }
 }
 
+// A new case or mask shows the text anew: that is the program's doing, not
+// the user's. Undo then takes back the user's change, if there was one, and
+// never a value a program set after entering.
+TEST_F(MaskEditTest, ANewCaseOrMaskKeepsWhetherTheUserChangedTheText)
+{
+    const std::function<void(TcxMaskEditProperties*)> changes[] = {
+        [](TcxMaskEditProperties* p) { p->SetCharCase(ecUpperCase); },
+        [](TcxMaskEditProperties* p) { p->SetCharCase(ecNormal); },
+        [](TcxMaskEditProperties* p) { p->SetEditMask("cc.aa;1;*"); },
+    };
+    for (const bool typed : {false, true}) {
+        for (const auto& change : changes) {
+            SCOPED_TRACE(typed ? "after typing" : "after a program's value");
+            TcxMaskEdit* edit = NewEdit(emkStandard, "cc.AA;1;*");
+            edit->Properties()->SetCharCase(ecLowerCase);
+            edit->SetEditValue(Variant("hello"));
+            Focus(edit);
+            // A program's empty value, then its text that leaves blanks of
+            // positions taking any character (the value text holds them as
+            // spaces).
+            edit->SetEditValue(Variant(""));
+            Key(VK_END);
+            edit->SetSelText("9ab");
+            Pump();
+            if (typed) {
+                Key(VK_HOME);
+                Play("x");
+            }
+            const std::string before = Shown(edit);
+            change(edit->Properties());
+            Pump();
+            EXPECT_EQ(edit->ModifiedAfterEnter(), typed) << "after the change, " << Shown(edit);
+            edit->Undo();
+            Pump();
+            if (typed)
+                EXPECT_EQ(Shown(edit).substr(0, 2), "he") << "the user's change is taken back";
+            else
+                EXPECT_NE(Shown(edit).substr(0, 2), "he") << "the program's empty value stays, " << before;
+            Key(VK_ESCAPE);
+            Pump();
+        }
+    }
+}
+
 TEST_F(MaskEditTest, CuttingCopiesAndBlanksTheSelection)
 {
     TcxMaskEdit* edit = NewEdit(emkStandard, "(000)");

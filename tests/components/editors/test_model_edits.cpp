@@ -234,6 +234,7 @@ public:
     void Apply(const Step& s)
     {
         m_.loose = false;
+        m_.pasteAlike = false;
         if (s.op == kCharCase) {
             CharCase(s.a);
             return;
@@ -648,6 +649,8 @@ private:
                 m_.ProgramText(t);
             else if (t != m_.text)
                 UserText(t, p, false);
+            else
+                m_.pasteAlike = m_.CaseApart();
             int c = std::clamp(p + static_cast<int>(in.size()), 0, m_.Len() - 1);
             if (k.Literal(static_cast<std::size_t>(c))) c = NextPlace(c);
             StandardCaret(c);
@@ -692,6 +695,8 @@ private:
             m_.ProgramText(t);
         else if (t != m_.text)
             UserText(t, 0, false);
+        else
+            m_.pasteAlike = m_.CaseApart();
         if (shape(head + in) == head + in && t.substr(0, head.size() + in.size()) == head + in)
             m_.Caret(static_cast<int>(head.size() + in.size()));
         else
@@ -1179,6 +1184,9 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
                       step.op == kCtrlV || step.op == kCtrlZ || step.op == kCut || step.op == kPaste;
     if (text != textBefore && changes_ == 0) out << "the text changed to " << Show(text) << " without OnChange; ";
     if (text == textBefore && changes_ > 0 && !edit) out << "OnChange came though the text stayed " << Show(text) << "; ";
+    // A paste that only turned letters into the editor's case changed the
+    // text all the same: the user's change, which Undo takes back.
+    if (model_.pasteAlike && text != textBefore) model_.userChanged = true;
     const Variant value = edit_->GetEditValue();
     if (!InternalVarEqualsExact(value, valueBefore_) && valueChanges_ == 0)
         out << "the edit value changed to " << Show(VarToStr(value)) << " without OnEditValueChanged; ";
