@@ -51,7 +51,7 @@ const char* const kNames[] = {
     "Sort", "Group", "ClearGrouping", "Expand", "FullExpand", "FullCollapse", "Criterion", "FilterActive",
     "MultiSelect", "SelectRow", "SelectAll", "ClearSelection",
     "SmartRefresh", "BeginUpdate", "EndUpdate",
-    "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove",
+    "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove", "SyncMode",
 };
 
 // A record the data set has not posted yet has no ID: the model names it
@@ -120,6 +120,9 @@ struct DsExpect {
 
 const std::string kRowRange = "RowIndex out of range";
 
+// One call in so many starts a run of calls that rarely meet by chance.
+constexpr int kHiddenInsertOdds = 8;
+
 class DsSession {
 public:
     DsSession()
@@ -145,6 +148,8 @@ public:
     int lockCount() const { return lock_; }
     int rowCount() const { return ctl_->GetRowCount(); }
     bool multiSelect() const { return multi_; }
+    bool syncMode() const { return sync_; }
+    bool smartRefresh() const { return smart_; }
     std::string Raw() const;
 
 private:
@@ -193,6 +198,10 @@ private:
     int lock_ = 0;
     bool multi_ = false;
     bool smart_ = false;
+    bool sync_ = true;
+    // Out of sync: the record the data set's cursor stood on after the
+    // last call; the controller's own calls leave it there.
+    int outOfSyncCursor_ = -1;
     int pendingCount_ = 0;
     bool focusLoose_ = false;  // a call inside the bracket moved the focus
     Model lastView_;           // the model over the controller's order, as last checked
@@ -561,6 +570,29 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             }
         }
     };
+    // Out of sync the controller changes no record, and the data set's
+    // changes and moves leave the focus on its record.
+    const std::string stays = focused != "none" && focused[0] == 'r' ? focused : "*";
+    if (!sync_) {
+        switch (call.kind) {
+        case Kind::Edit: case Kind::SetEditValue: case Kind::Insert: case Kind::Append:
+        case Kind::DeleteFocused: case Kind::DeleteSelection:
+            return {};
+        // Out of sync nothing refuses a focus on no row.
+        case Kind::FocusRow:
+        case Kind::FocusRecord:
+            if (call.a == -1 && !locked) e.focus = "none";
+            if (call.a < -1 && call.kind == Kind::FocusRow && !locked) e.focus = "none";
+            break;
+        case Kind::DsAppend: case Kind::DsSet: case Kind::DsMove:
+            e.focus = locked ? "*" : stays;
+            break;
+        // Reading every record again, the controller keeps the focus on its
+        // record index, which another record may hold now.
+        case Kind::DsInsert: case Kind::DsDelete: e.focus = "*"; break;
+        default: break;
+        }
+    }
     switch (call.kind) {
     case Kind::Edit:
         if (m.edit == EditKind::None) {
@@ -815,7 +847,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         m.modified = true;
         PostPending();
         // The controller took the new record as its own and focused it.
-        e.focus = locked ? "*" : RecordId(at);
+        if (sync_) e.focus = locked ? "*" : RecordId(at);
         break;
     }
     case Kind::DsDelete: {
@@ -823,7 +855,8 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         if (m.Count() == 0) break;
         const int at = std::clamp(call.a, 0, m.Count() - 1);
         m.records.erase(m.records.begin() + at);
-        e.focus = locked || m.Count() == 0 ? (m.Count() == 0 ? "~" : "*") : "cursor" + RecordId(std::min(at, m.Count() - 1)).substr(1) + "@-1";
+        if (sync_) e.focus = locked || m.Count() == 0 ? (m.Count() == 0 ? "~" : "*") : "cursor" + RecordId(std::min(at, m.Count() - 1)).substr(1) + "@-1";
+        else if (m.Count() == 0) e.focus = "~";
         break;
     }
     case Kind::DsMove: {
@@ -854,7 +887,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const std::vector<int> shown = m.Rows();
         if (moveToId_ != -1 && !std::count(shown.begin(), shown.end(), m.IndexOf(moveToId_))) moveToId_ = -1;
         // Where the focus goes is judged once the cursor landed.
-        e.focus = locked ? "*" : "moved";
+        if (sync_) e.focus = locked ? "*" : "moved";
         break;
     }
     case Kind::DsSet: {
@@ -872,7 +905,21 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             if (there && row == "none") level = -1;
         }
         m.SetCell(at, call.b, DsCell(call.b, call.c));
-        e.focus = locked ? "*" : "cursor" + RecordId(at).substr(1) + "@" + std::to_string(level);
+        if (sync_) e.focus = locked ? "*" : "cursor" + RecordId(at).substr(1) + "@" + std::to_string(level);
+        break;
+    }
+    case Kind::SyncMode: {
+        // Back in sync the focus goes to the data set's cursor's record
+        // (the group row that record starts, as a move of the cursor
+        // gives); off, it stays.
+        const bool on = call.a != 0;
+        const int cursor = CursorIndex();
+        if (on && !sync_ && !locked && cursor >= 0 && cursor < m.Count()) {
+            const int record = ctl_->GetFocusedRecordIndex();
+            const bool there = record >= 0 && record < lastView_.Count() && lastView_.At(record).id == m.At(cursor).id;
+            if (!there) e.focus = "cursor" + RecordId(cursor).substr(1) + "@-1";
+        }
+        if (on && !sync_ && cursor < 0) e.focus = "*";
         break;
     }
     }
@@ -979,6 +1026,7 @@ void DsSession::Execute(const Call& call)
         ds.FieldByName(kFields[call.b])->SetValue(DsVariant(DsCell(call.b, call.c)));
         ds.Post();
         break;
+    case Kind::SyncMode: c.DataModeController().SetSyncMode(call.a != 0); break;
     }
 }
 
@@ -1235,7 +1283,7 @@ std::string DsSession::CheckFocus(const DsExpect& e, const DsView& after, const 
     // The data set stands on the focused record (unless the application
     // put it on a record the filter hides, where the focus cannot follow).
     const int focusedRecord = ctl_->GetFocusedRecordIndex();
-    if (row != -1 && focusedRecord >= 0 && m_.edit != EditKind::Inserting) {
+    if (sync_ && row != -1 && focusedRecord >= 0 && m_.edit != EditKind::Inserting) {
         const int cursor = CursorIndex();
         const std::vector<int> shown = m_.Rows();
         const bool cursorShown = cursor >= 0 && std::count(shown.begin(), shown.end(), cursor) > 0;
@@ -1457,6 +1505,7 @@ Finding DsSession::Step(int step, const Call& call)
     bool closing = false;
     if (call.kind == Kind::EndUpdate && lock_ > 0) closing = --lock_ == 0;
     if (call.kind == Kind::SmartRefresh) smart_ = call.a != 0;
+    if (call.kind == Kind::SyncMode) sync_ = call.a != 0;
     if (lock_ > 0 && call.kind != Kind::BeginUpdate) focusLoose_ = true;
     if (closing && focusLoose_) e.focus = "*";
     // The bracket's end may lay the rows out again (when a change waits
@@ -1499,6 +1548,11 @@ Finding DsSession::Step(int step, const Call& call)
     if (want != m_.edit)
         return {step, "state", "the data set's state is " + std::to_string(static_cast<int>(state)) + ", the model's edit " + std::to_string(static_cast<int>(m_.edit))};
     NoteFocusedAndEdited(editedBefore, countBefore);
+    const int cursorNow = CursorIndex();
+    const int cursorId = cursorNow >= 0 && cursorNow < m_.Count() ? m_.At(cursorNow).id : -1;
+    if (!sync_ && call.kind < Kind::DsAppend && cursorId != outOfSyncCursor_)
+        return {step, "cursor", "out of sync the data set's cursor went from r" + std::to_string(outOfSyncCursor_) + " to r" + std::to_string(cursorId)};
+    outOfSyncCursor_ = cursorId;
     if (lock_ > 0) return {};
     // A bracket (or a call) whose calls open no group of their own ends
     // with the groups the user had closed still closed, but for those the
@@ -1591,6 +1645,11 @@ std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& v
 
 bool DsSession::OutOfReach(const Call& call) const
 {
+    // The application switches SyncMode with no change pending. Smart
+    // refresh out of sync reads a changed record only where it is the
+    // focused one, leaving the others stale: the two are not combined.
+    if (call.kind == Kind::SyncMode) return m_.edit != EditKind::None || (call.a == 0 && smart_);
+    if (call.kind == Kind::SmartRefresh && call.a != 0 && !sync_) return true;
     const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet;
     const bool locate = call.kind == Kind::DsMove && call.a == 4;
     if (!onRecord && !locate) return false;
@@ -1629,13 +1688,63 @@ bool KeepsGroupsClosed(const Call& call)
     }
 }
 
-Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
+// A run of calls that rarely meet by chance: the application appends a
+// record the filter hides (the data set's cursor goes there, away from the
+// focus), the controller inserts a record (at its focus; the data set at its
+// cursor), gives it a value and moves the focus on, whose check posts it:
+// the reload numbers the records as the data set orders them, and the
+// picked record must be found again by its key.
+void QueueHiddenInsert(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    if (!s.syncMode() || m.grouping.empty() || s.lockCount() > 0 || m.edit != EditKind::None || m.Count() < 3) return;
+    // Without a filter the run sets one first.
+    Model filtered = m;
+    const bool filtering = m.filterActive && m.hasCriterion;
+    if (!filtering) {
+        filtered.filterActive = filtered.hasCriterion = true;
+        filtered.criterionOp = static_cast<dcmodel::Op>(below(4));
+        filtered.criterionValue = below(5);
+    }
+    std::vector<int> hidden;
+    for (int v = -1; v <= 4; ++v) {
+        Record r;
+        r.cells[kNumber] = DsCell(kNumber, v);
+        if (!filtered.Passes(r)) hidden.push_back(v);
+    }
+    if (hidden.empty()) return;
+    // Pushed in reverse: the queue is taken from its back.
+    const int rows = s.rowCount() + 1;
+    const Call moves[] = {{Kind::FocusRow, below(rows)}, {Kind::GotoNext}, {Kind::GotoPrev}, {Kind::FocusRecord, below(m.Count() + 1)}};
+    queue.push_back(moves[below(4)]);
+    if (below(2)) queue.push_back({Kind::SetEditValue, below(kItems), below(5)});
+    queue.push_back({Kind::Insert});
+    for (int n = 1 + below(2); n > 0; --n)
+        queue.push_back({Kind::DsAppend, 0, hidden[static_cast<std::size_t>(below(static_cast<int>(hidden.size())))], below(6) - 1});
+    if (filtering) return;
+    if (!m.filterActive) queue.push_back({Kind::FilterActive, 1});
+    queue.push_back({Kind::Criterion, static_cast<int>(filtered.criterionOp), filtered.criterionValue});
+}
+
+Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int records = s.model().Count();
     const int rows = s.rowCount();
     const auto value = [&] { return below(6) - 1; };
+    // One seed in five starts out of sync.
+    if (step == 0 && below(5) == 0 && !std::count(gLeftOut.begin(), gLeftOut.end(), Kind::SyncMode)) return Call{Kind::SyncMode, 0};
     if (step <= 6) return Call{Kind::DsAppend, 0, value(), value()};
+    if (!queue.empty()) {
+        const Call next = queue.back();
+        queue.pop_back();
+        if (!std::count(gLeftOut.begin(), gLeftOut.end(), next.kind)) return next;
+    }
+    if (below(kHiddenInsertOdds) == 0) {
+        QueueHiddenInsert(rng, s, queue);
+        if (!queue.empty()) return Pick(rng, s, step, queue);
+    }
     static const std::pair<Kind, int> weights[] = {
         {Kind::Edit, 4}, {Kind::SetEditValue, 8}, {Kind::Post, 4}, {Kind::Cancel, 2}, {Kind::Insert, 3}, {Kind::Append, 3},
         {Kind::DeleteFocused, 2}, {Kind::DeleteSelection, 1}, {Kind::FocusRow, 6}, {Kind::FocusRecord, 3},
@@ -1644,6 +1753,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
         {Kind::MultiSelect, 1}, {Kind::SelectRow, 2}, {Kind::SelectAll, 1}, {Kind::ClearSelection, 1},
         {Kind::SmartRefresh, 2}, {Kind::BeginUpdate, 2}, {Kind::EndUpdate, 3},
         {Kind::DsAppend, 4}, {Kind::DsInsert, 3}, {Kind::DsDelete, 3}, {Kind::DsSet, 5}, {Kind::DsMove, 6},
+        {Kind::SyncMode, 1},
     };
     const int total = quelvo::test::TotalWeight(weights);
     for (;;) {
@@ -1653,6 +1763,8 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
         if (kind == Kind::EndUpdate && s.lockCount() == 0) continue;
         if ((kind == Kind::DsAppend || kind == Kind::DsInsert || kind == Kind::Append || kind == Kind::Insert) && records > 30) continue;
         if ((kind == Kind::Expand || kind == Kind::SelectRow) && rows == 0) continue;
+        if (kind == Kind::SyncMode && (s.model().edit != EditKind::None || (s.syncMode() && s.smartRefresh()))) continue;
+        if (kind == Kind::SmartRefresh && !s.syncMode()) continue;
         std::vector<int> shown = s.model().Rows();
         if ((kind == Kind::DsDelete || kind == Kind::DsSet) && shown.empty()) continue;
         Call c{kind};
@@ -1668,6 +1780,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step)
         case Kind::MultiSelect: c.a = below(3) != 0; break;
         case Kind::SelectRow: c.a = below(rows); c.b = below(3) != 0; break;
         case Kind::SmartRefresh: c.a = below(2); break;
+        case Kind::SyncMode: c.a = s.syncMode() ? 0 : below(3) != 0; break;
         case Kind::DsAppend: c.b = value(); c.c = value(); break;
         // The application acts on a record its user sees (one the
         // controller's filter shows): on another the controller, which
@@ -1719,8 +1832,9 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
     std::mt19937_64 rng(seed);
     DsSession session;
     calls.clear();
+    std::vector<Call> queue;
     for (int i = 0; i < steps; ++i) {
-        calls.push_back(Pick(rng, session, i));
+        calls.push_back(Pick(rng, session, i, queue));
         if (Finding f = session.Step(i, calls.back())) return f;
     }
     while (session.lockCount() > 0) {

@@ -1,11 +1,11 @@
 #pragma once
 // The random programmer of the data-set controller: a seeded sequence of
 // an application's calls, on the controller (view, editing, update
-// brackets, smart refresh on and off) and on its data set (appending,
-// inserting, editing and deleting records itself, also inside the
-// controller's brackets), each checked against a model written without the
-// library (data_controller_model.h for the records, rows and groups; the
-// focus and the data set's cursor predicted here).
+// brackets, smart refresh and SyncMode on and off) and on its data set
+// (appending, inserting, editing and deleting records itself, also inside
+// the controller's brackets), each checked against a model written without
+// the library (data_controller_model.h for the records, rows and groups;
+// the focus and the data set's cursor predicted here).
 
 #include "tests/common/ModelCalls.h"
 
@@ -28,6 +28,9 @@ enum class Kind {
     // The application moves the data set's cursor (First, Last, Next,
     // Prior, Locate).
     DsMove,
+    // The data-mode controller's SyncMode: off, the focus and the data
+    // set's cursor go their own ways, and the controller edits nothing.
+    SyncMode,
 };
 
 struct Call {
