@@ -126,6 +126,7 @@ void PresentImage::Release(::Display* dpy, bool serverGone)
     XDestroyImage(image);
     image = nullptr;
     usesShm = false;
+    putSerial = 0;
     plain.clear();
     shm = XShmSegmentInfo{};
 }
@@ -1193,6 +1194,10 @@ void X11Display::Impl::Present(TopWindow& t)
     int h = std::min<LONG>(Height(g), screenH - g.top) - vy;
     if (w <= 0 || h <= 0 || !EnsureImage(t, w, h)) return;
     PresentImage& pi = t.image;
+    // The server reads a shared image when it comes to our put, which on a
+    // busy machine may be long after we sent it: a frame drawn over it
+    // before then shows torn between the two. One round trip lets it read.
+    if (pi.usesShm && pi.putSerial && LastKnownRequestProcessed(dpy) < pi.putSerial) XSync(dpy, False);
     // A surface drawn at device resolution shows as it is; one that is not
     // (yet) is stretched.
     const gfx::Surface* fine = s->Fine();
@@ -1215,10 +1220,12 @@ void X11Display::Impl::Present(TopWindow& t)
             }
         }
     }
-    if (pi.usesShm)
+    if (pi.usesShm) {
+        pi.putSerial = NextRequest(dpy);
         XShmPutImage(dpy, t.xid, t.gc, pi.image, 0, 0, vx, vy, static_cast<unsigned>(w), static_cast<unsigned>(h), False);
-    else
+    } else {
         XPutImage(dpy, t.xid, t.gc, pi.image, 0, 0, vx, vy, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    }
 }
 
 // ---- installing ------------------------------------------------------------------

@@ -30,6 +30,7 @@ struct PresentImage {
     XImage* image = nullptr;
     XShmSegmentInfo shm{};
     bool usesShm = false;
+    unsigned long putSerial = 0;  // our request that last put the shared image
     std::vector<char> plain;  // pixels of a plain image
     void Release(::Display* dpy, bool serverGone = false);
 };

@@ -7,6 +7,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/XKBlib.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
@@ -650,6 +651,46 @@ TEST_F(X11DisplayTest, TheScreenShowsWhatWeDrew)
         if (img) XDestroyImage(img);
         return orange;
     }));
+}
+
+// The server copies a shared image when it comes to our request: on a busy
+// machine that is after we drew the next frame, unless the next frame waits,
+// and the screen shows the two torn. Another program holding the server
+// stands for the busy machine.
+TEST_F(X11DisplayTest, AFrameIsNotDrawnOverTheOneTheServerHasYetToShow)
+{
+    int major = 0, minor = 0;
+    Bool pixmaps = False;
+    if (!XShmQueryVersion(other_, &major, &minor, &pixmaps)) GTEST_SKIP() << "the server shares no memory";
+    HWND main = Make("frames", WS_POPUP | WS_VISIBLE, 40, 40, 120, 90);
+    ASSERT_TRUE(WaitViewable(main));
+    Settle();
+    const auto frame = [&](COLORREF fill) {
+        gFill = fill;
+        InvalidateRect(main, nullptr, TRUE);
+        UpdateWindow(main);
+        x_->Dispatch();
+    };
+    XGrabServer(other_);
+    XSync(other_, False);
+    std::atomic<bool> released{false};
+    std::thread holder([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        released = true;
+        XUngrabServer(other_);
+        XFlush(other_);
+    });
+    frame(RGB(0xFF, 0x80, 0x00));
+    frame(RGB(0x00, 0xC0, 0x40));
+    EXPECT_TRUE(released) << "the second frame was drawn while the server had yet to take the first";
+    holder.join();
+    ::Window w = XOf(main);
+    EXPECT_TRUE(PumpUntil([&] {
+        XImage* img = XGetImage(other_, w, 117, 87, 1, 1, AllPlanes, ZPixmap);
+        bool green = img && (XGetPixel(img, 0, 0) & 0xFFFFFF) == 0x00C040u;
+        if (img) XDestroyImage(img);
+        return green;
+    })) << "the last frame is not shown";
 }
 
 TEST_F(X11DisplayTest, WindowRegionsShapeTheXWindow)
