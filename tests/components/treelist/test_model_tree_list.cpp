@@ -512,6 +512,7 @@ private:
     bool DragHandler(const char* event, HandlerKind frees);
     void DoDrag(const Step& s);
     std::vector<int> RowsInView() const;
+    void FocusedRowInView(const std::string& what);
     bool Drag(const Step& s, int source, int target, int kind);
     void PredictDrop(int source, int target, int kind);
     void DoDragWith(const Step& s);
@@ -1431,6 +1432,10 @@ void TheRandomProgrammer::Do(const Step& s)
         // node moved after it stays where it was put when the update ends.
         if (order != previous && updates_ > 0 && !queued_) addedUnsorted_ = false;
         if (order != previous) FullSortMade();
+        // A sort made at once shows the focused row where it went: the
+        // program sorted, the user did not scroll away from it.
+        if (order != soNone && order != previous && !queued_ && frozen_ == 0 && updates_ == 0 && shown_)
+            FocusedRowInView("the sort");
         return;
     }
     case kShow:
@@ -1547,6 +1552,16 @@ void TheRandomProgrammer::DoDrag(const Step& s)
 }
 
 // The rows the list shows, partly or whole, in the model's order.
+void TheRandomProgrammer::FocusedRowInView(const std::string& what)
+{
+    TcxTreeListNode* focused = list->FocusedNode();
+    if (!focused || !focused->IsVisible()) return;
+    const std::vector<int> rows = RowsInView();
+    const int id = IdOf(focused);
+    if (std::find(rows.begin(), rows.end(), id) == rows.end())
+        Fail("view", what + " left the focused row #" + std::to_string(id) + " out of view");
+}
+
 std::vector<int> TheRandomProgrammer::RowsInView() const
 {
     std::vector<int> inView;
