@@ -135,9 +135,12 @@ void TTrackBar::Paint()
     if (Focused()) c->DrawFocusRect(r);
 }
 
+// The application's key handler runs first and may free the track bar.
 void TTrackBar::KeyDown(WORD& key, TShiftState shift)
 {
+    const auto alive = AliveToken();
     TCustomControl::KeyDown(key, shift);
+    if (!*alive) return;
     switch (key) {
     case VK_LEFT:
     case VK_UP:

@@ -80,11 +80,13 @@ void TLabel::SetAutoSize(bool value)
     AdjustBounds();
 }
 
+// Fitting the bounds may reach the resize handler, which may free the label.
 void TLabel::SetWordWrap(bool value)
 {
     wordWrap_ = value;
+    const auto alive = AliveToken();
     AdjustBounds();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TLabel::SetTransparent(bool value)
@@ -96,8 +98,9 @@ void TLabel::SetTransparent(bool value)
 void TLabel::SetShowAccelChar(bool value)
 {
     showAccelChar_ = value;
+    const auto alive = AliveToken();
     AdjustBounds();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TLabel::SetAlignment(TAlignment value)
@@ -121,8 +124,9 @@ void TLabel::Notification(TComponent* component, TOperation operation)
 
 void TLabel::TextChanged()
 {
+    const auto alive = AliveToken();
     AdjustBounds();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TLabel::FontChanged()
@@ -227,7 +231,11 @@ void TTabSheet::Destroy()
 void TTabSheet::SetParent(TWinControl* parent)
 {
     auto* control = As<TPageControl>(parent);
+    // Leaving a page control shows its next page, whose handlers may free
+    // this page with it.
+    const auto alive = AliveToken();
     if (pageControl_ && pageControl_ != control) pageControl_->RemovePage(this);
+    if (!*alive) return;
     TWinControl::SetParent(parent);
     if (control && pageControl_ != control) control->InsertPage(this);
 }
@@ -251,10 +259,14 @@ void TTabSheet::SetTabVisible(bool value)
     if (value == tabVisible_) return;
     tabVisible_ = value;
     if (!pageControl_) return;
-    // A hidden tab cannot stay the shown page.
+    // A hidden tab cannot stay the shown page. Showing another moves the
+    // focus off this page, whose handlers may free it or the page control
+    // (which lets go of its pages).
+    const auto alive = AliveToken();
     if (!value && pageControl_->activePage_ == this) pageControl_->SelectNextPage(true);
+    if (!*alive || !pageControl_) return;
     if (!value && pageControl_->activePage_ == this) pageControl_->SetActivePage(nullptr);
-    pageControl_->Invalidate();
+    if (*alive && pageControl_) pageControl_->Invalidate();
 }
 
 void TTabSheet::TextChanged()
@@ -327,7 +339,11 @@ void TPageControl::RemovePage(TTabSheet* page)
     const auto it = std::find(pages_.begin(), pages_.end(), page);
     if (it == pages_.end()) return;
     if (activePage_ == page) {
+        // Showing the next page may reach a handler that frees this control,
+        // which lets go of every page.
+        const auto alive = AliveToken();
         SelectNextPage(true);
+        if (!*alive) return;
         if (activePage_ == page) activePage_ = nullptr;
     }
     pages_.erase(std::find(pages_.begin(), pages_.end(), page));
@@ -356,27 +372,31 @@ void TPageControl::SetActivePageIndex(int index)
     SetActivePage(index >= 0 && index < PageCount() ? pages_[static_cast<std::size_t>(index)] : nullptr);
 }
 
+// The layout, and the focus leaving the page hidden, may reach handlers
+// that free either page or this control.
 void TPageControl::SetActivePage(TTabSheet* page)
 {
     if (page && page->pageControl_ != this) return;
     if (page == activePage_) return;
     TTabSheet* old = activePage_;
     activePage_ = page;
+    const auto alive = AliveToken();
+    const auto pageAlive = page ? page->AliveToken() : nullptr;
+    const auto oldAlive = old ? old->AliveToken() : nullptr;
     LayoutPages();
-    if (page) {
-        page->SetVisible(true);
-        page->BringToFront();
-    }
-    if (old && old != page) old->SetVisible(false);
-    Invalidate();
+    if (page && *alive && *pageAlive) page->SetVisible(true);
+    if (page && *alive && *pageAlive) page->BringToFront();
+    if (old && old != page && *alive && *oldAlive) old->SetVisible(false);
+    if (*alive) Invalidate();
 }
 
 void TPageControl::SetStyle(TTabStyle value)
 {
     if (value == style_) return;
     style_ = value;
+    const auto alive = AliveToken();
     LayoutPages();
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 RECT TPageControl::DisplayRect()
@@ -395,16 +415,26 @@ RECT TPageControl::DisplayRect()
 
 void TPageControl::AdjustClientRect(RECT& rect) { rect = DisplayRect(); }
 
+// A page's resize handler may free it, another page or this control: the
+// pages are listed with their liveness first, and the walk stops with this.
 void TPageControl::LayoutPages()
 {
     const RECT r = DisplayRect();
-    for (TTabSheet* page : pages_) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    std::vector<std::pair<TTabSheet*, std::shared_ptr<const bool>>> pages;
+    pages.reserve(pages_.size());
+    for (TTabSheet* page : pages_) pages.emplace_back(page, page->AliveToken());
+    const auto alive = AliveToken();
+    for (const auto& [page, pageAlive] : pages) {
+        if (!*alive) return;
+        if (*pageAlive && page->pageControl_ == this) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
+    }
 }
 
 void TPageControl::Resize()
 {
+    const auto alive = AliveToken();
     LayoutPages();
-    TCustomControl::Resize();
+    if (*alive) TCustomControl::Resize();
 }
 
 std::vector<RECT> TPageControl::TabRects()
@@ -441,12 +471,15 @@ int TPageControl::IndexOfTabAt(int x, int y)
 bool TPageControl::UserSelect(TTabSheet* page)
 {
     if (!page || page == activePage_) return false;
+    // Each step may reach a handler that frees the page or this control.
+    const auto alive = AliveToken();
+    const auto pageAlive = page->AliveToken();
     bool allow = true;
     OnChanging(this, allow);
-    if (!allow) return false;
+    if (!*alive || !*pageAlive || !allow) return false;
     SetActivePage(page);
-    OnChange(this);
-    return true;
+    if (*alive) OnChange(this);
+    return *alive;
 }
 
 void TPageControl::SelectNextPage(bool goForward)
@@ -466,13 +499,17 @@ void TPageControl::SelectNextPage(bool goForward)
 
 void TPageControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    // The mouse handler, and the focus leaving another control, may reach a
+    // handler that frees this control or the page clicked.
+    const auto alive = AliveToken();
     TCustomControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft) return;
+    if (!*alive || button != mbLeft) return;
     const int index = IndexOfTabAt(x, y);
-    if (index >= 0) {
-        if (CanFocus()) SetFocus();
-        UserSelect(pages_[static_cast<std::size_t>(index)]);
-    }
+    if (index < 0) return;
+    TTabSheet* page = pages_[static_cast<std::size_t>(index)];
+    const auto pageAlive = page->AliveToken();
+    if (CanFocus()) SetFocus();
+    if (*alive && *pageAlive) UserSelect(page);
 }
 
 // The active tab wears the focus cue while the control has the focus, so

@@ -384,10 +384,12 @@ void TListBox::CNDrawItem(TMessage& m)
     m.Result = TRUE;
 }
 
+// The application's key handler runs first and may free the list.
 void TListBox::KeyPress(char& key)
 {
+    const auto alive = AliveToken();
     TWinControl::KeyPress(key);
-    if (!autoComplete_ || key == 0 || (key != '\b' && static_cast<unsigned char>(key) < 0x20)) return;
+    if (!*alive || !autoComplete_ || key == 0 || (key != '\b' && static_cast<unsigned char>(key) < 0x20)) return;
     constexpr DWORD kTypingPause = 500;
     const DWORD now = GetTickCount();
     if (now - lastKeyTime_ >= kTypingPause) typed_.clear();

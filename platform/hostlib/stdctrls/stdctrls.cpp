@@ -256,10 +256,12 @@ void TCustomMaskEdit::CreateWnd()
     if (IsMasked()) ShowMasked(-1);
 }
 
+// The application's key handlers run first and may free the edit.
 void TCustomMaskEdit::KeyDown(WORD& key, TShiftState shift)
 {
+    const auto alive = AliveToken();
     TCustomEdit::KeyDown(key, shift);
-    if (!IsMasked() || key != VK_DELETE || ReadOnly()) return;
+    if (!*alive || !IsMasked() || key != VK_DELETE || ReadOnly()) return;
     int start = SelStart();
     int length = SelLength();
     if (masked_.DeleteForward(start, length)) ShowMasked(start);
@@ -268,8 +270,9 @@ void TCustomMaskEdit::KeyDown(WORD& key, TShiftState shift)
 
 void TCustomMaskEdit::KeyPress(char& key)
 {
+    const auto alive = AliveToken();
     TCustomEdit::KeyPress(key);
-    if (!IsMasked() || key == 0) return;
+    if (!*alive || !IsMasked() || key == 0) return;
     const auto code = static_cast<unsigned char>(key);
     if (code < 0x20 && key != '\b') return;  // Ctrl shortcuts go to the window
     if (ReadOnly()) {

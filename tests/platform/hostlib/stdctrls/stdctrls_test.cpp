@@ -1591,3 +1591,198 @@ TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
         }
     }
 }
+
+// A label fits a new caption or font, a page control lays its pages out
+// anew or shows another page in place of one that goes; each reaches an
+// application handler (a resize, a page change) that frees a control or
+// the form. Nothing runs on in what was freed, the pages left fill the
+// page control, and the form left goes on.
+TEST_F(VisualTest, FittingOrLayingOutStopsWhereAHandlerFreedAControl)
+{
+    enum class Hook { LabelResize, FirstPageResize, Changing, Change, ExitFromFirstPage };
+    enum class Victim { Label, FirstPage, SecondPage, Pages, Form };
+    struct Path {
+        const char* name;
+        Hook hook;
+        std::vector<Victim> victims;
+        std::function<void(TLabel&, TPageControl&)> act;
+        std::function<void(TLabel&)> prepare = nullptr;  // before the handler is set
+    };
+    const auto clickTab = [this](TPageControl& pages, int index) {
+        const RECT r = pages.TabRect(index);
+        Screen().Click(At(&pages, (r.left + r.right) / 2, (r.top + r.bottom) / 2));
+    };
+    const Path paths[] = {
+        {"a label's new caption", Hook::LabelResize, {Victim::Label, Victim::Form},
+         [](TLabel& l, TPageControl&) { l.SetCaption("a caption much longer"); }},
+        {"a label's new font", Hook::LabelResize, {Victim::Label, Victim::Form},
+         [](TLabel& l, TPageControl&) { l.Font()->SetSize(24); }},
+        {"a label's accelerator shown as it stands", Hook::LabelResize, {Victim::Label, Victim::Form},
+         [](TLabel& l, TPageControl&) { l.SetShowAccelChar(false); }},
+        {"a label's word wrap ended", Hook::LabelResize, {Victim::Label, Victim::Form},
+         [](TLabel& l, TPageControl&) { l.SetWordWrap(false); },
+         [](TLabel& l) {
+             l.SetWordWrap(true);
+             l.SetWidth(8);
+         }},
+        {"the page control resized", Hook::FirstPageResize, {Victim::FirstPage, Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.SetBounds(0, 0, 260, 140); }},
+        {"the page control's tabs restyled", Hook::FirstPageResize, {Victim::FirstPage, Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.SetStyle(tsButtons); }},
+        {"the shown page freed, changing", Hook::Changing, {Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.Pages(0)->Free(); }},
+        {"the shown page freed, changed", Hook::Change, {Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.Pages(0)->Free(); }},
+        {"the shown page taken out, changed", Hook::Change, {Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.Pages(0)->SetPageControl(nullptr); }},
+        {"a tab clicked, changing", Hook::Changing, {Victim::SecondPage, Victim::Pages, Victim::Form},
+         [clickTab](TLabel&, TPageControl& p) { clickTab(p, 1); }},
+        {"a tab clicked, changed", Hook::Change, {Victim::Pages, Victim::Form},
+         [clickTab](TLabel&, TPageControl& p) { clickTab(p, 1); }},
+        {"a tab clicked, the focus leaving the page", Hook::ExitFromFirstPage,
+         {Victim::FirstPage, Victim::SecondPage, Victim::Pages, Victim::Form},
+         [clickTab](TLabel&, TPageControl& p) { clickTab(p, 1); }},
+        {"another page shown, the focus leaving the page", Hook::ExitFromFirstPage,
+         {Victim::FirstPage, Victim::SecondPage, Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.SetActivePageIndex(1); }},
+        {"the shown tab hidden, the focus leaving the page", Hook::ExitFromFirstPage,
+         {Victim::FirstPage, Victim::SecondPage, Victim::Pages, Victim::Form},
+         [](TLabel&, TPageControl& p) { p.Pages(0)->SetTabVisible(false); }},
+    };
+    const char* const names[] = {"the label", "the first page", "the second page", "the page control", "the form"};
+    for (const Path& p : paths) {
+        for (const Victim victim : p.victims) {
+            SCOPED_TRACE(std::string(p.name) + ", " + names[static_cast<int>(victim)] + " freed");
+            TForm* form = NewForm(320, 240);
+            auto* label = Add<TLabel>(form, "Label", 10, 200, 40, 15);
+            label->SetCaption("a &b");
+            auto* pages = Add<TPageControl>(form, "Pages", 0, 0, 200, 150);
+            for (const char* caption : {"One", "Two", "Three"}) {
+                auto* sheet = CreateObject<TTabSheet>(static_cast<TComponent*>(form));
+                sheet->SetCaption(caption);
+                sheet->SetPageControl(pages);
+            }
+            auto* onPage = Add<TEdit>(pages->Pages(0), "OnPage", 10, 10, 100, 21);
+            auto* other = Add<TEdit>(form, "Other", 200, 200, 100, 21);
+            if (p.prepare) p.prepare(*label);
+            form->Show();
+            Pump();
+            onPage->SetFocus();
+            Pump();
+            TObject* const objects[] = {label, pages->Pages(0), pages->Pages(1), pages, form};
+            TObject* const freed = objects[static_cast<int>(victim)];
+            const auto formAlive = form->AliveToken();
+            const auto pagesAlive = pages->AliveToken();
+            const auto freedAlive = static_cast<TControl*>(freed)->AliveToken();
+            int runs = 0;
+            const auto frees = FreeOnFirstRun(runs, freed);
+            switch (p.hook) {
+            case Hook::LabelResize:
+                label->OnResize = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+                break;
+            case Hook::FirstPageResize:
+                pages->Pages(0)->OnResize = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+                break;
+            case Hook::Changing:
+                pages->OnChanging = TTabChangingEvent::FromFunction([frees](TObject*, bool&) { frees(); });
+                break;
+            case Hook::Change:
+                pages->OnChange = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+                break;
+            case Hook::ExitFromFirstPage:
+                onPage->OnExit = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+                break;
+            }
+            p.act(*label, *pages);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_FALSE(*freedAlive);
+            EXPECT_EQ(*formAlive, victim != Victim::Form);
+            if (*pagesAlive) {
+                const RECT display = pages->DisplayRect();
+                for (int i = 0; i < pages->PageCount(); ++i) {
+                    TTabSheet* page = pages->Pages(i);
+                    EXPECT_EQ(page->Width(), display.right - display.left) << "page " << i;
+                    EXPECT_EQ(page->Height(), display.bottom - display.top) << "page " << i;
+                    EXPECT_EQ(page->Visible(), page == pages->ActivePage()) << "page " << i;
+                }
+            }
+            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            Pump();
+        }
+    }
+}
+
+// A key reaches the application's key handler before the control's own
+// handling of it (a mask's typing and Delete, a track bar's arrows, a list's
+// typed search); the handler frees the control or the form. Nothing runs on
+// in what was freed, and the form left goes on.
+TEST_F(VisualTest, AKeyStopsWhereTheKeyHandlerFreedTheControl)
+{
+    struct Path {
+        const char* name;
+        std::function<TWinControl*(TForm&)> make;
+        bool onKeyDown;  // else on the key press
+        std::function<void()> act;
+    };
+    const Path paths[] = {
+        {"a digit typed in a mask",
+         [this](TForm& f) {
+             auto* mask = Add<TMaskEdit>(&f, "Mask", 10, 10, 60, 21);
+             mask->SetEditMask("!99;1;0");
+             return mask;
+         },
+         false, [this] { Screen().TypeText("7"); }},
+        {"Backspace in a mask",
+         [this](TForm& f) {
+             auto* mask = Add<TMaskEdit>(&f, "Mask", 10, 10, 60, 21);
+             mask->SetEditMask("!99;1;0");
+             mask->SetText("45");
+             return mask;
+         },
+         false, [this] { Screen().PressKey(VK_BACK); }},
+        {"Delete in a mask",
+         [this](TForm& f) {
+             auto* mask = Add<TMaskEdit>(&f, "Mask", 10, 10, 60, 21);
+             mask->SetEditMask("!99;1;0");
+             mask->SetText("45");
+             return mask;
+         },
+         true, [this] { Screen().PressKey(VK_DELETE); }},
+        {"an arrow on a track bar",
+         [this](TForm& f) { return Add<TTrackBar>(&f, "Track", 10, 10, 200, 45); }, true,
+         [this] { Screen().PressKey(VK_RIGHT); }},
+        {"a letter typed in a list",
+         [this](TForm& f) {
+             auto* list = Add<TListBox>(&f, "List", 10, 10, 100, 80);
+             for (const char* item : {"alpha", "beta", "gamma"}) list->Items()->Add(item);
+             return list;
+         },
+         false, [this] { Screen().TypeText("b"); }},
+    };
+    for (const Path& p : paths) {
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (freesForm ? ", the form freed" : ", the control freed"));
+            TForm* form = NewForm(320, 200);
+            TWinControl* control = p.make(*form);
+            auto* other = Add<TEdit>(form, "Other", 10, 160, 100, 21);
+            form->Show();
+            Pump();
+            control->SetFocus();
+            Pump();
+            const auto formAlive = form->AliveToken();
+            const auto alive = control->AliveToken();
+            int runs = 0;
+            const auto frees = FreeOnFirstRun(runs, freesForm ? static_cast<TObject*>(form) : control);
+            if (p.onKeyDown) control->OnKeyDown = TKeyEvent::FromFunction([frees](TObject*, WORD&, TShiftState) { frees(); });
+            else control->OnKeyPress = TKeyPressEvent::FromFunction([frees](TObject*, char&) { frees(); });
+            p.act();
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_FALSE(*alive);
+            EXPECT_EQ(*formAlive, !freesForm);
+            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            Pump();
+        }
+    }
+}
