@@ -478,7 +478,11 @@ void TcxCustomGroupBox::InvalidateCaption()
 bool TcxCustomGroupBox::RefreshContainer(POINT p, TcxMouseButton button, TShiftState shift, bool isMouseEvent)
 {
     InvalidateCaption();
+    // Sizing may reach a resize handler that frees the group box.
+    const auto alive = AliveToken();
     const bool result = TcxCustomEdit::RefreshContainer(p, button, shift, isMouseEvent);
+    if (!*alive)
+        return false;
     InvalidateCaption();
     return result;
 }
@@ -1015,7 +1019,10 @@ void TcxCustomButtonGroup::SynchronizeButtonsStyle()
 
 bool TcxCustomButtonGroup::RefreshContainer(POINT p, TcxMouseButton button, TShiftState shift, bool isMouseEvent)
 {
+    const auto alive = AliveToken();
     const bool result = TcxCustomGroupBox::RefreshContainer(p, button, shift, isMouseEvent);
+    if (!*alive)
+        return false;
     ArrangeButtons();
     SynchronizeButtonsStyle();
     return result;
@@ -1029,8 +1036,11 @@ void TcxCustomButtonGroup::PropertiesChanged(TObject* sender)
 
 void TcxCustomButtonGroup::ContainerStyleChanged(TObject* sender)
 {
+    // The base's handling may reach a handler that frees the group.
+    const auto alive = AliveToken();
     TcxCustomGroupBox::ContainerStyleChanged(sender);
-    UpdateButtons();
+    if (*alive)
+        UpdateButtons();
 }
 
 void TcxCustomButtonGroup::CursorChanged()

@@ -1239,7 +1239,11 @@ void TcxCustomSpinEdit::DblClick()
 
 bool TcxCustomSpinEdit::RefreshContainer(POINT p, TcxMouseButton button, TShiftState shift, bool isMouseEvent)
 {
+    // Sizing may reach a resize handler that frees the editor.
+    const auto alive = AliveToken();
     const bool result = TcxCustomMaskEdit::RefreshContainer(p, button, shift, isMouseEvent);
+    if (!*alive)
+        return false;
     if (ViewInfo()->ButtonCount() > 0 && ViewInfo()->PressedButton == -1 && CapturedButtonIndex() == -1 &&
         (timer_ || pressedState_ != epsNone))
         StopTracking();

@@ -242,7 +242,11 @@ bool TcxCustomDropDownEdit::RefreshContainer(POINT p, TcxMouseButton button, TSh
 {
     if (isMouseEvent)
         SetIsHotAndPopup();
+    // Sizing may reach a resize handler that frees the editor.
+    const auto alive = AliveToken();
     const bool refreshed = TcxCustomMaskEdit::RefreshContainer(p, button, shift, isMouseEvent);
+    if (!*alive)
+        return false;
     if (isMouseEvent && button != cxmbNone && HasPopupWindow() && ButtonVisibleIndexAt(p) == -1 &&
         PtInRect(&ViewInfo()->Bounds, p))
         CloseUp(false);
@@ -251,10 +255,12 @@ bool TcxCustomDropDownEdit::RefreshContainer(POINT p, TcxMouseButton button, TSh
     return refreshed;
 }
 
+// The base's handling may reach a handler that frees the editor.
 void TcxCustomDropDownEdit::ContainerStyleChanged(TObject* sender)
 {
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::ContainerStyleChanged(sender);
-    if (popupLookAndFeel_)
+    if (*alive && popupLookAndFeel_)
         popupLookAndFeel_->EditStyleChanged();
 }
 
@@ -262,9 +268,12 @@ void TcxCustomDropDownEdit::PropertiesChanged(TObject* sender)
 {
     if (!ActiveProperties()->PopupSizeable())
         popupResized_ = false;
+    // Setting up may reach a handler that frees the editor.
+    const auto alive = AliveToken();
     if (HasPopupWindow())
         SetupPopupWindow();
-    TcxCustomMaskEdit::PropertiesChanged(sender);
+    if (*alive)
+        TcxCustomMaskEdit::PropertiesChanged(sender);
 }
 
 // ---- opening -----------------------------------------------------------------------
@@ -318,7 +327,10 @@ void TcxCustomDropDownEdit::DropDown()
         return;
     if (ILookupData())
         ILookupData()->DropDown();
+    // Setting up may reach a handler that frees the editor.
     SetupPopupWindow();
+    if (!*alive)
+        return;
     popupWindow_->HandleNeeded();
     popupWindow_->PostPopup(GetPopupFocusedControl());
 }

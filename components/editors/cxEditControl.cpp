@@ -1311,10 +1311,16 @@ bool TcxCustomEdit::RefreshContainer(POINT p, TcxMouseButton button, TShiftState
     if (previous && !changed)
         return false;
     sizing_ = true;
+    // Sizing may reach a resize handler that frees the editor.
+    const auto alive = AliveToken();
     {
-        quelvo::sys::ScopeGuard sized([this] { sizing_ = false; });
+        quelvo::sys::ScopeGuard sized([this, &alive] {
+            if (*alive) sizing_ = false;
+        });
         SetSize();
     }
+    if (!*alive)
+        return false;
     settingShadowRegion_ = true;
     {
         quelvo::sys::ScopeGuard set([this] { settingShadowRegion_ = false; });
@@ -1351,9 +1357,13 @@ void TcxCustomEdit::SetSize()
 {
     if (!HandleAllocated() || resizing_)
         return;
+    // The new size's resize handler may free the editor.
+    const auto alive = AliveToken();
     if (autoSize_ && CanAutoSize()) {
         resizing_ = true;
-        quelvo::sys::ScopeGuard done([this] { resizing_ = false; });
+        quelvo::sys::ScopeGuard done([this, &alive] {
+            if (*alive) resizing_ = false;
+        });
         const SIZE size = ComputedEditSize();
         const TAlign align = Align();
         const bool fixedWidth = align == alTop || align == alBottom || align == alClient || align == alCustom;
@@ -1364,7 +1374,7 @@ void TcxCustomEdit::SetSize()
         if (width != Width() || height != Height())
             SetBounds(Left(), Top(), width, height);
     }
-    if (innerEdit_)
+    if (*alive && innerEdit_)
         AdjustInnerEditPosition();
 }
 

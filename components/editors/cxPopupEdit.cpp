@@ -1,6 +1,9 @@
 // The popup editor: its settings, its popup window, and the control that
 // moves the popup control in and back.
 #include "components/editors/cxPopupEdit.h"
+
+#include <functional>
+#include <optional>
 #include "components/editors/cxEditStyles.h"
 
 #include "components/editors/cxEditConsts.h"
@@ -161,8 +164,9 @@ TClass TcxCustomPopupEditProperties::GetContainerClass() { return TcxPopupEdit::
 
 void TcxCustomPopupEdit::Destroy()
 {
-    // The control goes home before the popup window, its parent now, is freed.
-    if (movedControl_ && PopupWindow() && PopupWindow()->IsVisible())
+    // The control goes home before the popup window, its parent now, is
+    // freed: also while being set up, before the popup shows.
+    if (movedControl_)
         RestorePopupControlData();
     TcxCustomDropDownEdit::Destroy();
 }
@@ -219,20 +223,32 @@ void TcxCustomPopupEdit::PositionPopupWindowChilds(const RECT& clientRect)
     control->SetHeight(clientRect.bottom - clientRect.top);
 }
 
+// Set up again while open: a control already inside stays as it is, one no
+// longer named goes home first. The control lines up as it moves and its
+// resize handler may free it (the editor is told and forgets it) or the
+// editor.
 void TcxCustomPopupEdit::SetupPopupWindow()
 {
-    // Set up again while open: a control already inside stays as it is,
-    // one no longer named goes home first.
-    TControl* control = ActiveProperties()->PopupControl();
-    if (control != movedControl_) {
+    const auto alive = AliveToken();
+    if (ActiveProperties()->PopupControl() != movedControl_) {
         RestorePopupControlData();
-        if (control) {
+        if (!*alive)
+            return;
+        if (TControl* control = ActiveProperties()->PopupControl(); control && control != movedControl_) {
             SavePopupControlData();
+            const auto controlAlive = control->AliveToken();
             control->SetParent(PopupWindow());
-            control->SetVisible(true);
+            if (!*alive)
+                return;
+            if (*controlAlive)
+                control->SetVisible(true);
+            if (!*alive)
+                return;
         }
     }
     TcxCustomDropDownEdit::SetupPopupWindow();
+    if (!*alive)
+        return;
     if (movedControl_)
         movedControl_->SetAlign(alClient);
 }
@@ -254,6 +270,9 @@ void TcxCustomPopupEdit::SavePopupControlData()
     savedVisible_ = control->Visible();
 }
 
+// Each step lines the control up and may reach its resize handler, which
+// may free the control, its home or the editor: the saved values are
+// taken first and the steps stop where the control is gone.
 void TcxCustomPopupEdit::RestorePopupControlData()
 {
     TControl* control = movedControl_;
@@ -262,22 +281,41 @@ void TcxCustomPopupEdit::RestorePopupControlData()
     savedParent_ = nullptr;
     if (!control || control->IsDestroying())
         return;
-    control->SetVisible(false);
-    control->SetParent(parent);
-    control->SetAlign(savedAlign_);
-    control->SetBoundsRect(savedBounds_);
-    // The frame before the form shows again, so it is never seen without.
-    if (auto* form = As<TCustomForm>(control); form && savedBorderStyle_)
-        form->SetBorderStyle(*savedBorderStyle_);
-    control->SetVisible(savedVisible_);
     Unwatch(control);
     Unwatch(parent);
+    const auto controlAlive = control->AliveToken();
+    const auto parentAlive = parent ? parent->AliveToken() : nullptr;
+    const TAlign align = savedAlign_;
+    const RECT bounds = savedBounds_;
+    const std::optional<TFormBorderStyle> borderStyle = savedBorderStyle_;
+    const bool visible = savedVisible_;
+    const std::function<void()> steps[] = {
+        [&] { control->SetVisible(false); },
+        // A home freed meanwhile is none: the control leaves the popup all the same.
+        [&] { control->SetParent(parentAlive && *parentAlive ? parent : nullptr); },
+        [&] { control->SetAlign(align); },
+        [&] { control->SetBoundsRect(bounds); },
+        // The frame before the form shows again, so it is never seen without.
+        [&] {
+            if (auto* form = As<TCustomForm>(control); form && borderStyle)
+                form->SetBorderStyle(*borderStyle);
+        },
+        [&] { control->SetVisible(visible); },
+    };
+    for (const auto& step : steps) {
+        step();
+        if (!*controlAlive)
+            return;
+    }
 }
 
+// Putting the control back may reach a handler that frees the editor.
 void TcxCustomPopupEdit::PopupWindowClosed(TObject* sender)
 {
+    const auto alive = AliveToken();
     RestorePopupControlData();
-    TcxCustomDropDownEdit::PopupWindowClosed(sender);
+    if (*alive)
+        TcxCustomDropDownEdit::PopupWindowClosed(sender);
 }
 
 void TcxCustomPopupEdit::Watch(TComponent* component)

@@ -368,6 +368,7 @@ bool TcxCustomTextEdit::RefreshContainer(POINT p, TcxMouseButton button, TShiftS
 {
     if (!HandleAllocated() || GetIsDestroying())
         return false;
+    // A false result also stands for an editor its resize handler freed.
     const bool refreshed = TcxCustomEdit::RefreshContainer(p, button, shift, isMouseEvent);
     if (refreshed)
         AdjustInnerEdit();

@@ -460,7 +460,11 @@ void TcxContainer::SetSize()
 {
     if (!innerControl_ || SameRect(innerControl_->BoundsRect(), viewInfo_->ClientRect)) return;
     resizingInnerControl_ = true;
-    quelvo::sys::ScopeGuard resized([this] { resizingInnerControl_ = false; });
+    // The inner control's resize may reach a handler that frees the container.
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard resized([this, &alive] {
+        if (*alive) resizingInnerControl_ = false;
+    });
     innerControl_->SetBoundsRect(viewInfo_->ClientRect);
 }
 
@@ -540,14 +544,19 @@ void TcxContainer::CreateParams(TCreateParams& params)
 
 // ---- styles, colour and font ---------------------------------------------------------------
 
+// The refresh, the new colour and the new font may reach handlers (a
+// resize as the editor sizes itself anew) that free the container.
 void TcxContainer::ContainerStyleChanged(TObject*)
 {
     if (constructing_ || IsLoading() || !styles_) return;
+    const auto alive = AliveToken();
     ShortRefreshContainer(false);
+    if (!*alive) return;
     const TColor styleColor = Style()->GetStyleColor();
     if (styleColor != Color()) {
         if (ParentColor()) SetParentColor(false);
         SetEchoColor(styleColor);
+        if (!*alive) return;
     }
     SetEchoFont(Style()->Font());
 }
@@ -555,7 +564,10 @@ void TcxContainer::ContainerStyleChanged(TObject*)
 void TcxContainer::SetEchoColor(TColor value)
 {
     echo_ = true;
-    quelvo::sys::ScopeGuard done([this] { echo_ = false; });
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard done([this, &alive] {
+        if (*alive) echo_ = false;
+    });
     SetColor(value);
 }
 
@@ -563,7 +575,10 @@ void TcxContainer::SetEchoFont(TFont* value)
 {
     if (!value) return;
     echo_ = true;
-    quelvo::sys::ScopeGuard done([this] { echo_ = false; });
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard done([this, &alive] {
+        if (*alive) echo_ = false;
+    });
     SetFont(value);
 }
 
@@ -575,11 +590,13 @@ void TcxContainer::ColorChanged()
 }
 
 // The font follows the container without becoming a stored style value.
+// The style's change may reach a handler that frees the container.
 void TcxContainer::FollowFontInStyle()
 {
     const bool assigned = Style()->RawAssigned(csvFont);
+    const auto alive = AliveToken();
     Style()->SetFont(Font());
-    if (!assigned) Style()->ExcludeAssigned(csvFont);
+    if (*alive && !assigned) Style()->ExcludeAssigned(csvFont);
 }
 
 void TcxContainer::FontChanged()
@@ -587,11 +604,12 @@ void TcxContainer::FontChanged()
     // While loading, the style keeps its own font until Loaded: a style font
     // equal to the control's would otherwise read as no change, stay
     // unassigned, and give way to the style controller's.
+    const auto alive = AliveToken();
     if (!echo_ && styles_ && !IsLoading()) FollowFontInStyle();
+    if (!*alive) return;
     // The style's echo finds the same font and changes nothing, so the
     // control's own handling runs here for changes from outside too. Its
     // handlers may free the container.
-    const auto alive = AliveToken();
     TcxControl::FontChanged();
     if (!*alive || !viewInfo_) return;
     SetSize();
@@ -645,10 +663,12 @@ void TcxContainer::FocusChanged()
     if (*alive) ShortRefreshContainer(false);
 }
 
+// The resize handler may free the container.
 void TcxContainer::Resize()
 {
+    const auto alive = AliveToken();
     TcxControl::Resize();
-    if (!constructing_) ShortRefreshContainer(false);
+    if (*alive && !constructing_) ShortRefreshContainer(false);
 }
 
 // ---- drag ------------------------------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "components/editor-catalogue/cxListBox.h"
 #include "components/editor-catalogue/cxLookupGrid.h"
 #include "components/editor-catalogue/cxMemo.h"
+#include "components/editors/cxTextEdit.h"
 
 using namespace hostlib;
 using namespace cataloguetest;
@@ -113,6 +114,37 @@ TEST_F(FreedOnFontTest, NothingOfTheControlsFontHandlingRunsOnAfterItsHandlerFre
             form = nullptr;
             Pump();
         }
+    }
+}
+
+// A new font in a group box's style reaches an editor inside that follows
+// it and grows; the editor's resize handler frees the group box or the
+// form, and the group box's taking of its style's font stops there.
+TEST_F(FreedOnFontTest, TheStylesFontStopsWhereAChildsResizeHandlerFreedTheGroupBoxOrItsForm)
+{
+    for (const bool byForm : {false, true}) {
+        SCOPED_TRACE(byForm ? "its form freed" : "the group box freed");
+        form = NewForm(400, 300);
+        form->Show();
+        auto* box = Add<TcxGroupBox>(form, "Box", 10, 10, 300, 200);
+        auto* child = Add<TcxTextEdit>(box, "Child", 20, 30, 160, 22);
+        child->SetParentFont(true);
+        Pump();
+        const auto alive = box->AliveToken();
+        const int before = child->Height();
+        int runs = 0;
+        child->OnResize = TNotifyEvent::FromFunction([&, this](TObject*) {
+            if (runs++ > 0) return;
+            if (byForm) std::exchange(form, nullptr)->Free();
+            else box->Free();
+        });
+        box->Style()->Font()->SetSize(24);
+        Pump();
+        EXPECT_EQ(runs, 1) << "the child grew from " << before;
+        EXPECT_FALSE(*alive);
+        if (form) form->Free();
+        form = nullptr;
+        Pump();
     }
 }
 

@@ -102,6 +102,9 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
     const Step validate = [this](TcxCustomTextEdit* e) {
         e->Properties()->OnValidate = Freeing<TcxEditValidateEvent>();
     };
+    const Step resized = [this](TcxCustomTextEdit* e) { e->OnResize = Freeing<TNotifyEvent>(); };
+    // Its style's new font makes the auto-sized editor taller.
+    const auto bigger = [this] { edit->Style()->Font()->SetSize(24); };
     const Step closeUp = [this](TcxCustomTextEdit* e) { DropDown(e)->OnCloseUp = Freeing<TNotifyEvent>(); };
     const Step popup = [this](TcxCustomTextEdit* e) { DropDown(e)->OnPopup = Freeing<TNotifyEvent>(); };
     const Step initPopup = [this](TcxCustomTextEdit* e) { DropDown(e)->OnInitPopup = Freeing<TNotifyEvent>(); };
@@ -133,6 +136,7 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"text, editing", Text, none, editing, [this] { Type("x"); }},
         {"text, after a navigation key", Text, none, afterKey, key(VK_DOWN)},
         {"text, changed on Escape", Text, typed, changed, key(VK_ESCAPE)},
+        {"text, resized by its style's new font", Text, none, resized, bigger},
         {"mask, a key press", Mask, none, keyPress, [this] { Type("x"); }},
         {"mask, changed by a key", Mask, none, changed, [this] { Type("x"); }},
         {"mask, validated on Enter", Mask, typed, validate, key(VK_RETURN)},
@@ -140,6 +144,7 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"combo, changed by Down", Combo, none, changed, key(VK_DOWN)},
         {"combo, value changed by Down", Combo, none, valueChanged, key(VK_DOWN)},
         {"combo, changed by a found item", Combo, none, changed, [this] { Type("h"); }},
+        {"combo, resized by its style's new font", Combo, none, resized, bigger},
         {"combo, init popup", Combo, none, initPopup, key(VK_F4)},
         {"combo, popup", Combo, none, popup, key(VK_F4)},
         {"combo, close query by the list's close button", Combo, droppedWithClose, closeQuery, clickClose},

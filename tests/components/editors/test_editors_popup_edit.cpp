@@ -6,6 +6,7 @@
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/editors/cxEditConsts.h"
@@ -40,6 +41,10 @@ struct PopupEditTest : editortest::EditorFormTest {
     {
         EditorFormTest::SetUp();
         Screen().SetWorkArea(RECT{0, 0, 1000, 800});
+        Build();
+    }
+    void Build()
+    {
         panel = Add<TTraceControl>(form, "Panel", 200, 120, 180, 150);
         panel->SetColor(clNavy);
         edit = Add<TcxPopupEdit>(panel, "Pick", 10, 10, 150, 24);
@@ -53,7 +58,8 @@ struct PopupEditTest : editortest::EditorFormTest {
     }
     void TearDown() override
     {
-        form->Free();
+        if (form)
+            form->Free();
         form = nullptr;
         Screen().SetWorkArea(RECT{});
         EditorFormTest::TearDown();
@@ -267,6 +273,88 @@ TEST_F(PopupEditTest, AnotherControlNamedWhileOpenLeavesTheMovedOneToGoHome)
     if (IsOpen())
         Close();
     EXPECT_FALSE(IsOpen());
+}
+
+// The control lines up as it moves in or home and raises its resize
+// handler, which may free the control, the editor or their form: nothing
+// runs on over the freed object, a freed control is forgotten and one
+// whose editor went goes home.
+TEST_F(PopupEditTest, NothingRunsOnAfterTheControlsResizeHandlerFreesTheControlOrTheEditor)
+{
+    enum Moment { Opening, Closing, Renamed };
+    enum Victim { Control, Editor, Form };
+    const std::pair<Moment, const char*> moments[] = {
+        {Opening, "opening"}, {Closing, "closing"}, {Renamed, "another control named while open"}};
+    const std::pair<Victim, const char*> victims[] = {
+        {Control, "the control freed"}, {Editor, "the editor freed"}, {Form, "their form freed"}};
+    for (const auto& [moment, when] : moments) {
+        for (const auto& [victim, what] : victims) {
+            SCOPED_TRACE(std::string(when) + ", " + what);
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+                Build();
+            }
+            auto* other = Add<TTraceControl>(form, "Other", 250, 20, 50, 40);
+            // Aligned at home, it lines up anew inside the popup.
+            if (moment == Opening)
+                content->SetAlign(alTop);
+            edit->Properties()->SetPopupControl(content);
+            Pump();
+            const auto contentAlive = content->AliveToken();
+            const auto editAlive = edit->AliveToken();
+            int runs = 0;
+            const auto arm = [&] {
+                content->OnResize = TNotifyEvent::FromFunction([&, victim = victim](TObject*) {
+                    if (runs++ > 0)
+                        return;
+                    if (victim == Control)
+                        content->Free();
+                    else if (victim == Editor)
+                        edit->Free();
+                    else
+                        std::exchange(form, nullptr)->Free();
+                });
+            };
+            if (moment == Opening) {
+                arm();
+                Open();
+            } else {
+                Open();
+                ASSERT_TRUE(IsOpen());
+                arm();
+                if (moment == Closing)
+                    Close();
+                else
+                    edit->Properties()->SetPopupControl(other);
+            }
+            Pump();
+            EXPECT_GE(runs, 1) << "the handler ran";
+            EXPECT_EQ(*contentAlive, victim == Editor);
+            EXPECT_EQ(*editAlive, victim == Control);
+            if (victim == Control) {
+                EXPECT_EQ(edit->Properties()->PopupControl(), moment == Renamed ? other : nullptr);
+                // The editor goes on without it: closes, opens with another and frees.
+                if (IsOpen())
+                    Close();
+                edit->Properties()->SetPopupControl(other);
+                Open();
+                EXPECT_EQ(other->Parent(), edit->PopupWindow());
+                Close();
+                EXPECT_EQ(other->Parent(), form);
+                edit->Free();
+            } else if (victim == Editor) {
+                EXPECT_EQ(content->Parent(), form) << "the control went home";
+                EXPECT_TRUE(content->Visible());
+                EXPECT_EQ(content->Align(), moment == Opening ? alTop : alNone);
+                EXPECT_EQ(content->Top(), moment == Opening ? 0 : 200);
+            }
+            Pump();
+            if (form)
+                form->Free();
+            form = nullptr;
+        }
+    }
 }
 
 TEST_F(PopupEditTest, AFormResourceNamesThePopupControl)
