@@ -122,6 +122,7 @@ const std::string kRowRange = "RowIndex out of range";
 
 // One call in so many starts a run of calls that rarely meet by chance.
 constexpr int kHiddenInsertOdds = 8;
+constexpr int kInsertAtDeletedOdds = 12;
 
 class DsSession {
 public:
@@ -1727,6 +1728,26 @@ void QueueHiddenInsert(std::mt19937_64& rng, const DsSession& s, std::vector<Cal
     queue.push_back({Kind::Criterion, static_cast<int>(filtered.criterionOp), filtered.criterionValue});
 }
 
+// Another such run: inside a bracket the focused record is deleted (by the
+// controller or the data set) and a record inserted where the focus is
+// left, before the deleted record; the bracket's end reads the records while
+// the new one waits, and it takes the deleted record's place in the order.
+void QueueInsertAtDeleted(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    const std::string focused = s.view().Focused();
+    if (!s.syncMode() || s.lockCount() > 0 || m.edit != EditKind::None || m.Count() < 3 || focused[0] != 'r') return;
+    const int index = m.IndexOf(std::stoi(focused.substr(1)));
+    if (index < 0) return;
+    // Pushed in reverse: the queue is taken from its back.
+    queue.push_back({Kind::EndUpdate});
+    if (below(2)) queue.push_back({Kind::SetEditValue, below(kItems), below(5)});
+    queue.push_back({Kind::Insert});
+    queue.push_back(below(2) ? Call{Kind::DeleteFocused} : Call{Kind::DsDelete, index});
+    queue.push_back({Kind::BeginUpdate});
+}
+
 Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -1743,6 +1764,10 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
     }
     if (below(kHiddenInsertOdds) == 0) {
         QueueHiddenInsert(rng, s, queue);
+        if (!queue.empty()) return Pick(rng, s, step, queue);
+    }
+    if (below(kInsertAtDeletedOdds) == 0) {
+        QueueInsertAtDeleted(rng, s, queue);
         if (!queue.empty()) return Pick(rng, s, step, queue);
     }
     static const std::pair<Kind, int> weights[] = {

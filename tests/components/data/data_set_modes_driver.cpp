@@ -191,6 +191,13 @@ public:
         ctl_->DataModeController().SetGridModeBufferCount(buffer_);
         ctl_->DataModeController().SetGridMode(true);
         ctl_->SetDataSource(src_.get());
+        // A control repaints its rows on a data or layout notice, one
+        // record's row on a record notice.
+        ctl_->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](TcxUpdateControlInfo* info) {
+            if (hostlib::Is<TcxDataChangedInfo>(info) || hostlib::Is<TcxLayoutChangedInfo>(info)) redrawn_ = true;
+            if (auto* r = hostlib::As<TcxUpdateRecordInfo>(info)) repainted_.insert(r->RecordIndex);
+        });
+        painted_ = Shown();
     }
 
     Finding Step(int step, const Call& call);
@@ -214,6 +221,8 @@ private:
     void Execute(const Call& call);
     void FilterSelected(int letter);
     std::string Check() const;
+    std::vector<std::string> Shown() const;
+    std::string CheckNotices();
 
     hostlib::ObjectPtr<hostlib::TMemDataSet> ds_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
     hostlib::ObjectPtr<hostlib::TDataSource> src_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
@@ -227,6 +236,11 @@ private:
     int buffer_ = 4;
     bool grid_ = true;
     bool editReloaded_ = false;
+    // The rows as the control last painted them, and whether a notice
+    // told it to paint them again since.
+    std::vector<std::string> painted_;
+    bool redrawn_ = false;
+    std::set<int> repainted_;
 };
 
 // The window keeps its first record while the cursor stays in it and the
@@ -490,6 +504,43 @@ std::string GridSession::Check() const
     return {};
 }
 
+// The rows' values as the controller gives them to its control.
+std::vector<std::string> GridSession::Shown() const
+{
+    std::vector<std::string> rows;
+    for (int row = 0; row < ctl_->GetRowCount(); ++row) {
+        const int record = ctl_->GetRowInfo(row).RecordIndex;
+        rows.push_back(Show(ctl_->GetValue(record, 2)) + " " + Show(ctl_->GetValue(record, 0)) + " " + Show(ctl_->GetValue(record, 1)));
+    }
+    return rows;
+}
+
+// A control that shows other values than it painted was told to paint
+// them again: else it keeps showing what the window held before. While the
+// data set inserts, a window that moved to make room for the new record
+// comes with no data notice; an edit the window's reload left to the data
+// set alone (see EditKept) changes its values unannounced.
+std::string GridSession::CheckNotices()
+{
+    const std::vector<std::string> shown = Shown();
+    const bool unannounced = m_.edit == Ed::Inserting || (m_.edit != Ed::None && editReloaded_);
+    const bool repainted = redrawn_ || unannounced || [&] {
+        if (shown.size() != painted_.size()) return false;
+        for (std::size_t row = 0; row < shown.size(); ++row)
+            if (shown[row] != painted_[row] && !repainted_.count(ctl_->GetRowInfo(static_cast<int>(row)).RecordIndex)) return false;
+        return true;
+    }();
+    if (!repainted) {
+        std::string text = "notices: the rows changed from";
+        for (const std::string& row : painted_) text += " [" + row + "]";
+        text += " to";
+        for (const std::string& row : shown) text += " [" + row + "]";
+        return text + " without a data or layout notice";
+    }
+    painted_ = shown;
+    return {};
+}
+
 Finding GridSession::Step(int step, const Call& call)
 {
     // A shortened list may change a record where none is left.
@@ -504,7 +555,12 @@ Finding GridSession::Step(int step, const Call& call)
     filtered_.clear();
     filteredWant_.clear();
     Predict(call);
-    return ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); });
+    redrawn_ = false;
+    repainted_.clear();
+    return ActAndCheck(step, [&] { Execute(call); }, [&] {
+        std::string error = Check();
+        return error.empty() ? CheckNotices() : error;
+    });
 }
 
 std::string GridSession::Raw() const
