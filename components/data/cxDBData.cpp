@@ -1357,7 +1357,12 @@ void TcxDBDataProvider::LinkDataSetChanged()
         // itself is no record the controller tracks: every record is read.
         const bool sameRecords = updatingRecordIndex_ != cxNullEditingRecordIndex || deletedFocusedRecordIndex_ != -1 ||
                                  DataSet()->RecordCount() == DataController()->GetRecordCount();
-        if (IsSmartRefresh() && !held && sameRecords) {
+        // Out of sync the data set's edits are not the controller's: the
+        // record changed is the cursor's, found by its key; one whose key
+        // changed is not found, and every record is read.
+        const bool changedFound = updatingRecordIndex_ != cxNullEditingRecordIndex || IsSyncMode() ||
+                                  DBDataController()->CursorRecordIndex() >= 0;
+        if (IsSmartRefresh() && !held && sameRecords && changedFound) {
             SmartDataChanged();
             if (!*alive) return;
             DataScrolled(0);
@@ -1675,6 +1680,15 @@ void TcxDBDataProvider::SmartDataChanged()
             // the mark an earlier post left would focus the first row.
             if (controller->GetFocusedRowIndex() == -1 && record == CurrentRecordIndex())
                 controller->DataControllerInfo().FocusingInfo().RecordIndex = record;
+            controller->DataChanged(dcRecord, -1, record);
+        }
+    } else if (!IsSyncMode()) {
+        // The data set's own change, which the focus does not follow: the
+        // cursor's record is read again wherever the focus is.
+        const int record = controller->CursorRecordIndex();
+        if (record >= 0) {
+            controller->DoUpdateRecord(record);
+            if (!*alive) return;
             controller->DataChanged(dcRecord, -1, record);
         }
     } else if (controller->GetFocusedRowIndex() == -1) {
@@ -2929,6 +2943,13 @@ void TcxDBDataController::FollowPosted(int record)
     DataControllerInfo().FocusingInfo().RecordIndex = record;
 }
 
+// A focused record the reload dropped leaves the focus on its index.
+void TcxDBDataController::KeepFocusedRecord(const Variant& key)
+{
+    const int record = FindRecordIndexByKey(key);
+    if (record >= 0) DataControllerInfo().FocusingInfo().RecordIndex = record;
+}
+
 bool TcxDBDataController::CursorOnRecord(int recordIndex)
 {
     if (GetRecordId(recordIndex).IsNull()) return FindRecordIndexByKey(GetKeyFieldsValues()) == -1;
@@ -3164,6 +3185,12 @@ void TcxDBDataController::LoadStorage()
     const int focused = info.FocusingInfo().RecordIndex;
     followPosted_ = IsKeyNavigation() && !closed && focused >= 0 && focused < GetRecordCount() && DataSet() &&
                     DataSet()->State() == hostlib::dsBrowse && !DataSet()->IsEmpty() && CursorOnRecord(focused);
+    // Out of sync the focus does not follow the cursor: it stays with its
+    // record, found by its key under the index it is read at.
+    const Variant focusedKey = !closed && !DBProvider().IsSyncMode() && IsKeyNavigation() && focused >= 0 &&
+                                       focused < GetRecordCount()
+                                   ? GetRecordId(focused)
+                                   : Variant::Null();
     SaveKeys();
     // The reading's and the focus move's handlers may free the controller.
     auto alive = AliveToken();
@@ -3178,6 +3205,7 @@ void TcxDBDataController::LoadStorage()
         TcxCustomDataController::LoadStorage();
         if (!*alive) return;
         if (followPosted_) FollowPosted(CursorRecordIndex());
+        if (!focusedKey.IsNull()) KeepFocusedRecord(focusedKey);
     }
     if (!*alive) return;
     // In grid mode the records are the window's, which the move itself

@@ -757,6 +757,7 @@ private:
     // index it is read at (the cursor's record).
     bool followPosted_ = false;
     void FollowPosted(int record);
+    void KeepFocusedRecord(const hostlib::Variant& key);
     bool inResetDataSetCurrent_ = false;
     bool inCheckCurrentQuery_ = false;
     bool updateDataSetPos_ = false;

@@ -150,7 +150,6 @@ public:
     int rowCount() const { return ctl_->GetRowCount(); }
     bool multiSelect() const { return multi_; }
     bool syncMode() const { return sync_; }
-    bool smartRefresh() const { return smart_; }
     std::string Raw() const;
 
 private:
@@ -585,12 +584,15 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             if (call.a == -1 && !locked) e.focus = "none";
             if (call.a < -1 && call.kind == Kind::FocusRow && !locked) e.focus = "none";
             break;
-        case Kind::DsAppend: case Kind::DsSet: case Kind::DsMove:
+        case Kind::DsAppend: case Kind::DsSet: case Kind::DsMove: case Kind::DsInsert:
             e.focus = locked ? "*" : stays;
             break;
-        // Reading every record again, the controller keeps the focus on its
-        // record index, which another record may hold now.
-        case Kind::DsInsert: case Kind::DsDelete: e.focus = "*"; break;
+        // Deleted, the focused record leaves no record to stay on.
+        case Kind::DsDelete: {
+            const bool gone = m.Count() > 0 && stays == RecordId(std::clamp(call.a, 0, m.Count() - 1));
+            e.focus = locked || gone ? "*" : stays;
+            break;
+        }
         default: break;
         }
     }
@@ -1646,11 +1648,8 @@ std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& v
 
 bool DsSession::OutOfReach(const Call& call) const
 {
-    // The application switches SyncMode with no change pending. Smart
-    // refresh out of sync reads a changed record only where it is the
-    // focused one, leaving the others stale: the two are not combined.
-    if (call.kind == Kind::SyncMode) return m_.edit != EditKind::None || (call.a == 0 && smart_);
-    if (call.kind == Kind::SmartRefresh && call.a != 0 && !sync_) return true;
+    // The application switches SyncMode with no change pending.
+    if (call.kind == Kind::SyncMode) return m_.edit != EditKind::None;
     const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet;
     const bool locate = call.kind == Kind::DsMove && call.a == 4;
     if (!onRecord && !locate) return false;
@@ -1788,8 +1787,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         if (kind == Kind::EndUpdate && s.lockCount() == 0) continue;
         if ((kind == Kind::DsAppend || kind == Kind::DsInsert || kind == Kind::Append || kind == Kind::Insert) && records > 30) continue;
         if ((kind == Kind::Expand || kind == Kind::SelectRow) && rows == 0) continue;
-        if (kind == Kind::SyncMode && (s.model().edit != EditKind::None || (s.syncMode() && s.smartRefresh()))) continue;
-        if (kind == Kind::SmartRefresh && !s.syncMode()) continue;
+        if (kind == Kind::SyncMode && s.model().edit != EditKind::None) continue;
         std::vector<int> shown = s.model().Rows();
         if ((kind == Kind::DsDelete || kind == Kind::DsSet) && shown.empty()) continue;
         Call c{kind};

@@ -174,3 +174,56 @@ TEST_F(DBSync, AnEditInsideAnUpdateChangesTheCursorsRecord)
     EXPECT_EQ(Text(RecordOfId(2)), "b");
     EXPECT_EQ(controller->GetSelectedCount(), 2);
 }
+
+// Out of sync the focus stays where the user put it while the application
+// changes another record through the data set: smart refresh reads that
+// record again all the same, and one whose key the change gave anew too.
+TEST_F(DBSync, OutOfSyncSmartRefreshReadsTheRecordTheDataSetChanged)
+{
+    Open({{1, 1, "a"}, {2, 1, "b"}, {3, 1, "c"}}, true);
+    controller->DataModeController().SetSyncMode(false);
+    controller->DataModeController().SetSmartRefresh(true);
+    ASSERT_TRUE(controller->IsSmartRefresh());
+    controller->SetFocusedRowIndex(1);
+    Goto(3);
+    Write("T", Variant("d"));
+    table->Post();
+    EXPECT_EQ(Text(RecordOfId(3)), "d");
+    EXPECT_EQ(Rows(), "g >a b d ");
+
+    Write("ID", Variant(5));
+    table->Post();
+    EXPECT_EQ(RecordOfId(3), -1);
+    ASSERT_NE(RecordOfId(5), -1);
+    EXPECT_EQ(Text(RecordOfId(5)), "d");
+    EXPECT_EQ(Rows(), "g >a b d ");
+}
+
+// Out of sync every record is read again after the application inserts or
+// deletes one; the focus stays with its record, not with its old index.
+TEST_F(DBSync, OutOfSyncTheFocusStaysWithItsRecordThroughAReload)
+{
+    Open({{1, 1, "a"}, {2, 1, "b"}, {3, 1, "c"}}, true);
+    controller->DataModeController().SetSyncMode(false);
+    controller->SetFocusedRowIndex(2);
+    ASSERT_EQ(Rows(), "g a >b c ");
+
+    table->First();
+    table->Insert();
+    table->FieldByName("ID")->SetValue(Variant(4));
+    table->FieldByName("G")->SetValue(Variant(1));
+    table->FieldByName("T")->SetValue(Variant("d"));
+    table->Post();
+    EXPECT_EQ(Rows(), "g a >b c d ");
+    EXPECT_EQ(controller->GetFocusedRecordIndex(), RecordOfId(2));
+
+    table->First();
+    table->Delete();
+    EXPECT_EQ(Rows(), "g a >b c ");
+    EXPECT_EQ(controller->GetFocusedRecordIndex(), RecordOfId(2));
+
+    // The focused record itself gone: the focus stays on a row.
+    Goto(2);
+    table->Delete();
+    EXPECT_NE(controller->GetFocusedRowIndex(), -1);
+}
