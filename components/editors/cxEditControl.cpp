@@ -426,8 +426,10 @@ void TcxCustomEdit::InternalSetEditValue(const Variant& value, bool)
         SetModified(false);
     if (!changed)
         return;
+    // The value-changed handler may free the editor and its properties.
+    const auto alive = AliveToken();
     DoEditValueChanged();
-    if (!properties->HasDisplayValue())
+    if (*alive && !properties->HasDisplayValue())
         DoChange();
 }
 
@@ -608,6 +610,8 @@ bool TcxCustomEdit::ValidateEdit(bool raiseError)
     if (!error) {
         if (!userChange_ || DoEditing())
             InternalValidateDisplayValue(displayValue);
+        if (!*alive)
+            return false;
         if (!isInplace_ && !InternalFocused())
             modifiedAfterEnter_ = false;
         validated_ = true;
@@ -638,7 +642,11 @@ void TcxCustomEdit::RestoreDisplayAfterError(const std::string& displayValue)
 void TcxCustomEdit::InternalValidateDisplayValue(const Variant& displayValue)
 {
     SaveModified();
-    quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
+    // The change handlers may free the editor.
+    quelvo::sys::ScopeGuard restore([this, alive = AliveToken()] {
+        if (*alive)
+            RestoreModified();
+    });
     InternalSetDisplayValue(displayValue);
 }
 
@@ -694,32 +702,48 @@ void TcxCustomEdit::PostEditValue()
         return;
     SetModifiedAfterEnter(true);
     validated_ = true;
-    quelvo::sys::ScopeGuard done([this] { modifiedAfterEnter_ = false; });
+    // The post's handlers may free the editor.
+    quelvo::sys::ScopeGuard done([this, alive = AliveToken()] {
+        if (*alive)
+            modifiedAfterEnter_ = false;
+    });
     InternalPostEditValue(false);
 }
 
+// The validate, post and change handlers may free the editor: nothing of it
+// is touched after them then.
 void TcxCustomEdit::InternalPostEditValue(bool validateEdit)
 {
+    const auto alive = AliveToken();
     if (validateEdit) {
         const bool userChange = userChange_;
         userChange_ = false;
-        quelvo::sys::ScopeGuard restore([this, userChange] { userChange_ = userChange; });
-        if (!ValidateEdit(true))
+        quelvo::sys::ScopeGuard restore([this, userChange, &alive] {
+            if (*alive)
+                userChange_ = userChange;
+        });
+        if (!ValidateEdit(true) || !*alive)
             return;
     }
+    const bool inplace = isInplace_;
     BeforePosting();
     try {
-        quelvo::sys::ScopeGuard after([this] { AfterPosting(); });
-        if (isInplace_) {
+        quelvo::sys::ScopeGuard after([this, &alive] {
+            if (*alive)
+                AfterPosting();
+        });
+        if (inplace) {
             DoPostEditValue();
-            SetModified(false);
+            if (*alive)
+                SetModified(false);
         } else {
             dataBinding_->SetStoredValue(GetEditValue());
         }
     } catch (...) {
-        if (isInplace_)
+        if (inplace)
             return;  // the list control has reported it already
-        PostingFailed();
+        if (*alive)
+            PostingFailed();
         throw;
     }
 }
@@ -868,8 +892,9 @@ void TcxCustomEdit::TabPressed(WORD& key, TShiftState shift)
     TCustomForm* form = GetParentForm(this);
     if (!form)
         return;
+    // Leaving posts the value; its handlers may free the editor.
     form->SelectNext(form->ActiveControl(), !shift.Contains(ssShift), true);
-    if (HandleAllocated() && GetFocus() == Handle() && innerEdit_)
+    if (*alive && HandleAllocated() && GetFocus() == Handle() && innerEdit_)
         innerEdit_->SafelySetFocus();
 }
 

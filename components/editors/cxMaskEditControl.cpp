@@ -97,8 +97,11 @@ void TcxCustomMaskEdit::InternalSetDisplayValue(const Variant& value)
 {
     if (!IsMasked() || IsLoading())
         return TcxCustomTextEdit::InternalSetDisplayValue(value);
+    // The change handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomTextEdit::InternalSetDisplayValue(Variant(ShownText(VarToStr(value))));
-    mode_->SetText(GetDisplayValue());
+    if (*alive)
+        mode_->SetText(GetDisplayValue());
 }
 
 void TcxCustomMaskEdit::PrepareEditValue(const Variant& displayValue, Variant& editValue, bool editFocused)

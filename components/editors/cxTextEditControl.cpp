@@ -487,8 +487,10 @@ void TcxCustomTextEdit::SynchronizeEditValue()
         SetModified(false);
     if (!properties->CompareEditValue() || InternalVarEqualsExact(previous, editValue))
         return;
+    // The value-changed handler may free the editor and its properties.
+    const auto alive = AliveToken();
     DoEditValueChanged();
-    if (!properties->HasDisplayValue())
+    if (*alive && !properties->HasDisplayValue())
         DoChange();
 }
 
@@ -509,16 +511,24 @@ void TcxCustomTextEdit::InternalSetDisplayValue(const Variant& value)
     if (IsUserChange())
         return;
     ResetOnNewDisplayValue();
+    const auto alive = AliveToken();
     SynchronizeEditValue();
-    SetModified(false);
+    if (*alive)
+        SetModified(false);
 }
 
 void TcxCustomTextEdit::InternalValidateDisplayValue(const Variant& displayValue)
 {
-    FlagScope keep(findSelection_, findSelection_);
+    // The new-text and change handlers may free the editor.
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard keep([this, &alive, findSelection = findSelection_] {
+        if (*alive)
+            findSelection_ = findSelection;
+    });
     if (EditingStyle() == esEdit && lookupData_ && !lookupData_->Find(VarToStr(displayValue)))
         DoOnNewLookupDisplayText(VarToStr(displayValue));
-    TcxCustomEdit::InternalValidateDisplayValue(displayValue);
+    if (*alive)
+        TcxCustomEdit::InternalValidateDisplayValue(displayValue);
 }
 
 void TcxCustomTextEdit::ChangeHandler(TObject* sender)

@@ -85,6 +85,19 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
     };
     const Step none = [](TcxCustomTextEdit*) {};
     const Step typed = [this](TcxCustomTextEdit*) { Type("n"); };
+    // Typed into, with another control to take the focus.
+    const Step typedWithNext = [this, typed](TcxCustomTextEdit* e) {
+        if (!form->FindComponent("Next"))
+            Add<TcxTextEdit>(form, "Next", 20, 120, 160, 22);
+        e->SetFocus();
+        Pump();
+        typed(e);
+    };
+    const auto post = [this] {
+        ASSERT_NE(edit, nullptr);
+        edit->PostEditValue();
+        Pump();
+    };
     const Step dropped = [this](TcxCustomTextEdit*) {
         Key(VK_F4);
         Pump();
@@ -140,6 +153,13 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"mask, a key press", Mask, none, keyPress, [this] { Type("x"); }},
         {"mask, changed by a key", Mask, none, changed, [this] { Type("x"); }},
         {"mask, validated on Enter", Mask, typed, validate, key(VK_RETURN)},
+        {"text, validated as the focus leaves", Text, typedWithNext, validate, key(VK_TAB)},
+        {"text, value changed as the focus leaves", Text, typedWithNext, valueChanged, key(VK_TAB)},
+        {"mask, validated as the focus leaves", Mask, typedWithNext, validate, key(VK_TAB)},
+        {"text, validated by a post", Text, typed, validate, post},
+        {"text, value changed by a post", Text, typed, valueChanged, post},
+        {"mask, validated by a post", Mask, typed, validate, post},
+        {"mask, value changed by a post", Mask, typed, valueChanged, post},
         {"combo, a key down", Combo, none, keyDown, key(VK_DOWN)},
         {"combo, changed by Down", Combo, none, changed, key(VK_DOWN)},
         {"combo, value changed by Down", Combo, none, valueChanged, key(VK_DOWN)},
