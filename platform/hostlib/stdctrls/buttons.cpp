@@ -364,10 +364,12 @@ void TSpeedButton::SetDown(bool value)
 
 void TSpeedButton::Click() { TGraphicControl::Click(); }
 
+// The application's mouse handlers run first and may free the button.
 void TSpeedButton::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const auto alive = AliveToken();
     TGraphicControl::MouseDown(button, shift, x, y);
-    if (button == mbLeft && Enabled()) {
+    if (*alive && button == mbLeft && Enabled()) {
         pressed_ = true;
         Invalidate();
     }
@@ -378,8 +380,9 @@ void TSpeedButton::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
     const bool wasPressed = pressed_;
     pressed_ = false;
     Invalidate();
+    const auto alive = AliveToken();
     TGraphicControl::MouseUp(button, shift, x, y);
-    if (button != mbLeft || !wasPressed) return;
+    if (!*alive || button != mbLeft || !wasPressed) return;
     if (x < 0 || y < 0 || x >= Width() || y >= Height()) return;
     if (groupIndex_ != 0) SetDown(!down_ || !allowAllUp_ ? true : false);
     Click();

@@ -168,11 +168,15 @@ void TTrackBar::KeyDown(WORD& key, TShiftState shift)
     key = 0;
 }
 
+// The application's mouse handler, and the focus coming here (its enter
+// handler), may free the track bar.
 void TTrackBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
 {
+    const auto alive = AliveToken();
     TCustomControl::MouseDown(button, shift, x, y);
-    if (button != mbLeft) return;
+    if (!*alive || button != mbLeft) return;
     if (CanFocus()) SetFocus();
+    if (!*alive) return;
     const RECT thumb = ThumbRect();
     const POINT p{x, y};
     if (PtInRect(&thumb, p)) {
@@ -184,17 +188,22 @@ void TTrackBar::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
     SetPosition(along < thumbStart ? position_ - pageSize_ : position_ + pageSize_);
 }
 
+// The application's mouse handler may free the track bar.
 void TTrackBar::MouseMove(TShiftState shift, int x, int y)
 {
+    const auto alive = AliveToken();
     TCustomControl::MouseMove(shift, x, y);
-    if (dragging_) SetPosition(PositionAt(x, y));
+    if (*alive && dragging_) SetPosition(PositionAt(x, y));
 }
 
+// The change handler may free the track bar.
 void TTrackBar::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
 {
     if (dragging_ && button == mbLeft) {
-        SetPosition(PositionAt(x, y));
         dragging_ = false;
+        const auto alive = AliveToken();
+        SetPosition(PositionAt(x, y));
+        if (!*alive) return;
     }
     TCustomControl::MouseUp(button, shift, x, y);
 }

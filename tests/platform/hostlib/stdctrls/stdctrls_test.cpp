@@ -1786,3 +1786,101 @@ TEST_F(VisualTest, AKeyStopsWhereTheKeyHandlerFreedTheControl)
         }
     }
 }
+
+// A press, a release or a click on a track bar or a speed button reaches the
+// application's handler (the mouse's, a click's, a track bar's change or its
+// taking the focus) before the control's own handling of it; the handler
+// frees the control or the form. Nothing runs on in what was freed, and the
+// form left goes on.
+TEST_F(VisualTest, AMouseButtonStopsWhereTheHandlerFreedTheControl)
+{
+    enum class Hook { MouseDown, MouseMove, MouseUp, Click, Change, Enter };
+    struct Path {
+        const char* name;
+        bool speedButton;  // else a track bar
+        Hook hook;
+        std::function<void(TControl&)> act;
+    };
+    const auto click = [this](TControl& c) { Screen().Click(At(&c, 150, 20)); };
+    const auto pressThumb = [this](TControl& c) {
+        // The points are taken first: a handler may free the bar on the way.
+        const RECT thumb = static_cast<TTrackBar&>(c).ThumbRect();
+        const POINT from = At(&c, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+        const POINT to = At(&c, 150, 20);
+        Screen().ButtonDown(from);
+        Pump();
+        Screen().ButtonUp(to);
+    };
+    const auto dragThumb = [this](TControl& c) {
+        const RECT thumb = static_cast<TTrackBar&>(c).ThumbRect();
+        const POINT from = At(&c, (thumb.left + thumb.right) / 2, (thumb.top + thumb.bottom) / 2);
+        const POINT via = At(&c, 120, 20);
+        Screen().ButtonDown(from);
+        Pump();
+        Screen().MoveMouse(via);
+        Pump();
+        Screen().ButtonUp(via);
+    };
+    const Path paths[] = {
+        {"a track bar pressed, its mouse-down handler", false, Hook::MouseDown, click},
+        {"a track bar released, its mouse-up handler", false, Hook::MouseUp, click},
+        {"a track bar clicked, its click handler", false, Hook::Click, click},
+        {"a track bar paged by a press, its change handler", false, Hook::Change, click},
+        {"a track bar pressed unfocused, its enter handler", false, Hook::Enter, click},
+        {"a track bar's thumb pressed and let go elsewhere, its mouse-up handler", false, Hook::MouseUp, pressThumb},
+        {"a track bar's thumb pressed and let go elsewhere, its change handler", false, Hook::Change, pressThumb},
+        {"a track bar's thumb dragged, its mouse-move handler", false, Hook::MouseMove, dragThumb},
+        {"a speed button pressed, its mouse-down handler", true, Hook::MouseDown, click},
+        {"a speed button released, its mouse-up handler", true, Hook::MouseUp, click},
+        {"a speed button clicked, its click handler", true, Hook::Click, click},
+    };
+    for (const Path& p : paths) {
+        for (const bool freesForm : {false, true}) {
+            SCOPED_TRACE(std::string(p.name) + (freesForm ? ", the form freed" : ", the control freed"));
+            TForm* form = NewForm(320, 200);
+            TControl* control = nullptr;
+            if (p.speedButton) {
+                auto* button = CreateObject<TSpeedButton>(static_cast<TComponent*>(form));
+                button->SetBounds(10, 10, 200, 40);
+                button->SetGroupIndex(1);
+                button->SetAllowAllUp(true);
+                button->SetParent(form);
+                control = button;
+            } else {
+                control = Add<TTrackBar>(form, "Track", 10, 10, 200, 45);
+            }
+            auto* other = Add<TEdit>(form, "Other", 10, 160, 100, 21);
+            form->Show();
+            Pump();
+            other->SetFocus();
+            Pump();
+            const auto formAlive = form->AliveToken();
+            const auto alive = control->AliveToken();
+            int runs = 0;
+            const auto frees = FreeOnFirstRun(runs, freesForm ? static_cast<TObject*>(form) : control);
+            const auto onButton = TMouseEvent::FromFunction(
+                [frees](TObject*, TMouseButton, TShiftState, int, int) { frees(); });
+            switch (p.hook) {
+            case Hook::MouseDown: control->OnMouseDown = onButton; break;
+            case Hook::MouseMove:
+                control->OnMouseMove = TMouseMoveEvent::FromFunction([frees](TObject*, TShiftState, int, int) { frees(); });
+                break;
+            case Hook::MouseUp: control->OnMouseUp = onButton; break;
+            case Hook::Click: control->OnClick = TNotifyEvent::FromFunction([frees](TObject*) { frees(); }); break;
+            case Hook::Change:
+                static_cast<TTrackBar*>(control)->OnChange = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+                break;
+            case Hook::Enter:
+                static_cast<TTrackBar*>(control)->OnEnter = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+                break;
+            }
+            p.act(*control);
+            Pump();
+            EXPECT_EQ(runs, 1);
+            EXPECT_FALSE(*alive);
+            EXPECT_EQ(*formAlive, !freesForm);
+            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            Pump();
+        }
+    }
+}
