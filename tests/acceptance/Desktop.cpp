@@ -374,8 +374,24 @@ bool Desktop::StartWindowManager(const std::string& home, std::string* error)
             Cardinals(DefaultRootWindow(dpy_), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
         return !check.empty() && !Title(static_cast<Window>(check[0])).empty();
     });
-    if (!running) *error = std::string(program) + " did not start (scripts/setup installs it)";
-    return running;
+    if (!running) {
+        *error = std::string(program) + " did not start (scripts/setup installs it)";
+        return false;
+    }
+    // A manager names its check window before it takes windows: one mapped
+    // meanwhile is never managed and stays unmapped. It is ready once a
+    // probe window is managed; the probe asks again until then.
+    const Window probe = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), 0, 0, 1, 1, 0, 0, 0);
+    const bool managing = WaitFor([&] {
+        if (!Cardinals(probe, "WM_STATE", AtomOf("WM_STATE")).empty()) return true;
+        XMapWindow(dpy_, probe);
+        XSync(dpy_, False);
+        return false;
+    });
+    XDestroyWindow(dpy_, probe);
+    XSync(dpy_, False);
+    if (!managing) *error = std::string(program) + " started but manages no window";
+    return managing;
 }
 
 namespace {
