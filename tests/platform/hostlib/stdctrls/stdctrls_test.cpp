@@ -1531,10 +1531,7 @@ TEST_F(VisualTest, ANewTextStopsWhereTheChangeHandlerFreedTheEdit)
                 [frees = FreeOnFirstRun(runs, freesForm ? static_cast<TObject*>(form) : edit)](TObject*) { frees(); });
             p.change(*edit);
             Pump();
-            EXPECT_EQ(runs, 1);
-            EXPECT_FALSE(*alive);
-            EXPECT_EQ(*formAlive, !freesForm);
-            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            ExpectFreedOnce(runs, *alive, *formAlive, freesForm, form, other);
             Pump();
         }
     }
@@ -1778,10 +1775,7 @@ TEST_F(VisualTest, AKeyStopsWhereTheKeyHandlerFreedTheControl)
             else control->OnKeyPress = TKeyPressEvent::FromFunction([frees](TObject*, char&) { frees(); });
             p.act();
             Pump();
-            EXPECT_EQ(runs, 1);
-            EXPECT_FALSE(*alive);
-            EXPECT_EQ(*formAlive, !freesForm);
-            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            ExpectFreedOnce(runs, *alive, *formAlive, freesForm, form, other);
             Pump();
         }
     }
@@ -1876,10 +1870,7 @@ TEST_F(VisualTest, AMouseButtonStopsWhereTheHandlerFreedTheControl)
             }
             p.act(*control);
             Pump();
-            EXPECT_EQ(runs, 1);
-            EXPECT_FALSE(*alive);
-            EXPECT_EQ(*formAlive, !freesForm);
-            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            ExpectFreedOnce(runs, *alive, *formAlive, freesForm, form, other);
             Pump();
         }
     }

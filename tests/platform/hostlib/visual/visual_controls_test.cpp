@@ -819,10 +819,7 @@ TEST_F(Controls, ANewSettingStopsWhereItsHandlerFreedTheControl)
             else c->onNotice = frees;
             s.change(*c);
             Pump();
-            EXPECT_EQ(runs, 1);
-            EXPECT_FALSE(*alive);
-            EXPECT_EQ(*formAlive, !freesForm);
-            if (*formAlive) ExpectTheFormGoesOn(form, other);
+            ExpectFreedOnce(runs, *alive, *formAlive, freesForm, form, other);
             Pump();
         }
     }

@@ -185,6 +185,14 @@ void VisualTest::ExpectTheFormGoesOn(TForm* form, TWinControl* other)
     form->Free();
 }
 
+void VisualTest::ExpectFreedOnce(int runs, bool alive, bool formAlive, bool freesForm, TForm* form, TWinControl* other)
+{
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(alive);
+    EXPECT_EQ(formAlive, !freesForm);
+    if (formAlive) ExpectTheFormGoesOn(form, other);
+}
+
 void VisualTest::ClickAt(TControl* c, int x, int y)
 {
     Screen().Click(At(c, x, y));

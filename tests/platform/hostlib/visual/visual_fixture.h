@@ -143,6 +143,10 @@ protected:
     static std::function<void()> FreeOnFirstRun(int& runs, hostlib::TObject* victim);
     // The form a handler left alive still moves its focus, then goes.
     void ExpectTheFormGoesOn(hostlib::TForm* form, hostlib::TWinControl* other);
+    // The handler ran once and freed the control or, if asked, its form; a
+    // form left alive goes on.
+    void ExpectFreedOnce(int runs, bool alive, bool formAlive, bool freesForm, hostlib::TForm* form,
+                         hostlib::TWinControl* other);
 
     std::vector<Box> boxes;
     quelvo::sys::ManualClock clock_{100000};
