@@ -65,6 +65,7 @@ public:
     bool ModeCaseInsensitive() override { return caseInsensitive_; }
     bool ModeIgnoreMaskBlank() override { return ignoreMaskBlank_; }
     bool ModeCharCaseNormal() override { return CharCase() == hostlib::ecNormal; }
+    void ModeApplyCharCase(std::string& text) override { CheckCharsRegister(text, CharCase()); }
 
 private:
     TcxMaskEditCustomMode* CachedMode();

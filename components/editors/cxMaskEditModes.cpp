@@ -187,6 +187,14 @@ bool TcxMaskEditStandardMode::ReplaceAt(int position, char32_t& ch)
 {
     char32_t accepted = ch;
     if (!mask_.Items(position).Check(accepted) || !Edit()->IsCharValidForPos(accepted, position)) return false;
+    // The character replaces one in the text set anew, which the inner edit
+    // takes as it is: the editor's case is given here, as typing would.
+    if (auto* properties = GetProperties()) {
+        std::string cased;
+        quelvo::sys::AppendCharacter(cased, accepted);
+        properties->ModeApplyCharCase(cased);
+        accepted = Utf8Characters(cased).front();
+    }
     std::u32string text = TextChars();
     text[position] = accepted;
     Edit()->ModeSetDisplayText(Utf8FromCharacters(text));

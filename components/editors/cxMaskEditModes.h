@@ -45,6 +45,9 @@ public:
     virtual bool ModeIgnoreMaskBlank() = 0;
     // The editor keeps the letters' case as typed.
     virtual bool ModeCharCaseNormal() = 0;
+    // The editor's case applied to a typed text, as the inner edit applies
+    // it to what is typed into it.
+    virtual void ModeApplyCharCase(std::string& text) = 0;
 };
 
 // What a mode needs of the editor it serves.

@@ -580,6 +580,33 @@ TEST_F(MaskEditTest, UpperCaseMakesTheExpressionCaseInsensitiveAndTypesCapitals)
     EXPECT_EQ(Shown(edit), "AB");
 }
 
+// The editor's case holds for what is typed under a fixed-position mask as
+// for plain text, over the mask's own case.
+TEST_F(MaskEditTest, TypedLettersTakeTheEditorsCaseUnderAStandardMask)
+{
+    const struct {
+        TEditCharCase Case;
+        const char* Mask;
+        const char* Keys;
+        const char* Shown;
+    } cases[] = {
+        {ecUpperCase, "LL-00", "ab1", "AB-1_"},
+        {ecUpperCase, "<LL", "aB", "AB"},
+        {ecLowerCase, "CCC", "AbC", "abc"},
+        {ecLowerCase, ">LL", "ab", "ab"},
+    };
+    for (const auto& c : cases) {
+        TcxMaskEdit* edit = NewEdit(emkStandard, c.Mask);
+        edit->Properties()->SetCharCase(c.Case);
+        Pump();
+        Focus(edit);
+        Play(c.Keys);
+        EXPECT_EQ(Shown(edit), c.Shown) << c.Mask << " / " << c.Keys;
+        Key(VK_ESCAPE);
+        Pump();
+    }
+}
+
 TEST_F(MaskEditTest, TheMaskedKindIsRegisteredAndItsEditorIsTheMaskEdit)
 {
     TcxRegisteredClasses* kinds = GetRegisteredEditProperties();

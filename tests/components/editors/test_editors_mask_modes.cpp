@@ -20,6 +20,7 @@ struct Settings : IcxMaskEditModeProperties {
     bool ModeCaseInsensitive() override { return CaseInsensitive; }
     bool ModeIgnoreMaskBlank() override { return IgnoreMaskBlank; }
     bool ModeCharCaseNormal() override { return true; }
+    void ModeApplyCharCase(std::string&) override {}
 };
 
 // A masked editor in miniature: keys are routed through the mode the way
