@@ -221,6 +221,10 @@ struct Model {
     // whether it changed the text, and so is the user's change, is told by
     // the letter case the editor shows.
     bool pasteAlike = false;
+    // Where a letter typed under a fixed-position mask landed, and the case
+    // it shows there: the editor's case wins over the mask's. -1: none.
+    int typedAt = -1;
+    char typedShown = 0;
     // Set when the model cannot tell the exact outcome of a step that a
     // user could not foresee either: the step is then judged by what must hold.
     bool loose = false;

@@ -235,6 +235,7 @@ public:
     {
         m_.loose = false;
         m_.pasteAlike = false;
+        m_.typedAt = -1;
         if (s.op == kCharCase) {
             CharCase(s.a);
             return;
@@ -553,6 +554,10 @@ private:
             if (auto c = k.Take(static_cast<std::size_t>(at), s.s[0])) {
                 std::string t = m_.text;
                 t[static_cast<std::size_t>(at)] = *c;
+                if (m_.CaseApart()) {
+                    m_.typedAt = at;
+                    m_.typedShown = m_.Cased(std::string(1, *c))[0];
+                }
                 if (t != m_.text) UserText(t, at, false);
                 StandardCaret(NextPlace(at));
             } else if (at != p) {
@@ -1228,6 +1233,10 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
         model_.text = alike;
     }
     if (!model_.Alike(text, model_.text)) out << "the text is " << Show(text) << ", expected " << Show(model_.text) << "; ";
+    if (model_.typedAt >= 0 && model_.typedAt < static_cast<int>(text.size()) &&
+        text[static_cast<std::size_t>(model_.typedAt)] != model_.typedShown)
+        out << "the typed letter shows as '" << text[static_cast<std::size_t>(model_.typedAt)] << "', expected '"
+            << model_.typedShown << "'; ";
     if (start != model_.SelMin() || length != model_.SelMax() - model_.SelMin())
         out << "the selection is " << start << "+" << length << ", expected " << model_.SelMin() << "+"
             << model_.SelMax() - model_.SelMin() << "; ";
