@@ -652,7 +652,7 @@ private:
             // replaces the user's change even when it is the same.
             if (s.op == kSetSelText)
                 m_.ProgramText(t);
-            else if (t != m_.text)
+            else if (!m_.Alike(t, m_.text))
                 UserText(t, p, false);
             else
                 m_.pasteAlike = m_.CaseApart();
@@ -698,7 +698,7 @@ private:
         const std::string t = shape(head + in + tail);
         if (s.op == kSetSelText)
             m_.ProgramText(t);
-        else if (t != m_.text)
+        else if (!m_.Alike(t, m_.text))
             UserText(t, 0, false);
         else
             m_.pasteAlike = m_.CaseApart();
