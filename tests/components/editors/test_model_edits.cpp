@@ -554,11 +554,15 @@ private:
             if (auto c = k.Take(static_cast<std::size_t>(at), s.s[0])) {
                 std::string t = m_.text;
                 t[static_cast<std::size_t>(at)] = *c;
+                bool changed = t != m_.text;
                 if (m_.CaseApart()) {
                     m_.typedAt = at;
                     m_.typedShown = m_.Cased(std::string(1, *c))[0];
+                    // A letter typed over itself as shown changes nothing.
+                    const auto i = static_cast<std::size_t>(at);
+                    changed = !m_.Alike(t, m_.text) || i >= m_.shownBefore.size() || m_.shownBefore[i] != m_.typedShown;
                 }
-                if (t != m_.text) UserText(t, at, false);
+                if (changed) UserText(t, at, false);
                 StandardCaret(NextPlace(at));
             } else if (at != p) {
                 StandardCaret(at);
