@@ -420,11 +420,8 @@ void TPageControl::AdjustClientRect(RECT& rect) { rect = DisplayRect(); }
 void TPageControl::LayoutPages()
 {
     const RECT r = DisplayRect();
-    std::vector<std::pair<TTabSheet*, std::shared_ptr<const bool>>> pages;
-    pages.reserve(pages_.size());
-    for (TTabSheet* page : pages_) pages.emplace_back(page, page->AliveToken());
     const auto alive = AliveToken();
-    for (const auto& [page, pageAlive] : pages) {
+    for (const auto& [page, pageAlive] : LiveChildren(pages_)) {
         if (!*alive) return;
         if (*pageAlive && page->pageControl_ == this) page->SetBounds(r.left, r.top, r.right - r.left, r.bottom - r.top);
     }

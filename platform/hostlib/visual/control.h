@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/hostlib/core/component.h"
@@ -445,5 +446,16 @@ TControl* FindDragTarget(POINT pos, bool allowDisabled);
 // window holds the system capture).
 TControl* GetCaptureControl();
 void SetCaptureControl(TControl* control);
+
+// Controls with their liveness, taken before a walk over them whose steps
+// may reach handlers that free some of them.
+template <class Control>
+std::vector<std::pair<Control*, std::shared_ptr<const bool>>> LiveChildren(const std::vector<Control*>& children)
+{
+    std::vector<std::pair<Control*, std::shared_ptr<const bool>>> live;
+    live.reserve(children.size());
+    for (Control* child : children) live.emplace_back(child, child->AliveToken());
+    return live;
+}
 
 }  // namespace hostlib

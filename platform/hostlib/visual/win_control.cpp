@@ -137,16 +137,6 @@ TWinControl* TWinControl::FindControl(HWND hwnd)
 
 namespace {
 
-// Children with their liveness, taken before a walk over them.
-template <class Control>
-std::vector<std::pair<Control*, std::shared_ptr<const bool>>> LiveChildren(const std::vector<Control*>& children)
-{
-    std::vector<std::pair<Control*, std::shared_ptr<const bool>>> live;
-    live.reserve(children.size());
-    for (Control* child : children) live.emplace_back(child, child->AliveToken());
-    return live;
-}
-
 std::vector<TWinControl*> WindowedChildren(const std::vector<TControl*>& controls)
 {
     std::vector<TWinControl*> windowed;
