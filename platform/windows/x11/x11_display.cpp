@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/windows/app_icons.h"
 #include "platform/windows/loop.h"
@@ -373,13 +374,17 @@ void X11Display::WindowChanged(HWND hwnd)
     Impl& m = *impl_;
     if (m.lost) return;
     if (m.inWindowChanged) {
-        auto it = m.windows.find(hwnd);
-        if (it != m.windows.end()) it->second->dirty = true;
+        if (std::find(m.changedDuringSync.begin(), m.changedDuringSync.end(), hwnd) == m.changedDuringSync.end())
+            m.changedDuringSync.push_back(hwnd);
         m.Wake();
         return;
     }
     m.inWindowChanged = true;
     m.SyncWindow(hwnd);
+    // A procedure that changes windows each time it is asked could keep this
+    // going: what is left after a few rounds waits for the next change.
+    for (int round = 0; round < 8 && !m.changedDuringSync.empty() && !m.lost; ++round)
+        for (HWND changed : std::exchange(m.changedDuringSync, {})) m.SyncWindow(changed);
     m.inWindowChanged = false;
     m.Wake();
 }

@@ -99,6 +99,9 @@ struct X11Display::Impl {
     bool inDispatch = false;
     bool lost = false;  // the connection broke: nothing more goes to the server
     bool inWindowChanged = false;
+    // Windows changed by a window procedure while another was being synced
+    // (it answers the sync's questions, such as its text): synced after it.
+    std::vector<HWND> changedDuringSync;
     bool grabbing = false;
     bool keyboardGrabbed = false;
     bool wakeArmed = false;

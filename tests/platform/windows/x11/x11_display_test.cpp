@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/bitmaps.h"
@@ -691,6 +692,45 @@ TEST_F(X11DisplayTest, AFrameIsNotDrawnOverTheOneTheServerHasYetToShow)
         if (img) XDestroyImage(img);
         return green;
     })) << "the last frame is not shown";
+}
+
+// A window whose text is asked for while the display syncs it shows or
+// hides another window from its answer, as a form's text property may.
+HWND gAnswerChanges = nullptr;
+int gAnswerShow = SW_HIDE;
+
+LRESULT AnsweringProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_GETTEXTLENGTH && gAnswerChanges) {
+        HWND other = std::exchange(gAnswerChanges, nullptr);
+        ShowWindow(other, gAnswerShow);
+    }
+    return RecordingProc(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(X11DisplayTest, AWindowChangedWhileAnotherIsSyncedReachesTheServer)
+{
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = AnsweringProc;
+    wc.lpszClassName = "x11answer";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+    HWND asked = CreateWindowExA(0, "x11answer", "asked", WS_POPUP | WS_VISIBLE, 40, 40, 80, 60, nullptr, nullptr,
+                                 nullptr, nullptr);
+    HWND other = Make("other", WS_POPUP | WS_VISIBLE, 200, 40, 80, 60);
+    ASSERT_TRUE(WaitViewable(asked));
+    ASSERT_TRUE(WaitViewable(other));
+    for (int show : {SW_HIDE, SW_SHOWNA}) {
+        SCOPED_TRACE(show == SW_HIDE ? "hidden" : "shown");
+        gAnswerShow = show;
+        gAnswerChanges = other;
+        SetWindowTextA(asked, show == SW_HIDE ? "asked again" : "asked once more");
+        SetWindowPos(asked, nullptr, 50, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        EXPECT_EQ(gAnswerChanges, nullptr) << "the display never asked the window for its text";
+        const bool wantViewable = show != SW_HIDE;
+        EXPECT_TRUE(PumpUntil([&] { return Viewable(XOf(other)) == wantViewable; }, 2000))
+            << "the change made while the display asked another window is not on the server";
+        gAnswerChanges = nullptr;
+    }
 }
 
 TEST_F(X11DisplayTest, WindowRegionsShapeTheXWindow)
