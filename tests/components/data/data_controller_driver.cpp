@@ -1095,9 +1095,11 @@ View Session::SyntheticView() const
         // selected group the calls ended, which the build finds again by
         // its value when records form it anew.
         const std::set<std::string> keys = GroupKeys();
+        // A group that may have stayed selected stays in the selection
+        // while the model's rows hide it: the controller's may show it.
         for (const std::string& id : bracketExpect_.selected)
             if (v.RowOf(id) != -1 || (id[0] == 'r' && model_.IndexOf(std::stoi(id.substr(1))) != -1) ||
-                (id[0] == 'g' && !keys.count(id.substr(1))))
+                (id[0] == 'g' && (!keys.count(id.substr(1)) || bracketExpect_.maybeSelected.count(id))))
                 v.selected.insert(id);
     } else if (v.focusedRow != -1) {
         v.selected.insert(v.Focused());
@@ -3168,6 +3170,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             } else if ((optionsBefore & kAlways) && !model_.Has(kGroupsAlwaysExpanded) &&
                        (!bracketGrouping_.empty() || !builtGrouping_.empty())) {
                 bracketRowsKnown_ = false;
+                // The tree built while always expanded has its groups open,
+                // and a save of it keeps them open: the model's rows no
+                // longer say which selected group is hidden, so each may
+                // stay selected (shown) or go (hidden).
+                for (const std::string& id : bracketExpect_.selected)
+                    if (id[0] == 'g') bracketExpect_.maybeSelected.insert(id);
             }
             if (call.kind == Kind::Expand && call.b == 0 && predicted.empty() && !handlerActed_)
                 DropCollapsedFromSelection(before, call.a, editBefore && model_.edit == EditKind::None);
