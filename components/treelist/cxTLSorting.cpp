@@ -225,16 +225,12 @@ private:
     void SortBelow(TcxTreeListNode* node)
     {
         if (Stopped()) return;
-        bool moved = moved_;
-        quelvo::sys::ScopeGuard restore([&] { moved_ = moved; });
         for (TcxTreeListNode* child = node->getFirstChild(); child; child = child->getNextSibling()) {
-            moved_ = false;
             if (child->getFirstChild()) {
                 node_ = child;
                 SortChildren();
                 SortBelow(child);
             }
-            moved = moved || moved_;
             if (Stopped()) return;
         }
     }
@@ -247,8 +243,7 @@ private:
         items_.clear();
         for (TcxTreeListNode* child = node_->getFirstChild(); child; child = child->getNextSibling())
             items_.push_back(child);
-        bool movedHere = false;
-        std::swap(moved_, movedHere);
+        moved_ = false;
         const KeyedNodeSort::Outcome outcome = keyed_ ? keyedSort_.Sort(items_) : KeyedNodeSort::Outcome::NotKeyed;
         if (outcome == KeyedNodeSort::Outcome::NotKeyed)
             QuickSort(0, count - 1);
@@ -256,7 +251,10 @@ private:
             moved_ = outcome == KeyedNodeSort::Outcome::Moved;
         if (Stopped()) return;
         if (moved_) Relink();
-        moved_ = moved_ || movedHere;
+        // Any list sorted refreshes, in order or not: the program asked for
+        // an order, and the focused row is shown where that order put it,
+        // though the user had scrolled away from it.
+        refresh_ = true;
     }
 
     // A compare handler (the application's) may free the list: the sort
@@ -292,8 +290,7 @@ private:
                 while (i < r && Compare(items_[static_cast<std::size_t>(i)], pivot) < 0) ++i;
                 while (j > l && Compare(items_[static_cast<std::size_t>(j)], pivot) > 0) --j;
                 if (i <= j) {
-                    // Only a real exchange moves anything: a list already in
-                    // order must not trigger the refresh.
+                    // Only a real exchange needs the list relinked.
                     if (i < j) {
                         moved_ = true;
                         std::swap(items_[static_cast<std::size_t>(i)], items_[static_cast<std::size_t>(j)]);
@@ -324,7 +321,7 @@ private:
     void Release()
     {
         if (--refCount_ > 0 || !*alive_) return;
-        if (moved_) treeList_->RefreshAfterSort();
+        if (refresh_) treeList_->RefreshAfterSort();
     }
 
     TcxCustomTreeListControl* treeList_;
@@ -335,7 +332,8 @@ private:
     std::vector<TcxTreeListNode*> items_;
     KeyedNodeSort keyedSort_;
     bool keyed_ = false;
-    bool moved_ = false;
+    bool moved_ = false;    // the list being sorted changed order
+    bool refresh_ = false;  // some list was sorted
     int refCount_ = 0;
     std::shared_ptr<const bool> alive_;
 };

@@ -2160,7 +2160,13 @@ void TheRandomProgrammer::FocusHandler(TcxTreeListNode* from, TcxTreeListNode* t
     }
     if ((!entered || model_.Has(entered)) && model_.Count() < kMaxNodes && Fire(kFocusAddsChild)) {
         HandlerScope scope(inHandler_);
-        return DoAdd(Step{entered ? kAddChild : kAdd, 0, 0, 0}, entered);
+        DoAdd(Step{entered ? kAddChild : kAdd, 0, 0, 0}, entered);
+        // A drag focusing the rows on its way adds the row before the drop,
+        // outside the drop's bracket: the add's own layout sorts it in at
+        // once, and the drop then moves rows after that sort, where they
+        // stay. Judged now, as a row OnDragOver adds.
+        if (dragged_ && !freed_ && list->LockCount() == 0) JudgeAddedSorted("a row added as the drag focused a row");
+        return;
     }
     if (entered && Fire(kFocusShowsEditor)) {
         HandlerScope scope(inHandler_);

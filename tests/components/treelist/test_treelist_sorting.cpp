@@ -1,14 +1,15 @@
 // Sorting of nodes: both directions, ties in creation order, several sorted
 // columns, nested lists, sorting when an update ends or when a node added
 // without values lays out, the guard against records out of step with
-// nodes, compares that never answer equal, that a sort which moves nothing
-// refreshes nothing, and that sorting by keys gives the order of the record
+// nodes, compares that never answer equal, that a sort refreshes and shows
+// the focused row though it moves nothing, and that sorting by keys gives the order of the record
 // compare, and the focus of a deleted row passing to the row in its place
 // while another sorts past it, and staying at its place through a sort that
 // moves no row.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 #include "tests/components/treelist/tree_list_fixture.h"
@@ -174,26 +175,55 @@ TEST_F(SortingTest, ComparesThatNeverAnswerEqualStayInBounds)
     }
 }
 
-// Re-sorting a list already in order must not pull the view around or
-// announce a change; a value change that moves a node does both.
-TEST_F(SortingTest, OnlyASortThatMovesNodesRefreshes)
+// A sort refreshes though it moves nothing: the list lays out, tells a
+// change and shows the focused row again where the user scrolled away from
+// it; whether the rows were already in order or another order was asked.
+// Sorting a row without children refreshes nothing.
+TEST_F(SortingTest, EverySortOfAListShowsTheFocusedRowAgain)
 {
-    MakeKeyed({{3, 0}, {1, 1}, {2, 2}});
-    Column(0)->SetSortOrder(soAscending);
-    Pump();
-    int layouts = 0, changes = 0;
-    list->OnLayoutChanged = TNotifyEvent::FromFunction([&](TObject*) { ++layouts; });
-    list->OnChange = TNotifyEvent::FromFunction([&](TObject*) { ++changes; });
-    list->DoChanged(false);
-    changes = 0;
-    list->DoSortNodes();
-    list->Items(0)->SetValue(1, Variant(42));
-    EXPECT_EQ(layouts, 0);
-    EXPECT_EQ(changes, 0);
-    list->Items(0)->SetValue(0, Variant(5));
-    EXPECT_EQ(Keys(Root()), (std::vector<int>{2, 3, 5}));
-    EXPECT_GE(layouts, 1);
-    EXPECT_EQ(changes, 1);
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*)> sort;
+    } cases[] = {
+        {"the same order again", [](TcxTreeList* l) { l->DoSortNodes(); }},
+        {"sorting switched off and on",
+         [](TcxTreeList* l) {
+             l->GetColumn(0)->SetSortOrder(soNone);
+             l->GetColumn(0)->SetSortOrder(soAscending);
+         }},
+        {"one child list, of one row", [](TcxTreeList* l) { l->Items(0)->AlphaSort(false); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (form) form->Free();
+        form = nullptr;
+        list = nullptr;
+        std::vector<std::pair<int, int>> rows;
+        for (int key = 0; key < 60; ++key) rows.push_back({key, key});
+        MakeKeyed(rows);
+        MakeKeyed({{0, 100}}, list->Items(0));
+        Column(0)->SetSortOrder(soAscending);
+        list->Items(0)->SetExpanded(true);
+        list->Items(0)->SetFocused(true);
+        Pump();
+        list->SetTopVisibleIndex(30);
+        Pump();
+        ASSERT_GT(list->GetTopVisibleIndex(), 1);
+        int layouts = 0, changes = 0;
+        list->OnLayoutChanged = TNotifyEvent::FromFunction([&](TObject*) { ++layouts; });
+        list->OnChange = TNotifyEvent::FromFunction([&](TObject*) { ++changes; });
+        list->DoChanged(false);
+        changes = 0;
+        list->Items(1)->AlphaSort(true);
+        EXPECT_EQ(layouts, 0) << "a row without children";
+        EXPECT_EQ(changes, 0) << "a row without children";
+        c.sort(list);
+        Pump();
+        EXPECT_EQ(list->Items(0)->GetValue(1).AsInteger(), 0) << "nothing moved";
+        EXPECT_GE(layouts, 1);
+        EXPECT_EQ(changes, 1);
+        EXPECT_EQ(list->GetTopVisibleIndex(), 0) << "the focused row shown";
+    }
 }
 
 // A refresh changes values and deletes the focused row in one update, as
