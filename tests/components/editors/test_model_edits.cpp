@@ -1211,11 +1211,14 @@ std::optional<std::string> TheRandomProgrammer::Check(const Step& step, const st
             out << "the read-only editor's text changed to " << Show(text) << "; ";
         if (step.op == kCtrlX) model_.clipboard = quelvo::ctl::ClipboardText();
         // A changed option shows the text anew, which is no change of the
-        // user's.
+        // user's. A user's edit that changed the letters' case as shown is
+        // one, where the model judges the text by its letters alone; one
+        // that kept the text shown is none.
         if (step.op == kClearSelection)
             model_.userChanged = false;
-        else if (!model_.Alike(text, model_.text) && step.op != kReadOnly && step.op != kMaxLength &&
-                 step.op != kCharCase)
+        else if (edit ? text != textBefore
+                      : !model_.Alike(text, model_.text) && step.op != kReadOnly && step.op != kMaxLength &&
+                            step.op != kCharCase)
             model_.userChanged = true;
         model_.undoKnown = false;
         model_.typing = false;
