@@ -127,15 +127,26 @@ Config ConfigOf(unsigned seed)
 const char kAlphabet[] = "abAB019-._*( x";
 
 // A program's or the clipboard's text: the keyboard's characters, and now
-// and then a line break of any kind, which no key types into a single line.
-std::string RandomText(std::mt19937& rng, int maxLength)
+// and then (or, when often, mostly) a line break of any kind, which no key
+// types into a single line.
+std::string RandomText(std::mt19937& rng, int maxLength, bool oftenBroken = false)
 {
     static const char* const kBreaks[] = {"\r\n", "\n", "\r"};
     std::string s;
     const int n = static_cast<int>(rng() % static_cast<unsigned>(maxLength + 1));
     for (int i = 0; i < n; ++i) s += kAlphabet[rng() % (sizeof kAlphabet - 1)];
-    if (rng() % 3 == 0) s.insert(rng() % (s.size() + 1), kBreaks[rng() % 3]);
+    if ((rng() % 3 == 0) != oftenBroken) s.insert(rng() % (s.size() + 1), kBreaks[rng() % 3]);
     return s;
+}
+
+// Whether the step after the clipboard was filled from elsewhere may be
+// taken as Ctrl+V: an unmasked editor cuts a program's text (and a paste it
+// is called to make) at a line break itself, so only the key brings one to
+// the system's edit, which a single line must cut too; by the weights alone
+// the key seldom comes before the clipboard is filled again.
+bool PastesWhatCameFromElsewhere(MaskKind kind, const std::vector<Step>& steps)
+{
+    return kind == MaskKind::none && !steps.empty() && steps.back().op == kClipboard;
 }
 
 // Whether the step after one that put the caret back into an extended
@@ -159,17 +170,29 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         Step s;
         s.op = static_cast<Op>(pick(rng));
         if (DeletesWhereTheCaretWent(kind, steps) && rng() % 4 != 0) s.op = kBackspace;
+        if (PastesWhatCameFromElsewhere(kind, steps) && rng() % 2 == 0) s.op = kCtrlV;
         s.a = static_cast<int>(rng() % 12) - 1;
         s.b = static_cast<int>(rng() % 12) - 1;
         switch (s.op) {
         case kType: s.s = std::string(1, kAlphabet[rng() % (sizeof kAlphabet - 1)]); break;
         case kSetSelText:
-        case kSetText:
-        case kClipboard: s.s = RandomText(rng, 5); break;
+        case kSetText: s.s = RandomText(rng, 5); break;
+        case kClipboard: s.s = RandomText(rng, 5, kind == MaskKind::none); break;
         case kMaxLength: s.a = static_cast<int>(rng() % 4) == 0 ? 0 : static_cast<int>(rng() % 10); break;
         case kReadOnly: s.a = static_cast<int>(rng() % 3 == 0); break;
         case kCharCase: s.a = static_cast<int>(rng() % 3); break;
         default: break;
+        }
+        // Half the unmasked editor's Ctrl+V paste what just came from
+        // elsewhere, over all of the text now and then, as when a limit
+        // leaves no room at the caret.
+        if (s.op == kCtrlV && kind == MaskKind::none && i + 2 < count && rng() % 2 == 0) {
+            steps.push_back(Step{kClipboard, 0, 0, RandomText(rng, 5, true)});
+            ++i;
+            if (rng() % 3 == 0) {
+                steps.push_back(Step{kCtrlA, 0, 0, ""});
+                ++i;
+            }
         }
         steps.push_back(s);
     }
