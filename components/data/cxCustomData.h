@@ -548,8 +548,10 @@ struct TcxDataExpandingInfo {
     hostlib::Variant Value;
     TcxDataExpandingInfoStateSet State;
     // Among sibling groups of an equal value (records never written and
-    // records holding Null both show Null), which one this is.
+    // records holding Null both show Null), which one this is; kOwnGroup
+    // for the group the edited record, pinned to its place, opened alone.
     int Occurrence = 0;
+    static constexpr int kOwnGroup = -1;
 };
 
 // The expanded and selected groups saved by group value across an update.
@@ -795,8 +797,10 @@ private:
     bool TakenFromBracket() const;
     void ForgetBracketField(TcxCustomDataField* field);
     int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
-    // For each group: how many sibling groups before it show an equal value.
+    // For each group: how many sibling groups before it show an equal
+    // value, the edited record's own groups left out (kOwnGroup there).
     std::vector<int> GroupOccurrences();
+    std::vector<int> EditedOwnGroups();
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
     bool GroupsNeverWrittenApart(TcxCustomDataField* field);
     void RevealFocusedRecord();

@@ -1590,43 +1590,49 @@ bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
     return SameFields(expandingInfos_, bracketExpanding_);
 }
 
+// The groups that hold the edited record and nothing else, innermost
+// first: pinned to its place, it opens them among its siblings, and takes
+// them along when its value changes. Saved by value, such a group would be
+// found again as the sibling of its old value, or take the place of the
+// one its new value names.
+std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
+{
+    std::vector<int> own;
+    const int position = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    if (position == -1 || !IsGrouped()) return own;
+    int g = FindDataGroup(position);
+    if (g == -1 || groups_.GetItem(g).Begin != groups_.GetItem(g).End) return own;
+    for (; g != -1; g = groups_.GetParentIndex(g)) {
+        own.push_back(g);
+        const int parent = groups_.GetParentIndex(g);
+        if (parent == -1 || groups_.GetChildCount(parent) != 1) break;
+    }
+    return own;
+}
+
 std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
 {
     const std::size_t count = std::min(static_cast<std::size_t>(groups_.GetItemCount()), groupValues_.size());
     std::vector<int> result(count, 0);
     // Siblings of an equal value follow each other, except where the edited
     // record, pinned to its place, opened a group of its own among them:
-    // the groups holding it are compared with every sibling.
-    std::vector<char> holdsEdited(count, 0);
-    const int editedPosition = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
-    for (int g = editedPosition == -1 ? -1 : FindDataGroup(editedPosition); g != -1; g = groups_.GetParentIndex(g))
-        if (static_cast<std::size_t>(g) < count) holdsEdited[static_cast<std::size_t>(g)] = 1;
+    // that one is saved as its own, and the others are counted past it.
+    const std::vector<int> own = EditedOwnGroups();
     const auto same = [&](std::size_t a, std::size_t b) {
         return SameGroupValue(groups_.GetField(groups_.GetLevel(static_cast<int>(a))), groupValues_[a], groupValues_[b]);
     };
     const std::size_t levels = static_cast<std::size_t>(groups_.GetFieldCount());
-    std::vector<std::vector<std::size_t>> siblings(levels);  // of the group opened last at each level
-    std::vector<int> lastPlain(levels, -1);                  // the last sibling not holding the edited record
-    std::vector<int> edited(levels, -1);                     // the sibling holding it
+    std::vector<int> lastPlain(levels, -1);  // the last sibling not the edited record's own
     for (std::size_t i = 0; i < count; ++i) {
         const auto level = static_cast<std::size_t>(groups_.GetLevel(static_cast<int>(i)));
-        for (std::size_t deeper = level + 1; deeper < levels; ++deeper) {
-            siblings[deeper].clear();
-            lastPlain[deeper] = edited[deeper] = -1;
+        for (std::size_t deeper = level + 1; deeper < levels; ++deeper) lastPlain[deeper] = -1;
+        if (std::find(own.begin(), own.end(), static_cast<int>(i)) != own.end()) {
+            result[i] = TcxDataExpandingInfo::kOwnGroup;
+            continue;
         }
-        if (holdsEdited[i]) {
-            for (std::size_t s : siblings[level]) result[i] += same(s, i) ? 1 : 0;
-            edited[level] = static_cast<int>(i);
-        } else {
-            const int previous = lastPlain[level];
-            const int e = edited[level];
-            if (previous != -1 && same(static_cast<std::size_t>(previous), i))
-                result[i] = result[static_cast<std::size_t>(previous)] + (e > previous && same(static_cast<std::size_t>(e), i) ? 1 : 0);
-            else
-                result[i] = e != -1 && same(static_cast<std::size_t>(e), i) ? 1 : 0;
-            lastPlain[level] = static_cast<int>(i);
-        }
-        siblings[level].push_back(i);
+        const int previous = lastPlain[level];
+        if (previous != -1 && same(static_cast<std::size_t>(previous), i)) result[i] = result[static_cast<std::size_t>(previous)] + 1;
+        lastPlain[level] = static_cast<int>(i);
     }
     return result;
 }
@@ -1641,6 +1647,10 @@ bool TcxCustomDataControllerInfo::SameGroupValue(TcxCustomDataField* field, cons
 int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<Variant>& values,
                                                   const std::vector<int>& occurrences)
 {
+    // The edited record's own group is found as such, or not at all: gone
+    // (posted, or joined to its value's group), it has no group to pass on.
+    const std::vector<int> own = EditedOwnGroups();
+    const auto isOwn = [&](int g) { return std::find(own.begin(), own.end(), g) != own.end(); };
     int parent = -1;
     for (int l = 0; l <= level; ++l) {
         TcxCustomDataField* field = groups_.GetField(l);
@@ -1650,6 +1660,10 @@ int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<V
         for (int c = 0; c < children && found == -1; ++c) {
             const int g = groups_.GetChildIndex(parent, c);
             if (g == -1 || g >= static_cast<int>(groupValues_.size())) break;
+            if (skip == TcxDataExpandingInfo::kOwnGroup || isOwn(g)) {
+                if (skip == TcxDataExpandingInfo::kOwnGroup && isOwn(g)) found = g;
+                continue;
+            }
             if (SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], values[static_cast<std::size_t>(l)]) && skip-- == 0)
                 found = g;
         }

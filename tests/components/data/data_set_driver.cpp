@@ -548,6 +548,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
     const bool locked = lock_ > 0;
     const std::string focused = before.Focused();
     e.focus = locked || focusLoose_ ? "*" : (focused == "none" ? "~" : (focused[0] == 'r' ? focused : "*"));
+    bool cancelKeepsRow = false;
     const int rows = static_cast<int>(before.ids.size());
     const auto pick = [&](int target) {
         // Focusing no row is refused while the data set follows the focus.
@@ -624,6 +625,11 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
     case Kind::Post: PostPending(); break;
     case Kind::Cancel:
         if (m.edit == EditKind::Inserting) e.focus = "*";
+        // With smart refresh the controller's own cancel focuses the row it
+        // left where the restored values sort the record back into a closed
+        // group: that row then shows the group, which holds the record and
+        // stays closed as nobody opened it.
+        cancelKeepsRow = smart_ && m.edit == EditKind::Editing && !locked;
         CancelPending();
         break;
     case Kind::Insert:
@@ -931,7 +937,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const std::vector<int> shown = m.Rows();
         e.focus = index != -1 && std::count(shown.begin(), shown.end(), index) ? "cursor" + e.focus.substr(6) + "@-1" : "*";
     }
-    e.holderOk = call.kind >= Kind::DsAppend && call.kind != Kind::DsMove;
+    e.holderOk = (call.kind >= Kind::DsAppend && call.kind != Kind::DsMove) || cancelKeepsRow;
     // Inside a bracket a move may settle the pending change.
     if (locked && (call.kind == Kind::FocusRow || call.kind == Kind::FocusRecord || call.kind == Kind::GotoNext ||
                    call.kind == Kind::GotoPrev))

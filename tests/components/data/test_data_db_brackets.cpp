@@ -481,5 +481,38 @@ TEST_P(DBBrackets, ARecordInsertedBeforeARecordDeletedInsideTheBracketTakesTheNe
     }
 }
 
+// The new record, pinned before the focused one, opens a group of its own
+// while it differs from its neighbours. That group takes its value along
+// when the record's value changes: saved by value it would take the
+// expansion of the group of its new value, and a post would hand it on.
+TEST_P(DBBrackets, ANewRecordsOwnGroupTakesNoOtherGroupsExpansion)
+{
+    for (const bool cOpen : {true, false}) {
+        SCOPED_TRACE(cOpen ? "c open" : "c closed");
+        NumberTextTable fixture(GetParam());
+        auto& [table, source, c, n, t] = fixture;
+        for (const char* text : {"a", "c", "e"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        c->Groups().ChangeGrouping(t, 0);
+        c->Groups().FullCollapse();
+        ASSERT_EQ(c->GetRowCount(), 3);
+        if (cOpen) c->Groups().ChangeExpanding(1, true, false);
+        c->Groups().ChangeExpanding(0, true, false);
+        const auto cShows = [&] { return c->GetRowIndexByRecordIndex(c->FindRecordIndexByKey(Variant(2)), false) != -1; };
+        ASSERT_EQ(cShows(), cOpen);
+        ASSERT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(1))));
+        c->BeginUpdate();
+        c->Insert();
+        ASSERT_TRUE(c->SetEditValue(t, Variant::Null(), evsValue));
+        ASSERT_TRUE(c->SetEditValue(t, Variant("c"), evsValue));
+        c->EndUpdate();
+        EXPECT_EQ(cShows(), cOpen);
+        ASSERT_TRUE(c->SetEditValue(t, Variant("e"), evsValue));
+        c->Post();
+        ASSERT_EQ(table->State(), hostlib::dsBrowse);
+        EXPECT_EQ(cShows(), cOpen);
+        EXPECT_EQ(c->GetRecordCount(), 4);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
