@@ -593,7 +593,11 @@ void TcxDBEditDataBinding::SetStoredValue(const Variant& value)
     if (!IsDBConnectionLive())
         return;
     DisableRefresh();
-    ScopeGuard enable([this] { EnableRefresh(); });
+    // The field's handlers may free the editor, and this binding with it.
+    ScopeGuard enable([this, alive = Edit()->AliveToken()] {
+        if (*alive)
+            EnableRefresh();
+    });
     if (dataLink_->Edit())
         WriteStoredValue(value);
 }

@@ -618,11 +618,17 @@ bool TcxCustomEdit::ValidateEdit(bool raiseError)
         return true;
     }
     const std::string validatedText = VarToStr(displayValue);
-    // The text validation produced comes back whether or not an error is raised.
-    quelvo::sys::ScopeGuard restore([this, validatedText] { RestoreDisplayAfterError(validatedText); });
+    // The text validation produced comes back whether or not an error is
+    // raised; the error's focus and the messages let through may reach
+    // handlers that free the editor (a form released by its handler).
+    quelvo::sys::ScopeGuard restore([this, validatedText, &alive] {
+        if (*alive)
+            RestoreDisplayAfterError(validatedText);
+    });
     if (raiseError) {
         HandleValidationError(errorText);
-        Application->ProcessMessages();
+        if (*alive)
+            Application->ProcessMessages();
     }
     return false;
 }
@@ -650,15 +656,25 @@ void TcxCustomEdit::InternalValidateDisplayValue(const Variant& displayValue)
     InternalSetDisplayValue(displayValue);
 }
 
+// Taking the focus back reaches the handlers of the control that had it,
+// which may free the editor: its error is no one's then and is not raised.
 void TcxCustomEdit::HandleValidationError(const std::string& errorText)
 {
     if (!InternalFocused() && Visible() && CanFocus()) {
-        errorHandling_ = true;
-        quelvo::sys::ScopeGuard done([this] { errorHandling_ = false; });
-        if (innerEdit_ && innerEdit_->GetControl()->CanFocus())
-            innerEdit_->GetControl()->SetFocus();
-        else
-            SetFocus();
+        const auto alive = AliveToken();
+        {
+            errorHandling_ = true;
+            quelvo::sys::ScopeGuard done([this, &alive] {
+                if (*alive)
+                    errorHandling_ = false;
+            });
+            if (innerEdit_ && innerEdit_->GetControl()->CanFocus())
+                innerEdit_->GetControl()->SetFocus();
+            else
+                SetFocus();
+        }
+        if (!*alive)
+            return;
     }
     if (Visible())
         SelectAll();

@@ -232,12 +232,15 @@ void TTabSheet::SetParent(TWinControl* parent)
 {
     auto* control = As<TPageControl>(parent);
     // Leaving a page control shows its next page, whose handlers may free
-    // this page with it.
+    // this page with it. Taking the new parent's font and colour reaches
+    // the page's children, whose handlers may free the page or the parent.
     const auto alive = AliveToken();
+    const auto controlAlive = control ? control->AliveToken() : nullptr;
     if (pageControl_ && pageControl_ != control) pageControl_->RemovePage(this);
     if (!*alive) return;
     TWinControl::SetParent(parent);
-    if (control && pageControl_ != control) control->InsertPage(this);
+    if (!*alive || !control || !*controlAlive) return;
+    if (pageControl_ != control) control->InsertPage(this);
 }
 
 void TTabSheet::SetPageControl(TPageControl* control) { SetParent(control); }

@@ -10,6 +10,8 @@
 
 #include <functional>
 #include <optional>
+#include <string>
+#include <utility>
 
 #include "components/editor-catalogue/cxDBEdit.h"
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
@@ -107,6 +109,48 @@ TEST_F(DBEditTest, TextTwinReadsOnScrollingAndPostsWhatWasTyped)
     Pump();
     main->Post();
     EXPECT_EQ(main->FieldByName("title")->AsString(), "XY");
+}
+
+// Posting writes the field, whose change or validate handler frees the
+// editor or its form: nothing of the editor's post or its binding's write
+// runs on, and the data set keeps the value written.
+TEST_F(DBEditTest, APostStopsWhereTheFieldsHandlerFreedTheEditorOrItsForm)
+{
+    const std::pair<const char*, TFieldNotifyEvent TField::*> handlers[] = {
+        {"the field's change", &TField::OnChange},
+        {"the field's validate", &TField::OnValidate},
+    };
+    TField* title = main->FieldByName("title");
+    for (const auto& [which, handler] : handlers) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(which) + (byForm ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+            }
+            auto* edit = Bound<TcxDBTextEdit>("title");
+            Type(edit, "X");
+            ASSERT_EQ(main->State(), dsEdit);
+            const auto alive = edit->AliveToken();
+            int runs = 0;
+            title->*handler = TFieldNotifyEvent::FromFunction([&, this, edit, byForm](TField*) {
+                if (runs++ > 0)
+                    return;
+                if (byForm)
+                    std::exchange(form, nullptr)->Free();
+                else
+                    edit->Free();
+            });
+            edit->PostEditValue();
+            Pump();
+            title->*handler = {};
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            EXPECT_FALSE(*alive);
+            EXPECT_EQ(title->AsString(), "X") << "the value written stays";
+            main->Cancel();
+            Pump();
+        }
+    }
 }
 
 TEST_F(DBEditTest, AReadOnlyFieldRefusesTyping)

@@ -15,6 +15,7 @@
 #include "components/editor-catalogue/cxListBox.h"
 #include "components/editor-catalogue/cxLookupGrid.h"
 #include "components/editor-catalogue/cxMemo.h"
+#include "components/editor-catalogue/cxSpinEdit.h"
 #include "components/editors/cxTextEdit.h"
 
 using namespace hostlib;
@@ -145,6 +146,77 @@ TEST_F(FreedOnFontTest, TheStylesFontStopsWhereAChildsResizeHandlerFreedTheGroup
         if (form) form->Free();
         form = nullptr;
         Pump();
+    }
+}
+
+// A child that answers its new colour, as a component's change notice does.
+class TColourNoticing : public visualtest::TTraceControl {
+public:
+    static TClass StaticClass() { return DefineClass<TColourNoticing, TTraceControl>("TColourNoticing"); }
+    TClass ClassType() const override { return StaticClass(); }
+    std::function<void()> onColorChanged;
+
+protected:
+    void ColorChanged() override
+    {
+        TTraceControl::ColorChanged();
+        if (onColorChanged) onColorChanged();
+    }
+};
+
+// A new font or colour in an editor's style refreshes and resizes it, and
+// passes the colour on to its children; the editor's resize handler, or a
+// child's for the colour, frees the editor or the form. Nothing of the
+// editor's refresh or echo of its style runs on.
+TEST_F(FreedOnFontTest, TheStylesNewValueStopsWhereAHandlerFreedTheEditorOrItsForm)
+{
+    using Frees = std::function<void()>;
+    struct Case {
+        const char* what;
+        std::function<TcxCustomEdit*()> make;
+        std::function<void(TcxCustomEdit*, Frees)> arm;
+        std::function<void(TcxCustomEdit*)> change;
+    };
+    const auto onResize = [](TcxCustomEdit* e, Frees frees) {
+        e->OnResize = TNotifyEvent::FromFunction([frees](TObject*) { frees(); });
+    };
+    const auto bigger = [](TcxCustomEdit* e) { e->Style()->Font()->SetSize(24); };
+    const Case cases[] = {
+        {"spin edit, its resize as its style's font grows it",
+         [this] { return Add<TcxSpinEdit>(form, "Edit", 10, 10, 120, 22); }, onResize, bigger},
+        {"group box, a child's notice of the style's new colour",
+         [this] { return Add<TcxGroupBox>(form, "Edit", 10, 10, 200, 150); },
+         [this](TcxCustomEdit* box, Frees frees) {
+             auto* child = Add<TColourNoticing>(box, "Child", 20, 30, 50, 20);
+             child->SetParentColor(true);
+             child->onColorChanged = frees;
+         },
+         [](TcxCustomEdit* box) { box->Style()->SetColor(clYellow); }},
+    };
+    for (const Case& c : cases) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (byForm ? ", its form freed" : ", the editor freed"));
+            form = NewForm(400, 300);
+            form->Show();
+            TcxCustomEdit* edit = c.make();
+            Pump();
+            const auto alive = edit->AliveToken();
+            int runs = 0;
+            c.arm(edit, [this, &runs, byForm, edit] {
+                if (runs++ > 0) return;
+                if (byForm) std::exchange(form, nullptr)->Free();
+                else edit->Free();
+            });
+            Pump();
+            ASSERT_EQ(runs, 0);
+            c.change(edit);
+            Pump();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            EXPECT_FALSE(*alive);
+            if (form) form->Free();
+            form = nullptr;
+            Pump();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxMaskEdit.h"
@@ -52,6 +53,14 @@ struct FreedByHandlerTest : editortest::DropDownFormTest {
             freed->Free();
         }
     }
+    // Its form closed as an application closes one from its own handler:
+    // freed once the messages are let through.
+    void ReleaseForm()
+    {
+        ++runs;
+        edit = nullptr;
+        std::exchange(form, nullptr)->Release();
+    }
     template <class E>
     E Freeing()
     {
@@ -82,6 +91,7 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         Step prepare;
         Step arm;
         std::function<void()> act;
+        bool formOnly = false;
     };
     const Step none = [](TcxCustomTextEdit*) {};
     const Step typed = [this](TcxCustomTextEdit*) { Type("n"); };
@@ -114,6 +124,24 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
     };
     const Step validate = [this](TcxCustomTextEdit* e) {
         e->Properties()->OnValidate = Freeing<TcxEditValidateEvent>();
+    };
+    // The value refused quietly: no text, so no message is raised.
+    const auto refusing = [](std::function<void()> then) {
+        return TcxEditValidateEvent::FromFunction([then](TObject*, Variant&, std::string& text, bool& error) {
+            error = true;
+            text.clear();
+            if (then)
+                then();
+        });
+    };
+    const Step refusedReleasing = [this, refusing](TcxCustomTextEdit* e) {
+        e->Properties()->OnValidate = refusing([this] { ReleaseForm(); });
+    };
+    // The error takes the focus back from the next control, whose exit
+    // handler frees the editor.
+    const Step refusedBack = [this, refusing](TcxCustomTextEdit* e) {
+        e->Properties()->OnValidate = refusing(nullptr);
+        static_cast<TWinControl*>(form->FindComponent("Next"))->OnExit = Freeing<TNotifyEvent>();
     };
     const Step resized = [this](TcxCustomTextEdit* e) { e->OnResize = Freeing<TNotifyEvent>(); };
     // Its style's new font makes the auto-sized editor taller.
@@ -160,6 +188,8 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"text, value changed by a post", Text, typed, valueChanged, post},
         {"mask, validated by a post", Mask, typed, validate, post},
         {"mask, value changed by a post", Mask, typed, valueChanged, post},
+        {"text, refused by a post, its form released", Text, typed, refusedReleasing, post, true},
+        {"text, refused as the focus leaves, taken back", Text, typedWithNext, refusedBack, key(VK_TAB)},
         {"combo, a key down", Combo, none, keyDown, key(VK_DOWN)},
         {"combo, changed by Down", Combo, none, changed, key(VK_DOWN)},
         {"combo, value changed by Down", Combo, none, valueChanged, key(VK_DOWN)},
@@ -183,6 +213,8 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
+            if (c.formOnly && !owner)
+                continue;
             SCOPED_TRACE(std::string(c.what) + (owner ? ", its form freed" : ", the editor freed"));
             if (!form) {
                 form = NewForm(400, 300);
@@ -198,6 +230,9 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
             c.act();
             Pump();
             EXPECT_EQ(runs, 1) << "the handler ran once";
+            // The form goes on to the next case without this one's handlers.
+            if (auto* next = form ? static_cast<TWinControl*>(form->FindComponent("Next")) : nullptr)
+                next->OnExit = {};
             if (edit) {
                 edit->Free();
                 edit = nullptr;

@@ -1539,13 +1539,17 @@ TEST_F(VisualTest, ANewTextStopsWhereTheChangeHandlerFreedTheEdit)
 
 // A form docked in a panel of another form, or a page put in a page
 // control, fills its new parent; its resize handler frees it or the form
-// it went to. The move stops there, and the form left goes on.
+// it went to. A page's label that follows the page control's font grows
+// as the page takes it, and the label's resize handler does the same. The
+// move stops there, and the form left goes on.
 TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
 {
     struct Path {
         const char* name;
         std::function<TWinControl*(TForm& host)> make;  // the control to move, not yet placed
         std::function<TWinControl*(TForm& host)> target;
+        // Whose resize handler frees: the moved control's own by default.
+        std::function<TControl*(TWinControl& moved)> resized = [](TWinControl& moved) { return &moved; };
     };
     const Path paths[] = {
         {"a form docked",
@@ -1558,6 +1562,21 @@ TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
         {"a page put in a page control",
          [](TForm& host) { return CreateObject<TTabSheet>(static_cast<TComponent*>(&host)); },
          [this](TForm& host) { return Add<TPageControl>(&host, "Pages", 0, 0, 200, 150); }},
+        {"a page whose label takes the page control's font",
+         [](TForm& host) {
+             auto* page = CreateObject<TTabSheet>(static_cast<TComponent*>(&host));
+             auto* label = CreateObject<TLabel>(static_cast<TComponent*>(&host));
+             label->SetAutoSize(true);
+             label->SetCaption("Label");
+             label->SetParent(page);
+             return page;
+         },
+         [this](TForm& host) {
+             auto* pages = Add<TPageControl>(&host, "Pages", 0, 0, 200, 150);
+             pages->Font()->SetSize(24);
+             return pages;
+         },
+         [](TWinControl& moved) { return moved.Controls(0); }},
     };
     for (const Path& p : paths) {
         for (const bool freesHost : {false, true}) {
@@ -1573,7 +1592,7 @@ TEST_F(VisualTest, PuttingAControlInAParentStopsWhereItsResizeHandlerFreedIt)
             const auto hostAlive = host->AliveToken();
             const auto alive = moved->AliveToken();
             int runs = 0;
-            moved->OnResize = TNotifyEvent::FromFunction(
+            p.resized(*moved)->OnResize = TNotifyEvent::FromFunction(
                 [frees = FreeOnFirstRun(runs, freesHost ? static_cast<TObject*>(host) : moved)](TObject*) { frees(); });
             moved->SetParent(target);
             Pump();
