@@ -738,8 +738,20 @@ bool TcxDBDataProvider::CanInitEditing(int recordIndex)
         Insert();
     else
         result = link_->Edit();
+    if (result && IsGridMode() && !TcxCustomDataProvider::IsEditing()) ResumeEditing();
     if (result) SetChanging();
     return result;
+}
+
+// A grid window read again ends the controller's editing, not the data
+// set's: the record it edits or inserts becomes the controller's again, so
+// the values written to it are read and shown.
+void TcxDBDataProvider::ResumeEditing()
+{
+    if (DataSet()->State() == hostlib::dsInsert) return StartInsertingRecord();
+    if (DataSet()->State() != hostlib::dsEdit) return;
+    EditingRecord();
+    SetUpdatingRecord(EditingRecordIndex(), false);
 }
 
 void TcxDBDataProvider::Delete()
@@ -1134,7 +1146,12 @@ void TcxDBDataProvider::UpdateGridMode()
     link_->SetBufferCount(GetDataBufferCount());
     currentRecordIndex_ = link_->ActiveRecord();
     if (oldCount == link_->RecordCount()) {
-        if (!IsInserting()) TcxCustomDataProvider::DataChanged(dcRecord, -1, -1);
+        // A new record keeps its editing through the reload, yet a window
+        // that scrolled to make room for it shows other records all the same.
+        if (!IsInserting())
+            TcxCustomDataProvider::DataChanged(dcRecord, -1, -1);
+        else if (!IsFrozen())
+            DataController()->DataChanged(dcRecord, -1, -1);
         DataController()->UpdateFocused();
     } else {
         TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);

@@ -266,6 +266,9 @@ public:
     void DoInsertingRecord();
     // The data set inserts: the controller's inserting record starts.
     void StartInsertingRecord();
+    // A grid window read again while the data set edits or inserts: the
+    // record is the controller's again.
+    void ResumeEditing();
 
     // Smart refresh: after a post or cancel only the changed record is read
     // again.

@@ -516,15 +516,11 @@ std::vector<std::string> GridSession::Shown() const
 }
 
 // A control that shows other values than it painted was told to paint
-// them again: else it keeps showing what the window held before. While the
-// data set inserts, a window that moved to make room for the new record
-// comes with no data notice; an edit the window's reload left to the data
-// set alone (see EditKept) changes its values unannounced.
+// them again: else it keeps showing what the window held before.
 std::string GridSession::CheckNotices()
 {
     const std::vector<std::string> shown = Shown();
-    const bool unannounced = m_.edit == Ed::Inserting || (m_.edit != Ed::None && editReloaded_);
-    const bool repainted = redrawn_ || unannounced || [&] {
+    const bool repainted = redrawn_ || [&] {
         if (shown.size() != painted_.size()) return false;
         for (std::size_t row = 0; row < shown.size(); ++row)
             if (shown[row] != painted_[row] && !repainted_.count(ctl_->GetRowInfo(static_cast<int>(row)).RecordIndex)) return false;

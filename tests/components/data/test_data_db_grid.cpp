@@ -451,6 +451,114 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
     }
 }
 
+// A control repaints what the controller tells it to: the whole window on a
+// data or layout notice, one record's row on a record notice. Whatever
+// changes the values of the rows shown comes with one of those, also while
+// the data set inserts or edits.
+class DBGridNotices : public DBGrid {
+protected:
+    void SetUp() override
+    {
+        DBGrid::SetUp();
+        controller->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](TcxUpdateControlInfo* info) {
+            if (hostlib::Is<TcxDataChangedInfo>(info) || hostlib::Is<TcxLayoutChangedInfo>(info)) redrawn = true;
+            if (auto* r = hostlib::As<TcxUpdateRecordInfo>(info)) repainted.push_back(r->RecordIndex);
+        });
+    }
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        for (int row = 0; row < controller->GetRowCount(); ++row)
+            rows.push_back(Name(*controller, controller->GetRowInfo(row).RecordIndex, name));
+        return rows;
+    }
+    // Runs an act and says whether the rows it changed were announced.
+    ::testing::AssertionResult Announced(const std::function<void()>& act)
+    {
+        const std::vector<std::string> before = Rows();
+        redrawn = false;
+        repainted.clear();
+        act();
+        const std::vector<std::string> after = Rows();
+        if (redrawn || before == after) return ::testing::AssertionSuccess();
+        for (std::size_t row = 0; row < after.size(); ++row) {
+            const int record = controller->GetRowInfo(static_cast<int>(row)).RecordIndex;
+            const bool told = std::find(repainted.begin(), repainted.end(), record) != repainted.end();
+            if ((row >= before.size() || before[row] != after[row]) && !told)
+                return ::testing::AssertionFailure() << "row " << row << " changed to \"" << after[row] << "\" unannounced";
+        }
+        return ::testing::AssertionSuccess();
+    }
+
+    bool redrawn = false;
+    std::vector<int> repainted;
+};
+
+// A new record at the end of a full window scrolls it by one: every row
+// shows another record, while the new record is still being edited. One
+// inserted into the window pushes its last record out.
+TEST_F(DBGridNotices, ANewRecordThatScrollsTheWindowIsAnnounced)
+{
+    struct Case {
+        const char* what;
+        std::function<void(TestDBController&)> act;
+    };
+    const Case cases[] = {
+        {"appended", [](TestDBController& c) { c.Append(); }},
+        {"appended as the new record before is typed", [this](TestDBController& c) {
+             c.Append();
+             ASSERT_TRUE(c.SetEditValue(name, Variant("New"), evsValue));
+             c.Append();
+         }},
+        {"inserted before the window's last", [this](TestDBController& c) {
+             customers->First();
+             customers->MoveBy(4);
+             c.Insert();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        customers->Last();
+        ASSERT_EQ(controller->GetRecordCount(), 5);
+        EXPECT_TRUE(Announced([&] { c.act(*controller); }));
+        EXPECT_EQ(customers->State(), hostlib::dsInsert);
+        controller->Cancel();
+    }
+}
+
+// Reading the window again while a record is edited or inserted ends the
+// controller's editing, not the data set's; a value the controller sets
+// after it still reaches the row shown, and the post stores it.
+TEST_F(DBGridNotices, AnEditValueAfterTheWindowIsReadAgainIsAnnounced)
+{
+    struct Case {
+        const char* what;
+        bool insert;
+        int buffer; // the window shrinks, or grows, around C3 or the new record before it
+    };
+    const Case cases[] = {{"edited, shrunk", false, 3}, {"edited, grown", false, 8}, {"inserted, shrunk", true, 3}, {"inserted, grown", true, 8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->DataModeController().SetGridModeBufferCount(5);
+        customers->Locate("Name", Variant("C3"));
+        const int records = customers->RecordCount() + (c.insert ? 1 : 0);
+        c.insert ? controller->Insert() : controller->Edit();
+        controller->DataModeController().SetGridModeBufferCount(c.buffer);
+        ASSERT_EQ(customers->State(), c.insert ? hostlib::dsInsert : hostlib::dsEdit);
+        bool set = false;
+        EXPECT_TRUE(Announced([&] { set = controller->SetEditValue(name, Variant("Typed"), evsValue); }));
+        EXPECT_TRUE(set);
+        EXPECT_EQ(Name(*controller, controller->GetActiveRecordIndex(), name), "Typed");
+        controller->Post();
+        EXPECT_EQ(CurrentName(), "Typed");
+        EXPECT_EQ(customers->RecordCount(), records);
+        if (c.insert) continue;
+        customers->Edit();
+        customers->FieldByName("Name")->SetValue(Variant("C3"));
+        customers->Post();
+    }
+}
+
 // Selecting or searching in grid mode walks the data set (a range extended
 // by its end takes one step beside it) with the data set's controls held,
 // and then takes the cursor back where nothing was found or selected; the
