@@ -236,9 +236,10 @@ bool TcxEditFieldDataLink::RefreshDisabled() const { return binding_->IsRefreshD
 
 bool TcxEditFieldDataLink::Edit()
 {
+    const auto alive = AliveToken();
     if (GetCanModify())
         TDataLink::Edit();
-    return editing_;
+    return *alive && editing_;
 }
 
 bool TcxEditFieldDataLink::GetCanModify() const
@@ -270,10 +271,16 @@ void TcxEditFieldDataLink::SetField(TField* value)
     if (field_ == value)
         return;
     field_ = value;
+    const auto alive = AliveToken();
     binding_->DefaultValuesChanged();
+    if (!*alive)
+        return;
     EditingChanged();
+    if (!*alive)
+        return;
     RecordChanged(nullptr);
-    UpdateRightToLeft();
+    if (*alive)
+        UpdateRightToLeft();
 }
 
 void TcxEditFieldDataLink::UpdateRightToLeft() { RecreateForRightToLeft(dataComponent_, field_); }
@@ -283,32 +290,44 @@ void TcxEditFieldDataLink::UpdateField()
     TField* field = nullptr;
     if (Active() && !fieldName_.empty()) {
         // Cleared first: a missing name raises and leaves no field behind.
+        const auto alive = AliveToken();
         SetField(nullptr);
+        if (!*alive)
+            return;
         field = dataComponent_ ? GetFieldProperty(DataSet(), dataComponent_, fieldName_)
                                : DataSet()->FieldByName(fieldName_);
     }
     SetField(field);
 }
 
+// The editor's handlers, raised by the value shown, may free the editor,
+// and its binding and this link with it.
 void TcxEditFieldDataLink::ActiveChanged()
 {
     binding_->DisableRefresh();
-    ScopeGuard done([this] {
+    const auto alive = AliveToken();
+    ScopeGuard done([this, alive] {
+        if (!*alive)
+            return;
         binding_->EnableRefresh();
         modified_ = false;
         binding_->DataChanged();
     });
     UpdateField();
-    binding_->DataSetChange();
+    if (*alive)
+        binding_->DataSetChange();
 }
 
 void TcxEditFieldDataLink::DataEvent(TDataEvent event, std::intptr_t info)
 {
+    const auto alive = AliveToken();
     TDataLink::DataEvent(event, info);
-    if (event != deDataSetChange)
+    if (!*alive || event != deDataSetChange)
         return;
     binding_->DisableRefresh();
-    ScopeGuard done([this] {
+    ScopeGuard done([this, alive] {
+        if (!*alive)
+            return;
         binding_->EnableRefresh();
         modified_ = false;
     });
@@ -334,8 +353,9 @@ void TcxEditFieldDataLink::RecordChanged(TField* field)
 {
     if (field && field != field_)
         return;
+    const auto alive = AliveToken();
     binding_->DataChanged();
-    if (!RefreshDisabled())
+    if (*alive && !RefreshDisabled())
         modified_ = false;
 }
 
@@ -486,7 +506,11 @@ void TcxDBEditDataBinding::SetDisplayValue(const Variant& value)
 void TcxDBEditDataBinding::UpdateDisplayValue()
 {
     Edit()->LockClick(true);
-    ScopeGuard unlock([this] { Edit()->LockClick(false); });
+    // The value shown raises the editor's change handler, which may free it.
+    ScopeGuard unlock([this, alive = Edit()->AliveToken()] {
+        if (*alive)
+            Edit()->LockClick(false);
+    });
     if (IsDBConnectionLive())
         dataLink_->Reset();
     else
@@ -539,8 +563,15 @@ bool TcxDBEditDataBinding::SetEditMode()
     if (!GetDefaultValuesProvider()->DefaultCanModify())
         return false;
     DisableRefresh();
-    ScopeGuard enable([this] { EnableRefresh(); });
+    // The data set's edit handlers may free the editor, and this binding with it.
+    const auto alive = Edit()->AliveToken();
+    ScopeGuard enable([this, alive] {
+        if (*alive)
+            EnableRefresh();
+    });
     dataLink_->Edit();
+    if (!*alive)
+        return false;
     const bool editing = dataLink_->IsEditing();
     if (editing)
         dataLink_->Modified();

@@ -358,7 +358,11 @@ void TcxCustomEdit::SetEditValue(const Variant& value)
     if (editValueChangingLock_ > 0)
         return;
     LockClick(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockClick(false); });
+    // The change handlers may free the editor.
+    quelvo::sys::ScopeGuard unlock([this, alive = AliveToken()] {
+        if (*alive)
+            LockClick(false);
+    });
     if (userChange_ && !DoEditing())
         return;
     InternalSetEditValue(value, true);
@@ -419,15 +423,18 @@ void TcxCustomEdit::InternalSetEditValue(const Variant& value, bool)
     TcxCustomEditProperties* properties = ActiveProperties();
     bool changed = properties->CompareEditValue() && !InternalVarEqualsExact(editValue_, value);
     editValue_ = value;
+    // The change handlers (the text shown, the value changed) may free the
+    // editor and its properties.
+    const auto alive = AliveToken();
     SynchronizeDisplayValue();
+    if (!*alive)
+        return;
     if (userChange_)
         SetModifiedAfterEnter(true);
     else
         SetModified(false);
     if (!changed)
         return;
-    // The value-changed handler may free the editor and its properties.
-    const auto alive = AliveToken();
     DoEditValueChanged();
     if (*alive && !properties->HasDisplayValue())
         DoChange();

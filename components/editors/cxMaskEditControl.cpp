@@ -113,8 +113,10 @@ void TcxCustomMaskEdit::PrepareEditValue(const Variant& displayValue, Variant& e
 
 void TcxCustomMaskEdit::SynchronizeDisplayValue()
 {
+    // The text shown raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomTextEdit::SynchronizeDisplayValue();
-    if (IsMasked())
+    if (*alive && IsMasked())
         mode_->SetText(GetDisplayValue());
 }
 

@@ -411,8 +411,12 @@ void TcxCustomTextEdit::PropertiesChanged(TObject* sender)
     inner->SetOEMConvert(properties->OEMConvert());
     inner->SetPasswordChar(properties->PasswordChar());
     CheckEditValue();
+    // The value shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     if (!IsPosting())
         UpdateDisplayValue();
+    if (!*alive)
+        return;
     UpdateDrawValue();
     TcxCustomEdit::PropertiesChanged(sender);
     inner->GetControl()->Invalidate();
@@ -465,7 +469,10 @@ void TcxCustomTextEdit::SynchronizeDisplayValue()
         displayValue = Variant(properties->DefaultFocusedDisplayValue());
     SaveModified();
     synchronizing_ = true;
-    quelvo::sys::ScopeGuard done([this] {
+    // The text shown raises the change handler, which may free the editor.
+    quelvo::sys::ScopeGuard done([this, alive = AliveToken()] {
+        if (!*alive)
+            return;
         synchronizing_ = false;
         RestoreModified();
         ResetOnNewDisplayValue();
@@ -507,11 +514,12 @@ bool TcxCustomTextEdit::SetDisplayText(const std::string& value)
 
 void TcxCustomTextEdit::InternalSetDisplayValue(const Variant& value)
 {
+    // The text shown and the value changed raise handlers that may free the editor.
+    const auto alive = AliveToken();
     DataBinding()->SetDisplayValue(value);
-    if (IsUserChange())
+    if (!*alive || IsUserChange())
         return;
     ResetOnNewDisplayValue();
-    const auto alive = AliveToken();
     SynchronizeEditValue();
     if (*alive)
         SetModified(false);
@@ -749,7 +757,12 @@ void TcxCustomTextEdit::WMSetText(TMessage& m)
 {
     if (settingText_)
         return TcxCustomEdit::Dispatch(m);
-    FlagScope setting(settingText_, true);
+    settingText_ = true;
+    // The change handlers may free the editor.
+    quelvo::sys::ScopeGuard done([this, alive = AliveToken()] {
+        if (*alive)
+            settingText_ = false;
+    });
     const char* text = reinterpret_cast<const char*>(m.LParam);
     m.Result = InternalSetText(text ? text : "") ? 1 : 0;
 }

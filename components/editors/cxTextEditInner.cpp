@@ -26,7 +26,11 @@ void TcxCustomInnerTextEditHelper::SetEditValue(const Variant& value)
     std::string text = VarToStr(value);
     text.resize(std::min(text.size(), text.find_first_of("\r\n")));
     const std::string previous = edit_->Text();
+    // The editor's change handler may free the editor, this helper with it.
+    const auto alive = edit_->AliveToken();
     edit_->SetText(text);
+    if (!*alive)
+        return;
     if (edit_->ComponentState().Contains(csDesigning) && text != previous)
         edit_->Change();
 }

@@ -223,8 +223,9 @@ int TDataLink::MoveBy(int distance) { return active_ ? DataSet()->MoveBy(distanc
 
 bool TDataLink::Edit()
 {
+    const auto alive = alive_;
     if (!readOnly_ && dataSource_) dataSource_->Edit();
-    return editing_;
+    return *alive && editing_;
 }
 
 void TDataLink::UpdateRecord()

@@ -74,6 +74,8 @@ public:
     // The data set is in edit, insert or set-key state and the link is not
     // read-only.
     bool Editing() const { return editing_; }
+    // False once the link is freed: a data set's handler may free it with its owner.
+    std::shared_ptr<const bool> AliveToken() const { return alive_; }
     bool ReadOnly() const { return readOnly_; }
     void SetReadOnly(bool value);
     // Whether the link belongs to a visual control (which the data set asks

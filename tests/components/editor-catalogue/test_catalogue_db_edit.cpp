@@ -153,6 +153,86 @@ TEST_F(DBEditTest, APostStopsWhereTheFieldsHandlerFreedTheEditorOrItsForm)
     }
 }
 
+// The first key typed puts the data set in edit state, whose handlers may
+// free the editor or its form: nothing of the key or the binding runs on.
+TEST_F(DBEditTest, TypingStopsWhereTheDataSetsEditHandlerFreedTheEditorOrItsForm)
+{
+    const std::pair<const char*, TDataSetNotifyEvent TDataSet::*> handlers[] = {
+        {"before edit", &TDataSet::BeforeEdit},
+        {"after edit", &TDataSet::AfterEdit},
+    };
+    for (const auto& [which, handler] : handlers) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(which) + (byForm ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+            }
+            auto* edit = Bound<TcxDBTextEdit>("title");
+            edit->SetFocus();
+            Pump();
+            const auto alive = edit->AliveToken();
+            int runs = 0;
+            main.get()->*handler = TDataSetNotifyEvent::FromFunction([&, this, edit, byForm](TDataSet*) {
+                if (runs++ > 0)
+                    return;
+                if (byForm)
+                    std::exchange(form, nullptr)->Free();
+                else
+                    edit->Free();
+            });
+            Screen().TypeText("X");
+            Pump();
+            main.get()->*handler = {};
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            EXPECT_FALSE(*alive);
+            main->Cancel();
+            Pump();
+        }
+    }
+}
+
+// The data set's change or closing shows the editor a new value, whose
+// change handler may free the editor or its form: the link and the binding
+// stop there.
+TEST_F(DBEditTest, ADataSetChangeStopsWhereTheEditorsChangeHandlerFreedTheEditorOrItsForm)
+{
+    const std::pair<const char*, std::function<void(TMemDataSet&)>> changes[] = {
+        {"the cursor moved to the last record", [](TMemDataSet& ds) { ds.Last(); }},
+        {"the data set closed", [](TMemDataSet& ds) { ds.Close(); }},
+    };
+    for (const auto& [which, change] : changes) {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(std::string(which) + (byForm ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+            }
+            if (!main->Active())
+                main->Open();
+            main->First();
+            auto* edit = Bound<TcxDBTextEdit>("title");
+            ASSERT_EQ(edit->Text(), "first");
+            const auto alive = edit->AliveToken();
+            int runs = 0;
+            edit->Properties()->OnChange = TNotifyEvent::FromFunction([&, this, edit, byForm](TObject*) {
+                if (runs++ > 0)
+                    return;
+                if (byForm)
+                    std::exchange(form, nullptr)->Free();
+                else
+                    edit->Free();
+            });
+            change(*main);
+            Pump();
+            EXPECT_EQ(runs, 1) << "the handler ran once";
+            EXPECT_FALSE(*alive);
+            if (*alive)
+                edit->Properties()->OnChange = {};
+        }
+    }
+}
+
 TEST_F(DBEditTest, AReadOnlyFieldRefusesTyping)
 {
     main->FieldByName("title")->SetReadOnly(true);

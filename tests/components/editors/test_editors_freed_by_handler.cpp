@@ -178,7 +178,10 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"text, after a navigation key", Text, none, afterKey, key(VK_DOWN)},
         {"text, changed on Escape", Text, typed, changed, key(VK_ESCAPE)},
         {"text, resized by its style's new font", Text, none, resized, bigger},
+        {"text, changed by the program's value", Text, none, changed, [this] { edit->SetEditValue(Variant("set")); }},
+        {"text, changed by the program's text", Text, none, changed, [this] { edit->SetText("set"); }},
         {"mask, a key press", Mask, none, keyPress, [this] { Type("x"); }},
+        {"mask, changed by the program's value", Mask, none, changed, [this] { edit->SetEditValue(Variant("set")); }},
         {"mask, changed by a key", Mask, none, changed, [this] { Type("x"); }},
         {"mask, validated on Enter", Mask, typed, validate, key(VK_RETURN)},
         {"text, validated as the focus leaves", Text, typedWithNext, validate, key(VK_TAB)},
@@ -192,6 +195,9 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         {"text, refused as the focus leaves, taken back", Text, typedWithNext, refusedBack, key(VK_TAB)},
         {"combo, a key down", Combo, none, keyDown, key(VK_DOWN)},
         {"combo, changed by Down", Combo, none, changed, key(VK_DOWN)},
+        {"combo, changed by the program's value", Combo, none, changed, [this] {
+             edit->SetEditValue(Variant("High"));
+         }},
         {"combo, value changed by Down", Combo, none, valueChanged, key(VK_DOWN)},
         {"combo, changed by a found item", Combo, none, changed, [this] { Type("h"); }},
         {"combo, resized by its style's new font", Combo, none, resized, bigger},
