@@ -79,6 +79,32 @@ struct DBEditTest : LookupTest {
         Pump();
         return edit;
     }
+    // A handler that frees the editor, or its form, the first time it runs.
+    template <class E>
+    E FreeingOnce(TcxCustomEdit* edit, bool byForm, int& runs)
+    {
+        return E::FromFunction([this, edit, byForm, &runs](auto&&...) {
+            if (runs++ > 0)
+                return;
+            if (byForm)
+                std::exchange(form, nullptr)->Free();
+            else
+                edit->Free();
+        });
+    }
+    // Runs a case with the editor freed, then with its form freed; the form
+    // is made anew when a case freed it.
+    void ForEditorAndForm(const std::string& which, const std::function<void(bool byForm)>& run)
+    {
+        for (const bool byForm : {false, true}) {
+            SCOPED_TRACE(which + (byForm ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+            }
+            run(byForm);
+        }
+    }
     void Type(TcxCustomEdit* edit, const std::string& text)
     {
         edit->SetFocus();
@@ -122,25 +148,13 @@ TEST_F(DBEditTest, APostStopsWhereTheFieldsHandlerFreedTheEditorOrItsForm)
     };
     TField* title = main->FieldByName("title");
     for (const auto& [which, handler] : handlers) {
-        for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(which) + (byForm ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-            }
+        ForEditorAndForm(which, [&, handler = handler](bool byForm) {
             auto* edit = Bound<TcxDBTextEdit>("title");
             Type(edit, "X");
             ASSERT_EQ(main->State(), dsEdit);
             const auto alive = edit->AliveToken();
             int runs = 0;
-            title->*handler = TFieldNotifyEvent::FromFunction([&, this, edit, byForm](TField*) {
-                if (runs++ > 0)
-                    return;
-                if (byForm)
-                    std::exchange(form, nullptr)->Free();
-                else
-                    edit->Free();
-            });
+            title->*handler = FreeingOnce<TFieldNotifyEvent>(edit, byForm, runs);
             edit->PostEditValue();
             Pump();
             title->*handler = {};
@@ -149,7 +163,7 @@ TEST_F(DBEditTest, APostStopsWhereTheFieldsHandlerFreedTheEditorOrItsForm)
             EXPECT_EQ(title->AsString(), "X") << "the value written stays";
             main->Cancel();
             Pump();
-        }
+        });
     }
 }
 
@@ -162,25 +176,13 @@ TEST_F(DBEditTest, TypingStopsWhereTheDataSetsEditHandlerFreedTheEditorOrItsForm
         {"after edit", &TDataSet::AfterEdit},
     };
     for (const auto& [which, handler] : handlers) {
-        for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(which) + (byForm ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-            }
+        ForEditorAndForm(which, [&, handler = handler](bool byForm) {
             auto* edit = Bound<TcxDBTextEdit>("title");
             edit->SetFocus();
             Pump();
             const auto alive = edit->AliveToken();
             int runs = 0;
-            main.get()->*handler = TDataSetNotifyEvent::FromFunction([&, this, edit, byForm](TDataSet*) {
-                if (runs++ > 0)
-                    return;
-                if (byForm)
-                    std::exchange(form, nullptr)->Free();
-                else
-                    edit->Free();
-            });
+            main.get()->*handler = FreeingOnce<TDataSetNotifyEvent>(edit, byForm, runs);
             Screen().TypeText("X");
             Pump();
             main.get()->*handler = {};
@@ -188,7 +190,7 @@ TEST_F(DBEditTest, TypingStopsWhereTheDataSetsEditHandlerFreedTheEditorOrItsForm
             EXPECT_FALSE(*alive);
             main->Cancel();
             Pump();
-        }
+        });
     }
 }
 
@@ -202,12 +204,7 @@ TEST_F(DBEditTest, ADataSetChangeStopsWhereTheEditorsChangeHandlerFreedTheEditor
         {"the data set closed", [](TMemDataSet& ds) { ds.Close(); }},
     };
     for (const auto& [which, change] : changes) {
-        for (const bool byForm : {false, true}) {
-            SCOPED_TRACE(std::string(which) + (byForm ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-            }
+        ForEditorAndForm(which, [&, change = change](bool byForm) {
             if (!main->Active())
                 main->Open();
             main->First();
@@ -215,21 +212,14 @@ TEST_F(DBEditTest, ADataSetChangeStopsWhereTheEditorsChangeHandlerFreedTheEditor
             ASSERT_EQ(edit->Text(), "first");
             const auto alive = edit->AliveToken();
             int runs = 0;
-            edit->Properties()->OnChange = TNotifyEvent::FromFunction([&, this, edit, byForm](TObject*) {
-                if (runs++ > 0)
-                    return;
-                if (byForm)
-                    std::exchange(form, nullptr)->Free();
-                else
-                    edit->Free();
-            });
+            edit->Properties()->OnChange = FreeingOnce<TNotifyEvent>(edit, byForm, runs);
             change(*main);
             Pump();
             EXPECT_EQ(runs, 1) << "the handler ran once";
             EXPECT_FALSE(*alive);
             if (*alive)
                 edit->Properties()->OnChange = {};
-        }
+        });
     }
 }
 
