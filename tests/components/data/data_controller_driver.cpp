@@ -58,6 +58,7 @@ const std::string kRecordRange = "RecordIndex out of range";
 bool NeedsRows(Kind kind);
 bool KeepsGroupsClosed(const Call& call);
 bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b);
+std::set<std::string> JoinedKeys(const std::set<std::string>& keys);
 
 const std::string kRowRange = "RowIndex out of range";
 
@@ -268,6 +269,29 @@ bool AddGroupsHolding(const std::vector<Group>& groups, int record, std::set<std
     return false;
 }
 
+// The groups that hold the edited record and nothing else, innermost
+// outwards while each is its parent's only child: the controller saves
+// their expansion as the edit's own, not under their values.
+std::set<std::string> OwnGroupsOf(const std::vector<Group>& groups, int record)
+{
+    std::vector<const Group*> path;
+    std::function<bool(const std::vector<Group>&)> find = [&](const std::vector<Group>& gs) {
+        for (const Group& g : gs) {
+            path.push_back(&g);
+            if (std::count(g.records.begin(), g.records.end(), record) || find(g.children)) return true;
+            path.pop_back();
+        }
+        return false;
+    };
+    std::set<std::string> own;
+    if (record == -1 || !find(groups) || path.back()->records.size() != 1) return own;
+    for (std::size_t i = path.size(); i-- > 0;) {
+        own.insert(path[i]->key);
+        if (i == 0 || path[i - 1]->children.size() != 1) break;
+    }
+    return own;
+}
+
 // What holds after two calls of one bracket, the second predicted from
 // where the first left the rows: its focus, selection and expansion.
 void MergeInBracket(Expect& into, const Expect& next, bool focusKnown)
@@ -419,6 +443,10 @@ private:
     std::string CheckBracketRows() const;
     std::string CheckBracketSelection(bool groups = false) const;
     void SettleBracketSelection();
+    void FollowBracketBuild();
+    std::set<std::string> EditsOwnGroups() const;
+    void LeaveOwnGroups();
+    bool OwnGroupFormedAgain() const;
     void DropFilteredFromSelection(bool certain = true);
     void TakeRevealedGroups(const View& before);
     std::set<std::string> JoinedOpenHalves() const;
@@ -573,6 +601,15 @@ private:
     // the open bracket (its record index naming the next record for a
     // moment): a build then may have opened them.
     std::set<std::string> bracketMayOpen_;
+    // Groups a build inside the open bracket opened while they held the
+    // edited record alone (the focus on it): the controller saves them as
+    // the edit's own, found again only as such, or under their values when
+    // its save came after the edit ended; once they are no longer the
+    // edit's own (its value moved, it ended), which is not known. Those
+    // left so are in bracketOwnLeft_, open or closed as the controller
+    // decides wherever a group of that key forms again.
+    std::set<std::string> bracketOwnOpen_;
+    std::set<std::string> bracketOwnLeft_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -1171,6 +1208,16 @@ std::string Session::CheckBracketSelection(bool groups) const
 // grouping fields.
 void Session::SettleBracketSelection()
 {
+    LeaveOwnGroups();
+    if (OwnGroupFormedAgain()) bracketRowsKnown_ = false;
+    const std::set<std::string> openBefore = bracketExpanded_;
+    FollowBracketBuild();
+    for (const std::string& key : EditsOwnGroups())
+        if (bracketExpanded_.count(key) && !openBefore.count(key)) bracketOwnOpen_.insert(key);
+}
+
+void Session::FollowBracketBuild()
+{
     if (model_.grouping != builtGrouping_) {
         // Groups formed under other fields keep no expansion, as outside a
         // bracket, but for the bracket's own grouping coming back.
@@ -1208,6 +1255,45 @@ void Session::SettleBracketSelection()
         bracketExpect_.maybeSelected.insert(id);
         return false;
     });
+}
+
+// The edited record's own groups in the model's rows now; a half of a
+// group it split is left to the halves' rule (JoinedOpenHalves).
+std::set<std::string> Session::EditsOwnGroups() const
+{
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return {};
+    const std::vector<int> rows = model_.Rows();
+    std::set<std::string> own = OwnGroupsOf(model_.Groups(rows), model_.EditIndex());
+    const std::set<std::string> keys = GroupKeys();
+    std::erase_if(own, [&](const std::string& key) {
+        const std::set<std::string> joined = JoinedKeys({key});
+        return std::any_of(keys.begin(), keys.end(), [&](const std::string& other) { return other != key && JoinedKeys({other}) == joined; });
+    });
+    return own;
+}
+
+// The groups opened as the edit's own that are no longer so leave what the
+// model knows open.
+void Session::LeaveOwnGroups()
+{
+    const std::set<std::string> own = EditsOwnGroups();
+    std::erase_if(bracketOwnOpen_, [&](const std::string& key) {
+        if (own.count(key)) return false;
+        bracketExpanded_.erase(key);
+        bracketOwnLeft_.insert(key);
+        return true;
+    });
+}
+
+// A group of a key opened as the edit's own, no longer so, formed again.
+bool Session::OwnGroupFormedAgain() const
+{
+    if (bracketOwnLeft_.empty() && bracketOwnOpen_.empty()) return false;
+    const std::set<std::string> keys = GroupKeys();
+    const std::set<std::string> own = EditsOwnGroups();
+    const auto formed = [&](const std::string& key) { return keys.count(key) > 0 && !own.count(key); };
+    return std::any_of(bracketOwnLeft_.begin(), bracketOwnLeft_.end(), formed) ||
+           std::any_of(bracketOwnOpen_.begin(), bracketOwnOpen_.end(), formed);
 }
 
 // Group keys with the split halves' marks ("*1") dropped from every level.
@@ -1298,7 +1384,7 @@ void Session::ShutUnopenedGroups(Expect& expect) const
     // group found again by its value.
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys()) {
-        bool seen = !bracketExpanded_.count(key) && !bracketMayOpen_.count(key) && !joined.count(key);
+        bool seen = !bracketExpanded_.count(key) && !bracketMayOpen_.count(key) && !joined.count(key) && !bracketOwnLeft_.count(key);
         for (std::size_t slash = key.find('/'); seen && slash != std::string::npos; slash = key.find('/', slash + 1))
             seen = bracketExpanded_.count(key.substr(0, slash)) > 0;
         if (seen) expect.mustCollapse.insert(key);
@@ -1518,7 +1604,7 @@ bool Session::RowsNamed() const
 {
     if (!bracketRowsKnown_) return false;
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return true;
-    return model_.edit == EditKind::None;
+    return model_.edit == EditKind::None && !OwnGroupFormedAgain();
 }
 
 // What a bracket's call leaves of the model's knowledge of the rows: groups
@@ -2837,6 +2923,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // The bracket's end builds the rows too; but where it focuses the top
     // row for a new order, the heir of a deleted focus is never shown.
     if (wasLocked && !fromStart && call.kind == Kind::EndUpdate && lock_ == 1) {
+        LeaveOwnGroups();
         if (FocusesTopRow()) heirId_ = -1;
         OpenHeirsGroups();
     }
@@ -2861,6 +2948,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketLoaded_ = false;
         heirId_ = -1;
         bracketMayOpen_.clear();
+        bracketOwnOpen_.clear();
+        bracketOwnLeft_.clear();
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     // The data set's own changes inside the bracket are read as it ends:
