@@ -801,6 +801,7 @@ private:
     // value, the edited record's own groups left out (kOwnGroup there).
     std::vector<int> GroupOccurrences();
     std::vector<int> EditedOwnGroups();
+    bool HasTwin(int group);
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
     bool GroupsNeverWrittenApart(TcxCustomDataField* field);
     void RevealFocusedRecord();

@@ -1591,10 +1591,12 @@ bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
 }
 
 // The groups that hold the edited record and nothing else, innermost
-// first: pinned to its place, it opens them among its siblings, and takes
-// them along when its value changes. Saved by value, such a group would be
-// found again as the sibling of its old value, or take the place of the
-// one its new value names.
+// first, where pinning it split a group of its value: it opens them among
+// its siblings, and takes them along when its value changes. Saved by
+// value, such a group would be found again as the sibling of its old
+// value, or take the place of the one its new value names. Where no
+// sibling shares a value with them, they are its value's own groups, edit
+// or not, and keep their state by value.
 std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
 {
     std::vector<int> own;
@@ -1607,7 +1609,22 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
         const int parent = groups_.GetParentIndex(g);
         if (parent == -1 || groups_.GetChildCount(parent) != 1) break;
     }
+    if (std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); })) own.clear();
     return own;
+}
+
+// Whether a sibling of the group holds the same group value.
+bool TcxCustomDataControllerInfo::HasTwin(int group)
+{
+    if (group < 0 || group >= static_cast<int>(groupValues_.size())) return false;
+    TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(group));
+    const int parent = groups_.GetParentIndex(group);
+    for (int c = 0; c < groups_.GetChildCount(parent); ++c) {
+        const int sibling = groups_.GetChildIndex(parent, c);
+        if (sibling == group || sibling < 0 || sibling >= static_cast<int>(groupValues_.size())) continue;
+        if (SameGroupValue(field, groupValues_[static_cast<std::size_t>(sibling)], groupValues_[static_cast<std::size_t>(group)])) return true;
+    }
+    return false;
 }
 
 std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()

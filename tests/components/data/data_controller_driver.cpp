@@ -535,6 +535,8 @@ private:
     std::set<std::string> bracketCursorPassed_;
     // The grouping the controller last built the bracket's rows under.
     std::vector<int> builtGrouping_;
+    // The record edited when the bracket's rows were last built (-1: none).
+    int builtEditId_ = -1;
     int lock_ = 0;
     bool multiSelect_ = false;
 
@@ -1224,12 +1226,23 @@ void Session::FollowBracketBuild()
         bracketExpect_.selected.clear();
         if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
+        builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
         bracketExpanded_ = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
         OpenHeirsGroups();
         const View v = SyntheticView();
         bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
         return;
     }
+    // The edit that split a group ended since the last build: that build's
+    // tree saves an open half under its value, and this build finds it again
+    // in the joined group, which opens.
+    const int editNow = model_.edit == EditKind::None ? -1 : model_.editId;
+    if (builtEditId_ != -1 && builtEditId_ != editNow) {
+        const std::set<std::string> joined = JoinedOpenHalves();
+        for (const std::string& key : GroupKeys())
+            if (joined.count(key)) bracketExpanded_.insert(key);
+    }
+    builtEditId_ = editNow;
     // A group gone from these rows comes back expanded only under the
     // grouping the bracket began with, whose groups the bracket keeps.
     if (model_.grouping != bracketGrouping_) {
@@ -2935,6 +2948,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketKeepsClosed_ = true;
         bracketCursorPassed_.clear();
         builtGrouping_ = model_.grouping;
+        builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
         bracketDirty_ = false;
         bracketFocus_ = view_.Focused();
         bracketExpect_ = Expect{};

@@ -918,3 +918,60 @@ TEST(DataProviderMode, AlwaysExpandedGroupsStayExpandedWhenTheOptionGoesOffAfter
 }
 
 } // namespace
+
+namespace {
+
+// The groups shown (value, "+" expanded, "*" selected) and the selected
+// records' names.
+std::string GroupsAndSelection(TcxCustomDataController& dc)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        rows += row ? " " : "";
+        if (info.Level == 0)
+            rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
+        else
+            rows += dc.GetValue(info.RecordIndex, 0).AsString();
+        rows += dc.IsRowSelected(row) ? "*" : "";
+    }
+    return rows;
+}
+
+} // namespace
+
+// A record edited alone in its group keeps that group: no other holds its
+// value. A source's reload that ends the edit (an append through the source)
+// keeps the group open and selected, and the record selected in it, whether
+// the edited record is the last row or not. (The new record takes the last
+// row's group.)
+TEST(DataProviderMode, AGroupHeldByTheEditedRecordAloneKeepsItsStateThroughAReload)
+{
+    struct Case {
+        const char* edited;
+        const char* after;
+    };
+    const Case cases[] = {
+        {"c", "1* 2* 3+* c* x"},
+        {"b", "1* 2+* b* 3+* c x"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edited);
+        Bound b(new ListSource, {{"a", 1}, {"b", 2}, {"c", 3}});
+        b.source->recordIds = true;
+        TestDataController& dc = *b.dc;
+        dc.Groups().ChangeGrouping(1, 0);
+        dc.Groups().FullCollapse();
+        const int group = std::string(c.edited) == "b" ? 1 : 2;
+        dc.Groups().ChangeExpanding(group, true, false);
+        dc.SetMultiSelect(true);
+        dc.SelectAll();
+        ASSERT_TRUE(dc.ChangeFocusedRowIndex(group + 1));
+        ASSERT_EQ(dc.GetDisplayText(dc.GetFocusedRecordIndex(), 0), c.edited);
+        dc.Edit();
+        dc.Append();
+        ASSERT_TRUE(dc.SetEditValue(0, Variant("x"), evsValue));
+        dc.Post();
+        EXPECT_EQ(GroupsAndSelection(dc), c.after);
+    }
+}
