@@ -1617,9 +1617,13 @@ bool TheRandomProgrammer::Drag(const Step& s, int source, int target, int kind)
     // released on itself, which the handler's acting leaves unpredicted.
     TcxTreeListNode* over = model_.Has(target) ? Real(target) : nullptr;
     if ((kind == kOnCells || kind == kOnIndent) && over) {
+        // A row cut off by the list's edge is pointed at in its part shown:
+        // the middle of the whole row may lie past the edge, outside the list.
         const RECT r = over->DisplayRect(false);
-        to = kind == kOnCells ? POINT{(r.left + r.right) / 2 + s.c % 7, (r.top + r.bottom) / 2}
-                              : POINT{r.left + 7 + model_.Level(target) * 15, (r.top + r.bottom) / 2};
+        const RECT cells = list->TreeListViewInfo()->CellsRect;
+        const int middle = (std::max(r.top, cells.top) + std::min(r.bottom, cells.bottom)) / 2;
+        to = kind == kOnCells ? POINT{(r.left + r.right) / 2 + s.c % 7, middle}
+                              : POINT{r.left + 7 + model_.Level(target) * 15, middle};
     } else if (kind == kOutside) {
         to = POINT{list->GetClientBounds().right + 40, press.y};
     }
