@@ -870,6 +870,10 @@ private:
     // The record of a row being focused while the move is checked; -1 when
     // none or deleted meanwhile.
     int pickedRecord_ = -1;
+    // The edited record's position when the groups were last built: its
+    // own group stays its own until they are built again, also once the
+    // edit ended (a post saves the groups after ending it).
+    int builtEditPosition_ = -1;
     bool keepGroupsClosed_ = false;
     bool focusing_ = false;
     bool expanding_ = false;

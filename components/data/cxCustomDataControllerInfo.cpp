@@ -221,6 +221,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         if (groups_.GetField(i) != field) continue;
         groups_.Clear();
         groupValues_.clear();
+        builtEditPosition_ = -1;
         break;
     }
     CheckChanges();
@@ -1331,6 +1332,7 @@ void TcxCustomDataControllerInfo::DoGrouping()
 {
     groups_.Clear();
     groupValues_.clear();
+    builtEditPosition_ = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
     for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
     const int levels = groups_.GetFieldCount();
     const int count = static_cast<int>(recordList_.size());
@@ -1600,7 +1602,10 @@ bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
 std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
 {
     std::vector<int> own;
-    const int position = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    int position = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    // Ended since the build (posted or cancelled), the record's value may
+    // have changed in place: the value its group was built with is stale.
+    if (position == -1 && !controller_->Provider().IsEditing()) position = builtEditPosition_;
     if (position == -1 || !IsGrouped()) return own;
     int g = FindDataGroup(position);
     if (g == -1 || groups_.GetItem(g).Begin != groups_.GetItem(g).End) return own;

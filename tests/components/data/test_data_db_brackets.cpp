@@ -514,5 +514,32 @@ TEST_P(DBBrackets, ANewRecordsOwnGroupTakesNoOtherGroupsExpansion)
     }
 }
 
+// The new record's own group keeps the value it was built with while its
+// value changes in place; the post ends the edit before the rows' update
+// saves their groups, and that group, taken by its old value, would open
+// the closed group of that value.
+TEST_P(DBBrackets, APostedRecordsOwnGroupOpensNoGroupOfItsOldValue)
+{
+    NumberTextTable fixture(GetParam());
+    auto& [table, source, c, n, t] = fixture;
+    for (const char* text : {"c", "d", "e"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+    c->Groups().ChangeGrouping(t, 0);
+    c->Groups().FullCollapse();
+    ASSERT_EQ(c->GetRowCount(), 3);
+    const auto cShows = [&] { return c->GetRowIndexByRecordIndex(c->FindRecordIndexByKey(Variant(1)), false) != -1; };
+    ASSERT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(3))));
+    ASSERT_FALSE(cShows());
+    c->BeginUpdate();
+    c->Insert();
+    ASSERT_TRUE(c->SetEditValue(t, Variant("c"), evsValue));
+    c->EndUpdate();
+    ASSERT_FALSE(cShows());
+    ASSERT_TRUE(c->SetEditValue(t, Variant::Null(), evsValue));
+    c->Post();
+    ASSERT_EQ(table->State(), hostlib::dsBrowse);
+    EXPECT_FALSE(cShows());
+    EXPECT_EQ(c->GetRecordCount(), 4);
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
