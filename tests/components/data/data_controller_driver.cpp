@@ -2322,10 +2322,12 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         const bool oneFocused = lock_ == 0 && m.edit == EditKind::None && doomed.size() == 1 && focused[0] == 'r' &&
                                 (call.kind == Kind::DeleteFocused || !multiSelect_);
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) m.Delete(*it, *it);
-        // The focus keeps the index its record had, moved down by every
-        // deletion below it: a deleted focused record hands it to the next
-        // record that stays, whose groups the rows' update opens on the way.
+        // The storage's focus keeps the index its record had, moved down by
+        // every deletion below it: a deleted focused record hands it to the
+        // next record that stays, whose groups the rows' update opens on the
+        // way. A source's deletions reload the records, and the index stays.
         const auto followed = [&](int was) {
+            if (m.provider) return was;
             return was - static_cast<int>(std::count_if(doomed.begin(), doomed.end(), [was](int d) { return d < was; }));
         };
         if (const int was = before.focusedRow == -1 ? -1 : followed(before.records[static_cast<std::size_t>(before.focusedRow)]);
