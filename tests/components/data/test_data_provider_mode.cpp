@@ -883,6 +883,27 @@ TEST(DataProviderMode, DetailsAskTheSourceWhetherTheyHaveRowsOnceUntilReset)
     EXPECT_EQ(clone->GetCustomDataSource(), source.get());
 }
 
+namespace {
+
+// The groups shown (value, "+" expanded, "*" selected) and the selected
+// records' names.
+std::string GroupsAndSelection(TcxCustomDataController& dc)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        rows += row ? " " : "";
+        if (info.Level == 0)
+            rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
+        else
+            rows += dc.GetValue(info.RecordIndex, 0).AsString();
+        rows += dc.IsRowSelected(row) ? "*" : "";
+    }
+    return rows;
+}
+
+} // namespace
+
 // Groups shown expanded while they are always expanded stay so when the
 // option goes off, as outside a bracket, also after the source changed
 // inside the bracket, when the selected records' keys saved the expansion
@@ -902,40 +923,10 @@ TEST(DataProviderMode, AlwaysExpandedGroupsStayExpandedWhenTheOptionGoesOffAfter
         b.source->DataChanged();
         dc.SetOptions(dc.Options() - TcxDataControllerOptions{dcoGroupsAlwaysExpanded});
         if (bracket) dc.EndUpdate();
-        std::string rows;
-        for (int row = 0; row < dc.GetRowCount(); ++row) {
-            const TcxRowInfo info = dc.GetRowInfo(row);
-            rows += row ? " " : "";
-            if (info.Level == 0)
-                rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
-            else
-                rows += dc.GetValue(info.RecordIndex, 0).AsString();
-        }
-        return rows + " | selected " + std::to_string(dc.GetSelectedCount());
+        return GroupsAndSelection(dc) + " | selected " + std::to_string(dc.GetSelectedCount());
     };
-    EXPECT_EQ(run(false), "1+ a 2+ b c d | selected 1");
+    EXPECT_EQ(run(false), "1+ a* 2+ b c d | selected 1");
     EXPECT_EQ(run(true), run(false));
-}
-
-} // namespace
-
-namespace {
-
-// The groups shown (value, "+" expanded, "*" selected) and the selected
-// records' names.
-std::string GroupsAndSelection(TcxCustomDataController& dc)
-{
-    std::string rows;
-    for (int row = 0; row < dc.GetRowCount(); ++row) {
-        const TcxRowInfo info = dc.GetRowInfo(row);
-        rows += row ? " " : "";
-        if (info.Level == 0)
-            rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
-        else
-            rows += dc.GetValue(info.RecordIndex, 0).AsString();
-        rows += dc.IsRowSelected(row) ? "*" : "";
-    }
-    return rows;
 }
 
 } // namespace
