@@ -445,6 +445,7 @@ private:
     void SettleBracketSelection();
     void FollowBracketBuild();
     std::set<std::string> EditsOwnGroups() const;
+    std::set<std::string> EditsTwinnedGroups() const;
     void LeaveOwnGroups();
     bool OwnGroupFormedAgain() const;
     void DropFilteredFromSelection(bool certain = true);
@@ -537,6 +538,9 @@ private:
     std::vector<int> builtGrouping_;
     // The record edited when the bracket's rows were last built (-1: none).
     int builtEditId_ = -1;
+    // That record's own groups in those rows where one has a twin (see
+    // EditsTwinnedGroups).
+    std::set<std::string> builtTwinned_;
     int lock_ = 0;
     bool multiSelect_ = false;
 
@@ -1227,6 +1231,7 @@ void Session::FollowBracketBuild()
         if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
+        builtTwinned_ = EditsTwinnedGroups();
         bracketExpanded_ = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
         OpenHeirsGroups();
         const View v = SyntheticView();
@@ -1238,11 +1243,15 @@ void Session::FollowBracketBuild()
     // in the joined group, which opens.
     const int editNow = model_.edit == EditKind::None ? -1 : model_.editId;
     if (builtEditId_ != -1 && builtEditId_ != editNow) {
+        // The edited record's own group beside a twin is saved as its own:
+        // its state goes with it and opens no group of its value.
+        for (const std::string& key : builtTwinned_) bracketExpanded_.erase(key);
         const std::set<std::string> joined = JoinedOpenHalves();
         for (const std::string& key : GroupKeys())
             if (joined.count(key)) bracketExpanded_.insert(key);
     }
     builtEditId_ = editNow;
+    builtTwinned_ = EditsTwinnedGroups();
     // A group gone from these rows comes back expanded only under the
     // grouping the bracket began with, whose groups the bracket keeps.
     if (model_.grouping != bracketGrouping_) {
@@ -1283,6 +1292,18 @@ std::set<std::string> Session::EditsOwnGroups() const
         return std::any_of(keys.begin(), keys.end(), [&](const std::string& other) { return other != key && JoinedKeys({other}) == joined; });
     });
     return own;
+}
+
+// The edited record's own groups in the model's rows now where pinning it
+// split one from a sibling of its value (those EditsOwnGroups leaves out):
+// the controller saves them as its own, so their state opens no twin once
+// the edit ended.
+std::set<std::string> Session::EditsTwinnedGroups() const
+{
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || model_.edit == EditKind::None) return {};
+    const std::set<std::string> own = OwnGroupsOf(model_.Groups(model_.Rows()), model_.EditIndex());
+    const std::set<std::string> untwinned = EditsOwnGroups();
+    return own.size() == untwinned.size() ? std::set<std::string>{} : own;
 }
 
 // The groups opened as the edit's own that are no longer so leave what the
@@ -2957,6 +2978,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketCursorPassed_.clear();
         builtGrouping_ = model_.grouping;
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
+        builtTwinned_ = EditsTwinnedGroups();
         bracketDirty_ = false;
         bracketFocus_ = view_.Focused();
         bracketExpect_ = Expect{};

@@ -966,3 +966,27 @@ TEST(DataProviderMode, AGroupHeldByTheEditedRecordAloneKeepsItsStateThroughARelo
         EXPECT_EQ(GroupsAndSelection(dc), c.after);
     }
 }
+
+// The edited record, pinned in its place, shows a group of its own beside
+// the closed group of its new value. A source's reload inside a bracket ends
+// the edit and keeps the focus on its record index, which names another
+// record now: the group the record joins stays closed, as the user left it.
+TEST(DataProviderMode, TheEditedRecordsOwnGroupOpensNoTwinWhenAReloadEndsTheEdit)
+{
+    Bound b(new ListSource, {{"z", 3}, {"a", 1}, {"c", 2}, {"b", 2}, {"d", 2}});
+    TestDataController& dc = *b.dc;
+    dc.Groups().ChangeGrouping(1, 0);
+    dc.Groups().FullCollapse();
+    dc.Groups().ChangeExpanding(1, true, false);
+    ASSERT_TRUE(dc.ChangeFocusedRowIndex(3));
+    ASSERT_EQ(GroupsAndSelection(dc), "1 2+ c b* d 3");
+    dc.BeginUpdate();
+    ASSERT_TRUE(dc.SetEditValue(1, Variant(1), evsValue));
+    dc.Edit();
+    ASSERT_EQ(GroupsAndSelection(dc), "1 2+ c 1+ b* 2 3");
+    dc.DeleteRecord(0);
+    ASSERT_FALSE(dc.GetIsEditing());
+    EXPECT_EQ(GroupsAndSelection(dc), "1 2+ c d*");
+    dc.EndUpdate();
+    EXPECT_EQ(GroupsAndSelection(dc), "1 2+ c d*");
+}
