@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataFilter.h"
@@ -382,4 +383,59 @@ TEST(ControllerBracketRows, CollapsingTheGroupOfADroppedAppendFocusesThatGroup)
     dc->Groups().ChangeExpanding(1, false, false);
     EXPECT_EQ(Shape(*dc), "0 0 | focus 1");
     EXPECT_EQ(dc->GetRecordCount(), 2);
+}
+
+// A new record's group, opened for it, is the group of its value: a record
+// appended to that value (the texts compared, its Null is the new record's)
+// joins it, and cancelling the new record leaves the group, open, to the
+// appended one, in a bracket or not, the focus on the new record or moved to
+// its group's row. Compared by value, a record never written sorts apart
+// from the new record's Null: its group is one nobody opened, which stays
+// closed unless the focus, leaving the cancelled record, opens it. Rows built
+// inside the bracket keep the groups' expansion also without the option.
+TEST(ControllerBracketRows, ACancelledInsertionLeavesItsOpenGroupToARecordAppendedToItsValue)
+{
+    struct Case {
+        bool displayText;  // the texts compared: the appended record joins the new one
+        bool groupRow;     // the focus moved from the new record to its group's row
+        const char* rows;
+    };
+    const Case cases[] = {
+        {true, false, "0 1"},
+        {true, true, "0 1"},
+        {false, false, "0 1"},  // the focus opens the appended record's group
+        {false, true, "0"},
+    };
+    for (const Case& c : cases) {
+        for (const bool save : {true, false}) {
+            SCOPED_TRACE(std::string(c.displayText ? "joined" : "apart") + (c.groupRow ? ", the group row focused" : "") +
+                         (save ? "" : ", expansion not saved"));
+            // The rows after the cancel, and after the bracket.
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                dc->Groups().ChangeGrouping(number, 0);
+                TcxDataControllerOptions options = dc->Options();
+                if (!save) options = options - TcxDataControllerOptions{dcoSaveExpanding};
+                if (c.displayText) options = options + TcxDataControllerOptions{dcoSortByDisplayText};
+                dc->SetOptions(options);
+                dc->Insert();  // the only record, alone in its group, open
+                if (c.groupRow) dc->ChangeFocusedRowIndex(0);
+                EXPECT_EQ(Shape(*dc), std::string("0 1 | focus ") + (c.groupRow ? "0" : "1"));
+                if (bracket) dc->BeginUpdate();
+                dc->AppendRecord();
+                dc->Cancel();
+                dc->ChangeFocusedRowIndex(-1);  // builds the rows inside the bracket
+                const std::string rows = Shape(*dc);
+                if (bracket) dc->EndUpdate();
+                return std::pair(rows, Shape(*dc));
+            };
+            const std::string rows = std::string(c.rows) + " | focus -1";
+            EXPECT_EQ(run(true).first, rows);
+            if (save) {
+                EXPECT_EQ(run(true), run(false));
+                EXPECT_EQ(run(false).second, rows);
+            }
+        }
+    }
 }
