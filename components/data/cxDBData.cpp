@@ -1569,6 +1569,12 @@ void TcxDBDataProvider::LinkEditingChanged()
         return;
     }
     if (IsSmartRefresh()) CopyNewItemRecord();
+    // Ended inside the controller's update, the record keeps the values read
+    // into it while edited but loses its pin, and the records are read only
+    // when the update ends: rows built meanwhile group it again, or a sort
+    // would carry it into the group of another value.
+    if (EditingRecordIndex() >= 0 && DataController()->GetLockCount() > 0 && !IsGridMode())
+        DataController()->DataControllerInfo().ValuesChanged();
     ResetEditing();
 }
 

@@ -541,5 +541,37 @@ TEST_P(DBBrackets, APostedRecordsOwnGroupOpensNoGroupOfItsOldValue)
     EXPECT_EQ(c->GetRecordCount(), 4);
 }
 
+// An edit posted inside the bracket (here by the sort) leaves its values in
+// the record, unpinned, while the records are read only at the bracket's
+// end. The rows a focus call builds meanwhile sort it by its new value: on
+// the old groups it would land in the closed group of another value, which
+// revealing the focused record would open.
+TEST_P(DBBrackets, ARecordPostedInsideTheBracketIsGroupedByItsNewValue)
+{
+    NumberTextTable fixture(GetParam());
+    auto& [table, source, c, n, t] = fixture;
+    for (const char* text : {"c", "e"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+    c->Groups().ChangeGrouping(t, 0);
+    c->Groups().FullCollapse();
+    ASSERT_EQ(c->GetRowCount(), 2);
+    c->Groups().ChangeExpanding(1, true, false);
+    const auto shows = [&](int id) { return c->GetRowIndexByRecordIndex(c->FindRecordIndexByKey(Variant(id)), false) != -1; };
+    ASSERT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(2))));
+    ASSERT_FALSE(shows(1));
+    c->BeginUpdate();
+    ASSERT_TRUE(c->SetEditValue(t, Variant("a"), evsValue));
+    c->ChangeSorting(t, soAscending);
+    ASSERT_EQ(table->State(), hostlib::dsBrowse);
+    ASSERT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(2))));
+    c->EndUpdate();
+    EXPECT_FALSE(shows(1));
+    EXPECT_TRUE(shows(2));
+    // Group "a" open with its record, group "c" closed.
+    ASSERT_EQ(c->GetRowCount(), 3);
+    EXPECT_EQ(c->GetFocusedRowIndex(), 1);
+    EXPECT_EQ(c->GetRowInfo(2).Level, 0);
+    EXPECT_EQ(Name(*c, c->GetRowInfo(2).RecordIndex, t), "c");
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });

@@ -4,7 +4,9 @@
 // DS_LEAVE_OUT=Kind,Kind... leaves calls out; DS_MODE=plain, grid, detail or
 // sql runs one mode, else the seed picks it). QUELVO_MODEL_REPLAY=FILE runs
 // the calls of a file, one a line, as a finding prints them (a first line
-// "grid", "detail" or "sql" names the mode), and shows each call as it runs.
+// "grid", "detail" or "sql" names the mode), and shows each call as it runs;
+// with QUELVO_MODEL_SHRINK=SECONDS a plain-mode file is shrunk instead to the
+// shortest list that gives the same finding.
 // TheFindings replays every past finding kept in findings/.
 
 #include <gtest/gtest.h>
@@ -96,8 +98,21 @@ TEST(TheRandomProgrammer, RunsFixedSeedsInGridMode)
 TEST(TheRandomProgrammer, RunsAsLongAsAsked)
 {
     if (const char* file = std::getenv("QUELVO_MODEL_REPLAY"); file && *file) {
-        const dsmodel::Finding f = Replay(file, true);
+        const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");
+        const dsmodel::Finding f = Replay(file, !shrink || !*shrink);
         EXPECT_FALSE(f) << f.detail << " after call " << f.step;
+        if (dsmodes::Mode mode; f && shrink && *shrink && !ReplayMode(file, mode)) {
+            // A plain-mode file shrunk to the calls that still give the very
+            // finding (its whole text, not only its kind): another fault of
+            // the same kind is no reduction of this one.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(std::atol(shrink));
+            const std::vector<dsmodel::Call> shortest = quelvo::test::ShrinkCalls(
+                quelvo::test::ReadCalls<dsmodel::Call>(file), static_cast<std::size_t>(f.step + 1), 0,
+                [&](const std::vector<dsmodel::Call>& candidate) { return dsmodel::RunCalls(candidate).detail == f.detail; },
+                deadline);
+            std::cout << "shortest (" << shortest.size() << " calls):" << std::endl;
+            for (const dsmodel::Call& c : shortest) std::cout << c.Text() << std::endl;
+        }
         return;
     }
     // DS_LEAVE_OUT=Kind,Kind... : calls the seeds do not make.
@@ -111,6 +126,7 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
     // QUELVO_MODEL_SEEDS="a b ..." runs those seeds only (with the calls
     // DS_LEAVE_OUT leaves), shrinking a finding for QUELVO_MODEL_SHRINK
     // seconds when set: a long run's findings, or CI's, on other code.
+    // QUELVO_MODEL_SAVE=FILE writes the (last) seed's calls to FILE.
     if (const char* list = std::getenv("QUELVO_MODEL_SEEDS"); list && *list) {
         const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");
         std::istringstream seeds(list);
@@ -118,6 +134,10 @@ TEST(TheRandomProgrammer, RunsAsLongAsAsked)
             std::vector<dsmodel::Call> calls;
             const dsmodel::Finding f = dsmodel::Generate(seed, 300, calls);
             std::cout << "seed " << seed << ": " << (f ? f.detail + " after call " + std::to_string(f.step) : "clean") << std::endl;
+            if (const char* save = std::getenv("QUELVO_MODEL_SAVE"); save && *save) {
+                std::ofstream file(save);
+                for (const dsmodel::Call& c : calls) file << c.Text() << "\n";
+            }
             EXPECT_FALSE(f) << "seed " << seed;
             if (!f || !shrink || !*shrink) continue;
             const std::vector<dsmodel::Call> shortest = dsmodel::Shrink(calls, f, std::chrono::seconds(std::atol(shrink)));
