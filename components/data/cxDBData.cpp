@@ -745,10 +745,17 @@ bool TcxDBDataProvider::CanInitEditing(int recordIndex)
 
 // A grid window read again ends the controller's editing, not the data
 // set's: the record it edits or inserts becomes the controller's again, so
-// the values written to it are read and shown.
+// the values written to it are read and shown. A new record's handlers ran
+// as it began; run again they would overwrite what was typed since.
 void TcxDBDataProvider::ResumeEditing()
 {
-    if (DataSet()->State() == hostlib::dsInsert) return StartInsertingRecord();
+    if (DataSet()->State() == hostlib::dsInsert) {
+        if (IsDetail() && !IsDataSetCurrent()) return;
+        if (TcxCustomDataProvider::IsInserting() || !IsSyncInsert()) return;
+        ResumeInserting(DataController()->GetActiveRecordIndex(), cxNullEditingRecordIndex, cxNullEditingRecordIndex);
+        SetUpdatingRecord(EditingRecordIndex(), true);
+        return;
+    }
     if (DataSet()->State() != hostlib::dsEdit) return;
     EditingRecord();
     SetUpdatingRecord(EditingRecordIndex(), false);

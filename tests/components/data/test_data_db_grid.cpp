@@ -451,6 +451,64 @@ TEST_F(DBGrid, ANewRecordKeepsItsRowAndTheFocusThroughAFilter)
     }
 }
 
+// A window read again while a new record is being edited takes the record
+// back as it stands: the handlers that began it (defaults filled in) ran
+// once for it, and what was typed over a default is what the post stores.
+TEST_F(DBGrid, ANewRecordTakenBackAfterAWindowReloadKeepsWhatWasTyped)
+{
+    const int amount = controller->AddColumn("Amount");
+    std::vector<std::string> events;
+    controller->OnBeforeInsert = TcxDataControllerNotifyEvent::FromFunction(
+        [&events](TcxCustomDataController*) { events.push_back("before insert"); });
+    controller->OnAfterInsert = TcxDataControllerNotifyEvent::FromFunction(
+        [&events](TcxCustomDataController*) { events.push_back("after insert"); });
+    // Grid mode keeps no values of its own: defaults go to the data set.
+    controller->OnNewRecord = TcxDataControllerRecordEvent::FromFunction([&](TcxCustomDataController*, int) {
+        events.push_back("new record");
+        customers->FieldByName("Name")->SetValue(Variant("Default"));
+        customers->FieldByName("Amount")->SetValue(Variant(7.5));
+    });
+    const std::vector<std::string> once{"before insert", "new record", "after insert"};
+    struct Case {
+        const char* what;
+        bool append;
+        int buffer; // the window shrinks or grows around the new record
+    };
+    const Case cases[] = {{"inserted, shrunk", false, 3}, {"inserted, grown", false, 8},
+                          {"appended, shrunk", true, 3},  {"appended, grown", true, 8}};
+    int records = customers->RecordCount();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        controller->DataModeController().SetGridModeBufferCount(5);
+        customers->Locate("Name", Variant("C3"));
+        events.clear();
+        c.append ? controller->Append() : controller->Insert();
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        EXPECT_EQ(events, once);
+        EXPECT_EQ(CurrentName(), "Default");
+        ASSERT_TRUE(controller->SetEditValue(name, Variant("Typed"), evsValue));
+        controller->DataModeController().SetGridModeBufferCount(c.buffer);
+        ASSERT_EQ(customers->State(), hostlib::dsInsert);
+        EXPECT_EQ(CurrentName(), "Typed");
+        EXPECT_EQ(events, once);
+        ASSERT_TRUE(controller->SetEditValue(amount, Variant(2.5), evsValue));
+        EXPECT_EQ(events, once);
+        EXPECT_EQ(Name(*controller, controller->GetActiveRecordIndex(), name), "Typed");
+        ASSERT_NE(controller->GetFocusedRowIndex(), -1);
+        EXPECT_EQ(controller->GetRowInfo(controller->GetFocusedRowIndex()).RecordIndex, controller->GetActiveRecordIndex());
+        controller->Post();
+        ++records;
+        EXPECT_EQ(customers->RecordCount(), records);
+        EXPECT_EQ(CurrentName(), "Typed");
+        EXPECT_EQ(customers->FieldByName("Amount")->AsFloat(), 2.5);
+        EXPECT_EQ(events, once);
+        // The next case types over the default again.
+        customers->Edit();
+        customers->FieldByName("Name")->SetValue(Variant("Stored"));
+        customers->Post();
+    }
+}
+
 // A control repaints what the controller tells it to: the whole window on a
 // data or layout notice, one record's row on a record notice. Whatever
 // changes the values of the rows shown comes with one of those, also while
