@@ -79,6 +79,10 @@ void TcxCustomDataController::Cancel()
     // cancel places the cursor: an old row names another record now. A
     // group row stays focused as the rows keep it, by its record and level.
     if (row == -1 || IsGridMode() || (groupRow && !inserting)) return;
+    // A source read again whose records have no key to find the edited one
+    // by: the focus went with the reading to where the source's cursor
+    // stands, the record its cancel left; the old row may show another now.
+    if (!inserting && followed == -1 && provider_->IsDataSource() && provider_->IsSyncMode()) return;
     if (!inserting && followed >= 0 && followed < GetRecordCount() && GetRowIndexByRecordIndex(followed, false) != -1)
         ChangeFocusedRecordIndex(followed);
     else

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "components/data/cxDBData.h"
 #include "tests/components/data/test_data_db_fixture.h"
 
@@ -266,6 +268,48 @@ TEST_P(DBFocus, ACancelThatReadsEveryRecordKeepsTheEditedRecordFocused)
     EXPECT_EQ(FocusedId(), 3);
     EXPECT_EQ(table->FieldByName("ID")->AsInteger(), 3);
     EXPECT_TRUE(table->Lookup("ID", Variant(3), "T").IsNull());
+}
+
+// Without key fields a cancel reads every record again and finds no edited
+// record by its key: the focus stays where the reading put it, on the
+// record the data set's cancel left the cursor on. An edit of a grouping
+// value gave the record a group of its own, and rows built again meanwhile
+// moved it to another row number, which names another record's row or a
+// group row once its values are back.
+TEST_P(DBFocus, ACancelWithoutKeysKeepsTheEditedRecordFocusedWhereverItsRowWas)
+{
+    controller->SetKeyFieldNames("");
+    const int id = controller->AddColumn("ID");
+    Add(Variant(1), Variant("a"));
+    Add(Variant(1), Variant("b"));
+    Add(Variant(2), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    controller->Groups().ChangeGrouping(n, 0);
+    controller->Groups().ChangeGrouping(t, 1);
+    const auto idOf = [&](int record) { return record < 0 ? -1 : controller->GetValue(record, id).AsInteger(); };
+    for (int record = 1; record <= 4; ++record) {
+        for (const int item : {n, t}) {
+            SCOPED_TRACE("ID " + std::to_string(record) + (item == n ? ", N" : ", T"));
+            controller->Groups().FullExpand();
+            int row = 0;
+            while (row < controller->GetRowCount() &&
+                   (controller->GetRowInfo(row).Level < 2 || idOf(controller->GetRowInfo(row).RecordIndex) != record))
+                ++row;
+            ASSERT_TRUE(controller->ChangeFocusedRowIndex(row));
+            ASSERT_TRUE(controller->SetEditValue(item, item == n ? Variant(3) : Variant("c"), evsValue));
+            // The user types into the filter row and clears it again.
+            controller->SetIncrementalFilter(t, "a");
+            controller->ResetIncrementalFilter();
+            controller->Groups().FullExpand();
+            controller->Cancel();
+            EXPECT_EQ(table->State(), hostlib::dsBrowse);
+            EXPECT_EQ(table->FieldByName("ID")->AsInteger(), record);
+            const int focused = controller->GetFocusedRowIndex();
+            ASSERT_NE(focused, -1);
+            EXPECT_EQ(controller->GetRowInfo(focused).Level, 2);
+            EXPECT_EQ(idOf(controller->GetFocusedRecordIndex()), record);
+        }
+    }
 }
 
 // The focused new record is deleted inside a bracket while the filter
