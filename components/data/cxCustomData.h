@@ -802,6 +802,8 @@ private:
     std::vector<int> GroupOccurrences();
     std::vector<int> EditedOwnGroups();
     bool HasTwin(int group);
+    bool OwnGroupsOutlived(const std::vector<int>& own, int position);
+    hostlib::Variant GroupValueOf(int record, TcxCustomDataField* field);
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
     bool GroupsNeverWrittenApart(TcxCustomDataField* field);
     void RevealFocusedRecord();

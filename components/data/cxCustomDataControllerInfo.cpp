@@ -1386,17 +1386,22 @@ void TcxCustomDataControllerInfo::DoGrouping()
     groupValues_.resize(static_cast<std::size_t>(groups_.GetItemCount()));
     for (int i = 0; i < groups_.GetItemCount(); ++i) {
         const int record = recordList_[static_cast<std::size_t>(FirstPositionOf(groups_, i))];
-        TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(i));
-        Variant value = controller_->GetComparedValue(record, field);
-        // A record never written shows Null too, but where the storage
-        // compares it groups apart from one holding Null: its group is kept
-        // by the Empty value. Compared as texts or by the application, both
-        // fall into one group, kept by Null whichever comes first.
-        if (value.IsNull() && GroupsNeverWrittenApart(field) && record >= 0 &&
-            !controller_->DataStorage().OrdinaryRecordBuffer(record))
-            value = Variant();
-        groupValues_[static_cast<std::size_t>(i)] = value;
+        groupValues_[static_cast<std::size_t>(i)] = GroupValueOf(record, groups_.GetField(groups_.GetLevel(i)));
     }
+}
+
+// The value a record is grouped by (the compare markers prepared).
+Variant TcxCustomDataControllerInfo::GroupValueOf(int record, TcxCustomDataField* field)
+{
+    Variant value = controller_->GetComparedValue(record, field);
+    // A record never written shows Null too, but where the storage
+    // compares it groups apart from one holding Null: its group is kept
+    // by the Empty value. Compared as texts or by the application, both
+    // fall into one group, kept by Null whichever comes first.
+    if (value.IsNull() && GroupsNeverWrittenApart(field) && record >= 0 &&
+        !controller_->DataStorage().OrdinaryRecordBuffer(record))
+        value = Variant();
+    return value;
 }
 
 // Whether the field's comparison is the storage's own, which orders
@@ -1614,8 +1619,30 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
         const int parent = groups_.GetParentIndex(g);
         if (parent == -1 || groups_.GetChildCount(parent) != 1) break;
     }
-    if (std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); })) own.clear();
+    if (!OwnGroupsOutlived(own, position) && std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); }))
+        own.clear();
     return own;
+}
+
+// Whether the record the edited record's own groups were built for holds
+// another value now (changed in place, or cancelled): those groups are the
+// edit's, not its value's, and saved by the value they were built with they
+// would open a group of that value formed later. Read only while the
+// records are those the groups were built from.
+bool TcxCustomDataControllerInfo::OwnGroupsOutlived(const std::vector<int>& own, int position)
+{
+    if (own.empty() || position < 0 || position >= static_cast<int>(recordList_.size()) ||
+        static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
+        return false;
+    const int record = recordList_[static_cast<std::size_t>(position)];
+    if (record < 0 || record >= controller_->GetRecordCount()) return false;
+    PrepareSorting();
+    ScopeGuard unprepare([this] { UnprepareSorting(); });
+    return std::any_of(own.begin(), own.end(), [&](int g) {
+        if (g >= static_cast<int>(groupValues_.size())) return false;
+        TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(g));
+        return !SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], GroupValueOf(record, field));
+    });
 }
 
 // Whether a sibling of the group holds the same group value.

@@ -439,3 +439,52 @@ TEST(ControllerBracketRows, ACancelledInsertionLeavesItsOpenGroupToARecordAppend
         }
     }
 }
+
+// An edit that gives the focused record a value of its own opens that
+// value's group (the focus's groups are shown). Once the record leaves that
+// value (the edit cancelled, or changed again and posted) the group goes
+// with it, and a record given that value later forms a group nobody opened:
+// closed, also where a query built the rows inside the bracket.
+TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAnotherRecord)
+{
+    using End = std::function<void(TcxCustomDataController&, int number)>;
+    struct Case {
+        const char* name;
+        End end;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {"cancelled", [](TcxCustomDataController& dc, int) { dc.Cancel(); }, "0 1 0 0 | focus 1"},
+        {"changed again and posted",
+         [](TcxCustomDataController& dc, int number) {
+             dc.SetEditValue(number, Variant(7), evsValue);
+             dc.GetRowCount();  // r0's own group is 7's now
+             dc.Post();
+         },
+         "0 0 1 0 | focus 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto run = [&](bool bracket, bool query) {
+            auto dc = MakeTestDataController();
+            const int number = dc->AddColumn(TcxIntegerValueType::Class());
+            dc->SetRecordCount(3);
+            for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
+            dc->Groups().ChangeGrouping(number, 0);
+            dc->Groups().FullCollapse();
+            dc->ChangeFocusedRecordIndex(0);  // opens group 1
+            if (bracket) dc->BeginUpdate();
+            dc->Edit();
+            dc->SetEditValue(number, Variant(9), evsValue);
+            if (query) dc->GetRowCount();  // group 9, r0's own, opened for the focus
+            c.end(*dc, number);
+            if (query) dc->GetRowCount();
+            dc->SetValue(2, number, Variant(9));
+            if (bracket) dc->EndUpdate();
+            return Shape(*dc);
+        };
+        EXPECT_EQ(run(false, false), c.shape);
+        EXPECT_EQ(run(true, false), c.shape);
+        EXPECT_EQ(run(true, true), c.shape);
+    }
+}
