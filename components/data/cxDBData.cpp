@@ -1580,9 +1580,28 @@ void TcxDBDataProvider::LinkEditingChanged()
     // into it while edited but loses its pin, and the records are read only
     // when the update ends: rows built meanwhile group it again, or a sort
     // would carry it into the group of another value.
-    if (EditingRecordIndex() >= 0 && DataController()->GetLockCount() > 0 && !IsGridMode())
+    if (EditingRecordIndex() >= 0 && DataController()->GetLockCount() > 0 && !IsGridMode()) {
+        // A cancel took the data set's values back, not the record's: read
+        // them now, or those rows would group it under the cancelled value.
+        // Smart refresh reads it itself after the change.
+        if (!IsSmartRefresh() && !ReadEditedRecordBack()) return;
         DataController()->DataControllerInfo().ValuesChanged();
+    }
     ResetEditing();
+}
+
+// The edited record read again from the cursor's, when it is that record;
+// false when the record's read handler freed the controller.
+bool TcxDBDataProvider::ReadEditedRecordBack()
+{
+    TcxDBDataController* controller = DBDataController();
+    const int editing = EditingRecordIndex();
+    if (TcxCustomDataProvider::IsInserting() || !controller->IsKeyNavigation() || editing >= controller->GetRecordCount() ||
+        controller->CursorRecordIndex() != editing)
+        return true;
+    auto alive = controller->AliveToken();
+    controller->DoUpdateRecord(editing);
+    return *alive;
 }
 
 // The new-item row's record was posted: an ordinary record takes its values

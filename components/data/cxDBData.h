@@ -307,6 +307,7 @@ private:
     void SetPostLocateFlags();
     void AssignMasterDetailKeys();
     void CopyNewItemRecord();
+    bool ReadEditedRecordBack();
     bool DetailHasRows(TcxDBDataController& detail, const hostlib::Variant& key);
     void AddNewRecord(bool append);
     void FinishSmartChange();

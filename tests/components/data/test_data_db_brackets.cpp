@@ -575,3 +575,44 @@ TEST_P(DBBrackets, ARecordPostedInsideTheBracketIsGroupedByItsNewValue)
 
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
+
+// The focused record edited to a value of its own opens that value's group
+// (the focus's groups are shown); cancelled, the group goes with the value.
+// A record given that value behind the controls forms a group nobody
+// opened: closed, also where a query built the rows inside the bracket.
+// (Smart refresh reads no change made behind the controls.)
+TEST(DBBracketsRead, AGroupTheFocusOpenedForACancelledValueIsNotOpenedForAnotherRecord)
+{
+    const auto run = [](bool bracket, bool query) {
+        NumberTextTable fixture(false);
+        auto& [table, source, c, n, t] = fixture;
+        for (const char* text : {"a", "c", "e"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        c->Groups().ChangeGrouping(t, 0);
+        c->Groups().FullCollapse();
+        EXPECT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(1))));  // opens group a
+        if (bracket) c->BeginUpdate();
+        c->Edit();
+        EXPECT_TRUE(c->SetEditValue(t, Variant("x"), evsValue));
+        if (query) c->GetRowCount();  // group x, the record's own, opened for the focus
+        c->Cancel();
+        if (query) c->GetRowCount();
+        table->DisableControls();
+        table->Locate("ID", Variant(3));
+        table->Edit();
+        table->FieldByName("T")->SetAsString("x");
+        table->Post();
+        table->Locate("ID", Variant(1));
+        table->EnableControls();
+        if (bracket) c->EndUpdate();
+        std::string rows;
+        for (int row = 0; row < c->GetRowCount(); ++row) {
+            const TcxRowInfo info = c->GetRowInfo(row);
+            rows += c->GetValue(info.RecordIndex, t).AsString() + (info.Level == 0 ? (info.Expanded ? "+ " : " ") : "/1 ");
+        }
+        return rows + "| focus " + std::to_string(c->GetFocusedRowIndex());
+    };
+    EXPECT_EQ(run(false, false), "a+ a/1 c x | focus 1");
+    EXPECT_EQ(run(true, false), run(false, false));
+    EXPECT_EQ(run(true, true), run(false, false));
+}
+
