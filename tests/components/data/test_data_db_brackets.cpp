@@ -573,6 +573,51 @@ TEST_P(DBBrackets, ARecordPostedInsideTheBracketIsGroupedByItsNewValue)
     EXPECT_EQ(Name(*c, c->GetRowInfo(2).RecordIndex, t), "c");
 }
 
+// Pinned before the focused record, the new record's group is a half of
+// its value's split group, ahead of its twin, and opened there. Its value
+// then changes in place and the edit ends before the rows' update saves the
+// groups: taken by the value it was built with, the half would open the
+// closed group of that value.
+TEST_P(DBBrackets, AnEndedEditsOpenHalfOpensNoGroupOfItsOldValue)
+{
+    const struct {
+        const char* name;
+        Variant value;
+        bool byFocus;  // ended by focusing another record, else a post
+    } cases[] = {
+        {"posted", Variant::Null(), false},
+        {"focus moved", Variant("a"), true},
+    };
+    for (const auto& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        NumberTextTable fixture(GetParam());
+        auto& [table, source, c, n, t] = fixture;
+        for (const char* text : {"a", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        c->Groups().ChangeGrouping(t, 0);
+        c->Groups().FullCollapse();
+        ASSERT_EQ(c->GetRowCount(), 2);
+        const auto cShows = [&] { return c->GetRowIndexByRecordIndex(c->FindRecordIndexByKey(Variant(2)), false) != -1; };
+        ASSERT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(1))));
+        c->BeginUpdate();
+        c->Insert();
+        ASSERT_TRUE(c->SetEditValue(t, Variant("c"), evsValue));
+        c->EndUpdate();
+        const int edited = c->Provider().EditingRecordIndex();
+        ASSERT_EQ(c->GetRowInfo(0).RecordIndex, edited);
+        c->Groups().ChangeExpanding(0, true, false);
+        ASSERT_NE(c->GetRowIndexByRecordIndex(edited, false), -1);
+        ASSERT_FALSE(cShows());
+        ASSERT_TRUE(c->SetEditValue(t, entry.value, evsValue));
+        if (entry.byFocus)
+            c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(1)));
+        else
+            c->Post();
+        ASSERT_EQ(table->State(), hostlib::dsBrowse);
+        EXPECT_FALSE(cShows());
+        EXPECT_EQ(c->GetRecordCount(), 3);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
