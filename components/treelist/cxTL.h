@@ -1237,6 +1237,12 @@ public:
     };
     void ShowHeldView();
     bool ViewHeld() const { return viewHeld_ > 0; }
+    // A drag resting over the list holds a posted row's sort too: the post
+    // that DragFocusing's focus move makes would move the rows under the
+    // pointer, and the drop would land on a row never pointed at. The rows
+    // sort once the drag has left the list or dropped.
+    bool RowSortsHeld() const { return viewHeld_ > 0 || expandTimer_; }
+    void SortOwedRows();
     void OweSort(TcxTreeListNode* node);
     void OweFullSort() { fullSortOwed_ = true; }
     void CheckEdit() override;

@@ -81,6 +81,19 @@ void TcxTreeListController::OweSort(TcxTreeListNode* node)
     if (std::find(sortOwed_.begin(), sortOwed_.end(), node) == sortOwed_.end()) sortOwed_.push_back(node);
 }
 
+void TcxTreeListController::SortOwedRows()
+{
+    if (RowSortsHeld()) return;
+    auto alive = ControlAlive();
+    // A sort's handler may delete nodes still owed (NodeDeleting drops them).
+    while (!sortOwed_.empty()) {
+        TcxTreeListNode* node = sortOwed_.back();
+        sortOwed_.pop_back();
+        TreeList()->SortAmongSiblings(node);
+        if (!*alive) return;
+    }
+}
+
 void TcxTreeListController::ShowHeldView()
 {
     if (viewHeld_ > 0) return;
@@ -90,14 +103,8 @@ void TcxTreeListController::ShowHeldView()
     // added) waits for it, as in a frozen list that does not lay out.
     if (std::exchange(fullSortOwed_, false)) TreeList()->RunSortPost();
     if (!*alive) return;
-    // A sort's handler may delete nodes still owed (NodeDeleting drops them).
-    while (!sortOwed_.empty()) {
-        TcxTreeListNode* node = sortOwed_.back();
-        sortOwed_.pop_back();
-        TreeList()->SortAmongSiblings(node);
-        if (!*alive) return;
-    }
-    if (!std::exchange(viewOwed_, false)) return;
+    SortOwedRows();
+    if (!*alive || !std::exchange(viewOwed_, false)) return;
     if (TreeList()->DragAndDropState() != ddsInProcess) MakeFocusedRecordVisible();
 }
 
@@ -1399,7 +1406,7 @@ void TcxCustomTreeListControl::UpdateNode(TcxTreeListNode* node)
     }
     if (!Sorted()) return;
     auto* controller = static_cast<TcxTreeListController*>(Controller());
-    if (controller->ViewHeld()) return controller->OweSort(node);
+    if (controller->RowSortsHeld()) return controller->OweSort(node);
     SortAmongSiblings(node);
 }
 

@@ -684,11 +684,14 @@ void TcxTreeListController::DragEnter()
     expandTimerNode_ = nullptr;
 }
 
+// The rows posted while the drag rested over the list sort now; their
+// handlers may free the list.
 void TcxTreeListController::DragLeave()
 {
     for (auto& scroller : nodeDragScrollers_) scroller.reset();
     expandTimer_.reset();
     expandTimerNode_ = nullptr;
+    SortOwedRows();
 }
 
 void TcxTreeListController::DragMove(TObject*, const POINT& p, bool&)
@@ -783,6 +786,7 @@ void TcxCustomTreeListControl::DragDrop(TObject* source, int x, int y)
     if (!*alive) return;
     // A drop ends the drag over this list without a leave.
     static_cast<TcxTreeListController*>(Controller())->DragLeave();
+    if (!*alive) return;
     // A node dropped into a collapsed one is shown first, as a hidden node
     // cannot take the focus.
     if (DragFocusedNode()) DragFocusedNode()->MakeVisible();
@@ -825,6 +829,7 @@ void TcxTreeListController::EndDrag(TObject*, int x, int y)
     if (!shiftOrCtrl) CancelSelection(true);
     if (!*alive) return;
     DragLeave();
+    if (!*alive) return;
     const bool sameCell = dragStartNode_ && hitTest->HitNode() == dragStartNode_ &&
                           hitTest->HitColumn() == dragStartColumn_;
     dragStartNode_ = nullptr;

@@ -564,6 +564,12 @@ protected:
         Pump();
     }
     int Top() const { return list->GetTopVisibleIndex(); }
+    static std::vector<TcxTreeListNode*> Kids(TcxTreeListNode* parent)
+    {
+        std::vector<TcxTreeListNode*> kids;
+        for (TcxTreeListNode* n = parent->getFirstChild(); n; n = n->getNextSibling()) kids.push_back(n);
+        return kids;
+    }
     // The scroll timer fires once per step of the clock.
     void Rest(int ms)
     {
@@ -911,6 +917,64 @@ TEST_F(NodeDragTest, ACopyOnTheIndentOfTheRowDragFocusingFocusedCopiesOnlyTheRow
         EXPECT_EQ(Root()->GetLastChild()->GetValue(0).AsString(), "C0");
         EXPECT_EQ(c0->Parent(), n0) << "the original stays";
         EXPECT_EQ(list->FocusedNode(), c0);
+    }
+}
+
+// A sorted list whose rows stand out of order after a move, the dragged
+// row's record being edited: the focus DragFocusing moves posts that row,
+// whose sort would move its siblings under the resting pointer. The drop
+// lands on the row the user pointed at; the rows sort once the drag has
+// dropped or left the list.
+TEST_F(NodeDragTest, ARowPostedAsDragFocusingLeavesItSortsOnlyOnceTheDragIsOver)
+{
+    for (const bool outside : {false, true}) {
+        SCOPED_TRACE(outside ? "released outside the list" : "dropped on a row");
+        MakeDraggable();
+        list->OptionsBehavior()->SetDragFocusing(true);
+        a->SetSortOrder(soAscending);
+        TcxTreeListNode* c2 = AddRow(n0, {"C2", "c2"});
+        Pump();
+        Advance(1000);
+        Screen().Click(At(list, 60, Middle(c0)));
+        Pump();
+        ASSERT_EQ(list->FocusedNode(), c0);
+        list->DataController()->Edit();
+        list->DataController()->SetEditValue(b->ItemIndex(), Variant("edited"), evsValue);
+        // Out of order until the next sort: N0 C1 C2 C0 N1.
+        c1->MoveTo(c0, tlamInsert);
+        c2->MoveTo(c0, tlamInsert);
+        Pump();
+        ASSERT_EQ(Kids(n0), (std::vector<TcxTreeListNode*>{c1, c2, c0}));
+        // Along the row, so that the drag starts over the row dragged.
+        const int y = Middle(c0);
+        Advance(1000);
+        Screen().ButtonDown(At(list, 60, y));
+        Screen().MoveMouse(At(list, 70, y));
+        Screen().MoveMouse(At(list, 76, y + 1));
+        Pump();
+        ASSERT_TRUE(list->Dragging());
+        ASSERT_TRUE(list->DataController()->GetEditState().Contains(dceEdit));
+        ASSERT_EQ(Kids(n0), (std::vector<TcxTreeListNode*>{c1, c2, c0})) << "as the drag starts";
+        std::vector<TcxTreeListNode*> told;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+            [&](TObject*, TcxTreeListNode*, TcxTreeListNode* to) { told.push_back(to); });
+        const int target = Middle(c2);
+        Move(100, target);
+        EXPECT_EQ(list->FocusedNode(), c2);
+        EXPECT_EQ(NodeAt(target), c2) << "the rows stay under the pointer";
+        if (outside) Move(350, target);
+        Release(outside ? 350 : 100, target);
+        EXPECT_FALSE(list->Dragging());
+        EXPECT_EQ(c0->GetValue(1).AsString(), "edited");
+        if (outside) {
+            EXPECT_EQ(c0->Parent(), n0);
+            EXPECT_EQ(Kids(n0), (std::vector<TcxTreeListNode*>{c0, c1, c2})) << "sorted once the drag left";
+        } else {
+            EXPECT_EQ(c0->Parent(), c2) << "dropped on the row pointed at";
+            EXPECT_EQ(Kids(n0), (std::vector<TcxTreeListNode*>{c1, c2}));
+            EXPECT_EQ(told, (std::vector<TcxTreeListNode*>{c2, c0}));
+        }
+        list->OnFocusedNodeChanged = {};
     }
 }
 
