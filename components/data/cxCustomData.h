@@ -1074,6 +1074,7 @@ private:
     TcxDataItemHandle ItemHandleOf(TcxCustomDataField* field) const;
     // The storage record of a handle the source returned.
     int IndexOfNewHandle(TcxDataRecordHandle recordHandle);
+    int InsertNewRecord(int at, int& next);
     bool GetCompareInfo(int recordIndex, TcxCustomDataField* field, const void*& value) const;
 
     TcxCustomDataController* controller_ = nullptr;

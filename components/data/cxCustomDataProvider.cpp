@@ -397,14 +397,14 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
             } else {
                 const int base = std::max(controller_->GetFocusedRecordIndex(), 0);
                 controller_->GetGroupValues(base, groupValues);
-                editing = std::min(base, controller_->GetRecordCount());
-                controller_->InsertRecord(editing);
+                const int at = std::min(base, controller_->GetRecordCount());
+                int next = -1;  // where the record that was at `at` is now
+                editing = InsertNewRecord(at, next);
                 editingRecordIndex_ = editing;
-                // The record that was there moved down; in an empty list
-                // none did and the new record is the last.
-                const bool last = editing + 1 >= controller_->GetRecordCount();
-                afterAllAnchor_ = last ? editing : cxNullEditingRecordIndex;
-                beforeRecordAnchor_ = last ? cxNullEditingRecordIndex : editing + 1;
+                // The new record stays above the record it was inserted
+                // before; with none (an empty list, the end) it is the last.
+                afterAllAnchor_ = next == -1 ? editing : cxNullEditingRecordIndex;
+                beforeRecordAnchor_ = next == -1 ? cxNullEditingRecordIndex : next;
             }
         }
         DoInitInsertingRecord(editing, groupValues);
@@ -418,6 +418,26 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
     if (editing >= 0 && IsEditing() && editingRecordIndex_ >= 0 && editingRecordIndex_ < controller_->GetRecordCount())
         controller_->ChangeFocusedRecordIndex(editingRecordIndex_);
     if (*alive) controller_->DoAfterInsert();
+}
+
+// Inserts a record before record `at` (at the end when none) and returns
+// its index; `next` is where the record that was at `at` is now (-1: none).
+// A source decides where its new record goes, and its reload may reorder
+// the records: both are found by their handles, or the values edited next
+// would be written into another record.
+int TcxCustomDataProvider::InsertNewRecord(int at, int& next)
+{
+    const bool hadNext = at < controller_->GetRecordCount();
+    if (!controller_->IsProviderMode() || controller_->IsSmartLoad()) {
+        controller_->InsertRecord(at);
+        next = hadNext ? at + 1 : -1;
+        return at;
+    }
+    const TcxDataRecordHandle nextHandle = hadNext ? HandleOf(at) : TcxDataRecordHandle{};
+    auto alive = controller_->AliveToken();
+    const int index = InsertRecord(at);
+    next = hadNext && *alive && Source() ? customDataSource_->GetRecordIndexByHandle(nextHandle) : -1;
+    return index;
 }
 
 void TcxCustomDataProvider::RecordsMoved(int from, int delta)

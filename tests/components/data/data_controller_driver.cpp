@@ -446,6 +446,7 @@ private:
     void FollowBracketBuild();
     std::set<std::string> EditsOwnGroups() const;
     std::set<std::string> EditsTwinnedGroups() const;
+    void JoinAfterEdit();
     void LeaveOwnGroups();
     bool OwnGroupFormedAgain() const;
     void DropFilteredFromSelection(bool certain = true);
@@ -1242,14 +1243,7 @@ void Session::FollowBracketBuild()
     // tree saves an open half under its value, and this build finds it again
     // in the joined group, which opens.
     const int editNow = model_.edit == EditKind::None ? -1 : model_.editId;
-    if (builtEditId_ != -1 && builtEditId_ != editNow) {
-        // The edited record's own group beside a twin is saved as its own:
-        // its state goes with it and opens no group of its value.
-        for (const std::string& key : builtTwinned_) bracketExpanded_.erase(key);
-        const std::set<std::string> joined = JoinedOpenHalves();
-        for (const std::string& key : GroupKeys())
-            if (joined.count(key)) bracketExpanded_.insert(key);
-    }
+    if (builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
     builtEditId_ = editNow;
     builtTwinned_ = EditsTwinnedGroups();
     // A group gone from these rows comes back expanded only under the
@@ -1292,6 +1286,17 @@ std::set<std::string> Session::EditsOwnGroups() const
         return std::any_of(keys.begin(), keys.end(), [&](const std::string& other) { return other != key && JoinedKeys({other}) == joined; });
     });
     return own;
+}
+
+// The edit ended since the rows were last built: its own group beside a
+// twin is saved as its own, so its state goes with it and opens no group
+// of its value; a half it split, open, opens the joined group.
+void Session::JoinAfterEdit()
+{
+    for (const std::string& key : builtTwinned_) bracketExpanded_.erase(key);
+    const std::set<std::string> joined = JoinedOpenHalves();
+    for (const std::string& key : GroupKeys())
+        if (joined.count(key)) bracketExpanded_.insert(key);
 }
 
 // The edited record's own groups in the model's rows now where pinning it
@@ -3331,10 +3336,20 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             }
             // A focus move that posts the edited record builds the rows with
             // the focus still where it was, which opens its groups, as the
-            // post's update does outside a bracket.
+            // post's update does outside a bracket. But an own group of the
+            // record beside a twin goes with the edit: the group the record
+            // joins keeps its state, as the same post leaves it outside one.
             if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && editBefore &&
                 model_.edit == EditKind::None && followRows && !handlerActed_ && was.size() > 1 && was[0] == 'r')
-                if (const int index = model_.IndexOf(std::stoi(was.substr(1))); index != -1) OpenGroupsOf(index);
+                if (const int index = model_.IndexOf(std::stoi(was.substr(1))); index != -1) {
+                    if (builtTwinned_.empty()) {
+                        OpenGroupsOf(index);
+                    } else {
+                        JoinAfterEdit();
+                        builtEditId_ = -1;
+                        builtTwinned_.clear();
+                    }
+                }
             // That build filters too: a posted record it leaves out leaves
             // the selection.
             if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow) && editBefore && model_.edit == EditKind::None &&

@@ -990,3 +990,52 @@ TEST(DataProviderMode, TheEditedRecordsOwnGroupOpensNoTwinWhenAReloadEndsTheEdit
     dc.EndUpdate();
     EXPECT_EQ(GroupsAndSelection(dc), "1 2+ c d*");
 }
+
+// A source that appends what it is asked to insert (the base class's
+// default) and reports it: the values entered go into the new record, not
+// into the record now at the focused one's index, and the new row stays
+// above the row that was focused until it is posted.
+TEST(DataProviderMode, InsertingIntoASourceThatAppendsEditsTheNewRecordAboveTheFocusedOne)
+{
+    Bound b(new ListSource, {{"a", 1}, {"c", 3}});
+    TestDataController& dc = *b.dc;
+    dc.ChangeSorting(1, soAscending);
+    ASSERT_TRUE(dc.ChangeFocusedRowIndex(1));
+    dc.Insert();
+    ASSERT_TRUE(dc.SetEditValue(0, Variant("n"), evsValue));
+    ASSERT_TRUE(dc.SetEditValue(1, Variant(9), evsValue));
+    EXPECT_EQ(b.Ids(), (std::vector<int>{1, 9, 3}));
+    EXPECT_EQ(dc.GetDisplayText(dc.GetFocusedRecordIndex(), 0), "n");
+    dc.Post();
+    EXPECT_EQ(b.Ids(), (std::vector<int>{1, 3, 9}));
+    ASSERT_EQ(b.source->rows.size(), 3u);
+    EXPECT_EQ(b.source->rows[1].name + std::to_string(b.source->rows[1].value), "c3");
+    EXPECT_EQ(b.source->rows[2].name + std::to_string(b.source->rows[2].value), "n9");
+}
+
+// A new record, pinned before the focused one, shows a group of its own
+// above the closed group of its value. A focus move that posts it leaves
+// that group closed, inside a bracket as outside one.
+TEST(DataProviderMode, APostedRecordsOwnGroupOpensNoTwinInsideABracketAsOutside)
+{
+    for (const bool bracket : {false, true}) {
+        SCOPED_TRACE(bracket ? "bracket" : "no bracket");
+        Bound b(new ListSource, {{"a", 3}, {"c", 2}});
+        TestDataController& dc = *b.dc;
+        dc.Groups().ChangeGrouping(1, 0);
+        dc.Groups().FullCollapse();
+        dc.Groups().ChangeExpanding(0, true, false);
+        ASSERT_TRUE(dc.ChangeFocusedRowIndex(1));
+        ASSERT_EQ(GroupsAndSelection(dc), "2+ c* 3");
+        if (bracket) dc.BeginUpdate();
+        dc.Insert();
+        ASSERT_TRUE(dc.SetEditValue(1, Variant(3), evsValue));
+        ASSERT_TRUE(dc.SetEditValue(0, Variant("n"), evsValue));
+        EXPECT_EQ(GroupsAndSelection(dc), "3+ n* 2+ c 3");
+        ASSERT_TRUE(dc.ChangeFocusedRecordIndex(1));
+        EXPECT_FALSE(dc.GetIsEditing());
+        EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3");
+        if (bracket) dc.EndUpdate();
+        EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3");
+    }
+}
