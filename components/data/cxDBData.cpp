@@ -3234,6 +3234,13 @@ void TcxDBDataController::LoadStorage()
     const int focused = info.FocusingInfo().RecordIndex;
     followPosted_ = IsKeyNavigation() && !closed && focused >= 0 && focused < GetRecordCount() && DataSet() &&
                     DataSet()->State() == hostlib::dsBrowse && !DataSet()->IsEmpty() && CursorOnRecord(focused);
+    // In sync the focus then goes to the cursor's record. Where that is
+    // another record, the index the reload gives it may be the one the
+    // focus had: the focused row's level is the other record's, and is
+    // dropped so the row is chosen as for any move of the cursor.
+    if (!closed && !followPosted_ && DBProvider().IsSyncMode() && IsKeyNavigation() && focused >= 0 &&
+        focused < GetRecordCount() && DataSet() && DataSet()->State() == hostlib::dsBrowse && !DataSet()->IsEmpty())
+        info.FocusingInfo().Level = -1;
     // Out of sync the focus does not follow the cursor: it stays with its
     // record, found by its key under the index it is read at.
     const Variant focusedKey = !closed && !DBProvider().IsSyncMode() && IsKeyNavigation() && focused >= 0 &&

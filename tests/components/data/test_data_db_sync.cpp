@@ -227,3 +227,18 @@ TEST_F(DBSync, OutOfSyncTheFocusStaysWithItsRecordThroughAReload)
     table->Delete();
     EXPECT_NE(controller->GetFocusedRowIndex(), -1);
 }
+
+// A reload may give the cursor's record the index the focused one had: the
+// focus still moves to another record, and takes the row a move of the
+// cursor gives (the group row it starts), not the level of the row it left.
+TEST_F(DBSync, AReloadThatMovesTheCursorTakesNoLevelOfTheRecordLeft)
+{
+    Open({{1, 1, "a"}, {2, 1, "b"}, {3, 2, "c"}}, true);
+    Goto(2);
+    ASSERT_EQ(Rows(), "g a >b g c ");
+    ASSERT_EQ(RecordOfId(2), 1);
+    table->Delete(); // "b" goes; the cursor is on "c", now record 1
+    ASSERT_EQ(RecordOfId(3), 1);
+    EXPECT_EQ(Rows(), "g a >g c ");
+    EXPECT_EQ(controller->GetFocusedRecordIndex(), RecordOfId(3));
+}
