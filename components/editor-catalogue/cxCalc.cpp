@@ -1034,8 +1034,10 @@ void TcxCustomCalcEdit::PopupWindowClosed(TObject* sender)
 void TcxCustomCalcEdit::PropertiesChanged(TObject* sender)
 {
     if (sender && ActiveProperties()->FormatChanging()) return;
+    // The value shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::PropertiesChanged(sender);
-    if (PropertiesChangeLocked() || !calculator_) return;
+    if (!*alive || PropertiesChangeLocked() || !calculator_) return;
     calculator_->SetBeepOnError(ActiveProperties()->BeepOnError());
     calculator_->SetPrecision(ActiveProperties()->Precision());
     BindCalculator();

@@ -1098,9 +1098,11 @@ bool TcxCustomCheckBox::IsStateStored()
 void TcxCustomCheckBox::InternalSetEditValue(const Variant& value, bool validateEditValue)
 {
     const TcxCheckBoxState before = State();
+    // The value-changed, click and change handlers may free the editor.
+    const auto alive = AliveToken();
     TcxCustomEdit::InternalSetEditValue(value, validateEditValue);
-    if (State() != before) ApplyStateChange();
-    ShortRefreshContainer(false);
+    if (*alive && State() != before) ApplyStateChange();
+    if (*alive) ShortRefreshContainer(false);
 }
 
 // The view shows the new state; OnClick and OnChange tell of it.
@@ -1108,8 +1110,9 @@ void TcxCustomCheckBox::ApplyStateChange()
 {
     GetViewInfo()->State = State();
     if (HandleAllocated()) InternalInvalidateRect(this, GetViewInfo()->CheckBoxRect, false);
+    const auto alive = AliveToken();
     Click();
-    DoChange();
+    if (*alive) DoChange();
 }
 
 void TcxCustomCheckBox::PropertiesChanged(TObject* sender)
@@ -1122,10 +1125,13 @@ void TcxCustomCheckBox::PropertiesChanged(TObject* sender)
     if (GetViewInfo()->State != State()) {
         GetViewInfo()->State = State();
         if (HandleAllocated()) InternalInvalidateRect(this, GetViewInfo()->CheckBoxRect, false);
+        // The click and change handlers may free the editor.
+        const auto alive = AliveToken();
         if (!AreChangeEventsLocked()) {
             Click();
-            DoChange();
+            if (*alive) DoChange();
         }
+        if (!*alive) return;
     }
     TcxCustomEdit::PropertiesChanged(sender);
 }

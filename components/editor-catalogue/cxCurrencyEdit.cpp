@@ -269,9 +269,12 @@ void TcxCustomCurrencyEdit::KeyPress(char& key)
 
 void TcxCustomCurrencyEdit::PropertiesChanged(TObject* sender)
 {
+    // The value shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     if (!InternalFocused())
         DataBinding()->UpdateDisplayValue();
-    TcxCustomTextEdit::PropertiesChanged(sender);
+    if (*alive)
+        TcxCustomTextEdit::PropertiesChanged(sender);
 }
 
 void TcxCustomCurrencyEdit::PasteFromClipboard()

@@ -674,7 +674,11 @@ void TcxCustomDateEdit::Destroy()
 // built again.
 void TcxCustomDateEdit::PropertiesChanged(TObject* sender)
 {
+    // The value shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::PropertiesChanged(sender);
+    if (!*alive)
+        return;
     TcxCustomDateEditProperties* properties = ActiveProperties();
     if (!PropertiesChangeLocked() && properties->EditMask() != properties->KindEditMask())
         properties->Changed();

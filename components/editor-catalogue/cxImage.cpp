@@ -640,8 +640,10 @@ void TcxCustomImage::PictureChanged(TObject*)
 void TcxCustomImage::PropertiesChanged(TObject* sender)
 {
     if (PropertiesChangeLocked()) return;
+    // The picture shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     PictureChanged(nullptr);
-    TcxCustomEdit::PropertiesChanged(sender);
+    if (*alive) TcxCustomEdit::PropertiesChanged(sender);
 }
 
 bool TcxCustomImage::Focused() { return dialogOpen_ || TcxCustomEdit::Focused(); }

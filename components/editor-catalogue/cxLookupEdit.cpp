@@ -569,17 +569,22 @@ void TcxCustomLookupEdit::BeforePosting()
 
 void TcxCustomLookupEdit::PropertiesChanged(TObject* sender)
 {
+    // The text shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     if (!(Focused() && ModifiedAfterEnter()))
         SynchronizeDisplayValue();
-    TcxCustomComboBox::PropertiesChanged(sender);
+    if (*alive)
+        TcxCustomComboBox::PropertiesChanged(sender);
 }
 
 void TcxCustomLookupEdit::RepositoryItemAssigning() { ActiveProperties()->UnlinkLookupGridControlParent(); }
 
 void TcxCustomLookupEdit::SynchronizeDisplayValue()
 {
+    // The text shown raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomComboBox::SynchronizeDisplayValue();
-    TcxCustomLookupEditLookupData* data = LookupData();
+    TcxCustomLookupEditLookupData* data = *alive ? LookupData() : nullptr;
     if (!data)
         return;
     if (HasPopupWindow())

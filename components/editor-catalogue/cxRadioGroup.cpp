@@ -948,16 +948,20 @@ void TcxCustomRadioGroup::PrepareEditValue(const Variant& displayValue, Variant&
 void TcxCustomRadioGroup::InternalSetEditValue(const Variant& value, bool validateEditValue)
 {
     const int old = itemIndex_;
+    // The value-changed, click and change handlers may free the group.
+    const auto alive = AliveToken();
     TcxCustomButtonGroup::InternalSetEditValue(value, validateEditValue);
+    if (!*alive)
+        return;
     itemIndex_ = ActiveProperties()->GetRadioGroupItemIndex(value);
     if (itemIndex_ != old) {
         CheckButton(old, false);
         CheckButton(itemIndex_, true);
         static_cast<TcxCustomRadioGroupViewInfo*>(ViewInfo())->ItemIndex = itemIndex_;
         if (itemIndex_ >= 0) Click();
-        DoChange();
+        if (*alive) DoChange();
     }
-    ShortRefreshContainer(false);
+    if (*alive) ShortRefreshContainer(false);
 }
 
 void TcxCustomRadioGroup::PostFromButton()

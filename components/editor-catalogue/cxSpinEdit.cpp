@@ -1028,7 +1028,11 @@ void TcxCustomSpinEdit::SynchronizeDisplayValue()
 
 void TcxCustomSpinEdit::SynchronizeEditValue()
 {
+    // The value taken raises the change handlers, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::SynchronizeEditValue();
+    if (!*alive)
+        return;
     try {
         SetInternalValue(GetEditValue());
     } catch (const Exception&) {
@@ -1053,8 +1057,10 @@ void TcxCustomSpinEdit::CheckEditorValueBounds()
 
 void TcxCustomSpinEdit::PropertiesChanged(TObject* sender)
 {
+    // The value shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::PropertiesChanged(sender);
-    if (!DataBinding()->CanCheckEditorValue() && ModifiedAfterEnter())
+    if (*alive && !DataBinding()->CanCheckEditorValue() && ModifiedAfterEnter())
         CheckEditorValueBounds();
 }
 

@@ -173,13 +173,21 @@ void TcxCustomTimeEditProperties::SetShowDate(bool value)
     Changed();
 }
 
+// One notice for the format and its mask: the editor's handlers may free the
+// editor, and these properties with it, at the first.
+void TcxCustomTimeEditProperties::ChangedOnceWithMask()
+{
+    BeginUpdate();
+    quelvo::sys::ScopeGuard endUpdate([this] { EndUpdate(); });
+    UpdateEditMask();
+}
+
 void TcxCustomTimeEditProperties::SetTimeFormat(TcxTimeEditTimeFormat value)
 {
     if (value == timeFormat_)
         return;
     timeFormat_ = value;
-    UpdateEditMask();
-    Changed();
+    ChangedOnceWithMask();
 }
 
 void TcxCustomTimeEditProperties::SetUse24HourFormat(bool value)
@@ -187,8 +195,7 @@ void TcxCustomTimeEditProperties::SetUse24HourFormat(bool value)
     if (value == use24HourFormat_)
         return;
     use24HourFormat_ = value;
-    UpdateEditMask();
-    Changed();
+    ChangedOnceWithMask();
 }
 
 void TcxCustomTimeEditProperties::SetUseTimeFormatWhenUnfocused(bool value)
@@ -366,8 +373,12 @@ void TcxCustomTimeEdit::PrepareEditValue(const Variant& displayValue, Variant& e
 
 void TcxCustomTimeEdit::PropertiesChanged(TObject* sender)
 {
+    // The value shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     if (!InternalFocused())
         DataBinding()->UpdateDisplayValue();
+    if (!*alive)
+        return;
     if (InnerTextEdit())
         SetSelStart(TextCharCount(Text()));
     TcxCustomSpinEdit::PropertiesChanged(sender);

@@ -48,6 +48,7 @@ public:
     bool PreserveSelection() override { return true; }
 
     void UpdateEditMask();
+    void ChangedOnceWithMask();
     // The display format of the current settings.
     std::string TimeDisplayFormat() const;
     // Length of the digits part of the text: 8, 5 or 2.

@@ -141,6 +141,7 @@ public:
     bool ModeIsEditing() override;
     std::string ModeText() override { return GetDisplayValue(); }
     void ModeSetDisplayText(const std::string& text) override;
+    std::shared_ptr<const bool> ModeAliveToken() override { return AliveToken(); }
     int ModeSelStart() override { return InnerTextEdit()->GetSelStart(); }
     int ModeSelLength() override { return InnerTextEdit()->GetSelLength(); }
     int ModeCursorPos() override { return CursorPos(); }

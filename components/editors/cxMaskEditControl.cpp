@@ -66,8 +66,11 @@ bool TcxCustomMaskEdit::ModeIsEditing() { return InternalFocused() && ModifiedAf
 
 void TcxCustomMaskEdit::ModeSetDisplayText(const std::string& text)
 {
+    // The text shown raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     InnerEdit()->SetEditValue(Variant(text));
-    InnerTextEdit()->SetSelStart(0);
+    if (*alive)
+        InnerTextEdit()->SetSelStart(0);
 }
 
 std::string TcxCustomMaskEdit::ModePreparedDisplayText()
@@ -471,9 +474,13 @@ void TcxCustomMaskEdit::PropertiesChanged(TObject* sender)
     const bool maskChanged = kindChanged || properties->GetEditMask() != mode_->EditMask();
     const bool caseChanged = properties->CharCase() != charCase_;
     charCase_ = properties->CharCase();
+    // The text shown anew raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     ApplyMaskChanges(kindChanged, maskChanged, caseChanged);
+    if (!*alive)
+        return;
     TcxCustomTextEdit::PropertiesChanged(sender);
-    if (kindChanged || maskChanged || caseChanged)
+    if (*alive && (kindChanged || maskChanged || caseChanged))
         valueText_ = IsMasked() ? mode_->GetUpdatedText(GetDisplayValue()) : GetDisplayValue();
 }
 
@@ -489,8 +496,14 @@ void TcxCustomMaskEdit::ApplyMaskChanges(bool kindChanged, bool maskChanged, boo
         // The text shown anew is the program's doing: whether the user
         // changed it since entering (what Undo takes back) stays as it was.
         SaveModified();
-        quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
+        const auto alive = AliveToken();
+        quelvo::sys::ScopeGuard restore([this, alive] {
+            if (*alive)
+                RestoreModified();
+        });
         mode_->SynchronizeEditValue();
+        if (!*alive)
+            return;
     }
     else if (maskChanged && mode_->GetMaskKind() == emkStandard && selLength == 1 && allocated)
         ModeSetSelLength(0);

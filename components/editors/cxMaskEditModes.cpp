@@ -179,8 +179,9 @@ void TcxMaskEditStandardMode::LMouseDown()
 
 void TcxMaskEditStandardMode::SynchronizeEditValue()
 {
+    const auto alive = HasEdit() ? Edit()->ModeAliveToken() : nullptr;
     TcxMaskEditCustomMode::SynchronizeEditValue();
-    if (HasEdit()) LMouseDown();
+    if (alive && *alive && HasEdit()) LMouseDown();
 }
 
 bool TcxMaskEditStandardMode::ReplaceAt(int position, char32_t& ch)
@@ -611,8 +612,9 @@ void TcxMaskEditRegExprMode::SetText(const std::string& text)
 
 void TcxMaskEditRegExprMode::SynchronizeEditValue()
 {
+    const auto alive = HasEdit() ? Edit()->ModeAliveToken() : nullptr;
     TcxMaskEditCustomMode::SynchronizeEditValue();
-    if (!HasEdit()) return;
+    if (!alive || !*alive || !HasEdit()) return;
     const std::u32string text = TextChars();
     DirectSetSelStart(Length(text));
     ResetState();
@@ -625,19 +627,27 @@ void TcxMaskEditRegExprMode::SynchronizeEditValue()
 
 class TcxMaskEditRegExprExMode::UpdateOff {
 public:
-    explicit UpdateOff(TcxRegExpr& expression) : expression_(expression), was_(expression.UpdateOn())
+    // With the editor's token: the text shown may free the editor, and the
+    // expression with its mode.
+    explicit UpdateOff(TcxRegExpr& expression, std::shared_ptr<const bool> alive = nullptr)
+        : expression_(expression), was_(expression.UpdateOn()), alive_(std::move(alive))
     {
         expression_.SetUpdateOn(false);
     }
     // Switching the insertion on again must not type forced characters the
     // mode does not know of: the expression would run ahead of the text.
-    ~UpdateOff() { expression_.RestoreUpdateOn(was_); }
+    ~UpdateOff()
+    {
+        if (!alive_ || *alive_)
+            expression_.RestoreUpdateOn(was_);
+    }
     UpdateOff(const UpdateOff&) = delete;
     UpdateOff& operator=(const UpdateOff&) = delete;
 
 private:
     TcxRegExpr& expression_;
     bool was_;
+    std::shared_ptr<const bool> alive_;
 };
 
 TcxMaskEditRegExprExMode::TcxMaskEditRegExprExMode(IcxMaskEditModeEdit* edit, IcxMaskEditModeProperties* properties)
@@ -999,7 +1009,7 @@ bool TcxMaskEditRegExprExMode::PressEnd()
 
 void TcxMaskEditRegExprExMode::SynchronizeEditValue()
 {
-    UpdateOff off(*regExpr_);
+    UpdateOff off(*regExpr_, HasEdit() ? Edit()->ModeAliveToken() : nullptr);
     TcxMaskEditRegExprMode::SynchronizeEditValue();
 }
 

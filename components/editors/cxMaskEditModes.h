@@ -66,6 +66,9 @@ public:
     // at its start, as an edit control does.
     virtual std::string ModeText() = 0;
     virtual void ModeSetDisplayText(const std::string& text) = 0;
+    // False once the editor is freed: the text set raises its change
+    // handler, which may free it and the mode with it.
+    virtual std::shared_ptr<const bool> ModeAliveToken() = 0;
     virtual int ModeSelStart() = 0;
     virtual int ModeSelLength() = 0;
     // The moving end of the selection, where Shift with an arrow acts.

@@ -394,6 +394,9 @@ void TcxCustomTextEdit::PropertiesChanged(TObject* sender)
         return TcxCustomEdit::PropertiesChanged(sender);
     TcxCustomTextEditProperties* properties = ActiveProperties();
     inner->SetAlignment(properties->Alignment()->Horz());
+    // The value shown anew, and a kind's face drawn anew with its text, raise
+    // the change handler, which may free the editor.
+    const auto alive = AliveToken();
     if (lookupData_) {
         lookupData_->PropertiesChanged();
         if (!lookupDataTextChangedLocked_)
@@ -401,6 +404,8 @@ void TcxCustomTextEdit::PropertiesChanged(TObject* sender)
     }
     if (!properties->ChangedLocked() && !IsEditClass())
         UpdateDrawValue();
+    if (!*alive)
+        return;
     inner->SetAutoSelect(properties->AutoSelect() && !IsInplace());
     inner->SetCharCase(properties->CharCase());
     inner->SetEchoMode(properties->EchoMode());
@@ -411,8 +416,6 @@ void TcxCustomTextEdit::PropertiesChanged(TObject* sender)
     inner->SetOEMConvert(properties->OEMConvert());
     inner->SetPasswordChar(properties->PasswordChar());
     CheckEditValue();
-    // The value shown anew raises the change handler, which may free the editor.
-    const auto alive = AliveToken();
     if (!IsPosting())
         UpdateDisplayValue();
     if (!*alive)

@@ -4,12 +4,21 @@
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <utility>
 
+#include "components/editor-catalogue/cxDBLookupComboBox.h"
+#include "components/editor-catalogue/cxDateEdit.h"
+#include "components/editor-catalogue/cxImage.h"
+#include "components/editor-catalogue/cxImageComboBox.h"
+#include "components/editor-catalogue/cxRadioGroup.h"
+#include "components/editor-catalogue/cxTimeEdit.h"
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxMaskEdit.h"
 #include "components/editors/cxTextEdit.h"
+#include "platform/hostlib/data/memdataset.h"
 
 using namespace hostlib;
 using namespace visualtest;
@@ -37,7 +46,7 @@ struct FreedByHandlerTest : editortest::DropDownFormTest {
         }
         edit->SetFocus();
         Pump();
-        return edit;
+        return static_cast<TcxCustomTextEdit*>(edit);
     }
     void FreeNow()
     {
@@ -48,7 +57,7 @@ struct FreedByHandlerTest : editortest::DropDownFormTest {
             form = nullptr;
             freed->Free();
         } else if (!byForm && edit) {
-            TcxCustomTextEdit* freed = edit;
+            TcxCustomEdit* freed = edit;
             edit = nullptr;
             freed->Free();
         }
@@ -72,7 +81,7 @@ struct FreedByHandlerTest : editortest::DropDownFormTest {
         Pump();
     }
 
-    TcxCustomTextEdit* edit = nullptr;
+    TcxCustomEdit* edit = nullptr;
     bool byForm = false;
     int runs = 0;
 };
@@ -242,6 +251,205 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
             if (edit) {
                 edit->Free();
                 edit = nullptr;
+            }
+        }
+    }
+}
+
+// Every registered kind, shown a program's value, its text or the value
+// shown anew by its properties, from its own change handler freed: the
+// editor's showing of it stops there.
+struct EveryKindFreedTest : FreedByHandlerTest {
+    void SetUp() override
+    {
+        FreedByHandlerTest::SetUp();
+        list->FieldDefs().Add("id", ftInteger);
+        list->FieldDefs().Add("name", ftString, 20);
+        list->Open();
+        for (int i = 1; i <= 3; ++i)
+            list->AppendRecord({Variant(i), Variant("item" + std::to_string(i))});
+        source->SetDataSet(list.get());
+    }
+    TcxCustomEdit* MakeKind(TClass kind)
+    {
+        ObjectPtr<TcxCustomEditProperties> sample(
+            CreateInstance<TcxCustomEditProperties>(kind, static_cast<TPersistent*>(nullptr)));
+        edit = CreateInstance<TcxCustomEdit>(sample->GetContainerClass(), static_cast<TComponent*>(form));
+        edit->SetBounds(20, 40, 160, 60);
+        edit->SetParent(form);
+        return edit;
+    }
+
+    ObjectPtr<TMemDataSet> list = MakeObject<TMemDataSet>(nullptr);
+    ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
+};
+
+TEST_F(EveryKindFreedTest, NothingOfAnyKindRunsOnAfterAProgramsChangeFreesIt)
+{
+    using Step = std::function<void(TcxCustomEdit*)>;
+    struct Row {
+        Step prepare;
+        Variant value;
+        // Where the kind's text is its value.
+        std::optional<std::string> text;
+        // A property the program sets that changes what the value shows.
+        Step reshow;
+        // The program's value raises the change and value-changed handlers.
+        bool changes = true;
+        bool valueChanges = true;
+    };
+    const auto none = [](TcxCustomEdit*) {};
+    const auto three = [](TcxCustomEdit* e) {
+        auto* items = static_cast<TcxImageComboBox*>(e)->Properties()->Items();
+        for (int i = 1; i <= 3; ++i) {
+            TcxImageComboBoxItem* item = items->Add();
+            item->SetValue(Variant(i));
+            item->SetDescription("item" + std::to_string(i));
+        }
+    };
+    const auto buttons = [](TcxCustomEdit* e) {
+        auto* items = static_cast<TcxRadioGroup*>(e)->Properties()->Items();
+        for (int i = 1; i <= 3; ++i)
+            static_cast<TcxRadioGroupItem*>(items->Add())->SetValue(Variant(i));
+    };
+    const auto listed = [this](TcxCustomEdit* e) {
+        TcxLookupComboBoxProperties* p = static_cast<TcxLookupComboBox*>(e)->Properties();
+        p->SetListSource(source.get());
+        p->SetKeyFieldNames("id");
+        p->SetListFieldNames("name");
+    };
+    const Step upper = [](TcxCustomEdit* e) {
+        static_cast<TcxCustomTextEditProperties*>(e->Properties())->SetCharCase(ecUpperCase);
+    };
+    const Step formatted = [](TcxCustomEdit* e) {
+        static_cast<TcxCustomTextEditProperties*>(e->Properties())->SetDisplayFormat("0.00");
+    };
+    const Step dateOnly = [](TcxCustomEdit* e) { static_cast<TcxDateEdit*>(e)->Properties()->SetShowTime(false); };
+    // A mask of each kind, and a narrower one that shows the text anew.
+    const auto masked = [](TcxEditMaskKind kind, const char* mask) {
+        return [kind, mask](TcxCustomEdit* e) {
+            auto* p = static_cast<TcxMaskEdit*>(e)->Properties();
+            p->SetMaskKind(kind);
+            p->SetEditMask(mask);
+        };
+    };
+    const auto narrowed = [](const char* mask) {
+        return [mask](TcxCustomEdit* e) { static_cast<TcxMaskEdit*>(e)->Properties()->SetEditMask(mask); };
+    };
+    const Step hours = [](TcxCustomEdit* e) {
+        static_cast<TcxTimeEdit*>(e)->Properties()->SetTimeFormat(tfHour);
+    };
+    const Step renamed = [](TcxCustomEdit* e) {
+        static_cast<TcxImageComboBox*>(e)->Properties()->Items()->Items(1)->SetDescription("renamed");
+    };
+    const Step keysShown = [](TcxCustomEdit* e) {
+        static_cast<TcxLookupComboBox*>(e)->Properties()->SetListFieldNames("id");
+    };
+    const Step stretched = [](TcxCustomEdit* e) { static_cast<TcxImage*>(e)->Properties()->SetStretch(true); };
+    const Step checkedOther = [](TcxCustomEdit* e) {
+        static_cast<TcxCheckBox*>(e)->Properties()->SetValueChecked(Variant(std::string("yes")));
+    };
+    const Variant word(std::string("set"));
+    const Variant picture = [] {
+        auto bitmap = MakeObject<TBitmap>();
+        bitmap->SetSize(3, 2);
+        TMemoryStream stream;
+        bitmap->SaveToStream(stream);
+        return Variant(std::string(stream.Bytes().begin(), stream.Bytes().end()));
+    }();
+    // Every registered kind has its rows: a kind added later fails here
+    // until it has one.
+    const std::multimap<std::string, Row> rows = {
+        {"TcxTextEditProperties", {none, word, "set", nullptr}},
+        {"TcxMaskEditProperties", {masked(emkStandard, "LLL"), word, "set", narrowed(">LLL")}},
+        {"TcxMaskEditProperties", {masked(emkRegExpr, "[a-z]*"), word, "set", narrowed("[a-z][a-z]")}},
+        {"TcxMaskEditProperties", {masked(emkRegExprEx, "[a-z]*"), word, "set", narrowed("[a-z][a-z]")}},
+        {"TcxButtonEditProperties", {none, word, "set", nullptr}},
+        {"TcxComboBoxProperties", {none, word, "set", nullptr}},
+        {"TcxPopupEditProperties", {none, word, "set", nullptr}},
+        {"TcxMRUEditProperties", {none, word, "set", nullptr}},
+        {"TcxMemoProperties", {none, word, "set", nullptr}},
+        {"TcxHyperLinkEditProperties", {none, word, "set", nullptr}},
+        {"TcxSpinEditProperties", {none, Variant(5), "5", formatted}},
+        {"TcxCalcEditProperties", {none, Variant(5.0), "5", formatted}},
+        {"TcxCurrencyEditProperties", {none, Variant(5.0), std::nullopt, formatted}},
+        {"TcxDateEditProperties", {none, Variant(45000.5), std::nullopt, dateOnly}},
+        {"TcxTimeEditProperties", {none, Variant(0.5), std::nullopt, hours}},
+        // Its text only picks from the list.
+        {"TcxImageComboBoxProperties", {three, Variant(2), std::nullopt, renamed}},
+        {"TcxLookupComboBoxProperties", {listed, Variant(2), "item2", keysShown}},
+        {"TcxBlobEditProperties", {none, word, std::nullopt, nullptr}},
+        {"TcxCheckBoxProperties", {none, Variant(true), std::nullopt, checkedOther}},
+        // No property changes the value it shows.
+        {"TcxRadioGroupProperties", {buttons, Variant(2), std::nullopt, nullptr}},
+        // A bar shows its value; nobody edits it.
+        {"TcxProgressBarProperties", {none, Variant(50), std::nullopt, nullptr, false}},
+        // The program's picture is the value as stored: no handler hears of it.
+        {"TcxImageProperties", {none, picture, std::nullopt, stretched, false, false}},
+    };
+    enum Act { ByValue, ByText, ByProperties };
+    struct Case {
+        Act act;
+        bool focused, valueChanged, owner;
+    };
+    // Frees the editor or its form from the armed handler, which ran as the
+    // row says.
+    const auto run = [this](const std::string& name, TClass kind, const Row& r, const Case& c) {
+        SCOPED_TRACE(name + (c.act == ByText ? ", by text" : c.act == ByProperties ? ", by properties" : ", by value") +
+                     (c.focused ? ", focused" : "") + (c.valueChanged ? ", value changed" : ", changed") +
+                     (c.owner ? ", its form freed" : ", the editor freed"));
+        if (!form) {
+            form = NewForm(400, 300);
+            form->Show();
+            Pump();
+        }
+        byForm = c.owner;
+        TcxCustomEdit* e = MakeKind(kind);
+        r.prepare(e);
+        if (c.act == ByProperties)
+            e->SetEditValue(r.value);
+        if (c.focused && e->CanFocus())
+            e->SetFocus();
+        Pump();
+        runs = 0;
+        if (c.valueChanged)
+            e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+        else
+            e->Properties()->OnChange = Freeing<TNotifyEvent>();
+        if (c.act == ByText)
+            e->SetText(*r.text);
+        else if (c.act == ByProperties)
+            r.reshow(e);
+        else
+            e->SetEditValue(r.value);
+        Pump();
+        const bool raised = c.act != ByValue || (c.valueChanged ? r.valueChanges : r.changes);
+        EXPECT_EQ(runs, raised ? 1 : 0) << "the handler ran as the row says";
+        if (edit) {
+            edit->Free();
+            edit = nullptr;
+        }
+    };
+    TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
+    ASSERT_GT(kinds->Count(), 0);
+    for (int i = 0; i < kinds->Count(); ++i) {
+        const std::string name = kinds->Items(i)->ClassName();
+        const auto [first, last] = rows.equal_range(name);
+        if (first == last)
+            ADD_FAILURE() << name << " has no row";
+        for (auto row = first; row != last; ++row) {
+            const Row& r = row->second;
+            for (const Act act : {ByValue, ByText, ByProperties}) {
+                if ((act == ByText && !r.text) || (act == ByProperties && !r.reshow))
+                    continue;
+                for (const bool focused : {false, true})
+                    for (const bool valueChanged : {false, true})
+                        for (const bool owner : {false, true}) {
+                            // A property shows the value anew, unfocused; the value stays.
+                            if (act == ByProperties && (focused || valueChanged))
+                                continue;
+                            run(name, kinds->Items(i), r, {act, focused, valueChanged, owner});
+                        }
             }
         }
     }

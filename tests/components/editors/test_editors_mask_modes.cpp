@@ -113,6 +113,7 @@ public:
         text_ = Utf8Characters(text);
         anchor_ = caret_ = 0;
     }
+    std::shared_ptr<const bool> ModeAliveToken() override { return alive_; }
     int ModeSelStart() override { return std::min(anchor_, caret_); }
     int ModeSelLength() override { return std::abs(caret_ - anchor_); }
     int ModeCursorPos() override { return caret_; }
@@ -182,6 +183,7 @@ private:
     int caret_ = 0;
     bool shift_ = false;
     quelvo::sys::Utf8KeyBytes innerBytes_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
 };
 
 // Keys of a case: printable characters are typed; '<' '>' are Left and
