@@ -876,6 +876,10 @@ private:
     // own group stays its own until they are built again, also once the
     // edit ended (a post saves the groups after ending it).
     int builtEditPosition_ = -1;
+    // That record, followed as records are inserted or deleted before it
+    // (-1: none, or deleted): the value its groups were built with is
+    // compared with its own, not with the record now at its old index.
+    int builtEditRecord_ = -1;
     bool keepGroupsClosed_ = false;
     bool focusing_ = false;
     bool expanding_ = false;

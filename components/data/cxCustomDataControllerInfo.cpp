@@ -222,6 +222,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         groups_.Clear();
         groupValues_.clear();
         builtEditPosition_ = -1;
+        builtEditRecord_ = -1;
         break;
     }
     CheckChanges();
@@ -454,6 +455,10 @@ void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
         pickedRecord_ = -1;
     else
         follow(pickedRecord_);
+    if (builtEditRecord_ == from && delta < 0)
+        builtEditRecord_ = -1;
+    else if (builtEditRecord_ != -1)
+        follow(builtEditRecord_);
     // Group entries name groups; those are found again by their values. The
     // rows are updated by the data change that follows.
     for (int i = selection_->Count() - 1; i >= 0; --i) {
@@ -1333,6 +1338,7 @@ void TcxCustomDataControllerInfo::DoGrouping()
     groups_.Clear();
     groupValues_.clear();
     builtEditPosition_ = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    builtEditRecord_ = builtEditPosition_ == -1 ? -1 : controller_->Provider().EditingRecordIndex();
     for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
     const int levels = groups_.GetFieldCount();
     const int count = static_cast<int>(recordList_.size());
@@ -1634,7 +1640,10 @@ bool TcxCustomDataControllerInfo::OwnGroupsOutlived(const std::vector<int>& own,
     if (own.empty() || position < 0 || position >= static_cast<int>(recordList_.size()) ||
         static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
         return false;
-    const int record = recordList_[static_cast<std::size_t>(position)];
+    // An insertion and a deletion since the build keep the count but move
+    // the records: the one now at the built record's index may be another,
+    // so the record built at the edit's position is the one followed.
+    const int record = position == builtEditPosition_ ? builtEditRecord_ : recordList_[static_cast<std::size_t>(position)];
     if (record < 0 || record >= controller_->GetRecordCount()) return false;
     PrepareSorting();
     ScopeGuard unprepare([this] { UnprepareSorting(); });

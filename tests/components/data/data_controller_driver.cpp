@@ -446,6 +446,8 @@ private:
     void FollowBracketBuild();
     std::set<std::string> EditsOwnGroups() const;
     std::set<std::string> EditsTwinnedGroups() const;
+    std::string GroupPathOf(int index, int level) const;
+    void NoteBuiltOwnGroups();
     void JoinAfterEdit();
     void LeaveOwnGroups();
     bool OwnGroupFormedAgain() const;
@@ -542,6 +544,10 @@ private:
     // That record's own groups in those rows where one has a twin (see
     // EditsTwinnedGroups).
     std::set<std::string> builtTwinned_;
+    // Its other own groups then, with their levels: the controller reads
+    // the record's value again when the edit ended, and one it left (still
+    // there) is saved as the edit's own too.
+    std::vector<std::pair<std::string, int>> builtOwn_;
     int lock_ = 0;
     bool multiSelect_ = false;
 
@@ -1232,7 +1238,7 @@ void Session::FollowBracketBuild()
         if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
-        builtTwinned_ = EditsTwinnedGroups();
+        NoteBuiltOwnGroups();
         bracketExpanded_ = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
         OpenHeirsGroups();
         const View v = SyntheticView();
@@ -1245,7 +1251,7 @@ void Session::FollowBracketBuild()
     const int editNow = model_.edit == EditKind::None ? -1 : model_.editId;
     if (builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
     builtEditId_ = editNow;
-    builtTwinned_ = EditsTwinnedGroups();
+    NoteBuiltOwnGroups();
     // A group gone from these rows comes back expanded only under the
     // grouping the bracket began with, whose groups the bracket keeps.
     if (model_.grouping != bracketGrouping_) {
@@ -1294,6 +1300,12 @@ std::set<std::string> Session::EditsOwnGroups() const
 void Session::JoinAfterEdit()
 {
     for (const std::string& key : builtTwinned_) bracketExpanded_.erase(key);
+    // So is one whose record, still there, holds another value now (posted
+    // changed, or reloaded): its state goes with the edit and opens no
+    // group of the value it left. A record gone leaves it to its value.
+    if (const int index = model_.IndexOf(builtEditId_); index != -1)
+        for (const auto& [key, level] : builtOwn_)
+            if (JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)}) bracketExpanded_.erase(key);
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys())
         if (joined.count(key)) bracketExpanded_.insert(key);
@@ -1309,6 +1321,26 @@ std::set<std::string> Session::EditsTwinnedGroups() const
     const std::set<std::string> own = OwnGroupsOf(model_.Groups(model_.Rows()), model_.EditIndex());
     const std::set<std::string> untwinned = EditsOwnGroups();
     return own.size() == untwinned.size() ? std::set<std::string>{} : own;
+}
+
+// A record's group key at a level, split halves' marks left out.
+std::string Session::GroupPathOf(int index, int level) const
+{
+    std::string path;
+    for (int l = 0; l <= level; ++l) path += (l ? "/" : "") + model_.KeyOf(model_.At(index), l);
+    return path;
+}
+
+// The edited record's own groups as the rows are built now.
+void Session::NoteBuiltOwnGroups()
+{
+    builtTwinned_ = EditsTwinnedGroups();
+    builtOwn_.clear();
+    const int index = model_.EditIndex();
+    if (index == -1) return;
+    for (const std::string& key : EditsOwnGroups())
+        for (int level = 0; level < static_cast<int>(model_.grouping.size()); ++level)
+            if (JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) builtOwn_.emplace_back(key, level);
 }
 
 // The groups opened as the edit's own that are no longer so leave what the
@@ -2983,7 +3015,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketCursorPassed_.clear();
         builtGrouping_ = model_.grouping;
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
-        builtTwinned_ = EditsTwinnedGroups();
+        NoteBuiltOwnGroups();
         bracketDirty_ = false;
         bracketFocus_ = view_.Focused();
         bracketExpect_ = Expect{};
@@ -3348,6 +3380,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                         JoinAfterEdit();
                         builtEditId_ = -1;
                         builtTwinned_.clear();
+                        builtOwn_.clear();
                     }
                 }
             // That build filters too: a posted record it leaves out leaves

@@ -488,3 +488,32 @@ TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAno
         EXPECT_EQ(run(true, true), c.shape);
     }
 }
+
+// The focus opens an appended record's group. Taken back untouched after a
+// record was inserted before it, the record goes, and one of its value
+// inserted meanwhile joins the group it left open; the group's record is
+// read as the one appended, not as the record now at its old index, whose
+// other value made the group look like the edit's own.
+TEST(ControllerBracketRows, AnInsertionBeforeATakenBackAppendLeavesItsOpenGroupToItsValue)
+{
+    const auto run = [](bool bracket, bool query) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        dc->SetRecordCount(1);
+        dc->SetValue(0, number, Variant(2));
+        dc->Groups().ChangeGrouping(number, 0);
+        dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoAssignGroupingValues});
+        dc->Groups().FullCollapse();
+        dc->Append();  // group Null, its own, opened for the focus
+        if (bracket) dc->BeginUpdate();
+        dc->InsertRecord(0);  // Null too: the count is back after the post
+        if (query) dc->GetRowCount();
+        dc->Post();  // untouched: taken back
+        dc->ChangeFocusedRowIndex(1);
+        if (bracket) dc->EndUpdate();
+        return Shape(*dc);
+    };
+    EXPECT_EQ(run(false, false), "0 1 0 1 | focus 1");
+    EXPECT_EQ(run(true, false), run(false, false));
+    EXPECT_EQ(run(true, true), run(false, false));
+}
