@@ -707,7 +707,21 @@ void TcxCustomControlController::FocusedRecordChanging(int recordIndex)
     if (!IsEditing() || recordIndex == GetFocusedRecordIndex()) return;
     // With no record focused next, an editor kept open would stand on none.
     if (recordIndex < 0 || editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);
-    else editingController_->UpdateValue();
+    else if (EditOpenOnFocusedRecord()) editingController_->UpdateValue();
+}
+
+// A user's change opens the record's edit before it lands in the editor. An
+// editor kept open that claims a change with no edit open on its record
+// holds one whose edit already ended (posted, cancelled, or its record
+// deleted by a change handler, the flags coming back once the handler
+// returns): written now, after the move's check has posted, it would open
+// an edit on the record left that nothing posts until some later move.
+bool TcxCustomControlController::EditOpenOnFocusedRecord()
+{
+    // A data source's own cursor move posts what it holds.
+    const TcxCustomDataProvider& provider = DataController()->Provider();
+    if (provider.IsDataSource()) return true;
+    return provider.IsEditing() && provider.EditingRecordIndex() == GetFocusedRecordIndex();
 }
 
 // Hiding and showing the editor raise the application's handlers, which

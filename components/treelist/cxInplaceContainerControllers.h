@@ -328,6 +328,7 @@ public:
     virtual void FocusedRecordChanged(int prevFocusedRowIndex, int focusedRowIndex);
     // The data controller is about to focus another record.
     virtual void FocusedRecordChanging(int recordIndex);
+    bool EditOpenOnFocusedRecord();
     virtual bool HasFocusedControls();
     virtual void HideHint();
     virtual WORD IncSearchKeyDown(WORD key, hostlib::TShiftState shift);

@@ -1889,7 +1889,11 @@ std::vector<int> TheRandomProgrammer::DroppedRows(const DragPlan& plan, const Dr
     if (std::find(rows.begin(), rows.end(), plan.source) == rows.end()) rows.push_back(plan.source);
     const bool copy = log.ctrl && plan.autoCopy;
     // A copy dropped on a row's indent goes to the end of that row's parent.
-    const int attach = copy && plan.drop == kWithOnIndent ? model_.At(log.target).parent : log.target;
+    // A handler (DragFocusing's focus move) may have deleted the target: the
+    // drop then lands on whatever row took its place, so every row dragged
+    // counts, a bound on the copies rather than a prediction.
+    const int target = model_.Has(log.target) ? log.target : 0;
+    const int attach = copy && target && plan.drop == kWithOnIndent ? model_.At(target).parent : target;
     std::erase_if(rows, [&](int id) { return !model_.Has(id) || id == attach || (attach && model_.Below(attach, id)); });
     return rows;
 }

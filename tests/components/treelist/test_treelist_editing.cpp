@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/editors/cxComboBox.h"
@@ -1219,6 +1220,50 @@ TEST_F(EditingTest, TheRecordTheFocusLeavesKeepsNoEditOnceItsTypedValueIsPosted)
         n0->SetValue(a->ItemIndex(), Variant("given"));
         list->CancelEdit();
         EXPECT_EQ(Value(n0, a), "given");
+    }
+}
+
+// A change handler that deletes the edited row ends its edit; the editor
+// AlwaysShowEditor keeps open goes to the row taking its place, showing
+// that row's value, though the typing that changed it marks it changed once
+// the handler returns. A focus move from there, by key or by the program,
+// writes nothing into that row and leaves no edit open on it: a value the
+// program gives it later stays when an edit is cancelled.
+TEST_F(EditingTest, AnEditWhoseRowAChangeHandlerDeletedLeavesNoEditOnTheRowAfter)
+{
+    const struct {
+        const char* what;
+        std::function<void()> move;
+    } ways[] = {
+        {"the PageDown key", [this] { Screen().PressKey(VK_NEXT), Pump(); }},
+        {"the Down key", [this] { Screen().PressKey(VK_DOWN), Pump(); }},
+        {"SetFocusedNode", [this] { list->SetFocusedNode(n1), Pump(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.what);
+        Prepare();
+        // An OnInitEdit handler would have the editor hidden on every focus move.
+        list->OnInitEdit = {};
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        list->OptionsBehavior()->SetImmediateEditor(true);
+        Focus(c0, a);
+        ASSERT_TRUE(Editing()->IsEditing());
+        bool armed = true;
+        list->OnEditValueChanged = TcxecItemEvent::FromFunction([&](TObject*, TObject*) {
+            if (std::exchange(armed, false)) list->FocusedNode()->Delete();
+        });
+        Screen().TypeText("z");
+        Pump();
+        list->OnEditValueChanged = {};
+        ASSERT_FALSE(armed) << "the handler ran";
+        ASSERT_EQ(list->FocusedNode(), c1);
+        ASSERT_TRUE(Editing()->IsEditing());
+        way.move();
+        EXPECT_EQ(list->FocusedNode(), n1);
+        EXPECT_EQ(Value(c1, a), "C1");
+        c1->SetValue(a->ItemIndex(), Variant("given"));
+        list->CancelEdit();
+        EXPECT_EQ(Value(c1, a), "given");
     }
 }
 
