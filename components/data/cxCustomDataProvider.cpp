@@ -391,6 +391,8 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
                 const int base = rows > 0 ? controller_->GetRowInfo(rows - 1).RecordIndex : -1;
                 controller_->GetGroupValues(base, groupValues);
                 editing = controller_->AppendRecord();
+                // A source that made no record leaves nothing to edit.
+                if (!*alive || editing == -1) return;
                 editingRecordIndex_ = editing;
                 afterAllAnchor_ = base;
                 beforeRecordAnchor_ = cxNullEditingRecordIndex;
@@ -400,6 +402,7 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
                 const int at = std::min(base, controller_->GetRecordCount());
                 int next = -1;  // where the record that was at `at` is now
                 editing = InsertNewRecord(at, next);
+                if (!*alive || editing == -1) return;
                 editingRecordIndex_ = editing;
                 // The new record stays above the record it was inserted
                 // before; with none (an empty list, the end) it is the last.
@@ -423,12 +426,17 @@ void TcxCustomDataProvider::InsertingRecord(bool isAppending)
 // Inserts a record before record `at` (at the end when none) and returns
 // its index; `next` is where the record that was at `at` is now (-1: none).
 // A source decides where its new record goes, and its reload may reorder
-// the records: both are found by their handles, or the values edited next
-// would be written into another record.
+// the records; smart load appends whatever is inserted. The new record and
+// the next are found where they went, or the values edited next would be
+// written into another record.
 int TcxCustomDataProvider::InsertNewRecord(int at, int& next)
 {
     const bool hadNext = at < controller_->GetRecordCount();
-    if (!controller_->IsProviderMode() || controller_->IsSmartLoad()) {
+    if (controller_->IsSmartLoad()) {
+        next = hadNext ? at : -1;
+        return controller_->AppendRecord();
+    }
+    if (!controller_->IsProviderMode()) {
         controller_->InsertRecord(at);
         next = hadNext ? at + 1 : -1;
         return at;

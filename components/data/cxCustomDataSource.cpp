@@ -184,11 +184,17 @@ int TcxCustomDataProvider::IndexOfNewHandle(TcxDataRecordHandle recordHandle)
     if (recordHandle == cxNullRecordHandle) return -1;
     const int index = customDataSource_->GetRecordIndexByHandle(recordHandle);
     if (index != -1) return index;
-    // A source that did not report its new record still gets it mapped;
-    // one the application dropped again (from a handler of the reload it
-    // reported) is gone.
-    for (int i = customDataSource_->GetRecordCount() - 1; i >= 0; --i)
-        if (customDataSource_->GetRecordHandle(i) == recordHandle) return customDataSource_->AddRecordHandle(recordHandle);
+    // A source that did not report its new record is reloaded as if it had:
+    // the controller then knows the record, at the place the source gave it,
+    // and the values entered next go into it. One the application dropped
+    // again (from a handler of the reload it reported) is gone.
+    for (int i = customDataSource_->GetRecordCount() - 1; i >= 0; --i) {
+        if (customDataSource_->GetRecordHandle(i) != recordHandle) continue;
+        // The reload's handlers may free the controller, and this with it.
+        auto alive = controller_->AliveToken();
+        customDataSource_->DataChanged();
+        return *alive && Source() ? customDataSource_->GetRecordIndexByHandle(recordHandle) : -1;
+    }
     return -1;
 }
 

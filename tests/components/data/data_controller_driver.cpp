@@ -92,7 +92,9 @@ Cell CellOfVariant(int item, const Variant& v)
 // An application's source as one is written for the controller: its records carry
 // an id, which is their handle and their record ID; it reports every change
 // of its record list (the controller's own and those it makes itself) with
-// DataChanged, while a changed value is the controller's to report.
+// DataChanged, while a changed value is the controller's to report. It
+// inserts before the record given or, as the base class does, appends; one
+// that appends may leave the records the controller asks for unreported.
 class ModelSource : public TcxCustomDataSource {
 public:
     struct Row {
@@ -100,11 +102,11 @@ public:
         Cell cells[kItems];
     };
 
-    TcxDataRecordHandle AppendRecord() override { return Add(Count()); }
+    TcxDataRecordHandle AppendRecord() override { return Add(Count(), !quiet); }
     TcxDataRecordHandle InsertRecord(TcxDataRecordHandle before) override
     {
-        const int at = IndexOf(before);
-        return Add(at == -1 ? Count() : at);
+        const int at = appendsAtInsert ? -1 : IndexOf(before);
+        return Add(at == -1 ? Count() : at, !quiet);
     }
     void DeleteRecord(TcxDataRecordHandle handle) override
     {
@@ -141,13 +143,13 @@ public:
         rows.at(static_cast<std::size_t>(at)).cells[item] = cell;
         DataChanged();
     }
-    TcxDataRecordHandle Add(int at)
+    TcxDataRecordHandle Add(int at, bool report = true)
     {
         // A record an event handler adds takes an id of its own range, so
         // that the ids the model gives its own records stay in step.
         const int id = forHandler ? handlerId++ : nextId++;
         rows.insert(rows.begin() + at, Row{id, {}});
-        DataChanged();
+        if (report) DataChanged();
         return id;
     }
     int Count() const { return static_cast<int>(rows.size()); }
@@ -155,6 +157,8 @@ public:
     std::vector<Row> rows;
     bool forHandler = false;
     int handlerId = 100000;
+    bool appendsAtInsert = false;
+    bool quiet = false;
 
 private:
     int IndexOf(TcxDataRecordHandle handle) const
@@ -328,9 +332,14 @@ void Merge(Expect& into, const Expect& next)
 
 class Session {
 public:
-    explicit Session(Mode mode) : mode_(mode)
+    // `source`: 1, the provider's source appends what it is asked to
+    // insert; 2, it also leaves the records the controller asks for
+    // unreported.
+    explicit Session(Mode mode, int source = 0) : mode_(mode), sourceAppends_(mode == Mode::Provider && source != 0)
     {
         model_.provider = mode != Mode::Storage;
+        source_->appendsAtInsert = sourceAppends_;
+        source_->quiet = sourceAppends_ && source == 2;
         if (mode == Mode::DataSet) {
             OpenDataSet();
         } else {
@@ -498,6 +507,7 @@ private:
     void ModelEdit(const View& before);
     bool ModelInsert(const View& before, bool append, Expect& expect);
     void AdoptInsert(const std::vector<int>& places);
+    int PlaceAsked(int index) const;
     void AdoptSourcePlace();
     void ModelFocusMove(int targetRecordIndex);
     int FirstRowRecord(const std::vector<int>& rows) const;
@@ -515,6 +525,7 @@ private:
     void ChangeDataSet(const Call& call);
 
     Mode mode_;
+    bool sourceAppends_ = false;
     // Declared before the controllers, which leave them first.
     hostlib::ObjectPtr<ModelSource> source_ = hostlib::MakeObject<ModelSource>();
     hostlib::ObjectPtr<hostlib::TMemDataSet> dataSet_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
@@ -1946,12 +1957,16 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     std::vector<Cell> groupValues;
     for (int item : model_.grouping)
         groupValues.push_back(base >= 0 && base < model_.Count() ? model_.At(base).cells[item] : Cell{});
-    const int index = append ? model_.Count() : std::min(base, model_.Count());
+    // A source that appends what it is asked to insert puts the record
+    // last; either way it shows above the record it was to go before.
+    const int at = append ? model_.Count() : std::min(base, model_.Count());
+    const int nextId = at < model_.Count() ? model_.At(at).id : -1;
+    const int index = mode_ == Mode::Provider && sourceAppends_ ? model_.Count() : at;
     model_.editId = model_.NewRecord(index);
     model_.edit = EditKind::Inserting;
     model_.modified = false;
-    model_.pinnedLast = append || index + 1 >= model_.Count();
-    model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
+    model_.pinnedLast = nextId == -1;
+    model_.anchorId = nextId;
     if (model_.Has(kAssignGroupingValues))
         for (std::size_t i = 0; i < model_.grouping.size(); ++i) model_.SetCell(index, model_.grouping[i], groupValues[i]);
     ++want_.inserts;
@@ -1973,6 +1988,15 @@ void Session::AdoptSourcePlace()
     for (auto r = source_->rows.begin(); r != row; ++r)
         if (const int known = model_.IndexOf(r->id); known != -1) place = known + 1;
     model_.records.insert(model_.records.begin() + place, record);
+    if (sourceAppends_) {
+        // Appended: still above the record it was to go before, unless the
+        // handler's change took that record from the source.
+        const bool kept = std::any_of(source_->rows.begin(), source_->rows.end(),
+                                      [&](const ModelSource::Row& r) { return r.id == model_.anchorId; });
+        model_.pinnedLast = model_.pinnedLast || !kept;
+        if (model_.pinnedLast) model_.anchorId = -1;
+        return;
+    }
     model_.pinnedLast = place + 1 >= model_.Count();
     model_.anchorId = model_.pinnedLast ? -1 : model_.At(place + 1).id;
 }
@@ -1981,7 +2005,11 @@ void Session::AdoptInsert(const std::vector<int>& places)
 {
     const int index = ctl_->Provider().EditingRecordIndex();
     if (model_.edit != EditKind::Inserting || index < 0 || index >= model_.Count()) return;
-    if (!places.empty() && std::find(places.begin(), places.end(), index) == places.end()) return;
+    // A source that appends keeps the record last (the model's place): only
+    // the record it shows above, the place asked, is the controller's.
+    const int place = sourceAppends_ ? PlaceAsked(index) : index;
+    if (place == -1) return;
+    if (!places.empty() && std::find(places.begin(), places.end(), place) == places.end()) return;
     Record record = model_.At(model_.EditIndex());
     model_.records.erase(model_.records.begin() + model_.EditIndex());
     for (int item = 0; item < kItems; ++item) {
@@ -1990,8 +2018,18 @@ void Session::AdoptInsert(const std::vector<int>& places)
     }
     record.written = model_.provider || (!model_.grouping.empty() && model_.Has(kAssignGroupingValues));
     model_.records.insert(model_.records.begin() + index, record);
-    model_.pinnedLast = index + 1 >= model_.Count();
-    model_.anchorId = model_.pinnedLast ? -1 : model_.At(index + 1).id;
+    model_.pinnedLast = place + 1 >= model_.Count();
+    model_.anchorId = model_.pinnedLast ? -1 : model_.At(sourceAppends_ ? place : place + 1).id;
+}
+
+// Where an insertion into a source that appends was asked to go: the index
+// of the record the new one (`index`, the last) shows above, or `index`
+// itself when none; -1 when the new record is not the last.
+int Session::PlaceAsked(int index) const
+{
+    if (index != model_.Count() - 1 || model_.EditIndex() != index) return -1;
+    const int before = ctl_->Provider().BeforeRecordAnchor();
+    return before >= 0 && before < index ? before : index;
 }
 
 int Session::FirstRowRecord(const std::vector<int>& rows) const
@@ -2129,7 +2167,8 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         // an append). Inside the controller's update the data set's change
         // is only read when the update ends.
         if (mode_ == Mode::DataSet && lock_ == 0 && call.a < m.Count()) expect.selected.clear();
-        m.NewRecord(call.a);
+        // The controller's insertion into a source that appends appends.
+        m.NewRecord(call.kind == Kind::InsertRecord && sourceAppends_ ? m.Count() : call.a);
         m.SourceChanged();
         reload();
         break;
@@ -4078,8 +4117,9 @@ const char* ModeName(Mode mode)
 Finding RunCalls(const std::vector<Call>& calls, bool trace)
 {
     const Mode mode = !calls.empty() && calls[0].kind == Kind::UseMode ? static_cast<Mode>(calls[0].a) : Mode::Storage;
-    if (trace) std::cout << "  mode " << ModeName(mode) << std::endl;
-    auto owner = std::make_unique<Session>(mode);
+    const int appends = !calls.empty() && calls[0].kind == Kind::UseMode ? calls[0].b : 0;
+    if (trace) std::cout << "  mode " << ModeName(mode) << (appends ? ", the source appends at insert" : "") << (appends == 2 ? ", unreported" : "") << std::endl;
+    auto owner = std::make_unique<Session>(mode, appends);
     int judged = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (trace) std::cout << "  " << i << ": " << calls[i].Text() << std::endl;
@@ -4087,7 +4127,7 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
         bool skipped = false;
         Finding f = owner->Step(static_cast<int>(i), calls[i], skipped);
         if (skipped) return {};
-        if (owner->freed()) owner = std::make_unique<Session>(mode);
+        if (owner->freed()) owner = std::make_unique<Session>(mode, appends);
         if (trace) {
             const View& v = owner->view();
             std::cout << "     rows:";
@@ -4117,10 +4157,13 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
 {
     std::mt19937_64 rng(seed);
     const Mode mode = ModeOfSeed(seed);
-    auto owner = std::make_unique<Session>(mode);
+    // Half the provider seeds have a source that appends what it is asked
+    // to insert, half of those leaving it unreported.
+    const int appends = mode != Mode::Provider || (seed >> 2) % 2 == 0 ? 0 : 1 + static_cast<int>((seed >> 3) % 2);
+    auto owner = std::make_unique<Session>(mode, appends);
     calls.clear();
     // The mode is the first call, so that a replay runs in it.
-    calls.push_back(Call{Kind::UseMode, static_cast<int>(mode)});
+    calls.push_back(Call{Kind::UseMode, static_cast<int>(mode), appends});
     std::mt19937_64 plans(seed ^ 0x5eedfacecafef00dULL);
     std::deque<Call> planned;
     for (int i = 1; i < steps; ++i) {
@@ -4139,7 +4182,7 @@ Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
         if (Finding f = owner->Step(i, calls.back(), skipped)) return f;
         // A handler freed the controller: a fresh one goes on.
         if (owner->freed()) {
-            owner = std::make_unique<Session>(mode);
+            owner = std::make_unique<Session>(mode, appends);
             planned.clear();
         }
     }

@@ -24,7 +24,9 @@ enum class Kind {
     // Provider and data-set modes: the application changes its source's
     // records itself (and reports it, in provider mode).
     SourceAppend, SourceInsert, SourceDelete, SourceSet,
-    // Only as the first call: the mode the controller runs in (a).
+    // Only as the first call: the mode the controller runs in (a); in
+    // provider mode, b 1 gives a source that appends what it is asked to
+    // insert, b 2 one that also leaves those records unreported.
     UseMode,
     // The controller's options become the set a (bits by option).
     Options,

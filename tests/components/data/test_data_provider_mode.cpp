@@ -259,10 +259,12 @@ TEST(DataProviderMode, AppendingAndDeletingGoToTheSource)
     EXPECT_EQ(b.dc->GetRecordCount(), 3);
     EXPECT_EQ(b.dc->GetDisplayText(0, 0), "c");
 
-    // A source that does not report its new record still gets it mapped.
+    // A source that does not report its new record still gets it mapped,
+    // and shown.
     b.source->reportChanges = false;
     const int quiet = b.dc->AppendRecord();
     EXPECT_EQ(b.source->GetRecordHandleByIndex(quiet), ListSource::kBase + 5);
+    EXPECT_EQ(b.dc->GetRowCount(), 4);
 }
 
 // The application drops the new record again before the source returns it
@@ -284,6 +286,28 @@ TEST(DataProviderMode, ANewRecordTheApplicationDroppedAgainIsNotMapped)
     EXPECT_EQ(b.dc->GetRecordCount(), 3);
     b.dc->InsertRecord(3);
     EXPECT_EQ(b.dc->GetRecordCount(), 3);
+}
+
+// Inserting or appending into it edits nothing: the focused record stays
+// as it was, and a value set next starts an edit of it as usual.
+TEST(DataProviderMode, AnInsertionTheSourceDroppedEditsNothing)
+{
+    for (const bool append : {false, true}) {
+        SCOPED_TRACE(append ? "append" : "insert");
+        Bound b(new DroppingSource);
+        TestDataController& dc = *b.dc;
+        ASSERT_TRUE(dc.ChangeFocusedRowIndex(1));
+        if (append)
+            dc.Append();
+        else
+            dc.Insert();
+        EXPECT_FALSE(dc.GetIsEditing());
+        EXPECT_EQ(dc.GetRecordCount(), 3);
+        EXPECT_EQ(dc.GetFocusedRowIndex(), 1);
+        EXPECT_TRUE(dc.SetEditValue(0, Variant("x"), evsValue));
+        dc.Post();
+        EXPECT_EQ(b.source->rows[1].name + std::to_string(b.source->rows[1].value), "x3");
+    }
 }
 
 // A handler of the notices the new record's reload delivers drops the
@@ -1037,5 +1061,93 @@ TEST(DataProviderMode, APostedRecordsOwnGroupOpensNoTwinInsideABracketAsOutside)
         EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3");
         if (bracket) dc.EndUpdate();
         EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3");
+    }
+}
+
+// A source may insert where it is asked or append (the base class's
+// default), and announce its new record or not: whichever it does, the
+// values typed go into the new record, which shows above the row that was
+// focused while it is edited; nothing else changes, and the post keeps it.
+TEST(DataProviderMode, ANewRecordTakesTheTypedValuesWhereverTheSourcePutsItAnnouncedOrNot)
+{
+    const auto insert = [](bool appends, bool announces) {
+        Bound b(appends ? new ListSource : new InsertingSource, {{"a", 1}, {"c", 3}, {"e", 5}});
+        b.source->reportChanges = announces;
+        TestDataController& dc = *b.dc;
+        dc.ChangeSorting(1, soAscending);
+        ASSERT_TRUE(dc.ChangeFocusedRowIndex(1));
+        dc.Insert();
+        ASSERT_TRUE(dc.GetIsEditing());
+        ASSERT_EQ(b.source->rows.size(), 4u);
+        ASSERT_TRUE(dc.SetEditValue(0, Variant("n"), evsValue));
+        ASSERT_TRUE(dc.SetEditValue(1, Variant(9), evsValue));
+        EXPECT_EQ(b.Ids(), (std::vector<int>{1, 9, 3, 5}));
+        EXPECT_EQ(dc.GetDisplayText(dc.GetFocusedRecordIndex(), 0), "n");
+        dc.Post();
+        EXPECT_FALSE(dc.GetIsEditing());
+        EXPECT_EQ(b.Ids(), (std::vector<int>{1, 3, 5, 9}));
+        std::string rows;
+        for (const ListSource::Row& row : b.source->rows) rows += row.name + std::to_string(row.value) + " ";
+        EXPECT_EQ(rows, appends ? "a1 c3 e5 n9 " : "a1 n9 c3 e5 ");
+    };
+    for (const bool appends : {true, false})
+        for (const bool announces : {true, false}) {
+            SCOPED_TRACE(std::string(appends ? "appends" : "inserts") + (announces ? ", announced" : ", unannounced"));
+            insert(appends, announces);
+        }
+}
+
+// During smart load a new record is appended whatever the place asked: an
+// insertion edits that record, above the row that was focused, and leaves
+// the others as they were, from a source and from the controller's storage.
+TEST(SmartLoadInsertion, EditsTheAppendedRecordAboveTheFocusedRow)
+{
+    const auto insert = [](bool provider) {
+        auto source = hostlib::MakeObject<ListSource>();
+        auto dc = hostlib::MakeObject<SmartLoadController>(static_cast<hostlib::TComponent*>(nullptr));
+        dc->AddColumn(TcxStringValueType::Class());
+        dc->AddColumn(TcxIntegerValueType::Class());
+        const std::vector<std::pair<std::string, int>> rows = {{"a", 1}, {"c", 3}, {"e", 5}};
+        if (provider) {
+            for (const auto& [name, value] : rows) source->Add(name, value);
+            source->reportChanges = false;
+            dc->SetCustomDataSource(source.get());
+        } else {
+            dc->SetRecordCount(3);
+            for (int r = 0; r < 3; ++r) {
+                dc->SetValue(r, 0, Variant(rows[static_cast<std::size_t>(r)].first));
+                dc->SetValue(r, 1, Variant(rows[static_cast<std::size_t>(r)].second));
+            }
+        }
+        dc->smartLoad = true;
+        dc->ChangeSorting(1, soAscending);
+        ASSERT_TRUE(dc->ChangeFocusedRowIndex(1));
+        dc->Insert();
+        ASSERT_TRUE(dc->GetIsEditing());
+        ASSERT_EQ(dc->GetRecordCount(), 4);
+        ASSERT_TRUE(dc->SetEditValue(0, Variant("n"), evsValue));
+        ASSERT_TRUE(dc->SetEditValue(1, Variant(9), evsValue));
+        const auto shown = [&] {
+            std::string text;
+            for (int row = 0; row < dc->GetRowCount(); ++row) {
+                const int r = dc->GetRowInfo(row).RecordIndex;
+                text += dc->GetDisplayText(r, 0) + dc->GetDisplayText(r, 1) + (row == dc->GetFocusedRowIndex() ? "* " : " ");
+            }
+            return text;
+        };
+        EXPECT_EQ(shown(), "a1 n9* c3 e5 ");
+        dc->Post();
+        EXPECT_FALSE(dc->GetIsEditing());
+        EXPECT_EQ(shown(), "a1 c3 e5 n9* ");
+        std::string stored;
+        for (int r = 0; r < dc->GetRecordCount(); ++r) stored += dc->GetDisplayText(r, 0) + dc->GetDisplayText(r, 1) + " ";
+        EXPECT_EQ(stored, "a1 c3 e5 n9 ");
+        if (provider) {
+            EXPECT_EQ(source->rows.back().name + std::to_string(source->rows.back().value), "n9");
+        }
+    };
+    for (const bool provider : {true, false}) {
+        SCOPED_TRACE(provider ? "source" : "storage");
+        insert(provider);
     }
 }
