@@ -705,9 +705,13 @@ void TcxCustomControlController::FocusedItemChanged(TcxCustomInplaceEditContaine
 void TcxCustomControlController::FocusedRecordChanging(int recordIndex)
 {
     if (!IsEditing() || recordIndex == GetFocusedRecordIndex()) return;
+    // A stale change (below) is dropped: hiding the editor accepts what it
+    // holds as surely as taking the value does.
+    if (!EditOpenOnFocusedRecord())
+        if (TcxCustomEdit* edit = editingController_->Edit()) edit->SetModified(false);
     // With no record focused next, an editor kept open would stand on none.
     if (recordIndex < 0 || editingController_->GetHideEditOnFocusedRecordChange()) editingController_->HideEdit(true);
-    else if (EditOpenOnFocusedRecord()) editingController_->UpdateValue();
+    else editingController_->UpdateValue();
 }
 
 // A user's change opens the record's edit before it lands in the editor. An

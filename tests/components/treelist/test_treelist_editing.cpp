@@ -1267,6 +1267,50 @@ TEST_F(EditingTest, AnEditWhoseRowAChangeHandlerDeletedLeavesNoEditOnTheRowAfter
     }
 }
 
+// The same with the editor hidden by the move (an OnInitEdit handler
+// assigned, or the focus going to no row): hiding accepts what the editor
+// holds, which must not open an edit on the row left that nothing posts.
+TEST_F(EditingTest, AnEditWhoseRowAChangeHandlerDeletedLeavesNoEditWhenTheMoveHidesTheEditor)
+{
+    const struct {
+        const char* what;
+        bool initEdit;
+        std::function<void()> move;
+        bool toN1;
+    } cases[] = {
+        {"init-edit handler, the Down key", true, [this] { Screen().PressKey(VK_DOWN), Pump(); }, true},
+        {"init-edit handler, SetFocusedNode", true, [this] { list->SetFocusedNode(n1), Pump(); }, true},
+        {"init-edit handler, no row", true, [this] { list->SetFocusedNode(nullptr), Pump(); }, false},
+        {"no handler, no row", false, [this] { list->SetFocusedNode(nullptr), Pump(); }, false},
+        {"no handler, SetFocused(false)", false, [this] { c1->SetFocused(false), Pump(); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Prepare();
+        if (!c.initEdit) list->OnInitEdit = {};
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        list->OptionsBehavior()->SetImmediateEditor(true);
+        Focus(c0, a);
+        ASSERT_TRUE(Editing()->IsEditing());
+        bool armed = true;
+        list->OnEditValueChanged = TcxecItemEvent::FromFunction([&](TObject*, TObject*) {
+            if (std::exchange(armed, false)) list->FocusedNode()->Delete();
+        });
+        Screen().TypeText("z");
+        Pump();
+        list->OnEditValueChanged = {};
+        ASSERT_FALSE(armed) << "the handler ran";
+        ASSERT_EQ(list->FocusedNode(), c1);
+        c.move();
+        EXPECT_EQ(list->FocusedNode(), c.toN1 ? n1 : nullptr);
+        EXPECT_EQ(Value(c1, a), "C1");
+        EXPECT_FALSE(list->IsNodeEdited());
+        c1->SetValue(a->ItemIndex(), Variant("given"));
+        list->CancelEdit();
+        EXPECT_EQ(Value(c1, a), "given");
+    }
+}
+
 // Inside an update a deletion holds the focus back until the update ends;
 // a program moving the focus meanwhile leaves the edited record all the
 // same: its edit is posted then, so values given that node later are not
