@@ -49,9 +49,15 @@ void TcxImageComboBoxItem::Assign(TPersistent* source)
         TCollectionItem::Assign(source);
         return;
     }
-    SetDescription(other->description_);
-    SetImageIndex(other->imageIndex_);
-    SetValue(other->value_);
+    // One notice for the three: the editor's change handler it raises may
+    // free the editor, and this item with it.
+    if (description_ == other->description_ && imageIndex_ == other->imageIndex_ &&
+        InternalVarEqualsExact(value_, other->value_))
+        return;
+    description_ = other->description_;
+    imageIndex_ = other->imageIndex_;
+    value_ = other->value_;
+    Changed(false);
 }
 
 void TcxImageComboBoxItem::SetDescription(const std::string& value)
@@ -200,8 +206,11 @@ void TcxCustomImageComboBoxProperties::SetLargeImages(TCustomImageList* value)
 
 void TcxCustomImageComboBoxProperties::SetItems(TcxImageComboBoxItems* value)
 {
+    // One notice for the items and the properties: the editor's change
+    // handler it raises may free the editor, and these properties with it.
+    BeginUpdate();
+    quelvo::sys::ScopeGuard endUpdate([this] { EndUpdate(); });
     items_->Assign(value);
-    Changed();
 }
 
 void TcxCustomImageComboBoxProperties::SetDefaultDescription(const std::string& value)
@@ -689,6 +698,17 @@ void TcxCustomImageComboBox::SynchronizeDisplayValue()
         LookupData()->TextChanged();
     }
     if (!VarEqualsExact(oldKey, LookupData()->GetCurrentKey())) DoClick();
+}
+
+// The key, and so the value, follows the edit value, never the text shown:
+// a text naming an item's description picks that item, or the text would be
+// accepted and then dropped.
+bool TcxCustomImageComboBox::InternalSetText(const std::string& value)
+{
+    TcxImageComboBoxItem* item = ActiveProperties()->FindItemByText(value);
+    if (!item || IsUserChange()) return TcxCustomComboBox::InternalSetText(value);
+    SetEditValue(item->Value());
+    return true;
 }
 
 void TcxCustomImageComboBox::UpdateDrawValue()

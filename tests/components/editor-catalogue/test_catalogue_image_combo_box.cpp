@@ -139,6 +139,49 @@ TEST_F(ImageComboTest, AValueShowsItsFirstItemOrTheDefaults)
     EXPECT_EQ(edit->LookupData()->CurrentKey(), -1);
 }
 
+// A program's text picks the item it describes, whatever its letter case;
+// a text no item has is refused (WM_SETTEXT answers 0) and changes nothing,
+// as is any text while descriptions are hidden.
+TEST_F(ImageComboTest, AProgramsTextPicksTheItemItDescribes)
+{
+    const struct {
+        const char* text;
+        bool hidden;
+        int value;
+        const char* shown;
+    } cases[] = {
+        {"Normal", false, 2, "Normal"},
+        {"high", false, 3, "High"},
+        {"Nothing", false, 1, "Low"},
+        {"Normal", true, 1, ""},
+    };
+    AddItem(Variant(1), "Low");
+    AddItem(Variant(2), "Normal");
+    AddItem(Variant(3), "High");
+    for (const bool focused : {false, true})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.text) + (c.hidden ? ", descriptions hidden" : "") +
+                         (focused ? ", focused" : ""));
+            edit->Properties()->SetShowDescriptions(!c.hidden);
+            edit->SetEditValue(Variant(1));
+            if (focused) edit->SetFocus();
+            Pump();
+            int valueChanges = 0;
+            edit->Properties()->OnEditValueChanged = TNotifyEvent::FromFunction([&](TObject*) { ++valueChanges; });
+            const LRESULT answer = edit->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(c.text));
+            Pump();
+            edit->Properties()->OnEditValueChanged = {};
+            EXPECT_EQ(answer, c.value != 1 ? 1 : 0);
+            EXPECT_EQ(VarToStr(edit->EditValue()), std::to_string(c.value));
+            EXPECT_EQ(valueChanges, c.value != 1 ? 1 : 0);
+            EXPECT_EQ(edit->Text(), c.shown);
+            EXPECT_EQ(edit->LookupData()->CurrentKey(), c.value - 1);
+            EXPECT_FALSE(edit->ModifiedAfterEnter()) << "a program's text, not the user's";
+            form->SetFocus();
+            Pump();
+        }
+}
+
 TEST_F(ImageComboTest, HiddenDescriptionsShowNoTextAndOfferNoSearch)
 {
     AddItem(Variant(1), "One");

@@ -455,4 +455,57 @@ TEST_F(EveryKindFreedTest, NothingOfAnyKindRunsOnAfterAProgramsChangeFreesIt)
     }
 }
 
+// A program's change of an image combo's items, each part of it a change
+// of what the editor shows (one item copied over the shown one, or all of
+// them given anew): the change handler the first raises frees the editor
+// (or its form), and the change stops there. (The other kinds' items and
+// lists show nothing new when changed: no handler hears of them.)
+TEST_F(EveryKindFreedTest, AnImageCombosItemsChangedStopWhereTheirChangeFreesTheEditor)
+{
+    using Step = std::function<void(TcxImageComboBoxProperties*)>;
+    ObjectPtr<TcxImageComboBoxProperties> given(
+        CreateObject<TcxImageComboBoxProperties>(static_cast<TPersistent*>(nullptr)));
+    for (int i = 1; i <= 3; ++i) {
+        TcxImageComboBoxItem* item = given->Items()->Add();
+        item->SetValue(Variant(i));
+        item->SetDescription("given" + std::to_string(i));
+        item->SetImageIndex(0);
+    }
+    TcxImageComboBoxItem* copied = given->Items()->Items(1);
+    const struct {
+        const char* name;
+        Step change;
+    } rows[] = {
+        {"the shown item copied over", [copied](TcxImageComboBoxProperties* p) { p->Items()->Items(1)->Assign(copied); }},
+        {"the items given anew", [&given](TcxImageComboBoxProperties* p) { p->SetItems(given->Items()); }},
+    };
+    for (const auto& r : rows)
+        for (const bool owner : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (owner ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+                Pump();
+            }
+            byForm = owner;
+            auto* e = static_cast<TcxImageComboBox*>(MakeKind(TcxImageComboBoxProperties::StaticClass()));
+            for (int i = 1; i <= 3; ++i) {
+                TcxImageComboBoxItem* item = e->Properties()->Items()->Add();
+                item->SetValue(Variant(i));
+                item->SetDescription("item" + std::to_string(i));
+            }
+            e->SetEditValue(Variant(2));
+            Pump();
+            runs = 0;
+            e->Properties()->OnChange = Freeing<TNotifyEvent>();
+            r.change(e->Properties());
+            Pump();
+            EXPECT_EQ(runs, 1) << "the shown text changed once";
+            if (edit) {
+                edit->Free();
+                edit = nullptr;
+            }
+        }
+}
+
 } // namespace
