@@ -51,7 +51,7 @@ const char* const kNames[] = {
     "Sort", "Group", "ClearGrouping", "Expand", "FullExpand", "FullCollapse", "Criterion", "FilterActive",
     "MultiSelect", "SelectRow", "SelectAll", "ClearSelection",
     "SmartRefresh", "BeginUpdate", "EndUpdate",
-    "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove", "SyncMode",
+    "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove", "SyncMode", "DsHidden", "KeyFields", "TypeFilter",
 };
 
 // A record the data set has not posted yet has no ID: the model names it
@@ -123,6 +123,10 @@ const std::string kRowRange = "RowIndex out of range";
 // One call in so many starts a run of calls that rarely meet by chance.
 constexpr int kHiddenInsertOdds = 8;
 constexpr int kInsertAtDeletedOdds = 12;
+constexpr int kValueTakenOdds = 10;
+// One seed in so many runs without key fields.
+constexpr int kKeylessOdds = 6;
+constexpr int kKeylessCancelOdds = 6;
 
 class DsSession {
 public:
@@ -150,9 +154,13 @@ public:
     int rowCount() const { return ctl_->GetRowCount(); }
     bool multiSelect() const { return multi_; }
     bool syncMode() const { return sync_; }
+    bool smartRefresh() const { return smart_; }
+    bool keyless() const { return keyless_; }
     std::string Raw() const;
 
 private:
+    // A record's ID: its key, or without key fields the ID column's value.
+    Variant RecordIdOf(int record) const { return keyless_ ? ctl_->GetValue(record, kItems) : ctl_->GetRecordId(record); }
     std::string RecordId(int index) const { return "r" + std::to_string(m_.At(index).id); }
     int CursorIndex() const;
     void ResolvePending();
@@ -199,6 +207,7 @@ private:
     bool multi_ = false;
     bool smart_ = false;
     bool sync_ = true;
+    bool keyless_ = false;
     // Out of sync: the record the data set's cursor stood on after the
     // last call; the controller's own calls leave it there.
     int outOfSyncCursor_ = -1;
@@ -233,9 +242,14 @@ private:
     std::vector<int> bracketGrouping_;
     bool bracketKeepsClosed_ = false;
     std::set<std::string> bracketPassed_;
+    // Groups the edited record formed alone when it first passed them (no
+    // other record held that value): a cancel takes them away, and a
+    // record given that value later forms a group nobody opened.
+    std::set<std::string> loneOwn_;
     bool judgeClosed_ = false;
     void NotePassed(int index);
-    void NotePassed(const Record& record);
+    void NotePassed(const Record& record, bool edited = false);
+    void ForgetCancelledGroups(const Call& call, bool editing);
     void NoteFocusedAndEdited(int editedBefore, int countBefore);
     std::string CheckGroupsLeftClosed(const DsView& after, const Model& vm) const;
 };
@@ -333,7 +347,7 @@ std::string DsSession::Raw() const
     text += " | editing " + std::to_string(ctl_->Provider().EditingRecordIndex()) + " | cursor " +
             std::to_string(ds_->RecNo() - 1) + " state " + std::to_string(static_cast<int>(ds_->State())) + " values " +
             DsShow(ds_->FieldByName("ID")->Value()) + "/" + DsShow(ds_->FieldByName("N")->Value()) + "/" + DsShow(ds_->FieldByName("T")->Value()) + " | level " + std::to_string(ctl_->DataControllerInfo().FocusingInfo().Level) + " | ids";
-    for (int r = 0; r < ctl_->GetRecordCount(); ++r) text += " " + DsShow(ctl_->GetRecordId(r));
+    for (int r = 0; r < ctl_->GetRecordCount(); ++r) text += " " + DsShow(RecordIdOf(r));
     if (ctl_->GetSelectedCount() > 0) {
         text += " | selected";
         for (int i = 0; i < ctl_->GetSelectedCount(); ++i) text += " " + std::to_string(ctl_->GetSelectedRowIndex(i));
@@ -347,7 +361,7 @@ std::vector<int> DsSession::ControllerOrder(std::string& error) const
     std::vector<int> order;
     std::set<int> seen;
     for (int r = 0; r < ctl_->GetRecordCount(); ++r) {
-        const Variant id = ctl_->GetRecordId(r);
+        const Variant id = RecordIdOf(r);
         int index = -1;
         if (id.IsNull())
             index = m_.edit == EditKind::Inserting ? m_.EditIndex() : -1;
@@ -585,7 +599,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             if (call.a == -1 && !locked) e.focus = "none";
             if (call.a < -1 && call.kind == Kind::FocusRow && !locked) e.focus = "none";
             break;
-        case Kind::DsAppend: case Kind::DsSet: case Kind::DsMove: case Kind::DsInsert:
+        case Kind::DsAppend: case Kind::DsSet: case Kind::DsMove: case Kind::DsInsert: case Kind::DsHidden:
             e.focus = locked ? "*" : stays;
             break;
         // Deleted, the focused record leaves no record to stay on.
@@ -642,7 +656,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const int focusedRecord = ctl_->GetFocusedRecordIndex();
         const int baseRecord = focusedRecord >= 0 && focusedRecord < ctl_->GetRecordCount() ? focusedRecord : 0;
         if (baseRecord < ctl_->GetRecordCount()) {
-            const Variant id = ctl_->GetRecordId(baseRecord);
+            const Variant id = RecordIdOf(baseRecord);
             baseId = id.IsNull() ? m.editId : id.AsInteger();
         }
         int at = CursorIndex();
@@ -917,6 +931,25 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         if (sync_) e.focus = locked ? "*" : "cursor" + RecordId(at).substr(1) + "@" + std::to_string(level);
         break;
     }
+    case Kind::DsHidden: {
+        // The controls learn of the change once enabled, the cursor back
+        // where it was: the focus stays on its record, at the level of the
+        // row it was on.
+        const int back = CursorIndex();
+        const std::string row = before.Focused();
+        const int level = row == "none" ? -1 : (row[0] == 'g' ? static_cast<int>(std::count(row.begin(), row.end(), '/')) : 99);
+        m.SetCell(std::clamp(call.a, 0, m.Count() - 1), call.b, DsCell(call.b, call.c));
+        if (sync_) e.focus = locked || back < 0 ? "*" : "cursor" + RecordId(back).substr(1) + "@" + std::to_string(level);
+        break;
+    }
+    case Kind::KeyFields: break;
+    case Kind::TypeFilter:
+        // The edited record stays through the filter; laid out again, it
+        // is grouped by the values it holds now, still at its pinned place
+        // (groups the filter took away come back closed).
+        layout_ = m.At(m.EditIndex());
+        editShown_ = true;
+        break;
     case Kind::SyncMode: {
         // Back in sync the focus goes to the data set's cursor's record
         // (the group row that record starts, as a move of the cursor
@@ -1036,6 +1069,30 @@ void DsSession::Execute(const Call& call)
         ds.Post();
         break;
     case Kind::SyncMode: c.DataModeController().SetSyncMode(call.a != 0); break;
+    case Kind::DsHidden: {
+        ds.DisableControls();
+        struct Enable {
+            hostlib::TDataSet& ds;
+            ~Enable() { ds.EnableControls(); }
+        } enable{ds};
+        const Variant back = ds.FieldByName("ID")->Value();
+        ds.SetRecNo(call.a + 1);
+        ds.Edit();
+        ds.FieldByName(kFields[call.b])->SetValue(DsVariant(DsCell(call.b, call.c)));
+        ds.Post();
+        ds.Locate("ID", back);
+        break;
+    }
+    case Kind::TypeFilter:
+        c.SetIncrementalFilter(dcmodel::kText, std::string(1, static_cast<char>('a' + call.a)));
+        c.ResetIncrementalFilter();
+        break;
+    case Kind::KeyFields:
+        c.SetKeyFieldNames(call.a != 0 ? "ID" : "");
+        // Without keys the records are told apart by a column of their IDs.
+        if (call.a == 0 && !keyless_) ctl_->AddColumn("ID");
+        keyless_ = call.a == 0;
+        break;
     }
 }
 
@@ -1145,7 +1202,7 @@ void DsSession::TakePin()
     const int before = p.BeforeRecordAnchor();
     const auto idOf = [this](int record) {
         if (record < 0 || record >= ctl_->GetRecordCount()) return -1;
-        const Variant id = ctl_->GetRecordId(record);
+        const Variant id = RecordIdOf(record);
         return id.IsNull() ? -1 : id.AsInteger();
     };
     int anchor = before == cxNullEditingRecordIndex ? -1 : idOf(before);
@@ -1168,7 +1225,7 @@ int DsSession::SurvivorAfter(int record) const
     held.editId = -1;
     for (int r = 0; r < ctl_->GetRecordCount(); ++r) {
         Record rec;
-        const Variant id = ctl_->GetRecordId(r);
+        const Variant id = RecordIdOf(r);
         rec.id = id.IsNull() ? -1 : id.AsInteger();
         const int known = m_.IndexOf(rec.id);
         rec.written = known == -1 || m_.At(known).written;
@@ -1409,7 +1466,7 @@ std::map<std::string, std::string> DsSession::ShownValues() const
     for (int r = 0; r < ctl_->GetRecordCount(); ++r) {
         std::string text;
         for (int item = 0; item < kItems; ++item) text += DsShow(ctl_->GetValue(r, item)) + "|";
-        values[DsShow(ctl_->GetRecordId(r)) + "#" + std::to_string(r)] = text;
+        values[DsShow(RecordIdOf(r)) + "#" + std::to_string(r)] = text;
     }
     return values;
 }
@@ -1484,12 +1541,14 @@ Finding DsSession::Step(int step, const Call& call)
         bracketGrouping_ = m_.grouping;
         bracketKeepsClosed_ = true;
         bracketPassed_.clear();
+        loneOwn_.clear();
     }
+    const bool editingBefore = m_.edit == EditKind::Editing;
     const int editedBefore = m_.EditIndex();
     const int countBefore = m_.Count();
     if (editedBefore != -1) {
         NotePassed(editedBefore);
-        NotePassed(layout_);
+        NotePassed(layout_, true);
     }
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
     const bool change = call.kind == Kind::DsAppend || call.kind == Kind::DsInsert || call.kind == Kind::DsDelete ||
@@ -1551,12 +1610,17 @@ Finding DsSession::Step(int step, const Call& call)
         }
     }
     if (std::exchange(adoptEditPin_, false) && m_.edit == EditKind::Editing && ds_->State() == hostlib::dsEdit) TakePin();
+    // Without keys a call whose check posts the edit reads every record
+    // and finds the edited one by the data set's cursor alone, at a row
+    // the model does not place (its own or a group row it starts).
+    if (keyless_ && pendingBefore && m_.edit == EditKind::None && call.kind != Kind::Cancel && (e.focus[0] == 'r' || e.focus == "holder")) e.focus = "*";
     // The data set's state is the model's, in brackets too.
     const hostlib::TDataSetState state = ds_->State();
     const EditKind want = state == hostlib::dsInsert ? EditKind::Inserting : (state == hostlib::dsEdit ? EditKind::Editing : EditKind::None);
     if (want != m_.edit)
         return {step, "state", "the data set's state is " + std::to_string(static_cast<int>(state)) + ", the model's edit " + std::to_string(static_cast<int>(m_.edit))};
     NoteFocusedAndEdited(editedBefore, countBefore);
+    ForgetCancelledGroups(call, editingBefore);
     const int cursorNow = CursorIndex();
     const int cursorId = cursorNow >= 0 && cursorNow < m_.Count() ? m_.At(cursorNow).id : -1;
     if (!sync_ && call.kind < Kind::DsAppend && cursorId != outOfSyncCursor_)
@@ -1599,7 +1663,7 @@ void DsSession::NoteFocusedAndEdited(int editedBefore, int countBefore)
 {
     const int focused = ctl_->GetFocusedRecordIndex();
     if (focused >= 0 && focused < ctl_->GetRecordCount()) {
-        const Variant id = ctl_->GetRecordId(focused);
+        const Variant id = RecordIdOf(focused);
         NotePassed(id.IsNull() ? m_.EditIndex() : m_.IndexOf(id.AsInteger()));
     }
     if (m_.edit != EditKind::None) NotePassed(m_.EditIndex());
@@ -1609,16 +1673,41 @@ void DsSession::NoteFocusedAndEdited(int editedBefore, int countBefore)
 // The groups that hold the record (an index of the model's), by key.
 void DsSession::NotePassed(int index)
 {
-    if (index >= 0 && index < m_.Count()) NotePassed(m_.At(index));
+    if (index >= 0 && index < m_.Count()) NotePassed(m_.At(index), m_.edit == EditKind::Editing && index == m_.EditIndex());
 }
 
-void DsSession::NotePassed(const Record& record)
+void DsSession::NotePassed(const Record& record, bool edited)
 {
+    const int editIndex = m_.edit == EditKind::Editing ? m_.EditIndex() : -1;
     std::string key;
     for (int level = 0; level < static_cast<int>(m_.grouping.size()); ++level) {
         key += (level ? "/" : "") + m_.KeyOf(record, level);
-        bracketPassed_.insert(key);
+        const bool first = bracketPassed_.insert(key).second;
+        if (!edited) {
+            loneOwn_.erase(key);
+            continue;
+        }
+        if (!first) continue;
+        bool alone = true;
+        for (int i = 0; i < m_.Count() && alone; ++i) {
+            if (i == editIndex) continue;
+            std::string other;
+            for (int l = 0; l <= level; ++l) other += (l ? "/" : "") + m_.KeyOf(m_.At(i), l);
+            alone = other != key;
+        }
+        if (alone) loneOwn_.insert(key);
     }
+}
+
+// A cancelled edit takes away the groups its record formed alone: they
+// count as passed no more (a record given that value later forms a new
+// group, which nobody opened). An edit ended otherwise forgets them.
+void DsSession::ForgetCancelledGroups(const Call& call, bool editing)
+{
+    if (m_.edit != EditKind::None) return;
+    if (editing && call.kind == Kind::Cancel)
+        for (const std::string& key : loneOwn_) bracketPassed_.erase(key);
+    loneOwn_.clear();
 }
 
 std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& vm) const
@@ -1649,6 +1738,28 @@ std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& v
         if (bracketPassed_.count(key) || path.count(key) || (converted && key.find("null") != std::string::npos)) continue;
         if (after.expanded.count(key)) return "group " + key + " expanded, though no call opened it";
     }
+    // A group that formed since the bracket began where its row would have
+    // shown opens only where a call passed it (one under a closed group
+    // takes the state the controller keeps for what it holds, and an edited
+    // record's twin group, "*1", joins its value's when the edit ends).
+    std::set<std::string> before;
+    for (const std::string& id : bracketStart_.ids) {
+        std::string key = id.substr(1);
+        for (std::size_t star; (star = key.find('*')) != std::string::npos;) {
+            std::size_t end = star + 1;
+            while (end < key.size() && std::isdigit(static_cast<unsigned char>(key[end]))) ++end;
+            key.erase(star, end - star);
+        }
+        before.insert(id.substr(1));
+        before.insert(key);
+    }
+    for (const std::string& key : after.expanded) {
+        if (before.count(key) || key.find('*') != std::string::npos || bracketPassed_.count(key) || path.count(key)) continue;
+        const std::size_t parent = key.rfind('/');
+        if (parent != std::string::npos && !bracketStart_.expanded.count(key.substr(0, parent))) continue;
+        if (converted && key.find("null") != std::string::npos) continue;
+        return "new group " + key + " expanded, though no call opened it";
+    }
     return {};
 }
 
@@ -1656,7 +1767,16 @@ bool DsSession::OutOfReach(const Call& call) const
 {
     // The application switches SyncMode with no change pending.
     if (call.kind == Kind::SyncMode) return m_.edit != EditKind::None;
-    const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet;
+    // Keys are set before the first record.
+    if (call.kind == Kind::KeyFields) return m_.Count() > 0;
+    // The filter row while an edit is pending, with no other filter on
+    // (under one, rows came out the model does not foresee: not looked
+    // into yet).
+    if (call.kind == Kind::TypeFilter) return m_.edit != EditKind::Editing || lock_ > 0 || (m_.filterActive && m_.hasCriterion);
+    // Behind disabled controls with nothing pending, the cursor on a
+    // record; smart refresh reads no change made there.
+    if (call.kind == Kind::DsHidden && (m_.edit != EditKind::None || smart_ || CursorIndex() < 0)) return true;
+    const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet || call.kind == Kind::DsHidden;
     const bool locate = call.kind == Kind::DsMove && call.a == 4;
     if (!onRecord && !locate) return false;
     const std::vector<int> shown = m_.Rows();
@@ -1687,7 +1807,7 @@ bool KeepsGroupsClosed(const Call& call)
     switch (call.kind) {
     case Kind::Sort: case Kind::FullCollapse: case Kind::MultiSelect: case Kind::SelectRow: case Kind::SelectAll:
     case Kind::ClearSelection: case Kind::SmartRefresh: case Kind::BeginUpdate: case Kind::EndUpdate:
-    case Kind::DsAppend: case Kind::DsInsert: case Kind::DsDelete: case Kind::DsSet:
+    case Kind::DsAppend: case Kind::DsInsert: case Kind::DsDelete: case Kind::DsSet: case Kind::DsHidden:
         return true;
     case Kind::Expand: return call.b == 0;
     default: return false;
@@ -1753,6 +1873,82 @@ void QueueInsertAtDeleted(std::mt19937_64& rng, const DsSession& s, std::vector<
     queue.push_back({Kind::BeginUpdate});
 }
 
+// Another: the focused record is edited to a value no other record holds
+// (a group of its own, which the focus opens), the edit cancelled, then
+// behind disabled controls the application gives another record that
+// value, mostly inside a bracket: the group it forms was opened by nobody.
+void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    const std::string focused = s.view().Focused();
+    if (!s.syncMode() || s.smartRefresh() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() ||
+        m.Count() < 2 || focused[0] != 'r')
+        return;
+    const int index = m.IndexOf(std::stoi(focused.substr(1)));
+    const std::vector<int> shown = m.Rows();
+    std::vector<int> others;
+    for (int r : shown)
+        if (r != index) others.push_back(r);
+    if (index < 0 || others.empty()) return;
+    const int item = m.grouping.front();
+    std::vector<int> free;
+    for (int v = -1; v <= 4; ++v) {
+        Record probe = m.At(index);
+        probe.cells[item] = DsCell(item, v);
+        const std::string key = m.KeyOf(probe, 0);
+        if (std::none_of(m.records.begin(), m.records.end(), [&](const Record& r) { return m.KeyOf(r, 0) == key; }))
+            free.push_back(v);
+    }
+    if (free.empty()) return;
+    const int v = free[static_cast<std::size_t>(below(static_cast<int>(free.size())))];
+    const bool bracket = below(4) != 0;
+    // Pushed in reverse: the queue is taken from its back.
+    if (bracket) queue.push_back({Kind::EndUpdate});
+    queue.push_back({Kind::DsHidden, others[static_cast<std::size_t>(below(static_cast<int>(others.size())))], item, v});
+    queue.push_back({Kind::Cancel});
+    queue.push_back({Kind::SetEditValue, item, v});
+    if (bracket) queue.push_back({Kind::BeginUpdate});
+}
+
+// Without keys the controller finds no record again after a reload but by
+// the data set's cursor: such a session edits grouping values and cancels
+// over grouped and sorted rows laid out again meanwhile (the cancel must
+// leave the focus on the record the cursor stays on), and moves the focus
+// with no edit pending. No filter: it may hide the record the cursor is on,
+// which without a key the controller cannot tell from another (the filter
+// row's, which keeps the edited record, is QueueKeylessCancel's). Nor a
+// bracket: an edit cancelled inside one and another begun before its end
+// leave the cancelled values shown until that other edit is posted (not
+// mended yet).
+bool KeylessCall(Kind kind, bool pending)
+{
+    switch (kind) {
+    case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::Sort: case Kind::Group:
+    case Kind::ClearGrouping: case Kind::Expand: case Kind::FullExpand: case Kind::FullCollapse: case Kind::TypeFilter:
+        return true;
+    case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
+        return !pending;
+    default: return false;
+    }
+}
+
+// Without keys: the focused record's grouping value is edited, the user
+// types into the filter row and clears it (the record is grouped by its
+// new value: another row number), and the edit is cancelled.
+void QueueKeylessCancel(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    if (!s.syncMode() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() || s.view().Focused()[0] != 'r')
+        return;
+    // Pushed in reverse: the queue is taken from its back.
+    queue.push_back({Kind::Cancel});
+    if (below(2)) queue.push_back({Kind::FullExpand});
+    queue.push_back({Kind::TypeFilter, below(5)});
+    queue.push_back({Kind::SetEditValue, m.grouping[static_cast<std::size_t>(below(static_cast<int>(m.grouping.size())))], below(6) - 1});
+}
+
 Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -1761,18 +1957,28 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
     const auto value = [&] { return below(6) - 1; };
     // One seed in five starts out of sync.
     if (step == 0 && below(5) == 0 && !std::count(gLeftOut.begin(), gLeftOut.end(), Kind::SyncMode)) return Call{Kind::SyncMode, 0};
+    if (step == 0 && below(kKeylessOdds) == 0 && !std::count(gLeftOut.begin(), gLeftOut.end(), Kind::KeyFields))
+        return Call{Kind::KeyFields, 0};
     if (step <= 6) return Call{Kind::DsAppend, 0, value(), value()};
     if (!queue.empty()) {
         const Call next = queue.back();
         queue.pop_back();
         if (!std::count(gLeftOut.begin(), gLeftOut.end(), next.kind)) return next;
     }
-    if (below(kHiddenInsertOdds) == 0) {
+    if (!s.keyless() && below(kHiddenInsertOdds) == 0) {
         QueueHiddenInsert(rng, s, queue);
         if (!queue.empty()) return Pick(rng, s, step, queue);
     }
-    if (below(kInsertAtDeletedOdds) == 0) {
+    if (!s.keyless() && below(kInsertAtDeletedOdds) == 0) {
         QueueInsertAtDeleted(rng, s, queue);
+        if (!queue.empty()) return Pick(rng, s, step, queue);
+    }
+    if (s.keyless() && below(kKeylessCancelOdds) == 0) {
+        QueueKeylessCancel(rng, s, queue);
+        if (!queue.empty()) return Pick(rng, s, step, queue);
+    }
+    if (!s.keyless() && below(kValueTakenOdds) == 0) {
+        QueueValueTaken(rng, s, queue);
         if (!queue.empty()) return Pick(rng, s, step, queue);
     }
     static const std::pair<Kind, int> weights[] = {
@@ -1783,7 +1989,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         {Kind::MultiSelect, 1}, {Kind::SelectRow, 2}, {Kind::SelectAll, 1}, {Kind::ClearSelection, 1},
         {Kind::SmartRefresh, 2}, {Kind::BeginUpdate, 2}, {Kind::EndUpdate, 3},
         {Kind::DsAppend, 4}, {Kind::DsInsert, 3}, {Kind::DsDelete, 3}, {Kind::DsSet, 5}, {Kind::DsMove, 6},
-        {Kind::SyncMode, 1},
+        {Kind::SyncMode, 1}, {Kind::DsHidden, 2}, {Kind::TypeFilter, 1},
     };
     const int total = quelvo::test::TotalWeight(weights);
     for (;;) {
@@ -1795,7 +2001,10 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         if ((kind == Kind::Expand || kind == Kind::SelectRow) && rows == 0) continue;
         if (kind == Kind::SyncMode && s.model().edit != EditKind::None) continue;
         std::vector<int> shown = s.model().Rows();
-        if ((kind == Kind::DsDelete || kind == Kind::DsSet) && shown.empty()) continue;
+        if ((kind == Kind::DsDelete || kind == Kind::DsSet || kind == Kind::DsHidden) && shown.empty()) continue;
+        if (kind == Kind::DsHidden && (s.model().edit != EditKind::None || s.smartRefresh())) continue;
+        if (kind == Kind::TypeFilter && s.OutOfReach(Call{kind})) continue;
+        if (kind == Kind::KeyFields || (s.keyless() && !KeylessCall(kind, s.model().edit != EditKind::None))) continue;
         Call c{kind};
         switch (kind) {
         case Kind::SetEditValue: c.a = below(kItems); c.b = value(); break;
@@ -1811,12 +2020,14 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         case Kind::SmartRefresh: c.a = below(2); break;
         case Kind::SyncMode: c.a = s.syncMode() ? 0 : below(3) != 0; break;
         case Kind::DsAppend: c.b = value(); c.c = value(); break;
+        case Kind::TypeFilter: c.a = below(5); break;
         // The application acts on a record its user sees (one the
         // controller's filter shows): on another the controller, which
         // cannot focus it, takes the data set's cursor back to its rows.
         case Kind::DsInsert: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = value(); c.c = value(); break;
         case Kind::DsDelete: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; break;
-        case Kind::DsSet: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = below(kItems); c.c = value(); break;
+        case Kind::DsSet:
+        case Kind::DsHidden: c.a = shown.empty() ? 0 : shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; c.b = below(kItems); c.c = value(); break;
         // Locate finds a record the user sees.
         case Kind::DsMove:
             c.a = below(shown.empty() ? 4 : 5);
@@ -1878,8 +2089,10 @@ std::vector<Call> Shrink(std::vector<Call> calls, const Finding& finding, std::c
     return quelvo::test::ShrinkCalls(
         std::move(calls), static_cast<std::size_t>(finding.step + 1), 0,
         [&](const std::vector<Call>& candidate) {
+            // The very finding (its whole text): another fault of the same
+            // kind is no reduction of this one.
             const Finding f = RunCalls(candidate);
-            return f && f.what == finding.what;
+            return f && f.detail == finding.detail;
         },
         std::chrono::steady_clock::now() + budget);
 }

@@ -3,7 +3,8 @@
 // an application's calls, on the controller (view, editing, update
 // brackets, smart refresh and SyncMode on and off) and on its data set
 // (appending, inserting, editing and deleting records itself, also inside
-// the controller's brackets), each checked against a model written without
+// the controller's brackets and behind disabled controls), with key fields
+// or without, each checked against a model written without
 // the library (data_controller_model.h for the records, rows and groups;
 // the focus and the data set's cursor predicted here).
 
@@ -31,6 +32,15 @@ enum class Kind {
     // The data-mode controller's SyncMode: off, the focus and the data
     // set's cursor go their own ways, and the controller edits nothing.
     SyncMode,
+    // The application changes a record behind disabled controls and puts
+    // the cursor back before enabling them.
+    DsHidden,
+    // The key fields, set before the first record (none: the controller
+    // finds no record by its key).
+    KeyFields,
+    // The user types a letter into the text column's filter row and clears
+    // it again, while a record is edited: the rows are laid out afresh.
+    TypeFilter,
 };
 
 struct Call {

@@ -64,6 +64,9 @@ std::string Show(const Variant& v) { return v.IsNull() ? "null" : v.AsString(); 
 
 enum class Ed { None, Editing, Inserting };
 
+// The number a grid session's new-record handler fills in.
+constexpr int kDefaultNumber = 4;
+
 // One record of a model data set: its ID (0 until it is posted) and values.
 struct Rec {
     int id = 0;
@@ -191,6 +194,14 @@ public:
         ctl_->DataModeController().SetGridModeBufferCount(buffer_);
         ctl_->DataModeController().SetGridMode(true);
         ctl_->SetDataSource(src_.get());
+        // The application's insert handlers: a new record's number starts
+        // at a default, filled in once as the record begins.
+        ctl_->OnBeforeInsert = TcxDataControllerNotifyEvent::FromFunction([this](TcxCustomDataController*) { ++handled_[0]; });
+        ctl_->OnNewRecord = TcxDataControllerRecordEvent::FromFunction([this](TcxCustomDataController*, int) {
+            ++handled_[1];
+            ds_->FieldByName("N")->SetValue(NumberValue(kDefaultNumber));
+        });
+        ctl_->OnAfterInsert = TcxDataControllerNotifyEvent::FromFunction([this](TcxCustomDataController*) { ++handled_[2]; });
         // A control repaints its rows on a data or layout notice, one
         // record's row on a record notice.
         ctl_->OnUpdateControl = TcxUpdateControlEvent::FromFunction([this](TcxUpdateControlInfo* info) {
@@ -236,6 +247,13 @@ private:
     int buffer_ = 4;
     bool grid_ = true;
     bool editReloaded_ = false;
+    // How often each insert handler ran (before, new record, after), and
+    // how many new records the controller began and the data set appended
+    // itself (its insert runs the before and after handlers, not the
+    // controller's new-record one).
+    int handled_[3] = {0, 0, 0};
+    int begun_ = 0;
+    int appended_ = 0;
     // The rows as the control last painted them, and whether a notice
     // told it to paint them again since.
     std::vector<std::string> painted_;
@@ -342,24 +360,33 @@ void GridSession::Predict(const Call& call)
         Pick((grid_ ? top_ : 0) + row);
         break;
     }
-    case Kind::Edit: m.BeginEdit(); Place(); break;
+    case Kind::Edit:
     case Kind::SetEditValue:
+        // An edit of no record begins a new one: a value through the
+        // controller's handlers, Edit through the data set's insert alone.
+        if (m.edit == Ed::None && m.recs.empty()) {
+            m.BeginEdit();
+            if (call.kind == Kind::SetEditValue) {
+                m.Set(0, kDefaultNumber);
+                ++begun_;
+            } else {
+                ++appended_;
+            }
+        }
         m.BeginEdit();
-        m.Set(call.a, call.b);
+        if (call.kind == Kind::SetEditValue) m.Set(call.a, call.b);
         Place();
         break;
     case Kind::Post: m.Post(); Place(); break;
     case Kind::Cancel: m.Cancel(); Place(); break;
     case Kind::Append:
-        m.Settle();
-        Place();
-        m.NewRecord(m.Count());
-        Place();
-        break;
     case Kind::Insert:
         m.Settle();
         Place();
-        m.NewRecord(std::clamp(m.cursor, 0, m.Count()));
+        m.NewRecord(call.kind == Kind::Append ? m.Count() : std::clamp(m.cursor, 0, m.Count()));
+        // The default is a change of the new record's: a move posts it.
+        m.Set(0, kDefaultNumber);
+        ++begun_;
         Place();
         break;
     case Kind::DeleteFocused:
@@ -371,6 +398,7 @@ void GridSession::Predict(const Call& call)
         m.Settle();
         Place();
         m.NewRecord(m.Count());
+        ++appended_;
         m.Set(0, call.a);
         m.Set(1, call.b);
         m.Post();
@@ -481,6 +509,9 @@ void GridSession::FilterSelected(int letter)
 std::string GridSession::Check() const
 {
     if (!filteredWant_.empty() && filtered_ != filteredWant_) return "filtered selection: " + filtered_ + "; the model " + filteredWant_;
+    if (handled_[0] != begun_ + appended_ || handled_[1] != begun_ || handled_[2] != begun_ + appended_)
+            return "insert handlers: ran " + std::to_string(handled_[0]) + ", " + std::to_string(handled_[1]) + ", " +
+                   std::to_string(handled_[2]) + " times for " + std::to_string(begun_) + " new records and " + std::to_string(appended_) + " the data set's";
     if (std::string s = CheckDataSet(*ds_, m_, "data set"); !s.empty()) return s;
     const int n = m_.Count();
     const int first = grid_ ? top_ : 0;
@@ -1633,8 +1664,9 @@ Summary RunSeeds(Mode mode, std::uint64_t first, int seeds, int steps, std::chro
             const std::vector<Call> shortest = quelvo::test::ShrinkCalls(
                 calls, static_cast<std::size_t>(f.step + 1), 1,
                 [&](const std::vector<Call>& candidate) {
+                    // The very finding, not another of its kind.
                     const Finding again = RunCalls(mode, candidate);
-                    return again && again.what == f.what;
+                    return again && again.detail == f.detail;
                 },
                 std::chrono::steady_clock::now() + std::chrono::seconds(20));
             const Finding again = RunCalls(mode, shortest);

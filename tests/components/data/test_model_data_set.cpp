@@ -56,9 +56,9 @@ dsmodel::Finding Replay(const std::string& file, bool trace)
 TEST(TheRandomProgrammer, RunsFixedSeeds)
 {
     // Seeds 1 to 99, 300 calls each, every kind of call (SyncMode off in
-    // one seed in five from the start), about 20 s on one core here; seeds
-    // stop at 120 s, a finding's shrinking at 20 s more, within the test's
-    // time limit.
+    // one seed in five from the start, no key fields in one in six), about
+    // 20 s on one core here; seeds stop at 120 s, a finding's shrinking at
+    // 20 s more, within the test's time limit.
     dsmodel::Summary summary;
     const auto end = std::chrono::steady_clock::now() + 120s;
     for (std::uint64_t seed = 1; seed <= 99 && std::chrono::steady_clock::now() < end; ++seed) {
