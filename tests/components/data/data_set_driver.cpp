@@ -1915,7 +1915,10 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 // the data set's cursor: such a session edits grouping values and cancels
 // over grouped and sorted rows laid out again meanwhile (the cancel must
 // leave the focus on the record the cursor stays on), and moves the focus
-// with no edit pending. No filter: it may hide the record the cursor is on,
+// with no edit pending. While one is, no call that posts it: reading every
+// record then, the controller may keep no row focused and show a value
+// written after it as it was (not mended yet). No filter: it may hide the
+// record the cursor is on,
 // which without a key the controller cannot tell from another (the filter
 // row's, which keeps the edited record, is QueueKeylessCancel's). Nor a
 // bracket: an edit cancelled inside one and another begun before its end
@@ -1924,9 +1927,9 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 bool KeylessCall(Kind kind, bool pending)
 {
     switch (kind) {
-    case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::Sort: case Kind::Group:
-    case Kind::ClearGrouping: case Kind::Expand: case Kind::FullExpand: case Kind::FullCollapse: case Kind::TypeFilter:
+    case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::FullExpand: case Kind::TypeFilter:
         return true;
+    case Kind::Sort: case Kind::Group: case Kind::ClearGrouping: case Kind::Expand: case Kind::FullCollapse:
     case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
         return !pending;
     default: return false;

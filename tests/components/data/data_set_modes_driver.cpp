@@ -579,6 +579,8 @@ Finding GridSession::Step(int step, const Call& call)
         return {};
     if (m_.edit == Ed::None) editReloaded_ = false;
     if ((call.kind == Kind::BufferCount || call.kind == Kind::GridMode) && m_.edit != Ed::None) editReloaded_ = true;
+    // A value the controller sets takes the record back as its own edit.
+    if (call.kind == Kind::SetEditValue) editReloaded_ = false;
     filtered_.clear();
     filteredWant_.clear();
     Predict(call);
