@@ -17,6 +17,7 @@
 #include <deque>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <random>
@@ -458,6 +459,8 @@ private:
     std::string GroupPathOf(int index, int level) const;
     void NoteBuiltOwnGroups();
     void JoinAfterEdit();
+    void LeaveTwinnedGroups(const std::set<std::string>& left);
+    void TwinKeepsValueState(const std::set<std::string>& twinned);
     void LeaveOwnGroups();
     bool OwnGroupFormedAgain() const;
     void DropFilteredFromSelection(bool certain = true);
@@ -555,6 +558,10 @@ private:
     // That record's own groups in those rows where one has a twin (see
     // EditsTwinnedGroups).
     std::set<std::string> builtTwinned_;
+    // The groups open in the tree the controller last built, under that
+    // build's keys (a group opened by row since is opened there too): what
+    // the next build saves.
+    std::set<std::string> builtExpanded_;
     // Its other own groups then, with their levels: the controller reads
     // the record's value again when the edit ended, and one it left (still
     // there) is saved as the edit's own too.
@@ -1246,6 +1253,10 @@ void Session::FollowBracketBuild()
         // Groups formed under other fields keep no expansion, as outside a
         // bracket, but for the bracket's own grouping coming back.
         bracketExpect_.selected.clear();
+        // The tree kept is the last build's: an own group beside a twin
+        // there went with the edit since ended.
+        if (builtEditId_ != -1 && builtEditId_ != (model_.edit == EditKind::None ? -1 : model_.editId))
+            LeaveTwinnedGroups(builtTwinned_);
         if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
@@ -1254,6 +1265,7 @@ void Session::FollowBracketBuild()
         OpenHeirsGroups();
         const View v = SyntheticView();
         bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
+        builtExpanded_ = bracketExpanded_;
         return;
     }
     // The edit that split a group ended since the last build: that build's
@@ -1261,8 +1273,17 @@ void Session::FollowBracketBuild()
     // in the joined group, which opens.
     const int editNow = model_.edit == EditKind::None ? -1 : model_.editId;
     if (builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
+    const std::set<std::string> twinnedBefore = builtEditId_ == editNow ? builtTwinned_ : std::set<std::string>{};
     builtEditId_ = editNow;
     NoteBuiltOwnGroups();
+    std::set<std::string> left;
+    std::set<std::string> entered;
+    std::set_difference(twinnedBefore.begin(), twinnedBefore.end(), builtTwinned_.begin(), builtTwinned_.end(),
+                        std::inserter(left, left.end()));
+    std::set_difference(builtTwinned_.begin(), builtTwinned_.end(), twinnedBefore.begin(), twinnedBefore.end(),
+                        std::inserter(entered, entered.end()));
+    LeaveTwinnedGroups(left);
+    TwinKeepsValueState(entered);
     // A group gone from these rows comes back expanded only under the
     // grouping the bracket began with, whose groups the bracket keeps.
     if (model_.grouping != bracketGrouping_) {
@@ -1273,6 +1294,7 @@ void Session::FollowBracketBuild()
     const View v = SyntheticView();
     // The groups the focus opened stay open.
     bracketExpanded_.insert(v.expanded.begin(), v.expanded.end());
+    builtExpanded_ = bracketExpanded_;
     // What the build hides leaves the selection; but where the model knows
     // neither the rows' expansion nor the focus, whose groups the build
     // opens, a record or group still there may be shown and stay. A record
@@ -1320,6 +1342,38 @@ void Session::JoinAfterEdit()
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys())
         if (joined.count(key)) bracketExpanded_.insert(key);
+}
+
+// The edited record left groups it split from a twin (its value moved on,
+// or the edit ended): their state was saved as the edit's own and goes with
+// it; the twin, now its value's only group, keeps the state it had.
+void Session::LeaveTwinnedGroups(const std::set<std::string>& left)
+{
+    for (const std::string& key : left) {
+        const std::set<std::string> joined = JoinedKeys({key});
+        bool twinOpen = false;
+        std::erase_if(bracketExpanded_, [&](const std::string& other) {
+            if (JoinedKeys({other}) != joined) return false;
+            twinOpen = twinOpen || other != key;
+            return true;
+        });
+        if (twinOpen) bracketExpanded_.insert(*joined.begin());
+    }
+}
+
+// Pinning the edited record split its group from a twin at this build: the
+// twin is the group saved under that value, and takes the state the
+// value's group had in the tree last built, whichever half the model's
+// keys mark now.
+void Session::TwinKeepsValueState(const std::set<std::string>& twinned)
+{
+    const std::set<std::string> keys = GroupKeys();
+    for (const std::string& key : twinned) {
+        const std::set<std::string> joined = JoinedKeys({key});
+        if (!builtExpanded_.count(*joined.begin())) continue;
+        for (const std::string& other : keys)
+            if (other != key && JoinedKeys({other}) == joined) bracketExpanded_.insert(other);
+    }
 }
 
 // The edited record's own groups in the model's rows now where pinning it
@@ -3026,6 +3080,16 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const bool fromStart = dataSet || !gCallsInBrackets;
     if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) {
         SettleBracketSelection();
+        // Where the model lost the focus, the build shows the record the
+        // controller's focus stands on: selected, it stays selected
+        // wherever a value moved it, and a deletion of the selection takes
+        // it. (A record only the model's rows hide: a focused group row
+        // names its first record, which a collapse took out of the
+        // selection.)
+        if (call.kind == Kind::DeleteSelection && multiSelect_ && bracketFocus_ == "?")
+            if (const int index = ctl_->DataControllerInfo().FocusedRecordAsRecordsAre(); index >= 0 && index < model_.Count())
+                if (const View v = SyntheticView(); v.selected.count(RecordId(index)) && v.RowOf(RecordId(index)) == -1)
+                    OpenGroupsOf(index);
         // The build loads what waited, and its filter takes the mark when
         // it leaves a record out, as an update outside a bracket does: with
         // no row focused and none edited, the first row takes the focus,
@@ -3061,6 +3125,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketExpect_.selected = view_.selected;
         bracketExpect_.mustExpand = view_.expanded;
         bracketExpanded_ = view_.expanded;
+        builtExpanded_ = view_.expanded;
         bracketKept_ = view_.expanded;
         bracketRowsKnown_ = true;
         bracketGroupSelected_ = false;
@@ -3304,6 +3369,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // Every group is open after a full expansion (the rows are not
             // followed after it): a selected group inside another stays.
             if (call.kind == Kind::FullExpand) bracketExpanded_ = GroupKeys();
+            if ((call.kind == Kind::Expand || call.kind == Kind::FullExpand || call.kind == Kind::FullCollapse) &&
+                SameRecords(recordsBefore, model_.records) && editBefore == (model_.edit != EditKind::None))
+                builtExpanded_ = bracketExpanded_;
             const std::string was = bracketFocus_;
             bracketFocus_ = handlerActed_ ? "?" : (f == "~" ? (bracketFocus_ == "none" ? "none" : "?") : (f == "*" || f == "holder" || f == "reload" ? "?" : f));
             if (reloaded && !handlerActed_ && predicted.empty() && !insertingBefore && model_.edit == EditKind::None)
