@@ -3580,6 +3580,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 // focus is on: the groups that opens stay, also when the
                 // grouping changes and comes back.
                 TakeUnknownFocusPath();
+            } else if (!fromStart && call.kind == Kind::DeleteSelection && was == "?" && bracketFocus_ == "?" &&
+                       (bracketDirty_ || bracketReindexed_) && followRows && predicted.empty() && !handlerActed_ &&
+                       SameRecords(recordsBefore, model_.records) && RowsNamed()) {
+                // So does a deletion of the selection that found nothing to
+                // delete.
+                TakeUnknownFocusPath();
             }
         }
         return {};
