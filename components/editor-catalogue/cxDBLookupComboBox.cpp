@@ -164,6 +164,10 @@ int TcxLookupComboBoxProperties::GetDBLookupGridColumnIndexByFieldName(const std
 
 void TcxLookupComboBoxProperties::SetListColumns(TcxLookupDBGridColumns* value)
 {
+    // One notice once the columns are checked: the editor's change handler
+    // it raises may free the editor, and these properties and the grid with it.
+    BeginUpdate();
+    quelvo::sys::ScopeGuard endUpdate([this] { EndUpdate(); });
     grid_->Columns()->Assign(value);
     CheckLookupColumn();
     CheckDisplayColumnIndex();

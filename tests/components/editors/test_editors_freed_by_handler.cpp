@@ -508,4 +508,48 @@ TEST_F(EveryKindFreedTest, AnImageCombosItemsChangedStopWhereTheirChangeFreesThe
         }
 }
 
+// A lookup combo box's list given other columns, what it shows changing
+// with them: the change handler raised frees the editor (or its form), and
+// the setter stops there.
+TEST_F(EveryKindFreedTest, ALookupCombosListChangedStopsWhereItsChangeFreesTheEditor)
+{
+    using Step = std::function<void(TcxLookupComboBoxProperties*)>;
+    ObjectPtr<TcxLookupComboBoxProperties> keysShown(
+        CreateObject<TcxLookupComboBoxProperties>(static_cast<TPersistent*>(nullptr)));
+    keysShown->SetListSource(source.get());
+    keysShown->SetKeyFieldNames("id");
+    keysShown->SetListFieldNames("id");
+    const struct {
+        const char* name;
+        Step change;
+    } rows[] = {
+        {"other columns", [&](TcxLookupComboBoxProperties* p) { p->SetListColumns(keysShown->ListColumns()); }},
+    };
+    for (const auto& r : rows)
+        for (const bool owner : {false, true}) {
+            SCOPED_TRACE(std::string(r.name) + (owner ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+                Pump();
+            }
+            byForm = owner;
+            auto* e = static_cast<TcxLookupComboBox*>(MakeKind(TcxLookupComboBoxProperties::StaticClass()));
+            e->Properties()->SetListSource(source.get());
+            e->Properties()->SetKeyFieldNames("id");
+            e->Properties()->SetListFieldNames("name");
+            e->SetEditValue(Variant(2));
+            Pump();
+            runs = 0;
+            e->Properties()->OnChange = Freeing<TNotifyEvent>();
+            r.change(e->Properties());
+            Pump();
+            EXPECT_EQ(runs, 1) << "the shown text changed once";
+            if (edit) {
+                edit->Free();
+                edit = nullptr;
+            }
+        }
+}
+
 } // namespace
