@@ -724,6 +724,10 @@ public:
     // Records from `from` on moved by delta (1: inserted, -1: deleted): the
     // focus and the selection stay on their records.
     void RecordsMoved(int from, int delta);
+    // A post of the record (its values final; kept is false where the
+    // data set took them back): whether the groups built for it still hold
+    // its value, which then keeps their state by value.
+    void EditEnded(int record, bool kept);
     // The record of a row being focused while the move is checked (-1 when
     // none): a reload meanwhile renumbers the records and finds it again.
     int PickedRecord() const { return pickedRecord_; }
@@ -803,6 +807,10 @@ private:
     std::vector<int> EditedOwnGroups();
     bool HasTwin(int group);
     bool OwnGroupsOutlived(const std::vector<int>& own, int position);
+    // 1 the record holds another value than its groups were built for, 0
+    // the same, -1 not known (the records are no longer those built from).
+    int OwnGroupsValueState(const std::vector<int>& own, int position);
+    std::vector<int> GroupsHeldAlone(int position);
     hostlib::Variant GroupValueOf(int record, TcxCustomDataField* field);
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
     bool GroupsNeverWrittenApart(TcxCustomDataField* field);
@@ -880,6 +888,10 @@ private:
     // (-1: none, or deleted): the value its groups were built with is
     // compared with its own, not with the record now at its old index.
     int builtEditRecord_ = -1;
+    // That record's edit ended by a post that left it in the value of its
+    // groups: they are the value's, the record no longer pinned apart, and
+    // a half it split from a twin passes its state to the joined group.
+    bool builtEditKept_ = false;
     bool keepGroupsClosed_ = false;
     bool focusing_ = false;
     bool expanding_ = false;

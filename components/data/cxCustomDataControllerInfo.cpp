@@ -223,6 +223,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         groupValues_.clear();
         builtEditPosition_ = -1;
         builtEditRecord_ = -1;
+        builtEditKept_ = false;
         break;
     }
     CheckChanges();
@@ -1339,6 +1340,7 @@ void TcxCustomDataControllerInfo::DoGrouping()
     groupValues_.clear();
     builtEditPosition_ = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
     builtEditRecord_ = builtEditPosition_ == -1 ? -1 : controller_->Provider().EditingRecordIndex();
+    builtEditKept_ = false;
     for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
     const int levels = groups_.GetFieldCount();
     const int count = static_cast<int>(recordList_.size());
@@ -1612,11 +1614,26 @@ bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
 // or not, and keep their state by value.
 std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
 {
-    std::vector<int> own;
     int position = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
     // Ended since the build (posted or cancelled), the record's value may
     // have changed in place: the value its group was built with is stale.
-    if (position == -1 && !controller_->Provider().IsEditing()) position = builtEditPosition_;
+    if (position == -1 && !controller_->Provider().IsEditing()) {
+        // Posted in the value it was shown in, it stays where the user saw
+        // it: those groups are its value's, twin or not.
+        if (builtEditKept_) return {};
+        position = builtEditPosition_;
+    }
+    std::vector<int> own = GroupsHeldAlone(position);
+    if (!OwnGroupsOutlived(own, position) && std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); }))
+        own.clear();
+    return own;
+}
+
+// The groups that hold the record at the position and nothing else,
+// innermost outwards while each is its parent's only child.
+std::vector<int> TcxCustomDataControllerInfo::GroupsHeldAlone(int position)
+{
+    std::vector<int> own;
     if (position == -1 || !IsGrouped()) return own;
     int g = FindDataGroup(position);
     if (g == -1 || groups_.GetItem(g).Begin != groups_.GetItem(g).End) return own;
@@ -1625,9 +1642,15 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
         const int parent = groups_.GetParentIndex(g);
         if (parent == -1 || groups_.GetChildCount(parent) != 1) break;
     }
-    if (!OwnGroupsOutlived(own, position) && std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); }))
-        own.clear();
     return own;
+}
+
+void TcxCustomDataControllerInfo::EditEnded(int record, bool kept)
+{
+    // Only the record the groups were built for: another record's edit
+    // says nothing of them.
+    if (record < 0 || record != builtEditRecord_ || builtEditPosition_ == -1) return;
+    builtEditKept_ = kept && OwnGroupsValueState(GroupsHeldAlone(builtEditPosition_), builtEditPosition_) == 0;
 }
 
 // Whether the record the edited record's own groups were built for holds
@@ -1637,21 +1660,26 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
 // records are those the groups were built from.
 bool TcxCustomDataControllerInfo::OwnGroupsOutlived(const std::vector<int>& own, int position)
 {
+    return OwnGroupsValueState(own, position) == 1;
+}
+
+int TcxCustomDataControllerInfo::OwnGroupsValueState(const std::vector<int>& own, int position)
+{
     if (own.empty() || position < 0 || position >= static_cast<int>(recordList_.size()) ||
         static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
-        return false;
+        return -1;
     // An insertion and a deletion since the build keep the count but move
     // the records: the one now at the built record's index may be another,
     // so the record built at the edit's position is the one followed.
     const int record = position == builtEditPosition_ ? builtEditRecord_ : recordList_[static_cast<std::size_t>(position)];
-    if (record < 0 || record >= controller_->GetRecordCount()) return false;
+    if (record < 0 || record >= controller_->GetRecordCount()) return -1;
     PrepareSorting();
     ScopeGuard unprepare([this] { UnprepareSorting(); });
     return std::any_of(own.begin(), own.end(), [&](int g) {
         if (g >= static_cast<int>(groupValues_.size())) return false;
         TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(g));
         return !SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], GroupValueOf(record, field));
-    });
+    }) ? 1 : 0;
 }
 
 // Whether a sibling of the group holds the same group value.

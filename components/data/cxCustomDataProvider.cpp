@@ -242,6 +242,7 @@ void TcxCustomDataProvider::Post()
             controller_->CopyRecord(record, appended);
             record = appended;
         }
+        controller_->DataControllerInfo().EditEnded(record, true);
         ResetEditing();
     } else {
         Cancel();

@@ -250,6 +250,7 @@ public:
     void LinkActiveChanged(bool active);
     void LinkDataSetChanged();
     void LinkEditingChanged();
+    bool HoldsDataSetGroupValues(int recordIndex);
     // A change of the data set held back while the controller's update
     // was open is read once it closes.
     void ApplyHeldChange();

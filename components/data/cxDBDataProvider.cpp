@@ -1299,7 +1299,29 @@ void TcxDBDataProvider::LinkEditingChanged()
         if (!IsSmartRefresh() && !ReadEditedRecordBack()) return;
         DataController()->DataControllerInfo().ValuesChanged();
     }
+    if (EditingRecordIndex() >= 0)
+        DataController()->DataControllerInfo().EditEnded(EditingRecordIndex(), HoldsDataSetGroupValues(EditingRecordIndex()));
     ResetEditing();
+}
+
+// Whether the record holds the grouping values the data set shows for it
+// (the record it edited is its current one): after a post it does; after
+// the data set's cancel the record keeps the values taken back until it is
+// read again.
+bool TcxDBDataProvider::HoldsDataSetGroupValues(int recordIndex)
+{
+    TcxDBDataController* controller = DBDataController();
+    TcxGroupingFieldList& grouping = controller->DataControllerInfo().GroupingFieldList();
+    if (grouping.Count() == 0) return false;
+    for (int i = 0; i < grouping.Count(); ++i) {
+        auto* field = dynamic_cast<TcxDBDataField*>(grouping.Items(i).Field);
+        hostlib::TField* source = field ? field->Field() : nullptr;
+        if (!source) return false;
+        const hostlib::Variant shown = source->Value();
+        const hostlib::Variant held = controller->GetInternalValue(recordIndex, field);
+        if (shown.IsNull() != held.IsNull() || (!shown.IsNull() && !hostlib::VarSameValue(shown, held))) return false;
+    }
+    return true;
 }
 
 // The edited record read again from the cursor's, when it is that record;

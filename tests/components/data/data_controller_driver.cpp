@@ -462,6 +462,8 @@ private:
     void LeaveTwinnedGroups(const std::set<std::string>& left);
     void TwinKeepsValueState(const std::set<std::string>& twinned);
     void LeaveOwnGroups();
+    void NoteEditEnded(const Call& call, int editId);
+    bool LeftItsValue(const std::string& key) const;
     bool OwnGroupFormedAgain() const;
     void DropFilteredFromSelection(bool certain = true);
     void TakeRevealedGroups(const View& before);
@@ -641,6 +643,15 @@ private:
     // decides wherever a group of that key forms again.
     std::set<std::string> bracketOwnOpen_;
     std::set<std::string> bracketOwnLeft_;
+    // The edited record's own groups of the last build (open or twinned)
+    // whose value it held when a post ended its edit: the controller keeps
+    // them by value, so their state stays with the value (a half passes it
+    // to the joined group), until the next build.
+    std::set<std::string> endedKept_;
+    // Those whose value the record left for certain: their state went with
+    // the edit, so a group of that key formed later stays closed unless a
+    // call or a build opened it, also where the edit left the groups loose.
+    std::set<std::string> bracketOwnGone_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -1332,13 +1343,17 @@ std::set<std::string> Session::EditsOwnGroups() const
 // of its value; a half it split, open, opens the joined group.
 void Session::JoinAfterEdit()
 {
-    for (const std::string& key : builtTwinned_) bracketExpanded_.erase(key);
+    // Unless a post ended the edit in its value: kept by that value, the
+    // joined group takes its state.
+    for (const std::string& key : builtTwinned_)
+        if (!endedKept_.count(key)) bracketExpanded_.erase(key);
     // So is one whose record, still there, holds another value now (posted
     // changed, or reloaded): its state goes with the edit and opens no
     // group of the value it left. A record gone leaves it to its value.
     if (const int index = model_.IndexOf(builtEditId_); index != -1)
         for (const auto& [key, level] : builtOwn_)
-            if (JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)}) bracketExpanded_.erase(key);
+            if (!endedKept_.count(key) && JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)})
+                bracketExpanded_.erase(key);
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys())
         if (joined.count(key)) bracketExpanded_.insert(key);
@@ -1399,6 +1414,7 @@ std::string Session::GroupPathOf(int index, int level) const
 // The edited record's own groups as the rows are built now.
 void Session::NoteBuiltOwnGroups()
 {
+    endedKept_.clear();
     builtTwinned_ = EditsTwinnedGroups();
     builtOwn_.clear();
     const int index = model_.EditIndex();
@@ -1415,10 +1431,51 @@ void Session::LeaveOwnGroups()
     const std::set<std::string> own = EditsOwnGroups();
     std::erase_if(bracketOwnOpen_, [&](const std::string& key) {
         if (own.count(key)) return false;
+        // Posted in its value: the group stays open by that value. Its
+        // value left (changed again, cancelled, posted another): the state
+        // went with the edit, and a group of that key formed later was
+        // opened by nobody. Otherwise the model cannot tell.
+        if (endedKept_.count(key)) return true;
         bracketExpanded_.erase(key);
-        bracketOwnLeft_.insert(key);
+        if (LeftItsValue(key))
+            bracketOwnGone_.insert(key);
+        else
+            bracketOwnLeft_.insert(key);
         return true;
     });
+}
+
+// The record the rows were last built for, still there and holding another
+// value than the group's, with the records those rows were built from
+// (the controller compares the value the group was built with).
+bool Session::LeftItsValue(const std::string& key) const
+{
+    if (mode_ == Mode::DataSet || bracketReindexed_ || handlerActed_ || builtEditId_ == -1 || endedKept_.count(key)) return false;
+    if (model_.edit != EditKind::None && model_.editId != builtEditId_) return false;
+    const int index = model_.IndexOf(builtEditId_);
+    if (index == -1) return false;
+    const int level = static_cast<int>(std::count(key.begin(), key.end(), '/'));
+    if (level >= static_cast<int>(model_.grouping.size())) return false;
+    return JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)};
+}
+
+// An edit of the record the rows were last built for ended: posted (by a
+// post or a focus move) in the value of its own groups, they stay that
+// value's.
+void Session::NoteEditEnded(const Call& call, int editId)
+{
+    if (editId != builtEditId_ || handlerActed_) return;
+    const bool posts = call.kind == Kind::Post || call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow;
+    const int index = model_.IndexOf(editId);
+    if (!posts || index == -1) return;
+    std::set<std::string> keys = bracketOwnOpen_;
+    keys.insert(builtTwinned_.begin(), builtTwinned_.end());
+    for (const std::string& key : keys) {
+        const int level = static_cast<int>(std::count(key.begin(), key.end(), '/'));
+        if (level < static_cast<int>(model_.grouping.size()) &&
+            JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)})
+            endedKept_.insert(key);
+    }
 }
 
 // A group of a key opened as the edit's own, no longer so, formed again.
@@ -1514,12 +1571,17 @@ void Session::TakeBuildFocusPath(int index)
 void Session::ShutUnopenedGroups(Expect& expect) const
 {
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !model_.Has(kSaveExpanding) || !bracketRowsKnown_ ||
-        handlerActed_ || expect.looseGroups || expect.allExpanded || model_.grouping != builtGrouping_)
+        handlerActed_ || expect.allExpanded || model_.grouping != builtGrouping_)
         return;
+    // Groups an edit split join keeping either half's state; but one whose
+    // value the edited record left opens for nobody.
+    const bool loose = expect.looseGroups;
+    if (loose && model_.edit != EditKind::None) return;
     // A half the edited record split, open in the bracket, opens the joined
     // group found again by its value.
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys()) {
+        if (loose && !bracketOwnGone_.count(key)) continue;
         bool seen = !bracketExpanded_.count(key) && !bracketMayOpen_.count(key) && !joined.count(key) && !bracketOwnLeft_.count(key);
         for (std::size_t slash = key.find('/'); seen && slash != std::string::npos; slash = key.find('/', slash + 1))
             seen = bracketExpanded_.count(key.substr(0, slash)) > 0;
@@ -3135,6 +3197,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketMayOpen_.clear();
         bracketOwnOpen_.clear();
         bracketOwnLeft_.clear();
+        endedKept_.clear();
+        bracketOwnGone_.clear();
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     // The data set's own changes inside the bracket are read as it ends:
@@ -3164,6 +3228,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         AddGroupsHolding(model_.Groups(model_.Rows()), call.a, cursorPassed_);
     if (lock_ > 0) bracketCursorPassed_.insert(cursorPassed_.begin(), cursorPassed_.end());
     const std::string predicted = ApplyToModel(call, before, expect);
+    if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
+        NoteEditEnded(call, editIdBefore);
     if (lock_ > 0 && !fromStart && !model_.grouping.empty())
         if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
             AddGroupsHolding(model_.Groups(model_.Rows()), transient, bracketMayOpen_);
@@ -3484,7 +3550,12 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                     if (builtTwinned_.empty()) {
                         OpenGroupsOf(index);
                     } else {
+                        // Posted in the half's value, it is that value's:
+                        // the build opens the record's groups.
+                        const bool kept = std::any_of(builtTwinned_.begin(), builtTwinned_.end(),
+                                                      [&](const std::string& key) { return endedKept_.count(key) > 0; });
                         JoinAfterEdit();
+                        if (kept) OpenGroupsOf(index);
                         builtEditId_ = -1;
                         builtTwinned_.clear();
                         builtOwn_.clear();

@@ -618,6 +618,70 @@ TEST_P(DBBrackets, AnEndedEditsOpenHalfOpensNoGroupOfItsOldValue)
     }
 }
 
+// A new record given the value of a closed group, pinned before the focused
+// record when a bracket's rows are built, shows a half of that value, opened
+// for it. Posted in that value (or left by a focus move, which posts), it
+// joins the twin in the value it was seen in: the joined group is open and
+// the record stays shown, whether the post is inside a bracket or not.
+TEST_P(DBBrackets, AnOpenHalfPostedInItsValueKeepsTheJoinedGroupOpen)
+{
+    for (const bool bracket : {false, true})
+        for (const bool byFocus : {false, true}) {
+            SCOPED_TRACE(std::string(bracket ? "bracket, " : "") + (byFocus ? "focus moved" : "posted"));
+            NumberTextTable fixture(GetParam());
+            auto& [table, source, c, n, t] = fixture;
+            table->AppendRecord({Variant::Null(), Variant(1), Variant("a")});
+            table->AppendRecord({Variant::Null(), Variant(2), Variant("c")});
+            const auto shown = [&, &c = c, &n = n, &t = t] {
+                std::string rows;
+                for (int row = 0; row < c->GetRowCount(); ++row) {
+                    const TcxRowInfo info = c->GetRowInfo(row);
+                    rows += row ? " " : "";
+                    rows += row == c->GetFocusedRowIndex() ? ">" : "";
+                    if (info.Level == 0)
+                        rows += c->GetValue(info.RecordIndex, t).AsString() + (info.Expanded ? "+" : "");
+                    else
+                        rows += c->GetValue(info.RecordIndex, n).AsString();
+                }
+                return rows;
+            };
+            c->Groups().ChangeGrouping(t, 0);
+            c->Groups().FullCollapse();
+            ASSERT_TRUE(c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(1))));
+            c->BeginUpdate();
+            c->Insert();
+            ASSERT_TRUE(c->SetEditValue(t, Variant("c"), evsValue));
+            ASSERT_TRUE(c->SetEditValue(n, Variant(9), evsValue));
+            c->EndUpdate();
+            c->Groups().ChangeExpanding(0, true, false);
+            ASSERT_TRUE(c->ChangeFocusedRowIndex(1));
+            ASSERT_TRUE(c->GetIsEditing());
+            ASSERT_EQ(shown(), "c+ >9 a+ 1 c");
+            if (bracket) c->BeginUpdate();
+            if (byFocus)
+                c->ChangeFocusedRecordIndex(c->FindRecordIndexByKey(Variant(1)));
+            else
+                c->Post();
+            ASSERT_EQ(table->State(), hostlib::dsBrowse);
+            if (bracket) c->EndUpdate();
+            // The groups and the focused record (its row's level when a
+            // group row); the order inside a group is the reload's.
+            std::string groups;
+            for (int row = 0; row < c->GetRowCount(); ++row)
+                if (c->GetRowInfo(row).Level == 0)
+                    groups += c->GetValue(c->GetRowInfo(row).RecordIndex, t).AsString() + (c->GetRowInfo(row).Expanded ? "+ " : " ");
+            const int focused = c->GetFocusedRowIndex();
+            ASSERT_NE(focused, -1);
+            groups += "| focus " + c->GetValue(c->GetRowInfo(focused).RecordIndex, n).AsString();
+            EXPECT_EQ(groups, byFocus ? "a+ c+ | focus 1" : "a+ c+ | focus 9");
+            // Outside a bracket the post leaves the focus on the record's
+            // own row.
+            if (!bracket) {
+                EXPECT_NE(c->GetRowInfo(focused).Level, 0);
+            }
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 

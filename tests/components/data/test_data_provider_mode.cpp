@@ -1015,6 +1015,73 @@ TEST(DataProviderMode, TheEditedRecordsOwnGroupOpensNoTwinWhenAReloadEndsTheEdit
     EXPECT_EQ(GroupsAndSelection(dc), "1 2+ c d*");
 }
 
+namespace {
+
+// Rows as shown: a group by its value ("+" expanded), a record by its
+// name, the focused row marked ">".
+std::string ShownRows(TcxCustomDataController& dc)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        rows += row ? " " : "";
+        rows += row == dc.GetFocusedRowIndex() ? ">" : "";
+        if (info.Level == 0)
+            rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
+        else
+            rows += dc.GetValue(info.RecordIndex, 0).AsString();
+    }
+    return rows;
+}
+
+} // namespace
+
+// The edited record, given the value of a closed group, is pinned apart in
+// a half of that value, open for the focus. Posted in that value (or left
+// by a focus move, which posts), it joins the twin in the value it was
+// seen in: the joined group is open and the record stays shown, as the user
+// left it, whether in storage or provider mode, inside a bracket or not.
+// Cancelled, it goes back to its own value and the twin stays closed.
+TEST(DataProviderMode, AnOpenHalfPostedInItsValueKeepsTheJoinedGroupOpen)
+{
+    enum class End { Post, Focus, Cancel };
+    for (const bool provider : {false, true})
+        for (const bool bracket : {false, true})
+            for (const End end : {End::Post, End::Focus, End::Cancel}) {
+                SCOPED_TRACE(std::string(provider ? "provider" : "storage") + (bracket ? ", bracket" : "") +
+                             (end == End::Post ? ", posted" : end == End::Focus ? ", focus moved" : ", cancelled"));
+                Bound b(new ListSource, {{"a", 1}, {"b", 2}, {"c", 3}});
+                TestDataControllerPtr storage = MakeTestDataController();
+                if (!provider) {
+                    storage->AddColumn(TcxStringValueType::Class());
+                    storage->AddColumn(TcxIntegerValueType::Class());
+                    storage->SetRecordCount(3);
+                    for (int r = 0; r < 3; ++r) {
+                        storage->SetValue(r, 0, Variant(std::string(1, static_cast<char>('a' + r))));
+                        storage->SetValue(r, 1, Variant(r + 1));
+                    }
+                }
+                TestDataController& dc = provider ? *b.dc : *storage;
+                dc.Groups().ChangeGrouping(1, 0);
+                dc.Groups().FullCollapse();
+                ASSERT_TRUE(dc.ChangeFocusedRecordIndex(0));
+                ASSERT_EQ(ShownRows(dc), "1+ >a 2 3");
+                if (bracket) dc.BeginUpdate();
+                dc.Edit();
+                ASSERT_TRUE(dc.SetEditValue(1, Variant(3), evsValue));
+                ASSERT_EQ(ShownRows(dc), "3+ >a 2 3");
+                if (end == End::Focus)
+                    dc.ChangeFocusedRecordIndex(1);
+                else if (end == End::Post)
+                    dc.Post();
+                else
+                    dc.Cancel();
+                ASSERT_FALSE(dc.GetIsEditing());
+                if (bracket) dc.EndUpdate();
+                EXPECT_EQ(ShownRows(dc), end == End::Focus ? "2+ >b 3+ a c" : end == End::Post ? "2 3+ >a c" : "1+ >a 2 3");
+            }
+}
+
 // A source that appends what it is asked to insert (the base class's
 // default) and reports it: the values entered go into the new record, not
 // into the record now at the focused one's index, and the new row stays
@@ -1038,8 +1105,9 @@ TEST(DataProviderMode, InsertingIntoASourceThatAppendsEditsTheNewRecordAboveTheF
 }
 
 // A new record, pinned before the focused one, shows a group of its own
-// above the closed group of its value. A focus move that posts it leaves
-// that group closed, inside a bracket as outside one.
+// above the closed group of its value. A focus move that posts it in that
+// value passes the open state to the joined group, inside a bracket as
+// outside one.
 TEST(DataProviderMode, APostedRecordsOwnGroupOpensNoTwinInsideABracketAsOutside)
 {
     for (const bool bracket : {false, true}) {
@@ -1058,9 +1126,9 @@ TEST(DataProviderMode, APostedRecordsOwnGroupOpensNoTwinInsideABracketAsOutside)
         EXPECT_EQ(GroupsAndSelection(dc), "3+ n* 2+ c 3");
         ASSERT_TRUE(dc.ChangeFocusedRecordIndex(1));
         EXPECT_FALSE(dc.GetIsEditing());
-        EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3");
+        EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3+ a n");
         if (bracket) dc.EndUpdate();
-        EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3");
+        EXPECT_EQ(GroupsAndSelection(dc), "2+ c* 3+ a n");
     }
 }
 
