@@ -4219,12 +4219,64 @@ std::vector<Call> AlwaysExpandedOffInABracket(std::mt19937_64& rng, const Sessio
     return calls;
 }
 
+// Inside a bracket the focused record is edited to a grouping value no
+// other record holds, and a call builds the rows while the edit holds it:
+// the group it forms alone is the edit's own, opened for the focus. The
+// edit is cancelled or another value posted, then another record takes
+// that value before the bracket ends: the group it forms was opened by
+// nobody. Looser variants (no closed start, no build between, a build
+// after the value is taken) still find such a group opened in some
+// sessions (not mended yet).
+std::vector<Call> OwnGroupOutlivedInABracket(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    const View& v = s.view();
+    if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.Has(kImmediatePost) || m.edit != EditKind::None ||
+        m.Count() < 2 || v.focusedRow == -1 || v.ids[static_cast<std::size_t>(v.focusedRow)][0] != 'r')
+        return {};
+    const int focused = v.records[static_cast<std::size_t>(v.focusedRow)];
+    std::vector<int> others;
+    for (int r : m.Rows())
+        if (r != focused) others.push_back(r);
+    if (others.empty()) others.push_back(focused == 0 ? 1 : 0);
+    const int item = m.grouping.front();
+    std::vector<int> free;
+    for (int value = -1; value <= 6; ++value) {
+        Record probe = m.At(focused);
+        probe.written = true;
+        probe.cells[item] = CellOf(item, value);
+        const std::string key = m.KeyOf(probe, 0);
+        if (std::none_of(m.records.begin(), m.records.end(), [&](const Record& r) { return m.KeyOf(r, 0) == key; }))
+            free.push_back(value);
+    }
+    if (free.empty()) return {};
+    const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int value = free[static_cast<std::size_t>(below(static_cast<int>(free.size())))];
+    const int other = others[static_cast<std::size_t>(below(static_cast<int>(others.size())))];
+    // From closed groups, the focus opening its record's alone.
+    std::vector<Call> calls{Call{Kind::FullCollapse}, Call{Kind::FocusRecord, focused}, Call{Kind::BeginUpdate}, Call{Kind::Edit},
+                            Call{Kind::SetEditValue, item, value}};
+    const Call builds[] = {Call{Kind::FocusRecord, -1}, Call{Kind::FocusRecord, focused}, Call{Kind::MultiSelect, !s.multiSelect()}};
+    calls.push_back(builds[below(3)]);
+    if (below(2) == 0) {
+        calls.push_back(Call{Kind::Cancel});
+    } else {
+        // Another of the eight values -1 to 6.
+        calls.push_back(Call{Kind::SetEditValue, item, (value + 2 + below(7)) % 8 - 1});
+        calls.push_back(Call{Kind::Post});
+    }
+    calls.push_back(s.mode() == Mode::Provider && below(2) ? Call{Kind::SourceSet, other, item, value}
+                                                           : Call{Kind::SetValue, other, item, value});
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
     // The recipes of the first kind share their turn with three more.
-    const std::uint64_t pick = rng() % 7;
+    const std::uint64_t pick = rng() % 8;
     if (pick == 0 && rng() % 2 == 0) {
         switch (rng() % 4) {
         case 0: return TopRowForANewOrder(rng, s);
@@ -4240,6 +4292,7 @@ std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
     case 3: return RegroupingAndBackInABracket(rng, s);
     case 4: return DroppedInsertionBehindAnInsertedRecord(rng, s);
     case 5: return EveryRecordGoneInABracket(rng, s);
+    case 6: return OwnGroupOutlivedInABracket(rng, s);
     default: return DeletedFocusBeforeAHiddenRecord(rng, s);
     }
 }
