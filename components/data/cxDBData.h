@@ -258,6 +258,9 @@ public:
     // Every record was read: the record a deletion under way would drop
     // from the records is gone from them already.
     void ForgetDeletedRecord() { deletedFocusedRecordIndex_ = -1; }
+    // Every record is about to be read: the data set's changes so far are
+    // the controller's.
+    void RecordsRead();
     // The data set changed inside the controller's update: its records are
     // read once the update ends.
     bool HoldsChange() const { return changedWhileLocked_; }
@@ -314,6 +317,10 @@ private:
     void FinishSmartChange();
     bool ReadInsertedRecord(int recordIndex, const hostlib::Variant& storedKey);
     int SmartTargetRecord() const;
+    // Changes of the data set since its records were read, heard or not.
+    std::uint64_t UnreadChanges() const;
+    bool ChangesFollowed() const;
+    void FollowedChangeRead();
     void DeleteRecordsByKeys(const std::vector<int>& list);
     hostlib::Variant NearestKeyBeforeDeleting(const std::vector<int>& list) const;
     void FollowNearestKey(const hostlib::Variant& key);
@@ -348,6 +355,8 @@ private:
     int updatingNewRecordIndex_ = -1;
     bool updatingInserting_ = false;
     int deletedFocusedRecordIndex_ = -1;
+    // The data set's change count its records were read at.
+    std::uint64_t readChanges_ = 0;
     bool activeChanging_ = false;
     bool inNotify_ = false;
     bool dataSetCurrent_ = false;

@@ -799,6 +799,7 @@ void TcxDBDataController::LoadStorage()
         });
         if (closed && !destroying_ && !IsDestroying()) Refresh();
         if (!*alive) return;
+        if (DBProvider().IsActive()) DBProvider().RecordsRead();
         TcxCustomDataController::LoadStorage();
         if (!*alive) return;
         if (followPosted_) FollowPosted(CursorRecordIndex());

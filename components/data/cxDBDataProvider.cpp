@@ -499,6 +499,8 @@ void TcxDBDataProvider::Delete()
         const int record = deletedFocusedRecordIndex_;
         deletedFocusedRecordIndex_ = -1;
         if (record >= 0 && record < controller->GetRecordCount()) controller->DeleteRecord(record);
+        if (!*alive) return;
+        FollowedChangeRead();
     }
     FollowNearestKey(nearestKey);
     if (smart) controller->UpdateFocused();
@@ -566,7 +568,9 @@ void TcxDBDataProvider::DeleteRecordsByKeys(const std::vector<int>& list)
             if (record == -1 && posted && list[i] == inserting) record = inserting;
             if (record == -1) continue;
             dataSet->Delete();
-            if (*alive) controller->DeleteRecord(record);
+            if (!*alive) continue;
+            controller->DeleteRecord(record);
+            if (*alive) FollowedChangeRead();
         }
     }
     if (!*alive) return;
@@ -648,6 +652,7 @@ void TcxDBDataProvider::FinishSmartChange()
     else
         dataSet->Cancel();
     if (!*alive) return;
+    FollowedChangeRead();
     SmartDataChanged();
     if (*alive) ResetSmartRefresh();
 }
@@ -1098,7 +1103,8 @@ void TcxDBDataProvider::LinkDataSetChanged()
         // changed is not found, and every record is read.
         const bool changedFound = updatingRecordIndex_ != cxNullEditingRecordIndex || IsSyncMode() ||
                                   DBDataController()->CursorRecordIndex() >= 0;
-        if (IsSmartRefresh() && !held && sameRecords && changedFound) {
+        if (IsSmartRefresh() && !held && sameRecords && changedFound && ChangesFollowed()) {
+            FollowedChangeRead();
             SmartDataChanged();
             if (!*alive) return;
             DataScrolled(0);
@@ -1375,6 +1381,34 @@ void TcxDBDataProvider::ResetSmartRefresh()
     updatingRecordIndex_ = cxNullEditingRecordIndex;
     updatingNewRecordIndex_ = -1;
     updatingInserting_ = false;
+}
+
+void TcxDBDataProvider::RecordsRead()
+{
+    if (DataSet()) readChanges_ = DataSet()->ChangeCount();
+}
+
+std::uint64_t TcxDBDataProvider::UnreadChanges() const
+{
+    return DataSet() ? DataSet()->ChangeCount() - readChanges_ : 0;
+}
+
+// Smart refresh reads the one change the controller follows: its record
+// edited, inserted or deleted, or out of sync the cursor's. Any other (made
+// behind disabled controls, by a refresh or another controller) could be
+// anywhere: every record is read.
+bool TcxDBDataProvider::ChangesFollowed() const
+{
+    const std::uint64_t unread = UnreadChanges();
+    if (unread == 0) return true;
+    const bool followed =
+        updatingRecordIndex_ != cxNullEditingRecordIndex || deletedFocusedRecordIndex_ != -1 || !IsSyncMode();
+    return unread == 1 && followed;
+}
+
+void TcxDBDataProvider::FollowedChangeRead()
+{
+    if (UnreadChanges() == 1) RecordsRead();
 }
 
 void TcxDBDataProvider::ForgetRecord(int recordIndex)

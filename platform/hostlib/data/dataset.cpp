@@ -519,6 +519,7 @@ void TDataSet::Rebuild(int keepId)
     }
     visible_ = std::move(rows);
     readIndex_ = -1;
+    ++changeCount_;
     const auto found = keepId == kNoRow ? visible_.end() : std::find(visible_.begin(), visible_.end(), keepId);
     if (found != visible_.end()) cursor_ = static_cast<int>(found - visible_.begin());
     else cursor_ = std::clamp(oldCursor, 0, std::max(0, CursorCount() - 1));
@@ -654,6 +655,7 @@ void TDataSet::Post()
         // filter's question about it raises).
         bof_ = eof_ = false;
     }
+    ++changeCount_;
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
@@ -699,6 +701,7 @@ void TDataSet::Delete()
     BeforeDelete(this);
     BeforeScroll(this);
     StoreDelete(CurrentRowId());
+    ++changeCount_;
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
@@ -824,6 +827,7 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
     });
     const int id = StoreAppend(newCells_);
     withdraw.Dismiss();
+    ++changeCount_;
     readIndex_ = -1;
     bof_ = eof_ = false;
     bool shown = false;

@@ -8,6 +8,7 @@
 // and go; the base keeps the visible rows (those the filter lets through)
 // in store order, the cursor, the edit buffer and the states.
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <limits>
@@ -174,6 +175,11 @@ public:
     void DisableControls();
     void EnableControls();
     bool ControlsDisabled() const { return disableCount_ > 0; }
+    // Grows by one with every record posted or deleted and every rebuild of
+    // the records shown (a refresh, a filter, an opening), heard or not: a
+    // reader that kept a count knows whether it has missed a change, such as
+    // one made behind disabled controls.
+    std::uint64_t ChangeCount() const { return changeCount_; }
 
     // ---- filtering ---------------------------------------------------------
     const std::string& Filter() const { return filter_; }
@@ -340,6 +346,7 @@ private:
     int disableCount_ = 0;
     TDataSetState disableState_ = dsInactive;
     bool heldBack_ = false;
+    std::uint64_t changeCount_ = 0;
 
     std::string filter_;
     bool filtered_ = false;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -452,4 +454,94 @@ TEST_F(DBSmartRefresh, AnEmptyPostBeforeLeavesTheRecordPostedNextFocused)
         EXPECT_EQ(controller->GetFocusedRecordIndex(), controller->FindRecordIndexByKey(Variant(5)));
         EXPECT_EQ(customers->FieldByName("ID")->AsInteger(), 5);
     }
+}
+
+// A change the application makes behind disabled controls reaches the
+// controller once they are enabled again (and again after the data set's
+// own Refresh): its rows and focus show the data set as it is, with smart
+// refresh as without, inside an update bracket or not.
+TEST(DBDisabledControls, AChangeBehindDisabledControlsIsShownOnceTheyAreEnabled)
+{
+    struct Change {
+        const char* name;
+        std::function<void(hostlib::TDataSet&)> apply;
+        std::map<int, std::string> changed; // ID -> name, "" = gone
+    };
+    const auto postName = [](hostlib::TDataSet& ds, const char* value) {
+        ds.FieldByName("Name")->SetAsString(value);
+        ds.Post();
+    };
+    const std::vector<Change> changes = {
+        {"edit posted", [&](hostlib::TDataSet& ds) {
+             ds.Edit();
+             postName(ds, "Edited");
+         }, {{5, "Edited"}}},
+        {"edit of another record", [&](hostlib::TDataSet& ds) {
+             ds.SetRecNo(9);
+             ds.Edit();
+             postName(ds, "Nine");
+         },
+         {{9, "Nine"}}},
+        {"append", [&](hostlib::TDataSet& ds) {
+             ds.Append();
+             postName(ds, "New");
+         }, {{21, "New"}}},
+        {"insert", [&](hostlib::TDataSet& ds) {
+             ds.Insert();
+             postName(ds, "New");
+         }, {{21, "New"}}},
+        {"delete", [](hostlib::TDataSet& ds) { ds.Delete(); }, {{5, ""}}},
+        {"delete and append", [&](hostlib::TDataSet& ds) {
+             ds.Delete();
+             ds.Append();
+             postName(ds, "New");
+         },
+         {{5, ""}, {21, "New"}}},
+        {"moves only", [](hostlib::TDataSet& ds) {
+             ds.First();
+             ds.Last();
+             ds.SetRecNo(12);
+         }, {}},
+    };
+    for (const Change& change : changes)
+        for (const bool smart : {false, true})
+            for (const bool bracket : {false, true})
+                for (const bool refresh : {false, true}) {
+                    SCOPED_TRACE(std::string(change.name) + (smart ? ", smart" : "") + (bracket ? ", bracket" : "") +
+                                 (refresh ? ", refresh" : ""));
+                    db_test::CustomersFixture f;
+                    auto controller = MakeObject<db_test::TestDBController>(nullptr);
+                    controller->AddColumn("ID");
+                    const int name = controller->AddColumn("Name");
+                    controller->SetKeyFieldNames("ID");
+                    controller->DataModeController().SetSmartRefresh(smart);
+                    controller->SetDataSource(f.source.get());
+                    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(4));
+                    ASSERT_EQ(f.CurrentName(), "C5");
+
+                    if (bracket) controller->BeginUpdate();
+                    f.customers->DisableControls();
+                    change.apply(*f.customers);
+                    f.customers->EnableControls();
+                    if (bracket) controller->EndUpdate();
+                    if (refresh) f.customers->Refresh();
+
+                    std::map<int, std::string> expected;
+                    for (int id = 1; id <= 20; ++id) expected[id] = "C" + std::to_string(id);
+                    for (const auto& [id, value] : change.changed) {
+                        if (!value.empty()) expected[id] = value;
+                        else expected.erase(id);
+                    }
+                    std::map<int, std::string> shown;
+                    for (int row = 0; row < controller->GetRowCount(); ++row) {
+                        const int record = controller->GetRowInfo(row).RecordIndex;
+                        shown[controller->GetValue(record, 0).AsInteger()] = f.Name(*controller, record, name);
+                    }
+                    EXPECT_EQ(shown, expected);
+                    EXPECT_EQ(controller->GetRecordCount(), f.customers->RecordCount());
+                    const int focused = controller->GetFocusedRecordIndex();
+                    ASSERT_GE(focused, 0);
+                    EXPECT_EQ(controller->GetValue(focused, 0).AsInteger(), f.customers->FieldByName("ID")->AsInteger());
+                    EXPECT_EQ(f.Name(*controller, focused, name), f.CurrentName());
+                }
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <random>
@@ -451,6 +452,81 @@ TEST_F(DataSetTest, DisabledControlsHoldBackOneDataSetChange)
     ds->EnableControls();
     EXPECT_EQ(link.Joined(), "CheckBrowse Editing Changed");
     ds->Cancel();
+}
+
+// What changes the records counts, heard or held back; moves, cancels and
+// a failed post do not.
+TEST_F(DataSetTest, ChangeCountCountsRecordChangesNotMoves)
+{
+    struct Step {
+        const char* name;
+        std::function<void()> run;
+        std::uint64_t grows;
+    };
+    ds->SetFilter("ID > 2");
+    const std::vector<Step> steps = {
+        {"moves",
+         [&] {
+             ds->Last();
+             ds->Prior();
+             ds->MoveBy(-2);
+         },
+         0},
+        {"edit cancelled",
+         [&] {
+             ds->Edit();
+             ds->FieldByName("Name")->SetAsString("x");
+             ds->Cancel();
+         },
+         0},
+        {"insert cancelled",
+         [&] {
+             ds->Insert();
+             ds->Cancel();
+         },
+         0},
+        {"edit posted",
+         [&] {
+             ds->Edit();
+             ds->FieldByName("Name")->SetAsString("x");
+             ds->Post();
+         },
+         1},
+        {"insert posted",
+         [&] {
+             ds->Insert();
+             ds->FieldByName("ID")->SetAsInteger(90);
+             ds->Post();
+         },
+         1},
+        {"append behind disabled controls",
+         [&] {
+             ds->DisableControls();
+             ds->AppendRecord({Variant(91), Variant("y")});
+             ds->EnableControls();
+         },
+         1},
+        {"delete", [&] { ds->Delete(); }, 1},
+        {"refresh", [&] { ds->Refresh(); }, 1},
+        {"filter", [&] { ds->SetFiltered(true); }, 1},
+        {"failed post",
+         [&] {
+             ds->Insert();
+             ds->FieldByName("Name")->SetAsString("no id");
+             ds->Post();
+         },
+         0},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        const std::uint64_t before = ds->ChangeCount();
+        try {
+            step.run();
+        } catch (const EDatabaseError&) {
+            ds->Cancel();
+        }
+        EXPECT_EQ(ds->ChangeCount() - before, step.grows);
+    }
 }
 
 TEST_F(DataSetTest, DataSourceRules)
