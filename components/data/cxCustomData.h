@@ -218,6 +218,9 @@ public:
     [[nodiscard]] bool RemoveField(TcxCustomDataField* field);
     virtual void RemoveNotification(hostlib::TComponent* component);
     void UpdateInternalCount();
+    // The fields that referred to field refer to the first of them, which
+    // takes over its storage.
+    void ReassignFields(TcxCustomDataField* field);
     TcxCustomDataController* DataController() const { return controller_; }
     bool FieldDestroyed() const { return fieldDestroyed_; }
     void SetFieldDestroyed(bool value) { fieldDestroyed_ = value; }
@@ -227,7 +230,6 @@ protected:
 
 private:
     [[noreturn]] static void IndexError();
-    void ReassignFields(TcxCustomDataField* field);
 
     TcxCustomDataController* controller_ = nullptr;
     std::vector<TcxCustomDataField*> items_;

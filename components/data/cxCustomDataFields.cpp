@@ -236,7 +236,10 @@ bool TcxCustomDataFieldList::RemoveField(TcxCustomDataField* field)
 void TcxCustomDataFieldList::ReassignFields(TcxCustomDataField* field)
 {
     TcxCustomDataField* first = nullptr;
-    for (TcxCustomDataField* other : items_) {
+    // By index: taking over the storage recreates the data, whose handlers
+    // may change the list.
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        TcxCustomDataField* other = items_[i];
         if (other == field || other->ReferenceField() != field) continue;
         if (!first) {
             first = other;

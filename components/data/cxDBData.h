@@ -16,6 +16,7 @@
 #include "components/data/cxDataSummary.h"
 #include "platform/hostlib/data/datalink.h"
 #include "platform/hostlib/data/dataset.h"
+#include "platform/system/scope_guard.h"
 
 // TcxStringValueType without a field.
 TcxValueTypeClass GetValueTypeClassByField(hostlib::TField* field);
@@ -96,6 +97,17 @@ public:
 
     explicit TcxDBDataLink(TcxDBDataProvider* provider) : provider_(provider) { SetVisualControl(true); }
     TcxDBDataLink() { SetVisualControl(true); }
+
+    // What read gives with the window's row active; the active row is
+    // restored after.
+    template <class Read>
+    auto ReadInRow(int row, const Read& read)
+    {
+        const int old = ActiveRecord();
+        SetActiveRecord(row);
+        quelvo::sys::ScopeGuard back([this, old] { SetActiveRecord(old); });
+        return read();
+    }
 
     TcxDBDataProvider* Provider() const { return provider_; }
     void SetProvider(TcxDBDataProvider* value) { provider_ = value; }
@@ -400,6 +412,8 @@ public:
     void ClearFields();
     int FieldCount() const;
     TcxDBDataField* Fields(int index) const;
+    // Adds the sub-fields to list, or this field when it has none.
+    void GetLeafFields(std::vector<TcxCustomDataField*>& list);
     TcxDBDataField* ParentField() const { return parentField_; }
 
 protected:
@@ -519,6 +533,11 @@ private:
     bool IsActiveGridMode() const;
     bool SelectByShortcut(const hostlib::TBookmark& anchor, const hostlib::TBookmark& start, const hostlib::TBookmark& end);
     bool IsNeighbour(const hostlib::TBookmark& bookmark, const hostlib::TBookmark& of, int direction) const;
+    // Runs fill with the provider frozen and its position restored after;
+    // the bookmarks then hold are the selection, announced.
+    void FillFrozen(const std::function<void()>& fill);
+    // A walk that raises leaves no selection rather than part of one.
+    void GatherBookmarks(const std::function<void()>& walk);
     void WalkRange(const hostlib::TBookmark& start, const hostlib::TBookmark& end);
     void MergeBookmark(const hostlib::TBookmark& bookmark, int& from);
     void Notify();
@@ -752,7 +771,6 @@ private:
     bool LocateFocusedRecord(int recordIndex);
     TcxDBDataField* FindFieldByName(const std::string& name, const TcxDBDataField* except) const;
     void ShareFieldByName(TcxDBDataField* field);
-    void ReassignReferringFields(TcxDBDataField* field);
     void ForEachDBField(const std::function<void(TcxDBDataField*)>& proc);
     hostlib::Variant LookupKeyValue(int recordIndex, TcxDBDataField* field) const;
     bool FilterIgnoresOrigin() const;

@@ -145,26 +145,11 @@ TcxDBDataField* TcxDBDataController::FindFieldByName(const std::string& name, co
     return nullptr;
 }
 
-void TcxDBDataController::ReassignReferringFields(TcxDBDataField* field)
-{
-    TcxCustomDataField* first = nullptr;
-    for (int i = 0; i < Fields().Count(); ++i) {
-        TcxCustomDataField* other = Fields().Items(i);
-        if (other == field || other->ReferenceField() != field) continue;
-        if (!first) {
-            first = other;
-            first->Reassign(field);
-        } else {
-            other->SetReferenceField(first);
-        }
-    }
-}
-
 void TcxDBDataController::UpdateField(TcxDBDataField* field, const std::string& fieldNames, bool asList)
 {
     field->ClearFields();
     if (!asList && field->FieldName() != fieldNames) {
-        ReassignReferringFields(field);
+        Fields().ReassignFields(field);
         field->SetFieldName(fieldNames);
     }
     if (!asList && !IsMultipleFieldNames(fieldNames)) {
@@ -285,12 +270,7 @@ bool TcxDBDataController::IsSmartRefresh() const
 
 void TcxDBDataController::GetKeyFields(std::vector<TcxCustomDataField*>& list) const
 {
-    if (!keyField_) return;
-    if (keyField_->FieldCount() == 0) {
-        list.push_back(keyField_);
-        return;
-    }
-    for (int i = 0; i < keyField_->FieldCount(); ++i) list.push_back(keyField_->Fields(i));
+    if (keyField_) keyField_->GetLeafFields(list);
 }
 
 std::vector<hostlib::TField*> TcxDBDataController::GetKeyDBFields() const

@@ -68,6 +68,15 @@ TcxDBDataField* TcxDBDataField::Fields(int index) const
     return Source()->fields_.at(static_cast<std::size_t>(index));
 }
 
+void TcxDBDataField::GetLeafFields(std::vector<TcxCustomDataField*>& list)
+{
+    if (FieldCount() == 0) {
+        list.push_back(this);
+        return;
+    }
+    for (int i = 0; i < FieldCount(); ++i) list.push_back(Fields(i));
+}
+
 void TcxDBDataField::AddField(TcxDBDataField* field)
 {
     if (std::find(fields_.begin(), fields_.end(), field) != fields_.end()) return;

@@ -811,12 +811,8 @@ Variant TcxDBDataProvider::GetExternalDataValue(int recordIndex, TcxCustomDataFi
 {
     hostlib::TField* dataSetField = FieldOf(field);
     if (!dataSetField) return TcxCustomDataProvider::GetExternalDataValue(recordIndex, field);
-    if (recordIndex >= 0 && recordIndex < link_->RecordCount()) {
-        const int old = link_->ActiveRecord();
-        link_->SetActiveRecord(recordIndex);
-        quelvo::sys::ScopeGuard back([&] { link_->SetActiveRecord(old); });
-        return dataSetField->IsNull() ? Variant::Null() : dataSetField->Value();
-    }
+    if (recordIndex >= 0 && recordIndex < link_->RecordCount())
+        return link_->ReadInRow(recordIndex, [dataSetField] { return dataSetField->IsNull() ? Variant::Null() : dataSetField->Value(); });
     return IsInserting() ? dataSetField->Value() : Variant::Null();
 }
 
@@ -824,12 +820,8 @@ std::string TcxDBDataProvider::GetExternalDataDisplayText(int recordIndex, TcxCu
 {
     hostlib::TField* dataSetField = FieldOf(field);
     if (!dataSetField) return TcxCustomDataProvider::GetExternalDataDisplayText(recordIndex, field);
-    if (recordIndex >= 0 && recordIndex < link_->RecordCount()) {
-        const int old = link_->ActiveRecord();
-        link_->SetActiveRecord(recordIndex);
-        quelvo::sys::ScopeGuard back([&] { link_->SetActiveRecord(old); });
-        return dataSetField->DisplayText();
-    }
+    if (recordIndex >= 0 && recordIndex < link_->RecordCount())
+        return link_->ReadInRow(recordIndex, [dataSetField] { return dataSetField->DisplayText(); });
     return IsInserting() ? dataSetField->DisplayText() : std::string();
 }
 

@@ -56,12 +56,7 @@ bool TcxDBDataRelation::IsLinked() const
 
 void TcxDBDataRelation::GetMasterKeyFields(std::vector<TcxCustomDataField*>& list) const
 {
-    if (!masterKeyField_) return;
-    if (masterKeyField_->FieldCount() == 0) {
-        list.push_back(masterKeyField_);
-        return;
-    }
-    for (int i = 0; i < masterKeyField_->FieldCount(); ++i) list.push_back(masterKeyField_->Fields(i));
+    if (masterKeyField_) masterKeyField_->GetLeafFields(list);
 }
 
 Variant TcxDBDataRelation::GetMasterRecordID(int recordIndex) const

@@ -103,11 +103,7 @@ hostlib::TBookmark TcxDBDataSelection::GetRecordBookmark(int recordIndex) const
     TcxDBDataController* controller = DBController();
     hostlib::TDataSet* dataSet = controller ? controller->DataSet() : nullptr;
     if (!dataSet) return {};
-    TcxDBDataLink& link = controller->DBProvider().DataLink();
-    const int old = link.ActiveRecord();
-    link.SetActiveRecord(recordIndex);
-    quelvo::sys::ScopeGuard back([&link, old] { link.SetActiveRecord(old); });
-    return dataSet->GetBookmark();
+    return controller->DBProvider().DataLink().ReadInRow(recordIndex, [dataSet] { return dataSet->GetBookmark(); });
 }
 
 int TcxDBDataSelection::CompareBookmarks(const hostlib::TBookmark& a, const hostlib::TBookmark& b) const
@@ -142,11 +138,9 @@ void TcxDBDataSelection::Notify()
     DataController()->Change({dccSelection});
 }
 
-void TcxDBDataSelection::SelectAll()
+void TcxDBDataSelection::FillFrozen(const std::function<void()>& fill)
 {
-    if (!IsActiveGridMode()) return;
     TcxDBDataProvider& provider = DBController()->DBProvider();
-    hostlib::TDataSet* dataSet = provider.DataSet();
     // The data set's scroll handlers may free the controller, and this
     // selection with it.
     const auto alive = DBController()->AliveToken();
@@ -158,20 +152,37 @@ void TcxDBDataSelection::SelectAll()
         quelvo::sys::ScopeGuard restore([&provider, alive] {
             if (*alive) provider.RestoreFrozenPos();
         });
-        dataSet->First();
-        if (!*alive) return;
-        InternalClear();
-        try {
-            for (; *alive && !dataSet->Eof(); dataSet->Next()) bookmarks_.push_back(dataSet->GetBookmark());
-        } catch (...) {
-            bookmarks_.clear();
-            SyncCount();
-            throw;
-        }
+        fill();
         if (!*alive) return;
         SyncCount();
     }
     if (*alive) Notify();
+}
+
+void TcxDBDataSelection::GatherBookmarks(const std::function<void()>& walk)
+{
+    try {
+        walk();
+    } catch (...) {
+        bookmarks_.clear();
+        SyncCount();
+        throw;
+    }
+}
+
+void TcxDBDataSelection::SelectAll()
+{
+    if (!IsActiveGridMode()) return;
+    hostlib::TDataSet* dataSet = DBController()->DBProvider().DataSet();
+    const auto alive = DBController()->AliveToken();
+    FillFrozen([this, dataSet, &alive] {
+        dataSet->First();
+        if (!*alive) return;
+        InternalClear();
+        GatherBookmarks([this, dataSet, &alive] {
+            for (; *alive && !dataSet->Eof(); dataSet->Next()) bookmarks_.push_back(dataSet->GetBookmark());
+        });
+    });
 }
 
 bool TcxDBDataSelection::IsNeighbour(const hostlib::TBookmark& bookmark, const hostlib::TBookmark& of, int direction) const
@@ -246,36 +257,16 @@ void TcxDBDataSelection::WalkRange(const hostlib::TBookmark& start, const hostli
 void TcxDBDataSelection::SelectFromAnchor(const hostlib::TBookmark& bookmark, bool keepSelection)
 {
     if (!IsActiveGridMode()) return;
-    TcxDBDataProvider& provider = DBController()->DBProvider();
-    hostlib::TDataSet* dataSet = provider.DataSet();
+    hostlib::TDataSet* dataSet = DBController()->DBProvider().DataSet();
     if (dataSet->State() == hostlib::dsInsert && dataSet->Eof()) return;
     const auto alive = DBController()->AliveToken();
-    {
-        // The freeze drops a record being inserted, which scrolls.
-        provider.Freeze();
-        if (!*alive) return;
-        provider.SavePos();
-        quelvo::sys::ScopeGuard restore([&provider, alive] {
-            if (*alive) provider.RestoreFrozenPos();
-        });
+    FillFrozen([this, &bookmark, keepSelection, &alive] {
         hostlib::TBookmark start = anchorBookmark_;
         hostlib::TBookmark end = bookmark;
         if (CompareBookmarks(start, end) > 0) std::swap(start, end);
         const bool settled = !keepSelection && !bookmarks_.empty() && SelectByShortcut(anchorBookmark_, start, end);
-        if (!*alive) return;
-        if (!settled) {
-            if (!keepSelection) InternalClear();
-            try {
-                WalkRange(start, end);
-            } catch (...) {
-                bookmarks_.clear();
-                SyncCount();
-                throw;
-            }
-            if (!*alive) return;
-        }
-        SyncCount();
-    }
-    if (*alive) Notify();
+        if (!*alive || settled) return;
+        if (!keepSelection) InternalClear();
+        GatherBookmarks([this, &start, &end] { WalkRange(start, end); });
+    });
 }
-
