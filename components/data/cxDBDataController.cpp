@@ -467,6 +467,8 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         // The move's scroll handlers, and the focus notice, may free the
         // controller: a freed one focuses nothing.
         const auto alive = AliveToken();
+        TcxCustomDataControllerInfo& info = DataControllerInfo();
+        const bool picking = info.PickedRecord() >= 0;
         if (!picked.empty())
             dataSet->GotoBookmark(picked);
         else
@@ -474,8 +476,12 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         if (!*alive) return false;
         // The window's records are read again as it moves: the focus goes
         // to the record the cursor stands on.
-        TcxCustomDataControllerInfo& info = DataControllerInfo();
         if (IsGridMode() && info.PickedRecord() >= 0) info.SetPickedRecord(provider.DataLink().ActiveRecord());
+        // A post the move made read every record again, and with no key the
+        // picked one was not found among them: the cursor, moved on to it
+        // after the reading, stands on it.
+        if (!IsGridMode() && picking && info.PickedRecord() == -1 && provider.IsSyncMode())
+            info.SetPickedRecord(provider.CurrentRecordIndex());
         return true;
     }
     const Variant key = GetRecordId(recordIndex);

@@ -1914,11 +1914,12 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 // Without keys the controller finds no record again after a reload but by
 // the data set's cursor: such a session edits grouping values and cancels
 // over grouped and sorted rows laid out again meanwhile (the cancel must
-// leave the focus on the record the cursor stays on), and moves the focus
-// with no edit pending. While one is, no call that posts it: reading every
-// record then, the controller may keep no row focused and show a value
-// written after it as it was (not mended yet). No filter: it may hide the
-// record the cursor is on,
+// leave the focus on the record the cursor stays on), posts them by
+// collapses and sorts (the focus must follow the cursor to the posted
+// record), and moves the focus with no edit pending: a move to a row of
+// the edited record posts it without a key to tell it is the same one
+// (the data set moves by nought), where with keys the edit goes on. No
+// filter: it may hide the record the cursor is on,
 // which without a key the controller cannot tell from another (the filter
 // row's, which keeps the edited record, is QueueKeylessCancel's). Nor a
 // bracket: an edit cancelled inside one and another begun before its end
@@ -1927,9 +1928,9 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 bool KeylessCall(Kind kind, bool pending)
 {
     switch (kind) {
-    case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::FullExpand: case Kind::TypeFilter:
+    case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::Sort: case Kind::Group:
+    case Kind::ClearGrouping: case Kind::Expand: case Kind::FullExpand: case Kind::FullCollapse: case Kind::TypeFilter:
         return true;
-    case Kind::Sort: case Kind::Group: case Kind::ClearGrouping: case Kind::Expand: case Kind::FullCollapse:
     case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
         return !pending;
     default: return false;

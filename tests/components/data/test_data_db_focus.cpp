@@ -312,6 +312,72 @@ TEST_P(DBFocus, ACancelWithoutKeysKeepsTheEditedRecordFocusedWhereverItsRowWas)
     }
 }
 
+// Without key fields a post reads every record again and finds the record
+// a move picked by no key. Whatever posts (a collapse, a full collapse, a
+// sort, a focus move), the rows the edit changed may be fewer or others:
+// the focus then follows the data set's cursor, to the row or group row
+// that shows its record, and a value typed next shows there.
+TEST_P(DBFocus, APostWithoutKeysLeavesTheCursorsRecordFocusedForTheNextValue)
+{
+    controller->SetKeyFieldNames("");
+    const int id = controller->AddColumn("ID");
+    const auto idOf = [&](int record) { return record < 0 ? -1 : controller->GetValue(record, id).AsInteger(); };
+    const auto recordOf = [&](int wanted) {
+        for (int record = 0; record < controller->GetRecordCount(); ++record)
+            if (idOf(record) == wanted) return record;
+        return -1;
+    };
+    enum class By { Collapse, FullCollapse, Sort, FocusMove };
+    const std::pair<By, const char*> triggers[] = {
+        {By::Collapse, "collapse"}, {By::FullCollapse, "full collapse"}, {By::Sort, "sort"}, {By::FocusMove, "focus move"}};
+    for (const auto& [by, name] : triggers) {
+        for (const int item : {n, t}) {
+            SCOPED_TRACE(std::string(name) + (item == n ? ", N" : ", T"));
+            if (table->State() != hostlib::dsBrowse) table->Cancel();
+            controller->Groups().ClearGrouping();
+            controller->ClearSorting(false);
+            while (!table->IsEmpty()) table->Delete();
+            Add(Variant(3), Variant::Null());
+            const int edited = table->FieldByName("ID")->AsInteger();
+            Add(Variant(1), Variant("a"));
+            Add(Variant(4), Variant("e"));
+            // Rows: e, e/4, r3, a, a/1, r2, null, null/3, r1.
+            controller->ChangeSorting(t, soDescending);
+            controller->Groups().ChangeGrouping(t, 0);
+            controller->Groups().ChangeGrouping(n, 1);
+            controller->Groups().FullExpand();
+            // Each case stops at its first failure; the table goes on.
+            [&] {
+                ASSERT_TRUE(controller->ChangeFocusedRecordIndex(recordOf(edited)));
+                // The edit gives the record a group of its own, closed once built.
+                ASSERT_TRUE(controller->SetEditValue(item, item == n ? Variant(0) : Variant("c"), evsValue));
+                switch (by) {
+                case By::Collapse: controller->Groups().ChangeExpanding(3, false, false); break;
+                case By::FullCollapse: controller->Groups().FullCollapse(); break;
+                case By::Sort: controller->ChangeSorting(id, soDescending); break;
+                case By::FocusMove: {
+                    ASSERT_TRUE(controller->ChangeFocusedRowIndex(controller->GetRowCount() - 2));
+                    break;
+                }
+                }
+                ASSERT_EQ(table->State(), hostlib::dsBrowse);
+                const int focused = controller->GetFocusedRowIndex();
+                ASSERT_NE(focused, -1);
+                const int cursor = table->FieldByName("ID")->AsInteger();
+                if (by != By::FocusMove) {
+                    EXPECT_EQ(cursor, edited);
+                }
+                EXPECT_EQ(idOf(controller->GetFocusedRecordIndex()), cursor);
+                ASSERT_TRUE(controller->SetEditValue(t, Variant("z"), evsValue));
+                EXPECT_EQ(table->FieldByName("ID")->AsInteger(), cursor);
+                EXPECT_EQ(controller->GetValue(recordOf(cursor), t).AsString(), "z");
+                controller->Post();
+                EXPECT_EQ(table->Lookup("ID", Variant(cursor), "T").AsString(), "z");
+            }();
+        }
+    }
+}
+
 // The focused new record is deleted inside a bracket while the filter
 // hides the record the data set then stands on: no row has the focus, and
 // so no level. Once an edit lets the filter show that record, the focus
