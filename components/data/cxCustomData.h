@@ -678,6 +678,7 @@ public:
     void ClearSorting(bool keepGroupedItems);
     void ChangeGrouping(TcxCustomDataField* field, int index);
     void ClearGrouping();
+    void KeepBracketGroups();
     void ChangeExpanding(int row, bool expanded, bool recursive);
     void FullCollapse();
     void FullExpand();
@@ -796,7 +797,8 @@ private:
     void SaveInfo();
     void CheckExpanding(const std::vector<TcxCustomDataField*>& oldGroupFields);
     void AddGroupEntries(TcxDataExpandingInfos& infos, bool saveSelected);
-    void KeepBracketExpanding();
+    void KeepBracketExpanding(bool intoSave = true);
+    bool GroupedAsTree() const;
     void TakeBracketGroups();
     bool SavedUnderBracketFields() const;
     bool ReturnsToBracketGrouping() const;

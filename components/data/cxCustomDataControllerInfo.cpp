@@ -1514,7 +1514,7 @@ void TcxCustomDataControllerInfo::AddGroupEntries(TcxDataExpandingInfos& infos, 
 // Rows built for a call inside a bracket would lose the expansion of a
 // group the calls hid meanwhile; the bracket keeps it, and adds it to what
 // is saved from the tree while that tree lacks the group.
-void TcxCustomDataControllerInfo::KeepBracketExpanding()
+void TcxCustomDataControllerInfo::KeepBracketExpanding(bool intoSave)
 {
     const int levels = groups_.GetFieldCount();
     if (!bracketKeeps_) {
@@ -1535,8 +1535,12 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     // A bracket begun ungrouped keeps no groups.
     const int kept = bracketExpanding_.GetFieldCount();
     if (kept == 0) return;
-    if (levels == 0 || !SameFields(bracketExpanding_, groups_)) {
-        TakeBracketGroups();
+    // A grouping changed since the tree was built drops the tree's
+    // expansion (clearing the grouping forgets it): the bracket kept it as
+    // the change found it (KeepBracketGroups), and what the change's post
+    // or take-back opened in it since is not the bracket's to keep.
+    if (levels == 0 || !GroupedAsTree() || !SameFields(bracketExpanding_, groups_)) {
+        if (intoSave) TakeBracketGroups();
         return;
     }
     // The tree's expansion, and what the bracket kept of groups it lacks.
@@ -1556,8 +1560,8 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
         // levels above it saved last.
         for (std::size_t l = 0; l <= level; ++l) {
             const TcxDataExpandingInfoStateSet state = l == level ? TcxDataExpandingInfoStateSet{eisExpanded} : TcxDataExpandingInfoStateSet{};
-            for (TcxDataExpandingInfos* infos : {&now, &expandingInfos_})
-                infos->AddItem(static_cast<int>(l), values[l], state, occurrences[l]);
+            now.AddItem(static_cast<int>(l), values[l], state, occurrences[l]);
+            if (intoSave) expandingInfos_.AddItem(static_cast<int>(l), values[l], state, occurrences[l]);
         }
     }
     bracketExpanding_.AssignEntries(now);
@@ -1565,7 +1569,24 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding()
     // the tree, which still stands as built then: groups a call opened
     // after the last save are kept, and the bracket's groups are what
     // this build finds again.
-    if (controller_->GetRecordCount() == 0) TakeBracketGroups();
+    if (intoSave && controller_->GetRecordCount() == 0) TakeBracketGroups();
+}
+
+// A grouping change inside a bracket first posts or takes back the edit,
+// which may move the focus and open its group in the tree about to go:
+// the bracket keeps the groups as the calls before the change left them.
+void TcxCustomDataControllerInfo::KeepBracketGroups()
+{
+    if (GroupedAsTree()) KeepBracketExpanding(false);
+}
+
+// Whether the grouping is still the one the tree was built with.
+bool TcxCustomDataControllerInfo::GroupedAsTree() const
+{
+    const int levels = groups_.GetFieldCount();
+    bool same = groupingList_.Count() == levels;
+    for (int i = 0; same && i < levels; ++i) same = groupingList_.Items(i).Field == groups_.GetField(i);
+    return same;
 }
 
 // The tree was built under other fields (or from no records): when the

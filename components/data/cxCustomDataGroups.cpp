@@ -350,6 +350,7 @@ void TcxDataControllerGroups::ChangeGrouping(int itemIndex, int groupIndex)
     // the focus to the top row at the next change of the rows.
     const int count = Info().GroupingFieldList().Count();
     if (current != -1 && groupIndex >= count && current == count - 1) return;
+    Info().KeepBracketGroups();
     controller_->BeforeSorting();
     controller_->SetGroupingChangedFlag();
     Info().ChangeGrouping(field, groupIndex);
@@ -358,6 +359,7 @@ void TcxDataControllerGroups::ChangeGrouping(int itemIndex, int groupIndex)
 void TcxDataControllerGroups::ClearGrouping()
 {
     if (GetGroupingItemCount() > 0) {
+        Info().KeepBracketGroups();
         controller_->BeforeSorting();
         controller_->SetGroupingChangedFlag();
     }

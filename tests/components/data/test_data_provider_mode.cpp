@@ -1219,3 +1219,34 @@ TEST(SmartLoadInsertion, EditsTheAppendedRecordAboveTheFocusedRow)
         insert(provider);
     }
 }
+
+// The untouched append, shown in the focused record's open group, is taken
+// back when the grouping is cleared; the focus falls on a record of a
+// closed group, which opens for it in the tree about to go. Clearing the
+// grouping forgets that: when the grouping returns, that group is closed,
+// inside a bracket as outside one.
+TEST(DataProviderMode, AGroupTheFocusOpenedAsTheGroupingWasClearedComesBackClosed)
+{
+    for (const bool bracket : {false, true}) {
+        SCOPED_TRACE(bracket ? "bracket" : "no bracket");
+        Bound b(new ListSource, {{"a", 2}, {"b", 1}});
+        TestDataController& dc = *b.dc;
+        dc.Groups().ChangeGrouping(1, 0);
+        dc.Groups().FullCollapse();
+        dc.Groups().ChangeExpanding(1, true, false);
+        ASSERT_TRUE(dc.ChangeFocusedRowIndex(2));
+        ASSERT_EQ(ShownRows(dc), "1 2+ >a");
+        if (bracket) dc.BeginUpdate();
+        dc.Append();
+        ASSERT_TRUE(dc.GetIsEditing());
+        dc.Groups().ClearGrouping();
+        EXPECT_FALSE(dc.GetIsEditing());
+        ASSERT_TRUE(dc.ChangeFocusedRowIndex(0));
+        EXPECT_EQ(ShownRows(dc), ">2 1");
+        dc.Groups().ChangeGrouping(1, 0);
+        EXPECT_EQ(ShownRows(dc), "1 2+ >a");
+        if (bracket) dc.EndUpdate();
+        EXPECT_EQ(ShownRows(dc), "1 2+ >a");
+        EXPECT_EQ(dc.GetRecordCount(), 2);
+    }
+}
