@@ -461,6 +461,10 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         // record dropped then shifts the window under a relative move: the
         // picked record is gone to by its bookmark.
         hostlib::TDataSet* dataSet = DataSet();
+        // Another row of the record the cursor stands on (its group row):
+        // moving the data set, even by nought, would post its edit.
+        if (!IsGridMode() && dataSet->State() != hostlib::dsInsert && recordIndex == provider.CurrentRecordIndex())
+            return true;
         const hostlib::TBookmark picked = IsGridMode() && dataSet->State() == hostlib::dsInsert
                                               ? DBSelection().GetRecordBookmark(recordIndex)
                                               : hostlib::TBookmark();

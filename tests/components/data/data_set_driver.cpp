@@ -1915,24 +1915,22 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 // the data set's cursor: such a session edits grouping values and cancels
 // over grouped and sorted rows laid out again meanwhile (the cancel must
 // leave the focus on the record the cursor stays on), posts them by
-// collapses and sorts (the focus must follow the cursor to the posted
-// record), and moves the focus with no edit pending: a move to a row of
-// the edited record posts it without a key to tell it is the same one
-// (the data set moves by nought), where with keys the edit goes on. No
-// filter: it may hide the record the cursor is on,
+// collapses, sorts and focus moves (the focus must follow the cursor to
+// the posted record), and moves the focus between the edited record's
+// rows, which keeps the edit going as with keys. No filter: it may hide
+// the record the cursor is on,
 // which without a key the controller cannot tell from another (the filter
 // row's, which keeps the edited record, is QueueKeylessCancel's). Nor a
 // bracket: an edit cancelled inside one and another begun before its end
 // leave the cancelled values shown until that other edit is posted (not
 // mended yet).
-bool KeylessCall(Kind kind, bool pending)
+bool KeylessCall(Kind kind)
 {
     switch (kind) {
     case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::Sort: case Kind::Group:
     case Kind::ClearGrouping: case Kind::Expand: case Kind::FullExpand: case Kind::FullCollapse: case Kind::TypeFilter:
-        return true;
     case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
-        return !pending;
+        return true;
     default: return false;
     }
 }
@@ -2008,7 +2006,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         if ((kind == Kind::DsDelete || kind == Kind::DsSet || kind == Kind::DsHidden) && shown.empty()) continue;
         if (kind == Kind::DsHidden && (s.model().edit != EditKind::None || s.smartRefresh())) continue;
         if (kind == Kind::TypeFilter && s.OutOfReach(Call{kind})) continue;
-        if (kind == Kind::KeyFields || (s.keyless() && !KeylessCall(kind, s.model().edit != EditKind::None))) continue;
+        if (kind == Kind::KeyFields || (s.keyless() && !KeylessCall(kind))) continue;
         Call c{kind};
         switch (kind) {
         case Kind::SetEditValue: c.a = below(kItems); c.b = value(); break;

@@ -313,10 +313,12 @@ TEST_P(DBFocus, ACancelWithoutKeysKeepsTheEditedRecordFocusedWhereverItsRowWas)
 }
 
 // Without key fields a post reads every record again and finds the record
-// a move picked by no key. Whatever posts (a collapse, a full collapse, a
-// sort, a focus move), the rows the edit changed may be fewer or others:
-// the focus then follows the data set's cursor, to the row or group row
-// that shows its record, and a value typed next shows there.
+// a move picked by no key. Whatever posts (a full collapse, a sort, a focus
+// move to another record), the rows the edit changed may be fewer or
+// others: the focus then follows the data set's cursor, to the row or group
+// row that shows its record, and a value typed next shows there. A collapse
+// of another group leaves the focus on the edited record's group row: as
+// with keys, the edit goes on.
 TEST_P(DBFocus, APostWithoutKeysLeavesTheCursorsRecordFocusedForTheNextValue)
 {
     controller->SetKeyFieldNames("");
@@ -356,11 +358,12 @@ TEST_P(DBFocus, APostWithoutKeysLeavesTheCursorsRecordFocusedForTheNextValue)
                 case By::FullCollapse: controller->Groups().FullCollapse(); break;
                 case By::Sort: controller->ChangeSorting(id, soDescending); break;
                 case By::FocusMove: {
-                    ASSERT_TRUE(controller->ChangeFocusedRowIndex(controller->GetRowCount() - 2));
+                    // The group row of record 3.
+                    ASSERT_TRUE(controller->ChangeFocusedRowIndex(1));
                     break;
                 }
                 }
-                ASSERT_EQ(table->State(), hostlib::dsBrowse);
+                ASSERT_EQ(table->State(), by == By::Collapse ? hostlib::dsEdit : hostlib::dsBrowse);
                 const int focused = controller->GetFocusedRowIndex();
                 ASSERT_NE(focused, -1);
                 const int cursor = table->FieldByName("ID")->AsInteger();
@@ -374,6 +377,67 @@ TEST_P(DBFocus, APostWithoutKeysLeavesTheCursorsRecordFocusedForTheNextValue)
                 controller->Post();
                 EXPECT_EQ(table->Lookup("ID", Variant(cursor), "T").AsString(), "z");
             }();
+        }
+    }
+}
+
+// A focus move between the rows of the record being edited (its own row
+// and its group row) keeps the edit going, with or without key fields:
+// without them the data set must not be moved by nought, which posts. A
+// move to another record's row posts the edit.
+TEST_P(DBFocus, AMoveWithinTheEditedRecordsRowsKeepsTheEditAndAMoveToAnotherPostsIt)
+{
+    Add(Variant(1), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    Add(Variant(2), Variant("c"));
+    const int id = controller->AddColumn("ID");
+    const auto cursorId = [&] { return table->FieldByName("ID")->AsInteger(); };
+    enum class Move { GotoPrev, GroupRow, OtherRecord };
+    const std::pair<Move, const char*> moves[] = {
+        {Move::GotoPrev, "GotoPrev to the group row"},
+        {Move::GroupRow, "focus on the group row"},
+        {Move::OtherRecord, "focus on another record"}};
+    for (const char* keys : {"ID", ""}) {
+        for (const auto& [move, name] : moves) {
+            SCOPED_TRACE(std::string(name) + (*keys ? ", keyed" : ", keyless"));
+            controller->SetKeyFieldNames(keys);
+            controller->Groups().ClearGrouping();
+            controller->Groups().ChangeGrouping(n, 0);
+            controller->Groups().FullExpand();
+            // Rows: 1, 1/a, 2, 2/b, 2/c.
+            ASSERT_EQ(controller->GetRowCount(), 5);
+            ASSERT_TRUE(controller->ChangeFocusedRowIndex(3));
+            const int edited = controller->GetValue(controller->GetFocusedRecordIndex(), id).AsInteger();
+            ASSERT_EQ(cursorId(), edited);
+            ASSERT_TRUE(controller->SetEditValue(t, Variant("x"), evsValue));
+            switch (move) {
+            case Move::GotoPrev: controller->GotoPrev(); break;
+            case Move::GroupRow: ASSERT_TRUE(controller->ChangeFocusedRowIndex(2)); break;
+            case Move::OtherRecord: ASSERT_TRUE(controller->ChangeFocusedRowIndex(1)); break;
+            }
+            const int focused = controller->GetFocusedRecordIndex();
+            ASSERT_NE(focused, -1);
+            if (move == Move::OtherRecord) {
+                EXPECT_EQ(table->State(), hostlib::dsBrowse);
+                EXPECT_EQ(table->Lookup("ID", Variant(edited), "T").AsString(), "x");
+                EXPECT_EQ(cursorId(), controller->GetValue(focused, id).AsInteger());
+                EXPECT_NE(cursorId(), edited);
+            } else {
+                EXPECT_EQ(controller->GetFocusedRowIndex(), 2);
+                EXPECT_EQ(table->State(), hostlib::dsEdit);
+                EXPECT_EQ(cursorId(), edited);
+                EXPECT_EQ(controller->GetValue(focused, id).AsInteger(), edited);
+                EXPECT_EQ(table->FieldByName("T")->AsString(), "x");
+                // The edit goes on: a cancel brings the old value back.
+                controller->Cancel();
+                EXPECT_EQ(table->Lookup("ID", Variant(edited), "T").AsString(), "b");
+            }
+            if (table->State() != hostlib::dsBrowse) table->Cancel();
+            // Put the record back for the next case.
+            table->Locate("ID", Variant(edited));
+            table->Edit();
+            table->FieldByName("T")->SetValue(Variant("b"));
+            table->Post();
         }
     }
 }
