@@ -606,6 +606,11 @@ private:
     // from (their numbers then name the rows of before), the focus and the
     // expansion as the calls leave them ("?" unknown).
     bool bracketDirty_ = false;
+    // Something the rows are built from changed since the rows were last
+    // built inside the bracket: only then does a call that needs rows build
+    // them, and only a build notes the edit then on (one begun on the rows
+    // as built leaves them built before it).
+    bool rowsChangedSinceBuild_ = false;
     // A group row was selected at some point of the open bracket.
     bool bracketGroupSelected_ = false;
     // Records came or went during the open bracket: the controller's focus
@@ -1271,6 +1276,7 @@ void Session::FollowBracketBuild()
         if (builtGrouping_ == bracketGrouping_) bracketKept_ = bracketExpanded_;
         builtGrouping_ = model_.grouping;
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
+        rowsChangedSinceBuild_ = false;
         NoteBuiltOwnGroups();
         bracketExpanded_ = model_.grouping == bracketGrouping_ ? bracketKept_ : std::set<std::string>{};
         OpenHeirsGroups();
@@ -1283,10 +1289,14 @@ void Session::FollowBracketBuild()
     // tree saves an open half under its value, and this build finds it again
     // in the joined group, which opens.
     const int editNow = model_.edit == EditKind::None ? -1 : model_.editId;
-    if (builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
+    const bool builds = rowsChangedSinceBuild_;
+    rowsChangedSinceBuild_ = false;
+    if (builds && builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
     const std::set<std::string> twinnedBefore = builtEditId_ == editNow ? builtTwinned_ : std::set<std::string>{};
-    builtEditId_ = editNow;
-    NoteBuiltOwnGroups();
+    if (builds) {
+        builtEditId_ = editNow;
+        NoteBuiltOwnGroups();
+    }
     std::set<std::string> left;
     std::set<std::string> entered;
     std::set_difference(twinnedBefore.begin(), twinnedBefore.end(), builtTwinned_.begin(), builtTwinned_.end(),
@@ -3098,6 +3108,20 @@ bool BuildsRows(const Call& call, bool editing, bool multiSelect)
     }
 }
 
+// Calls that change nothing the rows are built from (the focus, the
+// expansion, the selection, an edit begun): the controller's rows stay as
+// built.
+bool LeavesRowsBuilt(Kind kind)
+{
+    switch (kind) {
+    case Kind::Edit: case Kind::FocusRecord: case Kind::FocusRow: case Kind::Expand: case Kind::FullExpand: case Kind::FullCollapse:
+    case Kind::SelectRow: case Kind::SelectRows: case Kind::SelectAll: case Kind::ClearSelection: case Kind::MultiSelect:
+    case Kind::BeginUpdate:
+        return true;
+    default: return false;
+    }
+}
+
 bool SameSorting(const std::vector<SortEntry>& a, const std::vector<SortEntry>& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const SortEntry& x, const SortEntry& y) {
@@ -3182,6 +3206,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         builtEditId_ = model_.edit == EditKind::None ? -1 : model_.editId;
         NoteBuiltOwnGroups();
         bracketDirty_ = false;
+        rowsChangedSinceBuild_ = false;
         bracketFocus_ = view_.Focused();
         bracketExpect_ = Expect{};
         bracketExpect_.selected = view_.selected;
@@ -3418,6 +3443,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             bracketLoaded_ = false;
         }
     }
+    if (lock_ > 0 && (loads || !LeavesRowsBuilt(call.kind) || sortingTouched || groupingBefore != model_.grouping))
+        rowsChangedSinceBuild_ = true;
     if (lock_ > 0) {
         if (!dataSet) {
             // (A whole-tree expansion leaves the rows unfollowed after it,
