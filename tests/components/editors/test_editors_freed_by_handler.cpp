@@ -279,6 +279,33 @@ struct EveryKindFreedTest : FreedByHandlerTest {
         edit->SetParent(form);
         return edit;
     }
+    // A program's change of an editor shown with its value, the change
+    // handler freeing the editor (or its form): the handler runs once, the
+    // setter stopping there.
+    template <class Editor, class Properties>
+    void ExpectChangeStopsWhereItFrees(bool owner, const std::function<void(Editor*)>& show,
+                                       const std::function<void(Properties*)>& change)
+    {
+        SCOPED_TRACE(owner ? "its form freed" : "the editor freed");
+        if (!form) {
+            form = NewForm(400, 300);
+            form->Show();
+            Pump();
+        }
+        byForm = owner;
+        auto* e = static_cast<Editor*>(MakeKind(Properties::StaticClass()));
+        show(e);
+        Pump();
+        runs = 0;
+        e->Properties()->OnChange = Freeing<TNotifyEvent>();
+        change(e->Properties());
+        Pump();
+        EXPECT_EQ(runs, 1) << "the shown text changed once";
+        if (edit) {
+            edit->Free();
+            edit = nullptr;
+        }
+    }
 
     ObjectPtr<TMemDataSet> list = MakeObject<TMemDataSet>(nullptr);
     ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
@@ -479,32 +506,18 @@ TEST_F(EveryKindFreedTest, AnImageCombosItemsChangedStopWhereTheirChangeFreesThe
         {"the shown item copied over", [copied](TcxImageComboBoxProperties* p) { p->Items()->Items(1)->Assign(copied); }},
         {"the items given anew", [&given](TcxImageComboBoxProperties* p) { p->SetItems(given->Items()); }},
     };
+    const auto show = [](TcxImageComboBox* e) {
+        for (int i = 1; i <= 3; ++i) {
+            TcxImageComboBoxItem* item = e->Properties()->Items()->Add();
+            item->SetValue(Variant(i));
+            item->SetDescription("item" + std::to_string(i));
+        }
+        e->SetEditValue(Variant(2));
+    };
     for (const auto& r : rows)
         for (const bool owner : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (owner ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-                Pump();
-            }
-            byForm = owner;
-            auto* e = static_cast<TcxImageComboBox*>(MakeKind(TcxImageComboBoxProperties::StaticClass()));
-            for (int i = 1; i <= 3; ++i) {
-                TcxImageComboBoxItem* item = e->Properties()->Items()->Add();
-                item->SetValue(Variant(i));
-                item->SetDescription("item" + std::to_string(i));
-            }
-            e->SetEditValue(Variant(2));
-            Pump();
-            runs = 0;
-            e->Properties()->OnChange = Freeing<TNotifyEvent>();
-            r.change(e->Properties());
-            Pump();
-            EXPECT_EQ(runs, 1) << "the shown text changed once";
-            if (edit) {
-                edit->Free();
-                edit = nullptr;
-            }
+            SCOPED_TRACE(r.name);
+            ExpectChangeStopsWhereItFrees<TcxImageComboBox, TcxImageComboBoxProperties>(owner, show, r.change);
         }
 }
 
@@ -525,30 +538,16 @@ TEST_F(EveryKindFreedTest, ALookupCombosListChangedStopsWhereItsChangeFreesTheEd
     } rows[] = {
         {"other columns", [&](TcxLookupComboBoxProperties* p) { p->SetListColumns(keysShown->ListColumns()); }},
     };
+    const auto show = [this](TcxLookupComboBox* e) {
+        e->Properties()->SetListSource(source.get());
+        e->Properties()->SetKeyFieldNames("id");
+        e->Properties()->SetListFieldNames("name");
+        e->SetEditValue(Variant(2));
+    };
     for (const auto& r : rows)
         for (const bool owner : {false, true}) {
-            SCOPED_TRACE(std::string(r.name) + (owner ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-                Pump();
-            }
-            byForm = owner;
-            auto* e = static_cast<TcxLookupComboBox*>(MakeKind(TcxLookupComboBoxProperties::StaticClass()));
-            e->Properties()->SetListSource(source.get());
-            e->Properties()->SetKeyFieldNames("id");
-            e->Properties()->SetListFieldNames("name");
-            e->SetEditValue(Variant(2));
-            Pump();
-            runs = 0;
-            e->Properties()->OnChange = Freeing<TNotifyEvent>();
-            r.change(e->Properties());
-            Pump();
-            EXPECT_EQ(runs, 1) << "the shown text changed once";
-            if (edit) {
-                edit->Free();
-                edit = nullptr;
-            }
+            SCOPED_TRACE(r.name);
+            ExpectChangeStopsWhereItFrees<TcxLookupComboBox, TcxLookupComboBoxProperties>(owner, show, r.change);
         }
 }
 

@@ -110,6 +110,24 @@ protected:
         Pump();
         return Editing()->IsEditing();
     }
+    // The editor opened on c0 and "z" typed, the value-changed handler
+    // deleting the focused row: the focus goes to c1.
+    void TypeWhileAChangeHandlerDeletesTheRow()
+    {
+        list->OptionsBehavior()->SetAlwaysShowEditor(true);
+        list->OptionsBehavior()->SetImmediateEditor(true);
+        Focus(c0, a);
+        ASSERT_TRUE(Editing()->IsEditing());
+        bool armed = true;
+        list->OnEditValueChanged = TcxecItemEvent::FromFunction([&](TObject*, TObject*) {
+            if (std::exchange(armed, false)) list->FocusedNode()->Delete();
+        });
+        Screen().TypeText("z");
+        Pump();
+        list->OnEditValueChanged = {};
+        ASSERT_FALSE(armed) << "the handler ran";
+        ASSERT_EQ(list->FocusedNode(), c1);
+    }
     // Rows take their positions lazily, before a paint or an editor shows.
     void Place()
     {
@@ -1244,19 +1262,7 @@ TEST_F(EditingTest, AnEditWhoseRowAChangeHandlerDeletedLeavesNoEditOnTheRowAfter
         Prepare();
         // An OnInitEdit handler would have the editor hidden on every focus move.
         list->OnInitEdit = {};
-        list->OptionsBehavior()->SetAlwaysShowEditor(true);
-        list->OptionsBehavior()->SetImmediateEditor(true);
-        Focus(c0, a);
-        ASSERT_TRUE(Editing()->IsEditing());
-        bool armed = true;
-        list->OnEditValueChanged = TcxecItemEvent::FromFunction([&](TObject*, TObject*) {
-            if (std::exchange(armed, false)) list->FocusedNode()->Delete();
-        });
-        Screen().TypeText("z");
-        Pump();
-        list->OnEditValueChanged = {};
-        ASSERT_FALSE(armed) << "the handler ran";
-        ASSERT_EQ(list->FocusedNode(), c1);
+        ASSERT_NO_FATAL_FAILURE(TypeWhileAChangeHandlerDeletesTheRow());
         ASSERT_TRUE(Editing()->IsEditing());
         way.move();
         EXPECT_EQ(list->FocusedNode(), n1);
@@ -1288,19 +1294,7 @@ TEST_F(EditingTest, AnEditWhoseRowAChangeHandlerDeletedLeavesNoEditWhenTheMoveHi
         SCOPED_TRACE(c.what);
         Prepare();
         if (!c.initEdit) list->OnInitEdit = {};
-        list->OptionsBehavior()->SetAlwaysShowEditor(true);
-        list->OptionsBehavior()->SetImmediateEditor(true);
-        Focus(c0, a);
-        ASSERT_TRUE(Editing()->IsEditing());
-        bool armed = true;
-        list->OnEditValueChanged = TcxecItemEvent::FromFunction([&](TObject*, TObject*) {
-            if (std::exchange(armed, false)) list->FocusedNode()->Delete();
-        });
-        Screen().TypeText("z");
-        Pump();
-        list->OnEditValueChanged = {};
-        ASSERT_FALSE(armed) << "the handler ran";
-        ASSERT_EQ(list->FocusedNode(), c1);
+        ASSERT_NO_FATAL_FAILURE(TypeWhileAChangeHandlerDeletesTheRow());
         c.move();
         EXPECT_EQ(list->FocusedNode(), c.toN1 ? n1 : nullptr);
         EXPECT_EQ(Value(c1, a), "C1");
