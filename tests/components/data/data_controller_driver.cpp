@@ -452,12 +452,13 @@ private:
     View SyntheticView() const;
     std::string CheckBracketRows() const;
     std::string CheckBracketSelection(bool groups = false) const;
-    void SettleBracketSelection();
-    void FollowBracketBuild();
+    void SettleBracketSelection(bool focusRead = false);
+    void FollowBracketBuild(bool focusRead = false);
     std::set<std::string> EditsOwnGroups() const;
     std::set<std::string> EditsTwinnedGroups() const;
     std::string GroupPathOf(int index, int level) const;
     void NoteBuiltOwnGroups();
+    void LeaveUnbuiltEditsGroups();
     void JoinAfterEdit();
     void LeaveTwinnedGroups(const std::set<std::string>& left);
     void TwinKeepsValueState(const std::set<std::string>& twinned);
@@ -484,7 +485,7 @@ private:
     void OpenWhereTheFocusWent(const View& before, const std::vector<Record>& recordsBefore);
     void OpenHeirsGroups();
     void DropEmptiedGroups(bool built);
-    void OpenGroupsOf(int index);
+    void OpenGroupsOf(int index, int levels = -1);
     void OpenControllerFocusGroups();
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
@@ -568,6 +569,9 @@ private:
     // the record's value again when the edit ended, and one it left (still
     // there) is saved as the edit's own too.
     std::vector<std::pair<std::string, int>> builtOwn_;
+    // The groups of that tree, and the records (ids) it was built from.
+    std::vector<Group> builtTree_;
+    std::vector<int> builtIds_;
     int lock_ = 0;
     bool multiSelect_ = false;
 
@@ -1253,17 +1257,19 @@ std::string Session::CheckBracketSelection(bool groups) const
 // A call inside a bracket that needs the rows has the controller build
 // them: the selection loses what they hide, and all of it under other
 // grouping fields.
-void Session::SettleBracketSelection()
+void Session::SettleBracketSelection(bool focusRead)
 {
     LeaveOwnGroups();
     if (OwnGroupFormedAgain()) bracketRowsKnown_ = false;
     const std::set<std::string> openBefore = bracketExpanded_;
-    FollowBracketBuild();
+    FollowBracketBuild(focusRead);
     for (const std::string& key : EditsOwnGroups())
         if (bracketExpanded_.count(key) && !openBefore.count(key)) bracketOwnOpen_.insert(key);
 }
 
-void Session::FollowBracketBuild()
+// `focusRead`: the model lost the focus, but read the group row the
+// controller's focus stands on, whose build opens only what holds it.
+void Session::FollowBracketBuild(bool focusRead)
 {
     if (model_.grouping != builtGrouping_) {
         // Groups formed under other fields keep no expansion, as outside a
@@ -1293,6 +1299,7 @@ void Session::FollowBracketBuild()
     rowsChangedSinceBuild_ = false;
     if (builds && builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
     const std::set<std::string> twinnedBefore = builtEditId_ == editNow ? builtTwinned_ : std::set<std::string>{};
+    if (builds && editNow != -1 && builtEditId_ != editNow) LeaveUnbuiltEditsGroups();
     if (builds) {
         builtEditId_ = editNow;
         NoteBuiltOwnGroups();
@@ -1320,7 +1327,7 @@ void Session::FollowBracketBuild()
     // neither the rows' expansion nor the focus, whose groups the build
     // opens, a record or group still there may be shown and stay. A record
     // the build's filter leaves out goes in any case.
-    const bool hiddenKnown = bracketRowsKnown_ && bracketFocus_ != "?";
+    const bool hiddenKnown = bracketRowsKnown_ && (bracketFocus_ != "?" || focusRead);
     const std::set<std::string> keys = GroupKeys();
     const std::vector<int> shown = model_.Rows();
     std::erase_if(bracketExpect_.selected, [&](const std::string& id) {
@@ -1424,6 +1431,9 @@ std::string Session::GroupPathOf(int index, int level) const
 // The edited record's own groups as the rows are built now.
 void Session::NoteBuiltOwnGroups()
 {
+    builtTree_ = model_.Groups(model_.Rows());
+    builtIds_.clear();
+    for (const Record& r : model_.records) builtIds_.push_back(r.id);
     endedKept_.clear();
     builtTwinned_ = EditsTwinnedGroups();
     builtOwn_.clear();
@@ -1432,6 +1442,33 @@ void Session::NoteBuiltOwnGroups()
     for (const std::string& key : EditsOwnGroups())
         for (int level = 0; level < static_cast<int>(model_.grouping.size()); ++level)
             if (JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) builtOwn_.emplace_back(key, level);
+}
+
+// An edit the tree last built was not built for: a group that held its
+// record alone there, whose value the record no longer holds, is saved as
+// the edit's own, so its state goes with the edit and opens no group of
+// that value formed later. Records that came or went since leave the
+// controller reading another record's value there: it may go either way.
+void Session::LeaveUnbuiltEditsGroups()
+{
+    if (mode_ == Mode::DataSet || handlerActed_ || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return;
+    const auto built = std::find(builtIds_.begin(), builtIds_.end(), model_.editId);
+    const int index = model_.EditIndex();
+    if (built == builtIds_.end() || index == -1) return;
+    std::vector<int> ids;
+    for (const Record& r : model_.records) ids.push_back(r.id);
+    const bool sameRecords = ids.size() == builtIds_.size();
+    const bool sameIds = ids == builtIds_;
+    for (const std::string& key : OwnGroupsOf(builtTree_, static_cast<int>(built - builtIds_.begin()))) {
+        const int level = static_cast<int>(std::count(key.begin(), key.end(), '/'));
+        if (key.find('*') != std::string::npos || !sameRecords || level >= static_cast<int>(model_.grouping.size())) continue;
+        if (sameIds && JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) continue;
+        bracketExpanded_.erase(key);
+        if (sameIds)
+            bracketOwnGone_.insert(key);
+        else
+            bracketOwnLeft_.insert(key);
+    }
 }
 
 // The groups opened as the edit's own that are no longer so leave what the
@@ -1910,12 +1947,16 @@ void Session::DropEmptiedGroups(bool built)
 }
 
 // The groups a build inside the bracket opens to show the record (an
-// index) it focuses, while the rows show it.
-void Session::OpenGroupsOf(int index)
+// index) it focuses, while the rows show it; or, for a focused group row,
+// the `levels` outer groups holding that row.
+void Session::OpenGroupsOf(int index, int levels)
 {
     const std::vector<int> rows = model_.Rows();
     if (!std::count(rows.begin(), rows.end(), index)) return;
-    AddGroupsHolding(model_.Groups(rows), index, bracketExpanded_);
+    std::set<std::string> holding;
+    AddGroupsHolding(model_.Groups(rows), index, holding);
+    for (const std::string& key : holding)
+        if (levels == -1 || std::count(key.begin(), key.end(), '/') < levels) bracketExpanded_.insert(key);
 }
 
 std::set<std::string> Session::GroupKeys() const
@@ -3165,17 +3206,31 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // from where it began and judged together.
     const bool fromStart = dataSet || !gCallsInBrackets;
     if (wasLocked && !fromStart && BuildsRows(call, model_.edit != EditKind::None, multiSelect_)) {
-        SettleBracketSelection();
-        // Where the model lost the focus, the build shows the record the
-        // controller's focus stands on: selected, it stays selected
-        // wherever a value moved it, and a deletion of the selection takes
-        // it. (A record only the model's rows hide: a focused group row
-        // names its first record, which a collapse took out of the
-        // selection.)
-        if (call.kind == Kind::DeleteSelection && multiSelect_ && bracketFocus_ == "?")
-            if (const int index = ctl_->DataControllerInfo().FocusedRecordAsRecordsAre(); index >= 0 && index < model_.Count())
-                if (const View v = SyntheticView(); v.selected.count(RecordId(index)) && v.RowOf(RecordId(index)) == -1)
-                    OpenGroupsOf(index);
+        // Where the model lost the focus, the build shows the row the
+        // controller's focus stands on. A group row (its record as the
+        // records are now, at its level; a record that left the group the
+        // row showed hands the row to its own group) opens only the groups
+        // holding it: what the build hides is known, and leaves the
+        // selection.
+        bool focusRead = false;
+        const bool readsFocus = call.kind == Kind::DeleteSelection && multiSelect_ && bracketFocus_ == "?";
+        const int controllerFocus = readsFocus ? ctl_->DataControllerInfo().FocusedRecordAsRecordsAre() : -1;
+        if (controllerFocus >= 0 && controllerFocus < model_.Count() && !model_.grouping.empty() &&
+            !model_.Has(kGroupsAlwaysExpanded)) {
+            const int level = ctl_->DataControllerInfo().FocusingInfo().Level;
+            const std::vector<int> shown = model_.Rows();
+            if (level >= 0 && level < static_cast<int>(model_.grouping.size()) &&
+                std::count(shown.begin(), shown.end(), controllerFocus)) {
+                OpenGroupsOf(controllerFocus, level);
+                focusRead = true;
+            }
+        }
+        SettleBracketSelection(focusRead);
+        // A record row: selected, it stays selected wherever a value moved
+        // it, and a deletion of the selection takes it.
+        if (readsFocus && !focusRead && controllerFocus >= 0 && controllerFocus < model_.Count())
+            if (const View v = SyntheticView(); v.selected.count(RecordId(controllerFocus)) && v.RowOf(RecordId(controllerFocus)) == -1)
+                OpenGroupsOf(controllerFocus);
         // The build loads what waited, and its filter takes the mark when
         // it leaves a record out, as an update outside a bracket does: with
         // no row focused and none edited, the first row takes the focus,
