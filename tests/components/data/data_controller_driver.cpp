@@ -1870,6 +1870,13 @@ void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool opt
     // Groups formed afresh under other options keep a selection the model
     // does not follow, also while every group is expanded.
     if (handlerActed_ || (optionsTouched && !model_.grouping.empty())) bracketRowsKnown_ = false;
+    // The groups the bracket keeps are found again by the value each was
+    // saved with, compared as the options now say (a text saved as its
+    // display text finds its group again; Null does not): the model's keys
+    // do not follow that, also where the rows are ungrouped meanwhile.
+    constexpr int kKeys = (1 << kAnsiSort) | (1 << kCaseInsensitive) | (1 << kSortByDisplayText);
+    if (call.kind == Kind::Options && ((model_.options ^ bracketOptions_) & kKeys) && !bracketGrouping_.empty())
+        bracketRowsKnown_ = false;
     if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || !bracketRowsKnown_) return;
     const bool keepsOwnGroups = !bracketGrouping_.empty() && !bracketStart_.ids.empty();
     if ((!followed && !groupingTouched) || (groupingTouched && !keepsOwnGroups) || optionsTouched || call.kind == Kind::FullExpand ||

@@ -517,3 +517,40 @@ TEST(ControllerBracketRows, AnInsertionBeforeATakenBackAppendLeavesItsOpenGroupT
     EXPECT_EQ(run(true, false), run(false, false));
     EXPECT_EQ(run(true, true), run(false, false));
 }
+
+// A bracket whose grouping comes back keeps its groups by the value each was
+// saved with, compared as the options say when the rows are built: texts
+// saved as display texts find their groups again once compared as values,
+// inside the bracket and at its end; the empty display text of Null names
+// no group of Null, as when the option changes with the grouping kept.
+// Without the bracket the cleared grouping forgets them.
+TEST(ControllerBracketRows, KeptGroupsAreFoundByValueUnderAComparisonChangedInside)
+{
+    const auto run = [](bool bracket, bool compareOtherwise, bool regroup = true) {
+        auto dc = MakeTestDataController();
+        const int number = dc->AddColumn(TcxIntegerValueType::Class());
+        const int text = dc->AddColumn(TcxStringValueType::Class());
+        dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoSortByDisplayText});
+        dc->SetRecordCount(5);
+        const char* values[] = {"a", "b", "a", nullptr, "b"};
+        for (int r = 0; r < 5; ++r) {
+            dc->SetValue(r, number, Variant(r));
+            dc->SetValue(r, text, values[r] ? Variant(values[r]) : Variant::Null());
+        }
+        dc->Groups().ChangeGrouping(text, 0);
+        dc->Groups().FullExpand();
+        dc->ChangeFocusedRowIndex(-1);
+        if (bracket) dc->BeginUpdate();
+        if (regroup) dc->Groups().ClearGrouping();
+        if (compareOtherwise) dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoSortByDisplayText});
+        if (regroup) dc->Groups().ChangeGrouping(text, 0);
+        std::string inside = bracket ? Shape(*dc) + " / " : std::string();
+        if (bracket) dc->EndUpdate();
+        return inside + Shape(*dc);
+    };
+    EXPECT_EQ(run(true, false), "0 1 0 1 1 0 1 1 | focus -1 / 0 1 0 1 1 0 1 1 | focus -1");
+    EXPECT_EQ(run(true, true), "0 0 1 1 0 1 1 | focus -1 / 0 0 1 1 0 1 1 | focus -1");
+    EXPECT_EQ(run(false, true), "0 0 0 | focus -1");
+    // As the option changed with the grouping kept finds them, without one.
+    EXPECT_EQ(run(false, true, false), "0 0 1 1 0 1 1 | focus -1");
+}
