@@ -946,8 +946,14 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
     case Kind::TypeFilter:
         // The edited record stays through the filter; laid out again, it
         // is grouped by the values it holds now, still at its pinned place
-        // (groups the filter took away come back closed).
+        // (groups the filter took away come back closed). One another
+        // filter hid as its edit began had no place to keep: it takes the
+        // place its values give it among the others.
         layout_ = m.At(m.EditIndex());
+        if (!editShown_) {
+            m.pinnedLast = false;
+            m.anchorId = -1;
+        }
         editShown_ = true;
         break;
     case Kind::SyncMode: {
@@ -1769,10 +1775,8 @@ bool DsSession::OutOfReach(const Call& call) const
     if (call.kind == Kind::SyncMode) return m_.edit != EditKind::None;
     // Keys are set before the first record.
     if (call.kind == Kind::KeyFields) return m_.Count() > 0;
-    // The filter row while an edit is pending, with no other filter on
-    // (under one, rows came out the model does not foresee: not looked
-    // into yet).
-    if (call.kind == Kind::TypeFilter) return m_.edit != EditKind::Editing || lock_ > 0 || (m_.filterActive && m_.hasCriterion);
+    // The filter row while an edit is pending, under a filter or not.
+    if (call.kind == Kind::TypeFilter) return m_.edit != EditKind::Editing || lock_ > 0;
     // Behind disabled controls with nothing pending, the cursor on a
     // record; smart refresh reads no change made there.
     if (call.kind == Kind::DsHidden && (m_.edit != EditKind::None || smart_ || CursorIndex() < 0)) return true;
