@@ -332,6 +332,7 @@ private:
     // Changes of the data set since its records were read, heard or not.
     std::uint64_t UnreadChanges() const;
     bool ChangesFollowed() const;
+    bool ChangedAtCursor() const;
     void FollowedChangeRead();
     void DeleteRecordsByKeys(const std::vector<int>& list);
     hostlib::Variant NearestKeyBeforeDeleting(const std::vector<int>& list) const;

@@ -1386,16 +1386,23 @@ std::uint64_t TcxDBDataProvider::UnreadChanges() const
 }
 
 // Smart refresh reads the one change the controller follows: its record
-// edited, inserted or deleted, or out of sync the cursor's. Any other (made
-// behind disabled controls, by a refresh or another controller) could be
+// edited, inserted or deleted, or out of sync a post at the cursor's record
+// (the only one it reads by itself). Any other (made behind disabled
+// controls at another record, by a refresh or another controller) could be
 // anywhere: every record is read.
 bool TcxDBDataProvider::ChangesFollowed() const
 {
     const std::uint64_t unread = UnreadChanges();
     if (unread == 0) return true;
     const bool followed =
-        updatingRecordIndex_ != cxNullEditingRecordIndex || deletedFocusedRecordIndex_ != -1 || !IsSyncMode();
+        updatingRecordIndex_ != cxNullEditingRecordIndex || deletedFocusedRecordIndex_ != -1 || (!IsSyncMode() && ChangedAtCursor());
     return unread == 1 && followed;
+}
+
+bool TcxDBDataProvider::ChangedAtCursor() const
+{
+    const hostlib::TBookmark changed = DataSet()->LastChangeBookmark();
+    return !changed.empty() && changed == DataSet()->GetBookmark();
 }
 
 void TcxDBDataProvider::FollowedChangeRead()

@@ -519,7 +519,7 @@ void TDataSet::Rebuild(int keepId)
     }
     visible_ = std::move(rows);
     readIndex_ = -1;
-    ++changeCount_;
+    Changed(kNoRow);
     const auto found = keepId == kNoRow ? visible_.end() : std::find(visible_.begin(), visible_.end(), keepId);
     if (found != visible_.end()) cursor_ = static_cast<int>(found - visible_.begin());
     else cursor_ = std::clamp(oldCursor, 0, std::max(0, CursorCount() - 1));
@@ -655,7 +655,7 @@ void TDataSet::Post()
         // filter's question about it raises).
         bof_ = eof_ = false;
     }
-    ++changeCount_;
+    Changed(keep);
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
@@ -701,7 +701,7 @@ void TDataSet::Delete()
     BeforeDelete(this);
     BeforeScroll(this);
     StoreDelete(CurrentRowId());
-    ++changeCount_;
+    Changed(kNoRow);
     buffer_.clear();
     modified_ = false;
     SetState(dsBrowse);
@@ -827,7 +827,7 @@ bool TDataSet::AppendUnheard(std::span<const Variant> values)
     });
     const int id = StoreAppend(newCells_);
     withdraw.Dismiss();
-    ++changeCount_;
+    Changed(id);
     readIndex_ = -1;
     bof_ = eof_ = false;
     bool shown = false;
@@ -884,6 +884,17 @@ bool TDataSet::AcceptsNewRow(int rowId)
 }
 
 // ---- bookmarks --------------------------------------------------------------------------------
+
+void TDataSet::Changed(int rowId)
+{
+    ++changeCount_;
+    lastChangedRow_ = rowId;
+}
+
+TBookmark TDataSet::LastChangeBookmark() const
+{
+    return lastChangedRow_ == kNoRow ? TBookmark() : std::to_string(lastChangedRow_);
+}
 
 TBookmark TDataSet::GetBookmark() const
 {

@@ -180,6 +180,10 @@ public:
     // reader that kept a count knows whether it has missed a change, such as
     // one made behind disabled controls.
     std::uint64_t ChangeCount() const { return changeCount_; }
+    // The record the latest of those changes posted, edited or new; empty
+    // when it deleted records or rebuilt them: a reader that missed exactly
+    // one change learns whether it was at the current record.
+    TBookmark LastChangeBookmark() const;
 
     // ---- filtering ---------------------------------------------------------
     const std::string& Filter() const { return filter_; }
@@ -309,6 +313,8 @@ private:
     // Rebuilds the visible rows, keeping the cursor on keepId when it is
     // still visible, else near its old index.
     void Rebuild(int keepId);
+    // A record change counted, at rowId (kNoRow: a deletion or a rebuild).
+    void Changed(int rowId);
     bool Accepts(int rowId);
     // Takes the row under the cursor out of the view; the cursor stays near.
     void DropCurrentRow();
@@ -347,6 +353,7 @@ private:
     TDataSetState disableState_ = dsInactive;
     bool heldBack_ = false;
     std::uint64_t changeCount_ = 0;
+    int lastChangedRow_ = kNoRow;
 
     std::string filter_;
     bool filtered_ = false;

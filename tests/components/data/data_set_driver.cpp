@@ -1778,8 +1778,8 @@ bool DsSession::OutOfReach(const Call& call) const
     // The filter row while an edit is pending, under a filter or not.
     if (call.kind == Kind::TypeFilter) return m_.edit != EditKind::Editing || lock_ > 0;
     // Behind disabled controls with nothing pending, the cursor on a
-    // record; smart refresh reads no change made there.
-    if (call.kind == Kind::DsHidden && (m_.edit != EditKind::None || smart_ || CursorIndex() < 0)) return true;
+    // record.
+    if (call.kind == Kind::DsHidden && (m_.edit != EditKind::None || CursorIndex() < 0)) return true;
     const bool onRecord = call.kind == Kind::DsInsert || call.kind == Kind::DsDelete || call.kind == Kind::DsSet || call.kind == Kind::DsHidden;
     const bool locate = call.kind == Kind::DsMove && call.a == 4;
     if (!onRecord && !locate) return false;
@@ -2008,7 +2008,7 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         if (kind == Kind::SyncMode && s.model().edit != EditKind::None) continue;
         std::vector<int> shown = s.model().Rows();
         if ((kind == Kind::DsDelete || kind == Kind::DsSet || kind == Kind::DsHidden) && shown.empty()) continue;
-        if (kind == Kind::DsHidden && (s.model().edit != EditKind::None || s.smartRefresh())) continue;
+        if (kind == Kind::DsHidden && s.model().edit != EditKind::None) continue;
         if (kind == Kind::TypeFilter && s.OutOfReach(Call{kind})) continue;
         if (kind == Kind::KeyFields || (s.keyless() && !KeylessCall(kind))) continue;
         Call c{kind};

@@ -199,6 +199,55 @@ TEST_F(DBSync, OutOfSyncSmartRefreshReadsTheRecordTheDataSetChanged)
     EXPECT_EQ(Rows(), "g >a b d ");
 }
 
+// Out of sync the one change made behind disabled controls may be at any
+// record, not only the cursor's: once they are enabled the rows show the
+// record the data set changed, wherever its cursor went back to, and the
+// focus stays where the user put it; with smart refresh as without, inside
+// an update bracket or not.
+TEST_F(DBSync, OutOfSyncAChangeBehindDisabledControlsIsShownWhereverTheCursorIs)
+{
+    struct Case {
+        const char* name;
+        int edited;   // the record the application edits
+        int cursorAt; // where it leaves the cursor before enabling
+        const char* rows;
+    };
+    const Case cases[] = {
+        {"another record, cursor back", 2, 3, "g >a c x "},
+        {"another record, cursor left there", 2, 2, "g >a c x "},
+        {"the cursor's record", 3, 3, "g >a b x "},
+        {"the focused record, cursor back", 1, 3, "g b c >x "},
+    };
+    for (const Case& c : cases)
+        for (const bool smart : {false, true})
+            for (const bool bracket : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) + (smart ? ", smart" : "") + (bracket ? ", bracket" : ""));
+                // A fresh set for each case: the controller goes first.
+                controller = MakeObject<TestDBController>(nullptr);
+                source = MakeObject<hostlib::TDataSource>(nullptr);
+                table = MakeObject<hostlib::TMemDataSet>(nullptr);
+                SetUp();
+                controller->DataModeController().SetSmartRefresh(smart);
+                Open({{1, 1, "a"}, {2, 1, "b"}, {3, 1, "c"}}, true);
+                controller->DataModeController().SetSyncMode(false);
+                controller->SetFocusedRowIndex(1);
+                Goto(3);
+                ASSERT_EQ(Rows(), "g >a b c ");
+
+                if (bracket) controller->BeginUpdate();
+                table->DisableControls();
+                Goto(c.edited);
+                Write("T", Variant("x"));
+                table->Post();
+                Goto(c.cursorAt);
+                table->EnableControls();
+                if (bracket) controller->EndUpdate();
+
+                EXPECT_EQ(Rows(), c.rows);
+                EXPECT_EQ(Text(RecordOfId(c.edited)), "x");
+            }
+}
+
 // Out of sync every record is read again after the application inserts or
 // deletes one; the focus stays with its record, not with its old index.
 TEST_F(DBSync, OutOfSyncTheFocusStaysWithItsRecordThroughAReload)

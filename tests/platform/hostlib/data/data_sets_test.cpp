@@ -456,12 +456,15 @@ TEST_F(DataSetTest, DisabledControlsHoldBackOneDataSetChange)
 
 // What changes the records counts, heard or held back; moves, cancels and
 // a failed post do not.
-TEST_F(DataSetTest, ChangeCountCountsRecordChangesNotMoves)
+TEST_F(DataSetTest, ChangeCountCountsRecordChangesNotMovesAndNamesTheRecordPosted)
 {
     struct Step {
         const char* name;
         std::function<void()> run;
         std::uint64_t grows;
+        // The latest change's record: the cursor's after a post, none
+        // after a deletion or rebuild, the one before where nothing changed.
+        enum { Kept, Cursor, None } at;
     };
     ds->SetFilter("ID > 2");
     const std::vector<Step> steps = {
@@ -471,61 +474,71 @@ TEST_F(DataSetTest, ChangeCountCountsRecordChangesNotMoves)
              ds->Prior();
              ds->MoveBy(-2);
          },
-         0},
+         0, Step::Kept},
         {"edit cancelled",
          [&] {
              ds->Edit();
              ds->FieldByName("Name")->SetAsString("x");
              ds->Cancel();
          },
-         0},
+         0, Step::Kept},
         {"insert cancelled",
          [&] {
              ds->Insert();
              ds->Cancel();
          },
-         0},
+         0, Step::Kept},
         {"edit posted",
          [&] {
              ds->Edit();
              ds->FieldByName("Name")->SetAsString("x");
              ds->Post();
          },
-         1},
+         1, Step::Cursor},
         {"insert posted",
          [&] {
              ds->Insert();
              ds->FieldByName("ID")->SetAsInteger(90);
              ds->Post();
          },
-         1},
+         1, Step::Cursor},
         {"append behind disabled controls",
          [&] {
              ds->DisableControls();
              ds->AppendRecord({Variant(91), Variant("y")});
              ds->EnableControls();
          },
-         1},
-        {"delete", [&] { ds->Delete(); }, 1},
-        {"refresh", [&] { ds->Refresh(); }, 1},
-        {"filter", [&] { ds->SetFiltered(true); }, 1},
+         1, Step::Cursor},
+        {"delete", [&] { ds->Delete(); }, 1, Step::None},
+        {"refresh", [&] { ds->Refresh(); }, 1, Step::None},
+        {"filter", [&] { ds->SetFiltered(true); }, 1, Step::None},
         {"failed post",
          [&] {
              ds->Insert();
              ds->FieldByName("Name")->SetAsString("no id");
              ds->Post();
          },
-         0},
+         0, Step::Kept},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         const std::uint64_t before = ds->ChangeCount();
+        const TBookmark lastBefore = ds->LastChangeBookmark();
         try {
             step.run();
         } catch (const EDatabaseError&) {
             ds->Cancel();
         }
         EXPECT_EQ(ds->ChangeCount() - before, step.grows);
+        const TBookmark last = ds->LastChangeBookmark();
+        switch (step.at) {
+        case Step::Kept: EXPECT_EQ(last, lastBefore); break;
+        case Step::Cursor: EXPECT_EQ(last, ds->GetBookmark()); EXPECT_FALSE(last.empty()); break;
+        case Step::None: EXPECT_TRUE(last.empty()); break;
+        }
+        // A move names no other record.
+        ds->First();
+        EXPECT_EQ(ds->LastChangeBookmark(), last);
     }
 }
 
