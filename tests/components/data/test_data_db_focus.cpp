@@ -442,6 +442,51 @@ TEST_P(DBFocus, AMoveWithinTheEditedRecordsRowsKeepsTheEditAndAMoveToAnotherPost
     }
 }
 
+// A focus move from a record being inserted to its group row (by GotoPrev
+// or by focusing that row) keeps the insertion going, with key fields or
+// without, as for an edit: the data set is not moved, which would post it.
+// (Grid mode has no group rows: grouping reads every record.)
+TEST_P(DBFocus, AMoveFromAnInsertedRecordToItsGroupRowKeepsTheInsertion)
+{
+    Add(Variant(1), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    Add(Variant(2), Variant("c"));
+    enum class Move { GotoPrev, GroupRow };
+    for (const bool typed : {false, true})
+        for (const char* keys : {"ID", ""})
+            for (const Move move : {Move::GotoPrev, Move::GroupRow}) {
+                SCOPED_TRACE(std::string(typed ? "typed" : "untouched") + (*keys ? ", keyed" : ", keyless") +
+                             (move == Move::GotoPrev ? ", GotoPrev" : ", group row focused"));
+                controller->SetKeyFieldNames(keys);
+                controller->Groups().ClearGrouping();
+                controller->Groups().ChangeGrouping(n, 0);
+                controller->Groups().FullExpand();
+                // Rows: 1, 1/a, 2, 2/b, 2/c; the new record goes above b.
+                ASSERT_EQ(controller->GetRowCount(), 5);
+                ASSERT_TRUE(controller->ChangeFocusedRowIndex(3));
+                controller->Insert();
+                ASSERT_EQ(table->State(), hostlib::dsInsert);
+                if (typed) {
+                    ASSERT_TRUE(controller->SetEditValue(t, Variant("x"), evsValue));
+                }
+                ASSERT_EQ(controller->GetFocusedRowIndex(), 3);
+                switch (move) {
+                case Move::GotoPrev: controller->GotoPrev(); break;
+                case Move::GroupRow: ASSERT_TRUE(controller->ChangeFocusedRowIndex(2)); break;
+                }
+                EXPECT_EQ(controller->GetFocusedRowIndex(), 2);
+                EXPECT_EQ(table->State(), hostlib::dsInsert);
+                controller->Cancel();
+                if (table->State() != hostlib::dsBrowse) table->Cancel();
+                EXPECT_EQ(table->RecordCount(), 3);
+                // Anything posted goes, for the next case.
+                while (table->RecordCount() > 3) {
+                    table->Last();
+                    table->Delete();
+                }
+            }
+}
+
 // The focused new record is deleted inside a bracket while the filter
 // hides the record the data set then stands on: no row has the focus, and
 // so no level. Once an edit lets the filter show that record, the focus
