@@ -4345,10 +4345,12 @@ std::vector<Call> OwnGroupOutlivedInABracket(std::mt19937_64& rng, const Session
     const int value = free[static_cast<std::size_t>(below(static_cast<int>(free.size())))];
     const int other = others[static_cast<std::size_t>(below(static_cast<int>(others.size())))];
     // From closed groups, the focus opening its record's alone.
-    std::vector<Call> calls{Call{Kind::FullCollapse}, Call{Kind::FocusRecord, focused}, Call{Kind::BeginUpdate}, Call{Kind::Edit},
-                            Call{Kind::SetEditValue, item, value}};
+    std::vector<Call> calls;
+    if (below(2) == 0) calls.push_back(Call{Kind::FullCollapse});
+    calls.insert(calls.end(), {Call{Kind::FocusRecord, focused}, Call{Kind::BeginUpdate}, Call{Kind::Edit},
+                               Call{Kind::SetEditValue, item, value}});
     const Call builds[] = {Call{Kind::FocusRecord, -1}, Call{Kind::FocusRecord, focused}, Call{Kind::MultiSelect, !s.multiSelect()}};
-    calls.push_back(builds[below(3)]);
+    if (below(3) != 0) calls.push_back(builds[below(3)]);
     if (below(2) == 0) {
         calls.push_back(Call{Kind::Cancel});
     } else {
@@ -4358,6 +4360,7 @@ std::vector<Call> OwnGroupOutlivedInABracket(std::mt19937_64& rng, const Session
     }
     calls.push_back(s.mode() == Mode::Provider && below(2) ? Call{Kind::SourceSet, other, item, value}
                                                            : Call{Kind::SetValue, other, item, value});
+    if (below(2) == 0) calls.push_back(builds[below(3)]);
     calls.push_back(Call{Kind::EndUpdate});
     return calls;
 }
