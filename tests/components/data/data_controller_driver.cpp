@@ -4311,13 +4311,12 @@ std::vector<Call> AlwaysExpandedOffInABracket(std::mt19937_64& rng, const Sessio
 }
 
 // Inside a bracket the focused record is edited to a grouping value no
-// other record holds, and a call builds the rows while the edit holds it:
-// the group it forms alone is the edit's own, opened for the focus. The
+// other record holds, and a call may build the rows while the edit holds
+// it: the group it forms alone is the edit's own, opened for the focus. The
 // edit is cancelled or another value posted, then another record takes
-// that value before the bracket ends: the group it forms was opened by
-// nobody. Looser variants (no closed start, no build between, a build
-// after the value is taken) still find such a group opened in some
-// sessions (not mended yet).
+// that value before the bracket ends (a build may follow): the group it
+// forms was opened by nobody. The groups may be closed first or left as
+// they are.
 std::vector<Call> OwnGroupOutlivedInABracket(std::mt19937_64& rng, const Session& s)
 {
     const Model& m = s.model();
@@ -4344,7 +4343,7 @@ std::vector<Call> OwnGroupOutlivedInABracket(std::mt19937_64& rng, const Session
     const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int value = free[static_cast<std::size_t>(below(static_cast<int>(free.size())))];
     const int other = others[static_cast<std::size_t>(below(static_cast<int>(others.size())))];
-    // From closed groups, the focus opening its record's alone.
+    // From closed groups or not, the focus opening its record's.
     std::vector<Call> calls;
     if (below(2) == 0) calls.push_back(Call{Kind::FullCollapse});
     calls.insert(calls.end(), {Call{Kind::FocusRecord, focused}, Call{Kind::BeginUpdate}, Call{Kind::Edit},

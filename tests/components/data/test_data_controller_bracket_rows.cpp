@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "components/data/cxDataConsts.h"
 #include "components/data/cxDataFilter.h"
@@ -440,53 +441,100 @@ TEST(ControllerBracketRows, ACancelledInsertionLeavesItsOpenGroupToARecordAppend
     }
 }
 
+// Numbers the application keeps itself, a record's handle its index.
+class NumberSource : public TcxCustomDataSource {
+public:
+    std::vector<int> numbers;
+
+    int GetRecordCount() override { return static_cast<int>(numbers.size()); }
+    Variant GetValue(TcxDataRecordHandle handle, TcxDataItemHandle) override
+    {
+        return Variant(numbers.at(static_cast<std::size_t>(handle)));
+    }
+    void SetValue(TcxDataRecordHandle handle, TcxDataItemHandle, const Variant& value) override
+    {
+        numbers.at(static_cast<std::size_t>(handle)) = value.IsNull() ? 0 : value.AsInteger();
+    }
+    // The application changes a number and says so: the reload ends an edit.
+    void Change(int index, int value)
+    {
+        numbers.at(static_cast<std::size_t>(index)) = value;
+        DataChanged();
+    }
+};
+
 // An edit that gives the focused record a value of its own opens that
 // value's group (the focus's groups are shown). Once the record leaves that
-// value (the edit cancelled, or changed again and posted) the group goes
-// with it, and a record given that value later forms a group nobody opened:
-// closed, also where a query built the rows inside the bracket.
+// value (the edit cancelled, or changed again and posted or ended by a
+// reload of the application's source) the group goes with it, and a record
+// given that value later forms a group nobody opened: closed, whether rows
+// were built inside the bracket while the edit held the value or not, in
+// the controller's storage or an application's source.
 TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAnotherRecord)
 {
-    using End = std::function<void(TcxCustomDataController&, int number)>;
+    using End = std::function<void(TcxCustomDataController&, NumberSource*, int number)>;
     struct Case {
         const char* name;
         End end;
         const char* shape;
+        bool sourceOnly = false;
     };
     const Case cases[] = {
-        {"cancelled", [](TcxCustomDataController& dc, int) { dc.Cancel(); }, "0 1 0 0 | focus 1"},
-        {"changed again and posted",
-         [](TcxCustomDataController& dc, int number) {
+        {"cancelled", [](TcxCustomDataController& dc, NumberSource*, int) { dc.Cancel(); }, "0 1 0 0 | focus 1"},
+        {"changed again, built and posted",
+         [](TcxCustomDataController& dc, NumberSource*, int number) {
              dc.SetEditValue(number, Variant(7), evsValue);
              dc.GetRowCount();  // r0's own group is 7's now
              dc.Post();
          },
          "0 0 1 0 | focus 2"},
+        {"changed again and posted",
+         [](TcxCustomDataController& dc, NumberSource*, int number) {
+             dc.SetEditValue(number, Variant(7), evsValue);
+             dc.Post();
+         },
+         "0 0 1 0 | focus 2"},
+        {"changed again, then ended by the reload of the source giving r2 the value",
+         [](TcxCustomDataController& dc, NumberSource* source, int number) {
+             dc.SetEditValue(number, Variant(7), evsValue);
+             source->Change(2, 9);
+         },
+         "0 0 1 0 | focus 2", true},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto run = [&](bool bracket, bool query) {
-            auto dc = MakeTestDataController();
-            const int number = dc->AddColumn(TcxIntegerValueType::Class());
-            dc->SetRecordCount(3);
-            for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
-            dc->Groups().ChangeGrouping(number, 0);
-            dc->Groups().FullCollapse();
-            dc->ChangeFocusedRecordIndex(0);  // opens group 1
-            if (bracket) dc->BeginUpdate();
-            dc->Edit();
-            dc->SetEditValue(number, Variant(9), evsValue);
-            if (query) dc->GetRowCount();  // group 9, r0's own, opened for the focus
-            c.end(*dc, number);
-            if (query) dc->GetRowCount();
-            dc->SetValue(2, number, Variant(9));
-            if (bracket) dc->EndUpdate();
-            return Shape(*dc);
-        };
-        EXPECT_EQ(run(false, false), c.shape);
-        EXPECT_EQ(run(true, false), c.shape);
-        EXPECT_EQ(run(true, true), c.shape);
-    }
+    for (const bool provider : {false, true})
+        for (const Case& c : cases) {
+            if (c.sourceOnly && !provider) continue;
+            SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage"));
+            const auto run = [&](bool bracket, bool query) {
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+                if (provider) {
+                    source->numbers = {1, 2, 3};
+                    dc->SetCustomDataSource(source.get());
+                } else {
+                    dc->SetRecordCount(3);
+                    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
+                }
+                dc->Groups().ChangeGrouping(number, 0);
+                dc->Groups().FullCollapse();
+                dc->ChangeFocusedRecordIndex(0);  // opens group 1
+                if (bracket) dc->BeginUpdate();
+                dc->Edit();
+                dc->SetEditValue(number, Variant(9), evsValue);
+                if (query) dc->GetRowCount();  // group 9, r0's own, opened for the focus
+                c.end(*dc, source.get(), number);
+                if (query) dc->GetRowCount();
+                dc->SetValue(2, number, Variant(9));
+                if (bracket) dc->EndUpdate();
+                const std::string shape = Shape(*dc);
+                dc->SetCustomDataSource(nullptr);
+                return shape;
+            };
+            EXPECT_EQ(run(false, false), c.shape);
+            EXPECT_EQ(run(true, false), c.shape);
+            EXPECT_EQ(run(true, true), c.shape);
+        }
 }
 
 // The focus opens an appended record's group. Taken back untouched after a
