@@ -1074,6 +1074,8 @@ public:
         return afterAllAnchor_ != cxNullEditingRecordIndex || beforeRecordAnchor_ != cxNullEditingRecordIndex;
     }
     int InsertedRecordIndex() const { return insertedRecordIndex_; }
+    // The editing record is a new one, whatever state the source is in now.
+    bool EditsNewRecord() const { return inserting_; }
     void SetInsertedRecordIndex(int value) { insertedRecordIndex_ = value; }
     int SavedRecordIndex() const { return savedRecordIndex_; }
     void ClearSavedRecord() { savedRecordIndex_ = 0; }

@@ -324,6 +324,7 @@ private:
     void AssignMasterDetailKeys();
     void CopyNewItemRecord();
     bool ReadEditedRecordBack();
+    bool DropCancelledInsertion();
     bool DetailHasRows(TcxDBDataController& detail, const hostlib::Variant& key);
     void AddNewRecord(bool append);
     void FinishSmartChange();
@@ -370,6 +371,9 @@ private:
     int deletedFocusedRecordIndex_ = -1;
     // The data set's change count its records were read at.
     std::uint64_t readChanges_ = 0;
+    // The data set's change count as the controller's inserting record began:
+    // unchanged when the insertion ends, the data set dropped it.
+    std::uint64_t insertChanges_ = 0;
     bool activeChanging_ = false;
     bool inNotify_ = false;
     bool dataSetCurrent_ = false;

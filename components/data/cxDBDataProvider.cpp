@@ -1247,6 +1247,7 @@ void TcxDBDataProvider::DoInsertingRecord()
     quelvo::sys::ScopeGuard reset([this, alive] {
         if (*alive) insertingRecord_ = false;
     });
+    insertChanges_ = DataSet()->ChangeCount();
     InsertingRecord(IsEOF());
     if (*alive) SetUpdatingRecord(EditingRecordIndex(), true);
 }
@@ -1286,6 +1287,7 @@ void TcxDBDataProvider::LinkEditingChanged()
         return;
     }
     if (IsSmartRefresh()) CopyNewItemRecord();
+    if (DropCancelledInsertion()) return;
     // Ended inside the controller's update, the record keeps the values read
     // into it while edited but loses its pin, and the records are read only
     // when the update ends: rows built meanwhile group it again, or a sort
@@ -1300,6 +1302,29 @@ void TcxDBDataProvider::LinkEditingChanged()
     if (EditingRecordIndex() >= 0)
         DataController()->DataControllerInfo().EditEnded(EditingRecordIndex(), HoldsDataSetGroupValues(EditingRecordIndex()));
     ResetEditing();
+}
+
+// An insertion the data set dropped inside the controller's update leaves
+// its record in the storage until the update ends reads the records: rows
+// built meanwhile would show it and calls acting on rows reach it. It goes
+// now, as outside the update. True when the deletion's handlers freed the
+// controller.
+bool TcxDBDataProvider::DropCancelledInsertion()
+{
+    TcxCustomDataController* controller = DataController();
+    const int editing = EditingRecordIndex();
+    if (!EditsNewRecord() || controller->GetLockCount() == 0 || IsGridMode() || editing < 0 ||
+        editing >= controller->GetRecordCount() || controller->IsNewItemRecordIndex(editing) ||
+        DataSet()->ChangeCount() != insertChanges_)
+        return false;
+    auto alive = controller->AliveToken();
+    updatingRecordIndex_ = cxNullEditingRecordIndex;
+    controller->DeleteRecord(editing);
+    if (!*alive) return true;
+    ResetEditing();
+    // Rows answer queries as last built until a call settles them: built
+    // now, none names the record gone.
+    return !controller->DataControllerInfo().SettleRows();
 }
 
 // Whether the record holds the grouping values the data set shows for it

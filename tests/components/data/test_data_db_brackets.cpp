@@ -682,6 +682,50 @@ TEST_P(DBBrackets, AnOpenHalfPostedInItsValueKeepsTheJoinedGroupOpen)
         }
 }
 
+// A new record dropped inside the bracket (by the controller's cancel or the
+// data set's own) is gone from the rows at once, as outside the bracket: no
+// row shows it, and a call acting on rows reaches only the records that are.
+TEST_P(DBBrackets, AnInsertionCancelledInsideTheBracketLeavesNoRowBehind)
+{
+    for (int variant = 0; variant < 4; ++variant) {
+        const bool append = variant & 1;
+        const bool byDataSet = variant & 2;
+        SCOPED_TRACE(std::string(append ? "Append" : "Insert") + (byDataSet ? ", the data set's cancel" : ", Cancel"));
+        NumberTextTable fixture(GetParam());
+        auto& [table, source, c, n, t] = fixture;
+        for (const char* text : {"a", "b", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        const auto rows = [&c = *c, t = t] {
+            std::string shown;
+            for (int row = 0; row < c.GetRowCount(); ++row) {
+                const int record = c.GetRowInfo(row).RecordIndex;
+                const std::string text =
+                    record >= 0 && record < c.GetRecordCount() ? hostlib::VarToStr(c.GetValue(record, t)) : "?";
+                shown += text.empty() ? "_" : text;
+            }
+            return shown;
+        };
+        ASSERT_TRUE(c->ChangeFocusedRowIndex(1));
+        c->BeginUpdate();
+        append ? c->Append() : c->Insert();
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        byDataSet ? table->Cancel() : c->Cancel();
+        EXPECT_EQ(c->GetRecordCount(), 3);
+        EXPECT_EQ(rows(), "abc");
+        // The row the new record had: the last for an append, the focused
+        // one's for an insert. Its deletion takes the record shown there.
+        c->ChangeFocusedRowIndex(append ? c->GetRowCount() - 1 : 1);
+        EXPECT_EQ(hostlib::VarToStr(c->GetValue(c->GetFocusedRecordIndex(), t)), append ? "c" : "b");
+        c->DeleteFocused();
+        std::string kept;
+        for (table->First(); !table->Eof(); table->Next()) kept += table->FieldByName("T")->AsString();
+        EXPECT_EQ(kept, append ? "ab" : "ac");
+        c->EndUpdate();
+        EXPECT_EQ(table->State(), hostlib::dsBrowse);
+        EXPECT_EQ(c->GetRecordCount(), 2);
+        EXPECT_EQ(rows(), append ? "ab" : "ac");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
