@@ -270,6 +270,11 @@ public:
     // Every record was read: the record a deletion under way would drop
     // from the records is gone from them already.
     void ForgetDeletedRecord() { deletedFocusedRecordIndex_ = -1; }
+    // The controller's new record posted inside its update is read with its
+    // key only once the update ends: meanwhile the cursor stands on it, under
+    // the index it was inserted at (-1 where the cursor is elsewhere).
+    int PostedNewRecordAtCursor() const;
+    void ForgetPostedNewRecord() { postedNewRecord_ = -1; }
     // Every record is about to be read: the data set's changes so far are
     // the controller's.
     void RecordsRead();
@@ -384,6 +389,10 @@ private:
     hostlib::Variant postedKey_;
     bool readingInPlace_ = false;
     int readIndex_ = 0;
+    // Without keys the data set's record being edited is told by its place.
+    hostlib::TBookmark editedBookmark_;
+    int postedNewRecord_ = -1;
+    hostlib::Variant postedNewKey_;
     std::vector<TcxDBDataProvider*> listeners_;
 };
 
@@ -794,6 +803,7 @@ private:
     // index it is read at (the cursor's record).
     bool followPosted_ = false;
     void FollowPosted(int record);
+    int PostedOrCursorRecordIndex();
     void KeepFocusedRecord(const hostlib::Variant& key);
     bool inResetDataSetCurrent_ = false;
     bool inCheckCurrentQuery_ = false;

@@ -499,7 +499,7 @@ void TcxDBDataController::UpdateFocused()
     // again: a reload of the focused record then keeps the row it had.
     if (DBProvider().IsSyncMode() && IsKeyNavigation() && !IsPattern() && !destroying_ && !IsDestroying() &&
         !DBProvider().TcxCustomDataProvider::IsInserting()) {
-        const int cursor = CursorRecordIndex();
+        const int cursor = PostedOrCursorRecordIndex();
         if (followPosted_) FollowPosted(cursor);
         DBProvider().SetCurrentRecordIndex(cursor);
     }
@@ -513,6 +513,17 @@ void TcxDBDataController::UpdateFocused()
         TcxCustomDataController::UpdateFocused();
     }
     if (*alive && DBProvider().IsSyncMode()) SyncDataSetPos();
+}
+
+// The cursor's record; inside an update, the controller's new record just
+// posted where the cursor stands on it: its key is read only when the
+// update ends, and the focus keeps its row until then.
+int TcxDBDataController::PostedOrCursorRecordIndex()
+{
+    const int cursor = CursorRecordIndex();
+    if (cursor >= 0 || GetLockCount() == 0) return cursor;
+    const int posted = DBProvider().PostedNewRecordAtCursor();
+    return posted >= 0 ? posted : cursor;
 }
 
 void TcxDBDataController::FollowPosted(int record)
@@ -573,7 +584,7 @@ void TcxDBDataController::SyncDataSetPos()
         return;
     }
     if (!IsKeyNavigation()) return;
-    const int record = CursorRecordIndex();
+    const int record = PostedOrCursorRecordIndex();
     TcxDBDataProvider& provider = DBProvider();
     if (record == provider.CurrentRecordIndex()) return;
     provider.SetCurrentRecordIndex(record);
@@ -804,6 +815,7 @@ void TcxDBDataController::LoadStorage()
     // index read before names the same record now.
     DBProvider().DropHeldChange();
     DBProvider().ForgetDeletedRecord();
+    DBProvider().ForgetPostedNewRecord();
 }
 
 void TcxDBDataController::ActiveChanged(bool active)

@@ -1284,6 +1284,7 @@ void TcxDBDataProvider::LinkEditingChanged()
         quelvo::sys::ScopeGuard reset([controller] { controller->SetInUnboundCopy(false); });
         EditingRecord();
         SetUpdatingRecord(EditingRecordIndex(), false);
+        editedBookmark_ = DataSet()->GetBookmark();
         return;
     }
     if (IsSmartRefresh()) CopyNewItemRecord();
@@ -1301,6 +1302,14 @@ void TcxDBDataProvider::LinkEditingChanged()
     }
     if (EditingRecordIndex() >= 0)
         DataController()->DataControllerInfo().EditEnded(EditingRecordIndex(), HoldsDataSetGroupValues(EditingRecordIndex()));
+    // A new record (no key read yet) posted inside the update.
+    const int editing = EditingRecordIndex();
+    if (editing >= 0 && editing < DataController()->GetRecordCount() && DataController()->GetLockCount() > 0 &&
+        DBDataController()->IsKeyNavigation() && DBDataController()->GetRecordId(editing).IsNull() && !DataSet()->IsEmpty()) {
+        postedNewRecord_ = editing;
+        postedNewKey_ = DBDataController()->GetKeyFieldsValues();
+    }
+    editedBookmark_.clear();
     ResetEditing();
 }
 
@@ -1347,15 +1356,28 @@ bool TcxDBDataProvider::HoldsDataSetGroupValues(int recordIndex)
     return true;
 }
 
-// The edited record read again from the cursor's, when it is that record;
-// false when the record's read handler freed the controller.
+int TcxDBDataProvider::PostedNewRecordAtCursor() const
+{
+    TcxDBDataController* controller = DBDataController();
+    if (postedNewRecord_ < 0 || postedNewRecord_ >= controller->GetRecordCount() || DataSet()->State() != hostlib::dsBrowse ||
+        DataSet()->IsEmpty() || !controller->GetRecordId(postedNewRecord_).IsNull())
+        return -1;
+    const hostlib::Variant key = controller->GetKeyFieldsValues();
+    return !key.IsNull() && VarEquals(key, postedNewKey_) ? postedNewRecord_ : -1;
+}
+
+// The edited record read again from the cursor's, when it is that record
+// (found by key, or without keys by the place the edit began at); false
+// when the record's read handler freed the controller.
 bool TcxDBDataProvider::ReadEditedRecordBack()
 {
     TcxDBDataController* controller = DBDataController();
     const int editing = EditingRecordIndex();
-    if (TcxCustomDataProvider::IsInserting() || !controller->IsKeyNavigation() || editing >= controller->GetRecordCount() ||
-        controller->CursorRecordIndex() != editing)
-        return true;
+    if (TcxCustomDataProvider::IsInserting() || editing >= controller->GetRecordCount()) return true;
+    const bool there = controller->IsKeyNavigation()
+                           ? controller->CursorRecordIndex() == editing
+                           : !editedBookmark_.empty() && DataSet()->GetBookmark() == editedBookmark_;
+    if (!there) return true;
     auto alive = controller->AliveToken();
     controller->DoUpdateRecord(editing);
     return *alive;
@@ -1439,6 +1461,9 @@ void TcxDBDataProvider::ForgetRecord(int recordIndex)
 {
     if (updatingRecordIndex_ == recordIndex) updatingRecordIndex_ = cxNullEditingRecordIndex;
     if (deletedFocusedRecordIndex_ == recordIndex) deletedFocusedRecordIndex_ = -1;
+    // Indices past a deleted record move: the posted record is no longer
+    // told by its own.
+    postedNewRecord_ = -1;
 }
 
 // The focused record, or for the new-item row the record it was copied to.

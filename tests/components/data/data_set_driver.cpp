@@ -1886,8 +1886,8 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const Model& m = s.model();
     const std::string focused = s.view().Focused();
-    if (!s.syncMode() || s.smartRefresh() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() ||
-        m.Count() < 2 || focused[0] != 'r')
+    if (!s.syncMode() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() || m.Count() < 2 ||
+        focused[0] != 'r')
         return;
     const int index = m.IndexOf(std::stoi(focused.substr(1)));
     const std::vector<int> shown = m.Rows();
@@ -1924,10 +1924,10 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 // rows, which keeps the edit going as with keys. No filter: it may hide
 // the record the cursor is on,
 // which without a key the controller cannot tell from another (the filter
-// row's, which keeps the edited record, is QueueKeylessCancel's). Nor a
-// bracket: an edit cancelled inside one and another begun before its end
-// leave the cancelled values shown until that other edit is posted (not
-// mended yet).
+// row's, which keeps the edited record, is QueueKeylessCancel's). Brackets
+// only as QueueKeylessCancel opens them: a sort or a focus move posting an
+// edit inside one leaves records the model does not foresee (not looked
+// into yet).
 bool KeylessCall(Kind kind)
 {
     switch (kind) {
@@ -1941,18 +1941,30 @@ bool KeylessCall(Kind kind)
 
 // Without keys: the focused record's grouping value is edited, the user
 // types into the filter row and clears it (the record is grouped by its
-// new value: another row number), and the edit is cancelled.
+// new value: another row number), and the edit is cancelled. Or, in a
+// bracket, the edit is cancelled and another begun, on the record or the
+// next row's, before the bracket ends: the cancelled value must go at once.
 void QueueKeylessCancel(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const Model& m = s.model();
     if (!s.syncMode() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() || s.view().Focused()[0] != 'r')
         return;
+    const auto grouped = [&] { return m.grouping[static_cast<std::size_t>(below(static_cast<int>(m.grouping.size())))]; };
     // Pushed in reverse: the queue is taken from its back.
+    if (below(2)) {
+        queue.push_back({Kind::EndUpdate});
+        queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
+        if (below(2)) queue.push_back({Kind::GotoNext});
+        queue.push_back({Kind::Cancel});
+        queue.push_back({Kind::SetEditValue, grouped(), below(6) - 1});
+        queue.push_back({Kind::BeginUpdate});
+        return;
+    }
     queue.push_back({Kind::Cancel});
     if (below(2)) queue.push_back({Kind::FullExpand});
     queue.push_back({Kind::TypeFilter, below(5)});
-    queue.push_back({Kind::SetEditValue, m.grouping[static_cast<std::size_t>(below(static_cast<int>(m.grouping.size())))], below(6) - 1});
+    queue.push_back({Kind::SetEditValue, grouped(), below(6) - 1});
 }
 
 Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>& queue)

@@ -674,11 +674,9 @@ TEST_P(DBBrackets, AnOpenHalfPostedInItsValueKeepsTheJoinedGroupOpen)
             ASSERT_NE(focused, -1);
             groups += "| focus " + c->GetValue(c->GetRowInfo(focused).RecordIndex, n).AsString();
             EXPECT_EQ(groups, byFocus ? "a+ c+ | focus 1" : "a+ c+ | focus 9");
-            // Outside a bracket the post leaves the focus on the record's
-            // own row.
-            if (!bracket) {
-                EXPECT_NE(c->GetRowInfo(focused).Level, 0);
-            }
+            // The post leaves the focus on the record's own row, not on its
+            // group's, inside a bracket as outside.
+            EXPECT_NE(c->GetRowInfo(focused).Level, 0) << shown();
         }
 }
 
@@ -769,3 +767,49 @@ TEST(DBBracketsRead, AGroupTheFocusOpenedForACancelledValueIsNotOpenedForAnother
     EXPECT_EQ(run(true, true), run(false, false));
 }
 
+// An edit cancelled inside the bracket shows the data set's values again,
+// with or without key fields, also while another edit goes on until the
+// bracket's end and after it (without keys the record is found by the
+// place its edit began at).
+TEST(DBBracketsRead, AnEditCancelledInsideTheBracketShowsNoCancelledValueWithOrWithoutKeys)
+{
+    for (const bool keyed : {true, false})
+        for (const bool smart : {false, true})
+            for (const bool another : {false, true}) {
+                SCOPED_TRACE(std::string(keyed ? "keyed" : "keyless") + (smart ? ", smart refresh" : "") +
+                             (another ? ", another record edited next" : ", the same record edited next"));
+                NumberTextTable fixture(smart);
+                auto& [table, source, c, n, t] = fixture;
+                if (!keyed) c->SetKeyFieldNames("");
+                for (const char* text : {"a", "c", "e"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+                c->Groups().ChangeGrouping(t, 0);
+                c->Groups().FullExpand();
+                EXPECT_TRUE(c->ChangeFocusedRowIndex(3));  // record c
+                const auto rows = [&] {
+                    std::string s;
+                    for (int row = 0; row < c->GetRowCount(); ++row) {
+                        const TcxRowInfo info = c->GetRowInfo(row);
+                        s += (info.Level == 0 ? "" : c->GetValue(info.RecordIndex, n).AsString()) +
+                             c->GetValue(info.RecordIndex, t).AsString() + " ";
+                    }
+                    return s + "| focus " + std::to_string(c->GetFocusedRowIndex());
+                };
+                c->BeginUpdate();
+                c->Edit();
+                EXPECT_TRUE(c->SetEditValue(t, Variant("x"), evsValue));
+                c->Cancel();
+                EXPECT_EQ(rows(), "a 1a c 1c e 1e | focus 3");
+                if (another) {
+                    EXPECT_TRUE(c->ChangeFocusedRowIndex(5));
+                }
+                c->Edit();
+                EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
+                const std::string edited = another ? "a 1a c 1c e 7e | focus 5" : "a 1a c 7c e 1e | focus 3";
+                EXPECT_EQ(rows(), edited);
+                c->EndUpdate();
+                EXPECT_EQ(rows(), edited);
+                c->Post();
+                EXPECT_EQ(rows(), edited);
+                EXPECT_EQ(table->FieldByName("T")->AsString(), another ? "e" : "c");
+            }
+}
