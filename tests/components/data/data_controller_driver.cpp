@@ -3322,6 +3322,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     if (lock_ > 0 && !fromStart && !model_.grouping.empty())
         if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
             AddGroupsHolding(model_.Groups(model_.Rows()), transient, bracketMayOpen_);
+    const int transientId = expect.transientFocus;
     // A deletion whose nearest record stays focuses it, which builds the
     // rows at once, whether or not the model then knows the focus, also
     // when the filter leaves that record out and no row takes the focus.
@@ -3628,6 +3629,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                 if (followRows && focusesNearest && bracketFocus_ == "?") OpenControllerFocusGroups();
                 if (followRows && focusesNearest && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
                     OpenGroupsOf(model_.IndexOf(std::stoi(bracketFocus_.substr(1))));
+                // Before that the deletion's loading showed the record the
+                // focused record's index names then (in provider mode another
+                // record): its groups open too, as outside a bracket.
+                if (followRows && focusesNearest && before.Focused()[0] == 'r')
+                    OpenGroupsOf(model_.IndexOf(transientId));
                 if (!model_.grouping.empty() && model_.grouping != bracketGrouping_) DropEmptiedGroups(built);
             }
             // A focus move that posts the edited record builds the rows with
