@@ -4370,10 +4370,46 @@ std::vector<Call> OwnGroupOutlivedInABracket(std::mt19937_64& rng, const Session
     return calls;
 }
 
+// All groups closed but the focused record's; inside a bracket an untouched
+// append, then the grouping cleared: taking the append back first moves the
+// focus to a record of a closed group of the tree about to go. The grouping
+// comes back before the bracket ends, and with it the groups as the calls
+// before the change left them: that one closed.
+std::vector<Call> AppendTakenBackByAGroupingChange(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.edit != EditKind::None || m.Count() < 2) return {};
+    // A focus away from the last record's group, where the take-back lands.
+    const std::string last = m.KeyOf(m.At(m.Count() - 1), 0);
+    std::vector<int> away;
+    for (int r : m.Rows())
+        if (m.KeyOf(m.At(r), 0) != last) away.push_back(r);
+    if (away.empty()) return {};
+    const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const int focused = away[static_cast<std::size_t>(below(static_cast<int>(away.size())))];
+    std::vector<Call> calls;
+    if (!m.Has(kSaveExpanding) && below(2)) calls.push_back(Call{Kind::Options, m.options | (1 << kSaveExpanding)});
+    for (const Call& c : {Call{Kind::FullCollapse}, Call{Kind::FocusRecord, focused}, Call{Kind::BeginUpdate}, Call{Kind::Append},
+                          Call{Kind::ClearGrouping}})
+        calls.push_back(c);
+    // A build without the grouping and one with it again, neither focusing
+    // the record the take-back chose (that would open its group).
+    const Call builds[] = {Call{Kind::FocusRecord, focused}, Call{Kind::FocusRecord, -1}};
+    calls.push_back(builds[below(2)]);
+    for (std::size_t l = 0; l < m.grouping.size(); ++l) calls.push_back(Call{Kind::Group, m.grouping[l], static_cast<int>(l)});
+    calls.push_back(builds[below(2)]);
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
     if (rng() % 8 != 0) return {};
+    // A source's append taken back by the grouping's change: provider
+    // sessions only (storage takes an append back otherwise), on a draw of
+    // their own, so that storage sessions draw as before.
+    if (s.mode() == Mode::Provider && rng() % 16 == 0) return AppendTakenBackByAGroupingChange(rng, s);
     // The recipes of the first kind share their turn with three more.
     const std::uint64_t pick = rng() % 8;
     if (pick == 0 && rng() % 2 == 0) {
