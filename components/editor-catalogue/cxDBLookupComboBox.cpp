@@ -179,8 +179,11 @@ void TcxLookupComboBoxProperties::SetListSource(TDataSource* value)
         DefineByLookupError();
     if (value)
         CheckCircularLink(value);
+    // One notice once the grid is bound: the editor's change handler its
+    // data change raises may free the editor, and the grid with it.
+    BeginUpdate();
+    quelvo::sys::ScopeGuard end([this] { EndUpdate(); });
     grid_->SetDataSource(value);
-    Changed();
 }
 
 // ---- the editor ---------------------------------------------------------------------------------

@@ -248,8 +248,15 @@ void TcxCustomDBLookupEditProperties::SetKeyFieldNames(const std::string& value)
 {
     if (IsDefinedByLookup() && !defining_)
         DefineByLookupError();
-    if (TcxDBDataController* controller = GetDBLookupGridDataController())
-        controller->SetKeyFieldNames(value);
+    TcxDBDataController* controller = GetDBLookupGridDataController();
+    if (!controller)
+        return;
+    // One notice once the controller is done: the editor's change handler
+    // its data change raises may free the editor, and the controller with it.
+    const bool differs = value != controller->KeyFieldNames();
+    BeginUpdate();
+    quelvo::sys::ScopeGuard end([this, differs] { EndUpdate(differs); });
+    controller->SetKeyFieldNames(value);
 }
 
 std::string TcxCustomDBLookupEditProperties::ListFieldNames()

@@ -8,6 +8,7 @@
 #include "components/foundation/cxGraphics.h"
 #include "platform/hostlib/core/format.h"
 #include "platform/hostlib/visual/bidi_mode.h"
+#include "platform/hostlib/visual/clipboard.h"
 #include "platform/system/scope_guard.h"
 #include "platform/windows/winuser.h"
 
@@ -702,13 +703,26 @@ void TcxCustomImageComboBox::SynchronizeDisplayValue()
 
 // The key, and so the value, follows the edit value, never the text shown:
 // a text naming an item's description picks that item, or the text would be
-// accepted and then dropped.
+// accepted and then dropped (also when a handler the user's action raised
+// sets it).
 bool TcxCustomImageComboBox::InternalSetText(const std::string& value)
 {
     TcxImageComboBoxItem* item = ActiveProperties()->FindItemByText(value);
-    if (!item || IsUserChange()) return TcxCustomComboBox::InternalSetText(value);
+    if (!item) return TcxCustomComboBox::InternalSetText(value);
     SetEditValue(item->Value());
     return true;
+}
+
+// The user's pasted description picks its item, as typing it does: the text
+// alone would be shown, then dropped, as the key follows the value.
+void TcxCustomImageComboBox::PasteFromClipboard()
+{
+    TcxImageComboBoxItem* item = IsUserChange() && LookupData() && Clipboard()->HasFormat(CF_TEXT)
+                                     ? ActiveProperties()->FindItemByText(Clipboard()->AsText())
+                                     : nullptr;
+    if (!item)
+        return TcxCustomComboBox::PasteFromClipboard();
+    LookupData()->SetCurrentKey(Variant(item->Index()));
 }
 
 void TcxCustomImageComboBox::UpdateDrawValue()

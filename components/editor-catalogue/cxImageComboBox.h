@@ -246,6 +246,7 @@ public:
     SIZE GetPopupWindowClientPreferredSize() override;
     // Null for the key -1, else the value of that item.
     void LookupKeyToEditValue(const hostlib::Variant& key, hostlib::Variant& value) override;
+    void PasteFromClipboard() override;
     TcxImageComboBoxViewInfo* ViewInfo() const
     {
         return static_cast<TcxImageComboBoxViewInfo*>(TcxCustomComboBox::ViewInfo());

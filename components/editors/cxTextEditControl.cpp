@@ -453,11 +453,18 @@ void TcxCustomTextEdit::UpdateDisplayValue()
     Variant text(Text());
     if (properties->IsDisplayValueValid(text, InternalFocused()))
         return;
+    // The default text shown raises the change handler, which may free the editor.
+    const auto alive = AliveToken();
     {
         SaveModified();
-        quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
+        quelvo::sys::ScopeGuard restore([this, alive] {
+            if (*alive)
+                RestoreModified();
+        });
         DataBinding()->SetDisplayValue(Variant(properties->DefaultFocusedDisplayValue()));
     }
+    if (!*alive)
+        return;
     if (!ModifiedAfterEnter())
         SynchronizeEditValue();
 }

@@ -6,11 +6,13 @@
 #include "tests/components/editors/editor_form_fixture.h"
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "components/editor-catalogue/cxImageComboBox.h"
 #include "components/editors/cxEditConsts.h"
 #include "platform/hostlib/core/form_resource.h"
+#include "platform/hostlib/visual/clipboard.h"
 #include "platform/system/scope_guard.h"
 #include "platform/windows/winuser.h"
 
@@ -179,6 +181,61 @@ TEST_F(ImageComboTest, AProgramsTextPicksTheItemItDescribes)
             EXPECT_FALSE(edit->ModifiedAfterEnter()) << "a program's text, not the user's";
             form->SetFocus();
             Pump();
+        }
+}
+
+// The user picks an item by typing its first letter, by the next-item key
+// or by pasting its description (in any letter case); a change handler of
+// the program's may set another item's description as the text. Either
+// way the item named is shown and becomes the value once the focus leaves;
+// a pasted text no item has changes nothing.
+TEST_F(ImageComboTest, AUsersPasteOrAProgramsTextFromItsHandlerPicksTheItemNamed)
+{
+    AddItem(Variant(1), "Low");
+    AddItem(Variant(2), "Normal");
+    AddItem(Variant(3), "High");
+    auto* next = Add<TcxImageComboBox>(form, "Next", 10, 60, 200, 24);
+    const auto paste = [this](const char* text) {
+        return [this, text] {
+            Clipboard()->SetAsText(text);
+            Screen().KeyDown(VK_CONTROL);
+            Screen().PressKey('V');
+            Screen().KeyUp(VK_CONTROL);
+        };
+    };
+    const struct {
+        const char* name;
+        std::function<void()> act;
+        int picked;  // the value the user's action picks
+    } actions[] = {
+        {"typed", [this] { Screen().TypeText("h"); }, 3},
+        {"next item", [this] { Screen().PressKey(VK_DOWN); }, 3},
+        {"pasted", paste("High"), 3},
+        {"pasted in lower case", paste("low"), 1},
+        {"pasted, no item's", paste("Nothing"), 2},
+    };
+    for (const bool programsText : {false, true})
+        for (const auto& a : actions) {
+            SCOPED_TRACE(std::string(a.name) + (programsText ? ", the handler sets \"low\"" : ""));
+            edit->SetEditValue(Variant(2));
+            edit->SetFocus();
+            Pump();
+            int changes = 0;
+            edit->Properties()->OnChange = TNotifyEvent::FromFunction([&](TObject*) {
+                if (changes++ == 0 && programsText)
+                    edit->SetText("low");
+            });
+            a.act();
+            Pump();
+            const int value = programsText && changes > 0 ? 1 : a.picked;
+            const char* const names[] = {"Low", "Normal", "High"};
+            EXPECT_EQ(edit->Text(), names[value - 1]);
+            EXPECT_EQ(edit->LookupData()->CurrentKey(), value - 1);
+            next->SetFocus();
+            Pump();
+            edit->Properties()->OnChange = {};
+            EXPECT_EQ(VarToStr(edit->EditValue()), std::to_string(value)) << "once the focus left";
+            EXPECT_EQ(edit->Text(), names[value - 1]);
         }
 }
 

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
 #include "components/editor-catalogue/cxDateEdit.h"
@@ -18,6 +19,9 @@
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxMaskEdit.h"
 #include "components/editors/cxTextEdit.h"
+#include "platform/hostlib/core/collection.h"
+#include "platform/hostlib/core/lists.h"
+#include "platform/hostlib/core/properties.h"
 #include "platform/hostlib/data/memdataset.h"
 
 using namespace hostlib;
@@ -549,6 +553,228 @@ TEST_F(EveryKindFreedTest, ALookupCombosListChangedStopsWhereItsChangeFreesTheEd
             SCOPED_TRACE(r.name);
             ExpectChangeStopsWhereItFrees<TcxLookupComboBox, TcxLookupComboBoxProperties>(owner, show, r.change);
         }
+}
+
+// Every published setter of every drop-down kind, its sub-objects' and its
+// first item's among them, set by a program to each other value while a
+// change handler frees the editor (or its form): the setter stops where the
+// handler freed it. The table is the kinds' own published list.
+struct EverySetterFreedTest : EveryKindFreedTest {
+    // A setter reached by its path of names from the editor's properties.
+    struct Setting {
+        std::string name;
+        std::vector<std::string> path;
+        int item = -1;  // the collection item the last name is read on
+        std::function<void(TObject&, const TPropInfo&)> set;
+    };
+    static TObject* Resolve(TObject* root, const std::vector<std::string>& path, int item)
+    {
+        TObject* object = root;
+        for (const std::string& name : path) {
+            const TPropInfo* prop = object->ClassType()->FindProperty(name);
+            object = prop ? prop->GetObject(*object) : nullptr;
+            if (!object)
+                return nullptr;
+        }
+        if (item >= 0) {
+            auto* items = As<TCollection>(object);
+            return items && item < items->Count() ? items->Items(item) : nullptr;
+        }
+        return object;
+    }
+    // Each value other than the one held, for the value kinds.
+    std::vector<Variant> OtherValues(const TPropInfo& prop, const Variant& held)
+    {
+        std::vector<Variant> values;
+        switch (prop.Kind) {
+        case pkBoolean:
+            values.push_back(Variant(!held.AsBoolean()));
+            break;
+        case pkEnumeration:
+            for (int v = prop.EnumType->MinValue; v <= prop.EnumType->MaxValue(); ++v)
+                if (v != held.AsInteger())
+                    values.push_back(Variant(v));
+            break;
+        case pkSet:
+            for (int v = 0; prop.EnumType && v <= prop.EnumType->MaxValue() && v < 63; ++v)
+                values.push_back(Variant(static_cast<std::int64_t>(held.AsInt64() ^ (std::int64_t{1} << v))));
+            break;
+        case pkInteger:
+        case pkInt64:
+            for (const int v : {0, 1, 2, held.AsInteger() + 1})
+                if (v != held.AsInteger())
+                    values.push_back(Variant(v));
+            break;
+        case pkChar:
+            values.push_back(Variant(static_cast<int>('x')));
+            break;
+        case pkFloat:
+        case pkCurrency:
+            values.push_back(Variant(held.AsDouble() + 1.5));
+            break;
+        case pkString:
+            for (const char* v : {"", "id", "name", "name;id", "0.00", "item1"})
+                if (VarToStr(held) != v)
+                    values.push_back(Variant(std::string(v)));
+            break;
+        case pkVariant:
+            values.push_back(Variant(3));
+            values.push_back(Variant(std::string("item1")));
+            break;
+        default:
+            break;
+        }
+        return values;
+    }
+    void AddSettings(TObject* object, const std::vector<std::string>& path, int item, int depth,
+                     std::vector<Setting>& out)
+    {
+        std::string where;
+        for (const std::string& name : path)
+            where += name + ".";
+        if (item >= 0)
+            where += "Items[" + std::to_string(item) + "].";
+        for (const TPropInfo* prop : object->ClassType()->Properties()) {
+            if (prop->ReadOnly || prop->Kind == pkEvent)
+                continue;
+            const std::string name = where + prop->Name;
+            if (prop->GetValue && prop->SetValue) {
+                for (const Variant& v : OtherValues(*prop, prop->GetValue(*object)))
+                    out.push_back({name + " = " + VarToStr(v), path, item,
+                                   [v](TObject& o, const TPropInfo& p) { p.SetValue(o, v); }});
+                continue;
+            }
+            TObject* sub = prop->GetObject ? prop->GetObject(*object) : nullptr;
+            if (prop->Kind == pkComponent) {
+                if (prop->ObjectClass && prop->ObjectClass->InheritsFrom(TDataSource::StaticClass()))
+                    out.push_back({name + " = another source", path, item,
+                                   [this](TObject& o, const TPropInfo& p) { p.SetObject(o, other.get()); }});
+                if (sub)
+                    out.push_back({name + " = none", path, item,
+                                   [](TObject& o, const TPropInfo& p) { p.SetObject(o, nullptr); }});
+                continue;
+            }
+            if (prop->Kind == pkStrings && prop->SetObject) {
+                out.push_back({name + " given anew", path, item, [](TObject& o, const TPropInfo& p) {
+                                   ObjectPtr<TStringList> given = MakeObject<TStringList>();
+                                   given->Add("item2");
+                                   given->Add("other");
+                                   p.SetObject(o, given.get());
+                               }});
+                continue;
+            }
+            if (!sub || depth >= 2)
+                continue;
+            std::vector<std::string> inner = path;
+            if (item >= 0)
+                continue;  // an item's own sub-objects: deep enough
+            inner.push_back(prop->Name);
+            AddSettings(sub, inner, -1, depth + 1, out);
+            if (auto* items = As<TCollection>(sub); items && items->Count() > 1)
+                AddSettings(items->Items(1), inner, 1, depth + 1, out);
+        }
+    }
+    // The last name of a setting's path is read on the object it resolves to.
+    static const TPropInfo* Prop(TObject* object, const std::string& name)
+    {
+        const auto eq = name.find(" ");
+        std::string last = name.substr(0, eq);
+        if (const auto dot = last.rfind('.'); dot != std::string::npos)
+            last = last.substr(dot + 1);
+        return object->ClassType()->FindProperty(last);
+    }
+
+    ObjectPtr<TMemDataSet> otherList = MakeObject<TMemDataSet>(nullptr);
+    ObjectPtr<TDataSource> other = MakeObject<TDataSource>(nullptr);
+};
+
+TEST_F(EverySetterFreedTest, EveryPublishedSetterOfADropDownKindStopsWhereItsChangeFreesTheEditor)
+{
+    otherList->FieldDefs().Add("id", ftInteger);
+    otherList->FieldDefs().Add("name", ftString, 20);
+    otherList->Open();
+    for (int i = 2; i <= 4; ++i)
+        otherList->AppendRecord({Variant(i), Variant("other" + std::to_string(i))});
+    other->SetDataSet(otherList.get());
+    // A value shown, and the lists it is picked from.
+    const auto prepare = [this](TcxCustomEdit* e) {
+        if (auto* lookup = As<TcxLookupComboBox>(e)) {
+            TcxLookupComboBoxProperties* p = lookup->Properties();
+            p->SetListSource(source.get());
+            p->SetKeyFieldNames("id");
+            p->SetListFieldNames("name;id");
+            e->SetEditValue(Variant(2));
+        } else if (auto* image = As<TcxImageComboBox>(e)) {
+            for (int i = 1; i <= 3; ++i) {
+                TcxImageComboBoxItem* item = image->Properties()->Items()->Add();
+                item->SetValue(Variant(i));
+                item->SetDescription("item" + std::to_string(i));
+            }
+            e->SetEditValue(Variant(2));
+        } else if (auto* combo = As<TcxComboBox>(e)) {
+            for (const char* item : {"item1", "item2", "item3"})
+                combo->Properties()->Items()->Add(item);
+            e->SetEditValue(Variant(std::string("item2")));
+        } else if (e->InheritsFrom(TcxCustomComboBox::StaticClass())) {
+            e->SetEditValue(Variant(std::string("item2")));
+        }
+        Pump();
+    };
+    TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
+    int kindsTried = 0;
+    for (int k = 0; k < kinds->Count(); ++k) {
+        const TClass kind = kinds->Items(k);
+        if (!kind->InheritsFrom(TcxCustomComboBoxProperties::StaticClass()))
+            continue;
+        ++kindsTried;
+        if (!form) {
+            form = NewForm(400, 300);
+            form->Show();
+            Pump();
+        }
+        std::vector<Setting> settings;
+        {
+            byForm = false;
+            TcxCustomEdit* e = MakeKind(kind);
+            prepare(e);
+            AddSettings(e->Properties(), {}, -1, 0, settings);
+            std::exchange(edit, nullptr)->Free();
+        }
+        for (const Setting& s : settings)
+            for (const bool valueChanged : {false, true})
+                for (const bool owner : {false, true}) {
+                    SCOPED_TRACE(kind->ClassName() + ": " + s.name + (valueChanged ? ", value changed" : ", changed") +
+                                 (owner ? ", its form freed" : ", the editor freed"));
+                    if (!form) {
+                        form = NewForm(400, 300);
+                        form->Show();
+                        Pump();
+                    }
+                    byForm = owner;
+                    TcxCustomEdit* e = MakeKind(kind);
+                    prepare(e);
+                    TObject* target = Resolve(e->Properties(), s.path, s.item);
+                    const TPropInfo* prop = target ? Prop(target, s.name) : nullptr;
+                    ASSERT_NE(prop, nullptr);
+                    runs = 0;
+                    if (valueChanged)
+                        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+                    else
+                        e->Properties()->OnChange = Freeing<TNotifyEvent>();
+                    try {
+                        s.set(*target, *prop);
+                    } catch (const std::exception&) {
+                        // A value the setter refuses: what it did before is still judged.
+                    }
+                    Pump();
+                    EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
+                    if (edit) {
+                        edit->Free();
+                        edit = nullptr;
+                    }
+                }
+    }
+    EXPECT_EQ(kindsTried, 4) << "the combo kinds registered";
 }
 
 } // namespace
