@@ -6,6 +6,7 @@
 #include "components/cxLibrary.h"
 #include "tests/components/editors/editor_form_fixture.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -675,3 +676,40 @@ TEST_F(TextEditTest, OnlyAKindThatAsksStepsThroughItsItemsByKeysAndWheel)
 }
 
 } // namespace
+namespace {
+
+// A program's text (the Text property, WM_SETTEXT, the editing text) takes
+// the editor's case style, as typed text does; the value is the text shown.
+TEST_F(TextEditTest, AProgramsTextTakesTheCaseStyle)
+{
+    const struct {
+        const char* name;
+        std::function<void(TcxTextEdit*, const char*)> set;
+    } ways[] = {
+        {"Text", [](TcxTextEdit* e, const char* t) { e->SetText(t); }},
+        {"WM_SETTEXT", [](TcxTextEdit* e, const char* t) { e->Perform(WM_SETTEXT, 0, reinterpret_cast<LPARAM>(t)); }},
+        {"editing text", [](TcxTextEdit* e, const char* t) { e->SetEditingText(t); }},
+    };
+    const struct {
+        TEditCharCase charCase;
+        const char* shown;
+    } cases[] = {{ecNormal, "aBc\xC3\xA4"}, {ecUpperCase, "ABC\xC3\xA4"}, {ecLowerCase, "abc\xC3\xA4"}};
+    for (const auto& w : ways)
+        for (const auto& c : cases)
+            for (const bool focused : {false, true}) {
+                SCOPED_TRACE(std::string(w.name) + ", " + c.shown + (focused ? ", focused" : ""));
+                auto* edit = NewEdit<TcxTextEdit>();
+                edit->Properties()->SetCharCase(c.charCase);
+                if (focused)
+                    Focus(edit);
+                w.set(edit, "aBc\xC3\xA4");
+                Pump();
+                char inner[32] = {};
+                ::GetWindowTextA(Inner(edit)->Handle(), inner, sizeof inner);
+                EXPECT_EQ(edit->Text(), c.shown);
+                EXPECT_STREQ(inner, c.shown);
+                EXPECT_EQ(VarToStr(edit->EditValue()), c.shown);
+            }
+}
+
+}  // namespace
