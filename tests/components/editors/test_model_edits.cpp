@@ -114,7 +114,12 @@ Config ConfigOf(unsigned seed)
 {
     std::mt19937 rng(seed * 2654435761u + 7u);
     Config c;
-    c.kind = static_cast<MaskKind>(seed % 4);
+    // The unmasked editor takes two seeds in five: it alone hands a paste to
+    // the system's edit (a masked one places the text itself), so only its
+    // seeds reach what that edit does with a line break.
+    static constexpr MaskKind kKinds[] = {MaskKind::none, MaskKind::standard, MaskKind::none, MaskKind::regExpr,
+                                          MaskKind::regExprEx};
+    c.kind = kKinds[seed % 5];
     c.mask = static_cast<int>(rng() % 3);
     static const char* const starts[] = {"", "ab", "12", "a1-b", "hello"};
     c.text = starts[rng() % 5];
@@ -1424,13 +1429,14 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
 
 }  // namespace
 
-// CI's share: fixed seeds (each kind of editor in turn), a fixed number of
+// CI's share: fixed seeds (each kind of editor in turn, the unmasked one
+// twice in five), a fixed number of
 // steps each. Only the first few findings are shrunk, each for a bounded
 // time, so that a fault most seeds meet fails well within the test's time
 // limit; the later ones are named by their seeds.
 TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 {
-    constexpr unsigned kSeeds = 30;
+    constexpr unsigned kSeeds = 35;
     constexpr int kSteps = 200;
     constexpr int kShrunkFindings = 3;
     constexpr int kShrinkSeconds = 20;
