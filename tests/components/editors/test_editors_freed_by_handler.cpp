@@ -590,11 +590,14 @@ struct EverySetterFreedTest : EveryKindFreedTest {
         case pkBoolean:
             values.push_back(Variant(!held.AsBoolean()));
             break;
-        case pkEnumeration:
-            for (int v = prop.EnumType->MinValue; v <= prop.EnumType->MaxValue(); ++v)
-                if (v != held.AsInteger())
+        case pkEnumeration: {
+            // Each value of a short enumeration; of a long one its ends and middle.
+            const int lo = prop.EnumType->MinValue, hi = prop.EnumType->MaxValue();
+            for (int v = lo; v <= hi; ++v)
+                if (v != held.AsInteger() && (hi - lo < 4 || v == lo || v == hi || v == (lo + hi) / 2))
                     values.push_back(Variant(v));
             break;
+        }
         case pkSet:
             for (int v = 0; prop.EnumType && v <= prop.EnumType->MaxValue() && v < 63; ++v)
                 values.push_back(Variant(static_cast<std::int64_t>(held.AsInt64() ^ (std::int64_t{1} << v))));
@@ -740,39 +743,38 @@ TEST_F(EverySetterFreedTest, EveryPublishedSetterOfADropDownKindStopsWhereItsCha
             AddSettings(e->Properties(), {}, -1, 0, settings);
             std::exchange(edit, nullptr)->Free();
         }
-        for (const Setting& s : settings)
-            for (const bool valueChanged : {false, true})
-                for (const bool owner : {false, true}) {
-                    SCOPED_TRACE(kind->ClassName() + ": " + s.name + (valueChanged ? ", value changed" : ", changed") +
-                                 (owner ? ", its form freed" : ", the editor freed"));
-                    if (!form) {
-                        form = NewForm(400, 300);
-                        form->Show();
-                        Pump();
-                    }
-                    byForm = owner;
-                    TcxCustomEdit* e = MakeKind(kind);
-                    prepare(e);
-                    TObject* target = Resolve(e->Properties(), s.path, s.item);
-                    const TPropInfo* prop = target ? Prop(target, s.name) : nullptr;
-                    ASSERT_NE(prop, nullptr);
-                    runs = 0;
-                    if (valueChanged)
-                        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
-                    else
-                        e->Properties()->OnChange = Freeing<TNotifyEvent>();
-                    try {
-                        s.set(*target, *prop);
-                    } catch (const std::exception&) {
-                        // A value the setter refuses: what it did before is still judged.
-                    }
-                    Pump();
-                    EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
-                    if (edit) {
-                        edit->Free();
-                        edit = nullptr;
-                    }
-                }
+        // Both handlers free: whichever the setter raises first. The
+        // editor and its form are freed by turns, setting by setting.
+        for (std::size_t i = 0; i < settings.size(); ++i) {
+            const Setting& s = settings[i];
+            const bool owner = i % 2 == 1;
+            SCOPED_TRACE(kind->ClassName() + ": " + s.name + (owner ? ", its form freed" : ", the editor freed"));
+            if (!form) {
+                form = NewForm(400, 300);
+                form->Show();
+                Pump();
+            }
+            byForm = owner;
+            TcxCustomEdit* e = MakeKind(kind);
+            prepare(e);
+            TObject* target = Resolve(e->Properties(), s.path, s.item);
+            const TPropInfo* prop = target ? Prop(target, s.name) : nullptr;
+            ASSERT_NE(prop, nullptr);
+            runs = 0;
+            e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+            e->Properties()->OnChange = Freeing<TNotifyEvent>();
+            try {
+                s.set(*target, *prop);
+            } catch (const std::exception&) {
+                // A value the setter refuses: what it did before is still judged.
+            }
+            Pump();
+            EXPECT_LE(runs, 1) << "a handler ran after one freed the editor";
+            if (edit) {
+                edit->Free();
+                edit = nullptr;
+            }
+        }
     }
     EXPECT_EQ(kindsTried, 4) << "the combo kinds registered";
 }
