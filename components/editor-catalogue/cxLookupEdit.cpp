@@ -510,7 +510,11 @@ void TcxCustomLookupEditProperties::GridDataChanged(TObject*)
     if (inDataChange_ || IsChangeLocked() || IsDataChangedPostponed())
         return;
     inDataChange_ = true;
-    quelvo::sys::ScopeGuard clear([this] { inDataChange_ = false; });
+    // The change handler may free the editor, and these properties with it.
+    quelvo::sys::ScopeGuard clear([this, alive = AliveToken()] {
+        if (*alive)
+            inDataChange_ = false;
+    });
     Changed();
 }
 

@@ -7,6 +7,7 @@
 // answers and the key is a record index; a concrete kind supplies the grid,
 // its data controller and the key semantics.
 
+#include <memory>
 #include <string>
 
 #include "components/data/cxCustomData.h"
@@ -101,6 +102,7 @@ public:
     static hostlib::TClass StaticClass();
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
+    ~TcxCustomLookupEditProperties() override { *alive_ = false; }
     void Construct(hostlib::TPersistent* owner) override;
     void Assign(hostlib::TPersistent* source) override;
     TcxEditDisplayFormatOptions GetDisplayFormatOptions() override { return {}; }
@@ -168,6 +170,8 @@ public:
     void DisableChanging() { ++changeLockCount_; }
     void EnableChanging() { --changeLockCount_; }
     bool InDataChange() const { return inDataChange_; }
+    // False once these properties are freed (a change handler may free them).
+    std::shared_ptr<const bool> AliveToken() const { return alive_; }
 
     bool DropDownAutoSize() const { return PopupAutoSize(); }
     void SetDropDownAutoSize(bool value) { SetPopupAutoSize(value); }
@@ -181,6 +185,7 @@ private:
     int changeLockCount_ = 0;
     bool inDataChange_ = false;
     bool incrementalFiltering_ = true;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 class TcxCustomLookupEdit : public TcxCustomComboBox {

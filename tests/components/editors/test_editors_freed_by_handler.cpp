@@ -525,9 +525,9 @@ TEST_F(EveryKindFreedTest, AnImageCombosItemsChangedStopWhereTheirChangeFreesThe
         }
 }
 
-// A lookup combo box's list given other columns, what it shows changing
-// with them: the change handler raised frees the editor (or its form), and
-// the setter stops there.
+// A lookup combo box's list given other columns, or the shown record of
+// its list renamed, what it shows changing with them: the change handler
+// raised frees the editor (or its form), and the change stops there.
 TEST_F(EveryKindFreedTest, ALookupCombosListChangedStopsWhereItsChangeFreesTheEditor)
 {
     using Step = std::function<void(TcxLookupComboBoxProperties*)>;
@@ -536,11 +536,19 @@ TEST_F(EveryKindFreedTest, ALookupCombosListChangedStopsWhereItsChangeFreesTheEd
     keysShown->SetListSource(source.get());
     keysShown->SetKeyFieldNames("id");
     keysShown->SetListFieldNames("id");
+    int renamed = 0;
     const struct {
         const char* name;
         Step change;
     } rows[] = {
         {"other columns", [&](TcxLookupComboBoxProperties* p) { p->SetListColumns(keysShown->ListColumns()); }},
+        // Not a setter: the program renames the shown record in the list.
+        {"the shown record renamed", [&](TcxLookupComboBoxProperties*) {
+             list->Locate("id", Variant(2), {});
+             list->Edit();
+             list->FieldByName("name")->SetAsString("renamed" + std::to_string(++renamed));
+             list->Post();
+         }},
     };
     const auto show = [this](TcxLookupComboBox* e) {
         e->Properties()->SetListSource(source.get());
