@@ -36,6 +36,17 @@ protected:
         table->FieldByName("T")->SetValue(text);
         table->Post();
     }
+    // Records 1/a, 2/b, 2/c grouped by N, every group open (rows: 1, 1/a,
+    // 2, 2/b, 2/c), under the key fields given, b focused.
+    void GroupByNumberAndFocusB(const char* keys)
+    {
+        controller->SetKeyFieldNames(keys);
+        controller->Groups().ClearGrouping();
+        controller->Groups().ChangeGrouping(n, 0);
+        controller->Groups().FullExpand();
+        ASSERT_EQ(controller->GetRowCount(), 5);
+        ASSERT_TRUE(controller->ChangeFocusedRowIndex(3));
+    }
     int FocusedId() const
     {
         const int record = controller->GetFocusedRecordIndex();
@@ -400,13 +411,7 @@ TEST_P(DBFocus, AMoveWithinTheEditedRecordsRowsKeepsTheEditAndAMoveToAnotherPost
     for (const char* keys : {"ID", ""}) {
         for (const auto& [move, name] : moves) {
             SCOPED_TRACE(std::string(name) + (*keys ? ", keyed" : ", keyless"));
-            controller->SetKeyFieldNames(keys);
-            controller->Groups().ClearGrouping();
-            controller->Groups().ChangeGrouping(n, 0);
-            controller->Groups().FullExpand();
-            // Rows: 1, 1/a, 2, 2/b, 2/c.
-            ASSERT_EQ(controller->GetRowCount(), 5);
-            ASSERT_TRUE(controller->ChangeFocusedRowIndex(3));
+            ASSERT_NO_FATAL_FAILURE(GroupByNumberAndFocusB(keys));
             const int edited = controller->GetValue(controller->GetFocusedRecordIndex(), id).AsInteger();
             ASSERT_EQ(cursorId(), edited);
             ASSERT_TRUE(controller->SetEditValue(t, Variant("x"), evsValue));
@@ -457,13 +462,8 @@ TEST_P(DBFocus, AMoveFromAnInsertedRecordToItsGroupRowKeepsTheInsertion)
             for (const Move move : {Move::GotoPrev, Move::GroupRow}) {
                 SCOPED_TRACE(std::string(typed ? "typed" : "untouched") + (*keys ? ", keyed" : ", keyless") +
                              (move == Move::GotoPrev ? ", GotoPrev" : ", group row focused"));
-                controller->SetKeyFieldNames(keys);
-                controller->Groups().ClearGrouping();
-                controller->Groups().ChangeGrouping(n, 0);
-                controller->Groups().FullExpand();
-                // Rows: 1, 1/a, 2, 2/b, 2/c; the new record goes above b.
-                ASSERT_EQ(controller->GetRowCount(), 5);
-                ASSERT_TRUE(controller->ChangeFocusedRowIndex(3));
+                ASSERT_NO_FATAL_FAILURE(GroupByNumberAndFocusB(keys));
+                // The new record goes above b.
                 controller->Insert();
                 ASSERT_EQ(table->State(), hostlib::dsInsert);
                 if (typed) {
