@@ -560,11 +560,18 @@ int TcxDBDataController::CursorRecordIndex()
 // followed the cursor yet: the record edited is the cursor's, not the
 // focused one (which would take the other record's values), and none while
 // the cursor's record is not loaded yet (it is read when the update ends).
+// Without keys the cursor's record is the one the provider followed it to.
 int TcxDBDataController::CalcEditingRecordIndex()
 {
     hostlib::TDataSet* dataSet = DataSet();
-    if (!dataSet || dataSet->State() != hostlib::dsEdit || !IsKeyNavigation() || !DBProvider().IsSyncMode())
+    if (!dataSet || dataSet->State() != hostlib::dsEdit || !DBProvider().IsSyncMode())
         return TcxCustomDataController::CalcEditingRecordIndex();
+    if (!IsKeyNavigation()) {
+        if (GetLockCount() == 0 || IsGridMode() || GetNewItemRowFocused())
+            return TcxCustomDataController::CalcEditingRecordIndex();
+        const int current = DBProvider().CurrentRecordIndex();
+        return current >= 0 && current < GetRecordCount() ? current : cxNullEditingRecordIndex;
+    }
     const int cursor = CursorRecordIndex();
     return cursor >= 0 ? cursor : cxNullEditingRecordIndex;
 }

@@ -813,3 +813,47 @@ TEST(DBBracketsRead, AnEditCancelledInsideTheBracketShowsNoCancelledValueWithOrW
                 EXPECT_EQ(table->FieldByName("T")->AsString(), another ? "e" : "c");
             }
 }
+
+// A focus move inside the bracket posts an edit and moves the data set's
+// cursor on, while the focus waits for the bracket's end on the record
+// posted: an edit begun then is the cursor's record's, with or without key
+// fields, and no other record takes its values (shown twice, the posted one
+// gone, the typed values shown in the other's row).
+TEST(DBBracketsRead, AnEditBegunWhileTheFocusWaitsIsTheCursorsRecordWithOrWithoutKeys)
+{
+    for (const bool keyed : {true, false})
+        for (const bool smart : {false, true}) {
+            SCOPED_TRACE(std::string(keyed ? "keyed" : "keyless") + (smart ? ", smart refresh" : ""));
+            NumberTextTable fixture(smart);
+            auto& [table, source, c, n, t] = fixture;
+            if (!keyed) c->SetKeyFieldNames("");
+            const int id = c->AddColumn("ID");
+            for (const char* text : {"a", "b", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+            c->Groups().ChangeGrouping(t, 0);
+            c->Groups().FullCollapse();
+            EXPECT_TRUE(c->ChangeFocusedRecordIndex(0));  // opens group a
+            // Each record of the data set once, as the data set holds it.
+            const auto records = [&] {
+                std::string s;
+                for (int r = 0; r < c->GetRecordCount(); ++r)
+                    s += c->GetValue(r, id).AsString() + "=" + c->GetValue(r, n).AsString() + c->GetValue(r, t).AsString() + " ";
+                return s;
+            };
+            c->BeginUpdate();
+            EXPECT_TRUE(c->SetEditValue(t, Variant("b"), evsValue));
+            c->GotoNext();  // to group b's row: posts record 1, the cursor goes on to record 2
+            ASSERT_EQ(table->FieldByName("ID")->AsInteger(), 2);
+            c->Edit();
+            EXPECT_EQ(records(), "1=1b 2=1b 3=1c ");
+            EXPECT_EQ(c->Provider().EditingRecordIndex(), 1);
+            c->EndUpdate();
+            EXPECT_EQ(records(), "1=1b 2=1b 3=1c ");
+            EXPECT_EQ(c->Provider().EditingRecordIndex(), 1);
+            EXPECT_EQ(c->GetFocusedRecordIndex(), 1);
+            EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
+            EXPECT_EQ(records(), "1=1b 2=7b 3=1c ");
+            c->Post();
+            EXPECT_EQ(table->Lookup("ID", Variant(2), "N").AsInteger(), 7);
+            EXPECT_EQ(records(), "1=1b 2=7b 3=1c ");
+        }
+}
