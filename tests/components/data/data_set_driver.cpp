@@ -1924,13 +1924,13 @@ void QueueValueTaken(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
 // rows, which keeps the edit going as with keys. No filter: it may hide
 // the record the cursor is on,
 // which without a key the controller cannot tell from another (the filter
-// row's, which keeps the edited record, is QueueKeylessCancel's). Brackets
-// only as QueueKeylessCancel opens them: a sort or a focus move posting an
-// edit inside one leaves records the model does not foresee (not looked
-// into yet).
+// row's, which keeps the edited record, is QueueKeylessCancel's). Inside
+// a bracket an edit begun after a move that posted is the cursor's record,
+// where the focus may not have followed yet.
 bool KeylessCall(Kind kind)
 {
     switch (kind) {
+    case Kind::BeginUpdate: case Kind::EndUpdate:
     case Kind::Edit: case Kind::SetEditValue: case Kind::Cancel: case Kind::Sort: case Kind::Group:
     case Kind::ClearGrouping: case Kind::Expand: case Kind::FullExpand: case Kind::FullCollapse: case Kind::TypeFilter:
     case Kind::FocusRow: case Kind::FocusRecord: case Kind::GotoNext: case Kind::GotoPrev:
