@@ -793,6 +793,13 @@ void TheRandomProgrammer::Setup(const Config& config)
         TakeKeys();
         JudgeSort();
     });
+    // A value the user typed reaches its record with the editor still there:
+    // the list takes it as a change of every record and sorts every list at
+    // once, taking the sort a new node posted (as a value written then does).
+    list->OnNodeChanged =
+        TcxTreeListNodeDataChangedEvent::FromFunction([this](TObject*, TcxTreeListNode*, TcxTreeListColumn*) {
+            if (!AfterFree("OnNodeChanged") && list->Controller()->EditingController()->Edit()) FullSortMade();
+        });
     list->OnDblClick = TNotifyEvent::FromFunction([this](TObject*) {
         if (AfterFree("OnDblClick") || deletedByHandler_.empty() || deletedByHandler_.front() != -1) return;
         deletedByHandler_.clear();
@@ -830,6 +837,7 @@ void TheRandomProgrammer::Teardown()
     list->OnEndDrag = {};
     list->OnMoveTo = {};
     list->OnDblClick = {};
+    list->OnNodeChanged = {};
     list->OnSorting = {};
     list->OnAfterSorting = {};
     form->Free();
