@@ -3150,7 +3150,6 @@ bool BuildsRows(const Call& call, bool editing, bool multiSelect)
     case Kind::Post: case Kind::ClearSelection: return false;
     case Kind::Cancel: return editing;
     // A value written into the open edit needs no rows.
-    case Kind::SetEditValue: return !editing;
     // A row's selection is left alone without multi-select.
     case Kind::SelectRow: return multiSelect;
     case Kind::MultiSelect: return (call.a != 0) != multiSelect;
@@ -3317,6 +3316,11 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         AddGroupsHolding(model_.Groups(model_.Rows()), call.a, cursorPassed_);
     if (lock_ > 0) bracketCursorPassed_.insert(cursorPassed_.begin(), cursorPassed_.end());
     const std::string predicted = ApplyToModel(call, before, expect);
+    // A value that begins an edit builds what waited first: those rows are
+    // the edit's own tree, its record's groups as they stood.
+    if (wasLocked && !fromStart && call.kind == Kind::SetEditValue && !editBefore && model_.edit != EditKind::None &&
+        builtEditId_ == -1 && !rowsChangedSinceBuild_)
+        builtEditId_ = model_.editId;
     if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
         NoteEditEnded(call, editIdBefore);
     if (lock_ > 0 && !fromStart && !model_.grouping.empty())
