@@ -3149,7 +3149,6 @@ bool BuildsRows(const Call& call, bool editing, bool multiSelect)
     switch (call.kind) {
     case Kind::Post: case Kind::ClearSelection: return false;
     case Kind::Cancel: return editing;
-    // A value written into the open edit needs no rows.
     // A row's selection is left alone without multi-select.
     case Kind::SelectRow: return multiSelect;
     case Kind::MultiSelect: return (call.a != 0) != multiSelect;
