@@ -661,6 +661,11 @@ private:
     // the edit, so a group of that key formed later stays closed unless a
     // call or a build opened it, also where the edit left the groups loose.
     std::set<std::string> bracketOwnGone_;
+    // The open groups the bracket kept by value at its last build's save
+    // (none before its first): it finds them again wherever the tree lacks
+    // such a group by value, also where it holds one of that key as an
+    // edit's own.
+    std::set<std::string> bracketSaved_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -1303,6 +1308,7 @@ void Session::FollowBracketBuild(bool focusRead)
     if (builds) {
         builtEditId_ = editNow;
         NoteBuiltOwnGroups();
+        bracketSaved_ = bracketExpanded_;
     }
     std::set<std::string> left;
     std::set<std::string> entered;
@@ -1464,7 +1470,10 @@ void Session::LeaveUnbuiltEditsGroups()
         if (key.find('*') != std::string::npos || !sameRecords || level >= static_cast<int>(model_.grouping.size())) continue;
         if (sameIds && JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) continue;
         bracketExpanded_.erase(key);
-        if (sameIds)
+        // One the bracket kept by value at an earlier build is found again
+        // by value, where the build between the calls without a bracket
+        // left it with the edit: undecided, either goes.
+        if (sameIds && !bracketSaved_.count(key))
             bracketOwnGone_.insert(key);
         else
             bracketOwnLeft_.insert(key);
@@ -3286,6 +3295,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketOwnLeft_.clear();
         endedKept_.clear();
         bracketOwnGone_.clear();
+        bracketSaved_.clear();
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     // The data set's own changes inside the bracket are read as it ends:
@@ -3315,11 +3325,6 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         AddGroupsHolding(model_.Groups(model_.Rows()), call.a, cursorPassed_);
     if (lock_ > 0) bracketCursorPassed_.insert(cursorPassed_.begin(), cursorPassed_.end());
     const std::string predicted = ApplyToModel(call, before, expect);
-    // A value that begins an edit builds what waited first: those rows are
-    // the edit's own tree, its record's groups as they stood.
-    if (wasLocked && !fromStart && call.kind == Kind::SetEditValue && !editBefore && model_.edit != EditKind::None &&
-        builtEditId_ == -1 && !rowsChangedSinceBuild_)
-        builtEditId_ = model_.editId;
     if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
         NoteEditEnded(call, editIdBefore);
     if (lock_ > 0 && !fromStart && !model_.grouping.empty())
@@ -3354,9 +3359,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     }
     // Where a deletion or a cancelled insertion leaves the focus inside a
     // bracket whose rows are not built yet is the controller's (a cancel
-    // with nothing to cancel leaves it where it was).
+    // with nothing to cancel leaves it where it was, and a cancelled edit
+    // of the focused record stays on it).
+    const bool cancelsFocusedEdit = !fromStart && call.kind == Kind::Cancel && editBefore && !insertingBefore &&
+                                    bracketFocus_ == "r" + std::to_string(editIdBefore);
     if (wasLocked && bracketDirty_ &&
-        (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection || (call.kind == Kind::Cancel && editBefore))) {
+        (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection ||
+         (call.kind == Kind::Cancel && editBefore && !cancelsFocusedEdit))) {
         expect.focus = "*";
         expect.mayPost = true;
     }
@@ -3575,6 +3584,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             }
             // A call that raised changed nothing.
             if (!predicted.empty() && !handlerActed_ && SameRecords(recordsBefore, model_.records)) bracketFocus_ = was;
+            // A cancelled edit focuses its record again as its restored
+            // values place it, building the rows: its groups open.
+            if (cancelsFocusedEdit && !handlerActed_ && bracketFocus_ == was) OpenGroupsOf(model_.IndexOf(editIdBefore));
             // A focused record the filter leaves out leaves no row focused,
             // or the first row, as the post-and-filter mark decides.
             if (bracketFocus_.size() > 1 && bracketFocus_[0] == 'r') {
