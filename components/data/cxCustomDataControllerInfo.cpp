@@ -1671,7 +1671,13 @@ void TcxCustomDataControllerInfo::EditEnded(int record, bool kept)
     // Only the record the groups were built for: another record's edit
     // says nothing of them.
     if (record < 0 || record != builtEditRecord_ || builtEditPosition_ == -1) return;
-    builtEditKept_ = kept && OwnGroupsValueState(GroupsHeldAlone(builtEditPosition_), builtEditPosition_) == 0;
+    // Where it held groups alone, it stays where it was shown only if no
+    // level of its path changed: posted into another parent group, it
+    // leaves them too, though their own level's value is the same.
+    std::vector<int> path;
+    if (!GroupsHeldAlone(builtEditPosition_).empty())
+        for (int g = FindDataGroup(builtEditPosition_); g != -1; g = groups_.GetParentIndex(g)) path.push_back(g);
+    builtEditKept_ = kept && OwnGroupsValueState(path, builtEditPosition_) == 0;
 }
 
 // Whether the record the edited record's own groups were built for holds

@@ -857,3 +857,44 @@ TEST(DBBracketsRead, AnEditBegunWhileTheFocusWaitsIsTheCursorsRecordWithOrWithou
             EXPECT_EQ(records(), "1=1b 2=7b 3=1c ");
         }
 }
+
+// Without keys a cancel inside the bracket reads the record back, so the
+// bracket's end builds the rows with the next edit open: the record is
+// pinned in a group of its typed value, a twin of another record's closed
+// group. Posted into another parent group, it leaves that group of its own
+// too, and its state passes to no group of the value, as without the
+// bracket.
+TEST(DBBracketsRead, AnEditsOwnGroupPostedIntoAnotherParentOpensNoTwinOfItsValue)
+{
+    const auto run = [](bool smart, bool bracket) {
+        NumberTextTable fixture(smart);
+        auto& [table, source, c, n, t] = fixture;
+        c->SetKeyFieldNames("");
+        for (const Variant& text : {Variant("e"), Variant::Null(), Variant("a")})
+            table->AppendRecord({Variant::Null(), Variant(2), text});
+        c->Groups().ChangeGrouping(n, 0);
+        c->Groups().ChangeGrouping(t, 1);
+        c->Groups().FullCollapse();
+        EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));  // opens 2 and 2/null
+        if (bracket) c->BeginUpdate();
+        EXPECT_TRUE(c->SetEditValue(t, Variant("a"), evsValue));
+        c->Cancel();
+        EXPECT_TRUE(c->SetEditValue(t, Variant("e"), evsValue));
+        if (bracket) c->EndUpdate();
+        EXPECT_TRUE(c->SetEditValue(n, Variant(0), evsValue));
+        c->Post();
+        std::string rows;
+        for (int row = 0; row < c->GetRowCount(); ++row) {
+            const TcxRowInfo info = c->GetRowInfo(row);
+            const Variant text = c->GetValue(info.RecordIndex, t);
+            rows += c->GetValue(info.RecordIndex, n).AsString() + (info.Level > 0 ? "/" + text.AsString() : "") +
+                    (info.Level == 2 ? "." : "") + (info.Expanded && info.Level < 2 ? "+ " : " ");
+        }
+        return rows + "| focus " + std::to_string(c->GetFocusedRowIndex());
+    };
+    for (const bool smart : {false, true}) {
+        SCOPED_TRACE(smart ? "smart refresh" : "plain");
+        EXPECT_EQ(run(smart, false), "0+ 0/e+ 0/e. 2+ 2/a 2/e | focus 2");
+        EXPECT_EQ(run(smart, true), run(smart, false));
+    }
+}
