@@ -1177,6 +1177,15 @@ std::string DsSession::SettleMove(DsExpect& e)
 
 void DsSession::RepinEdited(const Model& vm)
 {
+    // The controller pins the edit it takes up among the rows of the
+    // records read: one the filter hid by its own values had no place
+    // there and, kept only for being edited, takes the place its values
+    // give it at every layout (as one another filter hid as its edit began).
+    if (!vm.Passes(vm.At(vm.EditIndex()))) {
+        m_.pinnedLast = false;
+        m_.anchorId = -1;
+        return;
+    }
     Model unpinned = vm;
     unpinned.pinnedLast = false;
     unpinned.anchorId = -1;
