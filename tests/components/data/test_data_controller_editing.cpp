@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDataConsts.h"
@@ -142,6 +144,142 @@ TEST_F(ControllerEditing, UntouchedInsertionIsDroppedByPostAndCancel)
     EXPECT_EQ(dc->GetRecordCount(), 2);
     EXPECT_EQ(Column(), (std::vector<std::string>{"r0", "r1"}));
     EXPECT_EQ(dc->GetFocusedRowIndex(), 1);
+}
+
+// Keeps (group, name) rows and inserts a new one before the record it is
+// given, reporting each change of its list.
+class GroupNameSource : public TcxCustomDataSource {
+public:
+    struct Row {
+        int id = 0;
+        Variant cells[2];
+    };
+
+    TcxDataRecordHandle AppendRecord() override { return Add(rows.end()); }
+    TcxDataRecordHandle InsertRecord(TcxDataRecordHandle before) override { return Add(Find(before)); }
+    void DeleteRecord(TcxDataRecordHandle handle) override
+    {
+        rows.erase(Find(handle));
+        DataChanged();
+    }
+    int GetRecordCount() override { return static_cast<int>(rows.size()); }
+    TcxDataRecordHandle GetRecordHandle(int index) override { return rows.at(static_cast<std::size_t>(index)).id; }
+    Variant GetValue(TcxDataRecordHandle handle, TcxDataItemHandle item) override
+    {
+        const auto at = Find(handle);
+        return at == rows.end() ? Variant::Null() : at->cells[item];
+    }
+    void SetValue(TcxDataRecordHandle handle, TcxDataItemHandle item, const Variant& value) override
+    {
+        if (const auto at = Find(handle); at != rows.end()) at->cells[item] = value;
+    }
+
+    std::vector<Row> rows;
+
+private:
+    std::vector<Row>::iterator Find(TcxDataRecordHandle handle)
+    {
+        return std::find_if(rows.begin(), rows.end(), [&](const Row& r) { return r.id == handle; });
+    }
+    TcxDataRecordHandle Add(std::vector<Row>::iterator at)
+    {
+        const int id = nextId_++;
+        rows.insert(at, Row{id, {Variant::Null(), Variant::Null()}});
+        DataChanged();
+        return id;
+    }
+    int nextId_ = 1;
+};
+
+struct CancelledInsertCase {
+    const char* name;
+    bool grouped;
+    bool assignGroupingValues;
+    const char* expanded;  // the groups left open: "" all
+    const char* from;      // the focused row: a name, or "g:" and a group
+    bool append;
+    const char* focus;     // where the cancel leaves the focus
+};
+
+// Cancelling a new record gives the focus back to the row it was on, the
+// last row where that is gone: an insertion comes back to the record it was
+// inserted above, an append to the last record, one from a group row to the
+// group's first record, and one that split its group with a Null one to
+// whatever row then takes its place, a group row too. In storage and provider mode alike, touched or not,
+// and an update bracket around the cancel, or the insertion too, ends with
+// the focus where no bracket leaves it.
+TEST(ControllerEditingCancel, ACancelledInsertionFocusesTheRowItWasOnClampedToTheLast)
+{
+    const CancelledInsertCase cases[] = {
+        {"insert on a middle record", false, true, "", "n2", false, "n2"},
+        {"insert on the first record", false, true, "", "n0", false, "n0"},
+        {"insert on the last record", false, true, "", "n3", false, "n3"},
+        {"append from the first record", false, true, "", "n0", true, "n3"},
+        {"grouped: insert on a second record", true, true, "", "n3", false, "n3"},
+        {"grouped: insert on a group row", true, true, "", "g:b", false, "n2"},
+        {"grouped: insert on a closed group row", true, true, "a", "g:b", false, "n2"},
+        {"grouped: append from the first record", true, true, "", "n0", true, "n3"},
+        // Pinned above the record it was inserted on, its Null group splits
+        // that record's: two rows more, gone with it.
+        {"grouped, no values: insert on the last group's second record", true, false, "", "n3", false, "n3"},
+        {"grouped, no values: insert on the first group's second record", true, false, "", "n1", false, "g:b"},
+        {"grouped, no values: insert with the first group closed", true, false, "b", "n3", false, "n3"},
+        {"grouped, no values: append", true, false, "", "n1", true, "n3"},
+    };
+    const auto focused = [](TcxCustomDataController& dc, bool grouped) -> std::string {
+        const int row = dc.GetFocusedRowIndex();
+        if (row == -1) return "none";
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        if (grouped && info.Level == 0) return "g:" + dc.GetDisplayText(info.RecordIndex, 0);
+        return dc.GetDisplayText(info.RecordIndex, 1);
+    };
+    const char* const brackets[] = {"no bracket", "bracket around the cancel", "bracket around both"};
+    for (const CancelledInsertCase& c : cases)
+        for (const bool provider : {false, true})
+            for (const bool touched : {false, true})
+                for (int bracket = 0; bracket < 3; ++bracket) {
+                    SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage") + (touched ? ", touched, " : ", untouched, ") +
+                                 brackets[bracket]);
+                    const std::pair<const char*, const char*> records[] = {{"a", "n0"}, {"a", "n1"}, {"b", "n2"}, {"b", "n3"}};
+                    auto source = hostlib::MakeObject<GroupNameSource>();
+                    TestDataControllerPtr dc = MakeTestDataController();
+                    dc->AddColumn(TcxStringValueType::Class());
+                    dc->AddColumn(TcxStringValueType::Class());
+                    if (provider) {
+                        for (const auto& [group, name] : records) source->rows.push_back({static_cast<int>(source->rows.size()) + 100, {Variant(group), Variant(name)}});
+                        dc->SetCustomDataSource(source.get());
+                    } else {
+                        dc->SetRecordCount(4);
+                        for (int r = 0; r < 4; ++r) {
+                            dc->SetValue(r, 0, Variant(records[r].first));
+                            dc->SetValue(r, 1, Variant(records[r].second));
+                        }
+                    }
+                    if (!c.assignGroupingValues) dc->SetOptions(dc->Options() - TcxDataControllerOptions{dcoAssignGroupingValues});
+                    if (c.grouped) {
+                        dc->Groups().ChangeGrouping(0, 0);
+                        dc->Groups().FullCollapse();
+                        for (int row = dc->GetRowCount(); row-- > 0;)
+                            if (*c.expanded == 0 || dc->GetDisplayText(dc->GetRowInfo(row).RecordIndex, 0) == c.expanded)
+                                dc->Groups().ChangeExpanding(row, true, false);
+                    }
+                    for (int row = 0; row < dc->GetRowCount() && focused(*dc, c.grouped) != c.from; ++row) dc->ChangeFocusedRowIndex(row);
+                    ASSERT_EQ(focused(*dc, c.grouped), c.from);
+                    if (bracket == 2) dc->BeginUpdate();
+                    if (c.append)
+                        dc->Append();
+                    else
+                        dc->Insert();
+                    ASSERT_TRUE(dc->GetIsEditing());
+                    if (touched) dc->SetEditValue(1, Variant("new"), evsValue);
+                    if (bracket == 1) dc->BeginUpdate();
+                    dc->Cancel();
+                    if (bracket != 0) dc->EndUpdate();
+                    EXPECT_FALSE(dc->GetIsEditing());
+                    EXPECT_EQ(dc->GetRecordCount(), 4);
+                    EXPECT_EQ(focused(*dc, c.grouped), c.focus);
+                    dc->SetCustomDataSource(nullptr);
+                }
 }
 
 TEST_F(ControllerEditing, InsertIntoAnEmptyController)
