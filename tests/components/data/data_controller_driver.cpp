@@ -197,9 +197,13 @@ struct View {
     }
 };
 
-// A prediction: "*" takes anything, "~" none or the first row.
+// A prediction: "*" takes anything, "~" none or the first row, "#row" the
+// row cancelRow names.
 struct Expect {
     std::string focus = "*";
+    // A cancelled insertion gives the focus back to the row it was on, in
+    // the rows the deletion leaves: the last row where there are fewer.
+    int cancelRow = -1;
     std::set<std::string> selected;
     std::set<std::string> mustExpand;   // group keys to be expanded (and shown)
     bool allExpanded = false;
@@ -479,6 +483,7 @@ private:
     bool CanMakeInBracket(const Call& call) const;
     bool ActsOnFocus(const Call& call) const;
     bool RowsNamed() const;
+    bool CancelInBracketKnown() const;
     void FollowBracketRows(const Call& call, bool groupingTouched, bool optionsTouched, bool followed,
                            const std::set<std::string>& keysBefore);
     std::set<std::string> GroupKeys() const;
@@ -1861,6 +1866,16 @@ bool Session::RowsNamed() const
     return model_.edit == EditKind::None && !OwnGroupFormedAgain();
 }
 
+// Whether the model names the rows a cancelled insertion inside the bracket
+// focuses a row of: ungrouped (a build grouped opens the groups of the
+// record the dropped index names then), in storage (a source's reload at
+// the bracket's end keeps the focus on its index), with no handler's
+// change in the bracket.
+bool Session::CancelInBracketKnown() const
+{
+    return gCallsInBrackets && mode_ == Mode::Storage && model_.grouping.empty() && bracketRowsKnown_ && !handlerActed_;
+}
+
 // What a bracket's call leaves of the model's knowledge of the rows: groups
 // formed afresh under other options or a handler, a whole-tree expansion,
 // an expansion that shows groups hidden below, or groups that came or went,
@@ -2404,10 +2419,23 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         break;
     }
     case Kind::Post: ModelPost(); break;
-    case Kind::Cancel:
-        if (m.edit == EditKind::Inserting) expect.focus = "*";
+    case Kind::Cancel: {
+        const bool inserting = m.edit == EditKind::Inserting;
         ModelCancel();
+        if (!inserting) break;
+        expect.focus = "*";
+        if (before.focusedRow == -1) break;
+        if (lock_ == 0) {
+            expect.focus = "#row";
+            expect.cancelRow = before.focusedRow;
+        } else if (CancelInBracketKnown()) {
+            // The cancel builds the rows it focuses the row in: the model's
+            // own, the record gone.
+            const View v = SyntheticView();
+            expect.focus = v.ids.empty() ? "none" : v.ids[static_cast<std::size_t>(std::min(before.focusedRow, static_cast<int>(v.ids.size()) - 1))];
+        }
         break;
+    }
     case Kind::Insert:
     case Kind::Append:
         if (ModelInsert(before, call.kind == Kind::Append, expect)) {
@@ -2945,6 +2973,11 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
         }
         return got == "none" ? std::string() : "focus on " + got + ", not none";
     };
+    if (want == "#row") {
+        const int rowCount = static_cast<int>(after.ids.size());
+        want = rowCount == 0 ? "none" : after.ids[static_cast<std::size_t>(std::min(expect.cancelRow, rowCount - 1))];
+        return got == want ? std::string() : "focus on " + got + ", not " + want + " (row " + std::to_string(expect.cancelRow) + " clamped)";
+    }
     if (want == "*") return {};
     if (want == "first") return row == 0 || after.ids.empty() ? std::string() : "focus on " + got + ", not the first row";
     if (want == "~") return noneOrFirst();
@@ -3339,6 +3372,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // The record a focus moved by row number inside a bracket lands on.
     const std::string rowTarget = call.kind == Kind::FocusRow && wasLocked && !fromStart ? expect.focus : std::string();
     RelaxAfterPostedAway(call, model_, before.Focused(), expect);
+    // A cancelled insertion whose row the model names inside the bracket.
+    const bool cancelKnown = call.kind == Kind::Cancel && wasLocked && !fromStart && insertingBefore && expect.focus != "*";
     expect.looseGroups = expect.looseGroups || editingGrouped;
     // The data set's own insert and edit run through the controller's
     // editing record, pinned where it started while the data set writes
@@ -3365,7 +3400,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
                                     bracketFocus_ == "r" + std::to_string(editIdBefore);
     if (wasLocked && bracketDirty_ &&
         (call.kind == Kind::DeleteFocused || call.kind == Kind::DeleteSelection ||
-         (call.kind == Kind::Cancel && editBefore && !cancelsFocusedEdit))) {
+         (call.kind == Kind::Cancel && editBefore && !cancelsFocusedEdit && !(insertingBefore && cancelKnown)))) {
         expect.focus = "*";
         expect.mayPost = true;
     }
@@ -3720,7 +3755,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // the focus where the controller puts it (on that index, or the
             // source's reload's pick), and the groups that opens are its own.
             if (droppedInsertion_ != -1 && !droppedFocused && !handlerActed_ && before.Focused() == "r" + std::to_string(editIdBefore) &&
-                call.kind != Kind::FullCollapse && call.kind != Kind::Expand) {
+                call.kind != Kind::FullCollapse && call.kind != Kind::Expand && !cancelKnown) {
                 bracketFocus_ = "?";
                 bracketRowsKnown_ = false;
             }

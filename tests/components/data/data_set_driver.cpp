@@ -116,6 +116,10 @@ struct DsExpect {
     // that holds the picked row's record (by ID), wherever it is now.
     int pickedId = -1;
     int pickedLevel = -1;
+    // "#row": a cancelled insertion gives the focus back to the row it was
+    // on, in the rows the deletion leaves: the last row where there are
+    // fewer.
+    int cancelRow = -1;
 };
 
 const std::string kRowRange = "RowIndex out of range";
@@ -638,7 +642,13 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         break;
     case Kind::Post: PostPending(); break;
     case Kind::Cancel:
-        if (m.edit == EditKind::Inserting) e.focus = "*";
+        if (m.edit == EditKind::Inserting) {
+            e.focus = "*";
+            if (!locked && !focusLoose_ && sync_ && before.focusedRow != -1) {
+                e.focus = "#row";
+                e.cancelRow = before.focusedRow;
+            }
+        }
         // With smart refresh the controller's own cancel focuses the row it
         // left where the restored values sort the record back into a closed
         // group: that row then shows the group, which holds the record and
@@ -1375,6 +1385,11 @@ std::string DsSession::CheckFocus(const DsExpect& e, const DsView& after, const 
     const std::string got = after.Focused();
     if (std::string g = CheckPickedGroup(e, after, vm); !g.empty()) return g;
     std::string want = e.focus;
+    if (want == "#row") {
+        const int rowCount = static_cast<int>(after.ids.size());
+        want = rowCount == 0 ? "none" : after.ids[static_cast<std::size_t>(std::min(e.cancelRow, rowCount - 1))];
+        return got == want ? std::string() : "focus on " + got + ", not " + want + " (row " + std::to_string(e.cancelRow) + " clamped)";
+    }
     if (want == "*") return {};
     int cursorId = -1;
     if (e.holderOk && want.size() > 1 && want[0] == 'r') cursorId = std::stoi(want.substr(1));
