@@ -790,13 +790,17 @@ void TcxCustomBlobEdit::PlaceButtons()
 
 void TcxCustomBlobEdit::PopupWindowClosed(TObject* sender)
 {
+    // The close-up and editing handlers may free the editor.
+    auto alive = AliveToken();
     LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
-    quelvo::sys::ScopeGuard destroy([this] {
+    quelvo::sys::ScopeGuard unlock([this, alive] {
+        if (*alive) LockChangeEvents(false);
+    });
+    quelvo::sys::ScopeGuard destroy([this, alive] {
+        if (!*alive) return;
         DestroyPopupControls();
         ShortRefreshContainer(false);
     });
-    auto alive = AliveToken();
     TcxCustomPopupEdit::PopupWindowClosed(sender);
     if (!*alive || !popupEditor_ || !popupEditor_->Modified()) return;
     const int result = PopupWindow()->ModalResult();

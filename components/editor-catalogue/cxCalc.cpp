@@ -848,11 +848,33 @@ TcxCustomLookAndFeelPainterClass TcxPopupCalculator::GetPainter()
 
 std::string TcxPopupCalculator::GetEditorValue() { return edit_ ? edit_->Text() : std::string(); }
 
+// The editing and change handlers may free the editor, and this with it:
+// the silent exception then leaves the calculator's action at once.
 void TcxPopupCalculator::SetEditorValue(const std::string& text)
 {
-    if (!edit_ || !edit_->DoEditing()) return;
+    if (!edit_) return;
+    const auto alive = AliveToken();
+    const bool editing = edit_->DoEditing();
+    if (!*alive) Abort();
+    if (!editing) return;
     edit_->SetInternalDisplayValue(Variant(text));
+    if (!*alive) Abort();
     edit_->SetModifiedAfterEnter(true);
+}
+
+void TcxPopupCalculator::Guarded(const std::function<void()>& action)
+{
+    const auto alive = AliveToken();
+    try {
+        action();
+    } catch (const EAbort&) {
+        if (*alive) throw;
+    }
+}
+
+void TcxPopupCalculator::PasteNumber()
+{
+    Guarded([this] { PasteFromClipboard(); });
 }
 
 void TcxPopupCalculator::Init() { ForgetKeyButton(); }
@@ -865,24 +887,40 @@ void TcxPopupCalculator::FitToFont()
 
 void TcxPopupCalculator::KeyDown(WORD& key, TShiftState shift)
 {
-    const bool alt = shift.Contains(ssAlt);
-    if (key == VK_ESCAPE) {
-        HidePopup();
-        key = 0;
-        return;
-    }
-    if (key == VK_INSERT && shift.Contains(ssShift)) PasteFromClipboard();
-    else if (key == VK_INSERT && shift.Contains(ssCtrl)) CopyToClipboard();
-    else if (key == VK_F4 || ((key == VK_UP || key == VK_DOWN) && alt)) HidePopup();
-    else if (key == VK_TAB && edit_) edit_->DoEditKeyDown(key, shift);
-    if (key != 0) TcxCustomCalculator::KeyDown(key, shift);
+    Guarded([&] {
+        // Closing and the editor's keys may free it, and this with it.
+        const auto alive = AliveToken();
+        const bool alt = shift.Contains(ssAlt);
+        if (key == VK_ESCAPE) {
+            HidePopup();
+            key = 0;
+            return;
+        }
+        if (key == VK_INSERT && shift.Contains(ssShift)) PasteFromClipboard();
+        else if (key == VK_INSERT && shift.Contains(ssCtrl)) CopyToClipboard();
+        else if (key == VK_F4 || ((key == VK_UP || key == VK_DOWN) && alt)) HidePopup();
+        else if (key == VK_TAB && edit_) edit_->DoEditKeyDown(key, shift);
+        if (*alive && key != 0) TcxCustomCalculator::KeyDown(key, shift);
+    });
 }
 
 void TcxPopupCalculator::KeyPress(char& key)
 {
-    TcxCustomCalculator::KeyPress(key);
-    const bool quickClose = edit_ && edit_->ActiveProperties()->QuickClose();
-    if (key == '\r' || (key == '=' && quickClose)) HidePopup();
+    Guarded([&] {
+        TcxCustomCalculator::KeyPress(key);
+        const bool quickClose = edit_ && edit_->ActiveProperties()->QuickClose();
+        if (key == '\r' || (key == '=' && quickClose)) HidePopup();
+    });
+}
+
+void TcxPopupCalculator::KeyUp(WORD& key, TShiftState shift)
+{
+    Guarded([&] { TcxCustomCalculator::KeyUp(key, shift); });
+}
+
+void TcxPopupCalculator::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    Guarded([&] { TcxCustomCalculator::MouseUp(button, shift, x, y); });
 }
 
 // ---- the calculator editor ----------------------------------------------------------------------
@@ -1025,7 +1063,10 @@ void TcxCustomCalcEdit::PopupWindowShowed(TObject* sender)
 
 void TcxCustomCalcEdit::PopupWindowClosed(TObject* sender)
 {
+    // The change handlers may free the editor.
+    const auto alive = AliveToken();
     if (Text() == cxGetResourceString(cxSCalcError)) SetInternalEditValue(Variant(0.0));
+    if (!*alive) return;
     if (ActiveProperties()->AutoSelect()) SelectAll();
     else SetSelStart(static_cast<int>(Text().size()));
     TcxCustomPopupEdit::PopupWindowClosed(sender);
@@ -1066,7 +1107,7 @@ void TcxCustomCalcEdit::DoExit()
 
 void TcxCustomCalcEdit::PasteFromClipboard()
 {
-    if (DoEditing()) calculator_->PasteFromClipboard();
+    if (DoEditing()) calculator_->PasteNumber();
 }
 
 // ---- unit start-up ------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 // keypad.
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "components/foundation/cxClasses.h"
@@ -265,12 +266,20 @@ public:
 
     TcxCustomCalcEdit* Edit() const { return edit_; }
     void SetEdit(TcxCustomCalcEdit* value) { edit_ = value; }
+    // The clipboard's number shown, as the user's paste gives it.
+    void PasteNumber();
 
 protected:
     void KeyDown(WORD& key, hostlib::TShiftState shift) override;
     void KeyPress(char& key) override;
+    void KeyUp(WORD& key, hostlib::TShiftState shift) override;
+    void MouseUp(hostlib::TMouseButton button, hostlib::TShiftState shift, int x, int y) override;
 
 private:
+    // Runs a user's action on the calculator. A handler of the editor that
+    // frees it, and the calculator with it, ends the action where it ran.
+    void Guarded(const std::function<void()>& action);
+
     TcxCustomCalcEdit* edit_ = nullptr;
 };
 

@@ -955,8 +955,10 @@ void TcxCustomCalendar::MouseUp(TMouseButton button, TShiftState shift, int x, i
         return;
     TDateTime date = 0;
     const bool onGrid = IsDateOnGrid(p, date);
+    // The close and change handlers may free the editor, and this with it.
+    const auto alive = AliveToken();
     HidePopup();
-    if (onGrid)
+    if (*alive && onGrid)
         DoDateTimeChanged();
 }
 
@@ -974,7 +976,8 @@ void TcxCustomCalendar::DblClick()
         return;
     SetSelectDate(date);
     HidePopup();
-    DoDateTimeChanged();
+    if (*alive)
+        DoDateTimeChanged();
 }
 
 void TcxCustomCalendar::DoScrollArrow(TObject*)
@@ -1001,8 +1004,11 @@ void TcxCustomCalendar::ButtonClick(TObject* sender)
     clock_->SetTime(time);
     timeEdit_->SetTime(time);
     SetSelectDate(date);
+    // The change handlers may free the editor, and this with it.
+    const auto alive = AliveToken();
     DoDateTimeChanged();
-    HidePopup();
+    if (*alive)
+        HidePopup();
 }
 
 void TcxCustomCalendar::TimeChanged(TObject*)

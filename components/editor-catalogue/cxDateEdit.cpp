@@ -536,21 +536,28 @@ void TcxPopupCalendar::KeyDown(WORD& key, TShiftState shift)
     if (!edit_)
         return;
     TMonthListBox* list = MonthListBox();
+    // The close and change handlers may free the editor, and this with it.
+    const auto alive = AliveToken();
     switch (key) {
     case VK_TAB:
         if (Kind() != ckDate)
             return;
-        if (edit_->ActiveProperties()->PostPopupValueOnTab())
+        if (edit_->ActiveProperties()->PostPopupValueOnTab()) {
             DoDateTimeChanged();
+            if (!*alive)
+                return;
+        }
         // Focus moves on from the editor, so the calendar closes first.
         HidePopup();
-        edit_->DoEditKeyDown(key, shift);
+        if (*alive)
+            edit_->DoEditKeyDown(key, shift);
         break;
     case VK_RETURN:
         if (list->IsVisible())
             return;
         HidePopup();
-        DoDateTimeChanged();
+        if (*alive)
+            DoDateTimeChanged();
         break;
     case VK_ESCAPE:
         if (list->IsVisible() && !list->IsYearMode())
@@ -804,9 +811,13 @@ void TcxCustomDateEdit::DateChange(TObject*)
     properties->PrepareDisplayValue(value, shown, true);
     if (Date() == date && GetDisplayValue() == VarToStr(shown))
         return;
+    // The editing and change handlers may free the editor.
+    const auto alive = AliveToken();
     if (!DoEditing())
         return;
     SetInternalEditValue(value);
+    if (!*alive)
+        return;
     if (!IsNullDate(date))
         SelectAll();
     SetModifiedAfterEnter(true);
@@ -878,8 +889,10 @@ void TcxCustomDateEdit::PopupWindowShowed(TObject* sender)
 
 void TcxCustomDateEdit::PopupWindowClosed(TObject* sender)
 {
+    // The close-up handler may free the editor.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::PopupWindowClosed(sender);
-    if (calendar_)
+    if (*alive && calendar_)
         calendar_->CheckHotTrack();
 }
 

@@ -456,6 +456,12 @@ void TcxSpinEditViewData::CalculateButtonViewInfo(TcxCanvas* canvas, TcxCustomEd
 void TcxSpinEditViewData::CalculateButtonBounds(TcxCanvas* canvas, TcxCustomEditViewInfo* viewInfo,
                                                 int buttonVisibleIndex, RECT& buttonsRect)
 {
+    // The spin layout names each button by its place; with one hidden by
+    // the program the buttons are laid out side by side as any editor's.
+    if (viewInfo->ButtonCount() != SpinProperties()->Buttons()->Count()) {
+        TcxCustomTextEditViewData::CalculateButtonBounds(canvas, viewInfo, buttonVisibleIndex, buttonsRect);
+        return;
+    }
     if (buttonVisibleIndex != viewInfo->ButtonCount() - 1)
         return;
     LayoutButtons(canvas, static_cast<TcxSpinEditViewInfo*>(viewInfo), buttonsRect);

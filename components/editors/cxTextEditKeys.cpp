@@ -330,13 +330,20 @@ void TcxCustomTextEdit::HandleSelectItem(TObject*)
     Variant value;
     LookupKeyToEditValue(lookupData_->GetCurrentKey(), value);
     const bool changed = !InternalVarEqualsExact(value, GetEditValue());
+    // The editing and change handlers may free the editor.
+    const auto alive = AliveToken();
     if (changed && !DoEditing())
         return;
     {
         SaveModified();
-        quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
+        quelvo::sys::ScopeGuard restore([this, alive] {
+            if (*alive)
+                RestoreModified();
+        });
         SetInternalEditValue(value);
     }
+    if (!*alive)
+        return;
     if (changed)
         SetModifiedAfterEnter(true);
     SelectAll();

@@ -1,5 +1,8 @@
 #include "components/editors/cxTextEditLookup.h"
 
+#include <memory>
+
+
 #include "components/editors/cxEditControl.h"
 #include "components/editors/cxEditStyles.h"
 #include "components/editors/cxTextEdit.h"
@@ -36,6 +39,17 @@ TClass TcxCustomTextEditLookupData::StaticClass()
 void TcxCustomTextEditLookupData::Construct(TPersistent* owner) { TcxInterfacedPersistent::Construct(owner); }
 
 TcxCustomEdit* TcxCustomTextEditLookupData::GetEdit() const { return static_cast<TcxCustomEdit*>(GetOwner()); }
+
+namespace {
+
+// Goes false when the editor is freed, and this data with it; stays true
+// for data no editor owns.
+std::shared_ptr<const bool> EditAliveToken(const TcxCustomEdit* edit)
+{
+    return edit ? edit->AliveToken() : std::make_shared<const bool>(true);
+}
+
+}  // namespace
 
 TcxCustomTextEditProperties* TcxCustomTextEditLookupData::GetActiveProperties() const
 {
@@ -167,8 +181,9 @@ void TcxCustomTextEditLookupData::SetCurrentKey(const Variant& key)
     auto* owner = dynamic_cast<IcxTextEditLookupDataOwner*>(GetEdit());
     if (owner)
         owner->LockLookupDataTextChanged();
-    quelvo::sys::ScopeGuard unlock([owner] {
-        if (owner)
+    // The pick's handlers may free the editor, and this with it.
+    quelvo::sys::ScopeGuard unlock([owner, alive = EditAliveToken(GetEdit())] {
+        if (owner && *alive)
             owner->UnlockLookupDataTextChanged();
     });
     if (currentKey_ != previous) {
@@ -186,8 +201,9 @@ void TcxCustomTextEditLookupData::SelectItem()
     if (itemIndex_ == -1)
         return;
     const int previous = currentKey_;
+    const auto alive = EditAliveToken(GetEdit());
     SetCurrentKey(Variant(itemIndex_));
-    if (currentKey_ == previous)
+    if (*alive && currentKey_ == previous)
         DoSelectItem();  // choosing the current item again is still reported
 }
 

@@ -397,6 +397,38 @@ TEST_F(SpinEditTest, ButtonsAreOrderedByTheirPosition)
     EXPECT_LE(edit->ViewInfo()->ClientRect.right, up.left);
 }
 
+// A button the program hides through the published list: the others stand
+// side by side, each the full height of the button area, as any editor's.
+TEST_F(SpinEditTest, AButtonTheProgramHidesLeavesTheOthersSideBySide)
+{
+    TcxSpinEdit* edit = NewEdit(200);
+    for (const TcxSpinEditButtonsPosition position : {sbpVert, sbpHorzRight, sbpHorzLeftRight})
+        for (const bool fast : {false, true})
+            for (int hidden = 0; hidden < (fast ? 4 : 2); ++hidden) {
+                SCOPED_TRACE(std::to_string(position) + (fast ? ", fast" : "") + ", hidden " + std::to_string(hidden));
+                auto* p = edit->Properties();
+                p->SpinButtons()->SetPosition(position);
+                p->SpinButtons()->SetShowFastButtons(fast);
+                for (int i = 0; i < p->Buttons()->Count(); ++i)
+                    p->Buttons()->Items(i)->SetVisible(i != hidden);
+                Pump();
+                TcxCustomEditViewInfo* info = edit->ViewInfo();
+                ASSERT_EQ(info->ButtonCount(), p->Buttons()->Count() - 1);
+                const RECT client = edit->ClientRect();
+                std::vector<RECT> shown;
+                for (int i = 0; i < info->ButtonCount(); ++i) {
+                    const RECT r = ButtonRect(edit, i);
+                    EXPECT_GT(r.right, r.left) << i;
+                    EXPECT_GT(r.bottom - r.top, (client.bottom - client.top) / 2) << i;
+                    EXPECT_TRUE(r.left >= client.left && r.right <= client.right) << i;
+                    for (const RECT& other : shown)
+                        EXPECT_TRUE(r.right <= other.left || r.left >= other.right) << i << " overlaps";
+                    shown.push_back(r);
+                }
+                p->Buttons()->Items(hidden)->SetVisible(true);
+            }
+}
+
 // The widths of the runs of a colour, row by row, inside a button: an
 // arrow shows as rows widening from its tip.
 std::vector<int> SpinEditTest::Rows(TcxCustomEdit* edit, const RECT& r, std::uint32_t rgb)

@@ -11,9 +11,11 @@
 #include <vector>
 
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
+#include "components/editor-catalogue/cxCalendar.h"
 #include "components/editor-catalogue/cxDateEdit.h"
 #include "components/editor-catalogue/cxImage.h"
 #include "components/editor-catalogue/cxImageComboBox.h"
+#include "components/editor-catalogue/cxMRUEdit.h"
 #include "components/editor-catalogue/cxRadioGroup.h"
 #include "components/editor-catalogue/cxTimeEdit.h"
 #include "components/editors/cxComboBox.h"
@@ -23,6 +25,7 @@
 #include "platform/hostlib/core/lists.h"
 #include "platform/hostlib/core/properties.h"
 #include "platform/hostlib/data/memdataset.h"
+#include "platform/hostlib/visual/clipboard.h"
 
 using namespace hostlib;
 using namespace visualtest;
@@ -311,6 +314,16 @@ struct EveryKindFreedTest : FreedByHandlerTest {
         }
     }
 
+    // A small picture as an image editor stores it.
+    static Variant Picture()
+    {
+        auto bitmap = MakeObject<TBitmap>();
+        bitmap->SetSize(3, 2);
+        TMemoryStream stream;
+        bitmap->SaveToStream(stream);
+        return Variant(std::string(stream.Bytes().begin(), stream.Bytes().end()));
+    }
+
     ObjectPtr<TMemDataSet> list = MakeObject<TMemDataSet>(nullptr);
     ObjectPtr<TDataSource> source = MakeObject<TDataSource>(nullptr);
 };
@@ -381,13 +394,7 @@ TEST_F(EveryKindFreedTest, NothingOfAnyKindRunsOnAfterAProgramsChangeFreesIt)
         static_cast<TcxCheckBox*>(e)->Properties()->SetValueChecked(Variant(std::string("yes")));
     };
     const Variant word(std::string("set"));
-    const Variant picture = [] {
-        auto bitmap = MakeObject<TBitmap>();
-        bitmap->SetSize(3, 2);
-        TMemoryStream stream;
-        bitmap->SaveToStream(stream);
-        return Variant(std::string(stream.Bytes().begin(), stream.Bytes().end()));
-    }();
+    const Variant picture = Picture();
     // Every registered kind has its rows: a kind added later fails here
     // until it has one.
     const std::multimap<std::string, Row> rows = {
@@ -695,42 +702,141 @@ struct EverySetterFreedTest : EveryKindFreedTest {
         return object->ClassType()->FindProperty(last);
     }
 
+    void SetUp() override
+    {
+        EveryKindFreedTest::SetUp();
+        otherList->FieldDefs().Add("id", ftInteger);
+        otherList->FieldDefs().Add("name", ftString, 20);
+        otherList->Open();
+        for (int i = 2; i <= 4; ++i)
+            otherList->AppendRecord({Variant(i), Variant("other" + std::to_string(i))});
+        other->SetDataSet(otherList.get());
+    }
+    void Show(TcxCustomEdit* e);
+    // How often each pick ran each handler, over the kinds.
+    std::map<std::string, std::map<int, int>> pickRuns;
+    void TrySettings(TClass kind, bool focused);
+
     ObjectPtr<TMemDataSet> otherList = MakeObject<TMemDataSet>(nullptr);
     ObjectPtr<TDataSource> other = MakeObject<TDataSource>(nullptr);
 };
 
-TEST_F(EverySetterFreedTest, EveryPublishedSetterOfADropDownKindStopsWhereItsChangeFreesTheEditor)
+// A value shown by each kind, and the lists it is picked from. A kind
+// registered later fails here until it has one.
+void EverySetterFreedTest::Show(TcxCustomEdit* e)
 {
-    otherList->FieldDefs().Add("id", ftInteger);
-    otherList->FieldDefs().Add("name", ftString, 20);
-    otherList->Open();
-    for (int i = 2; i <= 4; ++i)
-        otherList->AppendRecord({Variant(i), Variant("other" + std::to_string(i))});
-    other->SetDataSet(otherList.get());
-    // A value shown, and the lists it is picked from.
-    const auto prepare = [this](TcxCustomEdit* e) {
-        if (auto* lookup = As<TcxLookupComboBox>(e)) {
-            TcxLookupComboBoxProperties* p = lookup->Properties();
-            p->SetListSource(source.get());
-            p->SetKeyFieldNames("id");
-            p->SetListFieldNames("name;id");
-            e->SetEditValue(Variant(2));
-        } else if (auto* image = As<TcxImageComboBox>(e)) {
-            for (int i = 1; i <= 3; ++i) {
-                TcxImageComboBoxItem* item = image->Properties()->Items()->Add();
-                item->SetValue(Variant(i));
-                item->SetDescription("item" + std::to_string(i));
-            }
-            e->SetEditValue(Variant(2));
-        } else if (auto* combo = As<TcxComboBox>(e)) {
-            for (const char* item : {"item1", "item2", "item3"})
-                combo->Properties()->Items()->Add(item);
-            e->SetEditValue(Variant(std::string("item2")));
-        } else if (e->InheritsFrom(TcxCustomComboBox::StaticClass())) {
-            e->SetEditValue(Variant(std::string("item2")));
+    const std::string kind = e->Properties()->ClassName();
+    if (auto* lookup = As<TcxLookupComboBox>(e)) {
+        TcxLookupComboBoxProperties* p = lookup->Properties();
+        p->SetListSource(source.get());
+        p->SetKeyFieldNames("id");
+        p->SetListFieldNames("name;id");
+        e->SetEditValue(Variant(2));
+    } else if (auto* image = As<TcxImageComboBox>(e)) {
+        for (int i = 1; i <= 3; ++i) {
+            TcxImageComboBoxItem* item = image->Properties()->Items()->Add();
+            item->SetValue(Variant(i));
+            item->SetDescription("item" + std::to_string(i));
+        }
+        e->SetEditValue(Variant(2));
+    } else if (auto* group = As<TcxRadioGroup>(e)) {
+        for (int i = 1; i <= 3; ++i)
+            static_cast<TcxRadioGroupItem*>(group->Properties()->Items()->Add())->SetValue(Variant(i));
+        e->SetEditValue(Variant(2));
+    } else if (auto* combo = As<TcxComboBox>(e)) {
+        for (const char* item : {"item1", "item2", "item3"})
+            combo->Properties()->Items()->Add(item);
+        e->SetEditValue(Variant(std::string("item2")));
+    } else if (auto* mru = As<TcxMRUEdit>(e)) {
+        for (const char* item : {"item1", "item2", "item3"})
+            mru->Properties()->LookupItems()->Add(item);
+        e->SetEditValue(Variant(std::string("item2")));
+    } else {
+        static const std::map<std::string, Variant> values = {
+            {"TcxTextEditProperties", Variant(std::string("item2"))},
+            {"TcxMaskEditProperties", Variant(std::string("item2"))},
+            {"TcxButtonEditProperties", Variant(std::string("item2"))},
+            {"TcxPopupEditProperties", Variant(std::string("item2"))},
+            {"TcxMemoProperties", Variant(std::string("item2"))},
+            {"TcxHyperLinkEditProperties", Variant(std::string("item2"))},
+            {"TcxBlobEditProperties", Variant(std::string("item2"))},
+            {"TcxSpinEditProperties", Variant(5)},
+            {"TcxCalcEditProperties", Variant(5.25)},
+            {"TcxCurrencyEditProperties", Variant(5.25)},
+            {"TcxDateEditProperties", Variant(45000.5)},
+            {"TcxTimeEditProperties", Variant(0.5)},
+            {"TcxCheckBoxProperties", Variant(true)},
+            {"TcxProgressBarProperties", Variant(50)},
+            {"TcxImageProperties", Picture()},
+        };
+        const auto value = values.find(kind);
+        if (value == values.end())
+            ADD_FAILURE() << kind << " shows no value";
+        else
+            e->SetEditValue(value->second);
+    }
+    Pump();
+}
+
+// Each setting of one kind tried on a new editor, shown its value (and
+// focused, its inner edit holding the focus), both change handlers freeing:
+// whichever the setter raises first. The editor and its form are freed by
+// turns, setting by setting.
+void EverySetterFreedTest::TrySettings(TClass kind, bool focused)
+{
+    if (!form) {
+        form = NewForm(400, 300);
+        form->Show();
+        Pump();
+    }
+    std::vector<Setting> settings;
+    {
+        byForm = false;
+        TcxCustomEdit* e = MakeKind(kind);
+        Show(e);
+        AddSettings(e->Properties(), {}, -1, 0, settings);
+        std::exchange(edit, nullptr)->Free();
+    }
+    for (std::size_t i = 0; i < settings.size(); ++i) {
+        const Setting& s = settings[i];
+        const bool owner = i % 2 == 1;
+        SCOPED_TRACE(kind->ClassName() + ": " + s.name + (focused ? ", focused" : "") +
+                     (owner ? ", its form freed" : ", the editor freed"));
+        if (!form) {
+            form = NewForm(400, 300);
+            form->Show();
+            Pump();
+        }
+        byForm = owner;
+        TcxCustomEdit* e = MakeKind(kind);
+        Show(e);
+        if (focused && e->CanFocus()) {
+            e->SetFocus();
+            Pump();
+            ASSERT_TRUE(e->Focused());
+        }
+        TObject* target = Resolve(e->Properties(), s.path, s.item);
+        const TPropInfo* prop = target ? Prop(target, s.name) : nullptr;
+        ASSERT_NE(prop, nullptr);
+        runs = 0;
+        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+        e->Properties()->OnChange = Freeing<TNotifyEvent>();
+        try {
+            s.set(*target, *prop);
+        } catch (const std::exception&) {
+            // A value the setter refuses: what it did before is still judged.
         }
         Pump();
-    };
+        EXPECT_LE(runs, 1) << "a handler ran after one freed the editor";
+        if (edit) {
+            edit->Free();
+            edit = nullptr;
+        }
+    }
+}
+
+TEST_F(EverySetterFreedTest, EveryPublishedSetterOfADropDownKindStopsWhereItsChangeFreesTheEditor)
+{
     TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
     int kindsTried = 0;
     for (int k = 0; k < kinds->Count(); ++k) {
@@ -738,53 +844,250 @@ TEST_F(EverySetterFreedTest, EveryPublishedSetterOfADropDownKindStopsWhereItsCha
         if (!kind->InheritsFrom(TcxCustomComboBoxProperties::StaticClass()))
             continue;
         ++kindsTried;
-        if (!form) {
-            form = NewForm(400, 300);
-            form->Show();
-            Pump();
-        }
-        std::vector<Setting> settings;
-        {
-            byForm = false;
-            TcxCustomEdit* e = MakeKind(kind);
-            prepare(e);
-            AddSettings(e->Properties(), {}, -1, 0, settings);
-            std::exchange(edit, nullptr)->Free();
-        }
-        // Both handlers free: whichever the setter raises first. The
-        // editor and its form are freed by turns, setting by setting.
-        for (std::size_t i = 0; i < settings.size(); ++i) {
-            const Setting& s = settings[i];
-            const bool owner = i % 2 == 1;
-            SCOPED_TRACE(kind->ClassName() + ": " + s.name + (owner ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-                Pump();
-            }
-            byForm = owner;
-            TcxCustomEdit* e = MakeKind(kind);
-            prepare(e);
-            TObject* target = Resolve(e->Properties(), s.path, s.item);
-            const TPropInfo* prop = target ? Prop(target, s.name) : nullptr;
-            ASSERT_NE(prop, nullptr);
-            runs = 0;
-            e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
-            e->Properties()->OnChange = Freeing<TNotifyEvent>();
-            try {
-                s.set(*target, *prop);
-            } catch (const std::exception&) {
-                // A value the setter refuses: what it did before is still judged.
-            }
-            Pump();
-            EXPECT_LE(runs, 1) << "a handler ran after one freed the editor";
-            if (edit) {
-                edit->Free();
-                edit = nullptr;
-            }
-        }
+        for (const bool focused : {false, true})
+            TrySettings(kind, focused);
     }
     EXPECT_EQ(kindsTried, 4) << "the combo kinds registered";
+}
+
+// The same for every other registered kind: the drop-down and button
+// kinds, the text kinds and those that draw their value.
+TEST_F(EverySetterFreedTest, EveryPublishedSetterOfEveryOtherKindStopsWhereItsChangeFreesTheEditor)
+{
+    TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
+    ASSERT_GT(kinds->Count(), 4);
+    for (int k = 0; k < kinds->Count(); ++k) {
+        const TClass kind = kinds->Items(k);
+        if (kind->InheritsFrom(TcxCustomComboBoxProperties::StaticClass()))
+            continue;
+        for (const bool focused : {false, true})
+            TrySettings(kind, focused);
+    }
+}
+
+// The user's pick of another item from a combo kind's list, by the mouse or
+// the keys, dropped down or not, or pasted: a change, value-changed or
+// editing handler it raises frees the editor (or its form), and the pick
+// stops there.
+TEST_F(EverySetterFreedTest, AUsersPickFromEveryComboKindStopsWhereItsHandlerFreesTheEditor)
+{
+    using Step = std::function<void(TcxCustomEdit*)>;
+    const auto dropped = [this](TcxCustomEdit* e) {
+        Key(VK_F4);
+        Pump();
+        ASSERT_TRUE(static_cast<TcxCustomDropDownEdit*>(e)->DroppedDown());
+    };
+    // The centre of the list's third row, in screen pixels.
+    const auto thirdRow = [](TcxCustomEdit* e) {
+        if (auto* lookup = As<TcxLookupComboBox>(e)) {
+            TcxCustomLookupGrid* grid = lookup->Properties()->Grid();
+            TcxLookupGridViewInfo* view = grid->ViewInfo();
+            const int h = view->GetRowHeight(), row = 2 - view->GetTopRowIndex();
+            return grid->ClientToScreen(POINT{grid->Width() / 2, view->GetHeaderHeight() + h * row + h / 2});
+        }
+        TcxCustomEditListBox* list = static_cast<TcxCustomComboBox*>(e)->ComboLookupData()->ComboList();
+        const int h = list->GetItemHeight(2);
+        return list->ClientToScreen(POINT{list->Width() / 2, h * (2 - list->TopIndex()) + h / 2});
+    };
+    const struct {
+        const char* name;
+        Step act;
+    } picks[] = {
+        {"a click on the list's row", [&](TcxCustomEdit* e) {
+             dropped(e);
+             const POINT on = thirdRow(e);
+             Screen().MoveMouse(on);
+             Screen().ButtonDown(on);
+             Pump();
+             Screen().ButtonUp(on);
+         }},
+        {"Down and Enter in the list", [&](TcxCustomEdit* e) {
+             dropped(e);
+             Key(VK_DOWN);
+             Key(VK_RETURN);
+         }},
+        {"Down in a list showing its item at once", [&](TcxCustomEdit* e) {
+             static_cast<TcxCustomComboBoxProperties*>(e->Properties())->SetImmediateUpdateText(true);
+             dropped(e);
+             Key(VK_DOWN);
+         }},
+        {"Down on the closed editor", [this](TcxCustomEdit*) { Key(VK_DOWN); }},
+        {"the wheel on the closed editor", [this](TcxCustomEdit* e) {
+             const POINT on = e->ClientToScreen(POINT{20, 10});
+             Screen().MoveMouse(on);
+             Screen().Wheel(on, -120);
+         }},
+        {"an item's text pasted", [this](TcxCustomEdit*) {
+             Clipboard()->SetAsText("item3");
+             Screen().KeyDown(VK_CONTROL);
+             Screen().PressKey('V');
+             Screen().KeyUp(VK_CONTROL);
+         }},
+    };
+    enum Handler { OnChange, OnEditValueChanged, OnEditing };
+    TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
+    int kindsTried = 0;
+    for (int k = 0; k < kinds->Count(); ++k) {
+        const TClass kind = kinds->Items(k);
+        if (!kind->InheritsFrom(TcxCustomComboBoxProperties::StaticClass()))
+            continue;
+        ++kindsTried;
+        for (const auto& pick : picks)
+            for (const Handler handler : {OnChange, OnEditValueChanged, OnEditing})
+                for (const bool owner : {false, true}) {
+                    SCOPED_TRACE(kind->ClassName() + ": " + pick.name +
+                                 (handler == OnChange ? ", changed" : handler == OnEditValueChanged ? ", value changed" : ", editing") +
+                                 (owner ? ", its form freed" : ", the editor freed"));
+                    if (!form) {
+                        form = NewForm(400, 300);
+                        form->Show();
+                        Pump();
+                    }
+                    byForm = owner;
+                    TcxCustomEdit* e = MakeKind(kind);
+                    Show(e);
+                    e->SetFocus();
+                    Pump();
+                    runs = 0;
+                    if (handler == OnChange)
+                        e->Properties()->OnChange = Freeing<TNotifyEvent>();
+                    else if (handler == OnEditValueChanged)
+                        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+                    else
+                        e->OnEditing = Freeing<TcxEditEditingEvent>();
+                    pick.act(e);
+                    Pump();
+                    EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
+                    pickRuns[pick.name][handler] += runs;
+                    if (edit) {
+                        edit->Free();
+                        edit = nullptr;
+                    }
+                    Screen().MoveMouse(POINT{390, 290});
+                    Pump();
+                }
+    }
+    EXPECT_EQ(kindsTried, 4) << "the combo kinds registered";
+    // Each pick reaches each handler in some kind, or it tried nothing.
+    for (const auto& pick : picks)
+        for (const Handler handler : {OnChange, OnEditValueChanged, OnEditing})
+            EXPECT_GT(pickRuns[pick.name][handler], 0) << pick.name << ", handler " << handler;
+}
+
+// The user's value from the popup of every other drop-down kind, taken by
+// the mouse or the keys: a change, value-changed, editing or close-up
+// handler it raises frees the editor (or its form), and the popup's close
+// stops there.
+TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerFreesTheEditor)
+{
+    using Step = std::function<void(TcxCustomEdit*)>;
+    const auto dropped = [this](TcxCustomEdit* e) {
+        Key(VK_F4);
+        Pump();
+        ASSERT_TRUE(static_cast<TcxCustomDropDownEdit*>(e)->DroppedDown());
+    };
+    const auto clickDay = [this, dropped](int row, int col) {
+        return [this, dropped, row, col](TcxCustomEdit* e) {
+            dropped(e);
+            TcxPopupCalendar* calendar = static_cast<TcxDateEdit*>(e)->Calendar();
+            const RECT cell = calendar->CellRect(row, col);
+            const POINT on = calendar->ClientToScreen(POINT{(cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2});
+            Screen().MoveMouse(on);
+            Screen().ButtonDown(on);
+            Pump();
+            Screen().ButtonUp(on);
+        };
+    };
+    struct Pick {
+        const char* name;
+        Step act;
+    };
+    // Every registered drop-down kind other than the combos has its rows; a
+    // kind added later fails here until it has one.
+    const std::multimap<std::string, Pick> picks = {
+        {"TcxDateEditProperties", {"the next day by Right and Enter", [this, dropped](TcxCustomEdit* e) {
+             dropped(e);
+             Key(VK_RIGHT);
+             Key(VK_RETURN);
+         }}},
+        {"TcxDateEditProperties", {"the next day by Right and Tab", [this, dropped](TcxCustomEdit* e) {
+             static_cast<TcxDateEdit*>(e)->Properties()->SetPostPopupValueOnTab(true);
+             dropped(e);
+             Key(VK_RIGHT);
+             Key(VK_TAB);
+         }}},
+        {"TcxDateEditProperties", {"a day clicked", clickDay(4, 4)}},
+        {"TcxCalcEditProperties", {"a number typed and Enter", [this, dropped](TcxCustomEdit* e) {
+             dropped(e);
+             Type("7");
+             Key(VK_RETURN);
+         }}},
+        {"TcxCalcEditProperties", {"a division by nought and Enter", [this, dropped](TcxCustomEdit* e) {
+             dropped(e);
+             Type("1/0");
+             Key(VK_RETURN);
+         }}},
+        {"TcxBlobEditProperties", {"a text typed and Ctrl+Enter", [this, dropped](TcxCustomEdit* e) {
+             dropped(e);
+             Type("x");
+             KeyWith(VK_CONTROL, VK_RETURN);
+         }}},
+        // Its popup holds the application's own control: no value of its own.
+        {"TcxPopupEditProperties", {"none", nullptr}},
+    };
+    enum Handler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp };
+    const char* const handlerNames[] = {", changed", ", value changed", ", editing", ", closed up"};
+    TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
+    for (int k = 0; k < kinds->Count(); ++k) {
+        const TClass kind = kinds->Items(k);
+        if (!kind->InheritsFrom(TcxCustomDropDownEditProperties::StaticClass()) ||
+            kind->InheritsFrom(TcxCustomComboBoxProperties::StaticClass()))
+            continue;
+        const auto [first, last] = picks.equal_range(kind->ClassName());
+        if (first == last)
+            ADD_FAILURE() << kind->ClassName() << " has no row";
+        for (auto pick = first; pick != last; ++pick) {
+            if (!pick->second.act)
+                continue;
+            int changes = 0;
+            for (const Handler handler : {OnChange, OnEditValueChanged, OnEditing, OnCloseUp})
+                for (const bool owner : {false, true}) {
+                    SCOPED_TRACE(kind->ClassName() + ": " + pick->second.name + handlerNames[handler] +
+                                 (owner ? ", its form freed" : ", the editor freed"));
+                    if (!form) {
+                        form = NewForm(400, 300);
+                        form->Show();
+                        Pump();
+                    }
+                    byForm = owner;
+                    TcxCustomEdit* e = MakeKind(kind);
+                    Show(e);
+                    e->SetFocus();
+                    Pump();
+                    runs = 0;
+                    if (handler == OnChange)
+                        e->Properties()->OnChange = Freeing<TNotifyEvent>();
+                    else if (handler == OnEditValueChanged)
+                        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+                    else if (handler == OnEditing)
+                        e->OnEditing = Freeing<TcxEditEditingEvent>();
+                    else
+                        DropDown(static_cast<TcxCustomTextEdit*>(e))->OnCloseUp = Freeing<TNotifyEvent>();
+                    pick->second.act(e);
+                    Pump();
+                    EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
+                    if (handler == OnChange)
+                        changes += runs;
+                    if (edit) {
+                        edit->Free();
+                        edit = nullptr;
+                    }
+                    Screen().MoveMouse(POINT{390, 290});
+                    Pump();
+                }
+            EXPECT_EQ(changes, 2) << "the value taken raised the change";
+        }
+    }
 }
 
 } // namespace
