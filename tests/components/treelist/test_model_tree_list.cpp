@@ -176,16 +176,47 @@ constexpr int kHotHandlerKinds = kMoveToAdds - kHandlerKinds;
 constexpr int kFirstDragHandlerKinds = kDragOverFrees - kMoveToAdds;
 constexpr int kLaterDragHandlerKinds = kAllHandlerKinds - kDragOverFrees;
 constexpr int kLaterDragHandlers = 1000;
+// One call in this many is preceded by a node added under a hold.
+constexpr unsigned kAddUnderAHoldOdds = 50;
+
+// A sorted list takes a node while frozen or inside an update, then lays
+// out again: the sort the node posted must run as the hold ends. Each call
+// rarely meets the others before the state moves on (another sort order, a
+// deletion or a bracket's end sorting at once), so they come together. Two
+// in three nodes come without values, added at the end their Null key does
+// not sort them to; half go among the top rows, where most siblings are.
+// Inside an update, a third of the times the node comes before it and
+// takes its values inside: the update's end alone sorts it in.
+void AddUnderAHold(std::mt19937& own, std::vector<Step>& steps)
+{
+    const auto number = [&own] { return static_cast<int>(own() % 1000); };
+    const bool frozen = own() % 2 == 0;
+    const int order = 1 + static_cast<int>(own() % 2);  // ascending, descending
+    steps.push_back(Step{kSort, order, number(), number()});
+    const bool child = own() % 2 == 0;
+    const Op op = order == 1 ? (child ? kAddChild : kAdd) : (child ? kAddChildFirst : kAddFirst);
+    const int relative = own() % 2 == 0 ? number() / 7 * 7 : number();
+    const int valueless = own() % 3 != 0 ? 1 : 0;
+    const Step add{op, relative, number() / 3 * 3 + valueless, number()};
+    const bool valuesInside = !frozen && own() % 3 == 0;
+    if (valuesInside) steps.push_back(Step{add.op, add.a, add.b / 3 * 3 + 1, add.c});
+    steps.push_back(Step{frozen ? kFreeze : kBeginUpdate});
+    steps.push_back(valuesInside ? Step{kValues, number(), number(), number()} : add);
+    steps.push_back(Step{frozen ? kUnFreeze : kEndUpdate});
+}
 
 std::vector<Step> StepsOf(unsigned seed, int count)
 {
     std::mt19937 rng(seed);
     std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
+    // Recipes draw from their own generator, so a seed's other calls stay.
+    std::mt19937 own(seed * 2246822519u + 3u);
     std::vector<Step> steps;
     // The brackets and freezes the calls so far leave open, as far as the
     // calls tell: input never reaches a list inside them.
     int updates = 0, frozen = 0;
     for (int i = 0; i < count; ++i) {
+        if (own() % kAddUnderAHoldOdds == 0 && updates == 0 && frozen == 0) AddUnderAHold(own, steps);
         Step s;
         s.op = static_cast<Op>(pick(rng));
         // A selection the program made is followed by a key half the time,
