@@ -814,7 +814,10 @@ private:
     // 1 the record holds another value than its groups were built for, 0
     // the same, -1 not known (the records are no longer those built from).
     int OwnGroupsValueState(const std::vector<int>& own, int position);
+    int BuiltRecordAt(int position) const;
+    std::vector<int> LeftGroups(const std::vector<int>& groups, int position);
     std::vector<int> GroupsHeldAlone(int position);
+    void AdoptUnbuiltEdit(int record);
     hostlib::Variant GroupValueOf(int record, TcxCustomDataField* field);
     bool SameGroupValue(TcxCustomDataField* field, const hostlib::Variant& a, const hostlib::Variant& b);
     bool GroupsNeverWrittenApart(TcxCustomDataField* field);
@@ -896,6 +899,12 @@ private:
     // groups: they are the value's, the record no longer pinned apart, and
     // a half it split from a twin passes its state to the joined group.
     bool builtEditKept_ = false;
+    // That record's edit began and was posted after the groups were built
+    // (AdoptUnbuiltEdit): the groups it left, read as it was posted.
+    std::vector<int> adoptedLeftGroups_;
+    // Records were inserted or deleted since the groups were built: a
+    // record's index no longer names its place in them.
+    bool recordsMovedSinceGrouping_ = false;
     bool keepGroupsClosed_ = false;
     bool focusing_ = false;
     bool expanding_ = false;

@@ -224,6 +224,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         builtEditPosition_ = -1;
         builtEditRecord_ = -1;
         builtEditKept_ = false;
+        adoptedLeftGroups_.clear();
         break;
     }
     CheckChanges();
@@ -456,6 +457,7 @@ void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
         pickedRecord_ = -1;
     else
         follow(pickedRecord_);
+    recordsMovedSinceGrouping_ = true;
     if (builtEditRecord_ == from && delta < 0)
         builtEditRecord_ = -1;
     else if (builtEditRecord_ != -1)
@@ -1341,6 +1343,8 @@ void TcxCustomDataControllerInfo::DoGrouping()
     builtEditPosition_ = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
     builtEditRecord_ = builtEditPosition_ == -1 ? -1 : controller_->Provider().EditingRecordIndex();
     builtEditKept_ = false;
+    adoptedLeftGroups_.clear();
+    recordsMovedSinceGrouping_ = false;
     for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
     const int levels = groups_.GetFieldCount();
     const int count = static_cast<int>(recordList_.size());
@@ -1644,6 +1648,9 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
         if (builtEditKept_) return {};
         position = builtEditPosition_;
     }
+    // An edit the groups were not built for pinned nothing: only those whose
+    // value it left are its own, the others still its value's.
+    if (!adoptedLeftGroups_.empty() && position == builtEditPosition_) return adoptedLeftGroups_;
     std::vector<int> own = GroupsHeldAlone(position);
     if (!OwnGroupsOutlived(own, position) && std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); }))
         own.clear();
@@ -1668,9 +1675,11 @@ std::vector<int> TcxCustomDataControllerInfo::GroupsHeldAlone(int position)
 
 void TcxCustomDataControllerInfo::EditEnded(int record, bool kept)
 {
+    if (record < 0) return;
+    if (builtEditPosition_ == -1 && kept) AdoptUnbuiltEdit(record);
     // Only the record the groups were built for: another record's edit
     // says nothing of them.
-    if (record < 0 || record != builtEditRecord_ || builtEditPosition_ == -1) return;
+    if (record != builtEditRecord_ || builtEditPosition_ == -1) return;
     // Where it held groups alone, it stays where it was shown only if no
     // level of its path changed: posted into another parent group, it
     // leaves them too, though their own level's value is the same.
@@ -1678,6 +1687,27 @@ void TcxCustomDataControllerInfo::EditEnded(int record, bool kept)
     if (!GroupsHeldAlone(builtEditPosition_).empty())
         for (int g = FindDataGroup(builtEditPosition_); g != -1; g = groups_.GetParentIndex(g)) path.push_back(g);
     builtEditKept_ = kept && OwnGroupsValueState(path, builtEditPosition_) == 0;
+}
+
+// An edit begun and posted since the groups were built for no edit: where
+// the record held its groups alone and was posted with another value, they
+// are the edit's as much as had they been built during it. Their state goes
+// with the record; saved by their old value (inside a bracket the save comes
+// after the post) they would open a group of that value formed later, which
+// no build between the calls would. Which groups it left is read now, while
+// the records are those built: a later reload may renumber them.
+void TcxCustomDataControllerInfo::AdoptUnbuiltEdit(int record)
+{
+    if (recordsMovedSinceGrouping_ || static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
+        return;
+    const int position = GetInternalRecordListIndex(record);
+    if (position < 0 || position >= static_cast<int>(recordList_.size())) return;
+    builtEditPosition_ = position;
+    builtEditRecord_ = record;
+    adoptedLeftGroups_ = LeftGroups(GroupsHeldAlone(position), position);
+    if (!adoptedLeftGroups_.empty()) return;
+    builtEditPosition_ = -1;
+    builtEditRecord_ = -1;
 }
 
 // Whether the record the edited record's own groups were built for holds
@@ -1692,21 +1722,39 @@ bool TcxCustomDataControllerInfo::OwnGroupsOutlived(const std::vector<int>& own,
 
 int TcxCustomDataControllerInfo::OwnGroupsValueState(const std::vector<int>& own, int position)
 {
-    if (own.empty() || position < 0 || position >= static_cast<int>(recordList_.size()) ||
+    if (own.empty() || BuiltRecordAt(position) == -1) return -1;
+    return LeftGroups(own, position).empty() ? 0 : 1;
+}
+
+// The record the groups were built with at the position, -1 where not
+// known (the count is no longer the one built). An insertion and a deletion
+// since the build keep the count but move the records: the one now at the
+// built record's index may be another, so the record built at the edit's
+// position is the one followed.
+int TcxCustomDataControllerInfo::BuiltRecordAt(int position) const
+{
+    if (position < 0 || position >= static_cast<int>(recordList_.size()) ||
         static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
         return -1;
-    // An insertion and a deletion since the build keep the count but move
-    // the records: the one now at the built record's index may be another,
-    // so the record built at the edit's position is the one followed.
     const int record = position == builtEditPosition_ ? builtEditRecord_ : recordList_[static_cast<std::size_t>(position)];
-    if (record < 0 || record >= controller_->GetRecordCount()) return -1;
+    return record >= 0 && record < controller_->GetRecordCount() ? record : -1;
+}
+
+// Those of the groups whose value the record built at the position no
+// longer holds.
+std::vector<int> TcxCustomDataControllerInfo::LeftGroups(const std::vector<int>& groups, int position)
+{
+    std::vector<int> left;
+    const int record = BuiltRecordAt(position);
+    if (record == -1) return left;
     PrepareSorting();
     ScopeGuard unprepare([this] { UnprepareSorting(); });
-    return std::any_of(own.begin(), own.end(), [&](int g) {
-        if (g >= static_cast<int>(groupValues_.size())) return false;
+    for (const int g : groups) {
+        if (g >= static_cast<int>(groupValues_.size())) continue;
         TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(g));
-        return !SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], GroupValueOf(record, field));
-    }) ? 1 : 0;
+        if (!SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], GroupValueOf(record, field))) left.push_back(g);
+    }
+    return left;
 }
 
 // Whether a sibling of the group holds the same group value.

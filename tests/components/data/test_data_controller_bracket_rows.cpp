@@ -455,10 +455,28 @@ public:
     {
         numbers.at(static_cast<std::size_t>(handle)) = value.IsNull() ? 0 : value.AsInteger();
     }
+    TcxDataRecordHandle AppendRecord() override
+    {
+        numbers.push_back(0);
+        DataChanged();
+        return static_cast<TcxDataRecordHandle>(numbers.size() - 1);
+    }
     // The application changes a number and says so: the reload ends an edit.
     void Change(int index, int value)
     {
         numbers.at(static_cast<std::size_t>(index)) = value;
+        DataChanged();
+    }
+    // The application drops or adds a number and says so: the reload
+    // renumbers the records after it.
+    void Remove(int index)
+    {
+        numbers.erase(numbers.begin() + index);
+        DataChanged();
+    }
+    void InsertAt(int index, int value)
+    {
+        numbers.insert(numbers.begin() + index, value);
         DataChanged();
     }
 };
@@ -534,6 +552,144 @@ TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAno
             EXPECT_EQ(run(false, false), c.shape);
             EXPECT_EQ(run(true, false), c.shape);
             EXPECT_EQ(run(true, true), c.shape);
+        }
+}
+
+// The focused record, alone in its open group, is edited to a value of its
+// own and posted: its old value's group goes (its state with the edit, as the
+// user saw it), and a record that takes that value later forms a group nobody
+// opened, closed, as without a bracket, also where no rows were built while
+// the edit stood.
+TEST(ControllerBracketRows, AGroupAPostedEditLeftIsNotOpenedForARecordTakingItsValueLater)
+{
+    using Step = std::function<void(TcxCustomDataController&, int number)>;
+    struct Case {
+        const char* name;
+        Step after;  // after the post
+        Step taken;  // another record takes the value the edit left
+        const char* shape;
+    };
+    const Step nothing = [](TcxCustomDataController&, int) {};
+    const Step r2Takes = [](TcxCustomDataController& dc, int number) { dc.SetValue(2, number, Variant(1)); };
+    const Step appendedTakes = [](TcxCustomDataController& dc, int number) {
+        dc.SetValue(dc.AppendRecord(), number, Variant(1));
+    };
+    const Case cases[] = {
+        {"r2 takes it", nothing, r2Takes, "0 0 0 1 | focus 3"},
+        {"the focus moved off, then r2 takes it",
+         [](TcxCustomDataController& dc, int) { dc.ChangeFocusedRowIndex(-1); }, r2Takes, "0 0 0 1 | focus -1"},
+        {"an appended record takes it", nothing, appendedTakes, "0 0 0 0 1 | focus 4"},
+        {"the focus moved off, then an appended record takes it",
+         [](TcxCustomDataController& dc, int) { dc.ChangeFocusedRowIndex(-1); }, appendedTakes, "0 0 0 0 1 | focus -1"},
+    };
+    for (const bool provider : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage"));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+                if (provider) {
+                    source->numbers = {1, 2, 3};
+                    dc->SetCustomDataSource(source.get());
+                } else {
+                    dc->SetRecordCount(3);
+                    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
+                }
+                dc->Groups().ChangeGrouping(number, 0);
+                dc->Groups().FullCollapse();
+                dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
+                if (bracket) dc->BeginUpdate();
+                dc->Edit();
+                dc->SetEditValue(number, Variant(9), evsValue);
+                dc->Post();
+                c.after(*dc, number);
+                c.taken(*dc, number);
+                if (bracket) dc->EndUpdate();
+                const std::string shape = Shape(*dc);
+                dc->SetCustomDataSource(nullptr);
+                return shape;
+            };
+            EXPECT_EQ(run(false), c.shape);
+            EXPECT_EQ(run(true), c.shape);
+        }
+}
+
+// The groups, each by its value with "+" where open, and the focused row.
+std::string GroupStates(TcxCustomDataController& dc, int item)
+{
+    std::string groups;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        if (info.Level != 0) continue;
+        groups += std::to_string(dc.GetValue(info.RecordIndex, item).AsInteger()) + (info.Expanded ? "+ " : " ");
+    }
+    return groups + "| focus " + std::to_string(dc.GetFocusedRowIndex());
+}
+
+// As above, in an application's source reloaded after the post with a record
+// dropped or added before the edited one: the records are renumbered, so the
+// index the edit was posted at names another record, which then takes the
+// value the edit left. The focus stays at its index, so that record's groups
+// are shown open either way; the value the edit took was focused only inside
+// the bracket, never shown, so only the left group is compared there.
+TEST(ControllerBracketRows, AGroupAPostedEditLeftIsJudgedByTheRecordPostedAcrossAReloadThatRenumbered)
+{
+    using Step = std::function<void(TcxCustomDataController&, NumberSource&, int number)>;
+    struct Case {
+        const char* name;
+        Step before;  // before the edit
+        Step reload;  // after the post
+        Step taken;   // the record now at the edited one's old index takes 2
+    };
+    const Step none = [](TcxCustomDataController&, NumberSource&, int) {};
+    const Step removeAbove = [](TcxCustomDataController&, NumberSource& s, int) { s.Remove(0); };
+    const Step insertAbove = [](TcxCustomDataController&, NumberSource& s, int) { s.InsertAt(0, 5); };
+    const Step setValue = [](TcxCustomDataController& dc, NumberSource&, int number) {
+        dc.SetValue(1, number, Variant(2));
+    };
+    const Step sourceChange = [](TcxCustomDataController&, NumberSource& s, int) { s.Change(1, 2); };
+    // Dropped above and added below: the count is the one built, the
+    // records are not.
+    const Step shift = [](TcxCustomDataController&, NumberSource& s, int) {
+        s.Remove(0);
+        s.InsertAt(2, 5);
+    };
+    const Case cases[] = {
+        {"a record removed above, set through the controller", none, removeAbove, setValue},
+        {"a record removed above, changed in the source", none, removeAbove, sourceChange},
+        {"a record added above, set through the controller", none, insertAbove, setValue},
+        {"a record added above, changed in the source", none, insertAbove, sourceChange},
+        {"records shifted before the edit, then one added above", shift, insertAbove, sourceChange},
+    };
+    for (const bool off : {false, true})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (off ? ", the focus moved off after the post" : ""));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+                source->numbers = {1, 2, 3};
+                dc->SetCustomDataSource(source.get());
+                dc->Groups().ChangeGrouping(number, 0);
+                dc->Groups().FullCollapse();
+                dc->ChangeFocusedRecordIndex(1);  // opens group 2, r1's alone
+                if (bracket) dc->BeginUpdate();
+                c.before(*dc, *source, number);
+                dc->Edit();
+                dc->SetEditValue(number, Variant(9), evsValue);
+                dc->Post();
+                if (off) dc->ChangeFocusedRowIndex(-1);
+                c.reload(*dc, *source, number);
+                c.taken(*dc, *source, number);
+                if (bracket) dc->EndUpdate();
+                std::string groups = GroupStates(*dc, number);
+                if (!off) groups = groups.substr(0, groups.find(' '));  // group 2 only
+                dc->SetCustomDataSource(nullptr);
+                return groups;
+            };
+            const std::string plain = run(false);
+            EXPECT_EQ(run(true), plain);
         }
 }
 
