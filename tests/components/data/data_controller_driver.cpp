@@ -463,6 +463,7 @@ private:
     std::string GroupPathOf(int index, int level) const;
     void NoteBuiltOwnGroups();
     void LeaveUnbuiltEditsGroups();
+    void LeavePostedUnbuiltEditsGroups();
     void JoinAfterEdit();
     void LeaveTwinnedGroups(const std::set<std::string>& left);
     void TwinKeepsValueState(const std::set<std::string>& twinned);
@@ -563,6 +564,10 @@ private:
     std::vector<int> builtGrouping_;
     // The record edited when the bracket's rows were last built (-1: none).
     int builtEditId_ = -1;
+    // A record whose edit began and was posted inside the bracket since
+    // rows built for no edit, the records as built (-1: none): the groups
+    // it held alone there and left are the edit's own at the next build.
+    int postedUnbuiltId_ = -1;
     // That record's own groups in those rows where one has a twin (see
     // EditsTwinnedGroups).
     std::set<std::string> builtTwinned_;
@@ -1310,6 +1315,7 @@ void Session::FollowBracketBuild(bool focusRead)
     if (builds && builtEditId_ != -1 && builtEditId_ != editNow) JoinAfterEdit();
     const std::set<std::string> twinnedBefore = builtEditId_ == editNow ? builtTwinned_ : std::set<std::string>{};
     if (builds && editNow != -1 && builtEditId_ != editNow) LeaveUnbuiltEditsGroups();
+    if (builds) LeavePostedUnbuiltEditsGroups();
     if (builds) {
         builtEditId_ = editNow;
         NoteBuiltOwnGroups();
@@ -1485,6 +1491,31 @@ void Session::LeaveUnbuiltEditsGroups()
     }
 }
 
+// An edit posted since rows built for no edit: the groups its record held
+// alone in those rows and whose value it left go with it (the controller
+// saves them as its own), so a group of that key formed later is closed.
+void Session::LeavePostedUnbuiltEditsGroups()
+{
+    const int id = postedUnbuiltId_;
+    postedUnbuiltId_ = -1;
+    if (id == -1 || handlerActed_ || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return;
+    const auto built = std::find(builtIds_.begin(), builtIds_.end(), id);
+    const int index = model_.IndexOf(id);
+    if (built == builtIds_.end() || index == -1) return;
+    for (const std::string& key : OwnGroupsOf(builtTree_, static_cast<int>(built - builtIds_.begin()))) {
+        const int level = static_cast<int>(std::count(key.begin(), key.end(), '/'));
+        if (key.find('*') != std::string::npos || level >= static_cast<int>(model_.grouping.size())) continue;
+        if (JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) continue;
+        bracketExpanded_.erase(key);
+        // As for an edit begun by a value: one an earlier build kept by
+        // value may be found again by it.
+        if (bracketSaved_.count(key))
+            bracketOwnLeft_.insert(key);
+        else
+            bracketOwnGone_.insert(key);
+    }
+}
+
 // The groups opened as the edit's own that are no longer so leave what the
 // model knows open.
 void Session::LeaveOwnGroups()
@@ -1525,8 +1556,13 @@ bool Session::LeftItsValue(const std::string& key) const
 // value's.
 void Session::NoteEditEnded(const Call& call, int editId)
 {
-    if (editId != builtEditId_ || handlerActed_) return;
     const bool posts = call.kind == Kind::Post || call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow;
+    if (builtEditId_ == -1 && posts && !handlerActed_ && mode_ != Mode::DataSet && postedUnbuiltId_ == -1) {
+        std::vector<int> ids;
+        for (const Record& r : model_.records) ids.push_back(r.id);
+        if (ids == builtIds_) postedUnbuiltId_ = editId;
+    }
+    if (editId != builtEditId_ || handlerActed_) return;
     const int index = model_.IndexOf(editId);
     if (!posts || index == -1) return;
     std::set<std::string> keys = bracketOwnOpen_;
@@ -3008,6 +3044,9 @@ std::string Session::CheckFocus(const Expect& expect, const View& after) const
 // longer show, is the controller's.
 std::string Session::ReloadedBracketFocus(int record, const std::string& was) const
 {
+    // No row focused stays so (the first row a filter's mark may focus is
+    // judged apart).
+    if (record == -1 && was == "none") return "none";
     if (record == -1 || was[0] != 'r') return "?";
     const std::vector<int> rows = model_.Rows();
     if (record >= model_.Count() || !std::count(rows.begin(), rows.end(), record)) return "?";
@@ -3295,6 +3334,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // The bracket's end builds the rows too; but where it focuses the top
     // row for a new order, the heir of a deleted focus is never shown.
     if (wasLocked && !fromStart && call.kind == Kind::EndUpdate && lock_ == 1) {
+        LeavePostedUnbuiltEditsGroups();
         LeaveOwnGroups();
         if (FocusesTopRow()) heirId_ = -1;
         OpenHeirsGroups();
@@ -3329,6 +3369,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         endedKept_.clear();
         bracketOwnGone_.clear();
         bracketSaved_.clear();
+        postedUnbuiltId_ = -1;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
     // The data set's own changes inside the bracket are read as it ends:
