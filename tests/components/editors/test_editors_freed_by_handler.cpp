@@ -82,6 +82,21 @@ struct FreedByHandlerTest : editortest::DropDownFormTest {
     {
         return E::FromFunction([this](auto&&...) { FreeNow(); });
     }
+    // A shown form for the next case: a handler may have freed the last one.
+    void EnsureForm()
+    {
+        if (!form) {
+            form = NewForm(400, 300);
+            form->Show();
+            Pump();
+        }
+    }
+    // The editor a case left alive goes before the next one.
+    void FreeLeftEdit()
+    {
+        if (edit)
+            std::exchange(edit, nullptr)->Free();
+    }
     void Type(const std::string& text)
     {
         Screen().TypeText(text);
@@ -238,11 +253,7 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
             if (c.formOnly && !owner)
                 continue;
             SCOPED_TRACE(std::string(c.what) + (owner ? ", its form freed" : ", the editor freed"));
-            if (!form) {
-                form = NewForm(400, 300);
-                form->Show();
-                Pump();
-            }
+            EnsureForm();
             byForm = owner;
             TcxCustomTextEdit* e = Make(c.kind);
             c.prepare(e);
@@ -255,10 +266,7 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
             // The form goes on to the next case without this one's handlers.
             if (auto* next = form ? static_cast<TWinControl*>(form->FindComponent("Next")) : nullptr)
                 next->OnExit = {};
-            if (edit) {
-                edit->Free();
-                edit = nullptr;
-            }
+            FreeLeftEdit();
         }
     }
 }
@@ -294,11 +302,7 @@ struct EveryKindFreedTest : FreedByHandlerTest {
                                        const std::function<void(Properties*)>& change)
     {
         SCOPED_TRACE(owner ? "its form freed" : "the editor freed");
-        if (!form) {
-            form = NewForm(400, 300);
-            form->Show();
-            Pump();
-        }
+        EnsureForm();
         byForm = owner;
         auto* e = static_cast<Editor*>(MakeKind(Properties::StaticClass()));
         show(e);
@@ -308,10 +312,7 @@ struct EveryKindFreedTest : FreedByHandlerTest {
         change(e->Properties());
         Pump();
         EXPECT_EQ(runs, 1) << "the shown text changed once";
-        if (edit) {
-            edit->Free();
-            edit = nullptr;
-        }
+        FreeLeftEdit();
     }
 
     // A small picture as an image editor stores it.
@@ -436,11 +437,7 @@ TEST_F(EveryKindFreedTest, NothingOfAnyKindRunsOnAfterAProgramsChangeFreesIt)
         SCOPED_TRACE(name + (c.act == ByText ? ", by text" : c.act == ByProperties ? ", by properties" : ", by value") +
                      (c.focused ? ", focused" : "") + (c.valueChanged ? ", value changed" : ", changed") +
                      (c.owner ? ", its form freed" : ", the editor freed"));
-        if (!form) {
-            form = NewForm(400, 300);
-            form->Show();
-            Pump();
-        }
+        EnsureForm();
         byForm = c.owner;
         TcxCustomEdit* e = MakeKind(kind);
         r.prepare(e);
@@ -463,10 +460,7 @@ TEST_F(EveryKindFreedTest, NothingOfAnyKindRunsOnAfterAProgramsChangeFreesIt)
         Pump();
         const bool raised = c.act != ByValue || (c.valueChanged ? r.valueChanges : r.changes);
         EXPECT_EQ(runs, raised ? 1 : 0) << "the handler ran as the row says";
-        if (edit) {
-            edit->Free();
-            edit = nullptr;
-        }
+        FreeLeftEdit();
     };
     TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
     ASSERT_GT(kinds->Count(), 0);
@@ -713,6 +707,36 @@ struct EverySetterFreedTest : EveryKindFreedTest {
         other->SetDataSet(otherList.get());
     }
     void Show(TcxCustomEdit* e);
+    enum FreeingHandler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp };
+    // A user's act on a new focused editor of the kind whose armed handler
+    // frees it (or its form): the handler runs once at most, the act
+    // stopping there. Returns the handler's runs.
+    int RunsOfAUsersAct(TClass kind, FreeingHandler handler, bool owner, const std::function<void(TcxCustomEdit*)>& act)
+    {
+        EnsureForm();
+        byForm = owner;
+        TcxCustomEdit* e = MakeKind(kind);
+        Show(e);
+        e->SetFocus();
+        Pump();
+        runs = 0;
+        if (handler == OnChange)
+            e->Properties()->OnChange = Freeing<TNotifyEvent>();
+        else if (handler == OnEditValueChanged)
+            e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
+        else if (handler == OnEditing)
+            e->OnEditing = Freeing<TcxEditEditingEvent>();
+        else
+            DropDown(static_cast<TcxCustomTextEdit*>(e))->OnCloseUp = Freeing<TNotifyEvent>();
+        act(e);
+        Pump();
+        EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
+        const int ran = runs;
+        FreeLeftEdit();
+        Screen().MoveMouse(POINT{390, 290});
+        Pump();
+        return ran;
+    }
     // How often each pick ran each handler, over the kinds.
     std::map<std::string, std::map<int, int>> pickRuns;
     void TrySettings(TClass kind, bool focused);
@@ -784,11 +808,7 @@ void EverySetterFreedTest::Show(TcxCustomEdit* e)
 // turns, setting by setting.
 void EverySetterFreedTest::TrySettings(TClass kind, bool focused)
 {
-    if (!form) {
-        form = NewForm(400, 300);
-        form->Show();
-        Pump();
-    }
+    EnsureForm();
     std::vector<Setting> settings;
     {
         byForm = false;
@@ -802,11 +822,7 @@ void EverySetterFreedTest::TrySettings(TClass kind, bool focused)
         const bool owner = i % 2 == 1;
         SCOPED_TRACE(kind->ClassName() + ": " + s.name + (focused ? ", focused" : "") +
                      (owner ? ", its form freed" : ", the editor freed"));
-        if (!form) {
-            form = NewForm(400, 300);
-            form->Show();
-            Pump();
-        }
+        EnsureForm();
         byForm = owner;
         TcxCustomEdit* e = MakeKind(kind);
         Show(e);
@@ -828,10 +844,7 @@ void EverySetterFreedTest::TrySettings(TClass kind, bool focused)
         }
         Pump();
         EXPECT_LE(runs, 1) << "a handler ran after one freed the editor";
-        if (edit) {
-            edit->Free();
-            edit = nullptr;
-        }
+        FreeLeftEdit();
     }
 }
 
@@ -924,7 +937,6 @@ TEST_F(EverySetterFreedTest, AUsersPickFromEveryComboKindStopsWhereItsHandlerFre
              Screen().KeyUp(VK_CONTROL);
          }},
     };
-    enum Handler { OnChange, OnEditValueChanged, OnEditing };
     TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
     int kindsTried = 0;
     for (int k = 0; k < kinds->Count(); ++k) {
@@ -933,44 +945,18 @@ TEST_F(EverySetterFreedTest, AUsersPickFromEveryComboKindStopsWhereItsHandlerFre
             continue;
         ++kindsTried;
         for (const auto& pick : picks)
-            for (const Handler handler : {OnChange, OnEditValueChanged, OnEditing})
+            for (const FreeingHandler handler : {OnChange, OnEditValueChanged, OnEditing})
                 for (const bool owner : {false, true}) {
                     SCOPED_TRACE(kind->ClassName() + ": " + pick.name +
                                  (handler == OnChange ? ", changed" : handler == OnEditValueChanged ? ", value changed" : ", editing") +
                                  (owner ? ", its form freed" : ", the editor freed"));
-                    if (!form) {
-                        form = NewForm(400, 300);
-                        form->Show();
-                        Pump();
-                    }
-                    byForm = owner;
-                    TcxCustomEdit* e = MakeKind(kind);
-                    Show(e);
-                    e->SetFocus();
-                    Pump();
-                    runs = 0;
-                    if (handler == OnChange)
-                        e->Properties()->OnChange = Freeing<TNotifyEvent>();
-                    else if (handler == OnEditValueChanged)
-                        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
-                    else
-                        e->OnEditing = Freeing<TcxEditEditingEvent>();
-                    pick.act(e);
-                    Pump();
-                    EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
-                    pickRuns[pick.name][handler] += runs;
-                    if (edit) {
-                        edit->Free();
-                        edit = nullptr;
-                    }
-                    Screen().MoveMouse(POINT{390, 290});
-                    Pump();
+                    pickRuns[pick.name][handler] += RunsOfAUsersAct(kind, handler, owner, pick.act);
                 }
     }
     EXPECT_EQ(kindsTried, 4) << "the combo kinds registered";
     // Each pick reaches each handler in some kind, or it tried nothing.
     for (const auto& pick : picks)
-        for (const Handler handler : {OnChange, OnEditValueChanged, OnEditing})
+        for (const FreeingHandler handler : {OnChange, OnEditValueChanged, OnEditing})
             EXPECT_GT(pickRuns[pick.name][handler], 0) << pick.name << ", handler " << handler;
 }
 
@@ -1035,7 +1021,6 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
         // Its popup holds the application's own control: no value of its own.
         {"TcxPopupEditProperties", {"none", nullptr}},
     };
-    enum Handler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp };
     const char* const handlerNames[] = {", changed", ", value changed", ", editing", ", closed up"};
     TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
     for (int k = 0; k < kinds->Count(); ++k) {
@@ -1050,40 +1035,13 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
             if (!pick->second.act)
                 continue;
             int changes = 0;
-            for (const Handler handler : {OnChange, OnEditValueChanged, OnEditing, OnCloseUp})
+            for (const FreeingHandler handler : {OnChange, OnEditValueChanged, OnEditing, OnCloseUp})
                 for (const bool owner : {false, true}) {
                     SCOPED_TRACE(kind->ClassName() + ": " + pick->second.name + handlerNames[handler] +
                                  (owner ? ", its form freed" : ", the editor freed"));
-                    if (!form) {
-                        form = NewForm(400, 300);
-                        form->Show();
-                        Pump();
-                    }
-                    byForm = owner;
-                    TcxCustomEdit* e = MakeKind(kind);
-                    Show(e);
-                    e->SetFocus();
-                    Pump();
-                    runs = 0;
+                    const int ran = RunsOfAUsersAct(kind, handler, owner, pick->second.act);
                     if (handler == OnChange)
-                        e->Properties()->OnChange = Freeing<TNotifyEvent>();
-                    else if (handler == OnEditValueChanged)
-                        e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
-                    else if (handler == OnEditing)
-                        e->OnEditing = Freeing<TcxEditEditingEvent>();
-                    else
-                        DropDown(static_cast<TcxCustomTextEdit*>(e))->OnCloseUp = Freeing<TNotifyEvent>();
-                    pick->second.act(e);
-                    Pump();
-                    EXPECT_LE(runs, 1) << "the handler ran again after it freed the editor";
-                    if (handler == OnChange)
-                        changes += runs;
-                    if (edit) {
-                        edit->Free();
-                        edit = nullptr;
-                    }
-                    Screen().MoveMouse(POINT{390, 290});
-                    Pump();
+                        changes += ran;
                 }
             EXPECT_EQ(changes, 2) << "the value taken raised the change";
         }
