@@ -424,7 +424,14 @@ void TcxDBDataProvider::RestorePos()
 void TcxDBDataProvider::CorrectRecordIndex(int recordIndex)
 {
     hostlib::TDataSet* dataSet = DataSet();
-    if (!dataSet || DataController()->IsKeyNavigation() || savePos_.bookmark.empty()) return;
+    if (!dataSet || DataController()->IsKeyNavigation()) return;
+    // Read in place, the cursor stays where it is (no position was saved):
+    // its record is the one read at its place.
+    if (readingInPlace_) {
+        if (readIndex_ == dataSet->CursorIndex()) currentRecordIndex_ = recordIndex;
+        return;
+    }
+    if (savePos_.bookmark.empty()) return;
     if (dataSet->CompareBookmarks(dataSet->GetBookmark(), savePos_.bookmark) == 0) currentRecordIndex_ = recordIndex;
 }
 
@@ -1128,7 +1135,13 @@ bool TcxDBDataProvider::AnotherHandlesChange()
 void TcxDBDataProvider::ApplyHeldChange()
 {
     if (!changedWhileLocked_ || IsGridMode() || !DataSet()) return;
-    if (DataSetInEditState() && !IsDetail() && DataController()->IsKeyNavigation()) {
+    // Without keys a change held back is read with the edit's post, unless
+    // the application added or deleted records: the indexes then name other
+    // records, and the edited one is the cursor's by its place (a new record
+    // has no place among the records read).
+    const bool keyed = DataController()->IsKeyNavigation();
+    const bool otherRecords = DataSet()->RecordCount() != DataController()->GetRecordCount();
+    if (DataSetInEditState() && !IsDetail() && (keyed || (DataSet()->State() == hostlib::dsEdit && otherRecords))) {
         changedWhileLocked_ = false;
         if (!AnotherHandlesChange()) ReloadKeepingChange();
         return;

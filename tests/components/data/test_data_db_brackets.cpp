@@ -898,3 +898,58 @@ TEST(DBBracketsRead, AnEditsOwnGroupPostedIntoAnotherParentOpensNoTwinOfItsValue
         EXPECT_EQ(run(smart, true), run(smart, false));
     }
 }
+
+// The application adds a record through the data set (which posts the
+// controller's pending edit first) and the controller edits on, all inside
+// the bracket: its end shows every record the data set holds, with or
+// without key fields, and the edit goes on on its own record.
+TEST(DBBracketsRead, ARecordTheApplicationAddsWhileAnEditIsPendingIsShownAtTheBracketsEnd)
+{
+    for (const bool keyed : {true, false})
+        for (const bool smart : {false, true})
+            for (const bool bracket : {true, false})
+                for (const bool append : {true, false})
+                    for (const bool again : {true, false}) {
+                        SCOPED_TRACE(std::string(keyed ? "keyed" : "keyless") + (smart ? ", smart refresh" : "") +
+                                     (bracket ? ", bracket" : "") + (append ? ", append" : ", insert") +
+                                     (again ? ", edited again" : ""));
+                        NumberTextTable fixture(smart);
+                        auto& [table, source, c, n, t] = fixture;
+                        if (!keyed) c->SetKeyFieldNames("");
+                        const int id = c->AddColumn("ID");
+                        for (const char* text : {"a", "b", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+                        EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
+                        const auto records = [&] {
+                            std::vector<std::string> all;
+                            for (int r = 0; r < c->GetRecordCount(); ++r)
+                                all.push_back(hostlib::VarToStr(c->GetValue(r, id)) + "=" + hostlib::VarToStr(c->GetValue(r, n)) +
+                                              hostlib::VarToStr(c->GetValue(r, t)));
+                            std::sort(all.begin(), all.end());
+                            std::string s;
+                            for (const std::string& r : all) s += r + " ";
+                            return s;
+                        };
+                        if (bracket) c->BeginUpdate();
+                        EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
+                        if (append) {
+                            table->Append();
+                        } else {
+                            table->SetRecNo(1);
+                            table->Insert();
+                        }
+                        table->FieldByName("N")->SetValue(Variant(5));
+                        table->FieldByName("T")->SetValue(Variant("x"));
+                        table->Post();
+                        if (again) {
+                            EXPECT_TRUE(c->SetEditValue(n, Variant(8), evsValue));
+                        }
+                        if (bracket) c->EndUpdate();
+                        EXPECT_EQ(records(), again ? "1=1a 2=7b 3=1c 4=8x " : "1=1a 2=7b 3=1c 4=5x ");
+                        if (again) {
+                            EXPECT_EQ(hostlib::VarToStr(c->GetValue(c->Provider().EditingRecordIndex(), id)), "4");
+                            c->Post();
+                            EXPECT_EQ(table->Lookup("ID", Variant(4), "N").AsInteger(), 8);
+                            EXPECT_EQ(records(), "1=1a 2=7b 3=1c 4=8x ");
+                        }
+                    }
+}
