@@ -6,7 +6,8 @@
 // every call outside a bracket the focus must be where the call leaves it,
 // and the data set's cursor on the focused record. Inside a bracket the
 // rows wait for its end: a call there acts on the record the data set's
-// cursor stands on, which the model takes, and nothing may raise.
+// cursor stands on, which the model takes, nothing may raise, and the record
+// an edit begins on is shown once.
 
 #include "tests/components/data/data_set_driver.h"
 
@@ -192,6 +193,7 @@ private:
     void RepinEdited(const Model& vm);
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
+    std::string CheckEditedOnce() const;
     std::string CheckFocus(const DsExpect& e, const DsView& after, const Model& vm) const;
     std::string CheckPickedGroup(const DsExpect& e, const DsView& after, const Model& vm) const;
     std::map<std::string, std::string> ShownValues() const;
@@ -251,6 +253,11 @@ private:
     // record given that value later forms a group nobody opened.
     std::set<std::string> loneOwn_;
     bool judgeClosed_ = false;
+    // A bracket that only posts the controller's new record the focus is
+    // on: its end leaves the focus on that record's own row (-1: another
+    // bracket; the ID once posted, kPendingId before).
+    int bracketPostedNew_ = -1;
+    void NotePostedNew(const Call& call, int newBefore);
     void NotePassed(int index);
     void NotePassed(const Record& record, bool edited = false);
     void ForgetCancelledGroups(const Call& call, bool editing);
@@ -1310,6 +1317,23 @@ std::string DsSession::CheckData(const std::vector<int>& order) const
     return {};
 }
 
+// Inside a bracket the records wait for its end, but an edit begun there is
+// one record's: the one it reads the data set's values into shows that
+// record, and no other record shows it too (taken for another, the record
+// edited would be shown twice and its own values gone).
+std::string DsSession::CheckEditedOnce() const
+{
+    const int editing = ctl_->Provider().EditingRecordIndex();
+    if (!sync_ || ds_->State() != hostlib::dsEdit || editing < 0 || editing >= ctl_->GetRecordCount()) return {};
+    const Variant id = RecordIdOf(editing);
+    if (id.IsNull()) return {};
+    for (int r = 0; r < ctl_->GetRecordCount(); ++r)
+        if (r != editing && DsShow(RecordIdOf(r)) == DsShow(id))
+            return "inside the bracket record " + std::to_string(editing) + ", the one edited, and record " + std::to_string(r) +
+                   " both show r" + DsShow(id);
+    return {};
+}
+
 // Where the focus follows the data set's cursor to a record: its own row,
 // or, when it comes first in its innermost group, the group row of the
 // level focused last (-1: the outermost group that starts with it).
@@ -1599,13 +1623,22 @@ Finding DsSession::Step(int step, const Call& call)
     };
     notePassed();
     DsExpect e;
+    const int newBefore = m_.edit == EditKind::Inserting ? m_.EditIndex() : -1;
+    const bool modifiedBefore = m_.modified;
     const std::string predicted = Predict(call, e);
+    NotePostedNew(call, modifiedBefore ? newBefore : -1);
     bool closing = false;
     if (call.kind == Kind::EndUpdate && lock_ > 0) closing = --lock_ == 0;
     if (call.kind == Kind::SmartRefresh) smart_ = call.a != 0;
     if (call.kind == Kind::SyncMode) sync_ = call.a != 0;
     if (lock_ > 0 && call.kind != Kind::BeginUpdate) focusLoose_ = true;
     if (closing && focusLoose_) e.focus = "*";
+    if (closing && bracketPostedNew_ != -1 && bracketPostedNew_ < kPendingId) {
+        const int index = m_.IndexOf(bracketPostedNew_);
+        const std::vector<int> shown = m_.Rows();
+        e.focus = index != -1 && std::count(shown.begin(), shown.end(), index) ? "r" + std::to_string(bracketPostedNew_) : "*";
+    }
+    if (closing) bracketPostedNew_ = -1;
     // The bracket's end may lay the rows out again (when a change waits
     // for it), the edited record with its values now and with a row.
     closedEditing_ = closing && m_.edit != EditKind::None;
@@ -1656,6 +1689,8 @@ Finding DsSession::Step(int step, const Call& call)
     if (!sync_ && call.kind < Kind::DsAppend && cursorId != outOfSyncCursor_)
         return {step, "cursor", "out of sync the data set's cursor went from r" + std::to_string(outOfSyncCursor_) + " to r" + std::to_string(cursorId)};
     outOfSyncCursor_ = cursorId;
+    if (lock_ > 0 && (call.kind == Kind::Edit || call.kind == Kind::SetEditValue))
+        if (std::string d = CheckEditedOnce(); !d.empty()) return {step, "data", "data: " + d};
     if (lock_ > 0) return {};
     // A bracket (or a call) whose calls open no group of their own ends
     // with the groups the user had closed still closed, but for those the
@@ -1684,6 +1719,22 @@ Finding DsSession::Step(int step, const Call& call)
     view_ = after;
     focusLoose_ = false;
     return {};
+}
+
+// A bracket begun with the focus on the controller's new record (a change
+// made, keys and the data set followed) whose only call posts it: the
+// record's key is read as the bracket ends, and the focus stays on its row.
+void DsSession::NotePostedNew(const Call& call, int newBefore)
+{
+    if (call.kind == Kind::BeginUpdate && lock_ == 1) {
+        const bool focused = newBefore != -1 && !keyless_ && sync_ && view_.Focused() == RecordId(newBefore);
+        bracketPostedNew_ = focused ? kPendingId : -1;
+        return;
+    }
+    if (call.kind == Kind::BeginUpdate || call.kind == Kind::EndUpdate) return;
+    const bool posted = call.kind == Kind::Post && lock_ > 0 && bracketPostedNew_ == kPendingId && newBefore != -1 &&
+                        m_.edit == EditKind::None;
+    bracketPostedNew_ = posted ? m_.At(newBefore).id : -1;
 }
 
 // After a call: the groups of the record the focus is on now (read from
@@ -1991,7 +2042,82 @@ void QueueKeylessCancel(std::mt19937_64& rng, const DsSession& s, std::vector<Ca
     queue.push_back({Kind::SetEditValue, grouped(), below(6) - 1});
 }
 
-Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>& queue)
+// Runs drawn from a generator of their own (a seed that starts none draws
+// as before), each one call in so many where it can start.
+constexpr int kPostedNewOdds = 25;
+constexpr int kKeylessMoveEditOdds = 2;
+constexpr int kKeylessAddOdds = 8;
+
+// With keys: the controller inserts or appends a record into a grouping
+// value (its group closed, often) and a bracket only posts it, while the
+// focus is on it: its key is read at the bracket's end, and the focus stays
+// on the record's own row, not its group's.
+void QueuePostedNew(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    if (!s.syncMode() || s.keyless() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() || m.Count() > 28)
+        return;
+    const int item = m.grouping[static_cast<std::size_t>(below(static_cast<int>(m.grouping.size())))];
+    // Pushed in reverse: the queue is taken from its back.
+    queue.push_back({Kind::EndUpdate});
+    queue.push_back({Kind::Post});
+    queue.push_back({Kind::BeginUpdate});
+    if (below(2)) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
+    queue.push_back({Kind::SetEditValue, item, below(6) - 1});
+    queue.push_back({below(2) ? Kind::Insert : Kind::Append});
+    if (below(2)) queue.push_back({Kind::FullCollapse});
+}
+
+// Without keys: every group closed, a record focused (its group opens),
+// inside a bracket its top grouping value edited and a collapse posts it,
+// which takes the data set's cursor on while the focus waits for the
+// bracket's end; an edit begun then is the cursor's record.
+void QueueKeylessMoveEdit(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    if (!s.syncMode() || !s.keyless() || s.lockCount() > 0 || m.edit != EditKind::None || m.grouping.empty() || m.Count() == 0)
+        return;
+    // Pushed in reverse: the queue is taken from its back.
+    queue.push_back({Kind::EndUpdate});
+    if (below(2)) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
+    queue.push_back(below(2) ? Call{Kind::Edit} : Call{Kind::SetEditValue, below(kItems), below(6) - 1});
+    // The collapse takes the focus to the group row, whose first record may
+    // be another, and the cursor with it.
+    queue.push_back({Kind::FullCollapse});
+    const bool editFirst = below(3) == 0;
+    if (!editFirst) queue.push_back({Kind::SetEditValue, m.grouping.front(), below(6) - 1});
+    queue.push_back({Kind::BeginUpdate});
+    if (editFirst) queue.push_back({Kind::SetEditValue, m.grouping.front(), below(6) - 1});
+    queue.push_back({Kind::FocusRecord, below(m.Count())});
+    if (below(3)) queue.push_back({Kind::FullCollapse});
+}
+
+// Without keys: while the controller edits, inside its bracket, the
+// application adds a record through the data set (posting the edit) and the
+// controller edits on, on the record added: the bracket's end reads every
+// record the data set holds.
+void QueueKeylessAdd(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    const std::vector<int> shown = m.Rows();
+    if (!s.syncMode() || !s.keyless() || s.lockCount() > 0 || m.edit != EditKind::None || shown.empty() || m.Count() > 28)
+        return;
+    const int at = shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))];
+    // Pushed in reverse: the queue is taken from its back.
+    if (below(2)) queue.push_back({Kind::Post});
+    queue.push_back({Kind::EndUpdate});
+    queue.push_back(below(2) ? Call{Kind::Edit} : Call{Kind::SetEditValue, below(kItems), below(6) - 1});
+    queue.push_back(below(2) ? Call{Kind::DsAppend, 0, below(6) - 1, below(6) - 1} : Call{Kind::DsInsert, at, below(6) - 1, below(6) - 1});
+    const bool editFirst = below(2) == 0;
+    if (!editFirst) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
+    queue.push_back({Kind::BeginUpdate});
+    if (editFirst) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
+}
+
+Call Pick(std::mt19937_64& rng, std::mt19937_64& side, const DsSession& s, int step, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const int records = s.model().Count();
@@ -2007,21 +2133,34 @@ Call Pick(std::mt19937_64& rng, const DsSession& s, int step, std::vector<Call>&
         queue.pop_back();
         if (!std::count(gLeftOut.begin(), gLeftOut.end(), next.kind)) return next;
     }
+    const auto sideBelow = [&](int n) { return static_cast<int>(side() % static_cast<unsigned>(n)); };
+    if (!s.keyless() && sideBelow(kPostedNewOdds) == 0) {
+        QueuePostedNew(side, s, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
+    }
+    if (s.keyless() && sideBelow(kKeylessMoveEditOdds) == 0) {
+        QueueKeylessMoveEdit(side, s, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
+    }
+    if (s.keyless() && sideBelow(kKeylessAddOdds) == 0) {
+        QueueKeylessAdd(side, s, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
+    }
     if (!s.keyless() && below(kHiddenInsertOdds) == 0) {
         QueueHiddenInsert(rng, s, queue);
-        if (!queue.empty()) return Pick(rng, s, step, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
     }
     if (!s.keyless() && below(kInsertAtDeletedOdds) == 0) {
         QueueInsertAtDeleted(rng, s, queue);
-        if (!queue.empty()) return Pick(rng, s, step, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
     }
     if (s.keyless() && below(kKeylessCancelOdds) == 0) {
         QueueKeylessCancel(rng, s, queue);
-        if (!queue.empty()) return Pick(rng, s, step, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
     }
     if (!s.keyless() && below(kValueTakenOdds) == 0) {
         QueueValueTaken(rng, s, queue);
-        if (!queue.empty()) return Pick(rng, s, step, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
     }
     static const std::pair<Kind, int> weights[] = {
         {Kind::Edit, 4}, {Kind::SetEditValue, 8}, {Kind::Post, 4}, {Kind::Cancel, 2}, {Kind::Insert, 3}, {Kind::Append, 3},
@@ -2112,11 +2251,13 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
 Finding Generate(std::uint64_t seed, int steps, std::vector<Call>& calls)
 {
     std::mt19937_64 rng(seed);
+    // The runs added since a seed's draws were fixed draw from their own.
+    std::mt19937_64 side(seed * 0x9E3779B97F4A7C15ULL + 1);
     DsSession session;
     calls.clear();
     std::vector<Call> queue;
     for (int i = 0; i < steps; ++i) {
-        calls.push_back(Pick(rng, session, i, queue));
+        calls.push_back(Pick(rng, side, session, i, queue));
         if (Finding f = session.Step(i, calls.back())) return f;
     }
     while (session.lockCount() > 0) {
