@@ -905,6 +905,9 @@ private:
     // Records were inserted or deleted since the groups were built: a
     // record's index no longer names its place in them.
     bool recordsMovedSinceGrouping_ = false;
+    // The record whose current edit was taken apart from its value's
+    // groups (-1: none), followed as records come and go.
+    int editApartRecord_ = -1;
     bool keepGroupsClosed_ = false;
     bool focusing_ = false;
     bool expanding_ = false;

@@ -225,6 +225,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         builtEditRecord_ = -1;
         builtEditKept_ = false;
         adoptedLeftGroups_.clear();
+        editApartRecord_ = -1;
         break;
     }
     CheckChanges();
@@ -462,6 +463,10 @@ void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
         builtEditRecord_ = -1;
     else if (builtEditRecord_ != -1)
         follow(builtEditRecord_);
+    if (editApartRecord_ == from && delta < 0)
+        editApartRecord_ = -1;
+    else if (editApartRecord_ != -1)
+        follow(editApartRecord_);
     // Group entries name groups; those are found again by their values. The
     // rows are updated by the data change that follows.
     for (int i = selection_->Count() - 1; i >= 0; --i) {
@@ -1639,6 +1644,8 @@ bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
 // or not, and keep their state by value.
 std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
 {
+    const int editing = controller_->Provider().IsEditing() ? controller_->Provider().EditingRecordIndex() : -1;
+    if (editApartRecord_ != editing) editApartRecord_ = -1;
     int position = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
     // Ended since the build (posted or cancelled), the record's value may
     // have changed in place: the value its group was built with is stale.
@@ -1652,8 +1659,12 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
     // value it left are its own, the others still its value's.
     if (!adoptedLeftGroups_.empty() && position == builtEditPosition_) return adoptedLeftGroups_;
     std::vector<int> own = GroupsHeldAlone(position);
-    if (!OwnGroupsOutlived(own, position) && std::none_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); }))
-        own.clear();
+    const bool apart = OwnGroupsOutlived(own, position) || std::any_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); });
+    if (apart && editing != -1 && position == GetInternalRecordListIndex(editing)) editApartRecord_ = editing;
+    // Once taken as the edit's own, its groups stay so while it lasts: a
+    // filter hiding every twin would otherwise save them by value, and a
+    // twin would take their state when the filter lets it back.
+    if (!apart && (editing == -1 || editApartRecord_ != editing)) own.clear();
     return own;
 }
 

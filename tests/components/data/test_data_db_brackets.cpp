@@ -5,10 +5,14 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "components/data/cxDBData.h"
+#include "components/data/cxDataFilter.h"
+#include "tests/components/data/data_controller_fixture.h"
 #include "tests/components/data/test_data_db_fixture.h"
 
 using hostlib::MakeObject;
@@ -952,4 +956,86 @@ TEST(DBBracketsRead, ARecordTheApplicationAddsWhileAnEditIsPendingIsShownAtTheBr
                             EXPECT_EQ(records(), "1=1a 2=7b 3=1c 4=8x ");
                         }
                     }
+}
+
+// Records grouped by N then T: the focused one in 2/null, then 2/a, and a
+// closed 2/e. The focused record, edited into "e", is pinned before 2/a in a
+// group of its own, apart from the closed twin. A filter that hides every
+// other record while the edit is open leaves that group without its twin;
+// once the filter goes, the twin stays closed: the edit's own group keeps
+// its state to itself, in any mode, with or without a bracket.
+TEST(DBBracketsRead, AFilterDuringAnEditOpensNoTwinOfItsOwnGroup)
+{
+    enum class Mode { Storage, Keyed, Keyless, KeyedSmart, KeylessSmart };
+    using Filter = std::function<void(TcxCustomDataController&, int n, int t)>;
+    const std::pair<const char*, Filter> filters[] = {
+        {"none", [](TcxCustomDataController&, int, int) {}},
+        {"typed and reset",
+         [](TcxCustomDataController& c, int, int t) {
+             c.SetIncrementalFilter(t, "z");
+             c.ResetIncrementalFilter();
+         }},
+    };
+    const auto rowsOf = [](TcxCustomDataController& c, int n, int t) {
+        std::string rows;
+        for (int row = 0; row < c.GetRowCount(); ++row) {
+            const TcxRowInfo info = c.GetRowInfo(row);
+            const Variant text = c.GetValue(info.RecordIndex, t);
+            rows += c.GetValue(info.RecordIndex, n).AsString() + (info.Level > 0 ? "/" + text.AsString() : "") +
+                    (info.Level == 2 ? "." : "") + (info.Expanded && info.Level < 2 ? "+ " : " ");
+        }
+        return rows + "focus " + std::to_string(c.GetFocusedRowIndex()) + " ";
+    };
+    // The rows after the filter, and after the edit is posted as it is or
+    // with N=0 too.
+    const auto run = [&](Mode mode, const Filter& filter, bool bracket, bool moved) {
+        std::unique_ptr<NumberTextTable> table;
+        TestDataControllerPtr storage;
+        TcxCustomDataController* c = nullptr;
+        int n = 0;
+        int t = 0;
+        if (mode == Mode::Storage) {
+            storage = MakeTestDataController();
+            n = storage->AddColumn(TcxIntegerValueType::Class());
+            t = storage->AddColumn(TcxStringValueType::Class());
+            storage->SetRecordCount(3);
+            for (int r = 0; r < 3; ++r) storage->SetValue(r, n, Variant(2));
+            storage->SetValue(1, t, Variant("a"));
+            storage->SetValue(2, t, Variant("e"));
+            c = storage.get();
+        } else {
+            table = std::make_unique<NumberTextTable>(mode == Mode::KeyedSmart || mode == Mode::KeylessSmart);
+            if (mode == Mode::Keyless || mode == Mode::KeylessSmart) table->c->SetKeyFieldNames("");
+            for (const Variant& text : {Variant::Null(), Variant("a"), Variant("e")})
+                table->table->AppendRecord({Variant::Null(), Variant(2), text});
+            c = table->c.get();
+            n = table->n;
+            t = table->t;
+        }
+        c->Groups().ChangeGrouping(n, 0);
+        c->Groups().ChangeGrouping(t, 1);
+        c->Groups().FullCollapse();
+        EXPECT_TRUE(c->ChangeFocusedRecordIndex(0));  // opens 2 and 2/null
+        if (bracket) c->BeginUpdate();
+        EXPECT_TRUE(c->SetEditValue(t, Variant("e"), evsValue));
+        filter(*c, n, t);
+        if (bracket) c->EndUpdate();
+        const std::string rows = rowsOf(*c, n, t) + "| ";
+        if (moved) {
+            EXPECT_TRUE(c->SetEditValue(n, Variant(0), evsValue));
+        }
+        c->Post();
+        return rows + rowsOf(*c, n, t);
+    };
+    // Unfiltered, the edit's own group shows beside the closed twin.
+    EXPECT_EQ(run(Mode::Keyed, filters[0].second, false, false), "2+ 2/e+ 2/e. 2/a 2/e focus 2 | 2+ 2/a 2/e+ 2/e. 2/e. focus 3 ");
+    for (const Mode mode : {Mode::Storage, Mode::Keyed, Mode::Keyless, Mode::KeyedSmart, Mode::KeylessSmart})
+        for (std::size_t kind = 1; kind < std::size(filters); ++kind) {
+            for (const bool bracket : {false, true})
+                for (const bool moved : {false, true}) {
+                    SCOPED_TRACE(std::string(filters[kind].first) + (bracket ? ", bracket" : "") + (moved ? ", moved" : "") +
+                                 ", mode " + std::to_string(static_cast<int>(mode)));
+                    EXPECT_EQ(run(mode, filters[kind].second, bracket, moved), run(mode, filters[0].second, false, moved));
+                }
+        }
 }
