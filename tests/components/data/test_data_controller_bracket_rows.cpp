@@ -758,3 +758,75 @@ TEST(ControllerBracketRows, KeptGroupsAreFoundByValueUnderAComparisonChangedInsi
     // As the option changed with the grouping kept finds them, without one.
     EXPECT_EQ(run(false, true, false), "0 0 1 1 0 1 1 | focus -1");
 }
+
+// A posted value that moves the focused record into another group keeps the
+// focus on that record's own row, its new group opened, however the value
+// was posted and whether a bracket held the rows. An application's
+// record-changed handler that focuses the top row acts where the event
+// comes: outside a bracket once for the value written and once for the post
+// (once in all when the value posts at once), and inside one only when the
+// bracket changed that record alone (with another record's change the
+// bracket ends with one notice of all records, which names none).
+TEST(ControllerBracketRows, APostedValueMovingTheFocusedRecordToAnotherGroupKeepsTheFocusOnIt)
+{
+    struct Case {
+        bool bracket, otherRecord, handler;
+        const char* focus;
+        const char* events;  // a value posted at once; a separate Post adds an event outside brackets
+        const char* eventsWithPost;
+    };
+    // Rows end as g0|g1, g3+, r1, r2: the focus on row 2 is r1's own row.
+    const char* const own = "r1 level 1 row 2";
+    const char* const top = "r0 level 0 row 0";
+    const Case cases[] = {
+        {false, false, false, own, "", ""},
+        {true, false, false, own, "", ""},
+        {true, true, false, own, "", ""},
+        {false, false, true, top, " r1", " r1 r1"},
+        {false, true, true, top, " r1 r0", " r1 r1 r0"},
+        {true, false, true, top, " r1", " r1"},
+        {true, true, true, own, "", ""},
+    };
+    for (const bool provider : {false, true})
+        for (const bool immediate : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(provider ? "provider" : "storage") + (immediate ? ", immediate post" : ", Post") +
+                             (c.bracket ? ", bracket" : "") + (c.otherRecord ? ", another record changed" : "") +
+                             (c.handler ? ", handler" : ""));
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+                if (provider) {
+                    source->numbers = {1, 2, 3};
+                    dc->SetCustomDataSource(source.get());
+                } else {
+                    dc->SetRecordCount(3);
+                    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
+                }
+                if (immediate) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoImmediatePost});
+                dc->Groups().ChangeGrouping(number, 0);
+                dc->Groups().FullCollapse();
+                dc->ChangeFocusedRecordIndex(1);  // opens group 2: g1 g2+ r1 g3
+                std::string events;
+                if (c.handler)
+                    dc->OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([&](TcxCustomDataController* owner, int record, int) {
+                        events += " r" + std::to_string(record);
+                        owner->ChangeFocusedRowIndex(0);
+                    });
+                if (c.bracket) dc->BeginUpdate();
+                dc->Edit();
+                dc->SetEditValue(number, Variant(3), evsValue);
+                if (!immediate) dc->Post();
+                if (c.otherRecord) dc->SetValue(0, number, Variant(0));
+                if (c.bracket) dc->EndUpdate();
+                const int row = dc->GetFocusedRowIndex();
+                ASSERT_GE(row, 0);
+                const TcxRowInfo info = dc->GetRowInfo(row);
+                EXPECT_EQ("r" + std::to_string(info.RecordIndex) + " level " + std::to_string(info.Level) + " row " + std::to_string(row),
+                          c.focus);
+                EXPECT_EQ(events, immediate ? c.events : c.eventsWithPost);
+                EXPECT_EQ(Shape(*dc), "0 0 1 1 | focus " + std::to_string(row));
+                dc->OnRecordChanged = {};
+                dc->SetCustomDataSource(nullptr);
+            }
+}
