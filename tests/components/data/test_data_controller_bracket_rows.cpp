@@ -481,6 +481,21 @@ public:
     }
 };
 
+// One number column holding 1, 2, 3: the controller's own records, or the
+// source's.
+int NumberRecords(TestDataController& dc, NumberSource& source, bool provider)
+{
+    const int number = dc.AddColumn(TcxIntegerValueType::Class());
+    if (provider) {
+        source.numbers = {1, 2, 3};
+        dc.SetCustomDataSource(&source);
+    } else {
+        dc.SetRecordCount(3);
+        for (int r = 0; r < 3; ++r) dc.SetValue(r, number, Variant(r + 1));
+    }
+    return number;
+}
+
 // An edit that gives the focused record a value of its own opens that
 // value's group (the focus's groups are shown). Once the record leaves that
 // value (the edit cancelled, or changed again and posted or ended by a
@@ -525,15 +540,8 @@ TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAno
             SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage"));
             const auto run = [&](bool bracket, bool query) {
                 auto dc = MakeTestDataController();
-                const int number = dc->AddColumn(TcxIntegerValueType::Class());
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                if (provider) {
-                    source->numbers = {1, 2, 3};
-                    dc->SetCustomDataSource(source.get());
-                } else {
-                    dc->SetRecordCount(3);
-                    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
-                }
+                const int number = NumberRecords(*dc, *source, provider);
                 dc->Groups().ChangeGrouping(number, 0);
                 dc->Groups().FullCollapse();
                 dc->ChangeFocusedRecordIndex(0);  // opens group 1
@@ -587,15 +595,8 @@ TEST(ControllerBracketRows, AGroupAPostedEditLeftIsNotOpenedForARecordTakingItsV
             SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage"));
             const auto run = [&](bool bracket) {
                 auto dc = MakeTestDataController();
-                const int number = dc->AddColumn(TcxIntegerValueType::Class());
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                if (provider) {
-                    source->numbers = {1, 2, 3};
-                    dc->SetCustomDataSource(source.get());
-                } else {
-                    dc->SetRecordCount(3);
-                    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
-                }
+                const int number = NumberRecords(*dc, *source, provider);
                 dc->Groups().ChangeGrouping(number, 0);
                 dc->Groups().FullCollapse();
                 dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
@@ -667,10 +668,8 @@ TEST(ControllerBracketRows, AGroupAPostedEditLeftIsJudgedByTheRecordPostedAcross
             SCOPED_TRACE(std::string(c.name) + (off ? ", the focus moved off after the post" : ""));
             const auto run = [&](bool bracket) {
                 auto dc = MakeTestDataController();
-                const int number = dc->AddColumn(TcxIntegerValueType::Class());
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                source->numbers = {1, 2, 3};
-                dc->SetCustomDataSource(source.get());
+                const int number = NumberRecords(*dc, *source, true);
                 dc->Groups().ChangeGrouping(number, 0);
                 dc->Groups().FullCollapse();
                 dc->ChangeFocusedRecordIndex(1);  // opens group 2, r1's alone
@@ -794,15 +793,8 @@ TEST(ControllerBracketRows, APostedValueMovingTheFocusedRecordToAnotherGroupKeep
                              (c.bracket ? ", bracket" : "") + (c.otherRecord ? ", another record changed" : "") +
                              (c.handler ? ", handler" : ""));
                 auto dc = MakeTestDataController();
-                const int number = dc->AddColumn(TcxIntegerValueType::Class());
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                if (provider) {
-                    source->numbers = {1, 2, 3};
-                    dc->SetCustomDataSource(source.get());
-                } else {
-                    dc->SetRecordCount(3);
-                    for (int r = 0; r < 3; ++r) dc->SetValue(r, number, Variant(r + 1));
-                }
+                const int number = NumberRecords(*dc, *source, provider);
                 if (immediate) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoImmediatePost});
                 dc->Groups().ChangeGrouping(number, 0);
                 dc->Groups().FullCollapse();

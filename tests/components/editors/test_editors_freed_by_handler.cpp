@@ -278,12 +278,17 @@ struct EveryKindFreedTest : FreedByHandlerTest {
     void SetUp() override
     {
         FreedByHandlerTest::SetUp();
-        list->FieldDefs().Add("id", ftInteger);
-        list->FieldDefs().Add("name", ftString, 20);
-        list->Open();
-        for (int i = 1; i <= 3; ++i)
-            list->AppendRecord({Variant(i), Variant("item" + std::to_string(i))});
-        source->SetDataSet(list.get());
+        FillList(*list, *source, 1, "item");
+    }
+    // A lookup list of three records, ids from first, names prefix and id.
+    static void FillList(TMemDataSet& data, TDataSource& to, int first, const std::string& prefix)
+    {
+        data.FieldDefs().Add("id", ftInteger);
+        data.FieldDefs().Add("name", ftString, 20);
+        data.Open();
+        for (int i = first; i < first + 3; ++i)
+            data.AppendRecord({Variant(i), Variant(prefix + std::to_string(i))});
+        to.SetDataSet(&data);
     }
     TcxCustomEdit* MakeKind(TClass kind)
     {
@@ -699,12 +704,7 @@ struct EverySetterFreedTest : EveryKindFreedTest {
     void SetUp() override
     {
         EveryKindFreedTest::SetUp();
-        otherList->FieldDefs().Add("id", ftInteger);
-        otherList->FieldDefs().Add("name", ftString, 20);
-        otherList->Open();
-        for (int i = 2; i <= 4; ++i)
-            otherList->AppendRecord({Variant(i), Variant("other" + std::to_string(i))});
-        other->SetDataSet(otherList.get());
+        FillList(*otherList, *other, 2, "other");
     }
     void Show(TcxCustomEdit* e);
     enum FreeingHandler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp };
