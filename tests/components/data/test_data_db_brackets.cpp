@@ -963,7 +963,9 @@ TEST(DBBracketsRead, ARecordTheApplicationAddsWhileAnEditIsPendingIsShownAtTheBr
 // group of its own, apart from the closed twin. A filter that hides every
 // other record while the edit is open leaves that group without its twin;
 // once the filter goes, the twin stays closed: the edit's own group keeps
-// its state to itself, in any mode, with or without a bracket.
+// its state to itself, in any mode, with or without a bracket. A change of
+// the filter criteria ends the edit first (posted, in storage and data-set
+// modes alike): the record then joins its value's group as after a post.
 TEST(DBBracketsRead, AFilterDuringAnEditOpensNoTwinOfItsOwnGroup)
 {
     enum class Mode { Storage, Keyed, Keyless, KeyedSmart, KeylessSmart };
@@ -975,13 +977,22 @@ TEST(DBBracketsRead, AFilterDuringAnEditOpensNoTwinOfItsOwnGroup)
              c.SetIncrementalFilter(t, "z");
              c.ResetIncrementalFilter();
          }},
+        {"posted", [](TcxCustomDataController& c, int, int) { c.Post(); }},
+        {"criterion every record passes",
+         [](TcxCustomDataController& c, int n, int) {
+             c.Filter().AddItem(nullptr, c.GetItem(n), foGreaterEqual, Variant(0), "0");
+             c.Filter().SetActive(true);
+         }},
     };
+    // The kinds from here on end the edit: they are compared with a post.
+    const std::size_t firstPosting = 2;
     const auto rowsOf = [](TcxCustomDataController& c, int n, int t) {
         std::string rows;
         for (int row = 0; row < c.GetRowCount(); ++row) {
             const TcxRowInfo info = c.GetRowInfo(row);
             const Variant text = c.GetValue(info.RecordIndex, t);
-            rows += c.GetValue(info.RecordIndex, n).AsString() + (info.Level > 0 ? "/" + text.AsString() : "") +
+            const std::string shown = text.IsNull() ? "null" : text.AsString();  // a cancelled edit's
+            rows += c.GetValue(info.RecordIndex, n).AsString() + (info.Level > 0 ? "/" + shown : "") +
                     (info.Level == 2 ? "." : "") + (info.Expanded && info.Level < 2 ? "+ " : " ");
         }
         return rows + "focus " + std::to_string(c.GetFocusedRowIndex()) + " ";
@@ -1020,7 +1031,7 @@ TEST(DBBracketsRead, AFilterDuringAnEditOpensNoTwinOfItsOwnGroup)
         EXPECT_TRUE(c->SetEditValue(t, Variant("e"), evsValue));
         filter(*c, n, t);
         if (bracket) c->EndUpdate();
-        const std::string rows = rowsOf(*c, n, t) + "| ";
+        const std::string rows = rowsOf(*c, n, t) + (c->GetEditState().Contains(dceEdit) ? "editing " : "") + "| ";
         if (moved) {
             EXPECT_TRUE(c->SetEditValue(n, Variant(0), evsValue));
         }
@@ -1028,14 +1039,19 @@ TEST(DBBracketsRead, AFilterDuringAnEditOpensNoTwinOfItsOwnGroup)
         return rows + rowsOf(*c, n, t);
     };
     // Unfiltered, the edit's own group shows beside the closed twin.
-    EXPECT_EQ(run(Mode::Keyed, filters[0].second, false, false), "2+ 2/e+ 2/e. 2/a 2/e focus 2 | 2+ 2/a 2/e+ 2/e. 2/e. focus 3 ");
+    EXPECT_EQ(run(Mode::Keyed, filters[0].second, false, false),
+              "2+ 2/e+ 2/e. 2/a 2/e focus 2 editing | 2+ 2/a 2/e+ 2/e. 2/e. focus 3 ");
+    // Posted, it joins the twin, which opens for the focus.
+    EXPECT_EQ(run(Mode::Keyed, filters[firstPosting].second, false, false),
+              "2+ 2/a 2/e+ 2/e. 2/e. focus 3 | 2+ 2/a 2/e+ 2/e. 2/e. focus 3 ");
     for (const Mode mode : {Mode::Storage, Mode::Keyed, Mode::Keyless, Mode::KeyedSmart, Mode::KeylessSmart})
         for (std::size_t kind = 1; kind < std::size(filters); ++kind) {
+            const Filter& alike = filters[kind < firstPosting ? 0 : firstPosting].second;
             for (const bool bracket : {false, true})
                 for (const bool moved : {false, true}) {
                     SCOPED_TRACE(std::string(filters[kind].first) + (bracket ? ", bracket" : "") + (moved ? ", moved" : "") +
                                  ", mode " + std::to_string(static_cast<int>(mode)));
-                    EXPECT_EQ(run(mode, filters[kind].second, bracket, moved), run(mode, filters[0].second, false, moved));
+                    EXPECT_EQ(run(mode, filters[kind].second, bracket, moved), run(mode, alike, false, moved));
                 }
         }
 }
