@@ -435,6 +435,7 @@ private:
         std::vector<int> deleted;  // before-delete's records, in its order
         int afterDelete = 0, afterPost = 0, afterCancel = 0, newRecord = 0, afterInsert = 0;
         int dataChanged = 0, recordChanged = 0, sortingChanged = 0, groupingChanged = 0;
+        std::vector<int> recordChangedAt;  // the record-changed events' record indexes
     };
     // What an event handler of the application's did, with the source's ids.
     struct Action {
@@ -451,7 +452,8 @@ private:
     void Act(HandlerEvent event, int record);
     void ApplyActions();
     std::vector<std::string> Footer() const;
-    std::string CheckNotices(const View& after);
+    std::string CheckNotices(const View& after, bool bracket, Kind kind);
+    std::string CheckRecordChanged(bool bracket, Kind kind) const;
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
     std::string CheckBracketRows() const;
@@ -815,6 +817,7 @@ void Session::Listen()
     c.OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([this](TcxCustomDataController*, int record, int) {
         if (Frees(hRecordChanged)) return;
         ++got_.recordChanged;
+        got_.recordChangedAt.push_back(record);
         Act(hRecordChanged, record);
     });
     c.OnSortingChanged = hostlib::TNotifyEvent::FromFunction([this](hostlib::TObject*) { ++got_.sortingChanged; });
@@ -1020,7 +1023,7 @@ std::vector<std::string> Session::Footer() const
 // that names where it is now, a changed selection from a selection notice;
 // and the application's events come once per post, cancel, insert and
 // deleted record, and a sorting or grouping change.
-std::string Session::CheckNotices(const View& after)
+std::string Session::CheckNotices(const View& after, bool bracket, Kind kind)
 {
     if (mode_ == Mode::DataSet || handlerActed_) return {};
     const std::vector<std::string>& notices = dc_->notices;
@@ -1109,6 +1112,7 @@ std::string Session::CheckNotices(const View& after)
     };
     std::string e = count("data-changed", got_.dataChanged, dataNotices);
     if (e.empty()) e = count("record-changed", got_.recordChanged, recordNotices);
+    if (e.empty()) e = CheckRecordChanged(bracket, kind);
     if (e.empty()) e = count("before-post", got_.posts, want_.posts);
     if (e.empty()) e = count("after-post", got_.afterPost, want_.posts);
     if (e.empty()) e = count("before-cancel", got_.cancels, want_.cancels);
@@ -3887,7 +3891,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     try {
         error = Check(expect, before, after);
         if (error.empty()) {
-            error = CheckNotices(after);
+            error = CheckNotices(after, wasLocked, call.kind);
             if (!error.empty()) error = "notices: " + error;
         }
     } catch (const std::exception& e) {
@@ -3918,6 +3922,46 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     noticeView_ = after;
     noticeRecords_ = model_.records;
     noticeFooter_ = Footer();
+    return {};
+}
+
+// The record-changed events judged from the records alone, apart from the
+// notices (which come from the same merged change): the changes a bracket
+// gathers merge, and a change naming two records is the whole data's,
+// which names no record; a write of the controller's own outside a
+// bracket that changed one record's values and nothing else names that
+// record (a source's change is read again as a whole).
+std::string Session::CheckRecordChanged(bool bracket, Kind kind) const
+{
+    const auto same = [](const Record& a, const Record& b) {
+        return a.written == b.written && std::equal(std::begin(a.cells), std::end(a.cells), std::begin(b.cells));
+    };
+    std::vector<int> changed;
+    bool sameIds = noticeRecords_.size() == model_.records.size();
+    for (std::size_t i = 0; i < noticeRecords_.size(); ++i) {
+        const Record& was = noticeRecords_[i];
+        const int at = model_.IndexOf(was.id);
+        if (at == -1) {
+            sameIds = false;
+            continue;
+        }
+        if (!same(was, model_.At(at))) changed.push_back(was.id);
+    }
+    const auto named = [&] {
+        std::string s;
+        for (int r : got_.recordChangedAt) s += " " + std::to_string(r);
+        return s;
+    };
+    if (bracket && changed.size() >= 2 && got_.recordChanged != 0)
+        return "record-changed events for records" + named() + " after a bracket that changed " + std::to_string(changed.size()) +
+               " records, the model's none";
+    const bool write = kind == Kind::SetValue || kind == Kind::SetEditValue || kind == Kind::Post;
+    if (!bracket && write && sameIds && changed.size() == 1) {
+        const int at = model_.IndexOf(changed[0]);
+        if (got_.recordChanged != 1 || got_.recordChangedAt[0] != at)
+            return "record-changed events for records" + named() + " after a call that changed record " + std::to_string(at) +
+                   " alone, the model's one for it";
+    }
     return {};
 }
 
