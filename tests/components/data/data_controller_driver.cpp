@@ -967,8 +967,10 @@ void Session::ApplyActions()
     // is the controller's to say.
     model_.provider = false;
     for (const Action& a : actions_) {
-        handlerActed_ = true;
+        // A cleared selection is the model's to follow; the rest may move
+        // rows, records and the focus in ways judged loosely.
         if (a.what == 'c') selectionCleared_ = true;
+        else handlerActed_ = true;
         const int at = model_.IndexOf(a.id);
         if (a.what == 'd' && at != -1) {
             // The reload ended the edit when it was the record's own; any
@@ -998,8 +1000,9 @@ void Session::ApplyActions()
         }
     }
     model_.provider = provider;
+    const bool sourceChanged = std::any_of(actions_.begin(), actions_.end(), [](const Action& a) { return a.what != 'c'; });
     actions_.clear();
-    if (model_.edit == EditKind::None || ctl_->GetIsEditing()) return;
+    if (!sourceChanged || model_.edit == EditKind::None || ctl_->GetIsEditing()) return;
     // An untouched insertion the controller dropped is gone; one a reload
     // ended stays.
     if (model_.edit == EditKind::Inserting && !model_.modified && ctl_->GetRecordCount() < model_.Count()) {
@@ -3503,8 +3506,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // could read its place from the controller: the source has it.
     if (actedNow && (expect.adoptInsert || call.kind == Kind::Insert || call.kind == Kind::Append)) AdoptSourcePlace();
     ApplyActions();
-    if (selectionCleared_ && lock_ > 0) {
-        bracketExpect_.selected.clear();
+    if (selectionCleared_) {
+        if (lock_ > 0) bracketExpect_.selected.clear();
         expect.selected.clear();
     }
     if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
