@@ -686,6 +686,8 @@ private:
     int handlerBudget_ = 0;
     std::vector<Action> actions_;
     bool handlerActed_ = false;
+    // The handler focused the first row (and changed no record).
+    bool handlerFocusedFirst_ = false;
     // The handler cleared the selection during this call: the events it
     // handles come before any selection the call itself leaves.
     bool selectionCleared_ = false;
@@ -970,6 +972,7 @@ void Session::ApplyActions()
         // A cleared selection is the model's to follow; the rest may move
         // rows, records and the focus in ways judged loosely.
         if (a.what == 'c') selectionCleared_ = true;
+        else if (a.what == 'f') handlerFocusedFirst_ = true;
         else handlerActed_ = true;
         const int at = model_.IndexOf(a.id);
         if (a.what == 'd' && at != -1) {
@@ -1000,7 +1003,7 @@ void Session::ApplyActions()
         }
     }
     model_.provider = provider;
-    const bool sourceChanged = std::any_of(actions_.begin(), actions_.end(), [](const Action& a) { return a.what != 'c'; });
+    const bool sourceChanged = std::any_of(actions_.begin(), actions_.end(), [](const Action& a) { return a.what != 'c' && a.what != 'f'; });
     actions_.clear();
     if (!sourceChanged || model_.edit == EditKind::None || ctl_->GetIsEditing()) return;
     // An untouched insertion the controller dropped is gone; one a reload
@@ -3506,11 +3509,18 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // could read its place from the controller: the source has it.
     if (actedNow && (expect.adoptInsert || call.kind == Kind::Insert || call.kind == Kind::Append)) AdoptSourcePlace();
     ApplyActions();
+    // A focus the handler moved from a focus move, outside a bracket, of a
+    // call that only moves the focus is the last the call makes; elsewhere
+    // the call may move it on (a post that sorts, a deletion).
+    const bool focusCall = call.kind == Kind::FocusRow || call.kind == Kind::FocusRecord;
+    if (handlerFocusedFirst_ && (wasLocked || lock_ > 0 || handlerEvent_ != hFocus || !focusCall))
+        handlerActed_ = true;
     if (selectionCleared_) {
         if (lock_ > 0) bracketExpect_.selected.clear();
         expect.selected.clear();
     }
-    if ((expect.mayPost || handlerActed_) && model_.edit != EditKind::None && !ctl_->GetIsEditing()) ModelPost();
+    if ((expect.mayPost || handlerActed_ || handlerFocusedFirst_) && model_.edit != EditKind::None && !ctl_->GetIsEditing())
+        ModelPost();
     // A handler that moved the focus while the call posted moved where the
     // insertion goes.
     if (expect.adoptInsert || (actedNow && (call.kind == Kind::Insert || call.kind == Kind::Append)))
@@ -3918,6 +3928,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     got_ = {};
     want_ = {};
     sortingTouched_ = groupingTouched_ = spanLoaded_ = handlerActed_ = sortingCalled_ = groupingCalled_ = false;
+    handlerFocusedFirst_ = false;
     groupOrderTouched_ = spanFocuses_ = false;
     noticeLevels_ = model_.grouping.size();
     focusFirst_ = 0;
@@ -3983,6 +3994,11 @@ void Session::SettleSpan(Expect& expect, bool bracket, bool spanBracket)
 {
     if (handlerActed_) {
         expect.focus = "*";
+        expect.looseSelection = true;
+        expect.looseGroups = true;
+    } else if (handlerFocusedFirst_) {
+        // The groups opened on the way to the call's own target stay open.
+        expect.focus = "first";
         expect.looseSelection = true;
         expect.looseGroups = true;
     }
