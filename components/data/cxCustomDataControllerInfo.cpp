@@ -1644,12 +1644,19 @@ bool TcxCustomDataControllerInfo::SavedUnderBracketFields() const
 // or not, and keep their state by value.
 std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
 {
-    const int editing = controller_->Provider().IsEditing() ? controller_->Provider().EditingRecordIndex() : -1;
+    // The data set may report an insertion the provider holds no index for:
+    // one begun inside a bracket, read at its end, or one being cancelled,
+    // its record going. Its groups are then those it was built with: taken
+    // for none, their state would be saved by value, lost to the record or
+    // passed to a same-valued group nobody opened.
+    const int index = controller_->Provider().EditingRecordIndex();
+    const bool unheld = !controller_->Provider().IsEditing() || index == cxNullEditingRecordIndex;
+    const int editing = unheld ? -1 : index;
     if (editApartRecord_ != editing) editApartRecord_ = -1;
-    int position = GetInternalRecordListIndex(controller_->Provider().EditingRecordIndex());
+    int position = GetInternalRecordListIndex(index);
     // Ended since the build (posted or cancelled), the record's value may
     // have changed in place: the value its group was built with is stale.
-    if (position == -1 && !controller_->Provider().IsEditing()) {
+    if (position == -1 && unheld) {
         // Posted in the value it was shown in, it stays where the user saw
         // it: those groups are its value's, twin or not.
         if (builtEditKept_) return {};

@@ -1055,3 +1055,52 @@ TEST(DBBracketsRead, AFilterDuringAnEditOpensNoTwinOfItsOwnGroup)
                 }
         }
 }
+
+// A closed group 0 and an open group 4 with the focus. Inside a bracket the
+// application deletes the focused record through the data set, inserts a
+// record and gives it N=0: the bracket's end shows it apart, in a group of
+// its own beside the closed 0, open with the focus. Cancelled (with N=0 or
+// moved on to 4 first), the record goes and takes its group's state with
+// it: group 0 stays closed, as the user left it.
+TEST(DBBracketsRead, ACancelledInsertionOpensNoTwinOfItsOwnGroup)
+{
+    const auto rowsOf = [](TcxCustomDataController& c, int n, int t) {
+        std::string rows;
+        for (int row = 0; row < c.GetRowCount(); ++row) {
+            const TcxRowInfo info = c.GetRowInfo(row);
+            const Variant value = c.GetValue(info.RecordIndex, info.Level == 0 ? n : t);
+            rows += (value.IsNull() ? std::string("null") : value.AsString()) + (info.Level == 0 ? (info.Expanded ? "+ " : "- ") : " ");
+        }
+        return rows + "focus " + std::to_string(c.GetFocusedRowIndex());
+    };
+    const auto run = [&](bool smart, bool keyless, bool moved) {
+        NumberTextTable fixture(smart);
+        TcxCustomDataController& c = *fixture.c;
+        if (keyless) fixture.c->SetKeyFieldNames("");
+        for (const auto& [n, t] : {std::pair{0, "a"}, std::pair{4, "b"}, std::pair{4, "c"}, std::pair{4, "d"}})
+            fixture.table->AppendRecord({Variant::Null(), Variant(n), Variant(t)});
+        c.Groups().ChangeGrouping(fixture.n, 0);
+        c.Groups().FullCollapse();
+        EXPECT_TRUE(c.ChangeFocusedRecordIndex(3));  // opens 4
+        c.BeginUpdate();
+        fixture.table->Delete();
+        c.Insert();
+        EXPECT_TRUE(c.SetEditValue(fixture.n, Variant(0), evsValue));
+        c.EndUpdate();
+        // Its own group, open as the focus shows it (without keys the record
+        // the data set deleted still follows while the insertion lasts: not
+        // judged here).
+        EXPECT_EQ(rowsOf(c, fixture.n, fixture.t).substr(0, 17), "0- 4+ b c 0+ null") << "the bracket's end";
+        if (moved) {
+            EXPECT_TRUE(c.SetEditValue(fixture.n, Variant(4), evsValue));
+        }
+        c.Cancel();
+        return rowsOf(c, fixture.n, fixture.t);
+    };
+    for (const bool smart : {false, true})
+        for (const bool keyless : {false, true})
+            for (const bool moved : {false, true}) {
+                SCOPED_TRACE(std::string(smart ? "smart" : "full") + (keyless ? ", keyless" : ", keyed") + (moved ? ", moved" : ""));
+                EXPECT_EQ(run(smart, keyless, moved), "0- 4+ b c focus 3");
+            }
+}
