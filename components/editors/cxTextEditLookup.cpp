@@ -2,7 +2,6 @@
 
 #include <memory>
 
-
 #include "components/editors/cxEditControl.h"
 #include "components/editors/cxEditStyles.h"
 #include "components/editors/cxTextEdit.h"
