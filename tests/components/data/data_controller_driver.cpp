@@ -618,6 +618,7 @@ private:
     bool groupOrderTouched_ = false;  // a grouped item's order changed
     bool spanFocuses_ = false;    // a call focused a record of its own
     int droppedInsertion_ = -1;   // the record index of an insertion this call dropped
+    int postedId_ = -1;           // the record whose edit this call posted
     // Inside a bracket: whether a call changed what the rows are built
     // from (their numbers then name the rows of before), the focus and the
     // expansion as the calls leave them ("?" unknown).
@@ -1566,7 +1567,8 @@ bool Session::LeftItsValue(const std::string& key) const
 // value's.
 void Session::NoteEditEnded(const Call& call, int editId)
 {
-    const bool posts = call.kind == Kind::Post || call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow;
+    const bool posts = call.kind == Kind::Post || call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow ||
+                       (call.kind == Kind::SetEditValue && postedId_ == editId);
     if (builtEditId_ == -1 && posts && !handlerActed_ && mode_ != Mode::DataSet && postedUnbuiltId_ == -1) {
         std::vector<int> ids;
         for (const Record& r : model_.records) ids.push_back(r.id);
@@ -2064,6 +2066,7 @@ void Session::ModelPost()
         return;
     }
     ++want_.posts;
+    postedId_ = model_.editId;
     model_.EndEdit();
 }
 
@@ -3389,6 +3392,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     handlerBudget_ = 2;
     sortingFlagged_ = groupingFlagged_ = false;
     droppedInsertion_ = -1;
+    postedId_ = -1;
     const bool editBefore = model_.edit != EditKind::None;
     const bool insertingBefore = model_.edit == EditKind::Inserting;
     const int editIdBefore = model_.editId;
@@ -3411,6 +3415,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const std::string predicted = ApplyToModel(call, before, expect);
     if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
         NoteEditEnded(call, editIdBefore);
+    // A value written with immediate post begins the edit and posts it.
+    else if (lock_ > 0 && !fromStart && call.kind == Kind::SetEditValue && postedId_ != -1)
+        NoteEditEnded(call, postedId_);
     if (lock_ > 0 && !fromStart && !model_.grouping.empty())
         if (const int transient = model_.IndexOf(expect.transientFocus); transient != -1)
             AddGroupsHolding(model_.Groups(model_.Rows()), transient, bracketMayOpen_);

@@ -567,7 +567,7 @@ TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAno
 // own and posted: its old value's group goes (its state with the edit, as the
 // user saw it), and a record that takes that value later forms a group nobody
 // opened, closed, as without a bracket, also where no rows were built while
-// the edit stood.
+// the edit stood, and where the value's write posts it (immediate post).
 TEST(ControllerBracketRows, AGroupAPostedEditLeftIsNotOpenedForARecordTakingItsValueLater)
 {
     using Step = std::function<void(TcxCustomDataController&, int number)>;
@@ -591,29 +591,31 @@ TEST(ControllerBracketRows, AGroupAPostedEditLeftIsNotOpenedForARecordTakingItsV
          [](TcxCustomDataController& dc, int) { dc.ChangeFocusedRowIndex(-1); }, appendedTakes, "0 0 0 0 1 | focus -1"},
     };
     for (const bool provider : {false, true})
-        for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage"));
-            const auto run = [&](bool bracket) {
-                auto dc = MakeTestDataController();
-                hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                const int number = NumberRecords(*dc, *source, provider);
-                dc->Groups().ChangeGrouping(number, 0);
-                dc->Groups().FullCollapse();
-                dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
-                if (bracket) dc->BeginUpdate();
-                dc->Edit();
-                dc->SetEditValue(number, Variant(9), evsValue);
-                dc->Post();
-                c.after(*dc, number);
-                c.taken(*dc, number);
-                if (bracket) dc->EndUpdate();
-                const std::string shape = Shape(*dc);
-                dc->SetCustomDataSource(nullptr);
-                return shape;
-            };
-            EXPECT_EQ(run(false), c.shape);
-            EXPECT_EQ(run(true), c.shape);
-        }
+        for (const bool immediate : {false, true})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage") + (immediate ? ", immediate post" : ""));
+                const auto run = [&](bool bracket) {
+                    auto dc = MakeTestDataController();
+                    hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+                    const int number = NumberRecords(*dc, *source, provider);
+                    dc->Groups().ChangeGrouping(number, 0);
+                    dc->Groups().FullCollapse();
+                    dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
+                    if (immediate) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoImmediatePost});
+                    if (bracket) dc->BeginUpdate();
+                    dc->Edit();
+                    dc->SetEditValue(number, Variant(9), evsValue);
+                    if (!immediate) dc->Post();
+                    c.after(*dc, number);
+                    c.taken(*dc, number);
+                    if (bracket) dc->EndUpdate();
+                    const std::string shape = Shape(*dc);
+                    dc->SetCustomDataSource(nullptr);
+                    return shape;
+                };
+                EXPECT_EQ(run(false), c.shape);
+                EXPECT_EQ(run(true), c.shape);
+            }
 }
 
 // The groups, each by its value with "+" where open, and the focused row.
