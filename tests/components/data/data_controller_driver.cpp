@@ -467,6 +467,7 @@ private:
     void LeaveUnbuiltEditsGroups();
     void LeavePostedUnbuiltEditsGroups();
     void JoinAfterEdit();
+    void NoteBuiltOwnLeft();
     void LeaveTwinnedGroups(const std::set<std::string>& left);
     void TwinKeepsValueState(const std::set<std::string>& twinned);
     void LeaveOwnGroups();
@@ -581,6 +582,9 @@ private:
     // the record's value again when the edit ended, and one it left (still
     // there) is saved as the edit's own too.
     std::vector<std::pair<std::string, int>> builtOwn_;
+    // Those whose value the record no longer held when last seen: gone
+    // since, it took their state with it, or left it to their value.
+    std::set<std::string> builtOwnLeftSeen_;
     // The groups of that tree, and the records (ids) it was built from.
     std::vector<Group> builtTree_;
     std::vector<int> builtIds_;
@@ -1394,14 +1398,35 @@ void Session::JoinAfterEdit()
         if (!endedKept_.count(key)) bracketExpanded_.erase(key);
     // So is one whose record, still there, holds another value now (posted
     // changed, or reloaded): its state goes with the edit and opens no
-    // group of the value it left. A record gone leaves it to its value.
-    if (const int index = model_.IndexOf(builtEditId_); index != -1)
+    // group of the value it left. A record gone leaves it to its value;
+    // but one that left the value before a source's reload took it away,
+    // the count back to the one built, has the controller read the record
+    // now at its index: the state goes with it or stays with the value.
+    if (const int index = model_.IndexOf(builtEditId_); index != -1) {
         for (const auto& [key, level] : builtOwn_)
             if (!endedKept_.count(key) && JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)})
                 bracketExpanded_.erase(key);
+    } else if (mode_ == Mode::Provider && model_.Count() == static_cast<int>(builtIds_.size())) {
+        for (const auto& [key, level] : builtOwn_)
+            if (!endedKept_.count(key) && builtOwnLeftSeen_.count(key)) {
+                bracketExpanded_.erase(key);
+                bracketOwnLeft_.insert(key);
+            }
+    }
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys())
         if (joined.count(key)) bracketExpanded_.insert(key);
+}
+
+// The last build's own groups whose value the record it was built for,
+// still there, no longer holds.
+void Session::NoteBuiltOwnLeft()
+{
+    const int index = model_.IndexOf(builtEditId_);
+    if (builtEditId_ == -1 || index == -1) return;
+    builtOwnLeftSeen_.clear();
+    for (const auto& [key, level] : builtOwn_)
+        if (JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)}) builtOwnLeftSeen_.insert(key);
 }
 
 // The edited record left groups it split from a twin (its value moved on,
@@ -1465,6 +1490,7 @@ void Session::NoteBuiltOwnGroups()
     endedKept_.clear();
     builtTwinned_ = EditsTwinnedGroups();
     builtOwn_.clear();
+    builtOwnLeftSeen_.clear();
     const int index = model_.EditIndex();
     if (index == -1) return;
     for (const std::string& key : EditsOwnGroups())
@@ -3413,6 +3439,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         AddGroupsHolding(model_.Groups(model_.Rows()), call.a, cursorPassed_);
     if (lock_ > 0) bracketCursorPassed_.insert(cursorPassed_.begin(), cursorPassed_.end());
     const std::string predicted = ApplyToModel(call, before, expect);
+    NoteBuiltOwnLeft();
     if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
         NoteEditEnded(call, editIdBefore);
     // A value written with immediate post begins the edit and posts it.
