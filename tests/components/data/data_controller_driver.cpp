@@ -466,6 +466,7 @@ private:
     void NoteBuiltOwnGroups();
     void LeaveUnbuiltEditsGroups();
     void LeavePostedUnbuiltEditsGroups();
+    void LeaveUnbuiltEditsGroupsBeforeRegrouping();
     void JoinAfterEdit();
     void NoteBuiltOwnLeft();
     void LeaveTwinnedGroups(const std::set<std::string>& left);
@@ -1553,6 +1554,19 @@ void Session::LeavePostedUnbuiltEditsGroups()
     }
 }
 
+// A grouping change inside a bracket keeps the groups of the tree last
+// built as they stand before its post ends the edit: an edit that tree was
+// not built for takes along the groups its record held alone there and
+// left, so the bracket's grouping coming back opens no group of that value
+// formed later.
+void Session::LeaveUnbuiltEditsGroupsBeforeRegrouping()
+{
+    if (lock_ == 0 || !gCallsInBrackets || model_.grouping != builtGrouping_ || model_.edit == EditKind::None ||
+        builtEditId_ == model_.editId)
+        return;
+    LeaveUnbuiltEditsGroups();
+}
+
 // The groups opened as the edit's own that are no longer so leave what the
 // model knows open.
 void Session::LeaveOwnGroups()
@@ -2554,6 +2568,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         // Moving the last item past the last place changes nothing.
         if (current != -1 && next == old) break;
         groupingFlagged_ = true;
+        LeaveUnbuiltEditsGroupsBeforeRegrouping();
         const int first = PostBeforeReorder(before);
         m.grouping = next;
         if (m.grouping == old || lock_ > 0) break;
@@ -2566,6 +2581,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::ClearGrouping: {
         if (m.grouping.empty()) break;
         groupingFlagged_ = true;
+        LeaveUnbuiltEditsGroupsBeforeRegrouping();
         const int first = PostBeforeReorder(before);
         const std::vector<int> old = m.grouping;
         m.grouping.clear();
