@@ -1403,11 +1403,16 @@ void Session::JoinAfterEdit()
     // but one that left the value before a source's reload took it away,
     // the count back to the one built, has the controller read the record
     // now at its index: the state goes with it or stays with the value.
-    if (const int index = model_.IndexOf(builtEditId_); index != -1) {
+    // With records come or gone since, the controller cannot tell the one
+    // it built the group for: it saves the group by its value, which keeps
+    // its state for the record back in it, or for another of that value.
+    const bool countAsBuilt = model_.Count() == static_cast<int>(builtIds_.size());
+    const int index = model_.IndexOf(builtEditId_);
+    if (index != -1 && countAsBuilt) {
         for (const auto& [key, level] : builtOwn_)
             if (!endedKept_.count(key) && JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)})
                 bracketExpanded_.erase(key);
-    } else if (mode_ == Mode::Provider && model_.Count() == static_cast<int>(builtIds_.size())) {
+    } else if (index == -1 && mode_ == Mode::Provider && countAsBuilt) {
         for (const auto& [key, level] : builtOwn_)
             if (!endedKept_.count(key) && builtOwnLeftSeen_.count(key)) {
                 bracketExpanded_.erase(key);
@@ -1556,15 +1561,14 @@ void Session::LeavePostedUnbuiltEditsGroups()
 
 // A grouping change inside a bracket keeps the groups of the tree last
 // built as they stand before its post ends the edit: an edit that tree was
-// not built for takes along the groups its record held alone there and
-// left, so the bracket's grouping coming back opens no group of that value
-// formed later.
+// not built for, open or posted since, takes along the groups its record
+// held alone there and left, so the bracket's grouping coming back opens
+// no group of that value formed later.
 void Session::LeaveUnbuiltEditsGroupsBeforeRegrouping()
 {
-    if (lock_ == 0 || !gCallsInBrackets || model_.grouping != builtGrouping_ || model_.edit == EditKind::None ||
-        builtEditId_ == model_.editId)
-        return;
-    LeaveUnbuiltEditsGroups();
+    if (lock_ == 0 || !gCallsInBrackets || model_.grouping != builtGrouping_) return;
+    LeavePostedUnbuiltEditsGroups();
+    if (model_.edit != EditKind::None && builtEditId_ != model_.editId) LeaveUnbuiltEditsGroups();
 }
 
 // The groups opened as the edit's own that are no longer so leave what the
@@ -1609,7 +1613,11 @@ void Session::NoteEditEnded(const Call& call, int editId)
 {
     const bool posts = call.kind == Kind::Post || call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow ||
                        (call.kind == Kind::SetEditValue && postedId_ == editId);
-    if (builtEditId_ == -1 && posts && !handlerActed_ && mode_ != Mode::DataSet && postedUnbuiltId_ == -1) {
+    // Whatever call posted an edit the rows were not built for (a filter,
+    // sorting or grouping change posts it first too), the controller reads
+    // then the groups its record held alone and left.
+    const bool postedUnbuilt = posts || postedId_ == editId;
+    if (builtEditId_ == -1 && postedUnbuilt && !handlerActed_ && mode_ != Mode::DataSet && postedUnbuiltId_ == -1) {
         std::vector<int> ids;
         for (const Record& r : model_.records) ids.push_back(r.id);
         if (ids == builtIds_) postedUnbuiltId_ = editId;
