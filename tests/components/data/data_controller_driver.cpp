@@ -437,6 +437,15 @@ private:
         int dataChanged = 0, recordChanged = 0, sortingChanged = 0, groupingChanged = 0;
         std::vector<int> recordChangedAt;  // the record-changed events' record indexes
     };
+    // The data change the controller gathers until no bracket is open: the
+    // values of one record alone (its id), or the whole data, which names
+    // no record (a record added, deleted or restored, a source's change,
+    // or the values of a second record).
+    struct DataChange {
+        bool pending = false;
+        bool whole = false;
+        int id = -1;
+    };
     // What an event handler of the application's did, with the source's ids.
     struct Action {
         char what = 'd';  // 'd'elete, 'a'ppend, 's'et, 'f'ocus, 'c'lear the selection
@@ -452,8 +461,10 @@ private:
     void Act(HandlerEvent event, int record);
     void ApplyActions();
     std::vector<std::string> Footer() const;
-    std::string CheckNotices(const View& after, bool bracket, Kind kind);
-    std::string CheckRecordChanged(bool bracket, Kind kind) const;
+    std::string CheckNotices(const View& after);
+    void NoteWritten(int id);
+    void NoteWhole();
+    void DeliverChange();
     void NoteReload(bool reload, int flagBefore);
     View SyntheticView() const;
     std::string CheckBracketRows() const;
@@ -612,6 +623,8 @@ private:
     bool groupingCalled_ = false;
     std::vector<Record> noticeRecords_;
     std::vector<std::string> noticeFooter_;
+    DataChange change_;
+    bool holdChange_ = false;  // a call of the controller's gathers its changes in one
     // The post-and-filter mark (0 clear, 1 set, 2 either) and what the
     // loadings of this judgement do with it: 1 focus the first row when no
     // row is focused, 2 either.
@@ -1034,9 +1047,13 @@ std::vector<std::string> Session::Footer() const
 // rows from a data (or layout) notice, a moved focus from a focus notice
 // that names where it is now, a changed selection from a selection notice;
 // and the application's events come once per post, cancel, insert and
-// deleted record, and a sorting or grouping change.
-std::string Session::CheckNotices(const View& after, bool bracket, Kind kind)
+// deleted record, and a sorting or grouping change. A record-changed event
+// comes for each change the model delivered that names one record.
+std::string Session::CheckNotices(const View& after)
 {
+    // Left unjudged: the data-set controller, whose changes come through
+    // the data set's own events, and a handler's change of the source,
+    // which comes amid the call's own in an order the model does not keep.
     if (mode_ == Mode::DataSet || handlerActed_) return {};
     const std::vector<std::string>& notices = dc_->notices;
     const auto any = [&](const std::string& prefix) {
@@ -1122,9 +1139,17 @@ std::string Session::CheckNotices(const View& after, bool bracket, Kind kind)
     const auto count = [](const char* what, int got, int want) {
         return got == want ? std::string() : std::string(what) + " events: " + std::to_string(got) + ", the model's " + std::to_string(want);
     };
-    std::string e = count("data-changed", got_.dataChanged, dataNotices);
+    std::string e;
+    if (got_.recordChangedAt != want_.recordChangedAt) {
+        const auto named = [](const std::vector<int>& records) {
+            std::string s;
+            for (int r : records) s += " " + std::to_string(r);
+            return records.empty() ? std::string(" none") : s;
+        };
+        e = "record-changed events for records" + named(got_.recordChangedAt) + ", the model's" + named(want_.recordChangedAt);
+    }
+    if (e.empty()) e = count("data-changed", got_.dataChanged, dataNotices);
     if (e.empty()) e = count("record-changed", got_.recordChanged, recordNotices);
-    if (e.empty()) e = CheckRecordChanged(bracket, kind);
     if (e.empty()) e = count("before-post", got_.posts, want_.posts);
     if (e.empty()) e = count("after-post", got_.afterPost, want_.posts);
     if (e.empty()) e = count("before-cancel", got_.cancels, want_.cancels);
@@ -2111,10 +2136,13 @@ void Session::ModelPost()
         model_.EndEdit();
         model_.Delete(index, index);
         droppedInsertion_ = index;
+        NoteWhole();
         return;
     }
     ++want_.posts;
     postedId_ = model_.editId;
+    // A post names its record, also where no value changed.
+    NoteWritten(model_.editId);
     model_.EndEdit();
 }
 
@@ -2162,6 +2190,7 @@ void Session::ModelCancel()
     } else {
         model_.records[static_cast<std::size_t>(index)] = model_.saved;
     }
+    NoteWhole();
 }
 
 void Session::ModelEdit(const View& before)
@@ -2258,6 +2287,7 @@ bool Session::ModelInsert(const View& before, bool append, Expect& expect)
     const int nextId = at < model_.Count() ? model_.At(at).id : -1;
     const int index = mode_ == Mode::Provider && sourceAppends_ ? model_.Count() : at;
     model_.editId = model_.NewRecord(index);
+    NoteWhole();
     model_.edit = EditKind::Inserting;
     model_.modified = false;
     model_.pinnedLast = nextId == -1;
@@ -2452,6 +2482,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         // at the data set's end an append, which keeps the selection.
         m.NewRecord(m.Count());
         m.SourceChanged();
+        NoteWhole();
         reload();
         break;
     case Kind::InsertRecord:
@@ -2465,17 +2496,20 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         // The controller's insertion into a source that appends appends.
         m.NewRecord(call.kind == Kind::InsertRecord && sourceAppends_ ? m.Count() : call.a);
         m.SourceChanged();
+        NoteWhole();
         reload();
         break;
     case Kind::SourceDelete:
         if (!m.provider || call.a < 0 || call.a >= m.Count()) break;
         m.Delete(call.a, call.a);
+        NoteWhole();
         reload();
         break;
     case Kind::SourceSet:
         if (!m.provider || call.a < 0 || call.a >= m.Count()) break;
         m.SetCell(call.a, call.b, CellOf(call.b, call.c));
         m.SourceChanged();
+        NoteWhole();
         reload();
         break;
     case Kind::UseMode: break;
@@ -2483,12 +2517,14 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (call.a < 0 || call.a >= m.Count()) return kRecordRange;
         if (RecordId(call.a) == focused) expect.focus = "*";
         m.Delete(call.a, call.a);
+        NoteWhole();
         reload();
         break;
     case Kind::SetRecordCount: {
         const int n = std::max(call.a, 0);
         if (n != m.Count()) {
             m.SourceChanged();
+            NoteWhole();
             reload();
         }
         if (n < m.Count()) {
@@ -2502,6 +2538,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::SetValue:
         if (call.a < 0 || call.a >= m.Count()) return kRecordRange;
         m.SetCell(call.a, call.b, CellOf(call.b, call.c));
+        NoteWritten(m.At(call.a).id);
         break;
     case Kind::Refresh: break;
     case Kind::Edit: ModelEdit(before); break;
@@ -2510,9 +2547,13 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
             if (before.focusedRow == -1) return kRecordRange;
             ModelEdit(before);
         }
+        // Written and posted in one bracket of the controller's: one change.
+        const bool held = std::exchange(holdChange_, holdChange_ || m.Has(kImmediatePost));
         m.SetCell(m.EditIndex(), call.a, CellOf(call.a, call.b));
+        NoteWritten(m.editId);
         m.modified = true;
         if (m.Has(kImmediatePost)) ModelPost();
+        holdChange_ = held;
         break;
     }
     case Kind::Post: ModelPost(); break;
@@ -2729,6 +2770,7 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         const bool oneFocused = lock_ == 0 && m.edit == EditKind::None && doomed.size() == 1 && focused[0] == 'r' &&
                                 (call.kind == Kind::DeleteFocused || !multiSelect_);
         for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) m.Delete(*it, *it);
+        if (!doomed.empty()) NoteWhole();
         // The storage's focus keeps the index its record had, moved down by
         // every deletion below it: a deleted focused record hands it to the
         // next record that stays, whose groups the rows' update opens on the
@@ -3462,6 +3504,9 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         call.a >= 0 && call.a < model_.Count())
         AddGroupsHolding(model_.Groups(model_.Rows()), call.a, cursorPassed_);
     if (lock_ > 0) bracketCursorPassed_.insert(cursorPassed_.begin(), cursorPassed_.end());
+    // A bracket's end delivers what its calls gathered with what its own
+    // update does (a post for the focus it moves).
+    holdChange_ = wasLocked && lock_ == 0;
     const std::string predicted = ApplyToModel(call, before, expect);
     NoteBuiltOwnLeft();
     if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
@@ -3957,12 +4002,14 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     // A data set's bracket is judged from where it began.
     if (dataSet && wasLocked && lock_ == 0 && bracketKeepsClosed_)
         ShutGroupsLeftClosed(Call{Kind::Refresh}, bracketStart_, optionsBefore, editBefore ? editIdBefore : -1, expect, true);
+    holdChange_ = false;
+    DeliverChange();
     View after;
     std::string error;
     try {
         error = Check(expect, before, after);
         if (error.empty()) {
-            error = CheckNotices(after, wasLocked, call.kind);
+            error = CheckNotices(after);
             if (!error.empty()) error = "notices: " + error;
         }
     } catch (const std::exception& e) {
@@ -3985,6 +4032,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     view_ = after;
     got_ = {};
     want_ = {};
+    change_ = {};
     sortingTouched_ = groupingTouched_ = spanLoaded_ = handlerActed_ = sortingCalled_ = groupingCalled_ = false;
     handlerFocusedFirst_ = false;
     groupOrderTouched_ = spanFocuses_ = false;
@@ -3997,44 +4045,32 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     return {};
 }
 
-// The record-changed events judged from the records alone, apart from the
-// notices (which come from the same merged change): the changes a bracket
-// gathers merge, and a change naming two records is the whole data's,
-// which names no record; a write of the controller's own outside a
-// bracket that changed one record's values and nothing else names that
-// record (a source's change is read again as a whole).
-std::string Session::CheckRecordChanged(bool bracket, Kind kind) const
+// The records each call changed, the model's own: a write of one record's
+// values (a value set, a post) names that record; a record added, deleted
+// or restored, and a source's change, are the whole data's, as are two
+// records' writes merged. Outside a bracket each change is delivered as
+// it comes; inside one they merge until it ends.
+void Session::NoteWritten(int id)
 {
-    const auto same = [](const Record& a, const Record& b) {
-        return a.written == b.written && std::equal(std::begin(a.cells), std::end(a.cells), std::begin(b.cells));
-    };
-    std::vector<int> changed;
-    bool sameIds = noticeRecords_.size() == model_.records.size();
-    for (std::size_t i = 0; i < noticeRecords_.size(); ++i) {
-        const Record& was = noticeRecords_[i];
-        const int at = model_.IndexOf(was.id);
-        if (at == -1) {
-            sameIds = false;
-            continue;
-        }
-        if (!same(was, model_.At(at))) changed.push_back(was.id);
-    }
-    const auto named = [&] {
-        std::string s;
-        for (int r : got_.recordChangedAt) s += " " + std::to_string(r);
-        return s;
-    };
-    if (bracket && changed.size() >= 2 && got_.recordChanged != 0)
-        return "record-changed events for records" + named() + " after a bracket that changed " + std::to_string(changed.size()) +
-               " records, the model's none";
-    const bool write = kind == Kind::SetValue || kind == Kind::SetEditValue || kind == Kind::Post;
-    if (!bracket && write && sameIds && changed.size() == 1) {
-        const int at = model_.IndexOf(changed[0]);
-        if (got_.recordChanged != 1 || got_.recordChangedAt[0] != at)
-            return "record-changed events for records" + named() + " after a call that changed record " + std::to_string(at) +
-                   " alone, the model's one for it";
-    }
-    return {};
+    if (change_.pending && change_.id != id) change_.whole = true;
+    change_.pending = true;
+    change_.id = id;
+    if (lock_ == 0 && !holdChange_) DeliverChange();
+}
+
+void Session::NoteWhole()
+{
+    change_.pending = change_.whole = true;
+    if (lock_ == 0 && !holdChange_) DeliverChange();
+}
+
+// A delivered change of one record's values raises a record-changed event
+// naming its index.
+void Session::DeliverChange()
+{
+    if (change_.pending && !change_.whole)
+        if (const int at = model_.IndexOf(change_.id); at != -1) want_.recordChangedAt.push_back(at);
+    change_ = {};
 }
 
 // Whether the calls judged together end by focusing the top row for an
