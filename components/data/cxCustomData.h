@@ -804,9 +804,11 @@ private:
     bool ReturnsToBracketGrouping() const;
     bool TakenFromBracket() const;
     void ForgetBracketField(TcxCustomDataField* field);
-    int LocateSavedGroup(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences);
+    std::vector<int> LocateSavedGroups(int level, const std::vector<hostlib::Variant>& values, const std::vector<int>& occurrences,
+                                       const std::vector<int>& built);
     // For each group: how many sibling groups before it show an equal
-    // value, the edited record's own groups left out (kOwnGroup there).
+    // value, the edited record's own groups left out (kOwnGroup there) and
+    // the halves they split counted as one.
     std::vector<int> GroupOccurrences();
     std::vector<int> EditedOwnGroups();
     bool HasTwin(int group);

@@ -1558,13 +1558,14 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding(bool intoSave)
     AddGroupEntries(now, false);
     std::vector<Variant> values(static_cast<std::size_t>(levels));
     std::vector<int> occurrences(static_cast<std::size_t>(levels));
+    const std::vector<int> built = GroupOccurrences();
     for (int i = 0; i < bracketExpanding_.GetCount(); ++i) {
         const TcxDataExpandingInfo& entry = bracketExpanding_.GetItem(i);
         if (entry.Level < 0 || entry.Level >= levels) continue;
         const auto level = static_cast<std::size_t>(entry.Level);
         values[level] = entry.Value;
         occurrences[level] = entry.Occurrence;
-        if (!entry.State.Contains(eisExpanded) || LocateSavedGroup(entry.Level, values, occurrences) != -1) continue;
+        if (!entry.State.Contains(eisExpanded) || !LocateSavedGroups(entry.Level, values, occurrences, built).empty()) continue;
         // Its path first: a saved entry is found under the entries of the
         // levels above it saved last.
         for (std::size_t l = 0; l <= level; ++l) {
@@ -1795,23 +1796,29 @@ std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
     std::vector<int> result(count, 0);
     // Siblings of an equal value follow each other, except where the edited
     // record, pinned to its place, opened a group of its own among them:
-    // that one is saved as its own, and the others are counted past it.
+    // that one is saved as its own. The halves it split are one group of
+    // their value, counted once: the half after it is the group the user
+    // saw before the split, and takes that group's state.
     const std::vector<int> own = EditedOwnGroups();
     const auto same = [&](std::size_t a, std::size_t b) {
         return SameGroupValue(groups_.GetField(groups_.GetLevel(static_cast<int>(a))), groupValues_[a], groupValues_[b]);
     };
     const std::size_t levels = static_cast<std::size_t>(groups_.GetFieldCount());
     std::vector<int> lastPlain(levels, -1);  // the last sibling not the edited record's own
+    std::vector<bool> split(levels, false);  // an own group came after that sibling
     for (std::size_t i = 0; i < count; ++i) {
         const auto level = static_cast<std::size_t>(groups_.GetLevel(static_cast<int>(i)));
         for (std::size_t deeper = level + 1; deeper < levels; ++deeper) lastPlain[deeper] = -1;
         if (std::find(own.begin(), own.end(), static_cast<int>(i)) != own.end()) {
             result[i] = TcxDataExpandingInfo::kOwnGroup;
+            split[level] = true;
             continue;
         }
         const int previous = lastPlain[level];
-        if (previous != -1 && same(static_cast<std::size_t>(previous), i)) result[i] = result[static_cast<std::size_t>(previous)] + 1;
+        if (previous != -1 && same(static_cast<std::size_t>(previous), i))
+            result[i] = result[static_cast<std::size_t>(previous)] + (split[level] ? 0 : 1);
         lastPlain[level] = static_cast<int>(i);
+        split[level] = false;
     }
     return result;
 }
@@ -1823,33 +1830,33 @@ bool TcxCustomDataControllerInfo::SameGroupValue(TcxCustomDataField* field, cons
     return controller_->CompareGroupValues(field, a, b) == 0;
 }
 
-int TcxCustomDataControllerInfo::LocateSavedGroup(int level, const std::vector<Variant>& values,
-                                                  const std::vector<int>& occurrences)
+// Every group the saved path names: the halves the edited record split
+// share their value's occurrence, and each takes the saved state.
+std::vector<int> TcxCustomDataControllerInfo::LocateSavedGroups(int level, const std::vector<Variant>& values,
+                                                                const std::vector<int>& occurrences,
+                                                                const std::vector<int>& built)
 {
     // The edited record's own group is found as such, or not at all: gone
     // (posted, or joined to its value's group), it has no group to pass on.
-    const std::vector<int> own = EditedOwnGroups();
-    const auto isOwn = [&](int g) { return std::find(own.begin(), own.end(), g) != own.end(); };
-    int parent = -1;
-    for (int l = 0; l <= level; ++l) {
+    std::vector<int> parents{-1};
+    for (int l = 0; l <= level && !parents.empty(); ++l) {
         TcxCustomDataField* field = groups_.GetField(l);
-        int found = -1;
-        int skip = occurrences[static_cast<std::size_t>(l)];
-        const int children = groups_.GetChildCount(parent);
-        for (int c = 0; c < children && found == -1; ++c) {
-            const int g = groups_.GetChildIndex(parent, c);
-            if (g == -1 || g >= static_cast<int>(groupValues_.size())) break;
-            if (skip == TcxDataExpandingInfo::kOwnGroup || isOwn(g)) {
-                if (skip == TcxDataExpandingInfo::kOwnGroup && isOwn(g)) found = g;
-                continue;
+        const int wanted = occurrences[static_cast<std::size_t>(l)];
+        std::vector<int> found;
+        for (const int parent : parents) {
+            const int children = groups_.GetChildCount(parent);
+            for (int c = 0; c < children; ++c) {
+                const int g = groups_.GetChildIndex(parent, c);
+                if (g == -1 || g >= static_cast<int>(built.size())) break;
+                if (built[static_cast<std::size_t>(g)] != wanted) continue;
+                if (wanted == TcxDataExpandingInfo::kOwnGroup ||
+                    SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], values[static_cast<std::size_t>(l)]))
+                    found.push_back(g);
             }
-            if (SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], values[static_cast<std::size_t>(l)]) && skip-- == 0)
-                found = g;
         }
-        if (found == -1) return -1;
-        parent = found;
+        parents = std::move(found);
     }
-    return parent;
+    return parents;
 }
 
 void TcxCustomDataControllerInfo::CheckExpanding(const std::vector<TcxCustomDataField*>& oldGroupFields)
@@ -1870,14 +1877,18 @@ void TcxCustomDataControllerInfo::CheckExpanding(const std::vector<TcxCustomData
             if (IsGrouped()) {
                 std::vector<Variant> values(static_cast<std::size_t>(dataLevel));
                 std::vector<int> occurrences(static_cast<std::size_t>(dataLevel));
+                const std::vector<int> built = GroupOccurrences();
                 for (int i = 0; i < expandingInfos_.GetCount(); ++i) {
                     const TcxDataExpandingInfo& entry = expandingInfos_.GetItem(i);
                     if (entry.Level < 0 || entry.Level >= dataLevel) continue;
                     values[static_cast<std::size_t>(entry.Level)] = entry.Value;
                     occurrences[static_cast<std::size_t>(entry.Level)] = entry.Occurrence;
-                    const int g = LocateSavedGroup(entry.Level, values, occurrences);
-                    if (g == -1) continue;
-                    if (states.Contains(eisExpanded) && entry.State.Contains(eisExpanded)) groups_.ItemRef(g).Expanded = true;
+                    const std::vector<int> found = LocateSavedGroups(entry.Level, values, occurrences, built);
+                    if (found.empty()) continue;
+                    if (states.Contains(eisExpanded) && entry.State.Contains(eisExpanded))
+                        for (const int g : found) groups_.ItemRef(g).Expanded = true;
+                    // A selected row stays one row: the half first shown.
+                    const int g = found.front();
                     if (entry.State.Contains(eisSelected) && selection_->FindByGroupIndex(g) == -1) selection_->Add(-1, -1, -1, g);
                 }
                 groups_.Rebuild();

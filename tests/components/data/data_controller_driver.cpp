@@ -482,6 +482,7 @@ private:
     void NoteBuiltOwnLeft();
     void LeaveTwinnedGroups(const std::set<std::string>& left);
     void TwinKeepsValueState(const std::set<std::string>& twinned);
+    void HalvesShareTheirValuesState();
     void LeaveOwnGroups();
     void NoteEditEnded(const Call& call, int editId);
     bool LeftItsValue(const std::string& key) const;
@@ -1370,6 +1371,7 @@ void Session::FollowBracketBuild(bool focusRead)
                         std::inserter(entered, entered.end()));
     LeaveTwinnedGroups(left);
     TwinKeepsValueState(entered);
+    if (builds) HalvesShareTheirValuesState();
     // A group gone from these rows comes back expanded only under the
     // grouping the bracket began with, whose groups the bracket keeps.
     if (model_.grouping != bracketGrouping_) {
@@ -1490,6 +1492,24 @@ void Session::TwinKeepsValueState(const std::set<std::string>& twinned)
         for (const std::string& other : keys)
             if (other != key && JoinedKeys({other}) == joined) bracketExpanded_.insert(other);
     }
+}
+
+// The halves of a group the edited record split are one group of their
+// value to a build: each takes the state the value's group had, or any
+// half of it, in the tree built last.
+void Session::HalvesShareTheirValuesState()
+{
+    const std::set<std::string> keys = GroupKeys();
+    std::set<std::string> own;
+    if (model_.edit != EditKind::None) own = OwnGroupsOf(model_.Groups(model_.Rows()), model_.EditIndex());
+    std::set<std::string> open;
+    for (const std::string& key : bracketExpanded_)
+        if (!own.count(key)) open.insert(*JoinedKeys({key}).begin());
+    for (const std::string& key : keys)
+        if (key.find('*') != std::string::npos && !own.count(key) && open.count(*JoinedKeys({key}).begin())) {
+            for (const std::string& half : keys)
+                if (!own.count(half) && JoinedKeys({half}) == JoinedKeys({key})) bracketExpanded_.insert(half);
+        }
 }
 
 // The edited record's own groups in the model's rows now where pinning it

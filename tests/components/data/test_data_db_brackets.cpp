@@ -1104,3 +1104,96 @@ TEST(DBBracketsRead, ACancelledInsertionOpensNoTwinOfItsOwnGroup)
                 EXPECT_EQ(run(smart, keyless, moved), "0- 4+ b c focus 3");
             }
 }
+
+namespace {
+
+// Rows as shown, grouped by number ("+" expanded), a record by its text,
+// the focused row marked ">".
+std::string GroupedTexts(TcxCustomDataController& dc, int number, int text)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        rows += row ? " " : "";
+        rows += row == dc.GetFocusedRowIndex() ? ">" : "";
+        if (info.Level == 0)
+            rows += dc.GetValue(info.RecordIndex, number).AsString() + (info.Expanded ? "+" : "");
+        else
+            rows += dc.GetValue(info.RecordIndex, text).AsString();
+    }
+    return rows;
+}
+
+// The records shown, in text order: a storage controller pins the edited
+// record among its rows, which the data-set controller does not build again
+// during an edit.
+std::string ShownTexts(TcxCustomDataController& dc, int text)
+{
+    std::vector<std::string> texts;
+    for (int row = 0; row < dc.GetRowCount(); ++row)
+        if (const TcxRowInfo info = dc.GetRowInfo(row); info.Level > 0) texts.push_back(dc.GetValue(info.RecordIndex, text).AsString());
+    std::sort(texts.begin(), texts.end());
+    std::string shown;
+    for (const std::string& t : texts) shown += (shown.empty() ? "" : " ") + t;
+    return shown;
+}
+
+} // namespace
+
+// The edited record given another value, pinned to its place in its open
+// group, splits it in storage rows: the half after it is the group the user
+// had open, and stays open, as the data-set controller's rows show it. Once
+// the edit ends (posted or cancelled, inside a bracket or not) the joined
+// group is open in both.
+TEST_P(DBBrackets, AnOpenGroupTheEditedRecordSplitsStaysOpenInBothHalves)
+{
+    for (const bool bracket : {false, true})
+        for (const bool post : {true, false}) {
+            SCOPED_TRACE(std::string(bracket ? "bracket, " : "") + (post ? "posted" : "cancelled"));
+            const char* const texts[] = {"a", "b", "c", "d", "x"};
+            const int numbers[] = {2, 2, 2, 2, 1};
+            NumberTextTable fixture(GetParam());
+            auto& [table, source, c, n, t] = fixture;
+            for (int r = 0; r < 5; ++r) table->AppendRecord({Variant::Null(), Variant(numbers[r]), Variant(texts[r])});
+            auto storage = MakeTestDataController();
+            const int number = storage->AddColumn(TcxIntegerValueType::Class());
+            const int text = storage->AddColumn(TcxStringValueType::Class());
+            storage->SetRecordCount(5);
+            for (int r = 0; r < 5; ++r) {
+                storage->SetValue(r, number, Variant(numbers[r]));
+                storage->SetValue(r, text, Variant(texts[r]));
+            }
+            struct Side {
+                TcxCustomDataController& dc;
+                int number, text, b;
+            };
+            const Side sides[] = {{*storage, number, text, 1}, {*c, n, t, c->FindRecordIndexByKey(Variant(2))}};
+            std::string during[2];
+            std::string after[2];
+            for (int side = 0; side < 2; ++side) {
+                const Side& s = sides[side];
+                s.dc.ChangeSorting(s.text, soAscending);
+                s.dc.Groups().ChangeGrouping(s.number, 0);
+                s.dc.Groups().FullCollapse();
+                ASSERT_TRUE(s.dc.ChangeFocusedRecordIndex(s.b));  // opens group 2
+                ASSERT_EQ(GroupedTexts(s.dc, s.number, s.text), "1 2+ a >b c d");
+                if (bracket) s.dc.BeginUpdate();
+                s.dc.Edit();
+                ASSERT_TRUE(s.dc.SetEditValue(s.number, Variant(3), evsValue));
+                if (!bracket) during[side] = ShownTexts(s.dc, s.text);
+                if (post)
+                    s.dc.Post();
+                else
+                    s.dc.Cancel();
+                if (bracket) s.dc.EndUpdate();
+                after[side] = GroupedTexts(s.dc, s.number, s.text);
+            }
+            if (!bracket) {
+                EXPECT_EQ(during[0], "a b c d");
+                EXPECT_EQ(during[0], during[1]);
+            }
+            EXPECT_EQ(after[0], post ? "1 2+ a c d 3+ >b" : "1 2+ a >b c d");
+            EXPECT_EQ(after[0], after[1]);
+            c->SetDataSource(nullptr);
+        }
+}

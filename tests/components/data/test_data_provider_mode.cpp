@@ -1007,7 +1007,7 @@ TEST(DataProviderMode, TheEditedRecordsOwnGroupOpensNoTwinWhenAReloadEndsTheEdit
     dc.BeginUpdate();
     ASSERT_TRUE(dc.SetEditValue(1, Variant(1), evsValue));
     dc.Edit();
-    ASSERT_EQ(GroupsAndSelection(dc), "1 2+ c 1+ b* 2 3");
+    ASSERT_EQ(GroupsAndSelection(dc), "1 2+ c 1+ b* 2+ d 3");
     dc.DeleteRecord(0);
     ASSERT_FALSE(dc.GetIsEditing());
     EXPECT_EQ(GroupsAndSelection(dc), "1 2+ c d*");
