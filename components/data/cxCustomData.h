@@ -808,8 +808,9 @@ private:
                                        const std::vector<int>& built);
     // For each group: how many sibling groups before it show an equal
     // value, the edited record's own groups left out (kOwnGroup there) and
-    // the halves they split counted as one.
-    std::vector<int> GroupOccurrences();
+    // the halves they split counted as one; by value alone where not
+    // `ownApart`.
+    std::vector<int> GroupOccurrences(bool ownApart = true);
     std::vector<int> EditedOwnGroups();
     bool HasTwin(int group);
     bool OwnGroupsOutlived(const std::vector<int>& own, int position);

@@ -1559,13 +1559,25 @@ void TcxCustomDataControllerInfo::KeepBracketExpanding(bool intoSave)
     std::vector<Variant> values(static_cast<std::size_t>(levels));
     std::vector<int> occurrences(static_cast<std::size_t>(levels));
     const std::vector<int> built = GroupOccurrences();
+    // A group the edited record took as its own since the bracket kept it
+    // (its value left, the edit's state goes with the edit) is no longer
+    // the value's: the bracket keeps it no more than a build between the
+    // calls would.
+    const std::vector<int> byValue = GroupOccurrences(false);
+    const auto takenByEdit = [&](int level) {
+        const std::vector<int> found = LocateSavedGroups(level, values, occurrences, byValue);
+        return std::any_of(found.begin(), found.end(),
+                           [&](int g) { return built[static_cast<std::size_t>(g)] == TcxDataExpandingInfo::kOwnGroup; });
+    };
     for (int i = 0; i < bracketExpanding_.GetCount(); ++i) {
         const TcxDataExpandingInfo& entry = bracketExpanding_.GetItem(i);
         if (entry.Level < 0 || entry.Level >= levels) continue;
         const auto level = static_cast<std::size_t>(entry.Level);
         values[level] = entry.Value;
         occurrences[level] = entry.Occurrence;
-        if (!entry.State.Contains(eisExpanded) || !LocateSavedGroups(entry.Level, values, occurrences, built).empty()) continue;
+        if (!entry.State.Contains(eisExpanded) || !LocateSavedGroups(entry.Level, values, occurrences, built).empty() ||
+            takenByEdit(entry.Level))
+            continue;
         // Its path first: a saved entry is found under the entries of the
         // levels above it saved last.
         for (std::size_t l = 0; l <= level; ++l) {
@@ -1790,7 +1802,7 @@ bool TcxCustomDataControllerInfo::HasTwin(int group)
     return false;
 }
 
-std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
+std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences(bool ownApart)
 {
     const std::size_t count = std::min(static_cast<std::size_t>(groups_.GetItemCount()), groupValues_.size());
     std::vector<int> result(count, 0);
@@ -1799,7 +1811,7 @@ std::vector<int> TcxCustomDataControllerInfo::GroupOccurrences()
     // that one is saved as its own. The halves it split are one group of
     // their value, counted once: the half after it is the group the user
     // saw before the split, and takes that group's state.
-    const std::vector<int> own = EditedOwnGroups();
+    const std::vector<int> own = ownApart ? EditedOwnGroups() : std::vector<int>{};
     const auto same = [&](std::size_t a, std::size_t b) {
         return SameGroupValue(groups_.GetField(groups_.GetLevel(static_cast<int>(a))), groupValues_[a], groupValues_[b]);
     };

@@ -693,11 +693,6 @@ private:
     // the edit, so a group of that key formed later stays closed unless a
     // call or a build opened it, also where the edit left the groups loose.
     std::set<std::string> bracketOwnGone_;
-    // The open groups the bracket kept by value at its last build's save
-    // (none before its first): it finds them again wherever the tree lacks
-    // such a group by value, also where it holds one of that key as an
-    // edit's own.
-    std::set<std::string> bracketSaved_;
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -1361,7 +1356,6 @@ void Session::FollowBracketBuild(bool focusRead)
     if (builds) {
         builtEditId_ = editNow;
         NoteBuiltOwnGroups();
-        bracketSaved_ = bracketExpanded_;
     }
     std::set<std::string> left;
     std::set<std::string> entered;
@@ -1569,10 +1563,10 @@ void Session::LeaveUnbuiltEditsGroups()
         if (key.find('*') != std::string::npos || !sameRecords || level >= static_cast<int>(model_.grouping.size())) continue;
         if (sameIds && JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) continue;
         bracketExpanded_.erase(key);
-        // One the bracket kept by value at an earlier build is found again
-        // by value, where the build between the calls without a bracket
-        // left it with the edit: undecided, either goes.
-        if (sameIds && !bracketSaved_.count(key))
+        // One the bracket kept by value at an earlier build goes with the
+        // edit too, as the build between the calls without a bracket
+        // leaves it.
+        if (sameIds)
             bracketOwnGone_.insert(key);
         else
             bracketOwnLeft_.insert(key);
@@ -1596,11 +1590,8 @@ void Session::LeavePostedUnbuiltEditsGroups()
         if (JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)}) continue;
         bracketExpanded_.erase(key);
         // As for an edit begun by a value: one an earlier build kept by
-        // value may be found again by it.
-        if (bracketSaved_.count(key))
-            bracketOwnLeft_.insert(key);
-        else
-            bracketOwnGone_.insert(key);
+        // value goes with the edit too.
+        bracketOwnGone_.insert(key);
     }
 }
 
@@ -3493,7 +3484,6 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketOwnLeft_.clear();
         endedKept_.clear();
         bracketOwnGone_.clear();
-        bracketSaved_.clear();
         postedUnbuiltId_ = -1;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;

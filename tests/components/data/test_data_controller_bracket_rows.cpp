@@ -824,3 +824,52 @@ TEST(ControllerBracketRows, APostedValueMovingTheFocusedRecordToAnotherGroupKeep
                 dc->SetCustomDataSource(nullptr);
             }
 }
+
+// A record held alone in an open group, its value changed by an edit, takes
+// that group along as the edit's own: a group of that value that records
+// form later was opened by nobody and stays closed. A build inside the
+// bracket before the edit began (for the first value) kept it open by value;
+// the build the edit's next value makes takes it from the bracket as it does
+// between calls without one.
+TEST(ControllerBracketRows, AGroupAnEditTookAlongIsNotKeptByTheBracketForItsOldValue)
+{
+    for (const bool post : {false, true}) {
+        SCOPED_TRACE(post ? "posted" : "still editing");
+        const auto run = [&](bool bracket) {
+            auto dc = MakeTestDataController();
+            const int number = dc->AddColumn(TcxIntegerValueType::Class());
+            const int text = dc->AddColumn(TcxStringValueType::Class());
+            dc->SetRecordCount(3);
+            const int numbers[] = {1, 2, 2};
+            for (int r = 0; r < 3; ++r) {
+                dc->SetValue(r, number, Variant(numbers[r]));
+                dc->SetValue(r, text, Variant("r" + std::to_string(r)));
+            }
+            dc->Groups().ChangeGrouping(number, 0);
+            dc->Groups().FullCollapse();
+            dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
+            if (bracket) dc->BeginUpdate();
+            dc->SetValue(dc->AppendRecord(), number, Variant(2));  // rows pending
+            dc->SetEditValue(number, Variant(5), evsValue);      // builds them, then edits r0
+            dc->SetEditValue(text, Variant("e"), evsValue);      // builds with the edit open
+            const int later = dc->AppendRecord();
+            dc->SetValue(later, number, Variant(1));
+            dc->SetValue(later, text, Variant("n"));
+            if (post) dc->Post();
+            if (bracket) dc->EndUpdate();
+            std::string rows;
+            for (int row = 0; row < dc->GetRowCount(); ++row) {
+                const TcxRowInfo info = dc->GetRowInfo(row);
+                rows += row ? " " : "";
+                rows += row == dc->GetFocusedRowIndex() ? ">" : "";
+                if (info.Level == 0)
+                    rows += dc->GetValue(info.RecordIndex, number).AsString() + (info.Expanded ? "+" : "");
+                else
+                    rows += dc->GetValue(info.RecordIndex, text).AsString();
+            }
+            return rows;
+        };
+        EXPECT_EQ(run(false), post ? "1 2 5+ >e" : "1 5+ >e 2");
+        EXPECT_EQ(run(true), run(false));
+    }
+}
