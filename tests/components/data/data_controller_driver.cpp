@@ -1999,13 +1999,11 @@ bool Session::RowsNamed() const
 }
 
 // Whether the model names the rows a cancelled insertion inside the bracket
-// focuses a row of: ungrouped (a build grouped opens the groups of the
-// record the dropped index names then), in storage (a source's reload at
-// the bracket's end keeps the focus on its index), with no handler's
-// change in the bracket.
+// focuses a row of: those it follows, with no handler's change in the
+// bracket (a data set's bracket is judged from where it began).
 bool Session::CancelInBracketKnown() const
 {
-    return gCallsInBrackets && mode_ == Mode::Storage && model_.grouping.empty() && bracketRowsKnown_ && !handlerActed_;
+    return gCallsInBrackets && mode_ != Mode::DataSet && bracketRowsKnown_ && !handlerActed_;
 }
 
 // What a bracket's call leaves of the model's knowledge of the rows: groups
@@ -2570,6 +2568,13 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
     case Kind::Post: ModelPost(); break;
     case Kind::Cancel: {
         const bool inserting = m.edit == EditKind::Inserting;
+        const int editId = m.editId;
+        // A group the new record split, or one of its value beside the
+        // record's own, may hand either half's state to the other as the
+        // rows are built again: the rows the cancel focuses in are the
+        // controller's then.
+        const std::set<std::string> keys = inserting ? GroupKeys() : std::set<std::string>{};
+        const bool halves = std::any_of(keys.begin(), keys.end(), [](const std::string& key) { return key.find('*') != std::string::npos; });
         ModelCancel();
         if (!inserting) break;
         expect.focus = "*";
@@ -2577,9 +2582,13 @@ std::string Session::ApplyToModel(const Call& call, const View& before, Expect& 
         if (lock_ == 0) {
             expect.focus = "#row";
             expect.cancelRow = before.focusedRow;
-        } else if (CancelInBracketKnown()) {
+        } else if (CancelInBracketKnown() && !halves) {
             // The cancel builds the rows it focuses the row in: the model's
-            // own, the record gone.
+            // own, the record gone. A focus on the dropped record stays on
+            // its index for that build (the last record where it was the
+            // last), which shows the record there: its groups open first.
+            if (before.Focused() == "r" + std::to_string(editId) && droppedInsertion_ != -1 && model_.Count() > 0)
+                OpenGroupsOf(std::min(droppedInsertion_, model_.Count() - 1));
             const View v = SyntheticView();
             expect.focus = v.ids.empty() ? "none" : v.ids[static_cast<std::size_t>(std::min(before.focusedRow, static_cast<int>(v.ids.size()) - 1))];
         }

@@ -53,6 +53,7 @@ const char* const kNames[] = {
     "MultiSelect", "SelectRow", "SelectAll", "ClearSelection",
     "SmartRefresh", "BeginUpdate", "EndUpdate",
     "DsAppend", "DsInsert", "DsDelete", "DsSet", "DsMove", "SyncMode", "DsHidden", "KeyFields", "TypeFilter",
+    "DsCancel",
 };
 
 // A record the data set has not posted yet has no ID: the model names it
@@ -257,6 +258,13 @@ private:
     // on: its end leaves the focus on that record's own row (-1: another
     // bracket; the ID once posted, kPendingId before).
     int bracketPostedNew_ = -1;
+    // A bracket begun on the controller's new record whose first call
+    // cancels it: the focus its end leaves, as that cancel outside a
+    // bracket leaves it ("" where the bracket does more, or none is known).
+    bool bracketCancelArmed_ = false;
+    DsExpect bracketCancel_;
+    bool firstInBracket_ = false;  // the call is the armed bracket's first
+    void CancelFocus(const Call& call, int insertedAt, DsExpect& e);
     void NotePostedNew(const Call& call, int newBefore);
     void NotePassed(int index);
     void NotePassed(const Record& record, bool edited = false);
@@ -648,14 +656,17 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         m.modified = true;
         break;
     case Kind::Post: PostPending(); break;
+    case Kind::DsCancel: {
+        const bool inserting = m.edit == EditKind::Inserting;
+        const int at = CursorIndex();
+        // A cancelled edit restores values that may move or hide the row.
+        if (m.edit == EditKind::Editing) e.focus = "*";
+        CancelPending();
+        if (inserting) CancelFocus(call, at, e);
+        break;
+    }
     case Kind::Cancel:
-        if (m.edit == EditKind::Inserting) {
-            e.focus = "*";
-            if (!locked && !focusLoose_ && sync_ && before.focusedRow != -1) {
-                e.focus = "#row";
-                e.cancelRow = before.focusedRow;
-            }
-        }
+        if (m.edit == EditKind::Inserting) CancelFocus(call, -1, e);
         // With smart refresh the controller's own cancel focuses the row it
         // left where the restored values sort the record back into a closed
         // group: that row then shows the group, which holds the record and
@@ -1058,6 +1069,7 @@ void DsSession::Execute(const Call& call)
     case Kind::SelectAll: c.SelectAll(); break;
     case Kind::ClearSelection: c.ClearSelection(); break;
     case Kind::SmartRefresh: c.DataModeController().SetSmartRefresh(call.a != 0); break;
+    case Kind::DsCancel: ds_->Cancel(); break;
     case Kind::BeginUpdate: c.BeginUpdate(); break;
     case Kind::EndUpdate: c.EndUpdate(); break;
     case Kind::DsAppend:
@@ -1604,6 +1616,16 @@ Finding DsSession::Step(int step, const Call& call)
         NotePassed(editedBefore);
         NotePassed(layout_, true);
     }
+    // Armed by a bracket begun on the controller's new record, for its
+    // first call alone.
+    const bool cancelArmed = std::exchange(bracketCancelArmed_, false);
+    firstInBracket_ = cancelArmed;
+    if (call.kind == Kind::BeginUpdate && lock_ == 0) {
+        bracketCancel_ = DsExpect{};
+        bracketCancelArmed_ = m_.edit == EditKind::Inserting && !keyless_;
+    } else if (!cancelArmed && call.kind != Kind::EndUpdate) {
+        bracketCancel_.focus = "*";
+    }
     if (call.kind == Kind::BeginUpdate && lock_++ == 0) focusLoose_ = false;
     const bool change = call.kind == Kind::DsAppend || call.kind == Kind::DsInsert || call.kind == Kind::DsDelete ||
                         call.kind == Kind::DsSet;
@@ -1633,6 +1655,12 @@ Finding DsSession::Step(int step, const Call& call)
     if (call.kind == Kind::SyncMode) sync_ = call.a != 0;
     if (lock_ > 0 && call.kind != Kind::BeginUpdate) focusLoose_ = true;
     if (closing && focusLoose_) e.focus = "*";
+    if (closing && bracketCancel_.focus != "*") {
+        e.focus = bracketCancel_.focus;
+        e.cancelRow = bracketCancel_.cancelRow;
+        e.holderOk = bracketCancel_.holderOk;
+    }
+    if (closing) bracketCancel_ = DsExpect{};
     if (closing && bracketPostedNew_ != -1 && bracketPostedNew_ < kPendingId) {
         const int index = m_.IndexOf(bracketPostedNew_);
         const std::vector<int> shown = m_.Rows();
@@ -1719,6 +1747,44 @@ Finding DsSession::Step(int step, const Call& call)
     view_ = after;
     focusLoose_ = false;
     return {};
+}
+
+// Where a cancelled insertion leaves the focus, in sync, with a row
+// focused before: the controller's own cancel gives it back to the row it
+// was on (the last where fewer are left); the data set's own, at the
+// cursor's index (`insertedAt`), leaves the cursor there, on the record the
+// new one was inserted above (the last where it was the last), and the
+// focus follows it. Inside a bracket only its first call is known, judged
+// at its end.
+void DsSession::CancelFocus(const Call& call, int insertedAt, DsExpect& e)
+{
+    e.focus = "*";
+    const bool first = lock_ == 1 && firstInBracket_;
+    if (!sync_ || view_.focusedRow == -1 || (lock_ > 0 && !first) || (lock_ == 0 && focusLoose_)) return;
+    DsExpect want;
+    // (The controller's own cancel as a bracket's only call is not judged
+    // yet: it leaves the focus elsewhere in some runs.)
+    if (call.kind == Kind::Cancel && lock_ > 0) return;
+    if (call.kind == Kind::Cancel) {
+        want.focus = "#row";
+        want.cancelRow = view_.focusedRow;
+    } else {
+        // A record the filter hides cannot take the focus (the
+        // controller's Insert used the cursor's place wherever it stood).
+        const int cursor = std::min(insertedAt, m_.Count() - 1);
+        const std::vector<int> shown = m_.Rows();
+        if (insertedAt < 0 || (cursor >= 0 && !std::count(shown.begin(), shown.end(), cursor))) return;
+        want.focus = m_.Count() == 0 ? "~" : "cursor" + std::to_string(m_.At(cursor).id) + "@-1";
+        // Its own row or a group row holding it, as for any move of the
+        // data set's.
+        want.holderOk = true;
+    }
+    if (lock_ > 0) {
+        bracketCancel_ = want;
+        return;
+    }
+    e.focus = want.focus;
+    e.cancelRow = want.cancelRow;
 }
 
 // A bracket begun with the focus on the controller's new record (a change
@@ -2047,6 +2113,7 @@ void QueueKeylessCancel(std::mt19937_64& rng, const DsSession& s, std::vector<Ca
 constexpr int kPostedNewOdds = 25;
 constexpr int kKeylessMoveEditOdds = 2;
 constexpr int kKeylessAddOdds = 8;
+constexpr int kCancelledNewOdds = 10;
 
 // With keys: the controller inserts or appends a record into a grouping
 // value (its group closed, often) and a bracket only posts it, while the
@@ -2067,6 +2134,24 @@ void QueuePostedNew(std::mt19937_64& rng, const DsSession& s, std::vector<Call>&
     queue.push_back({Kind::SetEditValue, item, below(6) - 1});
     queue.push_back({below(2) ? Kind::Insert : Kind::Append});
     if (below(2)) queue.push_back({Kind::FullCollapse});
+}
+
+// With keys, in sync: the controller inserts or appends a record (written
+// to, or not; every group closed, or not) and the controller or the data
+// set itself cancels it, on its own or as the only call of a bracket.
+void QueueCancelledNew(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    if (!s.syncMode() || s.keyless() || s.lockCount() > 0 || m.edit != EditKind::None || m.Count() > 28) return;
+    const bool bracket = below(3) == 0;
+    // Pushed in reverse: the queue is taken from its back.
+    if (bracket) queue.push_back({Kind::EndUpdate});
+    queue.push_back({below(2) ? Kind::DsCancel : Kind::Cancel});
+    if (bracket) queue.push_back({Kind::BeginUpdate});
+    if (below(2)) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
+    queue.push_back({below(2) ? Kind::Insert : Kind::Append});
+    if (!m.grouping.empty() && below(3) == 0) queue.push_back({Kind::FullCollapse});
 }
 
 // Without keys: every group closed, a record focused (its group opens),
@@ -2136,6 +2221,10 @@ Call Pick(std::mt19937_64& rng, std::mt19937_64& side, const DsSession& s, int s
     const auto sideBelow = [&](int n) { return static_cast<int>(side() % static_cast<unsigned>(n)); };
     if (!s.keyless() && sideBelow(kPostedNewOdds) == 0) {
         QueuePostedNew(side, s, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
+    }
+    if (!s.keyless() && sideBelow(kCancelledNewOdds) == 0) {
+        QueueCancelledNew(side, s, queue);
         if (!queue.empty()) return Pick(rng, side, s, step, queue);
     }
     if (s.keyless() && sideBelow(kKeylessMoveEditOdds) == 0) {

@@ -41,6 +41,9 @@ enum class Kind {
     // The user types a letter into the text column's filter row and clears
     // it again, while a record is edited: the rows are laid out afresh.
     TypeFilter,
+    // The application cancels the data set's pending change itself (the
+    // controller's new record or edit).
+    DsCancel,
 };
 
 struct Call {
