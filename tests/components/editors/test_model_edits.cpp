@@ -1430,13 +1430,15 @@ std::vector<Step> ReadSteps(const std::string& file, Config& config)
 }  // namespace
 
 // CI's share: fixed seeds (each kind of editor in turn, the unmasked one
-// twice in five), a fixed number of
-// steps each. Only the first few findings are shrunk, each for a bounded
-// time, so that a fault most seeds meet fails well within the test's time
-// limit; the later ones are named by their seeds.
+// twice in five), a fixed number of steps each. A seed takes a tenth of a
+// second: enough of them that each masked kind meets its rarer states (a
+// character typed on a standard mask's literal runs on to the next place in
+// about one seed in four). Only the first few findings are shrunk, each for
+// a bounded time, so that a fault most seeds meet fails well within the
+// test's time limit; the later ones are named by their seeds.
 TEST_F(TheRandomProgrammer, RunsFixedSeeds)
 {
-    constexpr unsigned kSeeds = 35;
+    constexpr unsigned kSeeds = 70;
     constexpr int kSteps = 200;
     constexpr int kShrunkFindings = 3;
     constexpr int kShrinkSeconds = 20;
