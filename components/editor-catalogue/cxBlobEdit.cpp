@@ -547,8 +547,13 @@ void TcxCustomBlobEdit::PropertiesChanged(TObject* sender)
 {
     if (IsDestroying()) return;
     ActiveProperties()->SyncButtonKind();
+    // The value shown anew and the editor sized anew reach the change and
+    // resize handlers, which may free the editor.
+    const auto alive = AliveToken();
     TcxCustomPopupEdit::PropertiesChanged(sender);
+    if (!*alive) return;
     ShortRefreshContainer(false);
+    if (!*alive) return;
     if (auto* image = As<TcxPopupImage>(popupEditor_)) {
         image->Properties()->SetGraphicClass(GetPictureGraphicClass(false));
     } else if (auto* memo = As<TcxPopupMemo>(popupEditor_)) {
@@ -813,23 +818,33 @@ void TcxCustomBlobEdit::TakePopupValue()
 {
     auto* image = As<TcxPopupImage>(popupEditor_);
     const Variant value = image ? image->EditValue() : Variant(static_cast<TcxPopupMemo*>(popupEditor_)->Text());
+    // The change and assign-picture handlers may free the editor.
+    const auto alive = AliveToken();
     SetInternalEditValue(value);
+    if (!*alive) return;
     SetModifiedAfterEnter(true);
     if (image) DoAssignPicture();
-    if (ActiveProperties()->ImmediatePost() && CanPostEditValue() && ValidateEdit(true)) InternalPostEditValue(false);
+    if (*alive && ActiveProperties()->ImmediatePost() && CanPostEditValue() && ValidateEdit(true)) InternalPostEditValue(false);
 }
 
 void TcxCustomBlobEdit::DoAssignPicture()
 {
     TPicture* picture = static_cast<TcxPopupImage*>(popupEditor_)->Picture();
+    // The application's handlers may free the editor.
+    const auto alive = AliveToken();
     {
         LockEditValueChanging(true);
-        quelvo::sys::ScopeGuard unlock([this] { LockEditValueChanging(false); });
+        quelvo::sys::ScopeGuard unlock([this, &alive] {
+            if (*alive) LockEditValueChanging(false);
+        });
         Properties()->OnAssignPicture(this, picture);
-        if (RepositoryItem()) ActiveProperties()->OnAssignPicture(this, picture);
+        if (*alive && RepositoryItem()) ActiveProperties()->OnAssignPicture(this, picture);
     }
+    if (!*alive) return;
     SaveModified();
-    quelvo::sys::ScopeGuard restore([this] { RestoreModified(); });
+    quelvo::sys::ScopeGuard restore([this, &alive] {
+        if (*alive) RestoreModified();
+    });
     SetModified(false);
     DoEditing();
 }

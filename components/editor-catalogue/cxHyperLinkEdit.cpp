@@ -309,10 +309,14 @@ void TcxCustomHyperLinkEdit::SelectAll()
     TcxCustomTextEdit::SelectAll();
 }
 
+// The value shown anew and the editor sized anew reach the change and
+// resize handlers, which may free the editor.
 void TcxCustomHyperLinkEdit::PropertiesChanged(TObject* sender)
 {
+    const auto alive = AliveToken();
     TcxCustomTextEdit::PropertiesChanged(sender);
-    ContainerStyleChanged(Style());
+    if (*alive)
+        ContainerStyleChanged(Style());
 }
 
 // ---- unit start-up ------------------------------------------------------------------------------

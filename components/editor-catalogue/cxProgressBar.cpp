@@ -1014,7 +1014,10 @@ void TcxCustomProgressBar::PropertiesChanged(TObject* sender)
 {
     CheckEditValue();
     ActiveProperties()->CorrectPositionWithMaxMin(GetViewInfo());
+    // Sized anew, the bar may reach a resize handler that frees it.
+    const auto alive = AliveToken();
     TcxCustomEdit::PropertiesChanged(sender);
+    if (!*alive) return;
     const bool transparent = ActiveProperties()->Transparent();
     if (transparent || transparent != shownTransparent_) Invalidate();
     shownTransparent_ = transparent;

@@ -872,10 +872,16 @@ void TcxCustomEdit::ClearKeyPressed(WORD& key)
 {
     const bool userChange = userChange_;
     userChange_ = true;
-    quelvo::sys::ScopeGuard restore([this, userChange] { userChange_ = userChange; });
-    SetInternalEditValue(Variant::Null());
-    validated_ = true;
+    // The change handlers may free the editor.
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard restore([this, userChange, alive] {
+        if (*alive)
+            userChange_ = userChange;
+    });
     key = 0;
+    SetInternalEditValue(Variant::Null());
+    if (*alive)
+        validated_ = true;
 }
 
 void TcxCustomEdit::ClickKeyPressed(WORD& key)
@@ -1503,11 +1509,15 @@ void TcxCustomEdit::CMShowingChanged(TMessage& m)
         SetSize();
 }
 
+// The cut or pasted text's change handler may free the editor.
 void TcxCustomEdit::WMCut()
 {
     const bool userChange = userChange_;
     userChange_ = true;
-    quelvo::sys::ScopeGuard restore([this, userChange] { userChange_ = userChange; });
+    quelvo::sys::ScopeGuard restore([this, userChange, alive = AliveToken()] {
+        if (*alive)
+            userChange_ = userChange;
+    });
     if (!ActiveProperties()->ReadOnly() && dataBinding_->GetIsDataAvailable())
         CutToClipboard();
     else
@@ -1520,7 +1530,10 @@ void TcxCustomEdit::WMPaste()
         return;
     const bool userChange = userChange_;
     userChange_ = true;
-    quelvo::sys::ScopeGuard restore([this, userChange] { userChange_ = userChange; });
+    quelvo::sys::ScopeGuard restore([this, userChange, alive = AliveToken()] {
+        if (*alive)
+            userChange_ = userChange;
+    });
     PasteFromClipboard();
 }
 

@@ -189,7 +189,13 @@ void TcxCustomMaskEdit::SendToInner(UINT message, WPARAM wParam)
     TWinControl* inner = InnerEdit() ? InnerEdit()->GetControl() : nullptr;
     if (!inner || !inner->HandleAllocated())
         return;
-    FlagScope sending(sendingKeys_, true);
+    // The key's change handler may free the editor.
+    const bool saved = sendingKeys_;
+    sendingKeys_ = true;
+    quelvo::sys::ScopeGuard sent([this, saved, alive = AliveToken()] {
+        if (*alive)
+            sendingKeys_ = saved;
+    });
     SendMessageA(inner->Handle(), message, wParam, 0);
 }
 
@@ -427,8 +433,11 @@ void TcxCustomMaskEdit::SetSelText(const std::string& value)
     const std::string line = value.substr(0, value.find_first_of("\r\n"));
     mode_->SetClipboardTextLength(static_cast<int>(quelvo::sys::Utf8CharacterCount(line)));
     mode_->PrePasteFromClipboard();
+    // The change handler may free the editor.
+    const auto alive = AliveToken();
     TcxCustomTextEdit::SetSelText(line);
-    mode_->AfterPasteFromClipboard();
+    if (*alive)
+        mode_->AfterPasteFromClipboard();
 }
 
 void TcxCustomMaskEdit::CutToClipboard()
@@ -442,8 +451,13 @@ void TcxCustomMaskEdit::CutToClipboard()
         return;
     const bool userChange = IsUserChange();
     SetUserChange(true);
-    quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
-    if (DoEditing() && mode_->PressDelete())
+    // The editing and change handlers may free the editor.
+    const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard restore([this, userChange, &alive] {
+        if (*alive)
+            SetUserChange(userChange);
+    });
+    if (DoEditing() && *alive && mode_->PressDelete() && *alive)
         SendMyKeyDown(VK_DELETE, {});
 }
 
@@ -459,7 +473,10 @@ void TcxCustomMaskEdit::PasteFromClipboard()
         return;
     const bool userChange = IsUserChange();
     SetUserChange(true);
-    quelvo::sys::ScopeGuard restore([this, userChange] { SetUserChange(userChange); });
+    quelvo::sys::ScopeGuard restore([this, userChange, alive = AliveToken()] {
+        if (*alive)
+            SetUserChange(userChange);
+    });
     SetSelText(text);
 }
 

@@ -149,8 +149,11 @@ void TcxCustomTextEdit::SetSelText(const std::string& value)
     int cursor = 0;
     if (!CanChangeSelText(value, newText, cursor))
         return;
+    // The change handler may free the editor.
+    const auto alive = AliveToken();
     InternalSetDisplayValue(Variant(newText));
-    SetSelection(cursor, 0);
+    if (*alive)
+        SetSelection(cursor, 0);
 }
 
 int TcxCustomTextEdit::ItemIndex()
@@ -421,8 +424,10 @@ void TcxCustomTextEdit::PropertiesChanged(TObject* sender)
     if (!*alive)
         return;
     UpdateDrawValue();
+    // Its refresh may size the editor anew, whose resize handler may free it.
     TcxCustomEdit::PropertiesChanged(sender);
-    inner->GetControl()->Invalidate();
+    if (*alive)
+        inner->GetControl()->Invalidate();
 }
 
 void TcxCustomTextEdit::CheckEditValue()

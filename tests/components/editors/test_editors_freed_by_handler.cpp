@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "components/editor-catalogue/cxBlobEdit.h"
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
 #include "components/editor-catalogue/cxCalendar.h"
 #include "components/editor-catalogue/cxDateEdit.h"
@@ -26,6 +27,7 @@
 #include "platform/hostlib/core/properties.h"
 #include "platform/hostlib/data/memdataset.h"
 #include "platform/hostlib/visual/clipboard.h"
+#include "platform/hostlib/visual/menus.h"
 
 using namespace hostlib;
 using namespace visualtest;
@@ -201,8 +203,39 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         Screen().ButtonUp(on);
         Pump();
     };
+    // Its text held and its clear key set: Ctrl+Delete.
+    const Step clearable = [this, typed](TcxCustomTextEdit* e) {
+        e->Properties()->SetClearKey(ShortCut(VK_DELETE, TShiftState{ssCtrl}));
+        typed(e);
+    };
+    // A message another control or the program sends the editor.
+    const auto sent = [this](UINT msg) {
+        return [this, msg] {
+            ASSERT_NE(edit, nullptr);
+            SendMessageA(edit->Handle(), msg, 0, 0);
+            Pump();
+        };
+    };
+    const Step typedAndCopied = [this, typed](TcxCustomTextEdit* e) {
+        typed(e);
+        Clipboard()->SetAsText("pasted");
+        e->SelectAll();
+    };
+    // The program's text, not yet the user's: the first edit asks the editing handler.
+    const Step shownAndCopied = [](TcxCustomTextEdit* e) {
+        e->SetEditValue(Variant(std::string("abc")));
+        Clipboard()->SetAsText("pasted");
+        e->SelectAll();
+    };
     const Case cases[] = {
         {"text, a key down", Text, none, keyDown, key(VK_LEFT)},
+        {"text, changed by its clear key", Text, clearable, changed, [this] { KeyWith(VK_CONTROL, VK_DELETE); }},
+        {"text, changed by a cut sent to it", Text, typedAndCopied, changed, sent(WM_CUT)},
+        {"text, changed by a paste sent to it", Text, typedAndCopied, changed, sent(WM_PASTE)},
+        {"mask, changed by a paste sent to it", Mask, typedAndCopied, changed, sent(WM_PASTE)},
+        {"mask, changed by a cut sent to it", Mask, typedAndCopied, changed, sent(WM_CUT)},
+        {"mask, editing by a cut sent to it", Mask, shownAndCopied, editing, sent(WM_CUT)},
+        {"mask, changed by Backspace", Mask, typed, changed, key(VK_BACK)},
         {"text, a key press", Text, none, keyPress, [this] { Type("x"); }},
         {"text, a key up", Text, none, keyUp, key(VK_LEFT)},
         {"text, editing", Text, none, editing, [this] { Type("x"); }},
@@ -707,16 +740,19 @@ struct EverySetterFreedTest : EveryKindFreedTest {
         FillList(*otherList, *other, 2, "other");
     }
     void Show(TcxCustomEdit* e);
-    enum FreeingHandler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp };
+    enum FreeingHandler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp, OnAssignPicture };
     // A user's act on a new focused editor of the kind whose armed handler
     // frees it (or its form): the handler runs once at most, the act
     // stopping there. Returns the handler's runs.
-    int RunsOfAUsersAct(TClass kind, FreeingHandler handler, bool owner, const std::function<void(TcxCustomEdit*)>& act)
+    int RunsOfAUsersAct(TClass kind, FreeingHandler handler, bool owner, const std::function<void(TcxCustomEdit*)>& act,
+                        const std::function<void(TcxCustomEdit*)>& prepare = nullptr)
     {
         EnsureForm();
         byForm = owner;
         TcxCustomEdit* e = MakeKind(kind);
         Show(e);
+        if (prepare)
+            prepare(e);
         e->SetFocus();
         Pump();
         runs = 0;
@@ -726,6 +762,8 @@ struct EverySetterFreedTest : EveryKindFreedTest {
             e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
         else if (handler == OnEditing)
             e->OnEditing = Freeing<TcxEditEditingEvent>();
+        else if (handler == OnAssignPicture)
+            static_cast<TcxBlobEdit*>(e)->Properties()->OnAssignPicture = Freeing<TcxImageAssignPictureEvent>();
         else
             DropDown(static_cast<TcxCustomTextEdit*>(e))->OnCloseUp = Freeing<TNotifyEvent>();
         act(e);
@@ -803,9 +841,9 @@ void EverySetterFreedTest::Show(TcxCustomEdit* e)
 }
 
 // Each setting of one kind tried on a new editor, shown its value (and
-// focused, its inner edit holding the focus), both change handlers freeing:
-// whichever the setter raises first. The editor and its form are freed by
-// turns, setting by setting.
+// focused, its inner edit holding the focus), both change handlers and the
+// resize handler freeing: whichever the setter raises first. The editor and
+// its form are freed by turns, setting by setting.
 void EverySetterFreedTest::TrySettings(TClass kind, bool focused)
 {
     EnsureForm();
@@ -837,6 +875,8 @@ void EverySetterFreedTest::TrySettings(TClass kind, bool focused)
         runs = 0;
         e->Properties()->OnEditValueChanged = Freeing<TNotifyEvent>();
         e->Properties()->OnChange = Freeing<TNotifyEvent>();
+        // A setting that sizes the editor anew reaches the application's resize handler.
+        e->OnResize = Freeing<TNotifyEvent>();
         try {
             s.set(*target, *prop);
         } catch (const std::exception&) {
@@ -984,9 +1024,43 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
             Screen().ButtonUp(on);
         };
     };
+    // A button of the open calendar or of the blob's popup clicked.
+    const auto click = [this](TWinControl* button) {
+        ASSERT_TRUE(button && button->Showing());
+        const POINT on = button->ClientToScreen(POINT{button->Width() / 2, button->Height() / 2});
+        Screen().MoveMouse(on);
+        Screen().ButtonDown(on);
+        Pump();
+        Screen().ButtonUp(on);
+    };
+    const auto calendarButton = [this, dropped, click](TcxButton* (TcxCustomCalendar::*which)() const, bool right) {
+        return [this, dropped, click, which, right](TcxCustomEdit* e) {
+            dropped(e);
+            if (right)
+                Key(VK_RIGHT);
+            click((static_cast<TcxDateEdit*>(e)->Calendar()->*which)());
+        };
+    };
+    const Step withTime = [](TcxCustomEdit* e) { static_cast<TcxDateEdit*>(e)->Properties()->SetKind(ckDateTime); };
+    const Step withNow = [](TcxCustomEdit* e) {
+        static_cast<TcxDateEdit*>(e)->Properties()->SetDateButtons(TDateButtons{btnNow, btnClear, btnToday});
+        static_cast<TcxDateEdit*>(e)->Properties()->SetKind(ckDateTime);
+    };
+    // A picture shown, cut in the open popup by its key.
+    const Step pictured = [](TcxCustomEdit* e) {
+        static_cast<TcxBlobEdit*>(e)->Properties()->SetBlobEditKind(bekPict);
+        e->SetEditValue(Picture());
+    };
+    const auto cut = [this, dropped](TcxCustomEdit* e) {
+        dropped(e);
+        KeyWith(VK_SHIFT, VK_DELETE);
+    };
     struct Pick {
         const char* name;
         Step act;
+        Step prepare = nullptr;
+        // A picture taken is told to the assign-picture handler as well.
+        bool assigns = false;
     };
     // Every registered drop-down kind other than the combos has its rows; a
     // kind added later fails here until it has one.
@@ -1003,6 +1077,11 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
              Key(VK_TAB);
          }}},
         {"TcxDateEditProperties", {"a day clicked", clickDay(4, 4)}},
+        {"TcxDateEditProperties", {"Today clicked", calendarButton(&TcxCustomCalendar::TodayButton, false)}},
+        {"TcxDateEditProperties", {"Clear clicked", calendarButton(&TcxCustomCalendar::ClearButton, false)}},
+        {"TcxDateEditProperties", {"the next day by Right and OK clicked",
+                                   calendarButton(&TcxCustomCalendar::OKButton, true), withTime}},
+        {"TcxDateEditProperties", {"Now clicked", calendarButton(&TcxCustomCalendar::NowButton, false), withNow}},
         {"TcxCalcEditProperties", {"a number typed and Enter", [this, dropped](TcxCustomEdit* e) {
              dropped(e);
              Type("7");
@@ -1018,10 +1097,23 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
              Type("x");
              KeyWith(VK_CONTROL, VK_RETURN);
          }}},
+        {"TcxBlobEditProperties", {"a text typed and OK clicked", [this, dropped, click](TcxCustomEdit* e) {
+             dropped(e);
+             Type("x");
+             click(static_cast<TcxBlobEdit*>(e)->OKButton());
+         }}},
+        {"TcxBlobEditProperties", {"a picture cut and Enter", [this, cut](TcxCustomEdit* e) {
+             cut(e);
+             Key(VK_RETURN);
+         }, pictured, true}},
+        {"TcxBlobEditProperties", {"a picture cut and OK clicked", [cut, click](TcxCustomEdit* e) {
+             cut(e);
+             click(static_cast<TcxBlobEdit*>(e)->OKButton());
+         }, pictured, true}},
         // Its popup holds the application's own control: no value of its own.
         {"TcxPopupEditProperties", {"none", nullptr}},
     };
-    const char* const handlerNames[] = {", changed", ", value changed", ", editing", ", closed up"};
+    const char* const handlerNames[] = {", changed", ", value changed", ", editing", ", closed up", ", picture assigned"};
     TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
     for (int k = 0; k < kinds->Count(); ++k) {
         const TClass kind = kinds->Items(k);
@@ -1034,16 +1126,21 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
         for (auto pick = first; pick != last; ++pick) {
             if (!pick->second.act)
                 continue;
-            int changes = 0;
-            for (const FreeingHandler handler : {OnChange, OnEditValueChanged, OnEditing, OnCloseUp})
+            int changes = 0, assigned = 0;
+            for (const FreeingHandler handler : {OnChange, OnEditValueChanged, OnEditing, OnCloseUp, OnAssignPicture})
                 for (const bool owner : {false, true}) {
+                    if (handler == OnAssignPicture && !pick->second.assigns)
+                        continue;
                     SCOPED_TRACE(kind->ClassName() + ": " + pick->second.name + handlerNames[handler] +
                                  (owner ? ", its form freed" : ", the editor freed"));
-                    const int ran = RunsOfAUsersAct(kind, handler, owner, pick->second.act);
+                    const int ran = RunsOfAUsersAct(kind, handler, owner, pick->second.act, pick->second.prepare);
                     if (handler == OnChange)
                         changes += ran;
+                    else if (handler == OnAssignPicture)
+                        assigned += ran;
                 }
             EXPECT_EQ(changes, 2) << "the value taken raised the change";
+            EXPECT_EQ(assigned, pick->second.assigns ? 2 : 0) << "the picture taken was told";
         }
     }
 }
