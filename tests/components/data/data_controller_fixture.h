@@ -126,3 +126,20 @@ inline std::vector<std::string> RowTexts(TcxCustomDataController& controller, in
     }
     return result;
 }
+
+// Rows as shown, grouped on one level: a group by its value ("+" expanded),
+// a record by its text, the focused row marked ">".
+inline std::string GroupedRowTexts(TcxCustomDataController& dc, int groupItem, int textItem)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row) {
+        const TcxRowInfo info = dc.GetRowInfo(row);
+        rows += row ? " " : "";
+        rows += row == dc.GetFocusedRowIndex() ? ">" : "";
+        if (info.Level == 0)
+            rows += dc.GetValue(info.RecordIndex, groupItem).AsString() + (info.Expanded ? "+" : "");
+        else
+            rows += dc.GetValue(info.RecordIndex, textItem).AsString();
+    }
+    return rows;
+}

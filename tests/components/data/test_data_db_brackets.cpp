@@ -1107,23 +1107,6 @@ TEST(DBBracketsRead, ACancelledInsertionOpensNoTwinOfItsOwnGroup)
 
 namespace {
 
-// Rows as shown, grouped by number ("+" expanded), a record by its text,
-// the focused row marked ">".
-std::string GroupedTexts(TcxCustomDataController& dc, int number, int text)
-{
-    std::string rows;
-    for (int row = 0; row < dc.GetRowCount(); ++row) {
-        const TcxRowInfo info = dc.GetRowInfo(row);
-        rows += row ? " " : "";
-        rows += row == dc.GetFocusedRowIndex() ? ">" : "";
-        if (info.Level == 0)
-            rows += dc.GetValue(info.RecordIndex, number).AsString() + (info.Expanded ? "+" : "");
-        else
-            rows += dc.GetValue(info.RecordIndex, text).AsString();
-    }
-    return rows;
-}
-
 // The records shown, in text order: a storage controller pins the edited
 // record among its rows, which the data-set controller does not build again
 // during an edit.
@@ -1176,7 +1159,7 @@ TEST_P(DBBrackets, AnOpenGroupTheEditedRecordSplitsStaysOpenInBothHalves)
                 s.dc.Groups().ChangeGrouping(s.number, 0);
                 s.dc.Groups().FullCollapse();
                 ASSERT_TRUE(s.dc.ChangeFocusedRecordIndex(s.b));  // opens group 2
-                ASSERT_EQ(GroupedTexts(s.dc, s.number, s.text), "1 2+ a >b c d");
+                ASSERT_EQ(GroupedRowTexts(s.dc, s.number, s.text), "1 2+ a >b c d");
                 if (bracket) s.dc.BeginUpdate();
                 s.dc.Edit();
                 ASSERT_TRUE(s.dc.SetEditValue(s.number, Variant(3), evsValue));
@@ -1186,7 +1169,7 @@ TEST_P(DBBrackets, AnOpenGroupTheEditedRecordSplitsStaysOpenInBothHalves)
                 else
                     s.dc.Cancel();
                 if (bracket) s.dc.EndUpdate();
-                after[side] = GroupedTexts(s.dc, s.number, s.text);
+                after[side] = GroupedRowTexts(s.dc, s.number, s.text);
             }
             if (!bracket) {
                 EXPECT_EQ(during[0], "a b c d");

@@ -1015,27 +1015,6 @@ TEST(DataProviderMode, TheEditedRecordsOwnGroupOpensNoTwinWhenAReloadEndsTheEdit
     EXPECT_EQ(GroupsAndSelection(dc), "1 2+ c d*");
 }
 
-namespace {
-
-// Rows as shown: a group by its value ("+" expanded), a record by its
-// name, the focused row marked ">".
-std::string ShownRows(TcxCustomDataController& dc)
-{
-    std::string rows;
-    for (int row = 0; row < dc.GetRowCount(); ++row) {
-        const TcxRowInfo info = dc.GetRowInfo(row);
-        rows += row ? " " : "";
-        rows += row == dc.GetFocusedRowIndex() ? ">" : "";
-        if (info.Level == 0)
-            rows += std::to_string(dc.GetValue(info.RecordIndex, 1).AsInteger()) + (info.Expanded ? "+" : "");
-        else
-            rows += dc.GetValue(info.RecordIndex, 0).AsString();
-    }
-    return rows;
-}
-
-} // namespace
-
 // The edited record, given the value of a closed group, is pinned apart in
 // a half of that value, open for the focus. Posted in that value (or left
 // by a focus move, which posts), it joins the twin in the value it was
@@ -1065,11 +1044,11 @@ TEST(DataProviderMode, AnOpenHalfPostedInItsValueKeepsTheJoinedGroupOpen)
                 dc.Groups().ChangeGrouping(1, 0);
                 dc.Groups().FullCollapse();
                 ASSERT_TRUE(dc.ChangeFocusedRecordIndex(0));
-                ASSERT_EQ(ShownRows(dc), "1+ >a 2 3");
+                ASSERT_EQ(GroupedRowTexts(dc, 1, 0), "1+ >a 2 3");
                 if (bracket) dc.BeginUpdate();
                 dc.Edit();
                 ASSERT_TRUE(dc.SetEditValue(1, Variant(3), evsValue));
-                ASSERT_EQ(ShownRows(dc), "3+ >a 2 3");
+                ASSERT_EQ(GroupedRowTexts(dc, 1, 0), "3+ >a 2 3");
                 if (end == End::Focus)
                     dc.ChangeFocusedRecordIndex(1);
                 else if (end == End::Post)
@@ -1078,7 +1057,7 @@ TEST(DataProviderMode, AnOpenHalfPostedInItsValueKeepsTheJoinedGroupOpen)
                     dc.Cancel();
                 ASSERT_FALSE(dc.GetIsEditing());
                 if (bracket) dc.EndUpdate();
-                EXPECT_EQ(ShownRows(dc), end == End::Focus ? "2+ >b 3+ a c" : end == End::Post ? "2 3+ >a c" : "1+ >a 2 3");
+                EXPECT_EQ(GroupedRowTexts(dc, 1, 0), end == End::Focus ? "2+ >b 3+ a c" : end == End::Post ? "2 3+ >a c" : "1+ >a 2 3");
             }
 }
 
@@ -1235,18 +1214,18 @@ TEST(DataProviderMode, AGroupTheFocusOpenedAsTheGroupingWasClearedComesBackClose
         dc.Groups().FullCollapse();
         dc.Groups().ChangeExpanding(1, true, false);
         ASSERT_TRUE(dc.ChangeFocusedRowIndex(2));
-        ASSERT_EQ(ShownRows(dc), "1 2+ >a");
+        ASSERT_EQ(GroupedRowTexts(dc, 1, 0), "1 2+ >a");
         if (bracket) dc.BeginUpdate();
         dc.Append();
         ASSERT_TRUE(dc.GetIsEditing());
         dc.Groups().ClearGrouping();
         EXPECT_FALSE(dc.GetIsEditing());
         ASSERT_TRUE(dc.ChangeFocusedRowIndex(0));
-        EXPECT_EQ(ShownRows(dc), ">2 1");
+        EXPECT_EQ(GroupedRowTexts(dc, 1, 0), ">2 1");
         dc.Groups().ChangeGrouping(1, 0);
-        EXPECT_EQ(ShownRows(dc), "1 2+ >a");
+        EXPECT_EQ(GroupedRowTexts(dc, 1, 0), "1 2+ >a");
         if (bracket) dc.EndUpdate();
-        EXPECT_EQ(ShownRows(dc), "1 2+ >a");
+        EXPECT_EQ(GroupedRowTexts(dc, 1, 0), "1 2+ >a");
         EXPECT_EQ(dc.GetRecordCount(), 2);
     }
 }
