@@ -1215,6 +1215,9 @@ bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
         }
         if (!*alive) return false;
         if (byHandle && controller_->IsProviderMode()) followed = byHandle->At(0);
+        // The check's handlers deleted the picked record: the move has no
+        // row to go to, and the focus stays where they left it.
+        if (picked.RecordIndex != -1 && followed == -1) allowed = false;
         picked.RecordIndex = followed;
         if (allowed) {
             // Inside a bracket a check that dropped a record left the rows

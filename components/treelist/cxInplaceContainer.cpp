@@ -318,9 +318,15 @@ void TcxEditingControl::DoBeginUpdate()
 void TcxEditingControl::DoEndUpdate()
 {
     if (lockCount_ == 0) return;
-    // The changes held back are reported now; their handlers may free the control.
+    // The changes held back are reported now; their handlers may free the
+    // control, or raise: the bracket closes all the same, or the control
+    // would stay locked for good.
     auto alive = AliveToken();
+    quelvo::sys::ScopeGuard unlockOnFailure([this, alive] {
+        if (*alive) --lockCount_;
+    });
     dataController_->EndUpdate();
+    unlockOnFailure.Dismiss();
     if (!*alive) return;
     if (--lockCount_ == 0) BeforeUpdate();
     if (*alive) LayoutChanged();
@@ -331,8 +337,10 @@ void TcxEditingControl::CancelUpdate()
     if (lockCount_ == 0) return;
     // The changes held back are reported now; their handlers may free the control.
     const auto alive = AliveToken();
+    quelvo::sys::ScopeGuard unlock([this, alive] {
+        if (*alive) --lockCount_;
+    });
     dataController_->EndUpdate();
-    if (*alive) --lockCount_;
 }
 
 bool TcxEditingControl::IsLocked()

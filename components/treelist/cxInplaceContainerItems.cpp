@@ -134,9 +134,13 @@ int TcxControlDataController::GetItemID(TObject* item) const
     return container ? container->ItemIndex() : -1;
 }
 
+// A control being freed hears nothing more: its parts are going, and a
+// change still pending (a handler's exception cut its delivery short) is
+// no news to its application.
 void TcxControlDataController::UpdateControl(TcxUpdateControlInfo* info)
 {
-    if (TcxEditingControl* control = GetControl()) control->ControlUpdateData(info);
+    TcxEditingControl* control = GetControl();
+    if (control && !control->IsDestroying()) control->ControlUpdateData(info);
 }
 
 void TcxControlDataController::UpdateItemIndexes()

@@ -267,3 +267,35 @@ TEST_F(ControllerHandlers, AnImmediatePostKeepsTheExpansionOfTheGroupItJoins)
 }
 
 } // namespace
+
+// Moving the focus posts the edited record; a post handler may delete the
+// record the move goes to. The move then has no row to go to: it raises
+// nothing and the focus stays on the record posted, in a bracket or not.
+TEST_F(ControllerHandlers, AMoveWhosePostHandlerDeletesItsRecordLeavesTheFocus)
+{
+    for (const bool bracket : {false, true}) {
+        SCOPED_TRACE(bracket ? "inside a bracket" : "no bracket");
+        dc = MakeTestDataController();
+        number = dc->AddColumn(TcxIntegerValueType::Class());
+        text = dc->AddColumn(TcxStringValueType::Class());
+        Load({1, 2, 3});
+        dc->ChangeFocusedRowIndex(0);
+        dc->Edit();
+        ASSERT_TRUE(dc->SetEditValue(text, Variant("written"), evsValue));
+        bool once = false;
+        dc->OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([&](TcxCustomDataController* c) {
+            if (!std::exchange(once, true)) c->DeleteRecord(2);
+        });
+        if (bracket) dc->BeginUpdate();
+        bool moved = true;
+        EXPECT_NO_THROW(moved = dc->ChangeFocusedRowIndex(2));
+        if (bracket) dc->EndUpdate();
+        dc->OnAfterPost = {};
+        ASSERT_TRUE(once) << "the handler ran";
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(Names(*dc, text), "written r1");
+        EXPECT_EQ(dc->GetFocusedRecordIndex(), 0);
+        EXPECT_EQ(dc->GetFocusedRowIndex(), 0);
+        EXPECT_FALSE(dc->GetIsEditing());
+    }
+}

@@ -1055,6 +1055,119 @@ TEST_F(NodeControlTest, AFocusChangedHandlerMayDeleteTheNodeTheFocusLeaves)
             }
 }
 
+// Moving the focus posts the record being edited; a post handler may
+// delete the node the focus goes to. The move then has nowhere to go: it
+// raises nothing, and the focus stays on the node posted.
+TEST_F(NodeControlTest, APostHandlerMayDeleteTheNodeTheFocusGoesTo)
+{
+    using Rows = std::vector<TcxTreeListNode*>;
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, const Rows&)> move;
+    } cases[] = {
+        {"SetFocused(true)", [](TcxTreeList*, const Rows& r) { r[2]->SetFocused(true); }},
+        {"SetFocusedNode", [](TcxTreeList* l, const Rows& r) { l->SetFocusedNode(r[2]); }},
+        {"inside an update",
+         [](TcxTreeList* l, const Rows& r) {
+             l->BeginUpdate();
+             r[2]->SetFocused(true);
+             l->EndUpdate();
+         }},
+    };
+    for (const auto& c : cases)
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (shown ? ", shown" : ", no window"));
+            MakeTreeList(1, shown);
+            Rows rows;
+            for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+            rows[0]->SetFocused(true);
+            Pump();
+            TcxCustomDataController* data = list->DataController();
+            data->Edit();
+            ASSERT_TRUE(data->SetEditValue(0, Variant("R0 written"), evsValue));
+            TcxTreeListNode* target = rows[2];
+            data->OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([&](TcxCustomDataController*) {
+                if (TcxTreeListNode* node = std::exchange(target, nullptr)) node->Delete();
+            });
+            EXPECT_NO_THROW(c.move(list, rows));
+            Pump();
+            data->OnAfterPost = {};
+            ASSERT_EQ(target, nullptr) << "the handler ran";
+            ASSERT_EQ(list->Count(), 2);
+            ASSERT_EQ(data->GetRecordCount(), 2);
+            EXPECT_EQ(list->Items(0)->GetText(0), "R0 written");
+            EXPECT_EQ(list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none", "R0 written");
+            // The list goes on working.
+            list->Items(0)->SetFocused(true);
+            EXPECT_EQ(list->FocusedNode(), list->Items(0));
+            form->Free();
+            form = nullptr;
+            list = nullptr;
+        }
+}
+
+// A post handler that moves the focus itself and raises ends the focus
+// move that posted: the list then frees without telling anything of it to
+// its half-freed self.
+TEST_F(NodeControlTest, AListFreedAfterAPostHandlerRaisedInAFocusMoveFreesQuietly)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "no window");
+        MakeTreeList(1, shown);
+        std::vector<TcxTreeListNode*> rows;
+        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+        rows[0]->SetFocused(true);
+        Pump();
+        TcxCustomDataController* data = list->DataController();
+        data->Edit();
+        ASSERT_TRUE(data->SetEditValue(0, Variant("R0 written"), evsValue));
+        data->OnAfterPost = TcxDataControllerNotifyEvent::FromFunction([&](TcxCustomDataController*) {
+            rows[1]->SetFocused(true);
+            throw Exception("refused by the application");
+        });
+        EXPECT_THROW(rows[2]->SetFocused(true), Exception);
+        data->OnAfterPost = {};
+        int told = 0;
+        list->OnFocusedNodeChanged =
+            TcxTreeListFocusedChangedEvent::FromFunction([&](TObject*, TcxTreeListNode*, TcxTreeListNode*) { ++told; });
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+        EXPECT_EQ(told, 0);
+    }
+}
+
+// A focus handler raising as an update ends closes the update all the
+// same: the list is not left locked, and lays out and deletes at once.
+TEST_F(NodeControlTest, AFocusHandlerRaisingAsAnUpdateEndsLeavesTheListUnlocked)
+{
+    for (const bool shown : {true, false}) {
+        SCOPED_TRACE(shown ? "shown" : "no window");
+        MakeTreeList(1, shown);
+        std::vector<TcxTreeListNode*> rows;
+        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+        rows[0]->SetFocused(true);
+        Pump();
+        bool raise = true;
+        list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([&](auto&&...) {
+            if (std::exchange(raise, false)) throw Exception("refused by the application");
+        });
+        list->BeginUpdate();
+        rows[1]->SetFocused(true);
+        EXPECT_THROW(list->EndUpdate(), Exception);
+        EXPECT_EQ(list->LockCount(), 0);
+        EXPECT_EQ(list->DataController()->GetLockCount(), 0);
+        rows[2]->Delete();
+        EXPECT_EQ(list->DataController()->GetRecordCount(), 2) << "the deletion is not held back";
+        list->Items(0)->SetFocused(true);
+        EXPECT_EQ(list->FocusedNode(), list->Items(0));
+        list->OnFocusedNodeChanged = {};
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
+}
+
 // An OnDeletion handler that deletes again what is going (the node itself
 // or a node above it) deletes nothing twice: the whole branch goes once.
 TEST_F(NodeControlTest, ADeletionHandlerDeletingWhatGoesDeletesItOnce)
