@@ -731,6 +731,10 @@ public:
     // data set took them back): whether the groups built for it still hold
     // its value, which then keeps their state by value.
     void EditEnded(int record, bool kept);
+    // The record's edit ended, posted or ended by its source's change: the
+    // groups built for it that it held alone and left, read while the
+    // records are those built, go with it (LeftOwnGroupsAtEnd).
+    void NoteEditLeftGroups(int record);
     // The record of a row being focused while the move is checked (-1 when
     // none): a reload meanwhile renumbers the records and finds it again.
     int PickedRecord() const { return pickedRecord_; }
@@ -905,6 +909,10 @@ private:
     // That record's edit began and was posted after the groups were built
     // (AdoptUnbuiltEdit): the groups it left, read as it was posted.
     std::vector<int> adoptedLeftGroups_;
+    // The groups built for the edited record that it held alone and had
+    // left when its edit ended: records coming or going later leave them
+    // its own, as the build an unbracketed end runs at once would have.
+    std::vector<int> leftOwnGroupsAtEnd_;
     // Records were inserted or deleted since the groups were built: a
     // record's index no longer names its place in them.
     bool recordsMovedSinceGrouping_ = false;

@@ -225,6 +225,7 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         builtEditRecord_ = -1;
         builtEditKept_ = false;
         adoptedLeftGroups_.clear();
+        leftOwnGroupsAtEnd_.clear();
         editApartRecord_ = -1;
         break;
     }
@@ -1352,6 +1353,7 @@ void TcxCustomDataControllerInfo::DoGrouping()
     builtEditRecord_ = builtEditPosition_ == -1 ? -1 : controller_->Provider().EditingRecordIndex();
     builtEditKept_ = false;
     adoptedLeftGroups_.clear();
+    leftOwnGroupsAtEnd_.clear();
     recordsMovedSinceGrouping_ = false;
     for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
     const int levels = groups_.GetFieldCount();
@@ -1682,6 +1684,10 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
     // value it left are its own, the others still its value's.
     if (!adoptedLeftGroups_.empty() && position == builtEditPosition_) return adoptedLeftGroups_;
     std::vector<int> own = GroupsHeldAlone(position);
+    // With records come or gone since, the record built here is no longer
+    // known: what it had left as its edit ended still holds.
+    if (!leftOwnGroupsAtEnd_.empty() && position == builtEditPosition_ && BuiltRecordAt(position) == -1)
+        return leftOwnGroupsAtEnd_;
     const bool apart = OwnGroupsOutlived(own, position) || std::any_of(own.begin(), own.end(), [&](int group) { return HasTwin(group); });
     if (apart && editing != -1 && position == GetInternalRecordListIndex(editing)) editApartRecord_ = editing;
     // Once taken as the edit's own, its groups stay so while it lasts: a
@@ -1721,6 +1727,14 @@ void TcxCustomDataControllerInfo::EditEnded(int record, bool kept)
     if (!GroupsHeldAlone(builtEditPosition_).empty())
         for (int g = FindDataGroup(builtEditPosition_); g != -1; g = groups_.GetParentIndex(g)) path.push_back(g);
     builtEditKept_ = kept && OwnGroupsValueState(path, builtEditPosition_) == 0;
+    NoteEditLeftGroups(record);
+}
+
+void TcxCustomDataControllerInfo::NoteEditLeftGroups(int record)
+{
+    if (record < 0 || record != builtEditRecord_ || builtEditPosition_ == -1) return;
+    const std::vector<int> own = GroupsHeldAlone(builtEditPosition_);
+    if (OwnGroupsOutlived(own, builtEditPosition_)) leftOwnGroupsAtEnd_ = own;
 }
 
 // An edit begun and posted since the groups were built for no edit: where

@@ -528,10 +528,13 @@ void TcxCustomDataProvider::DataChanged(TcxDataChange kind, int itemIndex, int r
     auto alive = controller_->AliveToken();
     if (!IsFrozen()) controller_->DataChanged(kind, itemIndex, recordIndex);
     if (!*alive) return;
-    if (dataChangedLocked_)
+    if (dataChangedLocked_) {
         ResetChanging();
-    else
-        ResetEditing();
+        return;
+    }
+    // The source's change ends the edit; read now what its record left.
+    if (IsEditing()) controller_->DataControllerInfo().NoteEditLeftGroups(editingRecordIndex_);
+    ResetEditing();
 }
 
 void TcxCustomDataProvider::DataScrolled(int distance)

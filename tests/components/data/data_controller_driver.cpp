@@ -485,6 +485,7 @@ private:
     void HalvesShareTheirValuesState();
     void LeaveOwnGroups();
     void NoteEditEnded(const Call& call, int editId);
+    void NoteBuiltOwnLeftAtEnd(const Call& call, int index);
     bool LeftItsValue(const std::string& key) const;
     bool OwnGroupFormedAgain() const;
     void DropFilteredFromSelection(bool certain = true);
@@ -598,6 +599,10 @@ private:
     // Those whose value the record no longer held when last seen: gone
     // since, it took their state with it, or left it to their value.
     std::set<std::string> builtOwnLeftSeen_;
+    // Those the record had left as its edit ended (posted, or by the
+    // source's change) with the records as built: the controller reads them
+    // then, so records coming or going later leave their state with the edit.
+    std::set<std::string> builtOwnLeftAtEnd_;
     // The groups of that tree, and the records (ids) it was built from.
     std::vector<Group> builtTree_;
     std::vector<int> builtIds_;
@@ -1440,6 +1445,8 @@ void Session::JoinAfterEdit()
                 bracketOwnLeft_.insert(key);
             }
     }
+    for (const std::string& key : builtOwnLeftAtEnd_)
+        if (!endedKept_.count(key)) bracketExpanded_.erase(key);
     const std::set<std::string> joined = JoinedOpenHalves();
     for (const std::string& key : GroupKeys())
         if (joined.count(key)) bracketExpanded_.insert(key);
@@ -1536,6 +1543,7 @@ void Session::NoteBuiltOwnGroups()
     builtTwinned_ = EditsTwinnedGroups();
     builtOwn_.clear();
     builtOwnLeftSeen_.clear();
+    builtOwnLeftAtEnd_.clear();
     const int index = model_.EditIndex();
     if (index == -1) return;
     for (const std::string& key : EditsOwnGroups())
@@ -1660,6 +1668,7 @@ void Session::NoteEditEnded(const Call& call, int editId)
     }
     if (editId != builtEditId_ || handlerActed_) return;
     const int index = model_.IndexOf(editId);
+    NoteBuiltOwnLeftAtEnd(call, index);
     if (!posts || index == -1) return;
     std::set<std::string> keys = bracketOwnOpen_;
     keys.insert(builtTwinned_.begin(), builtTwinned_.end());
@@ -1669,6 +1678,17 @@ void Session::NoteEditEnded(const Call& call, int editId)
             JoinedKeys({key}) == std::set<std::string>{GroupPathOf(index, level)})
             endedKept_.insert(key);
     }
+}
+
+// The controller reads what the built edit's record left as a post or its
+// source's change ends the edit, while the count is the one built.
+void Session::NoteBuiltOwnLeftAtEnd(const Call& call, int index)
+{
+    if (index == -1 || mode_ == Mode::DataSet || call.kind == Kind::Cancel ||
+        model_.Count() != static_cast<int>(builtIds_.size()))
+        return;
+    for (const auto& [key, level] : builtOwn_)
+        if (JoinedKeys({key}) != std::set<std::string>{GroupPathOf(index, level)}) builtOwnLeftAtEnd_.insert(key);
 }
 
 // A group of a key opened as the edit's own, no longer so, formed again.

@@ -694,6 +694,59 @@ TEST(ControllerBracketRows, AGroupAPostedEditLeftIsJudgedByTheRecordPostedAcross
         }
 }
 
+// An edit whose rows were built, its record alone in the group of its value,
+// ends with another value (posted, or by the source's change of the record);
+// then records come, one of them of the value left. Without a bracket the
+// group went with the edit at once; inside one the save comes after the
+// records came, when the controller can no longer tell the record it built
+// the group for, but the group is still the edit's: the one the new record
+// forms was opened by nobody and stays closed.
+TEST(ControllerBracketRows, AGroupABuiltEditLeftStaysTheEditsOnceRecordsCame)
+{
+    using Step = std::function<void(TcxCustomDataController&, NumberSource&, int number)>;
+    struct Case {
+        const char* name;
+        Step end;  // ends the edit, its record in another value
+        bool sourceOnly = false;
+    };
+    const Step post = [](TcxCustomDataController& dc, NumberSource&, int number) {
+        dc.SetEditValue(number, Variant(7), evsValue);
+        dc.Post();
+    };
+    const Step sourceChange = [](TcxCustomDataController&, NumberSource& s, int) { s.Change(0, 7); };
+    const Case cases[] = {
+        {"posted", post},
+        {"ended by the source's change", sourceChange, true},
+    };
+    for (const bool provider : {false, true})
+        for (const Case& c : cases) {
+            if (c.sourceOnly && !provider) continue;
+            SCOPED_TRACE(std::string(c.name) + (provider ? ", provider" : ", storage"));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+                const int number = NumberRecords(*dc, *source, provider);
+                dc->Groups().ChangeGrouping(number, 0);
+                dc->Groups().FullCollapse();
+                dc->ChangeFocusedRecordIndex(0);
+                dc->Edit();
+                dc->SetEditValue(number, Variant(9), evsValue);
+                dc->GetRowCount();  // group 9, r0's alone, open for the focus
+                if (bracket) dc->BeginUpdate();
+                c.end(*dc, *source, number);
+                dc->SetValue(dc->AppendRecord(), number, Variant(9));
+                dc->ChangeFocusedRowIndex(-1);
+                if (bracket) dc->EndUpdate();
+                const std::string groups = GroupStates(*dc, number);
+                dc->SetCustomDataSource(nullptr);
+                return groups;
+            };
+            const std::string plain = run(false);
+            EXPECT_EQ(plain, "2 3 7+ 9 | focus -1");
+            EXPECT_EQ(run(true), plain);
+        }
+}
+
 // The focus opens an appended record's group. Taken back untouched after a
 // record was inserted before it, the record goes, and one of its value
 // inserted meanwhile joins the group it left open; the group's record is
