@@ -264,8 +264,12 @@ void TcxCustomTextEditLookupData::TextChanged()
     if (GetEdit()->IsInsideEditing())
         return;
     const std::string text = EditText();
-    if (itemIndex_ >= 0 && itemIndex_ < GetItemCount() && SameText(GetItem(itemIndex_), text))
+    // The picked row that reads as the text is the text's item: while an
+    // open list's pick has moved on, the value's item follows it there.
+    if (itemIndex_ >= 0 && itemIndex_ < GetItemCount() && SameText(GetItem(itemIndex_), text)) {
+        InternalSetCurrentKey(itemIndex_);
         return;
+    }
     std::string located = text, tail;
     InternalLocate(located, tail, false, true);
 }

@@ -467,3 +467,33 @@ TEST_F(ComboBoxTest, TheFaceIsOwnerDrawnOnlyInTheFixedListStyleWithAnItem)
 }
 
 }  // namespace
+
+// A program's value that reads as the row the open list shows picked names
+// that item: the value's item is no longer the one the text left, and the
+// keys step on from it once the list is closed.
+TEST_F(ComboBoxTest, AValueSetToThePickedRowOfAnOpenListIsThatItem)
+{
+    for (TcxEditDropDownListStyle style : {lsFixedList, lsEditList}) {
+        SCOPED_TRACE(style);
+        auto* edit = Add<TcxComboBox>(form, "Combo", 20, 100, 160, 22);
+        for (const std::string& item : kPriorities)
+            edit->Properties()->Items()->Add(item);
+        edit->Properties()->SetDropDownListStyle(style);
+        edit->SetEditValue(Variant("Below Normal"));
+        edit->SetFocus();
+        Pump();
+        Press(VK_F4);
+        Press(VK_DOWN);
+        ASSERT_TRUE(edit->DroppedDown());
+        ASSERT_EQ(edit->ComboLookupData()->ComboList()->ItemIndex(), 2);
+        edit->SetEditValue(Variant("Normal"));
+        Pump();
+        EXPECT_EQ(edit->ItemIndex(), 2);
+        Press(VK_ESCAPE);
+        EXPECT_EQ(VarToStr(edit->EditValue()), "Normal");
+        Press(VK_DOWN);
+        EXPECT_EQ(VarToStr(edit->EditValue()), "Above Normal");
+        edit->Free();
+        Pump();
+    }
+}
