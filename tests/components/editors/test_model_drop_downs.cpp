@@ -1,0 +1,535 @@
+// The combo box under a random programmer: a seeded sequence of keys,
+// clicks, typing and calls on a focused combo box of each list style,
+// each checked against the model of drop_down_model.h: whether the list is
+// dropped down, the text, the value's item, the open list's pick, and the
+// change events. A close-up by Escape, a click outside or a program changes
+// nothing; a pick sets what the list showed picked. Runs happen in a child
+// process, so that a sanitizer report is a finding like any other; a
+// finding is shrunk by deleting steps while it still shows.
+#include "tests/common/ModelShrink.h"
+#include "tests/common/RunApart.h"
+#include "tests/components/editors/drop_down_model.h"
+#include "tests/components/editors/editor_form_fixture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+#include "components/editors/cxComboBox.h"
+#include "platform/windows/winuser.h"
+
+using namespace hostlib;
+using dropdownmodel::Model;
+using dropdownmodel::Style;
+
+namespace {
+
+enum Op {
+    kType, kDown, kUp, kPageDown, kPageUp, kDropKey, kDropButton, kEnter, kEscape, kClickRow, kClickOutside,
+    kSetValue, kSetItems, kCloseUp, kDropDown, kOpCount
+};
+
+const char* const kOpNames[kOpCount] = {"Type",     "Down",      "Up",        "PageDown", "PageUp",
+                                        "DropKey",  "DropButton", "Enter",    "Escape",   "ClickRow",
+                                        "ClickOutside", "SetValue", "SetItems", "CloseUp", "DropDown"};
+
+const int kOpWeights[kOpCount] = {20, 10, 6, 2, 2, 8, 5, 6, 6, 6, 4, 4, 3, 3, 2};
+
+// None a beginning of another; two pairs share a first letter.
+const char* const kPool[] = {"Alpha", "beta", "Bravo", "Gamma", "delta", "Echo", "golf", "Hotel"};
+constexpr int kPoolSize = static_cast<int>(std::size(kPool));
+// Letters that begin items (in both cases), go on from a beginning, or begin none.
+const char kTyped[] = "abBgGdehrlz9";
+
+struct Step {
+    Op op = kType;
+    int a = 0;
+    std::string s;  // "~" written for the empty text
+};
+
+struct Config {
+    Style style = Style::editList;
+    unsigned items = 0;  // a bit per pool item
+    std::string text;
+};
+
+std::vector<std::string> ItemsOf(unsigned bits)
+{
+    std::vector<std::string> items;
+    for (int i = 0; i < kPoolSize; ++i)
+        if (bits & (1u << i)) items.push_back(kPool[i]);
+    return items;
+}
+
+Config ConfigOf(unsigned seed)
+{
+    std::mt19937 rng(seed * 2654435761u + 11u);
+    Config c;
+    c.style = static_cast<Style>(seed % 3);
+    do c.items = rng() % (1u << kPoolSize);
+    while (c.items == 0);
+    const std::vector<std::string> items = ItemsOf(c.items);
+    const int pick = static_cast<int>(rng() % (items.size() + 2));
+    c.text = pick < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(pick)] : pick == static_cast<int>(items.size()) ? "" : "Zulu";
+    return c;
+}
+
+std::string RandomValue(std::mt19937& rng)
+{
+    const unsigned r = rng() % (kPoolSize + 3);
+    if (r < static_cast<unsigned>(kPoolSize)) return kPool[r];
+    return r == kPoolSize ? "" : r == kPoolSize + 1 ? "Be" : "Zulu";
+}
+
+std::vector<Step> StepsOf(unsigned seed, int count)
+{
+    std::mt19937 rng(seed);
+    std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
+    std::vector<Step> steps;
+    for (int i = 0; i < count; ++i) {
+        Step s;
+        s.op = static_cast<Op>(pick(rng));
+        s.a = static_cast<int>(rng() % 8);
+        switch (s.op) {
+        case kType: s.s = std::string(1, kTyped[rng() % (sizeof kTyped - 1)]); break;
+        case kDropKey: s.a = static_cast<int>(rng() % 3); break;  // F4, Alt+Down, Alt+Up
+        case kSetValue: s.s = RandomValue(rng); break;
+        case kSetItems: s.a = static_cast<int>(rng() % (1u << kPoolSize)); break;
+        default: break;
+        }
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+std::string Written(const std::string& t) { return t.empty() ? "~" : t; }
+std::string Read(const std::string& t) { return t == "~" ? std::string() : t; }
+std::string StepText(const Step& s) { return std::string(kOpNames[s.op]) + " " + std::to_string(s.a) + " " + Written(s.s); }
+std::string Show(const std::string& t) { return "\"" + t + "\""; }
+
+struct Finding {
+    std::string kind;
+    std::string text;
+    int step = -1;
+};
+
+}  // namespace
+
+class TheDropDownProgrammer : public editortest::DropDownFormTest {
+protected:
+    void SetUp() override
+    {
+        DropDownFormTest::SetUp();
+        endSignals_.Honour();
+    }
+    void TearDown() override
+    {
+        endSignals_.Restore();
+        DropDownFormTest::TearDown();
+    }
+    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
+    std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
+    bool RunSeed(unsigned seed, int count, int shrinkSeconds);
+    void Report(const std::string& label, const Config& config, const std::vector<Step>& steps, const Finding& finding);
+    static std::vector<Step> ReadSteps(const std::string& file, Config& config);
+
+    static constexpr unsigned kRunSeconds = 60;
+    static constexpr int kLongShrinkSeconds = 240;
+
+private:
+    std::optional<Finding> Setup(const Config& config);
+    // Whether a step can be made as a user would: a row clicked is one the
+    // open list shows; Enter and Escape go to an open list.
+    bool Makes(const Step& s) const;
+    void Predict(const Step& s);
+    void Do(const Step& s);
+    std::optional<std::string> Check(const Step& s, const std::string& textBefore, const Variant& valueBefore,
+                                     int pickedBefore);
+    std::string Text() { return VarToStr(edit_->GetDisplayValue()); }
+    TcxComboBoxListBox* List() { return edit_->ComboLookupData()->ComboList(); }
+    void SetItems(const std::vector<std::string>& items);
+
+    TForm* runForm_ = nullptr;
+    TcxComboBox* edit_ = nullptr;
+    Model model_;
+    int changes_ = 0, valueChanges_ = 0, step_ = 0;
+    quelvo::test::EndSignals endSignals_;
+};
+
+void TheDropDownProgrammer::SetItems(const std::vector<std::string>& items)
+{
+    TStrings* list = edit_->Properties()->Items();
+    list->BeginUpdate();
+    list->Clear();
+    for (const std::string& item : items) list->Add(item);
+    list->EndUpdate();
+}
+
+std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
+{
+    model_ = Model{};
+    model_.style = config.style;
+    model_.items = ItemsOf(config.items);
+    runForm_ = NewForm(400, 300);
+    runForm_->Show();
+    Pump();
+    edit_ = Add<TcxComboBox>(runForm_, "Combo", 10, 10, 200, 24);
+    edit_->Style()->Font()->SetName(quelvo::gfx::kFixedTestFace);
+    edit_->Style()->Font()->SetHeight(-14);
+    edit_->Style()->LookAndFeel()->SetKind(lfStandard);
+    static constexpr TcxEditDropDownListStyle kStyles[] = {lsEditList, lsEditFixedList, lsFixedList};
+    edit_->Properties()->SetDropDownListStyle(kStyles[static_cast<int>(config.style)]);
+    SetItems(model_.items);
+    edit_->Properties()->OnChange = TNotifyEvent::FromFunction([this](TObject*) { ++changes_; });
+    edit_->Properties()->OnEditValueChanged = TNotifyEvent::FromFunction([this](TObject*) { ++valueChanges_; });
+    edit_->SetEditValue(Variant(config.text));
+    Pump();
+    edit_->SetFocus();
+    Pump();
+    // Entering names the item the text reads as.
+    model_.text = model_.Shown(config.text);
+    model_.current = model_.Relocate(-1);
+    model_.highlight = model_.current;
+    changes_ = valueChanges_ = 0;
+    if (Text() != model_.text)
+        return Finding{"model", "the combo box starts with " + Show(Text()) + ", expected " + Show(model_.text), 0};
+    return std::nullopt;
+}
+
+bool TheDropDownProgrammer::Makes(const Step& s) const
+{
+    switch (s.op) {
+    case kEnter:
+    case kEscape: return model_.open;
+    case kClickRow: return model_.open && s.a < model_.Count();
+    case kDropButton: return !model_.open;
+    // An open list is given no empty list: what it then shows is left open.
+    case kSetItems: return !model_.open || (s.a & ((1 << kPoolSize) - 1)) != 0;
+    default: return true;
+    }
+}
+
+void TheDropDownProgrammer::Predict(const Step& s)
+{
+    Model& m = model_;
+    switch (s.op) {
+    case kDown: m.Step(1); break;
+    case kUp: m.Step(-1); break;
+    // A page is the list's rows less one (eight rows).
+    case kPageDown: m.Step(7); break;
+    case kPageUp: m.Step(-7); break;
+    case kDropKey:
+    case kDropButton:
+        if (m.open) m.CloseUp(true);
+        else m.Open();
+        break;
+    case kEnter: m.CloseUp(true); break;
+    case kEscape:
+    case kClickOutside:
+    case kCloseUp: m.CloseUp(false); break;
+    case kClickRow:
+        m.highlight = s.a;
+        m.CloseUp(true);
+        break;
+    case kDropDown: m.Open(); break;
+    case kSetValue:
+        // The text the box shows already is not set again.
+        if (m.Shown(s.s) == m.text) break;
+        m.text = m.Shown(s.s);
+        m.current = m.Relocate(m.open ? m.highlight : m.current);
+        if (m.open) m.highlight = m.current;
+        break;
+    case kSetItems: {
+        m.items = ItemsOf(static_cast<unsigned>(s.a));
+        // A fixed list's text that no item reads as any more goes.
+        m.text = m.Shown(m.text);
+        const int named = m.Relocate(m.open ? m.highlight : m.current);
+        m.current = named;
+        if (m.open) m.highlight = named;
+        break;
+    }
+    case kType: {
+        // Typing opens the list; the letter is then looked up as a
+        // beginning. The caret as it stands before the key (the text edit's
+        // own programmer judges it) decides what beginning.
+        m.Open();
+        const char c = s.s[0];
+        const int start = edit_->SelStart(), length = edit_->SelLength();
+        std::string head = m.text.substr(0, std::min<std::size_t>(start, m.text.size()));
+        if (m.style == Style::fixedList) {
+            // A fixed list's text is always an item: the typed beginning
+            // grows while it still names one, else starts anew; a letter
+            // that begins none changes nothing.
+            int found = length > 0 || start > 0 ? m.Find(head + c) : -1;
+            if (found < 0) found = m.Find(std::string(1, c));
+            if (found >= 0) {
+                m.current = found;
+                m.text = m.items[static_cast<std::size_t>(found)];
+                if (m.open) m.highlight = found;
+            }
+            break;
+        }
+        const std::string tail = m.text.substr(std::min<std::size_t>(start + length, m.text.size()));
+        if (m.style == Style::editFixedList) {
+            // The text typed must begin an item: the letter goes in at the
+            // caret (over the selection) and the text completes to the item;
+            // a letter that would begin none is refused.
+            const int found = m.Find(head + c + (length > 0 ? std::string() : tail));
+            if (found >= 0) {
+                m.current = found;
+                m.text = m.items[static_cast<std::size_t>(found)];
+                if (m.open) m.highlight = found;
+            }
+            break;
+        }
+        const bool atEnd = length == 0 && start >= static_cast<int>(m.text.size());
+        const int found = length > 0 || atEnd ? m.Find(head + c) : -1;
+        if (found >= 0) {
+            m.text = m.items[static_cast<std::size_t>(found)];
+        } else {
+            m.text = head + c + tail;
+        }
+        m.current = m.Relocate(m.open ? m.highlight : m.current);
+        if (m.open) m.highlight = m.current;
+        break;
+    }
+    default: break;
+    }
+}
+
+void TheDropDownProgrammer::Do(const Step& s)
+{
+    switch (s.op) {
+    case kType: Screen().TypeText(s.s); break;
+    case kDown: Key(VK_DOWN); break;
+    case kUp: Key(VK_UP); break;
+    case kPageDown: Key(VK_NEXT); break;
+    case kPageUp: Key(VK_PRIOR); break;
+    case kDropKey:
+        if (s.a == 0) Key(VK_F4);
+        else KeyWith(VK_MENU, s.a == 1 ? VK_DOWN : VK_UP);
+        break;
+    case kDropButton: {
+        const RECT b = edit_->ViewInfo()->ButtonsInfo[0]->Bounds;
+        Advance(1000);
+        Screen().Click(edit_->ClientToScreen(POINT{(b.left + b.right) / 2, (b.top + b.bottom) / 2}));
+        break;
+    }
+    case kEnter: Key(VK_RETURN); break;
+    case kEscape: Key(VK_ESCAPE); break;
+    case kClickRow: {
+        TcxComboBoxListBox* list = List();
+        int y = 0;
+        for (int i = 0; i < s.a; ++i) y += list->GetItemHeight(i);
+        const POINT p = list->ClientToScreen(POINT{list->Width() / 2, y + list->GetItemHeight(s.a) / 2});
+        Advance(1000);
+        Screen().MoveMouse(p);
+        Pump();
+        Screen().Click(p);
+        break;
+    }
+    case kClickOutside:
+        Advance(1000);
+        // The form's empty corner, right of the list and below the box.
+        Screen().Click(runForm_->ClientToScreen(POINT{runForm_->ClientWidth() - 20, runForm_->ClientHeight() - 20}));
+        break;
+    case kSetValue: edit_->SetEditValue(Variant(s.s)); break;
+    case kSetItems: SetItems(model_.items); break;
+    case kCloseUp: edit_->SetDroppedDown(false); break;
+    case kDropDown: edit_->SetDroppedDown(true); break;
+    default: break;
+    }
+    Pump();
+}
+
+std::optional<std::string> TheDropDownProgrammer::Check(const Step& s, const std::string& textBefore,
+                                                        const Variant& valueBefore, int pickedBefore)
+{
+    std::ostringstream out;
+    const std::string text = Text();
+    const bool open = edit_->DroppedDown();
+    // What the user meant, named as such.
+    if ((s.op == kEscape || s.op == kClickOutside || s.op == kCloseUp) && text != textBefore)
+        out << "a close-up without a pick changed the text from " << Show(textBefore) << " to " << Show(text) << "; ";
+    const bool picks = (s.op == kEnter || ((s.op == kDropKey || s.op == kDropButton) && !model_.open)) &&
+                       pickedBefore >= 0 && pickedBefore < static_cast<int>(model_.items.size());
+    if (picks && text != model_.items[static_cast<std::size_t>(pickedBefore)])
+        out << "the pick of " << Show(model_.items[static_cast<std::size_t>(pickedBefore)]) << " shown picked left "
+            << Show(text) << "; ";
+    if (s.op == kClickRow && s.a < model_.Count() && text != model_.items[static_cast<std::size_t>(s.a)])
+        out << "a click on row " << s.a << " " << Show(model_.items[static_cast<std::size_t>(s.a)]) << " left "
+            << Show(text) << "; ";
+    if (open != model_.open) out << "the list is " << (open ? "open" : "closed") << ", expected otherwise; ";
+    if (text != model_.text) out << "the text is " << Show(text) << ", expected " << Show(model_.text) << "; ";
+    if (edit_->ItemIndex() != model_.current)
+        out << "the value's item is " << edit_->ItemIndex() << ", expected " << model_.current << "; ";
+    if (open && model_.open && List()->ItemIndex() != model_.highlight)
+        out << "the open list picks row " << List()->ItemIndex() << ", expected " << model_.highlight << "; ";
+    if (text != textBefore && changes_ == 0) out << "the text changed without OnChange; ";
+    if (text == textBefore && changes_ > 0 && s.op != kType) out << "OnChange came though the text stayed; ";
+    const Variant value = edit_->GetEditValue();
+    if (!InternalVarEqualsExact(value, valueBefore) && valueChanges_ == 0)
+        out << "the edit value changed to " << Show(VarToStr(value)) << " without OnEditValueChanged; ";
+    if (InternalVarEqualsExact(value, valueBefore) && valueChanges_ > 0)
+        out << "OnEditValueChanged came though the edit value stayed " << Show(VarToStr(value)) << "; ";
+    const std::string problems = out.str();
+    if (problems.empty()) return std::nullopt;
+    return problems;
+}
+
+std::optional<Finding> TheDropDownProgrammer::Play(const Config& config, const std::vector<Step>& steps, bool trace)
+{
+    std::optional<Finding> finding = Setup(config);
+    for (std::size_t i = 0; i < steps.size() && !finding; ++i) {
+        const Step& s = steps[i];
+        step_ = static_cast<int>(i + 1);
+        if (trace) std::printf("  %3zu %s\n", i + 1, StepText(s).c_str());
+        if (!Makes(s)) {
+            if (trace) std::printf("      not made now\n");
+            continue;
+        }
+        const std::string before = Text();
+        const Variant valueBefore = edit_->GetEditValue();
+        const int pickedBefore = model_.open ? model_.highlight : -1;
+        changes_ = valueChanges_ = 0;
+        Predict(s);
+        Do(s);
+        if (auto problem = Check(s, before, valueBefore, pickedBefore))
+            finding = Finding{"model", *problem, static_cast<int>(i + 1)};
+        if (trace)
+            std::printf("      -> %s %s item %d pick %d\n", Show(Text()).c_str(), edit_->DroppedDown() ? "open" : "closed",
+                        edit_->ItemIndex(), edit_->DroppedDown() ? List()->ItemIndex() : -1);
+    }
+    edit_->Properties()->OnChange = {};
+    edit_->Properties()->OnEditValueChanged = {};
+    edit_->Free();
+    edit_ = nullptr;
+    runForm_->Free();
+    runForm_ = nullptr;
+    Pump();
+    return finding;
+}
+
+std::optional<Finding> TheDropDownProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
+{
+    return quelvo::test::RunApart<Finding>(endSignals_, kRunSeconds, quiet, [&]() -> std::optional<Finding> {
+        try {
+            return Play(config, steps, !quiet);
+        } catch (const std::exception& e) {
+            return Finding{"exception", std::string("an exception left the combo box: ") + e.what(), step_};
+        }
+    });
+}
+
+void TheDropDownProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
+                                   const Finding& finding)
+{
+    std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
+    std::printf("  %zu steps (replayable):\nconfig %d %u %s\n", steps.size(), static_cast<int>(config.style), config.items,
+                Written(config.text).c_str());
+    for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
+    std::printf("  the steps as made:\n");
+    std::fflush(stdout);
+    PlayApart(config, steps, false);
+}
+
+bool TheDropDownProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
+{
+    const Config config = ConfigOf(seed);
+    const std::vector<Step> steps = StepsOf(seed, count);
+    const std::optional<Finding> finding = PlayApart(config, steps, true);
+    if (!finding) return true;
+    if (shrinkSeconds <= 0) {
+        std::printf("FINDING seed %u (%s): %s at step %d; not shrunk (QUELVO_MODEL_STEPS=%d scripts/model dropdowns 1 "
+                    "%u shrinks it)\n",
+                    seed, finding->kind.c_str(), finding->text.c_str(), finding->step, count, seed);
+        std::fflush(stdout);
+        return false;
+    }
+    const std::vector<Step> shrunk = quelvo::test::ShrinkToKind(
+        steps, *finding, [&](const std::vector<Step>& candidate) { return PlayApart(config, candidate, true); },
+        std::chrono::steady_clock::now() + std::chrono::seconds(shrinkSeconds));
+    const std::optional<Finding> last = PlayApart(config, shrunk, true);
+    Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
+    return false;
+}
+
+// One step a line; a "config" line sets the box; other lines are passed over.
+std::vector<Step> TheDropDownProgrammer::ReadSteps(const std::string& file, Config& config)
+{
+    std::ifstream in(file);
+    std::vector<Step> steps;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "config") {
+            int style = 0;
+            std::string text;
+            words >> style >> config.items >> text;
+            config.style = static_cast<Style>(std::clamp(style, 0, 2));
+            config.text = Read(text);
+            continue;
+        }
+        const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
+        Step s;
+        if (at == std::end(kOpNames) || !(words >> s.a >> s.s)) continue;
+        s.s = Read(s.s);
+        s.op = static_cast<Op>(at - std::begin(kOpNames));
+        if (s.op == kClickRow) s.a = std::clamp(s.a, 0, kPoolSize - 1);
+        steps.push_back(s);
+    }
+    return steps;
+}
+
+// CI's share: fixed seeds, each list style in turn, a
+// fixed number of steps each; only the first findings are shrunk.
+TEST_F(TheDropDownProgrammer, RunsFixedSeeds)
+{
+    constexpr unsigned kSeeds = 24;
+    constexpr int kSteps = 120;
+    constexpr int kShrunkFindings = 2;
+    constexpr int kShrinkSeconds = 20;
+    int findings = 0;
+    for (unsigned seed = 1; seed <= kSeeds; ++seed)
+        if (!RunSeed(seed, kSteps, findings < kShrunkFindings ? kShrinkSeconds : 0)) ++findings;
+    EXPECT_EQ(findings, 0);
+}
+
+// QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
+// long, each QUELVO_MODEL_STEPS steps (default 200); QUELVO_MODEL_REPLAY=FILE
+// replays the steps a finding printed (QUELVO_MODEL_TRACE=1 shows them).
+TEST_F(TheDropDownProgrammer, RunsAsLongAsAsked)
+{
+    if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
+        Config config;
+        const std::vector<Step> steps = ReadSteps(replay, config);
+        // QUELVO_MODEL_TRACE shows every step as made, finding or not.
+        const std::optional<Finding> finding = PlayApart(config, steps, !std::getenv("QUELVO_MODEL_TRACE"));
+        if (finding) Report(replay, config, steps, *finding);
+        EXPECT_FALSE(finding) << finding->text;
+        return;
+    }
+    const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
+    if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
+    const char* first = std::getenv("QUELVO_MODEL_SEED");
+    unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
+    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
+    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 200;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
+    int runs = 0, findings = 0;
+    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
+        if (!RunSeed(seed, steps, kLongShrinkSeconds)) ++findings;
+        if (runs % 50 == 49) {
+            std::printf("... seed %u, %d findings so far\n", seed, findings);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("ran %d seeds (up to %u), %ld steps, %d findings\n", runs, seed - 1, static_cast<long>(runs) * steps,
+                findings);
+    EXPECT_EQ(findings, 0);
+}
