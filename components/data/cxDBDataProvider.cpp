@@ -1135,21 +1135,18 @@ bool TcxDBDataProvider::AnotherHandlesChange()
 void TcxDBDataProvider::ApplyHeldChange()
 {
     if (!changedWhileLocked_ || IsGridMode() || !DataSet()) return;
-    // Without keys a change held back is read with the edit's post, unless
-    // the application added or deleted records: the indexes then name other
-    // records, and the edited one is the cursor's by its place (a new record
-    // has no place among the records read).
-    const bool keyed = DataController()->IsKeyNavigation();
-    const bool otherRecords = DataSet()->RecordCount() != DataController()->GetRecordCount();
-    if (DataSetInEditState() && !IsDetail() && (keyed || (DataSet()->State() == hostlib::dsEdit && otherRecords))) {
+    // The records are read again whatever the change was, with or without
+    // keys: values changed, records added and deleted (a count kept tells
+    // nothing: one of each keeps it) are shown now, not with the post.
+    if (DataSetInEditState() && !IsDetail()) {
         changedWhileLocked_ = false;
         if (!AnotherHandlesChange()) ReloadKeepingChange();
         return;
     }
     if (DataSetInEditState()) {
-        // A record the data set began inserting inside the update is the
-        // controller's inserting record from its end on; the rest is read
-        // with its post. The focus goes there as the update ends.
+        // A detail's record the data set began inserting inside the update
+        // is the controller's inserting record from its end on; the rest is
+        // read with its post. The focus goes there as the update ends.
         StartInsertingRecord();
         DataScrolled(0);
         return;
@@ -1173,6 +1170,12 @@ void TcxDBDataProvider::ReloadKeepingChange()
     const Variant before = AnchorKey(SurvivingAnchor(BeforeRecordAnchor()));
     const Variant after = AnchorKey(AfterAllAnchor());
     const bool afterItself = AfterAllAnchor() != cxNullEditingRecordIndex && AfterAllAnchor() == EditingRecordIndex();
+    // An edit of a record shown before keeps it where its stored values put
+    // it; one of a record not read yet has no place but its values' own.
+    // Without keys an index names the record read only while no record was
+    // posted or deleted since the reading.
+    const bool shownEdit =
+        !inserting && EditingRecordIndex() >= 0 && (controller->IsKeyNavigation() || UnreadChanges() == 0);
     ResetEditing();
     ResetSmartRefresh();
     // The reading's handlers and the rows' build may free the controller,
@@ -1180,9 +1183,14 @@ void TcxDBDataProvider::ReloadKeepingChange()
     auto alive = controller->AliveToken();
     {
         readingInPlace_ = true;
+        // The edited record is read as stored: the edit's values are the
+        // edit's, taken up again below, and the record stays where its
+        // stored values put it, as without the reading.
+        DataSet()->SetReadStored(shownEdit);
         quelvo::sys::ScopeGuard done([this, alive, dataSet = DataSet()] {
             if (*alive) readingInPlace_ = false;
             dataSet->SetReadIndex(-1);
+            dataSet->SetReadStored(false);
         });
         TcxCustomDataProvider::DataChanged(dcTotal, -1, -1);
     }
@@ -1196,6 +1204,9 @@ void TcxDBDataProvider::ReloadKeepingChange()
         if (!controller->DataControllerInfo().SettleRows()) return;
         EditingRecord();
         SetUpdatingRecord(EditingRecordIndex(), false);
+        // Pinned where its stored values put it, it shows the edit's.
+        if (shownEdit) controller->DoUpdateRecord(EditingRecordIndex());
+        if (!*alive) return;
     } else if (!inserting) {
         StartInsertingRecord();
     } else {

@@ -364,7 +364,7 @@ Variant TDataSet::ReadFieldValue(const TField& field) const
     if (tempRowId_ != kNoRow) return StoreValue(tempRowId_, column);
     const bool editing = state_ == dsEdit || state_ == dsInsert || state_ == dsSetKey;
     const int index = readIndex_ >= 0 ? readIndex_ : cursor_;
-    if (editing && index == cursor_) {
+    if (editing && index == cursor_ && !(readStored_ && state_ == dsEdit)) {
         return static_cast<std::size_t>(column) < buffer_.size() ? buffer_[static_cast<std::size_t>(column)] : Variant::Null();
     }
     if (index < 0 || index >= CursorCount()) return Variant::Null();

@@ -232,6 +232,12 @@ public:
     // to the current record.
     void SetReadIndex(int index) { readIndex_ = index; }
     int ReadIndex() const { return readIndex_; }
+    // Makes field reads of the record being edited see what is stored, not
+    // the edit's pending values: a reader of every record takes the records
+    // as they are, apart from the edit. A new record, stored nowhere yet,
+    // still reads its own values.
+    void SetReadStored(bool value) { readStored_ = value; }
+    bool ReadStored() const { return readStored_; }
 
 protected:
     void Destroy() override;
@@ -344,6 +350,7 @@ private:
     bool bof_ = true;
     bool eof_ = true;
     int readIndex_ = -1;
+    bool readStored_ = false;
     int tempRowId_ = kNoRow;
     bool destroyingFields_ = false;
     std::vector<Variant> buffer_;

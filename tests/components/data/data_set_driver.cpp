@@ -2114,6 +2114,7 @@ constexpr int kPostedNewOdds = 25;
 constexpr int kKeylessMoveEditOdds = 2;
 constexpr int kKeylessAddOdds = 8;
 constexpr int kCancelledNewOdds = 10;
+constexpr int kKeylessHeldOdds = 8;
 
 // With keys: the controller inserts or appends a record into a grouping
 // value (its group closed, often) and a bracket only posts it, while the
@@ -2202,6 +2203,51 @@ void QueueKeylessAdd(std::mt19937_64& rng, const DsSession& s, std::vector<Call>
     if (editFirst) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
 }
 
+// Without keys: inside the controller's bracket the application changes the
+// data set while the controller's edit or new record is open, and the
+// controller goes on: a value changed, or a record deleted and one added
+// (the count as it was), under an edit; a record deleted (and a value
+// changed) before an insertion. The bracket's
+// end reads every record the data set holds, whatever the change, with the
+// edit or insertion still open; a post or a cancel may follow.
+void QueueKeylessHeld(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
+{
+    const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const Model& m = s.model();
+    const std::vector<int> shown = m.Rows();
+    if (!s.syncMode() || !s.keyless() || s.lockCount() > 0 || m.edit != EditKind::None || shown.size() < 2 || m.Count() > 28)
+        return;
+    const auto any = [&] { return shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]; };
+    const auto value = [&] { return below(6) - 1; };
+    const int gone = any();
+    const int change = below(3);
+    // Pushed in reverse: the queue is taken from its back.
+    if (const int then = below(3); then != 0) queue.push_back({then == 1 ? Kind::Post : Kind::Cancel});
+    queue.push_back({Kind::EndUpdate});
+    queue.push_back({Kind::SetEditValue, below(kItems), value()});
+    if (change == 2) {
+        // Appended: without keys the record a new one is pinned before is
+        // not known again once the records are read (it goes last).
+        queue.push_back({Kind::Append});
+        if (below(2)) queue.push_back({Kind::DsSet, any(), below(kItems), value()});
+        queue.push_back({Kind::DsDelete, any()});
+    } else {
+        // The edit goes on on the record changed or added, where the
+        // data set's cursor stands.
+        if (change == 0) {
+            queue.push_back({Kind::DsSet, gone, below(kItems), value()});
+        } else {
+            queue.push_back({Kind::DsAppend, 0, value(), value()});
+            queue.push_back({Kind::DsDelete, gone});
+        }
+        queue.push_back({Kind::SetEditValue, below(kItems), value()});
+    }
+    queue.push_back({Kind::BeginUpdate});
+    // The value is changed on the focused record: an edit begun inside a
+    // bracket on another record the application moved to is not judged here.
+    if (change == 0) queue.push_back({Kind::FocusRecord, gone});
+}
+
 Call Pick(std::mt19937_64& rng, std::mt19937_64& side, const DsSession& s, int step, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
@@ -2233,6 +2279,10 @@ Call Pick(std::mt19937_64& rng, std::mt19937_64& side, const DsSession& s, int s
     }
     if (s.keyless() && sideBelow(kKeylessAddOdds) == 0) {
         QueueKeylessAdd(side, s, queue);
+        if (!queue.empty()) return Pick(rng, side, s, step, queue);
+    }
+    if (s.keyless() && sideBelow(kKeylessHeldOdds) == 0) {
+        QueueKeylessHeld(side, s, queue);
         if (!queue.empty()) return Pick(rng, side, s, step, queue);
     }
     if (!s.keyless() && below(kHiddenInsertOdds) == 0) {

@@ -862,18 +862,18 @@ TEST(DBBracketsRead, AnEditBegunWhileTheFocusWaitsIsTheCursorsRecordWithOrWithou
         }
 }
 
-// Without keys a cancel inside the bracket reads the record back, so the
-// bracket's end builds the rows with the next edit open: the record is
+// A cancel inside the bracket reads the record back, so the bracket's end
+// builds the rows with the next edit open: the record is
 // pinned in a group of its typed value, a twin of another record's closed
 // group. Posted into another parent group, it leaves that group of its own
 // too, and its state passes to no group of the value, as without the
 // bracket.
 TEST(DBBracketsRead, AnEditsOwnGroupPostedIntoAnotherParentOpensNoTwinOfItsValue)
 {
-    const auto run = [](bool smart, bool bracket) {
+    const auto run = [](bool smart, bool bracket, bool keyed) {
         NumberTextTable fixture(smart);
         auto& [table, source, c, n, t] = fixture;
-        c->SetKeyFieldNames("");
+        if (!keyed) c->SetKeyFieldNames("");
         for (const Variant& text : {Variant("e"), Variant::Null(), Variant("a")})
             table->AppendRecord({Variant::Null(), Variant(2), text});
         c->Groups().ChangeGrouping(n, 0);
@@ -896,11 +896,12 @@ TEST(DBBracketsRead, AnEditsOwnGroupPostedIntoAnotherParentOpensNoTwinOfItsValue
         }
         return rows + "| focus " + std::to_string(c->GetFocusedRowIndex());
     };
-    for (const bool smart : {false, true}) {
-        SCOPED_TRACE(smart ? "smart refresh" : "plain");
-        EXPECT_EQ(run(smart, false), "0+ 0/e+ 0/e. 2+ 2/a 2/e | focus 2");
-        EXPECT_EQ(run(smart, true), run(smart, false));
-    }
+    for (const bool smart : {false, true})
+        for (const bool keyed : {false, true}) {
+            SCOPED_TRACE(std::string(smart ? "smart refresh" : "plain") + (keyed ? ", keyed" : ", keyless"));
+            EXPECT_EQ(run(smart, false, keyed), "0+ 0/e+ 0/e. 2+ 2/a 2/e | focus 2");
+            EXPECT_EQ(run(smart, true, keyed), run(smart, false, keyed));
+        }
 }
 
 // The application adds a record through the data set (which posts the
@@ -1087,10 +1088,9 @@ TEST(DBBracketsRead, ACancelledInsertionOpensNoTwinOfItsOwnGroup)
         c.Insert();
         EXPECT_TRUE(c.SetEditValue(fixture.n, Variant(0), evsValue));
         c.EndUpdate();
-        // Its own group, open as the focus shows it (without keys the record
-        // the data set deleted still follows while the insertion lasts: not
-        // judged here).
-        EXPECT_EQ(rowsOf(c, fixture.n, fixture.t).substr(0, 17), "0- 4+ b c 0+ null") << "the bracket's end";
+        // Its own group, open as the focus shows it; the record the data set
+        // deleted is gone, with or without keys.
+        EXPECT_EQ(rowsOf(c, fixture.n, fixture.t), "0- 4+ b c 0+ null focus 5") << "the bracket's end";
         if (moved) {
             EXPECT_TRUE(c.SetEditValue(fixture.n, Variant(4), evsValue));
         }
@@ -1179,4 +1179,134 @@ TEST_P(DBBrackets, AnOpenGroupTheEditedRecordSplitsStaysOpenInBothHalves)
             EXPECT_EQ(after[0], after[1]);
             c->SetDataSource(nullptr);
         }
+}
+
+// The application changes the data set through its own calls while the
+// controller's edit is open, and the controller edits on (the cursor's
+// record): the bracket's end shows every record as the data set holds it,
+// with or without key fields, as the same calls without the bracket do,
+// also where a deletion and an addition leave the count as it was.
+TEST(DBBracketsRead, WhatTheApplicationChangesWhileAnEditIsPendingIsShownAtTheBracketsEnd)
+{
+    using Change = std::function<void(hostlib::TDataSet&)>;
+    const auto append = [](hostlib::TDataSet& table) {
+        table.Append();
+        table.FieldByName("N")->SetValue(Variant(5));
+        table.FieldByName("T")->SetValue(Variant("x"));
+        table.Post();
+    };
+    const std::pair<const char*, Change> changes[] = {
+        {"a value changed",
+         [](hostlib::TDataSet& table) {
+             table.Locate("ID", Variant(3));
+             table.Edit();
+             table.FieldByName("T")->SetValue(Variant("z"));
+             table.Post();
+         }},
+        {"one deleted, one added",
+         [&](hostlib::TDataSet& table) {
+             table.Locate("ID", Variant(1));
+             table.Delete();
+             append(table);
+         }},
+        {"one deleted",
+         [](hostlib::TDataSet& table) {
+             table.Locate("ID", Variant(1));
+             table.Delete();
+         }},
+    };
+    const auto run = [](const Change& change, bool keyed, bool smart, bool bracket) {
+        NumberTextTable fixture(smart);
+        auto& [table, source, c, n, t] = fixture;
+        if (!keyed) c->SetKeyFieldNames("");
+        const int id = c->AddColumn("ID");
+        for (const char* text : {"a", "b", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+        EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
+        const auto records = [&] {
+            std::vector<std::string> all;
+            for (int r = 0; r < c->GetRecordCount(); ++r)
+                all.push_back(hostlib::VarToStr(c->GetValue(r, id)) + "=" + hostlib::VarToStr(c->GetValue(r, n)) +
+                              hostlib::VarToStr(c->GetValue(r, t)));
+            std::sort(all.begin(), all.end());
+            std::string s;
+            for (const std::string& r : all) s += r + " ";
+            return s;
+        };
+        if (bracket) c->BeginUpdate();
+        EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
+        change(*table);
+        EXPECT_TRUE(c->SetEditValue(n, Variant(8), evsValue));
+        if (bracket) c->EndUpdate();
+        std::string shown = records() + "| editing " + hostlib::VarToStr(c->GetValue(c->Provider().EditingRecordIndex(), id)) +
+                            " focus " + hostlib::VarToStr(c->GetValue(c->GetFocusedRecordIndex(), id)) + " | ";
+        c->Post();
+        return shown + records();
+    };
+    for (const auto& [name, change] : changes)
+        for (const bool keyed : {true, false})
+            for (const bool smart : {false, true}) {
+                SCOPED_TRACE(std::string(name) + (keyed ? ", keyed" : ", keyless") + (smart ? ", smart refresh" : ""));
+                EXPECT_EQ(run(change, keyed, smart, true), run(change, keyed, smart, false));
+                EXPECT_EQ(run(change, keyed, smart, true), run(change, true, false, false));
+            }
+    EXPECT_EQ(run(changes[1].second, false, false, true), "2=7b 3=1c 4=8x | editing 4 focus 4 | 2=7b 3=1c 4=8x ");
+}
+
+// The controller's insertion stays open across the bracket's end while the
+// application deleted and changed records through the data set inside it:
+// without key fields the end shows the records the data set holds, as they
+// are, and the new record, focused, as with keys and as without the
+// bracket (where it stands is not judged here: the focus waited on a record
+// the application's moves left behind, and a row the keys find differs).
+TEST(DBBracketsRead, AnInsertionPendingAtTheBracketsEndShowsWhatTheApplicationChanged)
+{
+    const auto run = [](bool keyed, bool smart, bool grouped, bool bracket) {
+        NumberTextTable fixture(smart);
+        auto& [table, source, c, n, t] = fixture;
+        if (!keyed) c->SetKeyFieldNames("");
+        for (const auto& [value, text] : {std::pair{0, "a"}, std::pair{4, "b"}, std::pair{4, "c"}, std::pair{4, "d"}})
+            table->AppendRecord({Variant::Null(), Variant(value), Variant(text)});
+        if (grouped) {
+            c->Groups().ChangeGrouping(n, 0);
+            c->Groups().FullCollapse();
+        }
+        EXPECT_TRUE(c->ChangeFocusedRecordIndex(2));  // c, opens 4
+        // The records shown on data rows (group 0 stays closed), in order of
+        // their values.
+        const auto shown = [&] {
+            std::vector<std::string> all;
+            for (int row = 0; row < c->GetRowCount(); ++row) {
+                const TcxRowInfo info = c->GetRowInfo(row);
+                if (grouped && info.Level == 0) continue;
+                all.push_back(hostlib::VarToStr(c->GetValue(info.RecordIndex, n)) + hostlib::VarToStr(c->GetValue(info.RecordIndex, t)));
+            }
+            std::sort(all.begin(), all.end());
+            std::string s;
+            for (const std::string& r : all) s += r + " ";
+            return s + "records " + std::to_string(c->GetRecordCount());
+        };
+        if (bracket) c->BeginUpdate();
+        table->Locate("ID", Variant(4));
+        table->Delete();
+        table->Locate("ID", Variant(2));
+        table->Edit();
+        table->FieldByName("T")->SetValue(Variant("z"));
+        table->Post();
+        c->Insert();
+        EXPECT_TRUE(c->SetEditValue(n, Variant(4), evsValue));
+        EXPECT_TRUE(c->SetEditValue(t, Variant("n"), evsValue));
+        if (bracket) c->EndUpdate();
+        const int focused = c->GetFocusedRecordIndex();
+        std::string result = shown() + (c->GetEditState().Contains(dceInsert) ? " inserting" : "") + " focus " +
+                             (focused < 0 ? "<none>" : hostlib::VarToStr(c->GetValue(focused, t))) + " | ";
+        c->Post();
+        return result + shown() + " table " + std::to_string(table->RecordCount());
+    };
+    for (const bool grouped : {false, true})
+        for (const bool smart : {false, true})
+            for (const bool keyed : {false, true}) {
+                SCOPED_TRACE(std::string(smart ? "smart refresh" : "full") + (grouped ? ", grouped" : "") + (keyed ? ", keyed" : ", keyless"));
+                EXPECT_EQ(run(keyed, smart, grouped, true), run(true, false, grouped, false));
+            }
+    EXPECT_EQ(run(false, false, true, true), "4c 4n 4z records 4 inserting focus n | 4c 4n 4z records 4 table 4");
 }

@@ -611,6 +611,41 @@ TEST(MemDataSet, EmptyAutoIncrementValuesAreNumberedWhenStored)
     EXPECT_EQ(ids, (std::vector<int>{1, 7, 9, 8}));
 }
 
+// Reading stored values shows the edited record as stored, at the cursor or
+// through the read index, while the edit keeps its values (posted as typed);
+// a new record has nothing stored and reads its own values.
+TEST(MemDataSet, ReadingStoredValuesLeavesTheEditsValuesAside)
+{
+    auto ds = MakeObject<TMemDataSet>(nullptr);
+    ds->FieldDefs().Add("Name", ftString, 10);
+    ds->Open();
+    for (const char* name : {"a", "b"}) ds->AppendRecord({Variant(name)});
+    ds->First();
+    ds->Edit();
+    TField* name = ds->FieldByName("Name");
+    name->SetAsString("x");
+    const auto read = [&](int index) {
+        ds->SetReadIndex(index);
+        std::string s = name->AsString();
+        ds->SetReadIndex(-1);
+        return s;
+    };
+    EXPECT_EQ(read(-1) + read(0) + read(1), "xxb");
+    ds->SetReadStored(true);
+    EXPECT_EQ(read(-1) + read(0) + read(1), "aab");
+    ds->SetReadStored(false);
+    EXPECT_EQ(read(-1), "x");
+    ds->Post();
+    EXPECT_EQ(read(0), "x");
+    ds->Append();
+    name->SetAsString("n");
+    ds->SetReadStored(true);
+    EXPECT_EQ(read(-1) + read(0), "nx");
+    ds->SetReadStored(false);
+    ds->Post();
+    EXPECT_EQ(ds->RecordCount(), 3);
+}
+
 // The next number follows the largest value stored at the time, also after
 // the largest row was changed or removed.
 TEST(MemDataSet, AutoIncrementFollowsChangesAndDeletes)
