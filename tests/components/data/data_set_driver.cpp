@@ -191,7 +191,7 @@ private:
     void AdoptPin(bool withAnchor);
     void TakePin();
     int SurvivorAfter(int record) const;
-    void RepinEdited(const Model& vm);
+    void RepinEdited(const Model& vm, bool stored);
     std::string Check(const DsExpect& e, DsView& after);
     std::string CheckData(const std::vector<int>& order) const;
     std::string CheckEditedOnce() const;
@@ -1204,18 +1204,25 @@ std::string DsSession::SettleMove(DsExpect& e)
     return {};
 }
 
-void DsSession::RepinEdited(const Model& vm)
+void DsSession::RepinEdited(const Model& vm, bool stored)
 {
     // The controller pins the edit it takes up among the rows of the
     // records read: one the filter hid by its own values had no place
     // there and, kept only for being edited, takes the place its values
     // give it at every layout (as one another filter hid as its edit began).
-    if (!vm.Passes(vm.At(vm.EditIndex()))) {
+    // Records read as stored place an edit of a record shown before by
+    // the values it had as the edit began.
+    Model unpinned = vm;
+    if (stored) {
+        Record& r = unpinned.records[static_cast<std::size_t>(unpinned.EditIndex())];
+        std::copy(std::begin(m_.saved.cells), std::end(m_.saved.cells), std::begin(r.cells));
+        r.written = m_.saved.written;
+    }
+    if (!unpinned.Passes(unpinned.At(unpinned.EditIndex()))) {
         m_.pinnedLast = false;
         m_.anchorId = -1;
         return;
     }
-    Model unpinned = vm;
     unpinned.pinnedLast = false;
     unpinned.anchorId = -1;
     const std::vector<int> rows = unpinned.Rows();
@@ -1484,11 +1491,13 @@ std::string DsSession::Check(const DsExpect& e, DsView& after)
         layout_ = m_.At(m_.EditIndex());
         editShown_ = true;
         // Where the bracket's end read the records again, the edited record
-        // is pinned afresh at the place its values now give it.
-        for (int attempt = 0; attempt < 2 && !error.empty(); ++attempt) {
-            if (attempt == 1) {
+        // is pinned afresh: an edit of a record the controller had read
+        // where its stored values give it, one it had not (or could not
+        // know again by its index, without keys) where its edit's values do.
+        for (int attempt = 0; attempt < 3 && !error.empty(); ++attempt) {
+            if (attempt > 0) {
                 if (m_.edit != EditKind::Editing) break;
-                RepinEdited(vm);
+                RepinEdited(vm, attempt == 1);
             }
             std::string again;
             vm = ViewModel(order);
