@@ -264,6 +264,11 @@ private:
     bool bracketCancelArmed_ = false;
     DsExpect bracketCancel_;
     bool firstInBracket_ = false;  // the call is the armed bracket's first
+    // IDs of records deleted from the data set inside the open bracket: the
+    // controller still holds them till its end, and the data set may hand
+    // such an ID to a record added after.
+    std::set<int> goneInBracket_;
+    std::set<int> StoredIds() const;
     void CancelFocus(const Call& call, int insertedAt, DsExpect& e);
     void NotePostedNew(const Call& call, int newBefore);
     void NotePassed(int index);
@@ -272,6 +277,14 @@ private:
     void NoteFocusedAndEdited(int editedBefore, int countBefore);
     std::string CheckGroupsLeftClosed(const DsView& after, const Model& vm) const;
 };
+
+std::set<int> DsSession::StoredIds() const
+{
+    std::set<int> ids;
+    for (const Record& r : m_.records)
+        if (r.id < kPendingId) ids.insert(r.id);
+    return ids;
+}
 
 int DsSession::CursorIndex() const
 {
@@ -1346,6 +1359,9 @@ std::string DsSession::CheckEditedOnce() const
     if (!sync_ || ds_->State() != hostlib::dsEdit || editing < 0 || editing >= ctl_->GetRecordCount()) return {};
     const Variant id = RecordIdOf(editing);
     if (id.IsNull()) return {};
+    // A record deleted in the bracket whose ID the data set gave the record
+    // edited: the other is that stale copy, gone at the bracket's end.
+    if (goneInBracket_.count(id.AsInteger())) return {};
     for (int r = 0; r < ctl_->GetRecordCount(); ++r)
         if (r != editing && DsShow(RecordIdOf(r)) == DsShow(id))
             return "inside the bracket record " + std::to_string(editing) + ", the one edited, and record " + std::to_string(r) +
@@ -1617,7 +1633,9 @@ Finding DsSession::Step(int step, const Call& call)
         bracketKeepsClosed_ = true;
         bracketPassed_.clear();
         loneOwn_.clear();
+        goneInBracket_.clear();
     }
+    const std::set<int> idsBefore = StoredIds();
     const bool editingBefore = m_.edit == EditKind::Editing;
     const int editedBefore = m_.EditIndex();
     const int countBefore = m_.Count();
@@ -1726,6 +1744,11 @@ Finding DsSession::Step(int step, const Call& call)
     if (!sync_ && call.kind < Kind::DsAppend && cursorId != outOfSyncCursor_)
         return {step, "cursor", "out of sync the data set's cursor went from r" + std::to_string(outOfSyncCursor_) + " to r" + std::to_string(cursorId)};
     outOfSyncCursor_ = cursorId;
+    if (lock_ > 0) {
+        const std::set<int> ids = StoredIds();
+        for (int id : idsBefore)
+            if (!ids.count(id)) goneInBracket_.insert(id);
+    }
     if (lock_ > 0 && (call.kind == Kind::Edit || call.kind == Kind::SetEditValue))
         if (std::string d = CheckEditedOnce(); !d.empty()) return {step, "data", "data: " + d};
     if (lock_ > 0) return {};
