@@ -496,6 +496,17 @@ int NumberRecords(TestDataController& dc, NumberSource& source, bool provider)
     return number;
 }
 
+// As above, grouped by the numbers, every group closed, then the given record
+// focused: its group alone is open.
+int GroupedNumberRecords(TestDataController& dc, NumberSource& source, bool provider, int focused)
+{
+    const int number = NumberRecords(dc, source, provider);
+    dc.Groups().ChangeGrouping(number, 0);
+    dc.Groups().FullCollapse();
+    dc.ChangeFocusedRecordIndex(focused);
+    return number;
+}
+
 // An edit that gives the focused record a value of its own opens that
 // value's group (the focus's groups are shown). Once the record leaves that
 // value (the edit cancelled, or changed again and posted or ended by a
@@ -541,10 +552,7 @@ TEST(ControllerBracketRows, AGroupTheFocusOpenedForAnEditsValueIsNotOpenedForAno
             const auto run = [&](bool bracket, bool query) {
                 auto dc = MakeTestDataController();
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                const int number = NumberRecords(*dc, *source, provider);
-                dc->Groups().ChangeGrouping(number, 0);
-                dc->Groups().FullCollapse();
-                dc->ChangeFocusedRecordIndex(0);  // opens group 1
+                const int number = GroupedNumberRecords(*dc, *source, provider, 0);  // opens group 1
                 if (bracket) dc->BeginUpdate();
                 dc->Edit();
                 dc->SetEditValue(number, Variant(9), evsValue);
@@ -597,10 +605,7 @@ TEST(ControllerBracketRows, AGroupAPostedEditLeftIsNotOpenedForARecordTakingItsV
                 const auto run = [&](bool bracket) {
                     auto dc = MakeTestDataController();
                     hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                    const int number = NumberRecords(*dc, *source, provider);
-                    dc->Groups().ChangeGrouping(number, 0);
-                    dc->Groups().FullCollapse();
-                    dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
+                    const int number = GroupedNumberRecords(*dc, *source, provider, 0);  // opens group 1, r0's alone
                     if (immediate) dc->SetOptions(dc->Options() + TcxDataControllerOptions{dcoImmediatePost});
                     if (bracket) dc->BeginUpdate();
                     dc->Edit();
@@ -671,10 +676,7 @@ TEST(ControllerBracketRows, AGroupAPostedEditLeftIsJudgedByTheRecordPostedAcross
             const auto run = [&](bool bracket) {
                 auto dc = MakeTestDataController();
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                const int number = NumberRecords(*dc, *source, true);
-                dc->Groups().ChangeGrouping(number, 0);
-                dc->Groups().FullCollapse();
-                dc->ChangeFocusedRecordIndex(1);  // opens group 2, r1's alone
+                const int number = GroupedNumberRecords(*dc, *source, true, 1);  // opens group 2, r1's alone
                 if (bracket) dc->BeginUpdate();
                 c.before(*dc, *source, number);
                 dc->Edit();
@@ -725,10 +727,7 @@ TEST(ControllerBracketRows, AGroupABuiltEditLeftStaysTheEditsOnceRecordsCame)
             const auto run = [&](bool bracket) {
                 auto dc = MakeTestDataController();
                 hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
-                const int number = NumberRecords(*dc, *source, provider);
-                dc->Groups().ChangeGrouping(number, 0);
-                dc->Groups().FullCollapse();
-                dc->ChangeFocusedRecordIndex(0);
+                const int number = GroupedNumberRecords(*dc, *source, provider, 0);
                 dc->Edit();
                 dc->SetEditValue(number, Variant(9), evsValue);
                 dc->GetRowCount();  // group 9, r0's alone, open for the focus

@@ -88,6 +88,15 @@ struct ComboBoxTest : editortest::DropDownFormTest {
         Pump();
         return edit;
     }
+    // A box of the priorities in the given list style, on the form itself.
+    TcxComboBox* AddPriorityBox(TcxEditDropDownListStyle style)
+    {
+        auto* edit = Add<TcxComboBox>(form, "Combo", 20, 100, 160, 22);
+        for (const std::string& item : kPriorities)
+            edit->Properties()->Items()->Add(item);
+        edit->Properties()->SetDropDownListStyle(style);
+        return edit;
+    }
     void Press(WORD key, WORD modifier = 0)
     {
         if (modifier)
@@ -422,10 +431,7 @@ TEST_F(ComboBoxTest, AFocusedComboFreedInTheMiddleOfASearchLeavesQuietly)
 {
     for (TcxEditDropDownListStyle style : {lsFixedList, lsEditList}) {
         SCOPED_TRACE(style);
-        auto* edit = Add<TcxComboBox>(form, "Combo", 20, 100, 160, 22);
-        for (const std::string& item : kPriorities)
-            edit->Properties()->Items()->Add(item);
-        edit->Properties()->SetDropDownListStyle(style);
+        TcxComboBox* edit = AddPriorityBox(style);
         edit->SetFocus();
         Pump();
         Type("Hi");
@@ -475,10 +481,7 @@ TEST_F(ComboBoxTest, AValueSetToThePickedRowOfAnOpenListIsThatItem)
 {
     for (TcxEditDropDownListStyle style : {lsFixedList, lsEditList}) {
         SCOPED_TRACE(style);
-        auto* edit = Add<TcxComboBox>(form, "Combo", 20, 100, 160, 22);
-        for (const std::string& item : kPriorities)
-            edit->Properties()->Items()->Add(item);
-        edit->Properties()->SetDropDownListStyle(style);
+        TcxComboBox* edit = AddPriorityBox(style);
         edit->SetEditValue(Variant("Below Normal"));
         edit->SetFocus();
         Pump();

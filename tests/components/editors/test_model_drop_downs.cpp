@@ -6,10 +6,10 @@
 // nothing; a pick sets what the list showed picked. Runs happen in a child
 // process, so that a sanitizer report is a finding like any other; a
 // finding is shrunk by deleting steps while it still shows.
-#include "tests/common/ModelShrink.h"
 #include "tests/common/RunApart.h"
 #include "tests/components/editors/drop_down_model.h"
 #include "tests/components/editors/editor_form_fixture.h"
+#include "tests/components/editors/model_seeds.h"
 
 #include <chrono>
 #include <cstdio>
@@ -134,6 +134,10 @@ protected:
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
     std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
     bool RunSeed(unsigned seed, int count, int shrinkSeconds);
+    editortest::SeedRunner Runner()
+    {
+        return [this](unsigned seed, int steps, int shrinkSeconds) { return RunSeed(seed, steps, shrinkSeconds); };
+    }
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps, const Finding& finding);
     static std::vector<Step> ReadSteps(const std::string& file, Config& config);
 
@@ -440,22 +444,12 @@ void TheDropDownProgrammer::Report(const std::string& label, const Config& confi
 bool TheDropDownProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 {
     const Config config = ConfigOf(seed);
-    const std::vector<Step> steps = StepsOf(seed, count);
-    const std::optional<Finding> finding = PlayApart(config, steps, true);
-    if (!finding) return true;
-    if (shrinkSeconds <= 0) {
-        std::printf("FINDING seed %u (%s): %s at step %d; not shrunk (QUELVO_MODEL_STEPS=%d scripts/model dropdowns 1 "
-                    "%u shrinks it)\n",
-                    seed, finding->kind.c_str(), finding->text.c_str(), finding->step, count, seed);
-        std::fflush(stdout);
-        return false;
-    }
-    const std::vector<Step> shrunk = quelvo::test::ShrinkToKind(
-        steps, *finding, [&](const std::vector<Step>& candidate) { return PlayApart(config, candidate, true); },
-        std::chrono::steady_clock::now() + std::chrono::seconds(shrinkSeconds));
-    const std::optional<Finding> last = PlayApart(config, shrunk, true);
-    Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
-    return false;
+    return editortest::PlaySeed(
+        "dropdowns", seed, count, StepsOf(seed, count), shrinkSeconds,
+        [&](const std::vector<Step>& steps) { return PlayApart(config, steps, true); },
+        [&](const std::string& label, const std::vector<Step>& steps, const Finding& finding) {
+            Report(label, config, steps, finding);
+        });
 }
 
 // One step a line; a "config" line sets the box; other lines are passed over.
@@ -494,10 +488,7 @@ TEST_F(TheDropDownProgrammer, RunsFixedSeeds)
     constexpr int kSteps = 120;
     constexpr int kShrunkFindings = 2;
     constexpr int kShrinkSeconds = 20;
-    int findings = 0;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed)
-        if (!RunSeed(seed, kSteps, findings < kShrunkFindings ? kShrinkSeconds : 0)) ++findings;
-    EXPECT_EQ(findings, 0);
+    EXPECT_EQ(editortest::RunFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds, Runner()), 0);
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
@@ -514,22 +505,7 @@ TEST_F(TheDropDownProgrammer, RunsAsLongAsAsked)
         EXPECT_FALSE(finding) << finding->text;
         return;
     }
-    const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
-    if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
-    const char* first = std::getenv("QUELVO_MODEL_SEED");
-    unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
-    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
-    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 200;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
-    int runs = 0, findings = 0;
-    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
-        if (!RunSeed(seed, steps, kLongShrinkSeconds)) ++findings;
-        if (runs % 50 == 49) {
-            std::printf("... seed %u, %d findings so far\n", seed, findings);
-            std::fflush(stdout);
-        }
-    }
-    std::printf("ran %d seeds (up to %u), %ld steps, %d findings\n", runs, seed - 1, static_cast<long>(runs) * steps,
-                findings);
-    EXPECT_EQ(findings, 0);
+    const std::optional<int> findings = editortest::RunSeedsAsLongAsAsked(200, kLongShrinkSeconds, Runner());
+    if (!findings) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
+    EXPECT_EQ(*findings, 0);
 }

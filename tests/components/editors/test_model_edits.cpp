@@ -8,10 +8,10 @@
 // any other; a finding is shrunk by deleting steps while it still shows,
 // then printed with its seed.
 #include "tests/common/ModelFindings.h"
-#include "tests/common/ModelShrink.h"
 #include "tests/common/RunApart.h"
 #include "tests/components/editors/editor_form_fixture.h"
 #include "tests/components/editors/edits_model.h"
+#include "tests/components/editors/model_seeds.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -1011,11 +1011,13 @@ protected:
     }
     std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
     std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
-    std::vector<Step> Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
-                             std::chrono::steady_clock::time_point deadline);
     // Runs one seed and prints its finding: shrunk for at most shrinkSeconds,
     // or, with none, named by its seed alone.
     bool RunSeed(unsigned seed, int steps, int shrinkSeconds);
+    editortest::SeedRunner Runner()
+    {
+        return [this](unsigned seed, int steps, int shrinkSeconds) { return RunSeed(seed, steps, shrinkSeconds); };
+    }
     void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                 const Finding& finding);
 
@@ -1352,14 +1354,6 @@ std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, cons
     });
 }
 
-std::vector<Step> TheRandomProgrammer::Shrink(const Config& config, std::vector<Step> steps, const Finding& finding,
-                                              std::chrono::steady_clock::time_point deadline)
-{
-    return quelvo::test::ShrinkToKind(
-        std::move(steps), finding, [&](const std::vector<Step>& candidate) { return PlayApart(config, candidate, true); },
-        deadline);
-}
-
 void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
                                 const Finding& finding)
 {
@@ -1376,21 +1370,12 @@ void TheRandomProgrammer::Report(const std::string& label, const Config& config,
 bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
 {
     const Config config = ConfigOf(seed);
-    const std::vector<Step> steps = StepsOf(seed, count);
-    const std::optional<Finding> finding = PlayApart(config, steps, true);
-    if (!finding) return true;
-    if (shrinkSeconds <= 0) {
-        std::printf("FINDING seed %u (%s): %s at step %d; not shrunk (QUELVO_MODEL_STEPS=%d scripts/model edits 1 %u "
-                    "shrinks it)\n",
-                    seed, finding->kind.c_str(), finding->text.c_str(), finding->step, count, seed);
-        std::fflush(stdout);
-        return false;
-    }
-    const std::vector<Step> shrunk =
-        Shrink(config, steps, *finding, std::chrono::steady_clock::now() + std::chrono::seconds(shrinkSeconds));
-    const std::optional<Finding> last = PlayApart(config, shrunk, true);
-    Report("seed " + std::to_string(seed), config, shrunk, last ? *last : *finding);
-    return false;
+    return editortest::PlaySeed(
+        "edits", seed, count, StepsOf(seed, count), shrinkSeconds,
+        [&](const std::vector<Step>& steps) { return PlayApart(config, steps, true); },
+        [&](const std::string& label, const std::vector<Step>& steps, const Finding& finding) {
+            Report(label, config, steps, finding);
+        });
 }
 
 namespace {
@@ -1442,10 +1427,7 @@ TEST_F(TheRandomProgrammer, RunsFixedSeeds)
     constexpr int kSteps = 200;
     constexpr int kShrunkFindings = 3;
     constexpr int kShrinkSeconds = 20;
-    int findings = 0;
-    for (unsigned seed = 1; seed <= kSeeds; ++seed)
-        if (!RunSeed(seed, kSteps, findings < kShrunkFindings ? kShrinkSeconds : 0)) ++findings;
-    EXPECT_EQ(findings, 0);
+    EXPECT_EQ(editortest::RunFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds, Runner()), 0);
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
@@ -1461,25 +1443,9 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
         EXPECT_FALSE(finding) << finding->text;
         return;
     }
-    const char* seconds = std::getenv("QUELVO_MODEL_SECONDS");
-    if (!seconds) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
-    const char* first = std::getenv("QUELVO_MODEL_SEED");
-    unsigned seed = first ? static_cast<unsigned>(std::strtoul(first, nullptr, 10)) : 1u;
-    const char* stepsText = std::getenv("QUELVO_MODEL_STEPS");
-    const int steps = stepsText ? std::max(1, std::atoi(stepsText)) : 300;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(std::strtol(seconds, nullptr, 10));
-    int runs = 0, findings = 0;
-    long calls = 0;
-    for (; std::chrono::steady_clock::now() < end; ++seed, ++runs) {
-        if (!RunSeed(seed, steps, kLongShrinkSeconds)) ++findings;
-        calls += steps;
-        if (runs % 50 == 49) {
-            std::printf("... seed %u, %d findings so far\n", seed, findings);
-            std::fflush(stdout);
-        }
-    }
-    std::printf("ran %d seeds (up to %u), %ld steps, %d findings\n", runs, seed - 1, calls, findings);
-    EXPECT_EQ(findings, 0);
+    const std::optional<int> findings = editortest::RunSeedsAsLongAsAsked(300, kLongShrinkSeconds, Runner());
+    if (!findings) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
+    EXPECT_EQ(*findings, 0);
 }
 
 // A fault that only a rare seed reaches stays guarded once found: each

@@ -131,9 +131,7 @@ TEST_F(NodesTest, TheCollectionAssignsIntoTheNodeAtAnIndex)
             EXPECT_EQ(nodes[i]->Data(), target ? &data : nullptr);
         }
         EXPECT_THROW((list->Nodes()->*c.set)(9, source), EListError) << "no node there";
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -276,9 +274,7 @@ TEST_F(NodesTest, ARowAddedByADeletionHandlerWhileChildrenGoGoesWithThem)
         TcxTreeListNode* node = parent ? parent->AddChild() : list->Add();
         EXPECT_EQ(parent ? parent->Count() : list->Count(), 1);
         EXPECT_EQ(node->getPrevSibling(), nullptr);
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -542,9 +538,7 @@ TEST_F(NodeControlTest, AScrollAskedForInsideAnUpdateOutlivesTheDeletionsBeforeI
         Pump();
         EXPECT_EQ(list->GetTopVisibleNode(), nodes[21]) << "the row the scroll put on top, though a row above it went";
         EXPECT_EQ(list->GetTopVisibleIndex(), 19);
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -592,9 +586,7 @@ TEST_F(NodeControlTest, ChangesElsewhereLeaveAViewScrolledFromTheFocusedNodeWher
         Pump();
         EXPECT_EQ(list->FocusedNode(), nodes[2]) << "the focused node deleted";
         EXPECT_LE(list->GetTopVisibleIndex(), 2) << "its successor takes the focus and is shown";
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -731,9 +723,7 @@ TEST_F(NodeControlTest, TheFocusStaysOnItsNodeAtOnceInAListThatDoesNotLayOut)
         if (c.frozen) list->UnFreeze();
         Pump();
         EXPECT_EQ(Names(list), (std::vector<std::string>{"N0", "N1", "D0"}));
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -812,9 +802,7 @@ TEST_F(NodeControlTest, AFocusThatReturnsToItsNodeAsTheUpdateEndsKeepsTheSelecti
         EXPECT_EQ(list->Selections(0), r0);
         EXPECT_EQ(changes, 0);
         list->OnFocusedNodeChanged = {};
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -850,9 +838,7 @@ TEST_F(NodeControlTest, AFocusedNodeHiddenInsideAnUpdateGoesToTheRowInPlaceOfThe
         list->EndUpdate();
         Pump();
         EXPECT_EQ(list->FocusedNode(), r4) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -902,9 +888,7 @@ TEST_F(NodeControlTest, AFocusedNodeHiddenByTheUpdateOfItsDeletionsGivesTheFocus
         EXPECT_EQ(list->FocusedNode(), holder) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
         Pump();
         EXPECT_EQ(list->FocusedNode(), holder);
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -949,9 +933,7 @@ TEST_F(NodeControlTest, AFocusedChildDeletedWithItsParentPassesTheFocusToTheRowA
         if (c.frozen) list->UnFreeze();
         Pump();
         EXPECT_EQ(list->FocusedNode(), b2) << "focused: " << (list->FocusedNode() ? list->FocusedNode()->GetText(0) : "none");
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -1049,9 +1031,7 @@ TEST_F(NodeControlTest, AFocusChangedHandlerMayDeleteTheNodeTheFocusLeaves)
                 Pump();
                 EXPECT_EQ(list->FocusedNode(), list->Items(0));
                 list->OnFocusedNodeChanged = {};
-                form->Free();
-                form = nullptr;
-                list = nullptr;
+                FreeForm();
             }
 }
 
@@ -1077,11 +1057,7 @@ TEST_F(NodeControlTest, APostHandlerMayDeleteTheNodeTheFocusGoesTo)
     for (const auto& c : cases)
         for (const bool shown : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (shown ? ", shown" : ", no window"));
-            MakeTreeList(1, shown);
-            Rows rows;
-            for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
-            rows[0]->SetFocused(true);
-            Pump();
+            const std::vector<TcxTreeListNode*> rows = ThreeRowsFirstFocused(shown);
             TcxCustomDataController* data = list->DataController();
             data->Edit();
             ASSERT_TRUE(data->SetEditValue(0, Variant("R0 written"), evsValue));
@@ -1100,9 +1076,7 @@ TEST_F(NodeControlTest, APostHandlerMayDeleteTheNodeTheFocusGoesTo)
             // The list goes on working.
             list->Items(0)->SetFocused(true);
             EXPECT_EQ(list->FocusedNode(), list->Items(0));
-            form->Free();
-            form = nullptr;
-            list = nullptr;
+            FreeForm();
         }
 }
 
@@ -1113,11 +1087,7 @@ TEST_F(NodeControlTest, AListFreedAfterAPostHandlerRaisedInAFocusMoveFreesQuietl
 {
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "no window");
-        MakeTreeList(1, shown);
-        std::vector<TcxTreeListNode*> rows;
-        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
-        rows[0]->SetFocused(true);
-        Pump();
+        const std::vector<TcxTreeListNode*> rows = ThreeRowsFirstFocused(shown);
         TcxCustomDataController* data = list->DataController();
         data->Edit();
         ASSERT_TRUE(data->SetEditValue(0, Variant("R0 written"), evsValue));
@@ -1130,9 +1100,7 @@ TEST_F(NodeControlTest, AListFreedAfterAPostHandlerRaisedInAFocusMoveFreesQuietl
         int told = 0;
         list->OnFocusedNodeChanged =
             TcxTreeListFocusedChangedEvent::FromFunction([&](TObject*, TcxTreeListNode*, TcxTreeListNode*) { ++told; });
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
         EXPECT_EQ(told, 0);
     }
 }
@@ -1143,11 +1111,7 @@ TEST_F(NodeControlTest, AFocusHandlerRaisingAsAnUpdateEndsLeavesTheListUnlocked)
 {
     for (const bool shown : {true, false}) {
         SCOPED_TRACE(shown ? "shown" : "no window");
-        MakeTreeList(1, shown);
-        std::vector<TcxTreeListNode*> rows;
-        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
-        rows[0]->SetFocused(true);
-        Pump();
+        const std::vector<TcxTreeListNode*> rows = ThreeRowsFirstFocused(shown);
         bool raise = true;
         list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([&](auto&&...) {
             if (std::exchange(raise, false)) throw Exception("refused by the application");
@@ -1162,9 +1126,7 @@ TEST_F(NodeControlTest, AFocusHandlerRaisingAsAnUpdateEndsLeavesTheListUnlocked)
         list->Items(0)->SetFocused(true);
         EXPECT_EQ(list->FocusedNode(), list->Items(0));
         list->OnFocusedNodeChanged = {};
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -1205,9 +1167,7 @@ TEST_F(NodeControlTest, ADeletionHandlerDeletingWhatGoesDeletesItOnce)
             EXPECT_EQ(list->Nodes()->GetCount(), 4 - static_cast<int>(want.size()));
             EXPECT_EQ(list->DataController()->GetRecordCount(), list->Nodes()->GetCount());
             list->OnDeletion = {};
-            form->Free();
-            form = nullptr;
-            list = nullptr;
+            FreeForm();
         }
 }
 
@@ -1275,9 +1235,7 @@ TEST_F(NodeControlTest, AnExpansionHandlerMayDeleteTheNodeItNames)
                 list->OnExpanded = {};
                 list->OnCollapsing = {};
                 list->OnCollapsed = {};
-                form->Free();
-                form = nullptr;
-                list = nullptr;
+                FreeForm();
             }
         }
 }
@@ -1319,9 +1277,7 @@ TEST_F(NodeControlTest, ANodeAddedInsideAnUpdateTakesTheFocus)
                 EXPECT_EQ(told, std::vector<std::string>{std::string(focusedBefore ? "OLD" : "none") + ">B"});
                 EXPECT_EQ(list->SelectionCount(), 1);
                 list->OnFocusedNodeChanged = {};
-                form->Free();
-                form = nullptr;
-                list = nullptr;
+                FreeForm();
             }
 }
 
@@ -1346,9 +1302,7 @@ TEST_F(NodeControlTest, ANodeAddedAndFocusedInsideAnUpdateThenDeletedPassesTheFo
         Pump();
         ASSERT_TRUE(list->FocusedNode());
         EXPECT_EQ(list->FocusedNode()->Data(), reinterpret_cast<void*>(std::intptr_t{2})) << "R2";
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -1381,9 +1335,7 @@ TEST_F(NodeControlTest, AFocusSetInsideAnUpdateOutlivesTheDeletionsBeforeIt)
         EXPECT_EQ(list->FocusedNode(), rows[2]);
         EXPECT_EQ(changes, (std::vector<std::pair<std::string, std::string>>{{"R1", "R2"}}));
         list->OnFocusedNodeChanged = {};
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 
@@ -1440,8 +1392,6 @@ TEST_F(NodesTest, AListWithoutAWindowPostsTheEditTheFocusLeavesWhileADeletionWai
         EXPECT_FALSE(list->IsNodeEdited());
         // The fixture frees only the last list, after the editor kinds the
         // earlier ones used: each goes with its turn.
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }

@@ -538,9 +538,7 @@ TEST_F(SortingTest, ANodeAddedWithoutValuesIsSortedInWhenTheListLaysOut)
         Pump();
         const std::vector<int> want = hold == kNone ? std::vector<int>{-1, 0, 1} : std::vector<int>{-1, 0, 1, 2};
         EXPECT_EQ(tags(), want);
-        form->Free();
-        form = nullptr;
-        list = nullptr;
+        FreeForm();
     }
 }
 

@@ -57,6 +57,24 @@ protected:
         }
         return list;
     }
+    // A one-column list of the rows R0, R1 and R2, R0 focused.
+    std::vector<TcxTreeListNode*> ThreeRowsFirstFocused(bool show)
+    {
+        MakeTreeList(1, show);
+        std::vector<TcxTreeListNode*> rows;
+        for (const char* name : {"R0", "R1", "R2"}) rows.push_back(AddRow(nullptr, {name}));
+        rows[0]->SetFocused(true);
+        Pump();
+        return rows;
+    }
+    // Frees the form and its list before the next case makes them again.
+    // Handlers stay set: a case may judge what the list tells as it goes.
+    void FreeForm()
+    {
+        form->Free();
+        form = nullptr;
+        list = nullptr;
+    }
     TcxTreeListColumn* Column(int index) const { return list->GetColumn(index); }
     // Integers kept as integers and sorted as numbers.
     void MakeInteger(TcxTreeListColumn* column)
