@@ -377,5 +377,7 @@ function(quelvo_random_programmer name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${Q_LABEL};model")
   string(REPLACE "test_model_" "test_findings_" findings ${name})
   add_test(NAME ${findings} COMMAND ${name} --gtest_brief=1 --gtest_filter=TheFindings.*)
-  set_tests_properties(${findings} PROPERTIES TIMEOUT 120 LABELS "${Q_LABEL};findings")
+  # The corpus grows with every finding kept, so its replay gets the time
+  # the fixed seeds get rather than a fixed limit it would outgrow.
+  set_tests_properties(${findings} PROPERTIES TIMEOUT ${Q_TIMEOUT} LABELS "${Q_LABEL};findings")
 endfunction()
