@@ -45,6 +45,20 @@ struct NumberTextTable {
     int t = 0;
 };
 
+// Each record once, "id=NT", sorted, whatever order the controller holds
+// them in.
+std::string SortedRecords(TcxCustomDataController& c, int id, int n, int t)
+{
+    std::vector<std::string> all;
+    for (int r = 0; r < c.GetRecordCount(); ++r)
+        all.push_back(hostlib::VarToStr(c.GetValue(r, id)) + "=" + hostlib::VarToStr(c.GetValue(r, n)) +
+                      hostlib::VarToStr(c.GetValue(r, t)));
+    std::sort(all.begin(), all.end());
+    std::string s;
+    for (const std::string& r : all) s += r + " ";
+    return s;
+}
+
 class DBBrackets : public ::testing::TestWithParam<bool>, public db_test::CustomersFixture {
 protected:
     void SetUp() override
@@ -924,16 +938,7 @@ TEST(DBBracketsRead, ARecordTheApplicationAddsWhileAnEditIsPendingIsShownAtTheBr
                         const int id = c->AddColumn("ID");
                         for (const char* text : {"a", "b", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
                         EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
-                        const auto records = [&] {
-                            std::vector<std::string> all;
-                            for (int r = 0; r < c->GetRecordCount(); ++r)
-                                all.push_back(hostlib::VarToStr(c->GetValue(r, id)) + "=" + hostlib::VarToStr(c->GetValue(r, n)) +
-                                              hostlib::VarToStr(c->GetValue(r, t)));
-                            std::sort(all.begin(), all.end());
-                            std::string s;
-                            for (const std::string& r : all) s += r + " ";
-                            return s;
-                        };
+                        const auto records = [&] { return SortedRecords(*c, id, n, t); };
                         if (bracket) c->BeginUpdate();
                         EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
                         if (append) {
@@ -1222,16 +1227,7 @@ TEST(DBBracketsRead, WhatTheApplicationChangesWhileAnEditIsPendingIsShownAtTheBr
         const int id = c->AddColumn("ID");
         for (const char* text : {"a", "b", "c"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
         EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
-        const auto records = [&] {
-            std::vector<std::string> all;
-            for (int r = 0; r < c->GetRecordCount(); ++r)
-                all.push_back(hostlib::VarToStr(c->GetValue(r, id)) + "=" + hostlib::VarToStr(c->GetValue(r, n)) +
-                              hostlib::VarToStr(c->GetValue(r, t)));
-            std::sort(all.begin(), all.end());
-            std::string s;
-            for (const std::string& r : all) s += r + " ";
-            return s;
-        };
+        const auto records = [&] { return SortedRecords(*c, id, n, t); };
         if (bracket) c->BeginUpdate();
         EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
         change(*table);
