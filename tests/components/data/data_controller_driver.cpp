@@ -233,6 +233,10 @@ struct Expect {
     // Groups that must be closed but where they hold the focused row: at a
     // bracket's end, those its calls and builds never opened.
     std::set<std::string> mustCollapse;
+    // Outside a bracket, halves of a group the edited record split, whose
+    // value's group was shown open: one group to the controller, each is
+    // open, whatever else the edit leaves loose.
+    std::set<std::string> halvesOpen;
     // A deletion leaves the focus on its record index for a moment (a
     // source's reload keeps it; a deleted record's index names the next
     // one): the record then there may show its groups opened too.
@@ -473,6 +477,7 @@ private:
     void FollowBracketBuild(bool focusRead = false);
     std::set<std::string> EditsOwnGroups() const;
     std::set<std::string> EditsTwinnedGroups() const;
+    std::set<std::string> HalvesOfOpenGroups(const View& before, const std::set<std::string>& ownBefore) const;
     std::string GroupPathOf(int index, int level) const;
     void NoteBuiltOwnGroups();
     void LeaveUnbuiltEditsGroups();
@@ -1511,6 +1516,42 @@ void Session::HalvesShareTheirValuesState()
             for (const std::string& half : keys)
                 if (!own.count(half) && JoinedKeys({half}) == JoinedKeys({key})) bracketExpanded_.insert(half);
         }
+}
+
+// Outside a bracket, the halves of a group the edited record split, now
+// shown, whose value's groups the view before showed open (every one of
+// them shown): one group of their value, saved and restored as one, each
+// half is open. A half counts as shown where every group above it was
+// open before, or is such a half.
+std::set<std::string> Session::HalvesOfOpenGroups(const View& before, const std::set<std::string>& ownBefore) const
+{
+    std::set<std::string> halves;
+    if (model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded) || model_.edit == EditKind::None) return halves;
+    const std::vector<Group> groups = model_.Groups(model_.Rows());
+    const std::set<std::string> own = OwnGroupsOf(groups, model_.EditIndex());
+    std::map<std::string, int> plain;  // groups of each value not the edit's own
+    for (const std::string& key : GroupKeys())
+        if (!own.count(key)) ++plain[*JoinedKeys({key}).begin()];
+    std::map<std::string, bool> openBefore;
+    for (const std::string& id : before.ids) {
+        if (id[0] != 'g' || ownBefore.count(id.substr(1))) continue;
+        const std::string value = *JoinedKeys({id.substr(1)}).begin();
+        const bool open = before.expanded.count(id.substr(1)) > 0;
+        const auto it = openBefore.find(value);
+        openBefore[value] = it == openBefore.end() ? open : it->second && open;
+    }
+    std::function<void(const std::vector<Group>&)> walk = [&](const std::vector<Group>& gs) {
+        for (const Group& g : gs) {
+            if (own.count(g.key)) continue;
+            const std::string value = *JoinedKeys({g.key}).begin();
+            const auto it = openBefore.find(value);
+            const bool half = plain[value] > 1 && it != openBefore.end() && it->second;
+            if (half) halves.insert(g.key);
+            if (half || (before.expanded.count(g.key) && !ownBefore.count(g.key))) walk(g.children);
+        }
+    };
+    walk(groups);
+    return halves;
 }
 
 // The edited record's own groups in the model's rows now where pinning it
@@ -3281,6 +3322,8 @@ std::string Session::CheckExpansion(const Expect& expect, const View& before, co
         if (key.find("null") != std::string::npos && (model_.Converted(kText) || model_.Converted(kNumber))) continue;
         if (after.expanded.count(key) && !path.count(key)) return "group " + key + " expanded, though no call opened it";
     }
+    for (const std::string& key : expect.halvesOpen)
+        if (!after.expanded.count(key)) return "group " + key + " closed, a half of an open group the edited record split";
     // (Groups split by an edited record are left out of those that must
     // stay closed.)
     if (expect.looseGroups) return {};
@@ -3534,6 +3577,8 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     const bool filterBefore = model_.filterActive;
     Expect expect;
     const bool editingGrouped = model_.edit != EditKind::None && !model_.grouping.empty();
+    const std::set<std::string> ownBefore =
+        editingGrouped && !wasLocked ? OwnGroupsOf(model_.Groups(model_.Rows()), model_.EditIndex()) : std::set<std::string>{};
     // Inside a bracket: whether groups came or went is read against these.
     const bool followRows = lock_ > 0 && !fromStart && bracketRowsKnown_ && !model_.grouping.empty() &&
                             !model_.Has(kGroupsAlwaysExpanded);
@@ -4010,8 +4055,16 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     }
     if (!dataSet) {
         if (reloadPending_) NoteReload(true, 0);
-        // An edited record pinned among others splits its group.
-        if (model_.edit != EditKind::None && !model_.grouping.empty()) expect.looseGroups = true;
+        // An edited record pinned among others splits its group; but the
+        // halves of an open one stay open.
+        if (model_.edit != EditKind::None && !model_.grouping.empty()) {
+            expect.looseGroups = true;
+            const bool regroups = call.kind == Kind::Expand || call.kind == Kind::FullCollapse || call.kind == Kind::Options ||
+                                  groupingBefore != model_.grouping || !SameSorting(sortingBefore, model_.sorting) ||
+                                  optionsBefore != model_.options;
+            if (!wasLocked && !regroups && !handlerActed_ && !handlerFocusedFirst_ && model_.Has(kSaveExpanding))
+                expect.halvesOpen = HalvesOfOpenGroups(before, ownBefore);
+        }
         SettleSpan(expect, wasLocked && !fromStart, wasLocked);
         // Texts compared otherwise since the bracket began form the groups
         // afresh, also where none were grouped when the option changed: a
