@@ -1672,6 +1672,11 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
     const int editing = unheld ? -1 : index;
     if (editApartRecord_ != editing) editApartRecord_ = -1;
     int position = GetInternalRecordListIndex(index);
+    // Records inserted or deleted since the build renumbered the others: the
+    // built list's record indexes are stale, but the record the groups were
+    // built for is followed, and stands where it was built.
+    if (!unheld && recordsMovedSinceGrouping_ && builtEditPosition_ != -1 && index == builtEditRecord_)
+        position = builtEditPosition_;
     // Ended since the build (posted or cancelled), the record's value may
     // have changed in place: the value its group was built with is stale.
     if (position == -1 && unheld) {

@@ -925,3 +925,45 @@ TEST(ControllerBracketRows, AGroupAnEditTookAlongIsNotKeptByTheBracketForItsOldV
         EXPECT_EQ(run(true), run(false));
     }
 }
+
+// A record being appended takes a value in place (the application's write)
+// and takes its open group along as the edit's own; the focus stands on the
+// group's row. Records inserted or deleted before it renumber it: the group
+// is still the edit's, found again as such, and stays open, inside a
+// bracket or not, also once a focus move posted the record.
+TEST(ControllerBracketRows, AnEditsOwnGroupStaysOpenWhenOtherRecordsComeOrGoBeforeIt)
+{
+    struct Case {
+        const char* name;
+        std::function<void(TcxCustomDataController&)> change;
+        const char* editing;  // the rows while the edit stands
+        const char* posted;   // and once the focus moved to the first record
+    };
+    const Case cases[] = {
+        {"inserted", [](TcxCustomDataController& dc) { dc.InsertRecord(0); }, "0 0 1 | focus 1, editing", "0 1 1 1 0 1 | focus 1"},
+        {"deleted", [](TcxCustomDataController& dc) { dc.DeleteRecord(0); }, "0 0 1 | focus 1, editing", "0 1 0 1 | focus 1"},
+    };
+    for (const Case& c : cases)
+        for (const bool post : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (post ? ", posted" : ""));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int text = dc->AddColumn(TcxStringValueType::Class());
+                dc->Groups().ChangeGrouping(text, 0);
+                dc->SetRecordCount(2);  // never written: one group
+                dc->Append();
+                dc->SetEditValue(text, Variant::Null(), evsValue);  // kept when posted
+                dc->ChangeFocusedRowIndex(1);                       // the new record's group row
+                dc->SetValue(2, text, Variant("e"));
+                if (bracket) dc->BeginUpdate();
+                c.change(*dc);
+                if (post) dc->ChangeFocusedRecordIndex(0);
+                if (bracket) dc->EndUpdate();
+                std::string shape = Shape(*dc);
+                if (!post) shape += dc->GetIsEditing() ? ", editing" : ", not editing";
+                return shape;
+            };
+            EXPECT_EQ(run(false), post ? c.posted : c.editing);
+            EXPECT_EQ(run(true), run(false));
+        }
+}
