@@ -144,11 +144,18 @@ public:
         ds_->Open();
         ds_->BeforeInsert = hostlib::TDataSetNotifyEvent::FromFunction(
             [this](hostlib::TDataSet* ds) { insertedAt_ = ds->IsEmpty() ? 0 : ds->RecNo() - 1; });
+        ds_->BeforePost = hostlib::TDataSetNotifyEvent::FromFunction(
+            [this](hostlib::TDataSet* ds) { (ds->State() == hostlib::dsInsert ? insertPosted_ : editPosted_) = true; });
         src_->SetDataSet(ds_.get());
         ctl_->AddColumn("N");
         ctl_->AddColumn("T");
         ctl_->SetKeyFieldNames("ID");
         ctl_->SetDataSource(src_.get());
+        ctl_->OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([this](TcxCustomDataController*, int record, int) {
+            const bool held = record >= 0 && record < ctl_->GetRecordCount();
+            const Variant id = held ? RecordIdOf(record) : Variant::Null();
+            gotChanged_.emplace_back(record, id.IsNull() ? -1 : id.AsInteger());
+        });
         m_.provider = true;
     }
 
@@ -163,6 +170,7 @@ public:
     bool smartRefresh() const { return smart_; }
     bool keyless() const { return keyless_; }
     std::string Raw() const;
+    std::string Events() const;
 
 private:
     // A record's ID: its key, or without key fields the ID column's value.
@@ -241,7 +249,35 @@ private:
     bool adoptValues_ = false;  // and the group values it gave it
     bool placeUnknown_ = false;  // the new record's place in the data set is read, not foreseen
     int insertedAt_ = -1;        // where the data set last inserted (its cursor then)
+    bool insertPosted_ = false;  // the data set posted a new record in the call
+    bool editPosted_ = false;    // and an edit
     std::vector<std::string> lastNotices_;  // the notices the last checked call gave
+    // The record-changed events of the call: each names a record by its
+    // index, which held the record of this ID then (-1: none read yet).
+    std::vector<std::pair<int, int>> gotChanged_;
+    // The model's: the IDs of the records each delivered change read alone.
+    // Smart refresh reads a record posted, cancelled or changed through the
+    // data set again on its own; every other change (a record added or
+    // deleted, all of them read again) names none, and one held by a
+    // bracket is read with every record at its end.
+    struct DataChange {
+        bool pending = false;
+        bool whole = false;
+        int id = -1;
+    };
+    DataChange change_;
+    std::vector<int> wantChanged_;
+    // Records whose edit was posted or cancelled inside the open bracket:
+    // its end, reading every record, may read such a record, still
+    // tracked, alone after.
+    std::set<int> endedInBracket_;
+    bool closingBracket_ = false;
+    // An untouched edit a delete drops and takes: read again first or not.
+    int mayReadDropped_ = -1;
+    void NoteRead(int id);
+    void NoteWhole();
+    void DeliverChange();
+    std::string CheckRecordChanged() const;
     // The open bracket: what showed when it began, whether its calls open
     // no group of their own, and the groups of the records the data set's
     // cursor went to for the application's changes (the focus follows it).
@@ -296,12 +332,22 @@ int DsSession::CursorIndex() const
 // The data set posts what it holds (an untouched new record too).
 void DsSession::PostPending()
 {
+    if (m_.edit == EditKind::None) return;
+    int id = m_.editId;
     if (m_.edit == EditKind::Inserting) {
         int largest = 0;
         for (const Record& r : m_.records)
             if (r.id < kPendingId) largest = std::max(largest, r.id);
-        m_.records[static_cast<std::size_t>(m_.EditIndex())].id = largest + 1;
+        id = largest + 1;
+        m_.records[static_cast<std::size_t>(m_.EditIndex())].id = id;
     }
+    // Out of sync the controller takes no new record as its own: one
+    // posted is a record more, and every record is read.
+    if (m_.edit == EditKind::Inserting && !sync_)
+        NoteWhole();
+    else
+        NoteRead(id);
+    if (lock_ > 0) endedInBracket_.insert(id);
     m_.EndEdit();
 }
 
@@ -310,11 +356,65 @@ void DsSession::CancelPending()
     if (m_.edit == EditKind::None) return;
     const int index = m_.EditIndex();
     const bool inserting = m_.edit == EditKind::Inserting;
+    // A cancelled edit's record is read again; a dropped new record goes.
+    if (inserting) {
+        NoteWhole();
+    } else {
+        NoteRead(m_.editId);
+        if (lock_ > 0) endedInBracket_.insert(m_.editId);
+    }
     m_.EndEdit();
     if (inserting)
         m_.records.erase(m_.records.begin() + index);
     else
         m_.records[static_cast<std::size_t>(index)] = m_.saved;
+}
+
+// Smart refresh (keys needed) reads one record again; outside a bracket
+// each change comes alone, inside one the data set's changes wait for its
+// end, which reads every record.
+void DsSession::NoteRead(int id)
+{
+    if (!smart_ || keyless_ || lock_ > 0) return NoteWhole();
+    if (change_.pending && change_.id != id) change_.whole = true;
+    change_.pending = true;
+    change_.id = id;
+    DeliverChange();
+}
+
+void DsSession::NoteWhole()
+{
+    change_.pending = change_.whole = true;
+    if (lock_ == 0) DeliverChange();
+}
+
+void DsSession::DeliverChange()
+{
+    if (change_.pending && !change_.whole) wantChanged_.push_back(change_.id);
+    change_ = {};
+}
+
+std::string DsSession::Events() const
+{
+    std::string got, want;
+    for (const auto& [record, id] : gotChanged_) got += " " + std::to_string(record) + "(r" + std::to_string(id) + ")";
+    for (int id : wantChanged_) want += " r" + std::to_string(id);
+    return "record-changed events for records" + (got.empty() ? std::string(" none") : got) + ", the model's" +
+           (want.empty() ? std::string(" none") : want);
+}
+
+std::string DsSession::CheckRecordChanged() const
+{
+    bool same = gotChanged_.size() == wantChanged_.size();
+    for (std::size_t i = 0; same && i < gotChanged_.size(); ++i) same = gotChanged_[i].second == wantChanged_[i];
+    // (Its record read alone after the whole, the change names it.)
+    if (!same && closingBracket_ && wantChanged_.empty() && gotChanged_.size() == 1 && endedInBracket_.count(gotChanged_[0].second))
+        same = true;
+    if (!same && mayReadDropped_ != -1 && !gotChanged_.empty() && gotChanged_[0].second == mayReadDropped_) {
+        same = gotChanged_.size() == wantChanged_.size() + 1;
+        for (std::size_t i = 1; same && i < gotChanged_.size(); ++i) same = gotChanged_[i].second == wantChanged_[i - 1];
+    }
+    return same ? std::string() : Events();
 }
 
 // The data set's browse check: a changed record is posted, an untouched
@@ -901,6 +1001,7 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             ResolvePending();
             if (m.Count() == 0) at = 0;
             at = std::clamp(at, 0, std::max(m.Count() - 1, 0));
+            if (!sync_ && at < m.Count() && CursorIndex() != at) NoteRead(m.At(at).id);
         } else {
             ResolvePending();
             at = m.Count();
@@ -918,7 +1019,9 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         ResolvePending();
         if (m.Count() == 0) break;
         const int at = std::clamp(call.a, 0, m.Count() - 1);
+        if (!sync_ && CursorIndex() != at) NoteRead(m.At(at).id);
         m.records.erase(m.records.begin() + at);
+        NoteWhole();
         if (sync_) e.focus = locked || m.Count() == 0 ? (m.Count() == 0 ? "~" : "*") : "cursor" + RecordId(std::min(at, m.Count() - 1)).substr(1) + "@-1";
         else if (m.Count() == 0) e.focus = "~";
         break;
@@ -968,7 +1071,11 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
             if (row[0] == 'g') level = static_cast<int>(std::count(row.begin(), row.end(), '/'));
             if (there && row == "none") level = -1;
         }
+        // Out of sync the data set's own changes, and its moves that it
+        // announces as changes, read the cursor's record again.
+        if (!sync_ && CursorIndex() != at) NoteRead(m.At(at).id);
         m.SetCell(at, call.b, DsCell(call.b, call.c));
+        NoteRead(m.At(at).id);
         if (sync_) e.focus = locked ? "*" : "cursor" + RecordId(at).substr(1) + "@" + std::to_string(level);
         break;
     }
@@ -980,6 +1087,13 @@ std::string DsSession::Predict(const Call& call, DsExpect& e)
         const std::string row = before.Focused();
         const int level = row == "none" ? -1 : (row[0] == 'g' ? static_cast<int>(std::count(row.begin(), row.end(), '/')) : 99);
         m.SetCell(std::clamp(call.a, 0, m.Count() - 1), call.b, DsCell(call.b, call.c));
+        // Told nothing of the change, the controller reads every record;
+        // out of sync, where the change was the record the cursor is back
+        // on, only that record.
+        if (sync_ || back < 0 || back != std::clamp(call.a, 0, m.Count() - 1))
+            NoteWhole();
+        else
+            NoteRead(m.At(back).id);
         if (sync_) e.focus = locked || back < 0 ? "*" : "cursor" + RecordId(back).substr(1) + "@" + std::to_string(level);
         break;
     }
@@ -1159,16 +1273,28 @@ std::string DsSession::Settle(const Call& call)
                 int largest = 0;
                 for (const Record& r : m.records)
                     if (r.id < kPendingId) largest = std::max(largest, r.id);
-                if (!ds_->Lookup("ID", Variant(largest + 1), "ID").IsNull())
+                // The new record is posted or dropped before the delete,
+                // which may take it too: which one, the data set tells.
+                const bool kept = !ds_->Lookup("ID", Variant(largest + 1), "ID").IsNull();
+                if (kept || insertPosted_) {
                     PostPending();
-                else
+                    if (!kept) m.records.erase(m.records.begin() + m.IndexOf(largest + 1));
+                } else {
                     CancelPending();
+                }
             } else if (gone.count(m.editId)) {
-                m.EndEdit();
+                // Posted first where it changed (the delete then takes it).
+                if (editPosted_) {
+                    PostPending();
+                } else {
+                    mayReadDropped_ = m.editId;
+                    m.EndEdit();
+                }
             } else {
                 ResolvePending();
             }
         }
+        if (!gone.empty()) NoteWhole();
         std::erase_if(m.records, [&gone](const Record& r) { return gone.count(r.id) > 0; });
         const bool strict = expectDoomed_;
         expectDoomed_ = false;
@@ -1619,6 +1745,9 @@ Finding DsSession::Step(int step, const Call& call)
     // The application acts on records its user sees (Pick): a shortened
     // list may name another, and that call is none.
     if (OutOfReach(call)) return {};
+    gotChanged_.clear();
+    wantChanged_.clear();
+    mayReadDropped_ = -1;
     const bool pendingBefore = m_.edit != EditKind::None;
     // A call outside a bracket is judged as a bracket of its own.
     const bool single = lock_ == 0 && call.kind != Kind::BeginUpdate && call.kind != Kind::EndUpdate;
@@ -1634,6 +1763,7 @@ Finding DsSession::Step(int step, const Call& call)
         bracketPassed_.clear();
         loneOwn_.clear();
         goneInBracket_.clear();
+        endedInBracket_.clear();
     }
     const std::set<int> idsBefore = StoredIds();
     const bool editingBefore = m_.edit == EditKind::Editing;
@@ -1699,6 +1829,7 @@ Finding DsSession::Step(int step, const Call& call)
     closedEditing_ = closing && m_.edit != EditKind::None;
     std::string raised;
     insertedAt_ = -1;
+    insertPosted_ = editPosted_ = false;
     try {
         Execute(call);
     } catch (const hostlib::Exception& ex) {
@@ -1708,10 +1839,19 @@ Finding DsSession::Step(int step, const Call& call)
     }
     if (raised != predicted && (e.mayRaise.empty() || raised != e.mayRaise)) return {step, "exception " + raised.substr(0, 12), "raised \"" + raised + "\", the model predicts \"" + predicted + "\""};
     notePassed();
+    // The bracket's end reads what its calls changed (with what it posts).
+    if (closing) DeliverChange();
+    closingBracket_ = closing;
     if (e.mayResolve && m_.edit != EditKind::None && ds_->State() == hostlib::dsBrowse) ResolvePending();
     if (std::string s = Settle(call); !s.empty()) return {step, "delete", s};
-    if (call.kind == Kind::DsMove)
+    if (call.kind == Kind::DsMove) {
         if (std::string s = SettleMove(e); !s.empty()) return {step, "move", s};
+        // First, Last and a locate that finds its record are announced as
+        // changes: out of sync the cursor's record is read again.
+        const int cursor = CursorIndex();
+        if (!sync_ && cursor >= 0 && cursor < m_.Count() && (call.a <= 1 || (call.a == 4 && m_.IndexOf(locateId_) != -1)))
+            NoteRead(m_.At(cursor).id);
+    }
     // Inside a bracket the controller places a new record by its focus,
     // which waits for the bracket's end: its place is taken.
     const bool adoptValues = std::exchange(adoptValues_, false);
@@ -1749,6 +1889,7 @@ Finding DsSession::Step(int step, const Call& call)
         for (int id : idsBefore)
             if (!ids.count(id)) goneInBracket_.insert(id);
     }
+    if (std::string r = CheckRecordChanged(); !r.empty()) return {step, "events", "events: " + r};
     if (lock_ > 0 && (call.kind == Kind::Edit || call.kind == Kind::SetEditValue))
         if (std::string d = CheckEditedOnce(); !d.empty()) return {step, "data", "data: " + d};
     if (lock_ > 0) return {};
@@ -2409,7 +2550,7 @@ Finding RunCalls(const std::vector<Call>& calls, bool trace)
             for (std::size_t r = 0; r < v.ids.size(); ++r) std::cout << (static_cast<int>(r) == v.focusedRow ? " >" : " ") << v.ids[r];
             std::cout << " | model";
             for (const Record& r : session.model().records) std::cout << " r" << r.id;
-            std::cout << std::endl;
+            std::cout << "\n     " << session.Events() << std::endl;
         }
         if (f && trace) std::cout << "     " << session.Raw() << std::endl;
         if (f) return f;
