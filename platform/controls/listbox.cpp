@@ -98,6 +98,8 @@ int ListBox::Delete(int index)
     if (caret_ > index || caret_ >= Count()) caret_ = std::max(0, caret_ - 1);
     if (anchor_ >= Count()) anchor_ = Count() - 1;
     top_ = std::clamp(top_, 0, std::max(0, Count() - 1));
+    // Fewer items below may leave the last page short: rows come down.
+    SetTop(top_);
     UpdateBars();
     InvalidateRect(hwnd_, nullptr, TRUE);
     return Count();
@@ -680,6 +682,8 @@ LRESULT ListBox::OnSize(LPARAM lParam)
             sizing_ = false;
         }
     }
+    // Grown taller, the last page would show empty rows: rows come down.
+    SetTop(top_);
     UpdateBars();
     InvalidateRect(hwnd_, nullptr, TRUE);
     return 0;

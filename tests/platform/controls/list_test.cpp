@@ -244,6 +244,94 @@ TEST_F(ListTest, ScrollingAndTheNativeBar)
     EXPECT_EQ(SendMessageA(wide, LB_GETHORIZONTALEXTENT, 0, 0), 600);
 }
 
+// Plain and variable-height lists, whose last page is computed apart.
+struct PageCase {
+    const char* name;
+    DWORD style;
+};
+constexpr PageCase kPageCases[] = {{"plain", 0}, {"owner-draw variable", LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS}};
+
+// Rows of unequal heights in a variable list; their sum and the frame's height.
+struct Rows {
+    std::vector<int> heights;
+    int total = 0, frame = 0;
+};
+Rows MeasureRows(HWND lb, DWORD style)
+{
+    Rows rows;
+    const int n = static_cast<int>(SendMessageA(lb, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < n; ++i) {
+        if (style & LBS_OWNERDRAWVARIABLE) SendMessageA(lb, LB_SETITEMHEIGHT, static_cast<WPARAM>(i), i % 2 ? 21 : 13);
+        rows.heights.push_back(static_cast<int>(SendMessageA(lb, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0)));
+        rows.total += rows.heights.back();
+    }
+    RECT wr, client;
+    GetWindowRect(lb, &wr);
+    GetClientRect(lb, &client);
+    rows.frame = (wr.bottom - wr.top) - client.bottom;
+    return rows;
+}
+
+bool BarShown(HWND lb)
+{
+    SCROLLBARINFO sbi;
+    return GetScrollBarInfo(lb, OBJID_VSCROLL, &sbi) && !(sbi.rgstate[0] & STATE_SYSTEM_INVISIBLE);
+}
+
+TEST_F(ListTest, GrowingTallEnoughForEveryItemScrollsBackToTheFirst)
+{
+    for (const PageCase& c : kPageCases) {
+        SCOPED_TRACE(c.name);
+        HWND lb = MakeList(c.style | LBS_NOTIFY | WS_VSCROLL, 7);
+        const Rows rows = MeasureRows(lb, c.style);
+        SetWindowPos(lb, nullptr, 0, 0, 150, rows.frame + rows.total / 2, SWP_NOMOVE | SWP_NOZORDER);
+        SendMessageA(lb, WM_VSCROLL, SB_BOTTOM, 0);
+        ASSERT_GT(SendMessageA(lb, LB_GETTOPINDEX, 0, 0), 0);
+        ASSERT_TRUE(BarShown(lb));
+
+        SetWindowPos(lb, nullptr, 0, 0, 150, rows.frame + rows.total, SWP_NOMOVE | SWP_NOZORDER);
+        Pump();
+        EXPECT_EQ(SendMessageA(lb, LB_GETTOPINDEX, 0, 0), 0);
+        EXPECT_FALSE(BarShown(lb));
+        // Where the last row is when every row is shown from the first.
+        Click(lb, 20, rows.total - rows.heights.back() / 2);
+        EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 6);
+        DestroyWindow(lb);
+    }
+}
+
+TEST_F(ListTest, DeletingFromAScrolledListKeepsItsLastPageFull)
+{
+    for (const PageCase& c : kPageCases) {
+        SCOPED_TRACE(c.name);
+        HWND lb = MakeList(c.style | LBS_NOTIFY | WS_VSCROLL, 12);
+        const Rows rows = MeasureRows(lb, c.style);
+        // Tall enough for the last six rows, which hold rows of both heights.
+        int lastSix = 0;
+        for (int i = 6; i < 12; ++i) lastSix += rows.heights[static_cast<std::size_t>(i)];
+        SetWindowPos(lb, nullptr, 0, 0, 150, rows.frame + lastSix, SWP_NOMOVE | SWP_NOZORDER);
+        SendMessageA(lb, WM_VSCROLL, SB_BOTTOM, 0);
+        ASSERT_EQ(SendMessageA(lb, LB_GETTOPINDEX, 0, 0), 6);
+
+        // Deleting the last row brings one more into view from above;
+        // deleting from the top keeps the page full till every row fits.
+        SendMessageA(lb, LB_DELETESTRING, 11, 0);
+        EXPECT_EQ(SendMessageA(lb, LB_GETTOPINDEX, 0, 0), 5);
+        while (SendMessageA(lb, LB_GETCOUNT, 0, 0) > 5) SendMessageA(lb, LB_DELETESTRING, 0, 0);
+        EXPECT_EQ(SendMessageA(lb, LB_GETTOPINDEX, 0, 0), 0);
+        EXPECT_FALSE(BarShown(lb));
+        Pump();
+        RECT client;
+        GetClientRect(lb, &client);
+        int shown = 0;
+        for (int i = 0; i < 5; ++i) shown += static_cast<int>(SendMessageA(lb, LB_GETITEMHEIGHT, static_cast<WPARAM>(i), 0));
+        ASSERT_LE(shown, client.bottom);
+        Click(lb, 20, 2);
+        EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 0);
+        DestroyWindow(lb);
+    }
+}
+
 TEST_F(ListTest, OwnerDrawCallsCarryStateAndData)
 {
     H().measureHeight = 22;
