@@ -147,8 +147,10 @@ protected:
 private:
     std::optional<Finding> Setup(const Config& config);
     // Whether a step can be made as a user would: a row clicked is one the
-    // open list shows; Enter and Escape go to an open list.
+    // open list shows whole; Enter and Escape go to an open list.
     bool Makes(const Step& s) const;
+    // The row's rectangle in the list's client, when the list shows it whole.
+    std::optional<RECT> ShownRow(int row) const;
     void Predict(const Step& s);
     void Do(const Step& s);
     std::optional<std::string> Check(const Step& s, const std::string& textBefore, const Variant& valueBefore,
@@ -209,12 +211,22 @@ bool TheDropDownProgrammer::Makes(const Step& s) const
     switch (s.op) {
     case kEnter:
     case kEscape: return model_.open;
-    case kClickRow: return model_.open && s.a < model_.Count();
+    case kClickRow: return model_.open && s.a < model_.Count() && ShownRow(s.a);
     case kDropButton: return !model_.open;
     // An open list is given no empty list: what it then shows is left open.
     case kSetItems: return !model_.open || (s.a & ((1 << kPoolSize) - 1)) != 0;
     default: return true;
     }
+}
+
+std::optional<RECT> TheDropDownProgrammer::ShownRow(int row) const
+{
+    TcxComboBoxListBox* list = edit_->ComboLookupData()->ComboList();
+    if (!edit_->DroppedDown() || !list || row >= list->Count()) return std::nullopt;
+    const RECT r = list->ItemRect(row);
+    const RECT client = list->ClientRect();
+    if (r.top < client.top || r.bottom > client.bottom || r.bottom <= r.top) return std::nullopt;
+    return r;
 }
 
 void TheDropDownProgrammer::Predict(const Step& s)
@@ -326,10 +338,9 @@ void TheDropDownProgrammer::Do(const Step& s)
     case kEnter: Key(VK_RETURN); break;
     case kEscape: Key(VK_ESCAPE); break;
     case kClickRow: {
-        TcxComboBoxListBox* list = List();
-        int y = 0;
-        for (int i = 0; i < s.a; ++i) y += list->GetItemHeight(i);
-        const POINT p = list->ClientToScreen(POINT{list->Width() / 2, y + list->GetItemHeight(s.a) / 2});
+        // Where the list shows the row, as the user sees it.
+        const RECT r = *ShownRow(s.a);
+        const POINT p = List()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
         Advance(1000);
         Screen().MoveMouse(p);
         Pump();
@@ -373,6 +384,10 @@ std::optional<std::string> TheDropDownProgrammer::Check(const Step& s, const std
         out << "the value's item is " << edit_->ItemIndex() << ", expected " << model_.current << "; ";
     if (open && model_.open && List()->ItemIndex() != model_.highlight)
         out << "the open list picks row " << List()->ItemIndex() << ", expected " << model_.highlight << "; ";
+    // A list with room for every item shows them all from the first.
+    if (open && model_.Count() <= edit_->Properties()->DropDownRows() && List()->TopIndex() != 0)
+        out << "the open list of " << model_.Count() << " items, all with room, starts at row " << List()->TopIndex()
+            << "; ";
     if (text != textBefore && changes_ == 0) out << "the text changed without OnChange; ";
     if (text == textBefore && changes_ > 0 && s.op != kType) out << "OnChange came though the text stayed; ";
     const Variant value = edit_->GetEditValue();
