@@ -30,6 +30,12 @@ struct Model {
     bool open = false;
     int current = -1;    // the item the value stands on
     int highlight = -1;  // the row the open list shows picked
+    int rows = 8;        // the rows the open list shows at most
+    // The value the box had when it was entered, and whether the user
+    // changed the text or the item since: Escape on the closed box then
+    // brings that value back.
+    std::string entry;
+    bool modified = false;
 
     int Count() const { return static_cast<int>(items.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
@@ -84,9 +90,21 @@ struct Model {
         }
         highlight = current;
     }
-    // The arrow and page keys step from the picked row (the value's item
-    // when none is) without wrapping: in the open list only the pick moves,
-    // in the closed box the value.
+    // A page is the list's rows less one.
+    int Page() const { return std::max(1, rows - 1); }
+    // Escape on the closed box after a change of the user's: the value at
+    // entry again, shown as a program's value is.
+    void Revert()
+    {
+        if (open || !modified) return;
+        modified = false;
+        text = Shown(entry);
+        current = Relocate(current);
+        highlight = current;
+    }
+    // The arrow and page keys and the wheel over the closed box step from
+    // the picked row (the value's item when none is) without wrapping: in
+    // the open list only the pick moves, in the closed box the value.
     static int Stepped(int from, int by, int count)
     {
         // From nowhere, Down takes the first row and Page Down the page's

@@ -2,10 +2,12 @@
 // clicks, typing and calls on a focused combo box of each list style,
 // each checked against the model of drop_down_model.h: whether the list is
 // dropped down, the text, the value's item, the open list's pick, and the
-// change events. A close-up by Escape, a click outside or a program changes
-// nothing; a pick sets what the list showed picked. Runs happen in a child
+// change events. A close-up by Escape, a click outside, the button or a
+// program changes nothing; a pick sets what the list showed picked; the
+// wheel over the open list scrolls it and picks nothing. Runs happen in a child
 // process, so that a sanitizer report is a finding like any other; a
 // finding is shrunk by deleting steps while it still shows.
+#include "tests/common/ModelFindings.h"
 #include "tests/common/RunApart.h"
 #include "tests/components/editors/drop_down_model.h"
 #include "tests/components/editors/editor_form_fixture.h"
@@ -14,6 +16,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -30,14 +33,15 @@ namespace {
 
 enum Op {
     kType, kDown, kUp, kPageDown, kPageUp, kDropKey, kDropButton, kEnter, kEscape, kClickRow, kClickOutside,
-    kSetValue, kSetItems, kCloseUp, kDropDown, kOpCount
+    kSetValue, kSetItems, kCloseUp, kDropDown, kWheelBox, kWheelList, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {"Type",     "Down",      "Up",        "PageDown", "PageUp",
                                         "DropKey",  "DropButton", "Enter",    "Escape",   "ClickRow",
-                                        "ClickOutside", "SetValue", "SetItems", "CloseUp", "DropDown"};
+                                        "ClickOutside", "SetValue", "SetItems", "CloseUp", "DropDown",
+                                        "WheelBox", "WheelList"};
 
-const int kOpWeights[kOpCount] = {20, 10, 6, 2, 2, 8, 5, 6, 6, 6, 4, 4, 3, 3, 2};
+const int kOpWeights[kOpCount] = {20, 10, 6, 2, 2, 8, 5, 6, 6, 6, 4, 4, 3, 3, 2, 5, 6};
 
 // None a beginning of another; two pairs share a first letter.
 const char* const kPool[] = {"Alpha", "beta", "Bravo", "Gamma", "delta", "Echo", "golf", "Hotel"};
@@ -55,6 +59,7 @@ struct Config {
     Style style = Style::editList;
     unsigned items = 0;  // a bit per pool item
     std::string text;
+    int rows = 8;  // DropDownRows: fewer than the items makes a list that scrolls
 };
 
 std::vector<std::string> ItemsOf(unsigned bits)
@@ -75,6 +80,7 @@ Config ConfigOf(unsigned seed)
     const std::vector<std::string> items = ItemsOf(c.items);
     const int pick = static_cast<int>(rng() % (items.size() + 2));
     c.text = pick < static_cast<int>(items.size()) ? items[static_cast<std::size_t>(pick)] : pick == static_cast<int>(items.size()) ? "" : "Zulu";
+    c.rows = 3 + static_cast<int>(rng() % 6);
     return c;
 }
 
@@ -99,6 +105,8 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         case kDropKey: s.a = static_cast<int>(rng() % 3); break;  // F4, Alt+Down, Alt+Up
         case kSetValue: s.s = RandomValue(rng); break;
         case kSetItems: s.a = static_cast<int>(rng() % (1u << kPoolSize)); break;
+        case kWheelBox: s.a = static_cast<int>(rng() % 2); break;  // away from the user (up), towards
+        case kWheelList: s.a = static_cast<int>(rng() % (2 * kPoolSize)); break;  // the row under it, twice, and the way
         default: break;
         }
         steps.push_back(s);
@@ -116,6 +124,17 @@ struct Finding {
     std::string text;
     int step = -1;
 };
+
+// What a step is judged against: the box as the user saw it before.
+struct Before {
+    std::string text;
+    Variant value;
+    bool open = false;
+    int picked = -1;  // the open list's pick, -1 when closed
+};
+
+bool WheelDown(const Step& s) { return (s.a & 1) != 0; }
+int WheelRow(const Step& s) { return s.a / 2; }
 
 }  // namespace
 
@@ -146,25 +165,36 @@ protected:
 
 private:
     std::optional<Finding> Setup(const Config& config);
-    // Whether a step can be made as a user would: a row clicked is one the
-    // open list shows whole; Enter and Escape go to an open list.
+    // Whether a step can be made as a user would: a row clicked or wheeled
+    // over is one the open list shows whole.
     bool Makes(const Step& s) const;
     // The row's rectangle in the list's client, when the list shows it whole.
     std::optional<RECT> ShownRow(int row) const;
     void Predict(const Step& s);
     void Do(const Step& s);
-    std::optional<std::string> Check(const Step& s, const std::string& textBefore, const Variant& valueBefore,
-                                     int pickedBefore);
+    void Wheel(POINT p, const Step& s);
+    std::optional<std::string> Check(const Step& s, const Before& before);
+    void CheckWheel(const Step& s, const Before& before, std::ostream& out);
     std::string Text() { return VarToStr(edit_->GetDisplayValue()); }
     TcxComboBoxListBox* List() { return edit_->ComboLookupData()->ComboList(); }
+    // The centre of a row as the open list shows it, in screen coordinates.
+    POINT RowPoint(int row);
     void SetItems(const std::vector<std::string>& items);
 
     TForm* runForm_ = nullptr;
     TcxComboBox* edit_ = nullptr;
     Model model_;
     int changes_ = 0, valueChanges_ = 0, step_ = 0;
+    int topBeforeWheel_ = -1;  // the open list's top row as the wheel turned
     quelvo::test::EndSignals endSignals_;
 };
+
+POINT TheDropDownProgrammer::RowPoint(int row)
+{
+    TcxComboBoxListBox* list = List();
+    const RECT r = *ShownRow(row);
+    return list->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+}
 
 void TheDropDownProgrammer::SetItems(const std::vector<std::string>& items)
 {
@@ -180,6 +210,7 @@ std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
     model_ = Model{};
     model_.style = config.style;
     model_.items = ItemsOf(config.items);
+    model_.rows = config.rows;
     runForm_ = NewForm(400, 300);
     runForm_->Show();
     Pump();
@@ -189,6 +220,7 @@ std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
     edit_->Style()->LookAndFeel()->SetKind(lfStandard);
     static constexpr TcxEditDropDownListStyle kStyles[] = {lsEditList, lsEditFixedList, lsFixedList};
     edit_->Properties()->SetDropDownListStyle(kStyles[static_cast<int>(config.style)]);
+    edit_->Properties()->SetDropDownRows(config.rows);
     SetItems(model_.items);
     edit_->Properties()->OnChange = TNotifyEvent::FromFunction([this](TObject*) { ++changes_; });
     edit_->Properties()->OnEditValueChanged = TNotifyEvent::FromFunction([this](TObject*) { ++valueChanges_; });
@@ -200,6 +232,7 @@ std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
     model_.text = model_.Shown(config.text);
     model_.current = model_.Relocate(-1);
     model_.highlight = model_.current;
+    model_.entry = config.text;
     changes_ = valueChanges_ = 0;
     if (Text() != model_.text)
         return Finding{"model", "the combo box starts with " + Show(Text()) + ", expected " + Show(model_.text), 0};
@@ -209,12 +242,8 @@ std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
 bool TheDropDownProgrammer::Makes(const Step& s) const
 {
     switch (s.op) {
-    case kEnter:
-    case kEscape: return model_.open;
     case kClickRow: return model_.open && s.a < model_.Count() && ShownRow(s.a);
-    case kDropButton: return !model_.open;
-    // An open list is given no empty list: what it then shows is left open.
-    case kSetItems: return !model_.open || (s.a & ((1 << kPoolSize) - 1)) != 0;
+    case kWheelList: return model_.open && WheelRow(s) < model_.Count() && ShownRow(WheelRow(s));
     default: return true;
     }
 }
@@ -232,19 +261,36 @@ std::optional<RECT> TheDropDownProgrammer::ShownRow(int row) const
 void TheDropDownProgrammer::Predict(const Step& s)
 {
     Model& m = model_;
+    const std::string text = m.text;
+    const int current = m.current;
     switch (s.op) {
     case kDown: m.Step(1); break;
     case kUp: m.Step(-1); break;
-    // A page is the list's rows less one (eight rows).
-    case kPageDown: m.Step(7); break;
-    case kPageUp: m.Step(-7); break;
+    case kPageDown: m.Step(m.Page()); break;
+    case kPageUp: m.Step(-m.Page()); break;
     case kDropKey:
-    case kDropButton:
         if (m.open) m.CloseUp(true);
         else m.Open();
         break;
+    // The button of an open list closes it as a click outside does.
+    case kDropButton:
+        if (m.open) m.CloseUp(false);
+        else m.Open();
+        break;
+    // Enter on the closed box validates what it shows, which changes nothing shown.
     case kEnter: m.CloseUp(true); break;
     case kEscape:
+        if (m.open) m.CloseUp(false);
+        else m.Revert();
+        return;
+    // The wheel over the closed box steps as Up and Down do; over the open
+    // list, or over the box while the list is open, it scrolls the list.
+    case kWheelBox:
+        if (!m.open) m.Step(WheelDown(s) ? 1 : -1);
+        break;
+    // The pointer brought over a row picks it, as the list follows the
+    // pointer; the wheel then picks nothing.
+    case kWheelList: m.highlight = WheelRow(s); break;
     case kClickOutside:
     case kCloseUp: m.CloseUp(false); break;
     case kClickRow:
@@ -253,8 +299,10 @@ void TheDropDownProgrammer::Predict(const Step& s)
         break;
     case kDropDown: m.Open(); break;
     case kSetValue:
+        // A program's value is no change of the user's.
+        m.modified = false;
         // The text the box shows already is not set again.
-        if (m.Shown(s.s) == m.text) break;
+        if (m.Shown(s.s) == m.text) return;
         m.text = m.Shown(s.s);
         m.current = m.Relocate(m.open ? m.highlight : m.current);
         if (m.open) m.highlight = m.current;
@@ -315,6 +363,10 @@ void TheDropDownProgrammer::Predict(const Step& s)
     }
     default: break;
     }
+    // What the user changed, the text or the item the closed box stands
+    // on, Escape takes back.
+    const bool users = s.op != kSetValue && s.op != kSetItems && s.op != kCloseUp && s.op != kDropDown;
+    if (users && (m.text != text || (m.current != current && !m.open))) m.modified = true;
 }
 
 void TheDropDownProgrammer::Do(const Step& s)
@@ -338,9 +390,7 @@ void TheDropDownProgrammer::Do(const Step& s)
     case kEnter: Key(VK_RETURN); break;
     case kEscape: Key(VK_ESCAPE); break;
     case kClickRow: {
-        // Where the list shows the row, as the user sees it.
-        const RECT r = *ShownRow(s.a);
-        const POINT p = List()->ClientToScreen(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+        const POINT p = RowPoint(s.a);
         Advance(1000);
         Screen().MoveMouse(p);
         Pump();
@@ -356,22 +406,66 @@ void TheDropDownProgrammer::Do(const Step& s)
     case kSetItems: SetItems(model_.items); break;
     case kCloseUp: edit_->SetDroppedDown(false); break;
     case kDropDown: edit_->SetDroppedDown(true); break;
+    // Over the text, clear of the button.
+    case kWheelBox: Wheel(edit_->ClientToScreen(POINT{12, edit_->Height() / 2}), s); break;
+    case kWheelList: Wheel(RowPoint(WheelRow(s)), s); break;
     default: break;
     }
     Pump();
 }
 
-std::optional<std::string> TheDropDownProgrammer::Check(const Step& s, const std::string& textBefore,
-                                                        const Variant& valueBefore, int pickedBefore)
+// The pointer is brought there as a hand brings it, through a point of the
+// same row, and the wheel turned one notch.
+void TheDropDownProgrammer::Wheel(POINT p, const Step& s)
+{
+    Screen().MoveMouse(POINT{p.x - 3, p.y});
+    Pump();
+    Screen().MoveMouse(p);
+    Pump();
+    topBeforeWheel_ = edit_->DroppedDown() ? List()->TopIndex() : -1;
+    Screen().Wheel(p, WheelDown(s) ? -WHEEL_DELTA : WHEEL_DELTA);
+}
+
+// The wheel over an open list scrolls it by the system's lines, no further
+// than shows its last row at the bottom, and changes neither text nor value.
+void TheDropDownProgrammer::CheckWheel(const Step& s, const Before& before, std::ostream& out)
+{
+    const std::string text = Text();
+    if (text != before.text)
+        out << "the wheel over the open list changed the text from " << Show(before.text) << " to " << Show(text) << "; ";
+    const Variant value = edit_->GetEditValue();
+    if (!InternalVarEqualsExact(value, before.value))
+        out << "the wheel over the open list changed the value from " << Show(VarToStr(before.value)) << " to "
+            << Show(VarToStr(value)) << "; ";
+    if (!edit_->DroppedDown() || topBeforeWheel_ < 0) return;
+    TcxComboBoxListBox* list = List();
+    UINT lines = 3;
+    SystemParametersInfoA(SPI_GETWHEELSCROLLLINES, 0, &lines, 0);
+    const int rowHeight = std::max(1, list->GetItemHeight(0));
+    const int lastTop = std::max(0, list->Count() - list->ClientHeight() / rowHeight);
+    const int by = static_cast<int>(lines) * (WheelDown(s) ? 1 : -1);
+    const int expected = std::clamp(topBeforeWheel_ + by, 0, lastTop);
+    if (list->TopIndex() != expected)
+        out << "the wheel scrolled the list from row " << topBeforeWheel_ << " to row " << list->TopIndex()
+            << ", expected " << expected << "; ";
+}
+
+std::optional<std::string> TheDropDownProgrammer::Check(const Step& s, const Before& before)
 {
     std::ostringstream out;
     const std::string text = Text();
     const bool open = edit_->DroppedDown();
+    const std::string& textBefore = before.text;
+    const Variant& valueBefore = before.value;
+    const int pickedBefore = before.picked;
     // What the user meant, named as such.
-    if ((s.op == kEscape || s.op == kClickOutside || s.op == kCloseUp) && text != textBefore)
+    const bool cancels = ((s.op == kEscape || s.op == kDropButton) && before.open) || s.op == kClickOutside ||
+                         s.op == kCloseUp;
+    if (cancels && text != textBefore)
         out << "a close-up without a pick changed the text from " << Show(textBefore) << " to " << Show(text) << "; ";
-    const bool picks = (s.op == kEnter || ((s.op == kDropKey || s.op == kDropButton) && !model_.open)) &&
-                       pickedBefore >= 0 && pickedBefore < static_cast<int>(model_.items.size());
+    if (s.op == kWheelList || (s.op == kWheelBox && before.open)) CheckWheel(s, before, out);
+    const bool picks = (s.op == kEnter || s.op == kDropKey) && before.open && pickedBefore >= 0 &&
+                       pickedBefore < static_cast<int>(model_.items.size());
     if (picks && text != model_.items[static_cast<std::size_t>(pickedBefore)])
         out << "the pick of " << Show(model_.items[static_cast<std::size_t>(pickedBefore)]) << " shown picked left "
             << Show(text) << "; ";
@@ -411,13 +505,12 @@ std::optional<Finding> TheDropDownProgrammer::Play(const Config& config, const s
             if (trace) std::printf("      not made now\n");
             continue;
         }
-        const std::string before = Text();
-        const Variant valueBefore = edit_->GetEditValue();
-        const int pickedBefore = model_.open ? model_.highlight : -1;
+        const Before before{Text(), edit_->GetEditValue(), model_.open, model_.open ? model_.highlight : -1};
         changes_ = valueChanges_ = 0;
+        topBeforeWheel_ = -1;
         Predict(s);
         Do(s);
-        if (auto problem = Check(s, before, valueBefore, pickedBefore))
+        if (auto problem = Check(s, before))
             finding = Finding{"model", *problem, static_cast<int>(i + 1)};
         if (trace)
             std::printf("      -> %s %s item %d pick %d\n", Show(Text()).c_str(), edit_->DroppedDown() ? "open" : "closed",
@@ -448,8 +541,8 @@ void TheDropDownProgrammer::Report(const std::string& label, const Config& confi
                                    const Finding& finding)
 {
     std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
-    std::printf("  %zu steps (replayable):\nconfig %d %u %s\n", steps.size(), static_cast<int>(config.style), config.items,
-                Written(config.text).c_str());
+    std::printf("  %zu steps (replayable):\nconfig %d %u %s %d\n", steps.size(), static_cast<int>(config.style),
+                config.items, Written(config.text).c_str(), config.rows);
     for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
     std::printf("  the steps as made:\n");
     std::fflush(stdout);
@@ -480,8 +573,11 @@ std::vector<Step> TheDropDownProgrammer::ReadSteps(const std::string& file, Conf
             int style = 0;
             std::string text;
             words >> style >> config.items >> text;
+            // Lists written before the rows were set have the default.
+            if (!(words >> config.rows)) config.rows = 8;
             config.style = static_cast<Style>(std::clamp(style, 0, 2));
             config.text = Read(text);
+            config.rows = std::clamp(config.rows, 2, 8);
             continue;
         }
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
@@ -490,6 +586,7 @@ std::vector<Step> TheDropDownProgrammer::ReadSteps(const std::string& file, Conf
         s.s = Read(s.s);
         s.op = static_cast<Op>(at - std::begin(kOpNames));
         if (s.op == kClickRow) s.a = std::clamp(s.a, 0, kPoolSize - 1);
+        if (s.op == kWheelList) s.a = std::clamp(s.a, 0, 2 * kPoolSize - 1);
         steps.push_back(s);
     }
     return steps;
@@ -523,4 +620,22 @@ TEST_F(TheDropDownProgrammer, RunsAsLongAsAsked)
     const std::optional<int> findings = editortest::RunSeedsAsLongAsAsked(200, kLongShrinkSeconds, Runner());
     if (!findings) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
     EXPECT_EQ(*findings, 0);
+}
+
+// A fault that only a rare seed reaches stays guarded once found: each
+// finding kept in findings_drop_downs/ (its config line and steps) replays
+// clean.
+class TheDropDownFindings : public TheDropDownProgrammer {};
+
+TEST_F(TheDropDownFindings, ReplayClean)
+{
+    ASSERT_TRUE(std::filesystem::is_directory(QUELVO_DROP_DOWN_FINDINGS_DIR)) << QUELVO_DROP_DOWN_FINDINGS_DIR;
+    const auto files = quelvo::test::FindingFiles(QUELVO_DROP_DOWN_FINDINGS_DIR);
+    EXPECT_FALSE(files.empty());
+    for (const auto& file : files) {
+        Config config;
+        const std::vector<Step> steps = ReadSteps(file.string(), config);
+        const std::optional<Finding> finding = PlayApart(config, steps, true);
+        EXPECT_FALSE(finding) << file.filename().string() << ": " << finding->text;
+    }
 }
