@@ -1794,7 +1794,8 @@ int TcxCustomDataControllerInfo::BuiltRecordAt(int position) const
 }
 
 // Those of the groups whose value the record built at the position no
-// longer holds.
+// longer holds. A group's value is its path: moved into another parent
+// group, the record left it though its own level's value is the same.
 std::vector<int> TcxCustomDataControllerInfo::LeftGroups(const std::vector<int>& groups, int position)
 {
     std::vector<int> left;
@@ -1802,10 +1803,16 @@ std::vector<int> TcxCustomDataControllerInfo::LeftGroups(const std::vector<int>&
     if (record == -1) return left;
     PrepareSorting();
     ScopeGuard unprepare([this] { UnprepareSorting(); });
+    const auto holds = [&](int g) {
+        if (g < 0 || g >= static_cast<int>(groupValues_.size())) return true;
+        TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(g));
+        return SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], GroupValueOf(record, field));
+    };
     for (const int g : groups) {
         if (g >= static_cast<int>(groupValues_.size())) continue;
-        TcxCustomDataField* field = groups_.GetField(groups_.GetLevel(g));
-        if (!SameGroupValue(field, groupValues_[static_cast<std::size_t>(g)], GroupValueOf(record, field))) left.push_back(g);
+        bool held = true;
+        for (int p = g; held && p != -1; p = groups_.GetParentIndex(p)) held = holds(p);
+        if (!held) left.push_back(g);
     }
     return left;
 }

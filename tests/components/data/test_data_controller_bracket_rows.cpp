@@ -967,3 +967,52 @@ TEST(ControllerBracketRows, AnEditsOwnGroupStaysOpenWhenOtherRecordsComeOrGoBefo
             EXPECT_EQ(run(true), run(false));
         }
 }
+
+// As above, one level down: the record held alone an open inner group and
+// its edit moves it into another outer group, its inner value kept. It left
+// the inner group all the same (a group's value is its path), so the group
+// the same path forms later for another record was opened by nobody,
+// whether the edit began inside the bracket or its rows were built for it.
+TEST(ControllerBracketRows, AGroupAnEditLeftThroughItsParentsValueIsNotOpenedForAnotherRecord)
+{
+    for (const bool built : {false, true})
+        for (const bool off : {false, true}) {
+            SCOPED_TRACE(std::string(built ? "rows built for the edit" : "edit begun inside the bracket") +
+                         (off ? ", the focus moved off" : ""));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int outer = dc->AddColumn(TcxIntegerValueType::Class());
+                const int inner = dc->AddColumn(TcxIntegerValueType::Class());
+                dc->SetRecordCount(3);
+                const int inners[] = {1, 2, 2};
+                for (int r = 0; r < 3; ++r) {
+                    dc->SetValue(r, outer, Variant(1));
+                    dc->SetValue(r, inner, Variant(inners[r]));
+                }
+                dc->Groups().ChangeGrouping(outer, 0);
+                dc->Groups().ChangeGrouping(inner, 1);
+                dc->Groups().FullCollapse();
+                dc->ChangeFocusedRecordIndex(0);  // opens 1 and 1/1, r0's alone
+                if (bracket) dc->BeginUpdate();
+                dc->Edit();
+                if (built) dc->GetRowCount();
+                dc->SetEditValue(outer, Variant(9), evsValue);
+                dc->Post();
+                if (off) dc->ChangeFocusedRowIndex(-1);
+                dc->SetValue(2, inner, Variant(1));  // r2 forms 1/1 again
+                if (bracket) dc->EndUpdate();
+                std::string rows;
+                for (int row = 0; row < dc->GetRowCount(); ++row) {
+                    const TcxRowInfo info = dc->GetRowInfo(row);
+                    const int item = info.Level == 0 ? outer : inner;
+                    rows += std::string(row ? " " : "") + (row == dc->GetFocusedRowIndex() ? ">" : "");
+                    rows += std::to_string(info.Level) + ":" + dc->GetValue(info.RecordIndex, item).AsString() +
+                            (info.Expanded ? "+" : "");
+                }
+                return rows;
+            };
+            const std::string plain = run(false);
+            EXPECT_EQ(plain.substr(0, 12), "0:1+ 1:1 1:2");
+            EXPECT_EQ(run(true), plain);
+        }
+}
