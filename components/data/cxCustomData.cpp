@@ -646,6 +646,7 @@ void TcxCustomDataController::LoadStorage()
 {
     // Records of the unbound mode live in the storage itself: nothing to
     // load from a source.
+    const int countBefore = GetRecordCount();
     if (provider_->IsActive() && !smartLoadOperation_) storage_->Clear(provider_->DataChangedLocked());
     info_->RecordsChanged();
     // Reading moves the data set, whose handlers may free the controller.
@@ -655,6 +656,7 @@ void TcxCustomDataController::LoadStorage()
         // records.
         if (GetDetailMode() != dcdmPattern) LoadFromProvider();
         if (!*alive) return;
+        info_->RecordsReloaded(countBefore);
         {
             inLoadStorage_ = true;
             ScopeGuard reset([this] { inLoadStorage_ = false; });

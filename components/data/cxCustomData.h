@@ -623,6 +623,7 @@ public:
     // written alone leave the rows naming the records as they are; their
     // order and groups wait for the bracket's end, as the focus does.
     void SettleRowsForQuery();
+    void RecordsReloaded(int countBefore);
     void RecordsChanged()
     {
         rowsStale_ = true;

@@ -444,6 +444,15 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
     return selection_->IsRowSelected(row);
 }
 
+// A reload from the source that changed the count renumbered the records
+// in a way nobody reported: the record the groups were built for is no
+// longer known. Read at its old index, another record's value would take
+// the groups from the one they hold, even once the count is back.
+void TcxCustomDataControllerInfo::RecordsReloaded(int countBefore)
+{
+    if (controller_->GetRecordCount() != countBefore) builtEditRecord_ = -1;
+}
+
 void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
 {
     rowsStale_ = true;

@@ -1016,3 +1016,36 @@ TEST(ControllerBracketRows, AGroupAnEditLeftThroughItsParentsValueIsNotOpenedFor
             EXPECT_EQ(run(true), plain);
         }
 }
+
+// The rows were built for an edit of the focused record, alone in its open
+// group; inside the bracket the application's source adds a record (which
+// ends the edit) and drops one before the edited record, the count back to
+// the one built. The source's reloads renumbered the records: the record
+// now at the edited one's old index is another, of another value. The
+// group still holds the record it was opened for, in the value it was
+// built with: it stays open, as the same calls leave it without a bracket.
+TEST(ControllerBracketRows, AnEditsGroupStaysOpenAcrossReloadsThatRenumberedBackToTheCountBuilt)
+{
+    for (const bool query : {false, true}) {
+        SCOPED_TRACE(query ? "rows built inside the bracket" : "rows built at its end");
+        const auto run = [&](bool bracket) {
+            auto dc = MakeTestDataController();
+            hostlib::ObjectPtr<NumberSource> source{hostlib::CreateObject<NumberSource>()};
+            const int number = GroupedNumberRecords(*dc, *source, true, 1);  // opens group 2, r1's alone
+            dc->Edit();
+            dc->SetEditValue(number, Variant(2), evsValue);  // the rows built for the edit
+            if (bracket) dc->BeginUpdate();
+            source->InsertAt(3, 3);  // ends the edit
+            source->Remove(0);       // r1 is now at index 0, r2 (3) at 1
+            if (query) dc->GetRowCount();
+            dc->ChangeFocusedRowIndex(-1);
+            if (bracket) dc->EndUpdate();
+            const std::string groups = GroupStates(*dc, number);
+            dc->SetCustomDataSource(nullptr);
+            return groups;
+        };
+        const std::string plain = run(false);
+        EXPECT_EQ(plain.substr(0, 3), "2+ ");
+        EXPECT_EQ(run(true), plain);
+    }
+}
