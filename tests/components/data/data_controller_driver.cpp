@@ -703,6 +703,9 @@ private:
     // the edit, so a group of that key formed later stays closed unless a
     // call or a build opened it, also where the edit left the groups loose.
     std::set<std::string> bracketOwnGone_;
+    // The insertion (its id) whose focus, inside the bracket, opened own
+    // groups it split from a twin, and those groups' keys.
+    std::pair<int, std::set<std::string>> insertionTwinsOpened_{-1, {}};
     // The application's handler: on which event, doing what; its actions
     // of this call.
     int handlerEvent_ = -1;
@@ -3453,6 +3456,18 @@ bool SameRecords(const std::vector<Record>& a, const std::vector<Record>& b)
            });
 }
 
+// A call whose change of the records, reported by an application's source,
+// ends the edit where it stands.
+bool EndedBySource(Kind kind)
+{
+    switch (kind) {
+    case Kind::AppendRecord: case Kind::InsertRecord: case Kind::DeleteRecord: case Kind::SetRecordCount:
+    case Kind::SourceAppend: case Kind::SourceInsert: case Kind::SourceDelete: case Kind::SourceSet:
+        return true;
+    default: return false;
+    }
+}
+
 // A call that loads the records afresh, and so runs the filter.
 bool LoadsAlways(Kind kind)
 {
@@ -3556,6 +3571,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketOwnLeft_.clear();
         endedKept_.clear();
         bracketOwnGone_.clear();
+        insertionTwinsOpened_ = {-1, {}};
         postedUnbuiltId_ = -1;
     }
     if (call.kind == Kind::EndUpdate && lock_ > 0) --lock_;
@@ -3967,11 +3983,32 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // once: they stay open when the record leaves them before the
             // rows are built again (an insertion's too, which focuses its
             // new record: dropped untouched, it leaves them open).
+            // (An own group the insertion split from a twin, opened so,
+            // is the edit's: the source's change that ends the edit before
+            // any build for it takes its state along, and its key then
+            // names the joined group of its value, which keeps its own.)
+            if (insertionTwinsOpened_.first != -1 && insertionTwinsOpened_.first != (model_.edit == EditKind::None ? -1 : model_.editId)) {
+                if (EndedBySource(call.kind) && mode_ == Mode::Provider && builtEditId_ != insertionTwinsOpened_.first &&
+                    model_.IndexOf(insertionTwinsOpened_.first) != -1 && !handlerActed_)
+                    for (const std::string& key : insertionTwinsOpened_.second) bracketExpanded_.erase(key);
+                insertionTwinsOpened_ = {-1, {}};
+            }
             if ((call.kind == Kind::FocusRecord || call.kind == Kind::FocusRow || call.kind == Kind::Insert ||
                  call.kind == Kind::Append) &&
                 predicted.empty() && followRows &&
                 !handlerActed_ && bracketFocus_.size() > 1 && bracketFocus_[0] == 'r')
-                if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) OpenGroupsOf(index);
+                if (const int index = model_.IndexOf(std::stoi(bracketFocus_.substr(1))); index != -1) {
+                    const bool inserts = (call.kind == Kind::Insert || call.kind == Kind::Append) &&
+                                         model_.edit == EditKind::Inserting && model_.editId != editIdBefore;
+                    const std::set<std::string> twins = inserts ? EditsTwinnedGroups() : std::set<std::string>{};
+                    const std::set<std::string> openBefore = bracketExpanded_;
+                    OpenGroupsOf(index);
+                    if (inserts) {
+                        insertionTwinsOpened_ = {model_.editId, {}};
+                        for (const std::string& key : twins)
+                            if (bracketExpanded_.count(key) && !openBefore.count(key)) insertionTwinsOpened_.second.insert(key);
+                    }
+                }
             // A focused insertion dropped from the last record index
             // focuses the record before it, opening its groups, also where
             // records came or went since the rows were built; but a
