@@ -843,6 +843,7 @@ private:
     int ShownRowOf(int focusGroup, int group, int position) const;
     bool FocusFollowsCursor() const;
     int FocusedGroup(int position, int group) const;
+    bool FocusWaitsOffRow(int row) const;
     bool DoChangeFocusedRow(int row, bool noCheck);
     int PickedRow(int row, const TcxRowInfo& picked);
     void RebuildPositions();

@@ -1161,10 +1161,20 @@ void TcxCustomDataControllerInfo::CheckFocusing()
     }
 }
 
+// Inside a bracket the data set's cursor, moved to a record with no row
+// (one the filter hides), leaves the focus on its row, naming that record
+// till the bracket's end: the row is not focused on its own record then.
+bool TcxCustomDataControllerInfo::FocusWaitsOffRow(int row) const
+{
+    return lockCount_ > 0 && row >= 0 && row < GetRowCount() && focusingInfo_.Level == -1 &&
+           focusingInfo_.RecordIndex != GetRowInfo(row).RecordIndex;
+}
+
 bool TcxCustomDataControllerInfo::DoChangeFocusedRow(int row, bool noCheck)
 {
     row = std::clamp(row, -1, GetRowCount() - 1);
-    if (row == focusingInfo_.RowIndex) return true;
+    // Asking for that row takes the focus, and the cursor, to its record.
+    if (row == focusingInfo_.RowIndex && !FocusWaitsOffRow(row)) return true;
     // A move the check makes (a cancelled insertion focuses its neighbour)
     // ends inside this one, which is still under way.
     const bool outerFocusing = std::exchange(focusing_, true);

@@ -306,6 +306,7 @@ private:
     std::set<int> goneInBracket_;
     std::set<int> StoredIds() const;
     void CancelFocus(const Call& call, int insertedAt, DsExpect& e);
+    std::string RowLeftByCancel() const;
     void NotePostedNew(const Call& call, int newBefore);
     void NotePassed(int index);
     void NotePassed(const Record& record, bool edited = false);
@@ -1935,10 +1936,12 @@ void DsSession::CancelFocus(const Call& call, int insertedAt, DsExpect& e)
     const bool first = lock_ == 1 && firstInBracket_;
     if (!sync_ || view_.focusedRow == -1 || (lock_ > 0 && !first) || (lock_ == 0 && focusLoose_)) return;
     DsExpect want;
-    // (The controller's own cancel as a bracket's only call is not judged
-    // yet: it leaves the focus elsewhere in some runs.)
-    if (call.kind == Kind::Cancel && lock_ > 0) return;
-    if (call.kind == Kind::Cancel) {
+    if (call.kind == Kind::Cancel && lock_ > 0) {
+        // The bracket's end may read the records again (smart refresh reads
+        // them in the data set's order, where equal values change places):
+        // the row left is named by what it shows.
+        want.focus = RowLeftByCancel();
+    } else if (call.kind == Kind::Cancel) {
         want.focus = "#row";
         want.cancelRow = view_.focusedRow;
     } else {
@@ -1958,6 +1961,27 @@ void DsSession::CancelFocus(const Call& call, int insertedAt, DsExpect& e)
     }
     e.focus = want.focus;
     e.cancelRow = want.cancelRow;
+}
+
+// The row the controller's cancel of its insertion leaves focused, in the
+// rows shown before: the new record's row and the groups it alone filled
+// go, and the row at the focused index takes the focus (the last where
+// fewer are left).
+std::string DsSession::RowLeftByCancel() const
+{
+    const std::string own = "r" + std::to_string(m_.editId);
+    std::vector<std::string> left;
+    for (int row = 0; row < static_cast<int>(view_.ids.size()); ++row) {
+        const std::string& id = view_.ids[static_cast<std::size_t>(row)];
+        if (id == own) continue;
+        if (id[0] == 'g') {
+            const std::vector<int> under = RecordsUnderRow(view_, lastView_, row);
+            if (!under.empty() && std::all_of(under.begin(), under.end(), [&](int r) { return r == m_.EditIndex(); })) continue;
+        }
+        left.push_back(id);
+    }
+    if (left.empty()) return "none";
+    return left[static_cast<std::size_t>(std::min(view_.focusedRow, static_cast<int>(left.size()) - 1))];
 }
 
 // A bracket begun with the focus on the controller's new record (a change

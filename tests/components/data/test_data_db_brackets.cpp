@@ -742,6 +742,58 @@ TEST_P(DBBrackets, AnInsertionCancelledInsideTheBracketLeavesNoRowBehind)
     }
 }
 
+// The data set's cursor put on a record the filter hides (by the
+// application, or by the data set's cancel of an insertion begun there)
+// leaves the focus on its row, waiting inside a bracket for its end. Asking
+// for that row then takes the focus and the cursor to the row's record,
+// with or without the bracket.
+TEST_P(DBBrackets, FocusingTheRowTheCursorLeftForAHiddenRecordTakesTheCursorBack)
+{
+    using Call = std::function<void(TcxDBDataController&, hostlib::TMemDataSet&)>;
+    const struct {
+        const char* name;
+        bool inserting;  // an insertion begun on the hidden record first
+        Call call;
+        int row;  // the row asked for, and its record's text
+        const char* text;
+    } cases[] = {
+        // The cursor's move to a hidden record leaves no row focused: the
+        // controller inserts at the first record.
+        {"Cancel of an insertion begun on the hidden record", true,
+         [](TcxDBDataController& c, hostlib::TMemDataSet&) { c.Cancel(); }, 0, "a"},
+        {"ChangeFocusedRowIndex after a Locate to the hidden record", false,
+         [](TcxDBDataController& c, hostlib::TMemDataSet& table) {
+             table.Locate("ID", Variant(2));
+             c.ChangeFocusedRowIndex(1);
+         },
+         1, "c"},
+    };
+    for (const auto& [name, inserting, call, row, text] : cases)
+        for (const bool bracket : {false, true}) {
+            SCOPED_TRACE(std::string(name) + (bracket ? ", in a bracket" : ", alone"));
+            NumberTextTable fixture(GetParam());
+            auto& [table, source, c, n, t] = fixture;
+            for (const auto& [number, text] : {std::pair{1, "a"}, {2, "b"}, {1, "c"}})
+                table->AppendRecord({Variant::Null(), Variant(number), Variant(text)});
+            c->Filter().AddItem(nullptr, c->GetItem(n), foEqual, Variant(1), "1");
+            c->Filter().SetActive(true);
+            ASSERT_TRUE(c->ChangeFocusedRowIndex(1));
+            if (inserting) {
+                table->Locate("ID", Variant(2));
+                c->Insert();
+                ASSERT_EQ(table->State(), hostlib::dsInsert);
+            }
+            if (bracket) c->BeginUpdate();
+            call(*c, *table);
+            if (bracket) c->EndUpdate();
+            EXPECT_EQ(table->State(), hostlib::dsBrowse);
+            EXPECT_EQ(c->GetRecordCount(), 3);
+            ASSERT_EQ(c->GetFocusedRowIndex(), row);
+            EXPECT_EQ(hostlib::VarToStr(c->GetValue(c->GetFocusedRecordIndex(), t)), text);
+            EXPECT_EQ(table->FieldByName("T")->AsString(), text);
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
