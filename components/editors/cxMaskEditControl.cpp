@@ -223,7 +223,10 @@ void TcxCustomMaskEdit::SendMyKeyPress(char key) { SendToInner(WM_CHAR, static_c
 
 void TcxCustomMaskEdit::DoEditKeyDown(WORD& key, TShiftState shift)
 {
-    if (!IsMasked())
+    // The application's clear key clears a masked editor too, before the
+    // mode takes its keys (Delete and the arrows among them).
+    const TShortCut clearKey = ActiveProperties()->ClearKey();
+    if (!IsMasked() || (clearKey != 0 && ShortCut(key, shift) == clearKey))
         return TcxCustomTextEdit::DoEditKeyDown(key, shift);
     if (!ValidateKeyDown(key, shift)) {
         DoAfterKeyDown(key, shift);

@@ -239,6 +239,45 @@ TEST_F(MaskEditTest, ControlKeysAndAnEmptyClipboardChangeNothing)
     }
 }
 
+// The application's clear key clears a masked editor as it clears the text
+// editor, whatever keys the mode otherwise takes: Delete, with or without
+// Ctrl, and Ctrl+Home among them, the caret anywhere in the text.
+TEST_F(MaskEditTest, TheClearKeyClearsEveryKindOfMask)
+{
+    struct Case {
+        TcxEditMaskKind kind;
+        const char* mask;
+        const char* typed;
+    };
+    const Case masks[] = {{emkStandard, "LLL;0;_", "abc"}, {emkRegExpr, "[a-z]*", "abc"}, {emkRegExprEx, "[a-z]*", "abc"}};
+    const TShortCut keys[] = {ShortCut(VK_DELETE, TShiftState{ssCtrl}), ShortCut(VK_DELETE, TShiftState{}),
+                              ShortCut(VK_HOME, TShiftState{ssCtrl})};
+    for (const Case& c : masks)
+        for (const TShortCut clearKey : keys)
+            for (const int caret : {0, 3}) {
+                SCOPED_TRACE(std::string(c.mask) + ", key " + std::to_string(clearKey) + ", caret " + std::to_string(caret));
+                TcxMaskEdit* edit = NewEdit(c.kind, c.mask);
+                edit->Properties()->SetClearKey(clearKey);
+                int changes = 0;
+                edit->Properties()->OnChange = TNotifyEvent::FromFunction([&changes](TObject*) { ++changes; });
+                Focus(edit);
+                Play(c.typed);
+                edit->InnerTextEdit()->SetSelStart(caret);
+                changes = 0;
+                if (clearKey & scCtrl)
+                    KeyWith(VK_CONTROL, clearKey & 0xFF);
+                else
+                    Key(clearKey & 0xFF);
+                Pump();
+                EXPECT_TRUE(edit->EditValue().IsNull()) << VarToStr(edit->EditValue());
+                // A standard mask's empty value text holds its blanks.
+                EXPECT_EQ(edit->Text().find_first_not_of(' '), std::string::npos) << edit->Text();
+                EXPECT_EQ(changes, 1);
+                EXPECT_TRUE(edit->ModifiedAfterEnter());
+                edit->Properties()->OnChange = {};
+            }
+}
+
 // Read-only set after the user changed the text: no key and no paste
 // changes it any more; a cut copies only.
 TEST_F(MaskEditTest, AReadOnlyEditorKeepsItsTextAfterAChange)
