@@ -1119,7 +1119,10 @@ void TcxCustomCheckBox::PropertiesChanged(TObject* sender)
 {
     TcxCustomCheckBoxProperties* p = ActiveProperties();
     if (p->IsCaptionAssigned()) {
+        // The caption sizes the box anew: its resize handler may free it.
+        const auto alive = AliveToken();
         SetText(p->Caption());
+        if (!*alive) return;
         p->ClearCaptionAssigned();
     }
     if (GetViewInfo()->State != State()) {
@@ -1138,16 +1141,22 @@ void TcxCustomCheckBox::PropertiesChanged(TObject* sender)
 
 void TcxCustomCheckBox::Toggle()
 {
+    // The editing, change and post handlers may free the editor.
+    const auto alive = AliveToken();
     LockChangeEvents(true);
-    ScopeGuard unlock([this] { LockChangeEvents(false); });
+    ScopeGuard unlock([this, &alive] {
+        if (*alive) LockChangeEvents(false);
+    });
     SetUserChange(true);
     {
-        ScopeGuard clearUser([this] { SetUserChange(false); });
+        ScopeGuard clearUser([this, &alive] {
+            if (*alive) SetUserChange(false);
+        });
         static const TcxCheckBoxState next[] = {cbsChecked, cbsUnchecked, cbsChecked};
         const TcxCheckBoxState state = State();
         SetState(state == cbsUnchecked && ActiveProperties()->AllowGrayed() ? cbsGrayed : next[state]);
     }
-    if (ActiveProperties()->ImmediatePost() && CanPostEditValue() && ValidateEdit(true))
+    if (*alive && ActiveProperties()->ImmediatePost() && CanPostEditValue() && ValidateEdit(true))
         InternalPostEditValue(false);
 }
 
@@ -1177,8 +1186,10 @@ void TcxCustomCheckBox::TextChanged()
 {
     TcxCustomEdit::TextChanged();
     GetViewInfo()->Text = Text();
+    // An auto-sized box grows with its caption: the resize handler may free it.
+    const auto alive = AliveToken();
     ShortRefreshContainer(false);
-    Invalidate();
+    if (*alive) Invalidate();
 }
 
 void TcxCustomCheckBox::DoExit()

@@ -618,15 +618,21 @@ void TcxCustomImage::ApplyTransparency()
 
 void TcxCustomImage::PictureChanged(TObject*)
 {
+    // The picture sizes an auto-sized editor anew: its resize handler may
+    // free the editor.
+    const auto alive = AliveToken();
     LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    quelvo::sys::ScopeGuard unlock([this, &alive] {
+        if (*alive) LockChangeEvents(false);
+    });
     ApplyTransparency();
     if (!IsLoading()) {
         ViewInfo()->TopLeft = POINT{};
         for (TcxControlScrollBar* bar : {HScrollBar(), VScrollBar()})
             if (bar) bar->SetPosition(0);
         UpdateScrollBars();
-        ShortRefreshContainer(false);
+        if (*alive) ShortRefreshContainer(false);
+        if (!*alive) return;
         if (HandleAllocated()) ::InvalidateRect(Handle(), nullptr, FALSE);
     }
     if (!settingValue_) {
@@ -712,7 +718,10 @@ void TcxCustomImage::SynchronizeImage()
     if (!HandleAllocated() || !HScrollBar() || !VScrollBar()) return;
     ViewInfo()->TopLeft = POINT{HScrollBarVisible() ? HScrollBar()->Position() : 0,
                                 VScrollBarVisible() ? VScrollBar()->Position() : 0};
+    // An auto-sized editor takes the picture's size: its resize handler may free it.
+    const auto alive = AliveToken();
     ShortRefreshContainer(false);
+    if (!*alive) return;
     // The client area the bars lie beside is known only now.
     SetInternalControlsBounds();
     ::InvalidateRect(Handle(), nullptr, FALSE);
@@ -811,7 +820,10 @@ void TcxCustomImage::AsUser(void (TcxCustomImage::*command)())
 {
     const bool saved = IsUserChange();
     SetUserChange(true);
-    quelvo::sys::ScopeGuard restore([this, saved] { SetUserChange(saved); });
+    // The command's handlers may free the editor.
+    quelvo::sys::ScopeGuard restore([this, saved, alive = AliveToken()] {
+        if (*alive) SetUserChange(saved);
+    });
     (this->*command)();
 }
 

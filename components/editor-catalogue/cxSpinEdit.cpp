@@ -917,8 +917,13 @@ bool TcxCustomSpinEdit::CalculateNewValue(TcxSpinEditButton button, Variant& val
 
 bool TcxCustomSpinEdit::Increment(TcxSpinEditButton button)
 {
+    // The editing, value-changed and validation handlers may free the editor.
+    const auto alive = AliveToken();
     LockChangeEvents(true);
-    quelvo::sys::ScopeGuard unlock([this] { LockChangeEvents(false); });
+    quelvo::sys::ScopeGuard unlock([this, &alive] {
+        if (*alive)
+            LockChangeEvents(false);
+    });
     if (!DoEditing())
         return false;
     Variant value;
@@ -1200,10 +1205,16 @@ void TcxCustomSpinEdit::StopTracking()
 
 void TcxCustomSpinEdit::DoButtonDown(int buttonVisibleIndex)
 {
+    // The step's handlers may free the editor: no repeat is set up then.
+    const auto alive = AliveToken();
     TcxCustomMaskEdit::DoButtonDown(buttonVisibleIndex);
+    if (!*alive)
+        return;
     const int pressed = ViewInfo()->PressedButton;
     if (pressedState_ == epsNone && pressed != -1)
         Increment(static_cast<TcxSpinEditButton>(ViewInfo()->ButtonsInfo[static_cast<size_t>(pressed)]->ButtonIndex));
+    if (!*alive)
+        return;
     // A button held by a key repeats with the keyboard, not with a timer.
     if (pressedState_ != epsNone || ActiveProperties()->ReadOnly() || !DataBinding()->GetIsDataAvailable())
         return;

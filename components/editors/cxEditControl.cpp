@@ -1006,7 +1006,8 @@ void TcxCustomEdit::MouseDown(TMouseButton button, TShiftState shift, int x, int
             return;
     }
     TcxContainer::MouseDown(button, shift, x, y);
-    if (button != mbLeft || !HandleAllocated() || GetCapture() != Handle())
+    // A button pressed may have raised handlers that freed the editor.
+    if (!*alive || button != mbLeft || !HandleAllocated() || GetCapture() != Handle())
         return;
     const int index = ButtonVisibleIndexAt(POINT{x, y});
     if (index != -1 && ViewInfo()->ButtonsInfo[static_cast<size_t>(index)]->Data.State == ebsPressed)
@@ -1380,9 +1381,10 @@ bool TcxCustomEdit::RefreshContainer(POINT p, TcxMouseButton button, TShiftState
         quelvo::sys::ScopeGuard set([this] { settingShadowRegion_ = false; });
         SetShadowRegion();
     }
+    // A button pressed or released may raise handlers that free the editor.
     if (previous)
         ProcessViewInfoChanges(previous.get(), true);
-    return true;
+    return *alive;
 }
 
 bool TcxCustomEdit::CanAutoWidth()

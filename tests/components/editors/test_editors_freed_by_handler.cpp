@@ -14,10 +14,12 @@
 #include "components/editor-catalogue/cxDBLookupComboBox.h"
 #include "components/editor-catalogue/cxCalendar.h"
 #include "components/editor-catalogue/cxDateEdit.h"
+#include "components/editor-catalogue/cxGroupBox.h"
 #include "components/editor-catalogue/cxImage.h"
 #include "components/editor-catalogue/cxImageComboBox.h"
 #include "components/editor-catalogue/cxMRUEdit.h"
 #include "components/editor-catalogue/cxRadioGroup.h"
+#include "components/editor-catalogue/cxSpinEdit.h"
 #include "components/editor-catalogue/cxTimeEdit.h"
 #include "components/editors/cxComboBox.h"
 #include "components/editors/cxMaskEdit.h"
@@ -227,9 +229,21 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
         Clipboard()->SetAsText("pasted");
         e->SelectAll();
     };
+    // A list the text only picks from, dropped down: its close refreshes the editor.
+    const Step fixedDropped = [this, dropped](TcxCustomTextEdit* e) {
+        static_cast<TcxComboBox*>(e)->Properties()->SetDropDownListStyle(lsFixedList);
+        Pump();
+        dropped(e);
+    };
+    const auto listEnter = [this] {
+        Key(VK_DOWN);
+        Key(VK_RETURN);
+        Pump();
+    };
     const Case cases[] = {
         {"text, a key down", Text, none, keyDown, key(VK_LEFT)},
         {"text, changed by its clear key", Text, clearable, changed, [this] { KeyWith(VK_CONTROL, VK_DELETE); }},
+        {"mask, changed by its clear key", Mask, clearable, changed, [this] { KeyWith(VK_CONTROL, VK_DELETE); }},
         {"text, changed by a cut sent to it", Text, typedAndCopied, changed, sent(WM_CUT)},
         {"text, changed by a paste sent to it", Text, typedAndCopied, changed, sent(WM_PASTE)},
         {"mask, changed by a paste sent to it", Mask, typedAndCopied, changed, sent(WM_PASTE)},
@@ -280,6 +294,11 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
              Key(VK_RETURN);
              Pump();
          }},
+        {"fixed-list combo, changed by the list's Enter", Combo, fixedDropped, changed, listEnter},
+        {"fixed-list combo, value changed by the list's Enter", Combo, fixedDropped, valueChanged, listEnter},
+        {"fixed-list combo, close up by Enter", Combo, fixedDropped, closeUp, listEnter},
+        {"fixed-list combo, close up by Escape", Combo, fixedDropped, closeUp, key(VK_ESCAPE)},
+        {"fixed-list combo, close up by Alt+Up", Combo, fixedDropped, closeUp, [this] { KeyWith(VK_MENU, VK_UP); }},
     };
     for (const Case& c : cases) {
         for (const bool owner : {false, true}) {
@@ -302,6 +321,40 @@ TEST_F(FreedByHandlerTest, NothingOfTheEditorRunsOnAfterAHandlerFreesIt)
             FreeLeftEdit();
         }
     }
+}
+
+// A group box's caption moved to another side by the program lays out its
+// children anew: a child's resize handler that frees the group box (or its
+// form) ends the change there. (A new caption sizes nothing: the box keeps
+// its size and its children theirs.)
+TEST_F(FreedByHandlerTest, AGroupBoxChangedStopsWhereAChildsResizeFreesIt)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxGroupBox*)> change;
+    } rows[] = {
+        {"its caption's side", [](TcxGroupBox* box) { box->SetAlignment(alLeftTop); }},
+    };
+    for (const auto& r : rows)
+        for (const bool owner : {false, true}) {
+            SCOPED_TRACE(std::string(r.what) + (owner ? ", its form freed" : ", the group box freed"));
+            EnsureForm();
+            byForm = owner;
+            auto* box = Add<TcxGroupBox>(form, "Box", 20, 40, 200, 120);
+            box->SetText("");
+            auto* child = Add<TcxTextEdit>(form, "Child", 0, 0, 50, 22);
+            child->SetParent(box);
+            child->SetAlign(alClient);
+            edit = box;
+            Pump();
+            runs = 0;
+            child->OnResize = Freeing<TNotifyEvent>();
+            box->OnResize = Freeing<TNotifyEvent>();
+            r.change(box);
+            Pump();
+            EXPECT_EQ(runs, 1) << "a resize handler ran once";
+            FreeLeftEdit();
+        }
 }
 
 // Every registered kind, shown a program's value, its text or the value
@@ -740,7 +793,7 @@ struct EverySetterFreedTest : EveryKindFreedTest {
         FillList(*otherList, *other, 2, "other");
     }
     void Show(TcxCustomEdit* e);
-    enum FreeingHandler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp, OnAssignPicture };
+    enum FreeingHandler { OnChange, OnEditValueChanged, OnEditing, OnCloseUp, OnAssignPicture, OnResize };
     // A user's act on a new focused editor of the kind whose armed handler
     // frees it (or its form): the handler runs once at most, the act
     // stopping there. Returns the handler's runs.
@@ -764,6 +817,8 @@ struct EverySetterFreedTest : EveryKindFreedTest {
             e->OnEditing = Freeing<TcxEditEditingEvent>();
         else if (handler == OnAssignPicture)
             static_cast<TcxBlobEdit*>(e)->Properties()->OnAssignPicture = Freeing<TcxImageAssignPictureEvent>();
+        else if (handler == OnResize)
+            e->OnResize = Freeing<TNotifyEvent>();
         else
             DropDown(static_cast<TcxCustomTextEdit*>(e))->OnCloseUp = Freeing<TNotifyEvent>();
         act(e);
@@ -1142,6 +1197,118 @@ TEST_F(EverySetterFreedTest, AUsersValueFromEveryOtherPopupStopsWhereItsHandlerF
             EXPECT_EQ(changes, 2) << "the value taken raised the change";
             EXPECT_EQ(assigned, pick->second.assigns ? 2 : 0) << "the picture taken was told";
         }
+    }
+}
+
+// The user's step of a spin edit, a check box's toggle, an image's picture
+// cut or pasted, and a program's caption or picture sizing an auto-sized
+// editor anew: the handler each raises frees the editor (or its form), and
+// the act stops there. Each row's handlers must run, or the row tried nothing.
+TEST_F(EverySetterFreedTest, AUsersActOnASpinCheckBoxOrImageStopsWhereItsHandlerFreesTheEditor)
+{
+    using Step = std::function<void(TcxCustomEdit*)>;
+    const auto key = [this](WORD vk) { return [this, vk](TcxCustomEdit*) { Key(vk); }; };
+    const auto wheel = [this](int delta) {
+        return [this, delta](TcxCustomEdit* e) {
+            const POINT on = e->ClientToScreen(POINT{20, 10});
+            Screen().MoveMouse(on);
+            Screen().Wheel(on, delta);
+        };
+    };
+    const auto clickAt = [this](TcxCustomEdit* e, POINT at) {
+        const POINT on = e->ClientToScreen(at);
+        Screen().MoveMouse(on);
+        Screen().ButtonDown(on);
+        Pump();
+        Screen().ButtonUp(on);
+    };
+    const Step clickUp = [clickAt](TcxCustomEdit* e) {
+        for (const auto& button : e->ViewInfo()->ButtonsInfo)
+            if (button->ButtonIndex == sebForward) {
+                const RECT& r = button->Bounds;
+                return clickAt(e, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+            }
+        ADD_FAILURE() << "no up button";
+    };
+    const Step clickBox = [clickAt](TcxCustomEdit* e) {
+        const RECT& r = static_cast<TcxCheckBox*>(e)->GetViewInfo()->CheckBoxRect;
+        clickAt(e, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+    };
+    const Step posting = [](TcxCustomEdit* e) { e->Properties()->SetImmediatePost(true); };
+    // A number typed, so that the step starts from it.
+    const Step typed = [this](TcxCustomEdit* e) {
+        e->SetFocus();
+        Pump();
+        Type("7");
+    };
+    const Step captioned = [](TcxCustomEdit* e) {
+        static_cast<TcxCheckBox*>(e)->Properties()->SetCaption("a caption a good deal longer than the last");
+    };
+    const Step autoSized = [](TcxCustomEdit* e) { e->SetAutoSize(true); };
+    // Auto-sized to its caption's width too.
+    const Step autoWidth = [](TcxCustomEdit* e) {
+        e->Properties()->SetButtonsViewStyle(bvsButtonsAutoWidth);
+        e->SetAutoSize(true);
+    };
+    const Step copied = [](TcxCustomEdit*) {
+        auto bitmap = MakeObject<TBitmap>();
+        bitmap->SetSize(40, 30);
+        Clipboard()->Assign(bitmap.get());
+    };
+    const Step copiedAutoSized = [copied, autoSized](TcxCustomEdit* e) {
+        copied(e);
+        autoSized(e);
+    };
+    const Step pictureSet = [](TcxCustomEdit* e) {
+        auto bitmap = MakeObject<TBitmap>();
+        bitmap->SetSize(50, 70);
+        static_cast<TcxImage*>(e)->Picture()->Assign(bitmap.get());
+    };
+    const auto chord = [this](WORD modifier, WORD vk) { return [this, modifier, vk](TcxCustomEdit*) { KeyWith(modifier, vk); }; };
+    using Handlers = std::vector<FreeingHandler>;
+    const Handlers edits{OnChange, OnEditValueChanged, OnEditing};
+    // A step is no value changed until it is posted.
+    const Handlers steps{OnChange, OnEditing};
+    const struct {
+        const char* kind;
+        const char* name;
+        Step act;
+        Step prepare;
+        Handlers handlers;
+    } rows[] = {
+        {"TcxSpinEditProperties", "Up", key(VK_UP), nullptr, steps},
+        {"TcxSpinEditProperties", "Page Up", key(VK_PRIOR), nullptr, steps},
+        {"TcxSpinEditProperties", "Up, posted at once", key(VK_UP), posting, {OnEditValueChanged}},
+        {"TcxSpinEditProperties", "Up after a number typed", key(VK_UP), typed, {OnChange}},
+        {"TcxSpinEditProperties", "the wheel up", wheel(120), nullptr, steps},
+        {"TcxSpinEditProperties", "the wheel down", wheel(-120), nullptr, steps},
+        {"TcxSpinEditProperties", "the wheel, posted at once", wheel(120), posting, {OnEditValueChanged}},
+        {"TcxSpinEditProperties", "the up button clicked", clickUp, nullptr, steps},
+        {"TcxCheckBoxProperties", "Space", key(VK_SPACE), nullptr, edits},
+        {"TcxCheckBoxProperties", "Space, posted at once", key(VK_SPACE), posting, {OnEditValueChanged}},
+        {"TcxCheckBoxProperties", "its box clicked", clickBox, nullptr, edits},
+        {"TcxCheckBoxProperties", "a longer caption", captioned, autoWidth, {OnResize}},
+        {"TcxImageProperties", "a picture pasted by Ctrl+V", chord(VK_CONTROL, 'V'), copied, edits},
+        {"TcxImageProperties", "a picture pasted by Shift+Insert", chord(VK_SHIFT, VK_INSERT), copied, edits},
+        {"TcxImageProperties", "the picture cut by Ctrl+X", chord(VK_CONTROL, 'X'), nullptr, edits},
+        {"TcxImageProperties", "the picture cut by Shift+Delete", chord(VK_SHIFT, VK_DELETE), nullptr, edits},
+        {"TcxImageProperties", "a picture pasted, auto-sized", chord(VK_CONTROL, 'V'), copiedAutoSized, {OnResize}},
+        {"TcxImageProperties", "the picture cut, auto-sized", chord(VK_CONTROL, 'X'), autoSized, {OnResize}},
+        {"TcxImageProperties", "the program's picture, auto-sized", pictureSet, autoSized, {OnResize}},
+    };
+    TcxRegisteredClasses* kinds = GetRegisteredEditProperties();
+    for (const auto& row : rows) {
+        TClass kind = nullptr;
+        for (int k = 0; k < kinds->Count(); ++k)
+            if (kinds->Items(k)->ClassName() == row.kind)
+                kind = kinds->Items(k);
+        ASSERT_NE(kind, nullptr) << row.kind;
+        for (const FreeingHandler handler : row.handlers)
+            for (const bool owner : {false, true}) {
+                SCOPED_TRACE(std::string(row.kind) + ": " + row.name + ", handler " + std::to_string(handler) +
+                             (owner ? ", its form freed" : ", the editor freed"));
+                EXPECT_EQ(RunsOfAUsersAct(kind, handler, owner, row.act, row.prepare), 1) << "the handler ran";
+            }
     }
 }
 
