@@ -46,7 +46,7 @@ enum Op {
     kFreeze, kUnFreeze, kBeginUpdate, kEndUpdate, kSort, kShow, kAlwaysShowEditor, kImmediateEditor, kShowEdit,
     kHideEdit, kCancelEdit, kType, kClick, kDoubleClick, kDoubleClickDeleting, kMouseMove, kKey, kWait, kHandler,
     kDeleteAboveFocus, kValues, kRefocus, kHotHandler, kDrag, kDragHandler, kClear,
-    kDragWith, kOpCount
+    kDragWith, kFocusNewest, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {
@@ -55,7 +55,7 @@ const char* const kOpNames[kOpCount] = {
     "DeleteSelection", "Freeze", "UnFreeze", "BeginUpdate", "EndUpdate", "Sort", "Show", "AlwaysShowEditor",
     "ImmediateEditor", "ShowEdit", "HideEdit", "CancelEdit", "Type", "Click", "DoubleClick", "DoubleClickDeleting",
     "MouseMove", "Key", "Wait", "Handler", "DeleteAboveFocus", "Values", "Refocus", "HotHandler", "Drag", "DragHandler",
-    "Clear", "DragWith"};
+    "Clear", "DragWith", "FocusNewest"};
 
 // How often each call comes, out of the sum.
 const int kOpWeights[kOpCount] = {
@@ -70,7 +70,8 @@ const int kOpWeights[kOpCount] = {
     2,                                // a hot-tracking handler
     3, 2,                             // a drag of a row, a drag handler
     1,                                // every node cleared
-    4};                               // a drag with the drag options: hover, Ctrl, rows, focusing
+    4,                                // a drag with the drag options: hover, Ctrl, rows, focusing
+    0};                               // the newest node focused: drawn by a recipe alone
 
 struct Step {
     Op op = kAdd;
@@ -205,18 +206,65 @@ void AddUnderAHold(std::mt19937& own, std::vector<Step>& steps)
     steps.push_back(Step{frozen ? kUnFreeze : kEndUpdate});
 }
 
+// One call in this many is preceded by a node added and focused inside an
+// update, and one in this many by moves in a list not sorted.
+constexpr unsigned kFocusAddedOdds = 40;
+constexpr unsigned kMovesUnsortedOdds = 40;
+
+// A program filling its list inside an update focuses the node it just
+// added (the configurator's rule list does), by any of the calls an
+// application uses; at times a deletion or another focus comes first, or
+// another call after, before the update ends.
+void FocusAddedInUpdate(std::mt19937& own, std::vector<Step>& steps)
+{
+    const auto number = [&own] { return static_cast<int>(own() % 1000); };
+    steps.push_back(Step{kBeginUpdate});
+    const unsigned before = own() % 6;
+    if (before == 0) steps.push_back(Step{kDelete, number(), number(), number()});
+    if (before == 1) steps.push_back(Step{kFocus, number(), number(), number()});
+    const Op adds[] = {kAdd, kAddFirst, kAddChild, kAddChildFirst, kInsert};
+    const Step add{adds[own() % 5], number(), number(), number()};
+    steps.push_back(add);
+    if (own() % 4 == 0) steps.push_back(Step{adds[own() % 5], number(), number(), number()});
+    steps.push_back(Step{kFocusNewest, number(), number(), number()});
+    const unsigned after = own() % 6;
+    if (after == 0) steps.push_back(Step{kDelete, number(), number(), number()});
+    if (after == 1) steps.push_back(add);
+    steps.push_back(Step{kEndUpdate});
+}
+
+// Moves are judged by their place only where no sort orders the rows: the
+// program turns sorting off, moves a few nodes, mostly before another, and
+// turns the order it had back on.
+void MovesUnsorted(std::mt19937& own, std::vector<Step>& steps, int sortA)
+{
+    const auto number = [&own] { return static_cast<int>(own() % 1000); };
+    steps.push_back(Step{kSort, 0, number(), number()});
+    for (unsigned n = 2 + own() % 3; n > 0; --n) {
+        const int mode = own() % 2 ? static_cast<int>(tlamInsert) : static_cast<int>(own() % 5);
+        steps.push_back(Step{kMove, number(), number(), number() / 5 * 5 + mode});
+    }
+    if (sortA % 3 != 0) steps.push_back(Step{kSort, sortA, number() / 2 * 2 + 1, number()});
+}
+
 std::vector<Step> StepsOf(unsigned seed, int count)
 {
     std::mt19937 rng(seed);
     std::discrete_distribution<int> pick(std::begin(kOpWeights), std::end(kOpWeights));
     // Recipes draw from their own generator, so a seed's other calls stay.
     std::mt19937 own(seed * 2246822519u + 3u);
+    std::mt19937 focusing(seed * 3266489917u + 5u), moving(seed * 668265263u + 7u);
     std::vector<Step> steps;
     // The brackets and freezes the calls so far leave open, as far as the
     // calls tell: input never reaches a list inside them.
     int updates = 0, frozen = 0;
     for (int i = 0; i < count; ++i) {
         if (own() % kAddUnderAHoldOdds == 0 && updates == 0 && frozen == 0) AddUnderAHold(own, steps);
+        if (focusing() % kFocusAddedOdds == 0) FocusAddedInUpdate(focusing, steps);
+        if (moving() % kMovesUnsortedOdds == 0) {
+            const auto last = std::find_if(steps.rbegin(), steps.rend(), [](const Step& made) { return made.op == kSort; });
+            MovesUnsorted(moving, steps, last == steps.rend() ? 0 : last->a);
+        }
         Step s;
         s.op = static_cast<Op>(pick(rng));
         // A selection the program made is followed by a key half the time,
@@ -502,6 +550,9 @@ private:
     void DoDeleteChildren(int id);
     void DoMove(const Step& s);
     void DoFocus(int id);
+    void DoFocusNewest(const Step& s);
+    int Newest() const;
+    bool ShowsNewest(const Step& s) const;
     void DoDeleteSelection();
     void DoClear();
     void Deleted(const std::vector<int>& gone);
@@ -1248,6 +1299,42 @@ void TheRandomProgrammer::DoFocus(int id)
     list->SetFocusedNode(node);
 }
 
+// The node last added (its record the newest): the one a program filling
+// its list focuses.
+int TheRandomProgrammer::Newest() const
+{
+    return model_.nodes.size() > 1 ? model_.nodes.rbegin()->first : 0;
+}
+
+// MakeVisible first, as a program does for a node under closed rows: not
+// while a handler that acts on rows opening is armed.
+bool TheRandomProgrammer::ShowsNewest(const Step& s) const
+{
+    return s.b % 4 >= 2 && armed_ != kExpansionDeletes && armed_ != kExpansionDeletesNext &&
+           armed_ != kExpandingShutsOthers;
+}
+
+// The newest node focused by the FocusedNode setter or its own Focused,
+// made visible before or not.
+void TheRandomProgrammer::DoFocusNewest(const Step& s)
+{
+    const int id = Newest();
+    if (!id) return;
+    TcxTreeListNode* node = Real(id);
+    if (ShowsNewest(s) && !model_.Visible(id)) {
+        Note("#" + std::to_string(id) + "->MakeVisible()");
+        for (int p = model_.At(id).parent; p != 0; p = model_.At(p).parent) model_.SetOpen(p, true, false);
+        node->MakeVisible();
+        if (freed_) return;
+    }
+    if (!model_.Visible(id)) return;
+    if (s.b % 2 == 0) return DoFocus(id);
+    Note("#" + std::to_string(id) + "->SetFocused(true)");
+    ProgramFocus(id);
+    FocusChangedTo(id);
+    node->SetFocused(true);
+}
+
 // Inside an update, a node with children shown above the focused node goes,
 // then the focused node: the focus passes to the row at its place as the
 // rows were before either went.
@@ -1534,6 +1621,10 @@ void TheRandomProgrammer::Do(const Step& s)
         return;
     case kDeleteAboveFocus: return DoDeleteAboveFocus(s);
     case kValues: return DoValues(s);
+    case kFocusNewest: {
+        HandlerScope focusing(inFocusCall_);
+        return DoFocusNewest(s);
+    }
     default: return Input(s);
     }
 }
@@ -3265,6 +3356,12 @@ void TheRandomProgrammer::PlanEditor(const Step& s)
         if (s.b % 2 && editorRule_ == EditorRule::kKeep) editorRule_ = EditorRule::kClose;
         break;
     case kFocusNone: editorRule_ = focusing(0); break;
+    case kFocusNewest:
+        if (const int id = Newest(); id && (model_.Visible(id) || ShowsNewest(s)))
+            editorRule_ = s.b % 2 == 0 || id != model_.focus ? (alwaysShowEditor_ ? EditorRule::kOpenIfCan
+                                                                 : id == model_.focus ? EditorRule::kKeep : EditorRule::kClose)
+                                                             : EditorRule::kKeep;
+        break;
     case kUnfocus:
         if (const int id = Pick(s.a); id && id == model_.focus) editorRule_ = EditorRule::kClose;
         break;
