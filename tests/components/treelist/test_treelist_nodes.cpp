@@ -1130,6 +1130,48 @@ TEST_F(NodeControlTest, AFocusHandlerRaisingAsAnUpdateEndsLeavesTheListUnlocked)
     }
 }
 
+// A selection handler raising as SelectAll's selection bracket ends, and a
+// layout or focus handler raising as a freeze ends, close their bracket all
+// the same: the next selection change is told, and the list lays out again
+// (the freeze's end may keep what the handler raised from the caller).
+TEST_F(NodeControlTest, AHandlerRaisingAsASelectionOrFreezeEndsLeavesTheListUnlocked)
+{
+    const std::vector<TcxTreeListNode*> rows = ThreeRowsFirstFocused(true);
+    list->OptionsSelection()->SetMultiSelect(true);
+    bool raise = true;
+    int told = 0;
+    list->OnSelectionChanged = TNotifyEvent::FromFunction([&](TObject*) {
+        ++told;
+        if (std::exchange(raise, false)) throw Exception("refused by the application");
+    });
+    EXPECT_THROW(list->SelectAll(), Exception);
+    EXPECT_EQ(list->SelectionCount(), 3);
+    told = 0;
+    list->ClearSelection();
+    EXPECT_EQ(told, 1) << "the selection bracket stayed open";
+    list->OnSelectionChanged = {};
+
+    raise = true;
+    const auto raiseOnce = [&](auto&&...) {
+        if (std::exchange(raise, false)) throw Exception("refused by the application");
+    };
+    list->OnLayoutChanged = TNotifyEvent::FromFunction(raiseOnce);
+    list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(raiseOnce);
+    list->Freeze();
+    rows[0]->Delete();
+    try {
+        list->UnFreeze();
+    } catch (const Exception&) {
+    }
+    EXPECT_FALSE(raise) << "no handler ran as the freeze ended";
+    EXPECT_FALSE(list->IsLocked()) << "the freeze stayed";
+    rows[2]->Delete();
+    EXPECT_EQ(list->DataController()->GetRecordCount(), 1) << "the deletion is not held back";
+    EXPECT_EQ(list->FocusedNode(), rows[1]);
+    list->OnLayoutChanged = {};
+    list->OnFocusedNodeChanged = {};
+}
+
 // An OnDeletion handler that deletes again what is going (the node itself
 // or a node above it) deletes nothing twice: the whole branch goes once.
 TEST_F(NodeControlTest, ADeletionHandlerDeletingWhatGoesDeletesItOnce)
