@@ -877,6 +877,15 @@ TEST(ControllerBracketRows, APostedValueMovingTheFocusedRecordToAnotherGroupKeep
             }
 }
 
+// Each row as `text` shows it, the focused one marked ">".
+std::string MarkedRows(TcxCustomDataController& dc, const std::function<std::string(const TcxRowInfo&)>& text)
+{
+    std::string rows;
+    for (int row = 0; row < dc.GetRowCount(); ++row)
+        rows += std::string(row ? " " : "") + (row == dc.GetFocusedRowIndex() ? ">" : "") + text(dc.GetRowInfo(row));
+    return rows;
+}
+
 // A record held alone in an open group, its value changed by an edit, takes
 // that group along as the edit's own: a group of that value that records
 // form later was opened by nobody and stays closed. A build inside the
@@ -909,17 +918,10 @@ TEST(ControllerBracketRows, AGroupAnEditTookAlongIsNotKeptByTheBracketForItsOldV
             dc->SetValue(later, text, Variant("n"));
             if (post) dc->Post();
             if (bracket) dc->EndUpdate();
-            std::string rows;
-            for (int row = 0; row < dc->GetRowCount(); ++row) {
-                const TcxRowInfo info = dc->GetRowInfo(row);
-                rows += row ? " " : "";
-                rows += row == dc->GetFocusedRowIndex() ? ">" : "";
-                if (info.Level == 0)
-                    rows += dc->GetValue(info.RecordIndex, number).AsString() + (info.Expanded ? "+" : "");
-                else
-                    rows += dc->GetValue(info.RecordIndex, text).AsString();
-            }
-            return rows;
+            return MarkedRows(*dc, [&](const TcxRowInfo& info) {
+                if (info.Level != 0) return dc->GetValue(info.RecordIndex, text).AsString();
+                return dc->GetValue(info.RecordIndex, number).AsString() + (info.Expanded ? "+" : "");
+            });
         };
         EXPECT_EQ(run(false), post ? "1 2 5+ >e" : "1 5+ >e 2");
         EXPECT_EQ(run(true), run(false));
@@ -1001,15 +1003,11 @@ TEST(ControllerBracketRows, AGroupAnEditLeftThroughItsParentsValueIsNotOpenedFor
                 if (off) dc->ChangeFocusedRowIndex(-1);
                 dc->SetValue(2, inner, Variant(1));  // r2 forms 1/1 again
                 if (bracket) dc->EndUpdate();
-                std::string rows;
-                for (int row = 0; row < dc->GetRowCount(); ++row) {
-                    const TcxRowInfo info = dc->GetRowInfo(row);
+                return MarkedRows(*dc, [&](const TcxRowInfo& info) {
                     const int item = info.Level == 0 ? outer : inner;
-                    rows += std::string(row ? " " : "") + (row == dc->GetFocusedRowIndex() ? ">" : "");
-                    rows += std::to_string(info.Level) + ":" + dc->GetValue(info.RecordIndex, item).AsString() +
-                            (info.Expanded ? "+" : "");
-                }
-                return rows;
+                    return std::to_string(info.Level) + ":" + dc->GetValue(info.RecordIndex, item).AsString() +
+                           (info.Expanded ? "+" : "");
+                });
             };
             const std::string plain = run(false);
             EXPECT_EQ(plain.substr(0, 12), "0:1+ 1:1 1:2");
