@@ -803,6 +803,9 @@ private:
     // index it is read at (the cursor's record).
     bool followPosted_ = false;
     void FollowPosted(int record);
+    // Without keys, posts the new record before a move to another record,
+    // and gives that record's index after the post (-1: not known).
+    int PostBeforeMove(int recordIndex);
     int PostedOrCursorRecordIndex();
     void KeepFocusedRecord(const hostlib::Variant& key);
     bool inResetDataSetCurrent_ = false;

@@ -473,6 +473,14 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         const auto alive = AliveToken();
         TcxCustomDataControllerInfo& info = DataControllerInfo();
         const bool picking = info.PickedRecord() >= 0;
+        // A new record's post reads every record again, and the relative
+        // move, counted from the new record's old place, would miss: the
+        // post comes first, and the move is counted from where it put it.
+        if (!IsGridMode() && picking && dataSet->State() == hostlib::dsInsert) {
+            recordIndex = PostBeforeMove(recordIndex);
+            if (!*alive) return false;
+            if (recordIndex < 0) return false;
+        }
         if (!picked.empty())
             dataSet->GotoBookmark(picked);
         else
@@ -491,6 +499,38 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
     const Variant key = GetRecordId(recordIndex);
     if (recordIndex == provider.CurrentRecordIndex() && VarEquals(key, GetKeyFieldsValues())) return true;
     return DataSet()->Locate(keyFieldNames_, key);
+}
+
+// Without keys a record is known by its place: the picked record's place
+// after the new record's post is its old one with the new record moved from
+// its old place to the cursor's, checked against the values it had. -1 when
+// the post changed more than that (the record is not known then).
+int TcxDBDataController::PostBeforeMove(int recordIndex)
+{
+    const int posted = GetEditingRecordIndex();
+    const int count = GetRecordCount();
+    std::vector<Variant> values;
+    for (int item = 0; item < GetItemCount(); ++item) values.push_back(GetValue(recordIndex, item));
+    const auto alive = AliveToken();
+    DataSet()->CheckBrowseMode();
+    if (!*alive) return -1;
+    TcxCustomDataControllerInfo& info = DataControllerInfo();
+    if (info.PickedRecord() >= 0) return info.PickedRecord();
+    if (posted < 0 || posted >= count || GetRecordCount() != count || DataSet()->State() != hostlib::dsBrowse)
+        return -1;
+    const int place = DataSet()->RecNo() - 1;
+    if (place < 0 || place >= count) return -1;
+    int moved = recordIndex;
+    if (moved == posted) {
+        moved = place;
+    } else {
+        if (moved > posted) --moved;
+        if (moved >= place) ++moved;
+    }
+    for (int item = 0; item < GetItemCount(); ++item)
+        if (!VarEquals(GetValue(moved, item), values[static_cast<std::size_t>(item)])) return -1;
+    info.SetPickedRecord(moved);
+    return moved;
 }
 
 void TcxDBDataController::UpdateFocused()

@@ -546,5 +546,67 @@ TEST_P(DBFocus, CancellingANewRecordKeepsTheUsersClosedGroupsClosed)
     }
 }
 
+// Without key fields a record is known only by its place. The controller's
+// new record, posted by a move to another row, makes the data set read
+// every record again: the move still lands on the row picked (a record in
+// a closed group, which opens for it alone, or a group row), and the data
+// set's cursor on its record, wherever the new record stood.
+TEST_P(DBFocus, WithoutKeysAMoveThatPostsANewRecordLandsOnTheRowPicked)
+{
+    Add(Variant(1), Variant("a"));
+    Add(Variant(2), Variant("b"));
+    Add(Variant(2), Variant("c"));
+    Add(Variant(3), Variant("d"));
+    controller->SetKeyFieldNames("");
+    controller->Groups().ChangeGrouping(n, 0);
+    // The row showing T at the level, or -1.
+    const auto rowOf = [this](const char* text, int level) {
+        for (int row = 0; row < controller->GetRowCount(); ++row) {
+            const TcxRowInfo info = controller->GetRowInfo(row);
+            if (info.Level == level && controller->GetValue(info.RecordIndex, t).AsString() == text) return row;
+        }
+        return -1;
+    };
+    const struct {
+        bool append;
+        bool groupRow;
+    } cases[] = {{true, false}, {false, false}, {true, true}, {false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.append ? "append" : "insert") + (c.groupRow ? ", group row" : ", record"));
+        controller->Groups().FullCollapse();
+        ASSERT_TRUE(table->Locate("T", Variant("b")));
+        c.append ? controller->Append() : controller->Insert();
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        ASSERT_TRUE(controller->SetEditValue(n, Variant(5), evsValue));
+        ASSERT_TRUE(controller->SetEditValue(t, Variant("z"), evsValue));
+        if (c.groupRow) {
+            const int row = rowOf("a", 0);
+            ASSERT_NE(row, -1);
+            EXPECT_TRUE(controller->ChangeFocusedRowIndex(row));
+            EXPECT_EQ(controller->GetFocusedRowIndex(), rowOf("a", 0));
+        } else {
+            int record = -1;
+            for (int r = 0; r < controller->GetRecordCount(); ++r)
+                if (controller->GetValue(r, t).AsString() == "d") record = r;
+            ASSERT_NE(record, -1);
+            controller->ChangeFocusedRecordIndex(record);
+            EXPECT_EQ(controller->GetFocusedRowIndex(), rowOf("d", 1));
+            EXPECT_EQ(controller->GetValue(controller->GetFocusedRecordIndex(), t).AsString(), "d");
+        }
+        EXPECT_EQ(table->State(), hostlib::dsBrowse);
+        EXPECT_EQ(table->FieldByName("T")->AsString(), c.groupRow ? "a" : "d");
+        // No group opened but the picked record's (and, for an insertion,
+        // the one it was begun in).
+        for (const char* closed : {"a", "b"}) {
+            if (!c.append && std::string(closed) == "b") continue;
+            const int row = rowOf(closed, 0);
+            ASSERT_NE(row, -1) << closed;
+            EXPECT_FALSE(controller->GetRowInfo(row).Expanded) << closed;
+        }
+        table->Locate("T", Variant("z"));
+        table->Delete();
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBFocus, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
