@@ -281,6 +281,8 @@ public:
     // The data set changed inside the controller's update: its records are
     // read once the update ends.
     bool HoldsChange() const { return changedWhileLocked_; }
+    // Changes of the data set since its records were read, heard or not.
+    std::uint64_t UnreadChanges() const;
     // Reading the records in place: the loading walks the data set's read
     // index, not its cursor, and leaves its pending change alone.
     bool ReadingInPlace() const { return readingInPlace_; }
@@ -335,8 +337,6 @@ private:
     void FinishSmartChange();
     bool ReadInsertedRecord(int recordIndex, const hostlib::Variant& storedKey);
     int SmartTargetRecord() const;
-    // Changes of the data set since its records were read, heard or not.
-    std::uint64_t UnreadChanges() const;
     bool ChangesFollowed() const;
     bool ChangedAtCursor() const;
     void FollowedChangeRead();

@@ -600,7 +600,8 @@ int TcxDBDataController::CursorRecordIndex()
 // followed the cursor yet: the record edited is the cursor's, not the
 // focused one (which would take the other record's values), and none while
 // the cursor's record is not loaded yet (it is read when the update ends).
-// Without keys the cursor's record is the one the provider followed it to.
+// Without keys the cursor's record is the one at its place while the data
+// set is as read, else the one the provider followed it to.
 int TcxDBDataController::CalcEditingRecordIndex()
 {
     hostlib::TDataSet* dataSet = DataSet();
@@ -609,6 +610,14 @@ int TcxDBDataController::CalcEditingRecordIndex()
     if (!IsKeyNavigation()) {
         if (GetLockCount() == 0 || IsGridMode() || GetNewItemRowFocused())
             return TcxCustomDataController::CalcEditingRecordIndex();
+        // Inside the update the provider's record follows neither the
+        // application's moves of the cursor nor a cancelled insertion; while
+        // the data set holds the records as read, the cursor's place names
+        // its record.
+        if (DBProvider().UnreadChanges() == 0) {
+            const int place = dataSet->RecNo() - 1;
+            if (place >= 0 && place < GetRecordCount()) return place;
+        }
         const int current = DBProvider().CurrentRecordIndex();
         return current >= 0 && current < GetRecordCount() ? current : cxNullEditingRecordIndex;
     }

@@ -928,6 +928,42 @@ TEST(DBBracketsRead, AnEditBegunWhileTheFocusWaitsIsTheCursorsRecordWithOrWithou
         }
 }
 
+// Inside the bracket the cursor leaves the focused record (the application
+// moves it, or the controller's new record is cancelled): an edit begun then
+// is the cursor's record, and no other record's row shows its value, with or
+// without keys.
+TEST(DBBracketsRead, AnEditBegunAfterTheCursorLeftTheFocusedRecordIsTheCursorsRecord)
+{
+    for (const bool keyed : {true, false})
+        for (const bool smart : {false, true})
+            for (const bool cancelled : {false, true}) {
+                SCOPED_TRACE(std::string(keyed ? "keyed" : "keyless") + (smart ? ", smart refresh" : "") +
+                             (cancelled ? ", new record cancelled" : ", cursor moved"));
+                NumberTextTable fixture(smart);
+                auto& [table, source, c, n, t] = fixture;
+                if (!keyed) c->SetKeyFieldNames("");
+                for (const char* text : {"a", "b", "c", "d"}) table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+                const auto texts = [&] {
+                    std::string s;
+                    for (int r = 0; r < c->GetRecordCount(); ++r) s += c->GetValue(r, t).AsString();
+                    return s;
+                };
+                EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
+                if (cancelled) c->Append();
+                c->BeginUpdate();
+                if (cancelled) c->Cancel();
+                table->Last();
+                ASSERT_EQ(table->FieldByName("T")->AsString(), "d");
+                EXPECT_TRUE(c->SetEditValue(t, Variant("x"), evsValue));
+                const std::string inside = texts();
+                EXPECT_TRUE(inside == "abcx" || inside == "abcd") << inside;
+                c->EndUpdate();
+                c->Post();
+                EXPECT_EQ(texts(), "abcx");
+                EXPECT_EQ(table->Lookup("ID", Variant(4), "T").AsString(), "x");
+            }
+}
+
 // A cancel inside the bracket reads the record back, so the bracket's end
 // builds the rows with the next edit open: the record is
 // pinned in a group of its typed value, a twin of another record's closed
