@@ -806,6 +806,7 @@ private:
     // Without keys, posts the new record before a move to another record,
     // and gives that record's index after the post (-1: not known).
     int PostBeforeMove(int recordIndex);
+    int CursorPlace();
     int PostedOrCursorRecordIndex();
     void KeepFocusedRecord(const hostlib::Variant& key);
     bool inResetDataSetCurrent_ = false;

@@ -518,8 +518,8 @@ int TcxDBDataController::PostBeforeMove(int recordIndex)
     if (info.PickedRecord() >= 0) return info.PickedRecord();
     if (posted < 0 || posted >= count || GetRecordCount() != count || DataSet()->State() != hostlib::dsBrowse)
         return -1;
-    const int place = DataSet()->RecNo() - 1;
-    if (place < 0 || place >= count) return -1;
+    const int place = CursorPlace();
+    if (place < 0) return -1;
     int moved = recordIndex;
     if (moved == posted) {
         moved = place;
@@ -531,6 +531,14 @@ int TcxDBDataController::PostBeforeMove(int recordIndex)
         if (!VarEquals(GetValue(moved, item), values[static_cast<std::size_t>(item)])) return -1;
     info.SetPickedRecord(moved);
     return moved;
+}
+
+// Without keys the record the cursor stands on by its place in the records
+// as read; -1 off them.
+int TcxDBDataController::CursorPlace()
+{
+    const int place = DataSet()->RecNo() - 1;
+    return place >= 0 && place < GetRecordCount() ? place : -1;
 }
 
 void TcxDBDataController::UpdateFocused()
@@ -614,10 +622,7 @@ int TcxDBDataController::CalcEditingRecordIndex()
         // application's moves of the cursor nor a cancelled insertion; while
         // the data set holds the records as read, the cursor's place names
         // its record.
-        if (DBProvider().UnreadChanges() == 0) {
-            const int place = dataSet->RecNo() - 1;
-            if (place >= 0 && place < GetRecordCount()) return place;
-        }
+        if (DBProvider().UnreadChanges() == 0 && CursorPlace() >= 0) return CursorPlace();
         const int current = DBProvider().CurrentRecordIndex();
         return current >= 0 && current < GetRecordCount() ? current : cxNullEditingRecordIndex;
     }
