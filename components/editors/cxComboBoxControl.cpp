@@ -140,24 +140,41 @@ void TcxComboBoxLookupData::Initialize(TWinControl* visualControlsParent)
         ComboList()->LookAndFeel()->SetMasterLookAndFeel(edit->PopupControlsLookAndFeel());
 }
 
-SIZE TcxComboBoxLookupData::GetVisualAreaPreferredSize(int, int width)
+// The list shows at most DropDownRows rows, and only as many whole rows as
+// the room given holds (at least one), so a list near a screen edge or
+// asking for more rows than the screen has stays on the screen and scrolls
+// to every item.
+SIZE TcxComboBoxLookupData::GetVisualAreaPreferredSize(int maxHeight, int width)
 {
     TcxComboBoxListBox* list = ComboList();
     if (!list)
         return SIZE{0, 0};
     const int count = GetItemCount();
-    const int rows = std::min(count, GetActiveProperties()->GetDropDownPageRowCount());
-    SIZE size{0, list->GetHeight(rows)};
+    int textWidth = 0;
     for (int i = 0; i < count; ++i)
-        size.cx = std::max(size.cx, list->GetItemWidth(i));
-    size.cx += 4;
+        textWidth = std::max(textWidth, list->GetItemWidth(i));
+    textWidth += 4;
     list->SetScrollWidth(0);
-    list->SetScrollWidth(size.cx);
-    if (count > rows)
-        size.cx += GetSystemMetrics(SM_CXVSCROLL);
-    if (width > 0 && size.cx > width)
-        size.cy += GetSystemMetrics(SM_CYHSCROLL);
-    return size;
+    list->SetScrollWidth(textWidth);
+    auto sizeOf = [&](int rows) {
+        SIZE size{textWidth, list->GetHeight(rows)};
+        if (count > rows)
+            size.cx += GetSystemMetrics(SM_CXVSCROLL);
+        if (width > 0 && size.cx > width)
+            size.cy += GetSystemMetrics(SM_CYHSCROLL);
+        return size;
+    };
+    int rows = std::min(count, GetActiveProperties()->GetDropDownPageRowCount());
+    if (maxHeight > 0 && rows > 1 && sizeOf(rows).cy > maxHeight) {
+        // The height grows with the rows: the most rows that fit, by halving.
+        int fits = 1, tooMany = rows;
+        while (tooMany - fits > 1) {
+            const int middle = fits + (tooMany - fits) / 2;
+            (sizeOf(middle).cy > maxHeight ? tooMany : fits) = middle;
+        }
+        rows = fits;
+    }
+    return sizeOf(rows);
 }
 
 // The height snaps to whole rows and moves only once a drag passed a row.
@@ -393,16 +410,17 @@ SIZE TcxCustomComboBox::GetPopupWindowClientPreferredSize()
         const POINT tl = Parent()->ClientToScreen(POINT{bounds.left, bounds.top});
         OffsetRect(&bounds, tl.x - bounds.left, tl.y - bounds.top);
     }
-    RECT area{};
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    // The monitor each side of the editor drops to, as the popup is placed.
+    const RECT areaAbove = GetDesktopWorkArea(POINT{bounds.left, bounds.top});
+    const RECT areaBelow = GetDesktopWorkArea(POINT{bounds.left, bounds.bottom});
     const int vertical = extent.top + extent.bottom;
-    const int above = bounds.top - area.top - vertical + (ViewInfo()->Shadow ? 3 : 0);
-    const int below = area.bottom - bounds.bottom - vertical;
+    const int above = bounds.top - areaAbove.top - vertical + (ViewInfo()->Shadow ? 3 : 0);
+    const int below = areaBelow.bottom - bounds.bottom - vertical;
     TcxCustomComboBoxProperties* properties = ActiveProperties();
     const int horizontal = extent.left + extent.right;
     int width = (bounds.right - bounds.left) - horizontal;
     if (properties->PopupSizeable() || properties->PopupAutoSize())
-        width = (area.right - area.left) - horizontal;
+        width = (areaAbove.right - areaAbove.left) - horizontal;
     else if (properties->PopupWidth() >= 1)
         width = properties->PopupWidth() - horizontal;
     return ILookupData()->GetVisualAreaPreferredSize(std::max(above, below), width);

@@ -4,6 +4,7 @@
 // double-click stepping, the owner-drawn face, and what the screen shows.
 #include "tests/components/editors/editor_form_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,100 @@ TEST_F(ComboBoxTest, TheListFollowsTheItemsAndTheRoom)
     Press(VK_END);
     EXPECT_EQ(cell.List()->ItemIndex(), 39);
     EXPECT_GT(cell.List()->TopIndex(), 0) << "the last row scrolled into view";
+}
+
+// A box near the bottom or the top of the screen, or one asking for more
+// rows than the screen holds: the list drops to the side with more room,
+// lies on the screen there, shows the whole rows that fit with a scroll bar
+// beside the text, and its last row is reached by the keyboard, the wheel
+// and the bar.
+TEST_F(ComboBoxTest, TheListFitsTheScreenOnTheSideItDropsTo)
+{
+    const int h = 16;
+    struct Case {
+        const char* what;
+        int items, dropDownRows;
+        int rowsAbove, rowsBelow;  // whole rows of room, and half a row more
+        bool above;
+        int shown;
+        bool besideATallerMonitor = false;
+    } cases[] = {
+        {"room for every row below", 20, 8, 2, 10, false, 8},
+        {"a box near the bottom", 20, 8, 5, 2, true, 5},
+        {"a box near the top", 20, 8, 1, 6, false, 6},
+        {"more rows asked than the screen holds", 100, 100, 10, 12, false, 12},
+        {"few items, little room", 12, 12, 3, 4, false, 4},
+        {"a box on a monitor shorter than the one beside it", 20, 8, 1, 3, false, 3, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Rows wider than the editor: the list is as wide as its text.
+        ComboCell cell(Numbered("Force the priority class of process", c.items));
+        cell.column->SetDropDownListStyle(lsEditList);
+        cell.column->SetDropDownRows(c.dropDownRows);
+        cell.column->SetItemHeight(h);
+        TcxComboBox* edit = cell.Place(form, RECT{20, 200, 180, 222}, "");
+        Pump();
+        // The popup's frame, as the editor sets it up.
+        Press(VK_F4);
+        Press(VK_ESCAPE);
+        const RECT extent = edit->PopupWindow()->ViewInfo()->GetBorderExtent();
+        const int frame = extent.top + extent.bottom;
+        const POINT tl = edit->ClientToScreen(POINT{0, 0});
+        const RECT editor{tl.x, tl.y, tl.x + edit->Width(), tl.y + edit->Height()};
+        const RECT work{0, editor.top - frame - c.rowsAbove * h - h / 2, 1000,
+                        editor.bottom + frame + c.rowsBelow * h + h / 2};
+        if (c.besideATallerMonitor) {
+            Screen().SetMonitors({work, RECT{work.right, 0, work.right + 1000, 1200}});
+            Screen().SetWorkArea(RECT{});
+        } else {
+            Screen().SetWorkArea(work);
+        }
+        Press(VK_F4);
+        ASSERT_TRUE(edit->DroppedDown());
+        RECT shown{};
+        GetWindowRect(edit->PopupWindow()->Handle(), &shown);
+        EXPECT_GE(shown.top, work.top);
+        EXPECT_LE(shown.bottom, work.bottom);
+        if (c.above)
+            EXPECT_LE(shown.bottom, editor.top + 3) << "above the editor";
+        else
+            EXPECT_EQ(shown.top, editor.bottom) << "below the editor";
+        TcxComboBoxListBox* list = cell.List();
+        EXPECT_EQ(list->ClientHeight(), c.shown * h) << "whole rows";
+        const int bar = list->Width() - list->ClientWidth();
+        EXPECT_EQ(bar, c.shown < c.items ? GetSystemMetrics(SM_CXVSCROLL) : 0);
+        int widest = 0;
+        for (int i = 0; i < c.items; ++i)
+            widest = std::max(widest, list->GetItemWidth(i));
+        EXPECT_GE(list->ClientWidth(), widest) << "no row's text under the bar";
+
+        const int last = c.items - c.shown;
+        const POINT middle = list->ClientToScreen(POINT{list->ClientWidth() / 2, list->ClientHeight() / 2});
+        for (int i = 0; i < c.items; ++i)
+            Screen().Wheel(middle, -WHEEL_DELTA);
+        Pump();
+        EXPECT_EQ(list->TopIndex(), last) << "by the wheel";
+        list->SetTopIndex(0);
+        Pump();
+        if (bar > 0) {
+            const POINT arrow = list->ClientToScreen(POINT{list->ClientWidth() + bar / 2, list->ClientHeight() - bar / 2});
+            for (int i = 0; i < c.items; ++i)
+                Screen().Click(arrow);
+            Pump();
+            EXPECT_EQ(list->TopIndex(), last) << "by the bar's arrow";
+        }
+        list->SetTopIndex(0);
+        Pump();
+        for (int i = 0; i < c.items; i += c.shown)
+            Press(VK_NEXT);
+        EXPECT_EQ(list->ItemIndex(), c.items - 1) << "by the keyboard";
+        EXPECT_EQ(list->TopIndex(), last);
+        Press(VK_ESCAPE);
+        EXPECT_FALSE(edit->DroppedDown());
+        Screen().SetMonitors({});
+        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
+    }
 }
 
 TEST_F(ComboBoxTest, DraggingTheListsFrameSnapsItsHeightToWholeRows)

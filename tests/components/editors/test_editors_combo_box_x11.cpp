@@ -100,6 +100,54 @@ TEST_F(ComboBoxOnX11, ASecondClickOnTheButtonClosesTheListAndOpensNothing)
     form->Free();
 }
 
+// A box near the bottom of the screen whose list asks for more rows than the
+// screen holds: the server shows the list's window above the editor and
+// inside the screen, whole rows high, and the wheel over it brings the last
+// row into view.
+TEST_F(ComboBoxOnX11, ATallListNearTheScreensBottomStaysOnTheScreen)
+{
+    const int screenHeight = DisplayHeight(other_, DefaultScreen(other_));
+    TForm* form = Application->CreateForm<TForm>();
+    form->SetBounds(40, screenHeight - 100, 300, 80);
+    auto* edit = CreateObject<TcxComboBox>(static_cast<TComponent*>(form));
+    edit->SetBounds(20, 20, 180, 22);
+    edit->SetParent(form);
+    const int count = 80;
+    for (int i = 0; i < count; ++i)
+        edit->Properties()->Items()->Add("Process " + std::to_string(i));
+    edit->Properties()->SetDropDownListStyle(lsFixedList);
+    edit->Properties()->SetDropDownRows(count);
+    edit->Properties()->SetItemHeight(16);
+    form->Show();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(form->Handle()); }));
+    edit->SetFocus();
+    Settle();
+    HWND popup = nullptr;
+    ClickScreen(edit->ClientToScreen(POINT{edit->Width() - 8, edit->Height() / 2}));
+    ASSERT_TRUE(PumpUntil([&] { return edit->DroppedDown(); }));
+    popup = edit->PopupWindow()->Handle();
+    ASSERT_TRUE(PumpUntil([&] { return Viewable(popup); }));
+    Settle();
+
+    const auto xid = static_cast<::Window>(x_->XWindowOf(popup));
+    XWindowAttributes wa{};
+    ASSERT_TRUE(XGetWindowAttributes(other_, xid, &wa));
+    const POINT at = RootPosition(xid);
+    const int editorTop = edit->ClientToScreen(POINT{0, 0}).y;
+    EXPECT_GE(at.y, 0) << "the list's window begins on the screen";
+    EXPECT_LE(at.y + wa.height, editorTop + 3) << "and ends above the editor";
+    TcxComboBoxListBox* list = edit->ComboLookupData()->ComboList();
+    const int rows = list->ClientHeight() / 16;
+    EXPECT_EQ(list->ClientHeight(), rows * 16) << "whole rows";
+    EXPECT_LT(rows, count);
+
+    const POINT middle = list->ClientToScreen(POINT{list->ClientWidth() / 2, list->ClientHeight() / 2});
+    for (int i = 0; i < count; ++i)
+        ClickScreen(middle, 5);
+    EXPECT_TRUE(PumpUntil([&] { return list->TopIndex() == count - rows; })) << "the wheel reaches the last row";
+    form->Free();
+}
+
 // A form set right to left: the list the combo drops reads and lies as the
 // editor does, each row's text ending two pixels in from the list's right
 // edge, as the server shows it.
