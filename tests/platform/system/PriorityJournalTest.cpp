@@ -72,6 +72,10 @@ protected:
     void SetUp() override
     {
         if (!MayRaisePriorities()) GTEST_SKIP() << "giving a nice value back needs CAP_SYS_NICE";
+        // Children inherit this thread's nice: a run under nice would start
+        // them lowered already, so lowering them would record nothing.
+        startedNice_ = NiceOf(0);
+        setpriority(PRIO_PROCESS, 0, 0);
         const char* saved = std::getenv("XDG_STATE_HOME");
         if (saved != nullptr) saved_ = saved;
         hadSaved_ = saved != nullptr;
@@ -84,6 +88,7 @@ protected:
     void TearDown() override
     {
         sys::ClosePriorityJournal();
+        if (startedNice_ != 99) setpriority(PRIO_PROCESS, 0, startedNice_);
         if (hadSaved_) setenv("XDG_STATE_HOME", saved_.c_str(), 1);
         else unsetenv("XDG_STATE_HOME");
     }
@@ -108,6 +113,7 @@ protected:
 private:
     std::string saved_;
     bool hadSaved_ = false;
+    int startedNice_ = 99;
 };
 
 TEST_F(PriorityJournal, ALaterRunGivesBackEveryThreadsNice)
