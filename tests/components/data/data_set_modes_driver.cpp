@@ -53,7 +53,7 @@ const char* const kNames[] = {
     "DsAppend", "DsSet", "DsDelete", "DsMove", "FilterSelect",
     "FocusMaster", "Expand", "DetailFocus", "DetailSet", "DetailInsert", "DetailDelete",
     "MasterSet", "DeleteMaster", "OrdersAppend", "MasterSmart", "MasterInsert", "DsCancel",
-    "KeyNav", "DetailSetFocus",
+    "KeyNav", "DetailSetFocus", "SmartRefresh",
 };
 
 // A value of the model: -1 is Null; a number, or a letter for text.
@@ -81,6 +81,10 @@ struct DsModel {
     Ed edit = Ed::None;
     Rec saved;
     bool modified = false;
+    // What smart refresh reads again alone: the IDs of the records each
+    // post and each cancelled edit ended on, in order (an edit a delete
+    // drops is not read again).
+    std::vector<int> reads;
 
     int Count() const { return static_cast<int>(recs.size()); }
     void Clamp() { cursor = std::clamp(cursor, 0, std::max(0, Count() - 1)); }
@@ -92,6 +96,7 @@ struct DsModel {
             for (const Rec& r : recs) largest = std::max(largest, r.id);
             recs[static_cast<std::size_t>(cursor)].id = largest + 1;
         }
+        if (edit != Ed::None) reads.push_back(recs[static_cast<std::size_t>(cursor)].id);
         edit = Ed::None;
         modified = false;
     }
@@ -102,6 +107,7 @@ struct DsModel {
             Clamp();
         } else if (edit == Ed::Editing) {
             recs[static_cast<std::size_t>(cursor)] = saved;
+            reads.push_back(saved.id);
         }
         edit = Ed::None;
         modified = false;
@@ -176,6 +182,35 @@ std::string CheckDataSet(hostlib::TMemDataSet& ds, const DsModel& m, const char*
     return {};
 }
 
+// The record-changed events a controller sent in a call: each names a
+// record by its index, which then held the record of this ID (-1: none).
+using Events = std::vector<std::pair<int, int>>;
+
+// The record-changed events against the model's IDs of the records read
+// again alone, in order: empty when they match, else both lists.
+std::string CheckEvents(const char* whose, const Events& got, const std::vector<int>& want)
+{
+    bool same = got.size() == want.size();
+    for (std::size_t i = 0; same && i < got.size(); ++i) same = got[i].second == want[i];
+    if (same) return {};
+    std::string text = std::string("events: ") + whose + " sent record-changed events for records";
+    for (const auto& [record, id] : got) text += " " + std::to_string(record) + "(r" + std::to_string(id) + ")";
+    if (got.empty()) text += " none";
+    text += ", the model's";
+    for (const int id : want) text += " r" + std::to_string(id);
+    return want.empty() ? text + " none" : text;
+}
+
+// A handler keeping each record-changed event with the ID its record then
+// holds (in the item given).
+TcxDataRecordChangedEvent KeepEvents(Events& events, int idItem)
+{
+    return TcxDataRecordChangedEvent::FromFunction([&events, idItem](TcxCustomDataController* c, int record, int) {
+        const Variant id = record >= 0 && record < c->GetRecordCount() ? c->GetValue(record, idItem) : Variant::Null();
+        events.emplace_back(record, id.IsNull() ? -1 : id.AsInteger());
+    });
+}
+
 // ---- grid mode ------------------------------------------------------------------------------
 
 class GridSession {
@@ -208,6 +243,7 @@ public:
             if (hostlib::Is<TcxDataChangedInfo>(info) || hostlib::Is<TcxLayoutChangedInfo>(info)) redrawn_ = true;
             if (auto* r = hostlib::As<TcxUpdateRecordInfo>(info)) repainted_.insert(r->RecordIndex);
         });
+        ctl_->OnRecordChanged = KeepEvents(gotChanged_, 2);
         painted_ = Shown();
     }
 
@@ -217,6 +253,7 @@ public:
     const DsModel& model() const { return m_; }
     int buffer() const { return buffer_; }
     bool grid() const { return grid_; }
+    bool smart() const { return smart_; }
     // An edit the filter keeps the record of: the controller's own, of a
     // record stored already or a new one, and begun since the window was
     // last read (reading it ends the controller's editing, not the data
@@ -259,6 +296,14 @@ private:
     std::vector<std::string> painted_;
     bool redrawn_ = false;
     std::set<int> repainted_;
+    // Smart refresh asked for; the call's record-changed events and the
+    // model's. Grid mode reads its window again on every change, and so
+    // does loading every record without smart refresh: no event names a
+    // record. Smart refresh reads a record posted or an edit cancelled
+    // again alone (a record deleted or a new one dropped names none).
+    bool smart_ = false;
+    Events gotChanged_;
+    std::vector<int> wantChanged_;
 };
 
 // The window keeps its first record while the cursor stays in it and the
@@ -315,6 +360,7 @@ void GridSession::Predict(const Call& call)
         buffer_ = call.a;
         Place();
         break;
+    case Kind::SmartRefresh: smart_ = call.a != 0; break;
     case Kind::GotoFirst:
     case Kind::GotoLast: {
         // Outside grid mode these focus the first or last row: nothing
@@ -448,6 +494,7 @@ void GridSession::Execute(const Call& call)
     switch (call.kind) {
     case Kind::GridMode: c.DataModeController().SetGridMode(call.a != 0); break;
     case Kind::BufferCount: c.DataModeController().SetGridModeBufferCount(call.a); break;
+    case Kind::SmartRefresh: c.DataModeController().SetSmartRefresh(call.a != 0); break;
     case Kind::GotoFirst: c.GotoFirst(); break;
     case Kind::GotoLast: c.GotoLast(); break;
     case Kind::GotoNext: c.GotoNext(); break;
@@ -583,11 +630,17 @@ Finding GridSession::Step(int step, const Call& call)
     if (call.kind == Kind::SetEditValue) editReloaded_ = false;
     filtered_.clear();
     filteredWant_.clear();
+    m_.reads.clear();
+    // (Leaving grid mode, the change it settles is read with every record.)
+    const bool alone = smart_ && !grid_;
     Predict(call);
+    wantChanged_ = alone ? m_.reads : std::vector<int>{};
+    gotChanged_.clear();
     redrawn_ = false;
     repainted_.clear();
     return ActAndCheck(step, [&] { Execute(call); }, [&] {
         std::string error = Check();
+        if (error.empty()) error = CheckEvents("the controller", gotChanged_, wantChanged_);
         return error.empty() ? CheckNotices() : error;
     });
 }
@@ -616,7 +669,7 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         {Kind::GotoPrev, 4}, {Kind::MoveBy, 4}, {Kind::Scroll, 4}, {Kind::FocusRow, 6}, {Kind::Edit, 3},
         {Kind::SetEditValue, 6}, {Kind::Post, 3}, {Kind::Cancel, 2}, {Kind::Append, 3}, {Kind::Insert, 3},
         {Kind::DeleteFocused, 3}, {Kind::DsAppend, 3}, {Kind::DsSet, 3}, {Kind::DsDelete, 2}, {Kind::DsMove, 5},
-        {Kind::FilterSelect, 2},
+        {Kind::FilterSelect, 2}, {Kind::SmartRefresh, 1},
     };
     const int total = quelvo::test::TotalWeight(weights);
     for (;;) {
@@ -630,6 +683,7 @@ Call PickGrid(std::mt19937_64& rng, const GridSession& s, int step)
         switch (kind) {
         case Kind::GridMode: c.a = s.grid() ? 0 : 1; break;
         case Kind::BufferCount: c.a = 1 + below(7); break;
+        case Kind::SmartRefresh: c.a = s.smart() ? 0 : 1; break;
         case Kind::MoveBy: c.a = below(2 * reach + 1) - reach; break;
         case Kind::Scroll: c.a = below(2) ? 1 + below(reach) : -1 - below(reach); break;
         case Kind::FocusRow: c.a = below(s.Rows() + 1) - 1; break;
@@ -744,6 +798,9 @@ public:
         master_->SetKeyFieldNames("ID");
         master_->SetDataSource(customersSource_.get());
         pattern_->SetMasterRelation(master_->Relations().Add(&item_), -1);
+        // Each detail made takes the pattern's handler.
+        master_->OnRecordChanged = KeepEvents(gotMaster_, 0);
+        pattern_->OnRecordChanged = KeepEvents(gotDetails_, 0);
     }
 
     Finding Step(int step, const Call& call);
@@ -790,6 +847,14 @@ private:
     // detail then focuses (0: none).
     int detailOf_ = 0;
     int detailFocus_ = 0;
+    // The record-changed events of the call. With smart refresh the master
+    // reads a customer posted (changed or new, through it or the data set)
+    // or an edit of the data set's cancelled again alone; a customer
+    // deleted names none, nor does any move or open detail. The details
+    // read every order of theirs again on each change: none ever.
+    bool smart_ = false;
+    Events gotMaster_;
+    Events gotDetails_;
 };
 
 // A detail reads its orders from the first with its customer's key on, as
@@ -930,7 +995,13 @@ void DetailSession::Predict(const Call& call)
         c_.Delete();
         break;
     // The master shows the customer's values as they were again.
-    case Kind::DsCancel: c_.cursor = call.a; break;
+    case Kind::DsCancel:
+        c_.cursor = call.a;
+        c_.BeginEdit();
+        c_.Set(0, call.b);
+        c_.Cancel();
+        break;
+    case Kind::MasterSmart: smart_ = call.b != 0; break;
     case Kind::MasterInsert:
         // Before the focused customer, whose detail and those below it
         // then stand one master record further down.
@@ -1138,8 +1209,18 @@ bool DetailSession::OutOfReach(const Call& call) const
 Finding DetailSession::Step(int step, const Call& call)
 {
     if (OutOfReach(call)) return {};
+    c_.reads.clear();
     Predict(call);
-    if (Finding f = ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); })) return f;
+    const std::vector<int> want = smart_ ? c_.reads : std::vector<int>{};
+    gotMaster_.clear();
+    gotDetails_.clear();
+    const auto check = [&] {
+        std::string error = Check();
+        if (error.empty()) error = CheckEvents("the master", gotMaster_, want);
+        if (error.empty()) error = CheckEvents("a detail", gotDetails_, {});
+        return error;
+    };
+    if (Finding f = ActAndCheck(step, [&] { Execute(call); }, check)) return f;
     if (loose_) {
         // Where the master went and what it opened on the way is taken.
         c_.cursor = customers_->CursorIndex();
@@ -1295,6 +1376,11 @@ private:
     int detailFocus_ = 0;
     // The query's cursor moved under the holder: it focuses the cursor's order.
     bool follows_ = false;
+    // The record-changed events of the call: without smart refresh no
+    // controller reads a record alone, the details each change of the
+    // query's rows and the master every move.
+    Events gotMaster_;
+    Events gotDetails_;
 };
 
 void SqlDetailSession::Bind(bool keys)
@@ -1313,6 +1399,8 @@ void SqlDetailSession::Bind(bool keys)
     master_->SetKeyFieldNames("ID");
     master_->SetDataSource(customersSource_.get());
     pattern_->SetMasterRelation(master_->Relations().Add(&item_), -1);
+    master_->OnRecordChanged = KeepEvents(gotMaster_, 0);
+    pattern_->OnRecordChanged = KeepEvents(gotDetails_, 0);
     bound_ = true;
 }
 
@@ -1535,7 +1623,14 @@ Finding SqlDetailSession::Step(int step, const Call& call)
 {
     if (OutOfReach(call)) return {};
     Predict(call);
-    return ActAndCheck(step, [&] { Execute(call); }, [&] { return Check(); });
+    gotMaster_.clear();
+    gotDetails_.clear();
+    return ActAndCheck(step, [&] { Execute(call); }, [&] {
+        std::string error = Check();
+        if (error.empty()) error = CheckEvents("the master", gotMaster_, {});
+        if (error.empty()) error = CheckEvents("a detail", gotDetails_, {});
+        return error;
+    });
 }
 
 std::string SqlDetailSession::Raw() const

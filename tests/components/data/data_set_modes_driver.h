@@ -6,8 +6,8 @@
 // details finding their orders by keys or, in SQL mode, sharing a query
 // opened for one customer at a time. Each call
 // is checked against a model of its own, written without the library: the
-// records stored, the window and rows shown, the focus and the data sets'
-// cursors.
+// records stored, the window and rows shown, the focus, the data sets'
+// cursors and the records each controller names as changed.
 
 #include "tests/common/ModelCalls.h"
 
@@ -33,6 +33,9 @@ enum class Kind {
     // detail calls): key navigation on or off first, a detail's control
     // taking the focus.
     KeyNav, DetailSetFocus,
+    // Grid mode again: smart refresh on or off (it reads alone only once
+    // every record is loaded).
+    SmartRefresh,
 };
 
 struct Call {
