@@ -814,6 +814,11 @@ bool TcxDBDataController::FilterIgnoresOrigin() const
 void TcxDBDataController::RestructData()
 {
     if (!IsGridMode()) DBProvider().DataLink().SetBufferCount(1);
+    // Smart refresh names the record it tracks by its place among the
+    // records read: read again (a grid window for all of them or back), that
+    // place may hold another record, which a later change would read alone
+    // (or drop). Every record read, a change pending is read with them.
+    DBProvider().ResetSmartRefresh();
     TcxCustomDataController::RestructData();
 }
 

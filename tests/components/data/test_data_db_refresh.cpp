@@ -545,3 +545,28 @@ TEST(DBDisabledControls, AChangeBehindDisabledControlsIsShownOnceTheyAreEnabled)
                     EXPECT_EQ(f.Name(*controller, focused, name), f.CurrentName());
                 }
 }
+
+// A new record begun while every record is loaded and posted in grid mode:
+// back to every record, the record now at the place it was begun at is no
+// change to read alone, nor is any other; every record is read, none lost.
+TEST_F(DBSmartRefresh, ARecordTrackedBeforeGridModeIsForgottenWhenTheRecordsAreReadAgain)
+{
+    std::vector<std::pair<int, int>> changed; // record, the ID it held
+    controller->OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([&changed](TcxCustomDataController* c, int record, int) {
+        changed.emplace_back(record, c->GetValue(record, 0).IsNull() ? -1 : c->GetValue(record, 0).AsInteger());
+    });
+    ASSERT_TRUE(controller->ChangeFocusedRecordIndex(1));
+    controller->Insert();
+    customers->FieldByName("Name")->SetAsString("Newcomer");
+    controller->DataModeController().SetGridModeBufferCount(5);
+    controller->DataModeController().SetGridMode(true);
+    controller->ChangeFocusedRowIndex(3); // posts it
+    customers->First();
+    customers->Next();
+    ASSERT_EQ(customers->FieldByName("ID")->AsInteger(), 21);
+    changed.clear();
+    controller->DataModeController().SetGridMode(false);
+    EXPECT_TRUE(changed.empty()) << changed.front().first << " (ID " << changed.front().second << ")";
+    EXPECT_EQ(controller->GetRecordCount(), 21);
+    EXPECT_EQ(NameOfKey(21), "Newcomer");
+}
