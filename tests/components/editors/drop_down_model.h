@@ -36,6 +36,9 @@ struct Model {
     // brings that value back.
     std::string entry;
     bool modified = false;
+    // The box's value while the user changed nothing: it may be no item
+    // and so not shown, until its item comes.
+    std::string value;
 
     int Count() const { return static_cast<int>(items.size()); }
     bool Valid(int i) const { return i >= 0 && i < Count(); }
@@ -79,7 +82,9 @@ struct Model {
         highlight = current;
     }
     // A close-up by the user's pick takes the picked row; one cancelled
-    // keeps everything as it was.
+    // keeps everything as it was. Picking the item the value already is
+    // changes no value, though the text may catch up with it: Escape then
+    // has nothing to take back.
     void CloseUp(bool accepted)
     {
         if (!open) return;
@@ -87,6 +92,8 @@ struct Model {
         if (accepted && Valid(highlight)) {
             current = highlight;
             text = items[static_cast<std::size_t>(highlight)];
+            if (text != value) modified = true;
+            value = text;
         }
         highlight = current;
     }
@@ -98,6 +105,7 @@ struct Model {
     {
         if (open || !modified) return;
         modified = false;
+        value = entry;
         text = Shown(entry);
         current = Relocate(current);
         highlight = current;

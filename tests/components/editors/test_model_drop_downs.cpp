@@ -232,7 +232,7 @@ std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
     model_.text = model_.Shown(config.text);
     model_.current = model_.Relocate(-1);
     model_.highlight = model_.current;
-    model_.entry = config.text;
+    model_.entry = model_.value = config.text;
     changes_ = valueChanges_ = 0;
     if (Text() != model_.text)
         return Finding{"model", "the combo box starts with " + Show(Text()) + ", expected " + Show(model_.text), 0};
@@ -263,6 +263,9 @@ void TheDropDownProgrammer::Predict(const Step& s)
     Model& m = model_;
     const std::string text = m.text;
     const int current = m.current;
+    // A pick judges for itself whether it changed the value.
+    const bool picks = m.open && (s.op == kClickRow ? m.Valid(s.a)
+                                                    : (s.op == kEnter || s.op == kDropKey) && m.Valid(m.highlight));
     switch (s.op) {
     case kDown: m.Step(1); break;
     case kUp: m.Step(-1); break;
@@ -301,6 +304,7 @@ void TheDropDownProgrammer::Predict(const Step& s)
     case kSetValue:
         // A program's value is no change of the user's.
         m.modified = false;
+        m.value = s.s;
         // The text the box shows already is not set again.
         if (m.Shown(s.s) == m.text) return;
         m.text = m.Shown(s.s);
@@ -309,7 +313,9 @@ void TheDropDownProgrammer::Predict(const Step& s)
         break;
     case kSetItems: {
         m.items = ItemsOf(static_cast<unsigned>(s.a));
-        // A fixed list's text that no item reads as any more goes.
+        // A fixed list's text that no item reads as any more goes, and
+        // with it the value the user has not changed.
+        if (!m.modified && m.Shown(m.text) != m.text) m.value.clear();
         m.text = m.Shown(m.text);
         const int named = m.Relocate(m.open ? m.highlight : m.current);
         m.current = named;
@@ -365,7 +371,7 @@ void TheDropDownProgrammer::Predict(const Step& s)
     }
     // What the user changed, the text or the item the closed box stands
     // on, Escape takes back.
-    const bool users = s.op != kSetValue && s.op != kSetItems && s.op != kCloseUp && s.op != kDropDown;
+    const bool users = s.op != kSetValue && s.op != kSetItems && s.op != kCloseUp && s.op != kDropDown && !picks;
     if (users && (m.text != text || (m.current != current && !m.open))) m.modified = true;
 }
 
