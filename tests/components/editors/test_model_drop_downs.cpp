@@ -131,6 +131,7 @@ struct Before {
     Variant value;
     bool open = false;
     int picked = -1;  // the open list's pick, -1 when closed
+    bool changed = false;  // a change of the user's that Escape would take back
 };
 
 bool WheelDown(const Step& s) { return (s.a & 1) != 0; }
@@ -433,9 +434,12 @@ void TheDropDownProgrammer::Wheel(POINT p, const Step& s)
 }
 
 // The wheel over an open list scrolls it by the system's lines, no further
-// than shows its last row at the bottom, and changes neither text nor value.
+// than shows its last row at the bottom, and changes neither text nor value,
+// nor counts as a change that a later Escape would take back.
 void TheDropDownProgrammer::CheckWheel(const Step& s, const Before& before, std::ostream& out)
 {
+    if (edit_->ModifiedAfterEnter() != before.changed)
+        out << "the wheel over the open list " << (before.changed ? "forgot" : "counted as") << " a change of the user's; ";
     const std::string text = Text();
     if (text != before.text)
         out << "the wheel over the open list changed the text from " << Show(before.text) << " to " << Show(text) << "; ";
@@ -511,7 +515,8 @@ std::optional<Finding> TheDropDownProgrammer::Play(const Config& config, const s
             if (trace) std::printf("      not made now\n");
             continue;
         }
-        const Before before{Text(), edit_->GetEditValue(), model_.open, model_.open ? model_.highlight : -1};
+        const Before before{Text(), edit_->GetEditValue(), model_.open, model_.open ? model_.highlight : -1,
+                            edit_->ModifiedAfterEnter()};
         changes_ = valueChanges_ = 0;
         topBeforeWheel_ = -1;
         Predict(s);
