@@ -807,6 +807,9 @@ private:
     // and gives that record's index after the post (-1: not known).
     int PostBeforeMove(int recordIndex);
     int CursorPlace();
+    bool MoveToRecordsValues(int recordIndex);
+    bool HoldsValuesRead(int recordIndex) const;
+    int RecordHoldingCursorsValues(int current);
     int PostedOrCursorRecordIndex();
     void KeepFocusedRecord(const hostlib::Variant& key);
     bool inResetDataSetCurrent_ = false;

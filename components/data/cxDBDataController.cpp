@@ -483,8 +483,8 @@ bool TcxDBDataController::TryFocusRecord(int recordIndex)
         }
         if (!picked.empty())
             dataSet->GotoBookmark(picked);
-        else
-            dataSet->MoveBy(recordIndex - provider.CurrentRecordIndex());
+        else if (!MoveToRecordsValues(recordIndex))
+            return false;
         if (!*alive) return false;
         // The window's records are read again as it moves: the focus goes
         // to the record the cursor stands on.
@@ -531,6 +531,73 @@ int TcxDBDataController::PostBeforeMove(int recordIndex)
         if (!VarEquals(GetValue(moved, item), values[static_cast<std::size_t>(item)])) return -1;
     info.SetPickedRecord(moved);
     return moved;
+}
+
+// Without keys a record is gone to by its distance from the provider's
+// record. Inside the update that record follows neither the application's
+// moves of the cursor nor the changes of the data set the controller has not
+// read (its own post, the application's additions and deletions): the
+// distance would end on another record, whose values the focused row would
+// show and an edit would take. There the distance is counted from the
+// cursor's place while the data set holds the records as read, and the
+// cursor goes to the record holding the values read into this one, nearest
+// to where the distance ends. False when none holds them (the record changed
+// or went): the focus stays.
+bool TcxDBDataController::MoveToRecordsValues(int recordIndex)
+{
+    hostlib::TDataSet* dataSet = DataSet();
+    TcxDBDataProvider& provider = DBProvider();
+    const int distance = recordIndex - provider.CurrentRecordIndex();
+    const hostlib::TDataSetState state = dataSet->State();
+    if (GetLockCount() == 0 || (state != hostlib::dsBrowse && state != hostlib::dsEdit)) {
+        dataSet->MoveBy(distance);
+        return true;
+    }
+    // The record edited is the one the cursor stands on.
+    if (state == hostlib::dsEdit && recordIndex == provider.EditingRecordIndex()) {
+        provider.SetCurrentRecordIndex(recordIndex);
+        return true;
+    }
+    const int cursor = dataSet->RecNo() - 1;
+    const int count = dataSet->CursorCount();
+    const bool asRead = provider.UnreadChanges() == 0 && CursorPlace() >= 0;
+    const int aimed = std::clamp(asRead ? recordIndex : cursor + distance, 0, std::max(count - 1, 0));
+    int found = -1;
+    {
+        quelvo::sys::ScopeGuard back([dataSet] { dataSet->SetReadIndex(-1); });
+        for (int step = 0; step < count && found < 0; ++step)
+            for (const int place : {aimed - step, aimed + step}) {
+                if (place < 0 || place >= count) continue;
+                dataSet->SetReadIndex(place);
+                if (HoldsValuesRead(recordIndex)) {
+                    found = place;
+                    break;
+                }
+            }
+    }
+    if (found < 0) return false;
+    // The provider counts the scroll from its record: counted from the one
+    // the cursor stands on, it ends on this record.
+    provider.SetCurrentRecordIndex(recordIndex - (found - cursor));
+    if (found != cursor) dataSet->MoveBy(found - cursor);
+    return true;
+}
+
+// Whether the data set's record the field reads see holds the values read
+// into the record (true when no field of the data set is shown to compare).
+// A new record posted inside the update has no automatic number read yet.
+bool TcxDBDataController::HoldsValuesRead(int recordIndex) const
+{
+    for (int item = 0; item < GetItemCount(); ++item) {
+        auto* field = hostlib::As<TcxDBDataField>(GetField(item));
+        hostlib::TField* source = field && !field->IsLookup() ? field->Field() : nullptr;
+        if (!source || source->FieldKind() != hostlib::fkData) continue;
+        const Variant shown = source->Value();
+        const Variant held = GetStoredValue(recordIndex, field);
+        if (held.IsNull() && source->DataType() == hostlib::ftAutoInc) continue;
+        if (shown.IsNull() != held.IsNull() || (!shown.IsNull() && !hostlib::VarSameValue(shown, held))) return false;
+    }
+    return true;
 }
 
 // Without keys the record the cursor stands on by its place in the records
@@ -623,11 +690,28 @@ int TcxDBDataController::CalcEditingRecordIndex()
         // the data set holds the records as read, the cursor's place names
         // its record.
         if (DBProvider().UnreadChanges() == 0 && CursorPlace() >= 0) return CursorPlace();
-        const int current = DBProvider().CurrentRecordIndex();
-        return current >= 0 && current < GetRecordCount() ? current : cxNullEditingRecordIndex;
+        return RecordHoldingCursorsValues(DBProvider().CurrentRecordIndex());
     }
     const int cursor = CursorRecordIndex();
     return cursor >= 0 ? cursor : cxNullEditingRecordIndex;
+}
+
+// Without keys, after changes not read yet, the provider's record is the
+// cursor's only while it holds the values the cursor's record has stored;
+// else the record that holds them nearest to it, and none when none does
+// (the cursor's record is read when the update ends).
+int TcxDBDataController::RecordHoldingCursorsValues(int current)
+{
+    hostlib::TDataSet* dataSet = DataSet();
+    const bool stored = dataSet->ReadStored();
+    dataSet->SetReadStored(true);
+    quelvo::sys::ScopeGuard back([dataSet, stored] { dataSet->SetReadStored(stored); });
+    const int count = GetRecordCount();
+    if (current < 0 || current >= count) current = 0;
+    for (int step = 0; step < count; ++step)
+        for (const int record : {current - step, current + step})
+            if (record >= 0 && record < count && !IsNewItemRecordIndex(record) && HoldsValuesRead(record)) return record;
+    return cxNullEditingRecordIndex;
 }
 
 void TcxDBDataController::EndingUpdate()

@@ -964,6 +964,92 @@ TEST(DBBracketsRead, AnEditBegunAfterTheCursorLeftTheFocusedRecordIsTheCursorsRe
             }
 }
 
+// Inside the bracket the data set changes unheard (the controller posts its
+// new record, the application adds a record or moves the cursor): a record
+// focused then takes the cursor with it, and an edit begun then is the
+// cursor's record, shown in its own row only, with or without keys.
+TEST(DBBracketsRead, AnEditBegunAfterUnreadChangesIsTheFocusedRecord)
+{
+    struct Case {
+        const char* name;
+        std::function<void(NumberTextTable&)> inBracket;
+        int focus;           // the record focused then (-1: none)
+        const char* cursor;  // the T the cursor then stands on
+        const char* after;   // T of the data set's records at the end
+    };
+    const auto append = [](NumberTextTable& f, const char* text) {
+        f.table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+    };
+    const Case cases[] = {
+        {"cursor moved", [](NumberTextTable& f) { f.table->Last(); }, 0, "a", "xbcd"},
+        {"own new record posted", [](NumberTextTable& f) { f.c->Append(); f.c->Post(); }, 0, "a", "xbcd"},
+        {"own new record posted, the next record", [](NumberTextTable& f) { f.c->Append(); f.c->Post(); }, 2, "c", "abxd"},
+        {"record appended", [&](NumberTextTable& f) { append(f, "e"); }, 0, "a", "xbcde"},
+        {"record inserted first",
+         [](NumberTextTable& f) {
+             f.table->First();
+             f.table->InsertRecord({Variant::Null(), Variant(1), Variant("z")});
+         },
+         2, "c", "zabxd"},
+        {"record appended, cursor moved",
+         [&](NumberTextTable& f) {
+             append(f, "e");
+             f.table->First();
+         },
+         -1, "a", "xbcde"},
+        {"record appended, cursor moved, its record edited",
+         [&](NumberTextTable& f) {
+             append(f, "e");
+             f.table->First();
+             f.c->SetEditValue(f.t, Variant("y"), evsValue);
+         },
+         2, "c", "ybxde"},
+        {"record deleted before the focused one",
+         [](NumberTextTable& f) {
+             f.table->First();
+             f.table->Delete();
+         },
+         2, "c", "bxd"},
+    };
+    for (const Case& k : cases)
+        for (const bool keyed : {true, false})
+            for (const bool smart : {false, true}) {
+                SCOPED_TRACE(std::string(k.name) + (keyed ? ", keyed" : ", keyless") + (smart ? ", smart refresh" : ""));
+                NumberTextTable fixture(smart);
+                auto& [table, source, c, n, t] = fixture;
+                if (!keyed) c->SetKeyFieldNames("");
+                const int id = c->AddColumn("ID");
+                for (const char* text : {"a", "b", "c", "d"}) append(fixture, text);
+                EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
+                c->BeginUpdate();
+                k.inBracket(fixture);
+                if (k.focus >= 0) {
+                    EXPECT_TRUE(c->ChangeFocusedRecordIndex(k.focus));
+                    EXPECT_EQ(c->GetFocusedRecordIndex(), k.focus);
+                }
+                EXPECT_EQ(table->FieldByName("T")->AsString(), k.cursor) << "the cursor left the focused record";
+                const int cursorId = table->FieldByName("ID")->AsInteger();
+                EXPECT_TRUE(c->SetEditValue(t, Variant("x"), evsValue));
+                // Each record once; the one showing the edit is the cursor's
+                // (and the focused one, when one was focused).
+                std::vector<int> ids;
+                for (int r = 0; r < c->GetRecordCount(); ++r) {
+                    if (!c->GetValue(r, id).IsNull()) ids.push_back(c->GetValue(r, id).AsInteger());
+                    if (hostlib::VarToStr(c->GetValue(r, t)) != "x") continue;
+                    EXPECT_EQ(c->GetValue(r, id).AsInteger(), cursorId);
+                    if (k.focus >= 0) EXPECT_EQ(r, c->GetFocusedRecordIndex());
+                }
+                std::sort(ids.begin(), ids.end());
+                EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a record shown twice";
+                c->EndUpdate();
+                c->Post();
+                std::string texts;
+                for (table->First(); !table->Eof(); table->Next()) texts += table->FieldByName("T")->AsString();
+                EXPECT_EQ(texts, k.after);
+                EXPECT_EQ(table->Lookup("ID", Variant(cursorId), "T").AsString(), "x");
+            }
+}
+
 // A cancel inside the bracket reads the record back, so the bracket's end
 // builds the rows with the next edit open: the record is
 // pinned in a group of its typed value, a twin of another record's closed
