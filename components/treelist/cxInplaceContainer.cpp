@@ -319,17 +319,16 @@ void TcxEditingControl::DoEndUpdate()
 {
     if (lockCount_ == 0) return;
     // The changes held back are reported now; their handlers may free the
-    // control, or raise: the bracket closes all the same, or the control
-    // would stay locked for good.
+    // control, or raise: the bracket closes and the layout it held back
+    // runs all the same, or the control would stay locked for good, or
+    // show the rows as they were before the update.
     auto alive = AliveToken();
-    quelvo::sys::ScopeGuard unlockOnFailure([this, alive] {
-        if (*alive) --lockCount_;
+    quelvo::sys::ScopeGuard close([this, alive] {
+        if (!*alive) return;
+        if (--lockCount_ == 0) BeforeUpdate();
+        if (*alive) LayoutChanged();
     });
     dataController_->EndUpdate();
-    unlockOnFailure.Dismiss();
-    if (!*alive) return;
-    if (--lockCount_ == 0) BeforeUpdate();
-    if (*alive) LayoutChanged();
 }
 
 void TcxEditingControl::CancelUpdate()

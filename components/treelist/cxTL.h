@@ -1100,6 +1100,8 @@ public:
     hostlib::TClass ClassType() const override { return StaticClass(); }
 
     TcxTreeListNode* GetNode(int recordIndex) const;
+    // The record a data-controller row shows; -1 for none.
+    int RecordOfRow(int row) const;
     TcxTreeListNode* GetFocusedNode() const;
     void SetFocusedNode(TcxTreeListNode* node);
     TcxCustomTreeListControl* TreeList() const;
@@ -1375,7 +1377,10 @@ public:
                                      TcxTreeListNodeAttachMode mode, void* data);
     virtual void BeforeAddNode(TcxTreeListNode*, TcxTreeListNode*, TcxTreeListNodeAddMode) {}
     virtual TcxTreeListNode* CreateNode();
-    TcxTreeListNode* DoCreateNode();
+    // The node comes back also when a handler raises as the creation's
+    // update closes (error holds what it raised): the caller links it
+    // first, or it would be lost with its record, then raises the error.
+    TcxTreeListNode* DoCreateNode(std::exception_ptr& error);
     void AddToRecordMap(TcxTreeListNode* node);
 
     // ---- editing the focused cell

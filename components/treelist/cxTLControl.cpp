@@ -245,18 +245,27 @@ void TcxCustomTreeListControl::AddToRecordMap(TcxTreeListNode* node)
 
 TcxTreeListNode* TcxCustomTreeListControl::CreateNode() { return CreateObject<TcxUnboundTreeListNode>(nodes_.get()); }
 
-TcxTreeListNode* TcxCustomTreeListControl::DoCreateNode()
+TcxTreeListNode* TcxCustomTreeListControl::DoCreateNode(std::exception_ptr& error)
 {
     // The sort is posted once the bracket is closed: the data change its end
     // reports sorts the lists before the new node is linked, and must not
     // take the sort that the node's own layout change owes it.
     BeginUpdate();
-    quelvo::sys::ScopeGuard close([this] {
+    TcxTreeListNode* node = nullptr;
+    {
+        quelvo::sys::ScopeGuard closeOnFailure([this] { EndUpdate(); });
+        DoValidateDeletedNodes();
+        node = CreateNode();
+        closeOnFailure.Dismiss();
+    }
+    const auto alive = AliveToken();
+    try {
         EndUpdate();
-        NeedSortPost();
-    });
-    DoValidateDeletedNodes();
-    return CreateNode();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (*alive) NeedSortPost();
+    return node;
 }
 
 TcxTreeListNode* TcxCustomTreeListControl::AddNode(TcxTreeListNode* node, TcxTreeListNode* relative,
@@ -1338,9 +1347,13 @@ void TcxCustomTreeListControl::DoLayoutChanged()
 void TcxCustomTreeListControl::AfterLayoutChanged()
 {
     auto alive = AliveToken();
-    quelvo::sys::ScopeGuard finish([this, alive] {
-        if (*alive) RunSortPost();
+    // The posted sort, then the event, however the steps before them end;
+    // a sort that raises leaves the event still told.
+    quelvo::sys::ScopeGuard tell([this, alive] {
         if (*alive) DoLayoutChangedEvent();
+    });
+    quelvo::sys::ScopeGuard sort([this, alive] {
+        if (*alive) RunSortPost();
     });
     // Only now do the rows show the nodes as they are: settling the focus
     // scrolls to it and places its editor by them. The layout left the

@@ -247,7 +247,8 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     // moment: nothing is told or hidden until it has settled (FocusSettled).
     if (treeList->IsFocusedRecordUpdatePosted()) return;
     TcxTreeListNode* previous = reportedFocusedNode_;
-    TcxTreeListNode* node = GetNode(focusedRowIndex);
+    const int record = RecordOfRow(focusedRowIndex);
+    TcxTreeListNode* node = GetNode(record);
     reportedFocusedNode_ = node;
     // A notice that leaves the same node focused (records added or removed
     // elsewhere) is no focus change: no event, the selection stays and the
@@ -260,7 +261,7 @@ void TcxTreeListController::FocusedRecordChanged(int prevFocusedRowIndex, int fo
     // made did the rest itself, and a node that went is read no more.
     TcxCustomTreeListControl::NodeWatch left(treeList, previous), entered(treeList, node);
     if (moved) {
-        treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, focusedRowIndex);
+        treeList->DoFocusedRecordChanged(previous ? previous->RecordIndex() : -1, record);
         if (entered.Gone() || reportedFocusedNode_ != node) return;
     }
     Navigator()->Refresh();
@@ -291,7 +292,17 @@ void TcxTreeListController::FocusedRecordChanging(int recordIndex)
 void TcxTreeListController::FocusSettled()
 {
     const int record = DataController()->GetFocusedRecordIndex();
-    if (GetNode(record) != reportedFocusedNode_ || reportedFocusGone_) FocusedRecordChanged(-1, record);
+    if (GetNode(record) != reportedFocusedNode_ || reportedFocusGone_)
+        FocusedRecordChanged(-1, DataController()->GetFocusedRowIndex());
+}
+
+// The data controller tells the focus by rows. They are the records in
+// their order unless the application filters or sorts the controller's
+// records: a node is found by its record.
+int TcxTreeListController::RecordOfRow(int row) const
+{
+    TcxControlDataController* data = DataController();
+    return cxInRange(row, 0, data->GetRowCount() - 1) ? data->GetRowInfo(row).RecordIndex : -1;
 }
 
 void TcxTreeListController::UpdateSelectionOnFocusMove(TcxTreeListNode* previous)

@@ -169,9 +169,11 @@ void TcxCustomTreeListControl::ReadNodes(TStream& stream)
             continue;
         }
         --levels.back().remaining;
-        TcxTreeListNode* node = DoCreateNode();
+        std::exception_ptr error;
+        TcxTreeListNode* node = DoCreateNode(error);
         // Linked at once, so that a failure frees it with the rest.
         nodes_->LinkReadNode(node, levels.back().parent);
+        if (error) std::rethrow_exception(error);
         int childCount = 0;
         node->ReadData(stream, childCount);
         const int record = node->RecordIndex();

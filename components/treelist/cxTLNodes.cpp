@@ -769,7 +769,17 @@ TcxTreeListNode* TcxTreeListNodes::GetTopVisibleNode()
 TcxTreeListNode* TcxTreeListNodes::InternalAddNode(TcxTreeListNode* node, TcxTreeListNode* relative,
                                                    TcxTreeListNodeAttachMode mode)
 {
-    if (!node) node = owner_->DoCreateNode();
+    // A creation's handler may free the list, or raise: the node is linked
+    // before what it raised goes on.
+    auto alive = owner_->AliveToken();
+    std::exception_ptr error;
+    if (!node) {
+        node = owner_->DoCreateNode(error);
+        if (!*alive) {
+            if (error) std::rethrow_exception(error);
+            return nullptr;
+        }
+    }
     if (mode == tlamInsert && !relative) mode = tlamAdd;
     TcxTreeListNodeAddMode addMode = tlnaAdd;
     if (mode == tlamAddFirst || mode == tlamAddChildFirst) addMode = tlnaAddFirst;
@@ -782,10 +792,14 @@ TcxTreeListNode* TcxTreeListNodes::InternalAddNode(TcxTreeListNode* node, TcxTre
     case tlnaInsert: node->LinkBefore(relative); break;
     }
     // A focused node moved out of view takes the focus up as the rows are
-    // laid out: that report's handler may free the list.
-    auto alive = owner_->AliveToken();
-    DoNodeChanged(nullptr);
-    if (!*alive) return nullptr;
-    Changed();
+    // laid out: that report's handler may free the list. The first error
+    // raised is the one that goes on.
+    try {
+        DoNodeChanged(nullptr);
+        if (*alive) Changed();
+    } catch (...) {
+        if (!error) throw;
+    }
+    if (error) std::rethrow_exception(error);
     return *alive ? node : nullptr;
 }

@@ -478,6 +478,46 @@ TEST_F(NodeControlTest, FocusEventsReportOnlyRealChangesOfTheFocusedNode)
     }
 }
 
+// An application may filter or sort the records of the list's data
+// controller: its rows are then numbered apart from the records. Focus
+// events still name the nodes left and focused, and reordering the rows
+// alone moves no focus.
+TEST_F(NodeControlTest, FocusEventsNameTheNodesWhenTheDataControllerReordersItsRows)
+{
+    const struct {
+        const char* what;
+        std::function<void(TcxControlDataController*)> reorder;
+    } cases[] = {
+        {"the first record filtered out",
+         [](TcxControlDataController* dc) {
+             dc->OnFilterRecord = TcxDataFilterRecordEvent::FromFunction(
+                 [](TcxCustomDataController*, int record, bool& accept) { accept = record != 0; });
+             dc->Refresh();
+         }},
+        {"the records sorted descending", [](TcxControlDataController* dc) { dc->ChangeSorting(0, soDescending); }},
+    };
+    const auto name = [](TcxTreeListNode* node) { return node ? node->GetText(0) : std::string("none"); };
+    for (const auto& c : cases)
+        for (const bool shown : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (shown ? ", shown" : ", no window"));
+            const std::vector<TcxTreeListNode*> rows = ThreeRowsFirstFocused(shown);
+            rows[1]->SetFocused(true);
+            std::vector<std::string> changes;
+            list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                [&](TObject*, TcxTreeListNode* from, TcxTreeListNode* to) { changes.push_back(name(from) + ">" + name(to)); });
+            c.reorder(list->DataController());
+            EXPECT_EQ(name(list->FocusedNode()), "R1");
+            rows[2]->SetFocused(true);
+            EXPECT_EQ(name(list->FocusedNode()), "R2");
+            rows[1]->SetFocused(true);
+            rows[1]->SetFocused(false);
+            EXPECT_EQ(changes, (std::vector<std::string>{"R1>R2", "R2>R1", "R1>none"}));
+            list->OnFocusedNodeChanged = {};
+            list->DataController()->OnFilterRecord = {};
+            FreeForm();
+        }
+}
+
 TEST_F(NodeControlTest, AddingANodeKeepsAMultiSelection)
 {
     MakeTreeList(1);
@@ -1170,6 +1210,84 @@ TEST_F(NodeControlTest, AHandlerRaisingAsASelectionOrFreezeEndsLeavesTheListUnlo
     EXPECT_EQ(list->FocusedNode(), rows[1]);
     list->OnLayoutChanged = {};
     list->OnFocusedNodeChanged = {};
+}
+
+// An OnLayoutChanged handler that raises as a layout ends: after a plain
+// change its exception reaches the caller; after a change that raised
+// itself (a handler of the layout, of the focus it settles or of the sort
+// it runs), that change's exception does. Either way the list is left
+// unlocked: it lays out again and deletes at once.
+TEST_F(NodeControlTest, ALayoutHandlerRaisingLeavesTheListUnlocked)
+{
+    using Rows = std::vector<TcxTreeListNode*>;
+    const auto refuse = [](const char* what) { throw Exception(std::string(what) + " refused"); };
+    const struct {
+        const char* what;
+        std::function<void(TcxTreeList*, const Rows&)> arm;
+        std::function<void(TcxTreeList*, const Rows&)> act;
+        const char* arrives;
+    } cases[] = {
+        {"a plain layout", [](TcxTreeList*, const Rows&) {}, [](TcxTreeList* l, const Rows&) { l->LayoutChanged(); },
+         "layout refused"},
+        {"a display text handler raising in the layout",
+         [&](TcxTreeList* l, const Rows&) {
+             l->GetColumn(0)->OnGetDisplayText = TcxTreeListGetDisplayTextEvent::FromFunction(
+                 [&](TcxTreeListColumn*, TcxTreeListNode*, std::string&) { refuse("display text"); });
+         },
+         [](TcxTreeList* l, const Rows&) { l->LayoutChanged(); }, "display text refused"},
+        {"a focus handler raising as the focus settles after children went",
+         [&](TcxTreeList* l, const Rows& r) {
+             r[1]->AddChild()->SetText(0, "C");
+             r[1]->SetExpanded(true);
+             r[1]->getFirstChild()->SetFocused(true);
+             l->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction([&](auto&&...) { refuse("focus"); });
+         },
+         [](TcxTreeList*, const Rows& r) { r[1]->DeleteChildren(); }, "focus refused"},
+        {"a compare handler raising in the sort a new row posts",
+         [&](TcxTreeList* l, const Rows&) {
+             l->GetColumn(0)->SetSortOrder(soAscending);
+             l->OnCompare = TcxTreeListNodeCompareEvent::FromFunction([&](auto&&...) { refuse("compare"); });
+         },
+         [](TcxTreeList* l, const Rows&) { l->Add()->SetText(0, "R3"); }, "compare refused"},
+    };
+    for (const auto& c : cases)
+        for (const bool update : {false, true}) {
+            SCOPED_TRACE(std::string(c.what) + (update ? ", inside an update" : ""));
+            const Rows rows = ThreeRowsFirstFocused(true);
+            c.arm(list, rows);
+            int layouts = 0;
+            bool armed = true;
+            list->OnLayoutChanged = TNotifyEvent::FromFunction([&](TObject*) {
+                ++layouts;
+                if (armed) refuse("layout");
+            });
+            std::string arrived = "nothing";
+            try {
+                if (update) list->BeginUpdate();
+                c.act(list, rows);
+                if (update) list->EndUpdate();
+            } catch (const Exception& e) {
+                arrived = e.Message();
+            }
+            EXPECT_EQ(arrived, c.arrives);
+            EXPECT_GT(layouts, 0) << "the layout's end is told";
+            armed = false;
+            list->GetColumn(0)->OnGetDisplayText = {};
+            list->OnFocusedNodeChanged = {};
+            list->OnCompare = {};
+            EXPECT_EQ(list->LockCount(), 0);
+            EXPECT_EQ(list->LayoutChangeDepth(), 0);
+            EXPECT_EQ(list->DataController()->GetLockCount(), 0);
+            EXPECT_FALSE(list->IsLocked());
+            layouts = 0;
+            list->LayoutChanged();
+            EXPECT_EQ(layouts, 1) << "the list lays out again";
+            const int records = list->DataController()->GetRecordCount();
+            list->Items(0)->Delete();
+            EXPECT_EQ(list->DataController()->GetRecordCount(), records - 1) << "the deletion is not held back";
+            list->OnLayoutChanged = {};
+            FreeForm();
+        }
 }
 
 // An OnDeletion handler that deletes again what is going (the node itself
