@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <string>
 #include <utility>
@@ -86,6 +87,30 @@ TestDataControllerPtr SortedFour(int& text, int& number)
     dc->ChangeFocusedRecordIndex(2);
     return dc;
 }
+
+// A column of three records: its value type and its values in record order.
+struct ThreeValues {
+    TcxValueTypeClass type;
+    std::array<Variant, 3> values;
+};
+
+// Three records in two columns, their item indexes answered in `first` and
+// `second`.
+TestDataControllerPtr ThreeRecords(const ThreeValues& a, int& first, const ThreeValues& b, int& second)
+{
+    auto dc = MakeTestDataController();
+    first = dc->AddColumn(a.type);
+    second = dc->AddColumn(b.type);
+    dc->SetRecordCount(3);
+    for (int r = 0; r < 3; ++r) {
+        dc->SetValue(r, first, a.values[static_cast<std::size_t>(r)]);
+        dc->SetValue(r, second, b.values[static_cast<std::size_t>(r)]);
+    }
+    return dc;
+}
+
+// The records named r0..r2.
+ThreeValues Names() { return {TcxStringValueType::Class(), {"r0", "r1", "r2"}}; }
 
 // Inside the application's bracket a query answers from the records as they
 // are: what the same calls answer outside one, not the rows of records gone
@@ -310,14 +335,8 @@ TEST(ControllerBracketRows, ADroppedLastInsertionFocusesTheRecordBeforeItAsTheRe
         for (const bool grouped : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (grouped ? ", grouped" : ""));
             const auto run = [&](bool bracket) {
-                auto dc = MakeTestDataController();
-                const int number = dc->AddColumn(TcxIntegerValueType::Class());
-                const int text = dc->AddColumn(TcxStringValueType::Class());
-                dc->SetRecordCount(3);
-                for (int r = 0; r < 3; ++r) {
-                    dc->SetValue(r, number, Variant(r % 2));
-                    dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-                }
+                int number = 0, text = 0;
+                auto dc = ThreeRecords({TcxIntegerValueType::Class(), {0, 1, 0}}, number, Names(), text);
                 if (grouped) dc->Groups().ChangeGrouping(number, 0);
                 dc->Append();
                 if (bracket) dc->BeginUpdate();
@@ -344,14 +363,8 @@ TEST(ControllerBracketRows, ADroppedLastInsertionFocusesTheRecordBeforeItAsTheRe
 // record that had that index when the rows were built.
 TEST(ControllerBracketRows, ADroppedInsertionBeforeTheFocusedLastRecordOpensNoOtherGroup)
 {
-    auto dc = MakeTestDataController();
-    const int number = dc->AddColumn(TcxIntegerValueType::Class());
-    const int text = dc->AddColumn(TcxStringValueType::Class());
-    dc->SetRecordCount(3);
-    for (int r = 0; r < 3; ++r) {
-        dc->SetValue(r, number, Variant(r + 1));
-        dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-    }
+    int number = 0, text = 0;
+    auto dc = ThreeRecords({TcxIntegerValueType::Class(), {1, 2, 3}}, number, Names(), text);
     dc->ChangeSorting(text, soAscending);
     dc->Groups().ChangeGrouping(number, 0);
     dc->ChangeFocusedRowIndex(0);
@@ -897,15 +910,8 @@ TEST(ControllerBracketRows, AGroupAnEditTookAlongIsNotKeptByTheBracketForItsOldV
     for (const bool post : {false, true}) {
         SCOPED_TRACE(post ? "posted" : "still editing");
         const auto run = [&](bool bracket) {
-            auto dc = MakeTestDataController();
-            const int number = dc->AddColumn(TcxIntegerValueType::Class());
-            const int text = dc->AddColumn(TcxStringValueType::Class());
-            dc->SetRecordCount(3);
-            const int numbers[] = {1, 2, 2};
-            for (int r = 0; r < 3; ++r) {
-                dc->SetValue(r, number, Variant(numbers[r]));
-                dc->SetValue(r, text, Variant("r" + std::to_string(r)));
-            }
+            int number = 0, text = 0;
+            auto dc = ThreeRecords({TcxIntegerValueType::Class(), {1, 2, 2}}, number, Names(), text);
             dc->Groups().ChangeGrouping(number, 0);
             dc->Groups().FullCollapse();
             dc->ChangeFocusedRecordIndex(0);  // opens group 1, r0's alone
@@ -982,15 +988,9 @@ TEST(ControllerBracketRows, AGroupAnEditLeftThroughItsParentsValueIsNotOpenedFor
             SCOPED_TRACE(std::string(built ? "rows built for the edit" : "edit begun inside the bracket") +
                          (off ? ", the focus moved off" : ""));
             const auto run = [&](bool bracket) {
-                auto dc = MakeTestDataController();
-                const int outer = dc->AddColumn(TcxIntegerValueType::Class());
-                const int inner = dc->AddColumn(TcxIntegerValueType::Class());
-                dc->SetRecordCount(3);
-                const int inners[] = {1, 2, 2};
-                for (int r = 0; r < 3; ++r) {
-                    dc->SetValue(r, outer, Variant(1));
-                    dc->SetValue(r, inner, Variant(inners[r]));
-                }
+                int outer = 0, inner = 0;
+                auto dc = ThreeRecords({TcxIntegerValueType::Class(), {1, 1, 1}}, outer,
+                                       {TcxIntegerValueType::Class(), {1, 2, 2}}, inner);
                 dc->Groups().ChangeGrouping(outer, 0);
                 dc->Groups().ChangeGrouping(inner, 1);
                 dc->Groups().FullCollapse();

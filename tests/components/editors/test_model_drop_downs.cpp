@@ -7,17 +7,11 @@
 // wheel over the open list scrolls it and picks nothing. Runs happen in a child
 // process, so that a sanitizer report is a finding like any other; a
 // finding is shrunk by deleting steps while it still shows.
-#include "tests/common/ModelFindings.h"
-#include "tests/common/RunApart.h"
 #include "tests/components/editors/drop_down_model.h"
 #include "tests/components/editors/editor_form_fixture.h"
-#include "tests/components/editors/model_seeds.h"
+#include "tests/components/editors/model_programmer.h"
 
-#include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -119,11 +113,7 @@ std::string Read(const std::string& t) { return t == "~" ? std::string() : t; }
 std::string StepText(const Step& s) { return std::string(kOpNames[s.op]) + " " + std::to_string(s.a) + " " + Written(s.s); }
 std::string Show(const std::string& t) { return "\"" + t + "\""; }
 
-struct Finding {
-    std::string kind;
-    std::string text;
-    int step = -1;
-};
+using Finding = editortest::ModelFinding;
 
 // What a step is judged against: the box as the user saw it before.
 struct Before {
@@ -137,32 +127,49 @@ struct Before {
 bool WheelDown(const Step& s) { return (s.a & 1) != 0; }
 int WheelRow(const Step& s) { return s.a / 2; }
 
+// A run as seeds make it and call lists keep it.
+struct DropDownSession {
+    static constexpr const char* kModel = "dropdowns";
+    static constexpr const char* kSubject = "the combo box";
+    static Config ConfigOf(unsigned seed) { return ::ConfigOf(seed); }
+    static std::vector<Step> StepsOf(unsigned seed, int count) { return ::StepsOf(seed, count); }
+    static std::string StepText(const Step& s) { return ::StepText(s); }
+    static std::string Described(const Config&) { return ""; }
+    static std::string ConfigLine(const Config& c)
+    {
+        return "config " + std::to_string(static_cast<int>(c.style)) + " " + std::to_string(c.items) + " " +
+               Written(c.text) + " " + std::to_string(c.rows);
+    }
+    static void ReadConfig(std::istream& words, Config& config)
+    {
+        int style = 0;
+        std::string text;
+        words >> style >> config.items >> text;
+        // Lists written before the rows were set have the default.
+        if (!(words >> config.rows)) config.rows = 8;
+        config.style = static_cast<Style>(std::clamp(style, 0, 2));
+        config.text = Read(text);
+        config.rows = std::clamp(config.rows, 2, 8);
+    }
+    static std::optional<Step> ReadStep(const std::string& op, std::istream& words)
+    {
+        Step s;
+        const int at = editortest::OpNamed(kOpNames, op);
+        if (at < 0 || !(words >> s.a >> s.s)) return std::nullopt;
+        s.s = Read(s.s);
+        s.op = static_cast<Op>(at);
+        if (s.op == kClickRow) s.a = std::clamp(s.a, 0, kPoolSize - 1);
+        if (s.op == kWheelList) s.a = std::clamp(s.a, 0, 2 * kPoolSize - 1);
+        return s;
+    }
+};
+
 }  // namespace
 
-class TheDropDownProgrammer : public editortest::DropDownFormTest {
+class TheDropDownProgrammer
+    : public editortest::ModelProgrammer<editortest::DropDownFormTest, DropDownSession, Config, Step> {
 protected:
-    void SetUp() override
-    {
-        DropDownFormTest::SetUp();
-        endSignals_.Honour();
-    }
-    void TearDown() override
-    {
-        endSignals_.Restore();
-        DropDownFormTest::TearDown();
-    }
-    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
-    std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
-    bool RunSeed(unsigned seed, int count, int shrinkSeconds);
-    editortest::SeedRunner Runner()
-    {
-        return [this](unsigned seed, int steps, int shrinkSeconds) { return RunSeed(seed, steps, shrinkSeconds); };
-    }
-    void Report(const std::string& label, const Config& config, const std::vector<Step>& steps, const Finding& finding);
-    static std::vector<Step> ReadSteps(const std::string& file, Config& config);
-
-    static constexpr unsigned kRunSeconds = 60;
-    static constexpr int kLongShrinkSeconds = 240;
+    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace) override;
 
 private:
     std::optional<Finding> Setup(const Config& config);
@@ -185,9 +192,8 @@ private:
     TForm* runForm_ = nullptr;
     TcxComboBox* edit_ = nullptr;
     Model model_;
-    int changes_ = 0, valueChanges_ = 0, step_ = 0;
+    int changes_ = 0, valueChanges_ = 0;
     int topBeforeWheel_ = -1;  // the open list's top row as the wheel turned
-    quelvo::test::EndSignals endSignals_;
 };
 
 POINT TheDropDownProgrammer::RowPoint(int row)
@@ -537,72 +543,6 @@ std::optional<Finding> TheDropDownProgrammer::Play(const Config& config, const s
     return finding;
 }
 
-std::optional<Finding> TheDropDownProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
-{
-    return quelvo::test::RunApart<Finding>(endSignals_, kRunSeconds, quiet, [&]() -> std::optional<Finding> {
-        try {
-            return Play(config, steps, !quiet);
-        } catch (const std::exception& e) {
-            return Finding{"exception", std::string("an exception left the combo box: ") + e.what(), step_};
-        }
-    });
-}
-
-void TheDropDownProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
-                                   const Finding& finding)
-{
-    std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
-    std::printf("  %zu steps (replayable):\nconfig %d %u %s %d\n", steps.size(), static_cast<int>(config.style),
-                config.items, Written(config.text).c_str(), config.rows);
-    for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
-    std::printf("  the steps as made:\n");
-    std::fflush(stdout);
-    PlayApart(config, steps, false);
-}
-
-bool TheDropDownProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
-{
-    const Config config = ConfigOf(seed);
-    return editortest::PlaySeed(
-        "dropdowns", seed, count, StepsOf(seed, count), shrinkSeconds,
-        [&](const std::vector<Step>& steps) { return PlayApart(config, steps, true); },
-        [&](const std::string& label, const std::vector<Step>& steps, const Finding& finding) {
-            Report(label, config, steps, finding);
-        });
-}
-
-// One step a line; a "config" line sets the box; other lines are passed over.
-std::vector<Step> TheDropDownProgrammer::ReadSteps(const std::string& file, Config& config)
-{
-    std::ifstream in(file);
-    std::vector<Step> steps;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "config") {
-            int style = 0;
-            std::string text;
-            words >> style >> config.items >> text;
-            // Lists written before the rows were set have the default.
-            if (!(words >> config.rows)) config.rows = 8;
-            config.style = static_cast<Style>(std::clamp(style, 0, 2));
-            config.text = Read(text);
-            config.rows = std::clamp(config.rows, 2, 8);
-            continue;
-        }
-        const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
-        Step s;
-        if (at == std::end(kOpNames) || !(words >> s.a >> s.s)) continue;
-        s.s = Read(s.s);
-        s.op = static_cast<Op>(at - std::begin(kOpNames));
-        if (s.op == kClickRow) s.a = std::clamp(s.a, 0, kPoolSize - 1);
-        if (s.op == kWheelList) s.a = std::clamp(s.a, 0, 2 * kPoolSize - 1);
-        steps.push_back(s);
-    }
-    return steps;
-}
-
 // CI's share: fixed seeds, each list style in turn, a
 // fixed number of steps each; only the first findings are shrunk.
 TEST_F(TheDropDownProgrammer, RunsFixedSeeds)
@@ -611,42 +551,17 @@ TEST_F(TheDropDownProgrammer, RunsFixedSeeds)
     constexpr int kSteps = 120;
     constexpr int kShrunkFindings = 2;
     constexpr int kShrinkSeconds = 20;
-    EXPECT_EQ(editortest::RunFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds, Runner()), 0);
+    CheckFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds);
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
 // long, each QUELVO_MODEL_STEPS steps (default 200); QUELVO_MODEL_REPLAY=FILE
 // replays the steps a finding printed (QUELVO_MODEL_TRACE=1 shows them).
-TEST_F(TheDropDownProgrammer, RunsAsLongAsAsked)
-{
-    if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
-        Config config;
-        const std::vector<Step> steps = ReadSteps(replay, config);
-        // QUELVO_MODEL_TRACE shows every step as made, finding or not.
-        const std::optional<Finding> finding = PlayApart(config, steps, !std::getenv("QUELVO_MODEL_TRACE"));
-        if (finding) Report(replay, config, steps, *finding);
-        EXPECT_FALSE(finding) << finding->text;
-        return;
-    }
-    const std::optional<int> findings = editortest::RunSeedsAsLongAsAsked(200, kLongShrinkSeconds, Runner());
-    if (!findings) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
-    EXPECT_EQ(*findings, 0);
-}
+TEST_F(TheDropDownProgrammer, RunsAsLongAsAsked) { CheckAsLongAsAsked(200); }
 
 // A fault that only a rare seed reaches stays guarded once found: each
 // finding kept in findings_drop_downs/ (its config line and steps) replays
 // clean.
 class TheDropDownFindings : public TheDropDownProgrammer {};
 
-TEST_F(TheDropDownFindings, ReplayClean)
-{
-    ASSERT_TRUE(std::filesystem::is_directory(QUELVO_DROP_DOWN_FINDINGS_DIR)) << QUELVO_DROP_DOWN_FINDINGS_DIR;
-    const auto files = quelvo::test::FindingFiles(QUELVO_DROP_DOWN_FINDINGS_DIR);
-    EXPECT_FALSE(files.empty());
-    for (const auto& file : files) {
-        Config config;
-        const std::vector<Step> steps = ReadSteps(file.string(), config);
-        const std::optional<Finding> finding = PlayApart(config, steps, true);
-        EXPECT_FALSE(finding) << file.filename().string() << ": " << finding->text;
-    }
-}
+TEST_F(TheDropDownFindings, ReplayClean) { CheckFindingsReplayClean(QUELVO_DROP_DOWN_FINDINGS_DIR); }

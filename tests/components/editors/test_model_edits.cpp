@@ -7,23 +7,11 @@
 // happens in a child process, so that a sanitizer report is a finding like
 // any other; a finding is shrunk by deleting steps while it still shows,
 // then printed with its seed.
-#include "tests/common/ModelFindings.h"
-#include "tests/common/RunApart.h"
 #include "tests/components/editors/editor_form_fixture.h"
 #include "tests/components/editors/edits_model.h"
-#include "tests/components/editors/model_seeds.h"
+#include "tests/components/editors/model_programmer.h"
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <random>
 #include <sstream>
@@ -246,11 +234,7 @@ std::string Show(const std::string& t)
     return out + "\"";
 }
 
-struct Finding {
-    std::string kind;
-    std::string text;
-    int step = -1;
-};
+using Finding = editortest::ModelFinding;
 
 // ---- the model's rules ------------------------------------------------------------------
 
@@ -993,37 +977,53 @@ private:
     }
 };
 
+// A run as seeds make it and call lists keep it.
+struct EditsSession {
+    static constexpr const char* kModel = "edits";
+    static constexpr const char* kSubject = "the editor";
+    static Config ConfigOf(unsigned seed) { return ::ConfigOf(seed); }
+    static std::vector<Step> StepsOf(unsigned seed, int count) { return ::StepsOf(seed, count); }
+    static std::string StepText(const Step& s) { return ::StepText(s); }
+    static std::string Described(const Config& c)
+    {
+        return std::string(KindName(c.kind)) + " editor, mask " + std::to_string(c.mask) + ", case " +
+               std::to_string(c.charCase) + ", starting with " + Show(c.text) + "; ";
+    }
+    static std::string ConfigLine(const Config& c)
+    {
+        return "config " + std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.mask) + " " +
+               WrittenText(c.text) + " " + std::to_string(c.charCase);
+    }
+    static void ReadConfig(std::istream& words, Config& config)
+    {
+        int kind = 0, charCase = 0;
+        std::string text;
+        words >> kind >> config.mask >> text;
+        // Lists written before the case was set have none: normal.
+        if (!(words >> charCase)) charCase = 0;
+        config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 3));
+        config.text = ReadText(text);
+        config.charCase = std::clamp(charCase, 0, 2);
+    }
+    static std::optional<Step> ReadStep(const std::string& op, std::istream& words)
+    {
+        Step s;
+        const int at = editortest::OpNamed(kOpNames, op);
+        if (at < 0 || !(words >> s.a >> s.b >> s.s)) return std::nullopt;
+        s.s = ReadText(s.s);
+        s.op = static_cast<Op>(at);
+        return s;
+    }
+};
+
 }  // namespace
 
 // ---- the programmer -----------------------------------------------------------------------
 
-class TheRandomProgrammer : public editortest::EditorFormTest {
+class TheRandomProgrammer
+    : public editortest::ModelProgrammer<editortest::EditorFormTest, EditsSession, Config, Step> {
 protected:
-    void SetUp() override
-    {
-        EditorFormTest::SetUp();
-        endSignals_.Honour();
-    }
-    void TearDown() override
-    {
-        endSignals_.Restore();
-        EditorFormTest::TearDown();
-    }
-    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace);
-    std::optional<Finding> PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet);
-    // Runs one seed and prints its finding: shrunk for at most shrinkSeconds,
-    // or, with none, named by its seed alone.
-    bool RunSeed(unsigned seed, int steps, int shrinkSeconds);
-    editortest::SeedRunner Runner()
-    {
-        return [this](unsigned seed, int steps, int shrinkSeconds) { return RunSeed(seed, steps, shrinkSeconds); };
-    }
-    void Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
-                const Finding& finding);
-
-    static constexpr unsigned kRunSeconds = 60;
-    // A long run shrinks every finding, for at most this long each.
-    static constexpr int kLongShrinkSeconds = 240;
+    std::optional<Finding> Play(const Config& config, const std::vector<Step>& steps, bool trace) override;
 
 private:
     // Answers a wrong starting text as a finding of its own.
@@ -1049,8 +1049,6 @@ private:
     // during it: whatever changes the value tells of it.
     Variant valueBefore_;
     int valueChanges_ = 0;
-    int step_ = 0;
-    quelvo::test::EndSignals endSignals_;
 };
 
 std::optional<Finding> TheRandomProgrammer::Setup(const Config& config)
@@ -1341,79 +1339,6 @@ std::optional<Finding> TheRandomProgrammer::Play(const Config& config, const std
     return finding;
 }
 
-// ---- running apart, shrinking, reporting -----------------------------------------------------
-
-std::optional<Finding> TheRandomProgrammer::PlayApart(const Config& config, const std::vector<Step>& steps, bool quiet)
-{
-    return quelvo::test::RunApart<Finding>(endSignals_, kRunSeconds, quiet, [&]() -> std::optional<Finding> {
-        try {
-            return Play(config, steps, !quiet);
-        } catch (const std::exception& e) {
-            return Finding{"exception", std::string("an exception left the editor: ") + e.what(), step_};
-        }
-    });
-}
-
-void TheRandomProgrammer::Report(const std::string& label, const Config& config, const std::vector<Step>& steps,
-                                const Finding& finding)
-{
-    std::printf("FINDING %s (%s): %s\n", label.c_str(), finding.kind.c_str(), finding.text.c_str());
-    std::printf("  %s editor, mask %d, case %d, starting with %s; %zu steps (replayable):\nconfig %d %d %s %d\n",
-                KindName(config.kind), config.mask, config.charCase, Show(config.text).c_str(), steps.size(),
-                static_cast<int>(config.kind), config.mask, WrittenText(config.text).c_str(), config.charCase);
-    for (const Step& s : steps) std::printf("%s\n", StepText(s).c_str());
-    std::printf("  the steps as made:\n");
-    std::fflush(stdout);
-    PlayApart(config, steps, false);
-}
-
-bool TheRandomProgrammer::RunSeed(unsigned seed, int count, int shrinkSeconds)
-{
-    const Config config = ConfigOf(seed);
-    return editortest::PlaySeed(
-        "edits", seed, count, StepsOf(seed, count), shrinkSeconds,
-        [&](const std::vector<Step>& steps) { return PlayApart(config, steps, true); },
-        [&](const std::string& label, const std::vector<Step>& steps, const Finding& finding) {
-            Report(label, config, steps, finding);
-        });
-}
-
-namespace {
-
-// One step a line; a "config" line sets the editor. Lines that name no step
-// (a finding's text, a comment) are passed over whole, so that the steps
-// after them are still read.
-std::vector<Step> ReadSteps(const std::string& file, Config& config)
-{
-    std::ifstream in(file);
-    std::vector<Step> steps;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "config") {
-            int kind = 0, charCase = 0;
-            std::string text;
-            words >> kind >> config.mask >> text;
-            // Lists written before the case was set have none: normal.
-            if (!(words >> charCase)) charCase = 0;
-            config.kind = static_cast<MaskKind>(std::clamp(kind, 0, 3));
-            config.text = ReadText(text);
-            config.charCase = std::clamp(charCase, 0, 2);
-            continue;
-        }
-        const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
-        Step s;
-        if (at == std::end(kOpNames) || !(words >> s.a >> s.b >> s.s)) continue;
-        s.s = ReadText(s.s);
-        s.op = static_cast<Op>(at - std::begin(kOpNames));
-        steps.push_back(s);
-    }
-    return steps;
-}
-
-}  // namespace
-
 // CI's share: fixed seeds (each kind of editor in turn, the unmasked one
 // twice in five), a fixed number of steps each. A seed takes a tenth of a
 // second: enough of them that each masked kind meets its rarer states (a
@@ -1427,38 +1352,16 @@ TEST_F(TheRandomProgrammer, RunsFixedSeeds)
     constexpr int kSteps = 200;
     constexpr int kShrunkFindings = 3;
     constexpr int kShrinkSeconds = 20;
-    EXPECT_EQ(editortest::RunFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds, Runner()), 0);
+    CheckFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds);
 }
 
 // QUELVO_MODEL_SECONDS: seeds from QUELVO_MODEL_SEED (default 1) on, for that
 // long, each QUELVO_MODEL_STEPS steps (default 300); QUELVO_MODEL_REPLAY=FILE
-// replays the steps a finding printed.
-TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
-{
-    if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
-        Config config;
-        const std::vector<Step> steps = ReadSteps(replay, config);
-        const std::optional<Finding> finding = PlayApart(config, steps, true);
-        if (finding) Report(replay, config, steps, *finding);
-        EXPECT_FALSE(finding) << finding->text;
-        return;
-    }
-    const std::optional<int> findings = editortest::RunSeedsAsLongAsAsked(300, kLongShrinkSeconds, Runner());
-    if (!findings) GTEST_SKIP() << "set QUELVO_MODEL_SECONDS to run";
-    EXPECT_EQ(*findings, 0);
-}
+// replays the steps a finding printed (QUELVO_MODEL_TRACE=1 shows them).
+TEST_F(TheRandomProgrammer, RunsAsLongAsAsked) { CheckAsLongAsAsked(300); }
 
 // A fault that only a rare seed reaches stays guarded once found: each
 // finding kept in findings/ (its config line and steps) replays clean.
 class TheFindings : public TheRandomProgrammer {};
 
-TEST_F(TheFindings, ReplayClean)
-{
-    ASSERT_TRUE(std::filesystem::is_directory(QUELVO_FINDINGS_DIR)) << QUELVO_FINDINGS_DIR;
-    for (const auto& file : quelvo::test::FindingFiles(QUELVO_FINDINGS_DIR)) {
-        Config config;
-        const std::vector<Step> steps = ReadSteps(file.string(), config);
-        const std::optional<Finding> finding = PlayApart(config, steps, true);
-        EXPECT_FALSE(finding) << file.filename().string() << ": " << finding->text;
-    }
-}
+TEST_F(TheFindings, ReplayClean) { CheckFindingsReplayClean(QUELVO_FINDINGS_DIR); }
