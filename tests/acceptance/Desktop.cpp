@@ -294,7 +294,7 @@ const char* ShellName(Shell shell)
     return "?";
 }
 
-bool Desktop::Start(const std::string& home, std::string* error, Shell shell, int scale)
+bool Desktop::Start(const std::string& home, std::string* error, Shell shell, int scale, const std::string& screen)
 {
     shell_ = shell;
     scale_ = scale;
@@ -302,7 +302,8 @@ bool Desktop::Start(const std::string& home, std::string* error, Shell shell, in
     // about one that went is no error of the test's.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     // Room for the scaled window beside a panel.
-    if (!server_.Start(error, 20000, scale == 1 ? "1024x768x24" : "2048x1536x24")) return false;
+    const std::string usual = scale == 1 ? "1024x768x24" : "2048x1536x24";
+    if (!server_.Start(error, 20000, screen.empty() ? usual : screen)) return false;
     dpy_ = XOpenDisplay(server_.Name().c_str());
     if (!dpy_) {
         *error = "cannot open " + server_.Name();

@@ -131,8 +131,11 @@ public:
 
     // Starts the server, the session bus, the window manager and the
     // shell's panel and notification daemon, all with the given home
-    // folder, at a scale of 1 or 2; false with *error saying why.
-    bool Start(const std::string& home, std::string* error, Shell shell = Shell::Openbox, int scale = 1);
+    // folder, at a scale of 1 or 2, on a screen of the size given
+    // ("1024x300x24"; empty for the usual one of the scale); false with
+    // *error saying why.
+    bool Start(const std::string& home, std::string* error, Shell shell = Shell::Openbox, int scale = 1,
+               const std::string& screen = {});
 
     // What every program of the session is started with besides its own
     // variables: the scale, told the way the shell's own programs read it.

@@ -96,7 +96,7 @@ void Scenario::SetUp()
     Install(kConfigurator, programs + "/" + kConfigurator);
     Install(kTray, programs + "/" + kTray);
     std::string error;
-    ASSERT_TRUE(desktop_.Start(folder_.File("home"), &error, shell_, scale_)) << error;
+    ASSERT_TRUE(desktop_.Start(folder_.File("home"), &error, shell_, scale_, screen_)) << error;
 }
 
 void Scenario::TearDown()

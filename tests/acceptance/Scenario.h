@@ -198,6 +198,8 @@ protected:
     // them before SetUp.
     Shell shell_ = Shell::Openbox;
     int scale_ = 1;
+    // The screen's size, "1024x300x24"; empty for the usual one.
+    std::string screen_;
     Desktop desktop_;
     TempFolder folder_;
     pid_t configurator_ = -1;
