@@ -602,6 +602,8 @@ LRESULT ListBox::OnSetFont(WPARAM wParam, LPARAM lParam)
     LRESULT result = 0;
     FontMessage(WM_SETFONT, wParam, lParam, result);
     if (!OwnerDraw()) itemHeight_ = FontHeight();
+    // Shorter rows may leave the last page short: rows come down.
+    SetTop(top_);
     UpdateBars();
     return 0;
 }
@@ -670,18 +672,22 @@ LRESULT ListBox::OnCreate()
 
 LRESULT ListBox::OnSize(LPARAM lParam)
 {
-    if (!sizing_ && !(Style() & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) && !combo_) {
+    RECT wr;
+    GetWindowRect(hwnd_, &wr);
+    // A bar that comes or goes changes the client alone: the list keeps the
+    // height it was given, or it would shrink a little each time.
+    const bool resized = wr.bottom - wr.top != settledHeight_;
+    if (resized && !sizing_ && !(Style() & (LBS_NOINTEGRALHEIGHT | LBS_OWNERDRAWVARIABLE)) && !combo_) {
         // Whole items only: the height shrinks to a multiple of the item height.
         int h = HIWORD(lParam), extra = h % std::max(1, itemHeight_);
         if (extra && h > itemHeight_) {
-            RECT wr;
-            GetWindowRect(hwnd_, &wr);
             sizing_ = true;
             SetWindowPos(hwnd_, nullptr, 0, 0, wr.right - wr.left, wr.bottom - wr.top - extra,
                          SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             sizing_ = false;
         }
     }
+    if (!sizing_ && GetWindowRect(hwnd_, &wr)) settledHeight_ = wr.bottom - wr.top;
     // Grown taller, the last page would show empty rows: rows come down.
     SetTop(top_);
     UpdateBars();
@@ -940,6 +946,9 @@ LRESULT ListBox::OnSetItemHeight(WPARAM wParam, LPARAM lParam)
     } else {
         itemHeight_ = h;
     }
+    // Shorter rows may leave the last page short, and columns hold another
+    // number of rows: the view starts where the last page stays full.
+    SetTop(top_);
     UpdateBars();
     InvalidateRect(hwnd_, nullptr, TRUE);
     return 0;

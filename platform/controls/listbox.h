@@ -121,6 +121,7 @@ protected:
     int columnWidth_ = 0;
     std::vector<int> tabStops_;  // dialog units: a quarter of the average character width
     int xOffset_ = 0;
+    int settledHeight_ = -1;  // the window's height after its last sizing
     bool focused_ = false;
     bool tracking_ = false;
     bool sizing_ = false;

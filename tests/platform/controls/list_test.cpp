@@ -1,7 +1,9 @@
 // LISTBOX and COMBOBOX: items, selection modes and keys, owner drawing,
 // the native scroll bar, drop-down and selection.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "ctl_fixture.h"
@@ -330,6 +332,119 @@ TEST_F(ListTest, DeletingFromAScrolledListKeepsItsLastPageFull)
         EXPECT_EQ(SendMessageA(lb, LB_GETCURSEL, 0, 0), 0);
         DestroyWindow(lb);
     }
+}
+
+// Sets every row's height, one for all or each its own in a variable list.
+void SetRowHeights(HWND lb, int h)
+{
+    const bool variable = (GetWindowLongA(lb, GWL_STYLE) & LBS_OWNERDRAWVARIABLE) != 0;
+    const int n = variable ? static_cast<int>(SendMessageA(lb, LB_GETCOUNT, 0, 0)) : 1;
+    for (int i = 0; i < n; ++i) SendMessageA(lb, LB_SETITEMHEIGHT, static_cast<WPARAM>(i), h + (variable && i % 2 ? 4 : 0));
+}
+
+// The list's own view of its last page: the first row it may start with,
+// the rows below all shown (one column), or the last column at the right
+// edge (several columns, each a whole column).
+int LastTop(HWND lb)
+{
+    RECT client;
+    GetClientRect(lb, &client);
+    const int n = static_cast<int>(SendMessageA(lb, LB_GETCOUNT, 0, 0));
+    if (GetWindowLongA(lb, GWL_STYLE) & LBS_MULTICOLUMN) {
+        const int rows = std::max<int>(1, client.bottom / static_cast<int>(SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0)));
+        const int columns = (n + rows - 1) / rows;
+        return std::max(0, columns - static_cast<int>(client.right / 45)) * rows;
+    }
+    int top = n, y = 0;
+    while (top > 0) {
+        const int h = static_cast<int>(SendMessageA(lb, LB_GETITEMHEIGHT, static_cast<WPARAM>(top - 1), 0));
+        if (y + h > client.bottom) break;
+        y += h;
+        --top;
+    }
+    return top;
+}
+
+// A list scrolled to its end whose rows, font or horizontal bar change: the
+// rows it needs to fill the view come down, and none past the last shows.
+TEST_F(ListTest, ChangedRowsFontOrBarKeepTheLastPageFull)
+{
+    LOGFONTA lf{};
+    std::strcpy(lf.lfFaceName, quelvo::gfx::kFixedTestFace);
+    lf.lfHeight = -24;
+    HFONT large = CreateFontIndirectA(&lf);
+    lf.lfHeight = -10;
+    HFONT small = CreateFontIndirectA(&lf);
+    const auto font = [](HFONT f) { return [f](HWND lb) { SendMessageA(lb, WM_SETFONT, reinterpret_cast<WPARAM>(f), TRUE); }; };
+    const auto rows = [](int h) { return [h](HWND lb) { SetRowHeights(lb, h); }; };
+    const auto extent = [](int x) { return [x](HWND lb) { SendMessageA(lb, LB_SETHORIZONTALEXTENT, static_cast<WPARAM>(x), 0); }; };
+    constexpr DWORD kVariable = LBS_OWNERDRAWVARIABLE | LBS_HASSTRINGS, kFixed = LBS_OWNERDRAWFIXED | LBS_HASSTRINGS;
+    constexpr DWORD kColumns = LBS_MULTICOLUMN | LBS_NOINTEGRALHEIGHT | WS_HSCROLL;
+    struct Case {
+        const char* name;
+        DWORD style;
+        int items;
+        std::function<void(HWND)> before, change;
+    };
+    const Case cases[] = {
+        {"plain, rows shorter", 0, 20, rows(20), rows(12)},
+        {"plain, rows shorter: every row fits", 0, 9, rows(20), rows(10)},
+        {"plain, rows taller", 0, 20, rows(12), rows(20)},
+        {"owner-draw fixed, rows shorter", kFixed, 20, rows(20), rows(12)},
+        {"variable, rows shorter", kVariable, 20, rows(20), rows(12)},
+        {"variable, rows taller", kVariable, 20, rows(10), rows(20)},
+        {"several columns, rows shorter", kColumns, 40, rows(20), rows(9)},
+        {"several columns, rows taller", kColumns, 40, rows(9), rows(20)},
+        {"font smaller", 0, 20, font(large), font(small)},
+        {"font smaller: every row fits", 0, 6, font(large), font(small)},
+        {"font larger", 0, 20, font(small), font(large)},
+        {"horizontal bar goes", WS_HSCROLL | LBS_NOINTEGRALHEIGHT, 20, extent(600), extent(0)},
+        {"horizontal bar comes", WS_HSCROLL | LBS_NOINTEGRALHEIGHT, 20, extent(0), extent(600)},
+        {"horizontal bar goes, whole rows", WS_HSCROLL, 20, extent(600), extent(0)},
+        {"horizontal bar comes, whole rows", WS_HSCROLL, 20, extent(0), extent(600)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool columns = (c.style & LBS_MULTICOLUMN) != 0;
+        HWND lb = MakeList(c.style | LBS_NOTIFY | (columns ? 0 : WS_VSCROLL), c.items, 120);
+        SendMessageA(lb, LB_SETCOLUMNWIDTH, 45, 0);
+        c.before(lb);
+        SendMessageA(lb, columns ? WM_HSCROLL : WM_VSCROLL, columns ? SB_RIGHT : SB_BOTTOM, 0);
+        Pump();
+        const int topBefore = static_cast<int>(SendMessageA(lb, LB_GETTOPINDEX, 0, 0));
+        ASSERT_GT(topBefore, 0);
+        ASSERT_EQ(topBefore, LastTop(lb));
+
+        RECT frame;
+        GetWindowRect(lb, &frame);
+        c.change(lb);
+        Pump();
+        // A bar that comes or goes leaves the list the size it was given.
+        RECT now;
+        GetWindowRect(lb, &now);
+        EXPECT_EQ(now.bottom - now.top, frame.bottom - frame.top);
+        // The top stays where it may; past the last page it comes back to it,
+        // and several columns start at a column of the new height.
+        const int top = static_cast<int>(SendMessageA(lb, LB_GETTOPINDEX, 0, 0));
+        RECT client;
+        GetClientRect(lb, &client);
+        const int perColumn = columns ? client.bottom / static_cast<int>(SendMessageA(lb, LB_GETITEMHEIGHT, 0, 0)) : 1;
+        const int last = LastTop(lb);
+        EXPECT_EQ(top, std::min(topBefore / perColumn * perColumn, last));
+        EXPECT_EQ(BarShown(lb), !columns && last > 0);
+        EXPECT_EQ(GetScrollPos(lb, columns ? SB_HORZ : SB_VERT), top / perColumn);
+        if (!columns && top == last) {
+            // The last row shows whole, where a click finds it.
+            RECT r;
+            SendMessageA(lb, LB_GETITEMRECT, static_cast<WPARAM>(c.items - 1), reinterpret_cast<LPARAM>(&r));
+            EXPECT_LE(r.bottom, client.bottom);
+            const LRESULT hit = SendMessageA(lb, LB_ITEMFROMPOINT, 0, MAKELPARAM(3, (r.top + r.bottom) / 2));
+            EXPECT_EQ(hit, c.items - 1);
+        }
+        DestroyWindow(lb);
+    }
+    DeleteObject(large);
+    DeleteObject(small);
 }
 
 TEST_F(ListTest, OwnerDrawCallsCarryStateAndData)
