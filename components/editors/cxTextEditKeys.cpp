@@ -95,7 +95,11 @@ void TcxCustomTextEdit::PostAfterNavigation()
 void TcxCustomTextEdit::DoEditKeyDown(WORD& key, TShiftState shift)
 {
     const TcxEditEditingStyle style = EditingStyle();
-    if (style == esFixedList && (key == VK_LEFT || key == VK_RIGHT || key == VK_DELETE)) {
+    // The application's clear key clears a fixed list too, before the
+    // list takes Delete and the arrows.
+    const TShortCut clearKey = ActiveProperties()->ClearKey();
+    const bool clears = clearKey != 0 && ShortCut(key, shift) == clearKey;
+    if (style == esFixedList && !clears && (key == VK_LEFT || key == VK_RIGHT || key == VK_DELETE)) {
         SetFindSelection(false);
         DoAfterKeyDown(key, shift);
         key = 0;

@@ -538,6 +538,70 @@ TEST_F(ComboBoxTest, AFocusedComboFreedInTheMiddleOfASearchLeavesQuietly)
     }
 }
 
+// The application's clear key empties a box of every list style, the fixed
+// list among them, whose Delete and arrows are otherwise the list's; a key
+// that is not the clear key does there what it did before.
+TEST_F(ComboBoxTest, TheClearKeyEmptiesABoxOfEveryListStyle)
+{
+    struct Key {
+        WORD vk, modifier;
+    };
+    const Key keys[] = {{VK_DELETE, 0}, {VK_DELETE, VK_CONTROL}, {VK_LEFT, VK_CONTROL}};
+    for (TcxEditDropDownListStyle style : {lsFixedList, lsEditFixedList, lsEditList})
+        for (const Key& k : keys)
+            for (bool searching : {false, true}) {
+                SCOPED_TRACE(std::to_string(style) + ", key " + std::to_string(k.vk) + "+" + std::to_string(k.modifier) +
+                             (searching ? ", after typing" : ""));
+                TcxComboBox* edit = AddPriorityBox(style);
+                edit->Properties()->SetImmediateDropDown(false);
+                edit->Properties()->SetClearKey(ShortCut(k.vk, k.modifier ? TShiftState{ssCtrl} : TShiftState{}));
+                int changes = 0;
+                edit->Properties()->OnChange = TNotifyEvent::FromFunction([&changes](TObject*) { ++changes; });
+                edit->SetEditValue(Variant(std::string("Normal")));
+                edit->SetFocus();
+                Pump();
+                if (searching) {
+                    Type("Hi");
+                    ASSERT_EQ(edit->Text(), "High");
+                }
+                changes = 0;
+                Press(k.vk, k.modifier);
+                EXPECT_TRUE(edit->EditValue().IsNull()) << VarToStr(edit->EditValue());
+                EXPECT_EQ(edit->Text(), "");
+                EXPECT_EQ(edit->ItemIndex(), -1);
+                EXPECT_FALSE(edit->FindSelection());
+                EXPECT_EQ(changes, 1);
+                EXPECT_TRUE(edit->ModifiedAfterEnter());
+                // The box stays usable: the keys pick items again.
+                Press(VK_DOWN);
+                EXPECT_EQ(VarToStr(edit->EditValue()), "Low");
+                edit->Properties()->OnChange = {};
+                edit->Free();
+                Pump();
+            }
+}
+
+// A fixed list's Delete that is not the clear key keeps the item; so does
+// the clear key of a read-only box.
+TEST_F(ComboBoxTest, AFixedListKeepsItsItemForAnotherKeyOrWhenReadOnly)
+{
+    for (bool readOnly : {false, true}) {
+        SCOPED_TRACE(readOnly ? "read-only, the clear key" : "Delete, not the clear key");
+        TcxComboBox* edit = AddPriorityBox(lsFixedList);
+        edit->Properties()->SetClearKey(readOnly ? ShortCut(VK_DELETE, TShiftState{}) : ShortCut(VK_DELETE, TShiftState{ssCtrl}));
+        edit->Properties()->SetReadOnly(readOnly);
+        edit->SetEditValue(Variant(std::string("High")));
+        edit->SetFocus();
+        Pump();
+        Press(VK_DELETE);
+        EXPECT_EQ(VarToStr(edit->EditValue()), "High");
+        EXPECT_EQ(edit->Text(), "High");
+        EXPECT_FALSE(edit->ModifiedAfterEnter());
+        edit->Free();
+        Pump();
+    }
+}
+
 TEST_F(ComboBoxTest, TheFaceIsOwnerDrawnOnlyInTheFixedListStyleWithAnItem)
 {
     auto* edit = Add<TcxComboBox>(form, "Combo", 20, 100, 160, 22);
