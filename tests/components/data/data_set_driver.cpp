@@ -300,6 +300,14 @@ private:
     bool bracketCancelArmed_ = false;
     DsExpect bracketCancel_;
     bool firstInBracket_ = false;  // the call is the armed bracket's first
+    // A bracket begun on a record's row, with nothing pending, whose calls
+    // insert or append a record, may write to it and cancel it: the record
+    // focused at its start and how far the bracket got (0: another bracket;
+    // 1: begun; 2: inserting; 3: cancelled).
+    int newInBracketFrom_ = -1;
+    int newInBracketPhase_ = 0;
+    void NoteNewInBracket(const Call& call);
+    DsExpect NewInBracketCancel(const Call& call) const;
     // IDs of records deleted from the data set inside the open bracket: the
     // controller still holds them till its end, and the data set may hand
     // such an ID to a record added after.
@@ -1805,6 +1813,8 @@ Finding DsSession::Step(int step, const Call& call)
     DsExpect e;
     const int newBefore = m_.edit == EditKind::Inserting ? m_.EditIndex() : -1;
     const bool modifiedBefore = m_.modified;
+    NoteNewInBracket(call);
+    if (newInBracketPhase_ == 3) bracketCancel_ = NewInBracketCancel(call);
     const std::string predicted = Predict(call, e);
     NotePostedNew(call, modifiedBefore ? newBefore : -1);
     bool closing = false;
@@ -1961,6 +1971,60 @@ void DsSession::CancelFocus(const Call& call, int insertedAt, DsExpect& e)
     }
     e.focus = want.focus;
     e.cancelRow = want.cancelRow;
+}
+
+// How far a bracket that adds a record and cancels it got, before the
+// call runs: a bracket begun on a record's row, then the controller's
+// Insert or Append as its first call, values written, then a cancel.
+void DsSession::NoteNewInBracket(const Call& call)
+{
+    int& phase = newInBracketPhase_;
+    // (The bracket's count already holds a BeginUpdate.)
+    if (call.kind == Kind::BeginUpdate && lock_ == 1) {
+        const std::string focused = view_.Focused();
+        const bool known = sync_ && !keyless_ && !focusLoose_ && m_.edit == EditKind::None && focused[0] == 'r';
+        newInBracketFrom_ = known ? std::stoi(focused.substr(1)) : -1;
+        phase = known ? 1 : 0;
+        return;
+    }
+    const bool inserting = m_.edit == EditKind::Inserting && lock_ == 1;
+    if (phase == 1 && (call.kind == Kind::Insert || call.kind == Kind::Append) && lock_ == 1 && m_.edit == EditKind::None)
+        phase = 2;
+    else if (phase == 2 && inserting && call.kind == Kind::SetEditValue)
+        phase = 2;
+    else if (phase == 2 && inserting && (call.kind == Kind::Cancel || call.kind == Kind::DsCancel))
+        phase = 3;
+    else
+        phase = 0;
+}
+
+// Where the bracket's end leaves the focus after such a cancel, before it
+// runs. The controller's own, as outside a bracket: the row the new record
+// was on (the last where it was the last), named by the record it shows, as
+// the bracket's end may read the records again (group rows the new record
+// alone may fill are left to the checks after). The data set's leaves its
+// cursor on the record the new one was inserted above (the last where it
+// was the last) and the focus follows the cursor, to that record's row or a
+// closed group holding it.
+DsExpect DsSession::NewInBracketCancel(const Call& call) const
+{
+    DsExpect want;
+    const int own = m_.EditIndex();
+    std::vector<int> rows = m_.Rows();
+    const auto at = std::find(rows.begin(), rows.end(), own);
+    if (own < 0 || rows.size() < 2 || at == rows.end()) return want;
+    if (call.kind == Kind::Cancel) {
+        if (!m_.grouping.empty()) return want;
+        const std::size_t row = static_cast<std::size_t>(at - rows.begin());
+        rows.erase(at);
+        want.focus = "r" + std::to_string(m_.At(rows[std::min(row, rows.size() - 1)]).id);
+        return want;
+    }
+    const int heir = own + 1 < m_.Count() ? own + 1 : own - 1;
+    if (!std::count(rows.begin(), rows.end(), heir)) return want;
+    want.focus = "cursor" + std::to_string(m_.At(heir).id) + "@-1";
+    want.holderOk = true;
+    return want;
 }
 
 // The row the controller's cancel of its insertion leaves focused, in the
@@ -2336,19 +2400,23 @@ void QueuePostedNew(std::mt19937_64& rng, const DsSession& s, std::vector<Call>&
 
 // With keys, in sync: the controller inserts or appends a record (written
 // to, or not; every group closed, or not) and the controller or the data
-// set itself cancels it, on its own or as the only call of a bracket.
+// set itself cancels it, on its own, as the only call of a bracket or in
+// the bracket that inserted it.
 void QueueCancelledNew(std::mt19937_64& rng, const DsSession& s, std::vector<Call>& queue)
 {
     const auto below = [&](int n) { return n <= 0 ? 0 : static_cast<int>(rng() % static_cast<unsigned>(n)); };
     const Model& m = s.model();
     if (!s.syncMode() || s.keyless() || s.lockCount() > 0 || m.edit != EditKind::None || m.Count() > 28) return;
     const bool bracket = below(3) == 0;
+    // The bracket begun before the insertion, or after it.
+    const bool begunBefore = bracket && below(2) == 0;
     // Pushed in reverse: the queue is taken from its back.
     if (bracket) queue.push_back({Kind::EndUpdate});
     queue.push_back({below(2) ? Kind::DsCancel : Kind::Cancel});
-    if (bracket) queue.push_back({Kind::BeginUpdate});
+    if (bracket && !begunBefore) queue.push_back({Kind::BeginUpdate});
     if (below(2)) queue.push_back({Kind::SetEditValue, below(kItems), below(6) - 1});
     queue.push_back({below(2) ? Kind::Insert : Kind::Append});
+    if (begunBefore) queue.push_back({Kind::BeginUpdate});
     if (!m.grouping.empty() && below(3) == 0) queue.push_back({Kind::FullCollapse});
 }
 
