@@ -1037,7 +1037,9 @@ TEST(DBBracketsRead, AnEditBegunAfterUnreadChangesIsTheFocusedRecord)
                     if (!c->GetValue(r, id).IsNull()) ids.push_back(c->GetValue(r, id).AsInteger());
                     if (hostlib::VarToStr(c->GetValue(r, t)) != "x") continue;
                     EXPECT_EQ(c->GetValue(r, id).AsInteger(), cursorId);
-                    if (k.focus >= 0) EXPECT_EQ(r, c->GetFocusedRecordIndex());
+                    if (k.focus >= 0) {
+                        EXPECT_EQ(r, c->GetFocusedRecordIndex());
+                    }
                 }
                 std::sort(ids.begin(), ids.end());
                 EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end()) << "a record shown twice";
