@@ -3,6 +3,7 @@
 // call a line, as findings print them and replays read them back.
 
 #include <cstddef>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -47,6 +48,24 @@ bool ParseCall(const std::string& line, const char* const (&names)[N], Call& cal
         return true;
     }
     return false;
+}
+
+// Reads a list of steps as findings keep them: a "config" line goes to
+// readConfig, any other line to readStep with its first word. Lines that name
+// no step are the reader's to pass over, so the steps after them still count.
+template <typename ReadConfig, typename ReadStep>
+void ReadStepLines(const std::string& file, ReadConfig readConfig, ReadStep readStep)
+{
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string word;
+        if (!(words >> word)) continue;
+        if (word == "config")
+            readConfig(words);
+        else
+            readStep(word, words);
+    }
 }
 
 // The sum of a table of call kinds' weights.

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/common/ModelCalls.h"
 #include "tests/common/ModelFindings.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/common/RunApart.h"
@@ -179,18 +180,12 @@ protected:
     // steps after them are still read.
     static std::vector<Step> ReadSteps(const std::string& file, Config& config)
     {
-        std::ifstream in(file);
         std::vector<Step> steps;
-        for (std::string line; std::getline(in, line);) {
-            std::istringstream words(line);
-            std::string word;
-            if (!(words >> word)) continue;
-            if (word == "config") {
-                Session::ReadConfig(words, config);
-                continue;
-            }
-            if (auto step = Session::ReadStep(word, words)) steps.push_back(*step);
-        }
+        quelvo::test::ReadStepLines(
+            file, [&](std::istringstream& words) { Session::ReadConfig(words, config); },
+            [&](const std::string& word, std::istringstream& words) {
+                if (auto step = Session::ReadStep(word, words)) steps.push_back(*step);
+            });
         return steps;
     }
 

@@ -4,6 +4,7 @@
 // events, the selection. Every run happens in a child process, so that a
 // sanitizer report is a finding like any other; a finding is shrunk by
 // deleting steps while it still shows, then printed with its seed.
+#include "tests/common/ModelCalls.h"
 #include "tests/common/ModelShrink.h"
 #include "tests/common/ModelFindings.h"
 #include "tests/common/RunApart.h"
@@ -3631,25 +3632,20 @@ namespace {
 // calls after them are still read.
 std::vector<Step> ReadSteps(const std::string& file, Config& config)
 {
-    std::ifstream in(file);
     std::vector<Step> steps;
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream words(line);
-        std::string word;
-        if (!(words >> word)) continue;
-        if (word == "config") {
-            // The height came later: a line without it is a list of full height.
-            int shown = 1, multi = 0, low = 0, hot = 0;
-            words >> shown >> multi >> low >> hot;
-            config = Config{shown != 0, multi != 0, low != 0, hot != 0};
-            continue;
-        }
+    const auto readConfig = [&](std::istringstream& words) {
+        // The height came later: a line without it is a list of full height.
+        int shown = 1, multi = 0, low = 0, hot = 0;
+        words >> shown >> multi >> low >> hot;
+        config = Config{shown != 0, multi != 0, low != 0, hot != 0};
+    };
+    quelvo::test::ReadStepLines(file, readConfig, [&](const std::string& word, std::istringstream& words) {
         const auto at = std::find_if(std::begin(kOpNames), std::end(kOpNames), [&](const char* n) { return word == n; });
         Step s;
-        if (at == std::end(kOpNames) || !(words >> s.a >> s.b >> s.c)) continue;
+        if (at == std::end(kOpNames) || !(words >> s.a >> s.b >> s.c)) return;
         s.op = static_cast<Op>(at - std::begin(kOpNames));
         steps.push_back(s);
-    }
+    });
     return steps;
 }
 
