@@ -1482,3 +1482,44 @@ TEST(DBBracketsRead, AnInsertionPendingAtTheBracketsEndShowsWhatTheApplicationCh
             }
     EXPECT_EQ(run(false, false, true, true), "4c 4n 4z records 4 inserting focus n | 4c 4n 4z records 4 table 4");
 }
+
+// The controller's own new record, posted, stays focused, and the next edit
+// is its own, with or without keys, inside the bracket as outside it:
+// without keys the focus is looked up again from the record the cursor
+// stands on, which is the new one.
+TEST(DBBracketsRead, TheControllersOwnPostedNewRecordStaysFocusedThroughTheNextEdit)
+{
+    for (const bool append : {true, false})
+    for (const bool keyed : {true, false})
+        for (const bool bracket : {false, true})
+            for (const bool smart : {false, true}) {
+                SCOPED_TRACE(std::string(append ? "Append, " : "Insert, ") + (keyed ? "keyed" : "keyless") +
+                             (bracket ? ", in a bracket" : "") + (smart ? ", smart refresh" : ""));
+                NumberTextTable fixture(smart);
+                auto& [table, source, c, n, t] = fixture;
+                if (!keyed) c->SetKeyFieldNames("");
+                for (const char* text : {"a", "b", "c", "d"})
+                    table->AppendRecord({Variant::Null(), Variant(1), Variant(text)});
+                EXPECT_TRUE(c->ChangeFocusedRecordIndex(1));
+                if (bracket) c->BeginUpdate();
+                if (append)
+                    c->Append();
+                else
+                    c->Insert();
+                EXPECT_TRUE(c->SetEditValue(t, Variant("e"), evsValue));
+                c->Post();
+                const auto focusedText = [&] {
+                    const int r = c->GetFocusedRecordIndex();
+                    return r < 0 ? std::string("(none)") : hostlib::VarToStr(c->GetValue(r, t));
+                };
+                EXPECT_EQ(focusedText(), "e") << "after the post";
+                EXPECT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
+                EXPECT_EQ(focusedText(), "e") << "after the edit began";
+                EXPECT_EQ(table->FieldByName("T")->AsString(), "e") << "the cursor left the new record";
+                if (bracket) c->EndUpdate();
+                c->Post();
+                EXPECT_EQ(focusedText(), "e") << "at the end";
+                EXPECT_EQ(table->Lookup("T", Variant("e"), "N").AsInteger(), 7);
+                EXPECT_EQ(table->Lookup("T", Variant("b"), "N").AsInteger(), 1);
+            }
+}
