@@ -776,6 +776,9 @@ public:
     void DoUpdateRecord(int recordIndex);
     void UpdateEditingRecord();
     void CorrectAfterDelete(int recordIndex) override;
+    // Whether the data set's record the field reads see holds the values
+    // read into the record.
+    bool HoldsValuesRead(int recordIndex) const;
 
 protected:
     void Destroy() override;
@@ -808,7 +811,6 @@ private:
     int PostBeforeMove(int recordIndex);
     int CursorPlace();
     bool MoveToRecordsValues(int recordIndex);
-    bool HoldsValuesRead(int recordIndex) const;
     int RecordHoldingCursorsValues(int current);
     int PostedOrCursorRecordIndex();
     void KeepFocusedRecord(const hostlib::Variant& key);

@@ -1333,6 +1333,14 @@ void TcxDBDataProvider::LinkEditingChanged()
         postedNewRecord_ = editing;
         postedNewKey_ = DBDataController()->GetKeyFieldsValues();
     }
+    // Without keys the provider's record is the cursor's by place alone, and
+    // the focus is looked up again from it as the post is announced: the new
+    // record posted inside the update is where the cursor stands, not the
+    // record it stood on before the insertion.
+    if (editing >= 0 && editing < DataController()->GetRecordCount() && DataController()->GetLockCount() > 0 &&
+        !DBDataController()->IsKeyNavigation() && EditsNewRecord() && DataSet()->State() == hostlib::dsBrowse &&
+        !DataSet()->IsEmpty() && DBDataController()->HoldsValuesRead(editing))
+        currentRecordIndex_ = editing;
     editedBookmark_.clear();
     ResetEditing();
 }
