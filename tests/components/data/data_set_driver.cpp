@@ -301,10 +301,12 @@ private:
     DsExpect bracketCancel_;
     bool firstInBracket_ = false;  // the call is the armed bracket's first
     // A bracket begun on a record's row, with nothing pending, whose calls
-    // insert or append a record, may write to it and cancel it: the record
-    // focused at its start and how far the bracket got (0: another bracket;
-    // 1: begun; 2: inserting; 3: cancelled).
-    int newInBracketFrom_ = -1;
+    // insert or append a record, may write to it and cancel it: the rows
+    // shown at its start, whether the record was appended and how far the
+    // bracket got (0: another bracket; 1: begun; 2: inserting; 3:
+    // cancelled).
+    DsView newInBracketRows_;
+    bool newInBracketAppended_ = false;
     int newInBracketPhase_ = 0;
     void NoteNewInBracket(const Call& call);
     DsExpect NewInBracketCancel(const Call& call) const;
@@ -1981,15 +1983,16 @@ void DsSession::NoteNewInBracket(const Call& call)
     int& phase = newInBracketPhase_;
     // (The bracket's count already holds a BeginUpdate.)
     if (call.kind == Kind::BeginUpdate && lock_ == 1) {
-        const std::string focused = view_.Focused();
-        const bool known = sync_ && !keyless_ && !focusLoose_ && m_.edit == EditKind::None && focused[0] == 'r';
-        newInBracketFrom_ = known ? std::stoi(focused.substr(1)) : -1;
+        const bool known = sync_ && !keyless_ && !focusLoose_ && m_.edit == EditKind::None && view_.Focused()[0] == 'r';
+        newInBracketRows_ = view_;
         phase = known ? 1 : 0;
         return;
     }
     const bool inserting = m_.edit == EditKind::Inserting && lock_ == 1;
-    if (phase == 1 && (call.kind == Kind::Insert || call.kind == Kind::Append) && lock_ == 1 && m_.edit == EditKind::None)
+    if (phase == 1 && (call.kind == Kind::Insert || call.kind == Kind::Append) && lock_ == 1 && m_.edit == EditKind::None) {
+        newInBracketAppended_ = call.kind == Kind::Append;
         phase = 2;
+    }
     else if (phase == 2 && inserting && call.kind == Kind::SetEditValue)
         phase = 2;
     else if (phase == 2 && inserting && (call.kind == Kind::Cancel || call.kind == Kind::DsCancel))
@@ -2002,22 +2005,25 @@ void DsSession::NoteNewInBracket(const Call& call)
 // runs. The controller's own, as outside a bracket: the row the new record
 // was on (the last where it was the last), named by the record it shows, as
 // the bracket's end may read the records again (group rows the new record
-// alone may fill are left to the checks after). The data set's leaves its
-// cursor on the record the new one was inserted above (the last where it
-// was the last) and the focus follows the cursor, to that record's row or a
-// closed group holding it.
+// alone may fill are left to the checks after). That row is taken from the
+// rows shown as the bracket began, in the controller's order of its
+// records: under smart refresh a record it posted may stand elsewhere in
+// the data set's, so the data set's last record is not the last row. The
+// new record was inserted on the focused row, or appended after the last.
+// The data set's leaves its cursor on the record the new one was inserted
+// above (the last where it was the last) and the focus follows the cursor,
+// to that record's row or a closed group holding it.
 DsExpect DsSession::NewInBracketCancel(const Call& call) const
 {
     DsExpect want;
     const int own = m_.EditIndex();
-    std::vector<int> rows = m_.Rows();
+    const std::vector<int> rows = m_.Rows();
     const auto at = std::find(rows.begin(), rows.end(), own);
     if (own < 0 || rows.size() < 2 || at == rows.end()) return want;
     if (call.kind == Kind::Cancel) {
         if (!m_.grouping.empty()) return want;
-        const std::size_t row = static_cast<std::size_t>(at - rows.begin());
-        rows.erase(at);
-        want.focus = "r" + std::to_string(m_.At(rows[std::min(row, rows.size() - 1)]).id);
+        const DsView& before = newInBracketRows_;
+        want.focus = newInBracketAppended_ ? before.ids.back() : before.Focused();
         return want;
     }
     const int heir = own + 1 < m_.Count() ? own + 1 : own - 1;
