@@ -533,6 +533,21 @@ int TcxDBDataController::PostBeforeMove(int recordIndex)
     return moved;
 }
 
+namespace {
+
+// The place among count nearest to centre (the lower first) that holds;
+// -1 when none does.
+template <typename Holds>
+int NearestTo(int centre, int count, Holds holds)
+{
+    for (int step = 0; step < count; ++step)
+        for (const int place : {centre - step, centre + step})
+            if (place >= 0 && place < count && holds(place)) return place;
+    return -1;
+}
+
+}  // namespace
+
 // Without keys a record is gone to by its distance from the provider's
 // record. Inside the update that record follows neither the application's
 // moves of the cursor nor the changes of the data set the controller has not
@@ -565,15 +580,10 @@ bool TcxDBDataController::MoveToRecordsValues(int recordIndex)
     int found = -1;
     {
         quelvo::sys::ScopeGuard back([dataSet] { dataSet->SetReadIndex(-1); });
-        for (int step = 0; step < count && found < 0; ++step)
-            for (const int place : {aimed - step, aimed + step}) {
-                if (place < 0 || place >= count) continue;
-                dataSet->SetReadIndex(place);
-                if (HoldsValuesRead(recordIndex)) {
-                    found = place;
-                    break;
-                }
-            }
+        found = NearestTo(aimed, count, [&](int place) {
+            dataSet->SetReadIndex(place);
+            return HoldsValuesRead(recordIndex);
+        });
     }
     if (found < 0) return false;
     // The provider counts the scroll from its record: counted from the one
@@ -708,10 +718,9 @@ int TcxDBDataController::RecordHoldingCursorsValues(int current)
     quelvo::sys::ScopeGuard back([dataSet, stored] { dataSet->SetReadStored(stored); });
     const int count = GetRecordCount();
     if (current < 0 || current >= count) current = 0;
-    for (int step = 0; step < count; ++step)
-        for (const int record : {current - step, current + step})
-            if (record >= 0 && record < count && !IsNewItemRecordIndex(record) && HoldsValuesRead(record)) return record;
-    return cxNullEditingRecordIndex;
+    const int found = NearestTo(current, count,
+                                [&](int record) { return !IsNewItemRecordIndex(record) && HoldsValuesRead(record); });
+    return found >= 0 ? found : cxNullEditingRecordIndex;
 }
 
 void TcxDBDataController::EndingUpdate()
