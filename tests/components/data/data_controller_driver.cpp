@@ -3986,10 +3986,13 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
             // (An own group the insertion split from a twin, opened so,
             // is the edit's: the source's change that ends the edit before
             // any build for it takes its state along, and its key then
-            // names the joined group of its value, which keeps its own.)
+            // names the joined group of its value, which keeps its own. So
+            // does dropping the insertion, whatever call drops it: a cancel,
+            // or a new order or grouping the rows are built under later.)
             if (insertionTwinsOpened_.first != -1 && insertionTwinsOpened_.first != (model_.edit == EditKind::None ? -1 : model_.editId)) {
-                if (EndedBySource(call.kind) && mode_ == Mode::Provider && builtEditId_ != insertionTwinsOpened_.first &&
-                    model_.IndexOf(insertionTwinsOpened_.first) != -1 && !handlerActed_)
+                const bool dropped = model_.IndexOf(insertionTwinsOpened_.first) == -1;
+                if ((dropped || (EndedBySource(call.kind) && mode_ == Mode::Provider)) &&
+                    builtEditId_ != insertionTwinsOpened_.first && !handlerActed_)
                     for (const std::string& key : insertionTwinsOpened_.second) bracketExpanded_.erase(key);
                 insertionTwinsOpened_ = {-1, {}};
             }
