@@ -518,6 +518,7 @@ private:
     bool KeysConverted() const;
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
     bool FocusesTopRow() const;
+    std::string HandlersPick() const;
 
     View Observe(std::string* error) const;
     std::string ApplyToModel(const Call& call, const View& before, Expect& expect);
@@ -716,6 +717,10 @@ private:
     bool handlerActed_ = false;
     // The handler focused the first row (and changed no record).
     bool handlerFocusedFirst_ = false;
+    // The record (id) and level of the row it picked there while an edit
+    // was open (-1: none): its move posts the edit, which may move that row
+    // on, and the focus goes with it, as a plain call's would.
+    std::pair<int, int> handlerPick_{-1, -1};
     // The handler cleared the selection during this call: the events it
     // handles come before any selection the call itself leaves.
     bool selectionCleared_ = false;
@@ -967,10 +972,16 @@ void Session::Act(HandlerEvent event, int record)
             actions_.push_back({'s', static_cast<int>(source_->GetRecordHandle(record))});
             c.SetValue(record, kNumber, Variant(2));
             break;
-        case aFocusFirst:
+        case aFocusFirst: {
             actions_.push_back({'f', 0});
+            handlerPick_ = {-1, -1};
+            // Read outside brackets only, where it is judged: a query inside
+            // one may build the rows.
+            const int picked = lock_ == 0 && c.GetIsEditing() && c.GetRowCount() > 0 ? c.GetRowInfo(0).RecordIndex : -1;
+            if (picked >= 0 && picked < model_.Count()) handlerPick_ = {model_.At(picked).id, c.GetRowInfo(0).Level};
             c.ChangeFocusedRowIndex(0);
             break;
+        }
         case aClearSelection:
             actions_.push_back({'c', 0});
             c.ClearSelection();
@@ -4167,6 +4178,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     change_ = {};
     sortingTouched_ = groupingTouched_ = spanLoaded_ = handlerActed_ = sortingCalled_ = groupingCalled_ = false;
     handlerFocusedFirst_ = false;
+    handlerPick_ = {-1, -1};
     groupOrderTouched_ = spanFocuses_ = false;
     noticeLevels_ = model_.grouping.size();
     focusFirst_ = 0;
@@ -4214,6 +4226,23 @@ bool Session::FocusesTopRow() const
            model_.Has(kFocusTopRowAfterSorting) && !model_.Rows().empty();
 }
 
+// Where the handler's focus on the first row ends: there, unless its move
+// posted an edit; the post may move the picked row, and the focus follows
+// its record (a group row: the record's group at that level), to the first
+// row where the filter now hides the record. A picked record the post
+// dropped (an untouched insertion) leaves the focus to the controller.
+std::string Session::HandlersPick() const
+{
+    const auto [id, level] = handlerPick_;
+    if (id == -1) return "first";
+    const int index = model_.IndexOf(id);
+    if (index == -1) return "*";
+    const std::vector<int> rows = model_.Rows();
+    if (!std::count(rows.begin(), rows.end(), index)) return "first";
+    if (level >= 0 && level < static_cast<int>(model_.grouping.size())) return "g" + GroupPathOf(index, level);
+    return RecordId(index);
+}
+
 // What the options and the application's handler make of a judgement's
 // calls as a whole.
 void Session::SettleSpan(Expect& expect, bool bracket, bool spanBracket)
@@ -4224,7 +4253,7 @@ void Session::SettleSpan(Expect& expect, bool bracket, bool spanBracket)
         expect.looseGroups = true;
     } else if (handlerFocusedFirst_) {
         // The groups opened on the way to the call's own target stay open.
-        expect.focus = "first";
+        expect.focus = HandlersPick();
         expect.looseSelection = true;
         expect.looseGroups = true;
     }

@@ -299,3 +299,42 @@ TEST_F(ControllerHandlers, AMoveWhosePostHandlerDeletesItsRecordLeavesTheFocus)
         EXPECT_FALSE(dc->GetIsEditing());
     }
 }
+
+// A handler of the focus notice that focuses the first row while the edit
+// is still open (the call moved only to the edited record's group row)
+// picks the row shown then; its move posts the edit, which sorts another
+// group first, and the focus stays with the group picked: as the same call
+// made after the event does.
+TEST_F(ControllerHandlers, AFocusHandlersPickFollowsItsGroupThroughThePostItMakes)
+{
+    for (const bool fromHandler : {true, false}) {
+        SCOPED_TRACE(fromHandler ? "from the focus handler" : "as a plain call after");
+        dc = MakeTestDataController();
+        number = dc->AddColumn(TcxIntegerValueType::Class());
+        text = dc->AddColumn(TcxStringValueType::Class());
+        Load({1, 2});
+        dc->SetValue(0, text, Variant("A"));
+        dc->SetValue(1, text, Variant("B"));
+        dc->Groups().ChangeGrouping(text, 0);
+        dc->ChangeSorting(text, soDescending);
+        dc->Groups().FullExpand();
+        dc->ChangeFocusedRecordIndex(0);
+        dc->Edit();
+        dc->SetEditValue(text, Variant("C"), evsValue);
+        // The edited record stays where it was till posted.
+        ASSERT_EQ(GroupedRowTexts(*dc, text, number), "B+ 2 C+ >1");
+        int acted = 0;
+        dc->OnUpdateControl = TcxUpdateControlEvent::FromFunction([&](TcxUpdateControlInfo* info) {
+            if (fromHandler && hostlib::Is<TcxFocusedRecordChangedInfo>(info) && acted++ == 0) dc->ChangeFocusedRowIndex(0);
+        });
+        dc->ChangeFocusedRowIndex(2);
+        if (!fromHandler) {
+            EXPECT_TRUE(dc->GetIsEditing());
+            dc->ChangeFocusedRowIndex(0);
+        }
+        dc->OnUpdateControl = {};
+        EXPECT_EQ(acted > 0, fromHandler) << "the handler ran";
+        EXPECT_FALSE(dc->GetIsEditing());
+        EXPECT_EQ(GroupedRowTexts(*dc, text, number), "C+ 1 >B+ 2");
+    }
+}
