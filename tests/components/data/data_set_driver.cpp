@@ -290,6 +290,11 @@ private:
     // record given that value later forms a group nobody opened.
     std::set<std::string> loneOwn_;
     bool judgeClosed_ = false;
+    // The values of the groups the edited record split, pinned among them,
+    // whose halves (its own group aside) showed one open when the bracket
+    // began: one group of their value to the controller, joined open.
+    std::set<std::string> bracketOpenHalves_;
+    std::set<std::string> OpenHalves() const;
     // A bracket that only posts the controller's new record the focus is
     // on: its end leaves the focus on that record's own row (-1: another
     // bracket; the ID once posted, kPendingId before).
@@ -1772,6 +1777,7 @@ Finding DsSession::Step(int step, const Call& call)
         bracketGrouping_ = m_.grouping;
         bracketKeepsClosed_ = true;
         bracketPassed_.clear();
+        bracketOpenHalves_ = OpenHalves();
         loneOwn_.clear();
         goneInBracket_.clear();
         endedInBracket_.clear();
@@ -2124,6 +2130,44 @@ void DsSession::ForgetCancelledGroups(const Call& call, bool editing)
     loneOwn_.clear();
 }
 
+// A group's key without the numbers that tell equal siblings apart: the
+// key of the one group they form once the edited record leaves them.
+std::string JoinedKey(std::string key)
+{
+    for (std::size_t star; (star = key.find('*')) != std::string::npos;) {
+        std::size_t end = star + 1;
+        while (end < key.size() && std::isdigit(static_cast<unsigned char>(key[end]))) ++end;
+        key.erase(star, end - star);
+    }
+    return key;
+}
+
+// The controller saves the halves of a group the edited record, pinned to
+// its place, split as one group of their value and opens all of it where
+// any half was open; the record's own group (it alone, beside a twin)
+// keeps its state apart. Read from the rows last checked.
+std::set<std::string> DsSession::OpenHalves() const
+{
+    std::set<std::string> open;
+    if (lastView_.edit == EditKind::None || lastView_.grouping.empty()) return open;
+    const int edited = lastView_.EditIndex();
+    std::function<bool(const Group&)> editedAlone = [&](const Group& g) {
+        if (g.children.empty()) return g.records.size() == 1 && g.records.front() == edited;
+        return g.children.size() == 1 && editedAlone(g.children.front());
+    };
+    std::function<void(const std::vector<Group>&)> walk = [&](const std::vector<Group>& siblings) {
+        for (const Group& g : siblings) {
+            const std::string joined = JoinedKey(g.key);
+            const bool twinned = std::count_if(siblings.begin(), siblings.end(),
+                                               [&](const Group& other) { return JoinedKey(other.key) == joined; }) > 1;
+            if (twinned && !editedAlone(g) && view_.expanded.count(g.key)) open.insert(joined);
+            walk(g.children);
+        }
+    };
+    walk(lastView_.Groups(ShownRows(lastView_)));
+    return open;
+}
+
 std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& vm) const
 {
     // The focused row shows: the groups above it are open.
@@ -2149,7 +2193,9 @@ std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& v
     for (const std::string& id : bracketStart_.ids) {
         const std::string key = id.substr(1);
         if (id[0] != 'g' || bracketStart_.expanded.count(key) || key.find('*') != std::string::npos) continue;
-        if (bracketPassed_.count(key) || path.count(key) || (converted && key.find("null") != std::string::npos)) continue;
+        if (bracketPassed_.count(key) || path.count(key) || bracketOpenHalves_.count(key) ||
+            (converted && key.find("null") != std::string::npos))
+            continue;
         if (after.expanded.count(key)) return "group " + key + " expanded, though no call opened it";
     }
     // A group that formed since the bracket began where its row would have
@@ -2158,14 +2204,8 @@ std::string DsSession::CheckGroupsLeftClosed(const DsView& after, const Model& v
     // record's twin group, "*1", joins its value's when the edit ends).
     std::set<std::string> before;
     for (const std::string& id : bracketStart_.ids) {
-        std::string key = id.substr(1);
-        for (std::size_t star; (star = key.find('*')) != std::string::npos;) {
-            std::size_t end = star + 1;
-            while (end < key.size() && std::isdigit(static_cast<unsigned char>(key[end]))) ++end;
-            key.erase(star, end - star);
-        }
         before.insert(id.substr(1));
-        before.insert(key);
+        before.insert(JoinedKey(id.substr(1)));
     }
     for (const std::string& key : after.expanded) {
         if (before.count(key) || key.find('*') != std::string::npos || bracketPassed_.count(key) || path.count(key)) continue;
