@@ -1500,7 +1500,10 @@ void TcxDBDataProvider::ForgetRecord(int recordIndex)
 
 // The focused record, or for the new-item row the record it was copied to.
 // A record edited without a row (the filter hides it) has no focus: the
-// data set's cursor stands on it, and it is the one read again.
+// data set's cursor stands on it, and it is the one read again. So is an
+// existing record edited inside an update while the focus waits on another:
+// the edit began at the cursor, and the focused record's values were never
+// touched.
 int TcxDBDataProvider::SmartTargetRecord() const
 {
     TcxCustomDataController* controller = DataController();
@@ -1508,6 +1511,9 @@ int TcxDBDataProvider::SmartTargetRecord() const
     if (focused < 0 && controller->IsNewItemRecordIndex(updatingRecordIndex_) && updatingNewRecordIndex_ != -1)
         return updatingNewRecordIndex_;
     if (focused < 0 && updatingRecordIndex_ >= 0) return updatingRecordIndex_;
+    if (!updatingInserting_ && updatingRecordIndex_ >= 0 && updatingRecordIndex_ < controller->GetRecordCount() &&
+        !controller->IsNewItemRecordIndex(updatingRecordIndex_) && controller->GetLockCount() > 0)
+        return updatingRecordIndex_;
     return focused;
 }
 

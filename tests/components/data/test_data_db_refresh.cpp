@@ -570,3 +570,38 @@ TEST_F(DBSmartRefresh, ARecordTrackedBeforeGridModeIsForgottenWhenTheRecordsAreR
     EXPECT_EQ(controller->GetRecordCount(), 21);
     EXPECT_EQ(NameOfKey(21), "Newcomer");
 }
+
+// Inside an update the focus waits while the data set's cursor moves on: an
+// edit begun then is the cursor's record. The move that ends it (posting a
+// change, or dropping an untouched edit) reads that record alone and names
+// it, never the record still focused, whose values nothing touched.
+TEST_F(DBSmartRefresh, AnEditEndedInsideAnUpdateNamesTheEditedRecordNotTheFocusedOne)
+{
+    struct Case {
+        const char* value; // written to the edit, or none
+    };
+    for (const Case& c : {Case{"Edited"}, Case{nullptr}}) {
+        SCOPED_TRACE(c.value ? c.value : "untouched");
+        std::vector<int> changed; // the ID each record-changed event's record held
+        controller->OnRecordChanged = TcxDataRecordChangedEvent::FromFunction([&changed](TcxCustomDataController* ctl, int record, int) {
+            changed.push_back(ctl->GetValue(record, 0).IsNull() ? -1 : ctl->GetValue(record, 0).AsInteger());
+        });
+        ASSERT_TRUE(controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(1))));
+        const std::string shown = c.value ? c.value : NameOfKey(2);
+        controller->BeginUpdate();
+        customers->Next();
+        controller->Edit();
+        ASSERT_EQ(customers->State(), hostlib::dsEdit);
+        ASSERT_EQ(customers->FieldByName("ID")->AsInteger(), 2);
+        if (c.value) {
+            ASSERT_TRUE(controller->SetEditValue(name, Variant(c.value), evsValue));
+        }
+        controller->ChangeFocusedRecordIndex(controller->FindRecordIndexByKey(Variant(3)));
+        EXPECT_EQ(customers->State(), hostlib::dsBrowse);
+        controller->EndUpdate();
+        EXPECT_EQ(NameOfKey(2), shown);
+        EXPECT_EQ(NameOfKey(1), "C1");
+        EXPECT_EQ(changed, std::vector<int>{2});
+        controller->OnRecordChanged = {};
+    }
+}
