@@ -1244,6 +1244,12 @@ public:
     // pointer, and the drop would land on a row never pointed at. The rows
     // sort once the drag has left the list or dropped.
     bool RowSortsHeld() const { return viewHeld_ > 0 || expandTimer_; }
+    // A row added while the drag rests (by a handler of the focus
+    // DragFocusing moves, or of the drag's own events) was sorted in by its
+    // add, which moved the rows anyway: the values written to it next sort
+    // it at once too, or it would stand out of order until the drop.
+    bool RowSortHeld(TcxTreeListNode* node) const;
+    void NodeAdded(TcxTreeListNode* node);
     void SortOwedRows();
     void OweSort(TcxTreeListNode* node);
     void OweFullSort() { fullSortOwed_ = true; }
@@ -1293,6 +1299,8 @@ private:
     int viewHeld_ = 0;
     bool viewOwed_ = false;
     std::vector<TcxTreeListNode*> sortOwed_;
+    std::vector<TcxTreeListNode*> addedInDrag_;  // dropped as each node goes
+    bool dropping_ = false;
     bool fullSortOwed_ = false;
     void MakeRowVisible(TcxTreeListNode* node);
     void SearchCheck(bool found);

@@ -81,6 +81,18 @@ void TcxTreeListController::OweSort(TcxTreeListNode* node)
     if (std::find(sortOwed_.begin(), sortOwed_.end(), node) == sortOwed_.end()) sortOwed_.push_back(node);
 }
 
+bool TcxTreeListController::RowSortHeld(TcxTreeListNode* node) const
+{
+    if (viewHeld_ > 0) return true;
+    return expandTimer_ && std::find(addedInDrag_.begin(), addedInDrag_.end(), node) == addedInDrag_.end();
+}
+
+// The drop's own copies sort with the rows it moved, once it is over.
+void TcxTreeListController::NodeAdded(TcxTreeListNode* node)
+{
+    if (expandTimer_ && viewHeld_ == 0 && !dropping_) addedInDrag_.push_back(node);
+}
+
 void TcxTreeListController::SortOwedRows()
 {
     if (RowSortsHeld()) return;
@@ -258,6 +270,7 @@ TcxTreeListNode* TcxCustomTreeListControl::DoCreateNode(std::exception_ptr& erro
         node = CreateNode();
         closeOnFailure.Dismiss();
     }
+    static_cast<TcxTreeListController*>(Controller())->NodeAdded(node);
     const auto alive = AliveToken();
     try {
         EndUpdate();
@@ -1419,7 +1432,7 @@ void TcxCustomTreeListControl::UpdateNode(TcxTreeListNode* node)
     }
     if (!Sorted()) return;
     auto* controller = static_cast<TcxTreeListController*>(Controller());
-    if (controller->RowSortsHeld()) return controller->OweSort(node);
+    if (controller->RowSortHeld(node)) return controller->OweSort(node);
     SortAmongSiblings(node);
 }
 

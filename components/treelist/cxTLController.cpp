@@ -215,6 +215,7 @@ void TcxTreeListController::NodeDeleting(TcxTreeListNode* node)
     }
     ForgetDragNode(node);
     std::erase(sortOwed_, node);
+    std::erase(addedInDrag_, node);
     HitTest()->NodeDeleting(node);
     if (TcxTreeListViewInfo* layout = TreeList()->TreeListViewInfo()) layout->NodesViewInfo()->NodeDeleting(node);
 }

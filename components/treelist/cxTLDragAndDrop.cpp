@@ -691,6 +691,7 @@ void TcxTreeListController::DragLeave()
     for (auto& scroller : nodeDragScrollers_) scroller.reset();
     expandTimer_.reset();
     expandTimerNode_ = nullptr;
+    addedInDrag_.clear();
     SortOwedRows();
 }
 
@@ -764,6 +765,10 @@ void TcxTreeListController::DragDrop(TObject* source, int, int)
     TcxCustomTreeListControl* treeList = TreeList();
     // The move's handlers may free the list.
     const auto alive = ControlAlive();
+    dropping_ = true;
+    quelvo::sys::ScopeGuard dropped([this, &alive] {
+        if (*alive) dropping_ = false;
+    });
     treeList->BeginUpdate();
     quelvo::sys::ScopeGuard end([treeList, &alive] {
         if (*alive) treeList->EndUpdate();

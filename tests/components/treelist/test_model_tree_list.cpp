@@ -3672,7 +3672,8 @@ TEST_F(TheRandomProgrammer, RunsAsLongAsAsked)
     if (const char* replay = std::getenv("QUELVO_MODEL_REPLAY")) {
         Config config;
         const std::vector<Step> steps = ReadSteps(replay, config);
-        const std::optional<Finding> finding = PlayApart(config, steps, true);
+        const char* trace = std::getenv("QUELVO_MODEL_TRACE");
+        const std::optional<Finding> finding = PlayApart(config, steps, !(trace && *trace));
         EXPECT_FALSE(finding) << finding->text;
         if (!finding) return;
         const char* shrink = std::getenv("QUELVO_MODEL_SHRINK");

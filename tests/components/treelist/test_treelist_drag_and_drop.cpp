@@ -978,4 +978,54 @@ TEST_F(NodeDragTest, ARowPostedAsDragFocusingLeavesItSortsOnlyOnceTheDragIsOver)
     }
 }
 
+// A sorted list: a row the application adds and fills while a node drag
+// rests over the list (a handler of the focus DragFocusing moves, or of the
+// drag over the list) stands in its sorted place at once, as a row added
+// outside a drag does, and stays there through the drop.
+TEST_F(NodeDragTest, ARowAddedWhileTheDragRestsTakesItsSortedPlaceAtOnce)
+{
+    enum class By { kFocusMove, kDragOver };
+    for (const By by : {By::kFocusMove, By::kDragOver}) {
+        SCOPED_TRACE(by == By::kFocusMove ? "OnFocusedNodeChanged adds" : "OnDragOver adds");
+        MakeDraggable();
+        list->OptionsBehavior()->SetDragFocusing(true);
+        a->SetSortOrder(soAscending);
+        Pump();
+        TcxTreeListNode* parent = by == By::kFocusMove ? n0 : list->Nodes()->Root();
+        TcxTreeListNode* added = nullptr;
+        std::vector<TcxTreeListNode*> atAdd;
+        const auto add = [&] {
+            if (added) return;
+            added = AddRow(by == By::kFocusMove ? n0 : nullptr, {by == By::kFocusMove ? "C05" : "N05", "x"});
+            atAdd = Kids(parent);
+        };
+        StartNodeDrag(n1);
+        if (by == By::kFocusMove) {
+            list->OnFocusedNodeChanged = TcxTreeListFocusedChangedEvent::FromFunction(
+                [&](TObject*, TcxTreeListNode*, TcxTreeListNode* to) {
+                    if (to == c1) add();
+                });
+        } else {
+            list->OnDragOver =
+                TDragOverEvent::FromFunction([&](TObject*, TObject*, int, int, TDragState, bool& accept) {
+                    accept = true;
+                    add();
+                });
+        }
+        Move(100, Middle(c1));
+        ASSERT_NE(added, nullptr);
+        const std::vector<TcxTreeListNode*> sorted =
+            by == By::kFocusMove ? std::vector<TcxTreeListNode*>{c0, added, c1}
+                                 : std::vector<TcxTreeListNode*>{n0, added, n1};
+        EXPECT_EQ(atAdd, sorted) << "as the handler added it";
+        EXPECT_EQ(Kids(parent), sorted) << "while the drag rests";
+        Move(350, Middle(c1));
+        Release(350, Middle(c1));
+        EXPECT_FALSE(list->Dragging());
+        EXPECT_EQ(Kids(parent), sorted) << "once the drag is over";
+        list->OnFocusedNodeChanged = {};
+        list->OnDragOver = {};
+    }
+}
+
 } // namespace
