@@ -515,7 +515,7 @@ private:
     void DropEmptiedGroups(bool built);
     void OpenGroupsOf(int index, int levels = -1);
     void OpenControllerFocusGroups();
-    bool KeysConverted() const;
+    bool KeysConverted(const std::set<std::string>& keysBefore) const;
     void SettleSpan(Expect& expect, bool bracket, bool spanBracket);
     bool FocusesTopRow() const;
     std::string HandlersPick() const;
@@ -695,6 +695,9 @@ private:
     // decides wherever a group of that key forms again.
     std::set<std::string> bracketOwnOpen_;
     std::set<std::string> bracketOwnLeft_;
+    // The record whose edit a source's change ended inside the open
+    // bracket (-1 none).
+    int sourceEndedEdit_ = -1;
     // The edited record's own groups of the last build (open or twinned)
     // whose value it held when a post ended its edit: the controller keeps
     // them by value, so their state stays with the value (a half passes it
@@ -1609,8 +1612,10 @@ void Session::NoteBuiltOwnGroups()
 // An edit the tree last built was not built for: a group that held its
 // record alone there, whose value the record no longer holds, is saved as
 // the edit's own, so its state goes with the edit and opens no group of
-// that value formed later. Records that came or went since leave the
-// controller reading another record's value there: it may go either way.
+// that value formed later, also where records came or went since while
+// the record stands at the place it was built at. Elsewhere the controller
+// reads another record's value there, and keeps the group's state by its
+// value: it may go either way.
 void Session::LeaveUnbuiltEditsGroups()
 {
     if (mode_ == Mode::DataSet || handlerActed_ || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return;
@@ -1629,7 +1634,8 @@ void Session::LeaveUnbuiltEditsGroups()
         // One the bracket kept by value at an earlier build goes with the
         // edit too, as the build between the calls without a bracket
         // leaves it.
-        if (sameIds)
+        const bool builtHere = index == static_cast<int>(built - builtIds_.begin());
+        if (sameIds || builtHere)
             bracketOwnGone_.insert(key);
         else
             bracketOwnLeft_.insert(key);
@@ -1678,12 +1684,14 @@ void Session::LeaveOwnGroups()
     std::erase_if(bracketOwnOpen_, [&](const std::string& key) {
         if (own.count(key)) return false;
         // Posted in its value: the group stays open by that value. Its
-        // value left (changed again, cancelled, posted another): the state
-        // went with the edit, and a group of that key formed later was
-        // opened by nobody. Otherwise the model cannot tell.
+        // value left (changed again, cancelled, posted another), also with
+        // records come or gone since: the state went with the edit, and a
+        // group of that key formed later was opened by nobody. But where a
+        // source's change ended the edit, the controller keeps the state
+        // by value, open or closed as it decides.
         if (endedKept_.count(key)) return true;
         bracketExpanded_.erase(key);
-        if (LeftItsValue(key))
+        if (LeftItsValue(key) || sourceEndedEdit_ == -1)
             bracketOwnGone_.insert(key);
         else
             bracketOwnLeft_.insert(key);
@@ -2110,17 +2118,30 @@ void Session::FollowBracketRows(const Call& call, bool groupingTouched, bool opt
     const bool keepsOwnGroups = !bracketGrouping_.empty() && !bracketStart_.ids.empty();
     if ((!followed && !groupingTouched) || (groupingTouched && !keepsOwnGroups) || optionsTouched || call.kind == Kind::FullExpand ||
         (call.kind == Kind::Expand && model_.grouping.size() > 1) ||
-        (GroupKeys() != keysBefore && (KeysConverted() || (!groupingTouched && model_.grouping != bracketGrouping_))))
+        (GroupKeys() != keysBefore && (KeysConverted(keysBefore) || (!groupingTouched && model_.grouping != bracketGrouping_))))
         bracketRowsKnown_ = false;
 }
 
-// Whether a group's key is a value after a conversion (a group a record
-// never written began, or texts compared by the options), which the
-// controller may look up under another value.
-bool Session::KeysConverted() const
+// Whether a group that came or went has a key that is a value after a
+// conversion (a group a record never written began, or texts compared by
+// the options), which the controller may look up under another value.
+// Groups of written values coming or going beside a never-written one's
+// are found again by their values.
+bool Session::KeysConverted(const std::set<std::string>& keysBefore) const
 {
-    return std::any_of(model_.grouping.begin(), model_.grouping.end(), [&](int item) { return model_.Converted(item); }) ||
-           std::any_of(model_.records.begin(), model_.records.end(), [](const Record& r) { return !r.written; });
+    if (std::any_of(model_.grouping.begin(), model_.grouping.end(), [&](int item) { return model_.Converted(item); })) return true;
+    const std::set<std::string> keys = GroupKeys();
+    std::set<std::string> changed;
+    std::set_symmetric_difference(keys.begin(), keys.end(), keysBefore.begin(), keysBefore.end(), std::inserter(changed, changed.end()));
+    const auto unwritten = [](const std::string& key) {
+        for (std::size_t start = 0; start <= key.size();) {
+            const std::size_t end = std::min(key.find('/', start), key.size());
+            if (key.compare(start, std::min(end, key.find('*', start)) - start, "#") == 0) return true;
+            start = end + 1;
+        }
+        return false;
+    };
+    return std::any_of(changed.begin(), changed.end(), unwritten);
 }
 
 // Deleting the focused record leaves the focus on its record index, which
@@ -3582,6 +3603,7 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
         bracketOwnLeft_.clear();
         endedKept_.clear();
         bracketOwnGone_.clear();
+        sourceEndedEdit_ = -1;
         insertionTwinsOpened_ = {-1, {}};
         postedUnbuiltId_ = -1;
     }
@@ -3620,8 +3642,10 @@ Finding Session::Step(int step, const Call& call, bool& skipped)
     holdChange_ = wasLocked && lock_ == 0;
     const std::string predicted = ApplyToModel(call, before, expect);
     NoteBuiltOwnLeft();
-    if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore))
+    if (lock_ > 0 && !fromStart && editBefore && (model_.edit == EditKind::None || model_.editId != editIdBefore)) {
         NoteEditEnded(call, editIdBefore);
+        if (mode_ == Mode::Provider && EndedBySource(call.kind)) sourceEndedEdit_ = editIdBefore;
+    }
     // A value written with immediate post begins the edit and posts it.
     else if (lock_ > 0 && !fromStart && call.kind == Kind::SetEditValue && postedId_ != -1)
         NoteEditEnded(call, postedId_);
@@ -4811,6 +4835,130 @@ std::vector<Call> AppendTakenBackByAGroupingChange(std::mt19937_64& rng, const S
     return calls;
 }
 
+// A record moves out of a group it holds alone while records come or go
+// inside the same bracket (or, in provider mode, the source takes the
+// record away and the count comes back), and another record then takes the
+// value it left before the bracket ends: the group forms again, opened by
+// nobody. Three ways there: the edit's own group opened by a build and
+// left after records came or went; an edit the rows were not built for
+// leaving its record's lone group while a deletion and an append keep the
+// count; a built edit left and its record deleted by the source.
+std::vector<Call> OwnGroupLeftAcrossRecordChanges(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (m.grouping.empty() || m.Has(kGroupsAlwaysExpanded) || m.Has(kImmediatePost) || m.edit != EditKind::None || m.Count() < 3)
+        return {};
+    const auto below = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    const std::vector<int> shown = m.Rows();
+    if (shown.size() < 2) return {};
+    const int item = m.grouping.front();
+    std::vector<int> free;
+    for (int value = -1; value <= 6; ++value) {
+        Record probe = m.At(0);
+        probe.written = true;
+        probe.cells[item] = CellOf(item, value);
+        const std::string key = m.KeyOf(probe, 0);
+        if (std::none_of(m.records.begin(), m.records.end(), [&](const Record& r) { return m.KeyOf(r, 0) == key; }))
+            free.push_back(value);
+    }
+    if (free.empty()) return {};
+    const int value = free[static_cast<std::size_t>(below(static_cast<int>(free.size())))];
+    const int other = (value + 2 + below(7)) % 8 - 1;
+    // The record moved, the one taking its value, by id; the indexes they
+    // have as the records come and go are followed.
+    const int moved = m.At(shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]).id;
+    int taker = moved;
+    while (taker == moved) taker = m.At(shown[static_cast<std::size_t>(below(static_cast<int>(shown.size())))]).id;
+    std::vector<int> ids;
+    for (const Record& r : m.records) ids.push_back(r.id);
+    const auto at = [&](int id) { return static_cast<int>(std::find(ids.begin(), ids.end(), id) - ids.begin()); };
+    int gone = -1;
+    for (int id : ids)
+        if (id != moved && id != taker && (gone == -1 || below(2) == 0)) gone = id;
+    const bool provider = s.mode() == Mode::Provider;
+    bool multi = s.multiSelect();
+    const auto build = [&]() {
+        multi = !multi;
+        return Call{Kind::MultiSelect, multi ? 1 : 0};
+    };
+    // Records coming or going, the count changed or kept.
+    const auto change = [&](std::vector<Call>& calls, bool keepCount) {
+        const int kind = keepCount ? 3 + below(2) : below(3);
+        const auto add = [&] {
+            calls.push_back(Call{provider ? Kind::SourceAppend : Kind::AppendRecord});
+            ids.push_back(-2);
+        };
+        const auto insert = [&] {
+            const int before = below(static_cast<int>(ids.size()) + 1);
+            calls.push_back(Call{provider ? Kind::SourceInsert : Kind::InsertRecord, before});
+            ids.insert(ids.begin() + before, -2);
+        };
+        const auto remove = [&] {
+            calls.push_back(Call{provider ? Kind::SourceDelete : Kind::DeleteRecord, at(gone)});
+            ids.erase(ids.begin() + at(gone));
+        };
+        switch (kind) {
+        case 0: add(); break;
+        case 1: insert(); break;
+        case 2: remove(); break;
+        case 3: remove(); add(); break;
+        default: insert(); remove(); break;
+        }
+    };
+    std::vector<Call> calls;
+    if (!m.Has(kSaveExpanding)) calls.push_back(Call{Kind::Options, m.options | (1 << kSaveExpanding)});
+    const int way = provider ? below(3) : below(2);
+    if (way == 0) {
+        // The edit's own group opened by a build, records come or gone
+        // before the edit or after it, and the edit cancelled or posted in
+        // another value.
+        const bool first = below(2) == 0;
+        calls.push_back(Call{Kind::FocusRecord, at(moved)});
+        calls.push_back(Call{Kind::BeginUpdate});
+        if (first) change(calls, false);
+        calls.insert(calls.end(), {Call{Kind::FocusRecord, at(moved)}, Call{Kind::Edit}, Call{Kind::SetEditValue, item, value}, build()});
+        if (below(2) == 0) {
+            calls.push_back(Call{Kind::Cancel});
+        } else {
+            calls.push_back(Call{Kind::SetEditValue, item, other});
+            calls.push_back(Call{Kind::Post});
+        }
+        if (!first) change(calls, false);
+    } else if (way == 1) {
+        // Storage: the record alone in its group as the bracket begins, an
+        // edit not built for moving it out, a deletion and an append (or an
+        // insertion) keeping the count before the rows are built again.
+        if (provider) return {};
+        calls.push_back(Call{Kind::SetValue, at(moved), item, value});
+        calls.push_back(Call{Kind::FocusRecord, at(moved)});
+        calls.insert(calls.end(), {Call{Kind::BeginUpdate}, Call{Kind::Edit}, Call{Kind::SetEditValue, item, other}});
+        change(calls, true);
+        calls.push_back(build());
+        if (below(2) == 0) calls.push_back(Call{Kind::Post});
+    } else {
+        // Provider: an edit built for in a value of its own, moved out of
+        // it, then the source deletes the record and the count comes back.
+        calls.insert(calls.end(), {Call{Kind::FocusRecord, at(moved)}, Call{Kind::BeginUpdate}, Call{Kind::Edit},
+                                   Call{Kind::SetEditValue, item, value}, build(), Call{Kind::SetEditValue, item, other}});
+        calls.push_back(Call{Kind::SourceDelete, at(moved)});
+        ids.erase(ids.begin() + at(moved));
+        if (below(2) == 0) {
+            calls.push_back(Call{Kind::SourceAppend});
+            ids.push_back(-2);
+        } else {
+            const int before = below(static_cast<int>(ids.size()) + 1);
+            calls.push_back(Call{Kind::SourceInsert, before});
+            ids.insert(ids.begin() + before, -2);
+        }
+        calls.push_back(build());
+    }
+    if (at(taker) >= static_cast<int>(ids.size())) return {};
+    calls.push_back(provider && below(2) ? Call{Kind::SourceSet, at(taker), item, value} : Call{Kind::SetValue, at(taker), item, value});
+    if (below(3) != 0) calls.push_back(build());
+    calls.push_back(Call{Kind::EndUpdate});
+    return calls;
+}
+
 std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
 {
     if (s.mode() == Mode::DataSet || !gCallsInBrackets || s.lockCount() > 0) return {};
@@ -4819,6 +4967,9 @@ std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
     // sessions only (storage takes an append back otherwise), on a draw of
     // their own, so that storage sessions draw as before.
     if (s.mode() == Mode::Provider && rng() % 16 == 0) return AppendTakenBackByAGroupingChange(rng, s);
+    // A group left across records coming or going, formed again: on a draw
+    // of its own too.
+    if (rng() % 6 == 0) return OwnGroupLeftAcrossRecordChanges(rng, s);
     // The recipes of the first kind share their turn with three more.
     const std::uint64_t pick = rng() % 8;
     if (pick == 0 && rng() % 2 == 0) {
