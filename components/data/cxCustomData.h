@@ -732,6 +732,9 @@ public:
     // data set took them back): whether the groups built for it still hold
     // its value, which then keeps their state by value.
     void EditEnded(int record, bool kept);
+    // An edit of the record begins: where the groups were built for no edit
+    // of it, its place in them is noted while the records are those built.
+    void EditBegun(int record);
     // The record's edit ended, posted or ended by its source's change: the
     // groups built for it that it held alone and left, read while the
     // records are those built, go with it (LeftOwnGroupsAtEnd).
@@ -911,6 +914,12 @@ private:
     // That record's edit began and was posted after the groups were built
     // (AdoptUnbuiltEdit): the groups it left, read as it was posted.
     std::vector<int> adoptedLeftGroups_;
+    // An edit begun since the groups were built, not for it: its record's
+    // place in them and that record, followed as records come and go (-1:
+    // none, or deleted), so the groups it held there are read from its
+    // value, not from the record later at its old index.
+    int unbuiltEditPosition_ = -1;
+    int unbuiltEditRecord_ = -1;
     // The groups built for the edited record that it held alone and had
     // left when its edit ended: records coming or going later leave them
     // its own, as the build an unbracketed end runs at once would have.

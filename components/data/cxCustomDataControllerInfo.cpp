@@ -227,6 +227,8 @@ void TcxCustomDataControllerInfo::RemoveField(TcxCustomDataField* field)
         adoptedLeftGroups_.clear();
         leftOwnGroupsAtEnd_.clear();
         editApartRecord_ = -1;
+        unbuiltEditPosition_ = -1;
+        unbuiltEditRecord_ = -1;
         break;
     }
     CheckChanges();
@@ -450,7 +452,9 @@ bool TcxCustomDataControllerInfo::IsRowSelected(int row) const
 // the groups from the one they hold, even once the count is back.
 void TcxCustomDataControllerInfo::RecordsReloaded(int countBefore)
 {
-    if (controller_->GetRecordCount() != countBefore) builtEditRecord_ = -1;
+    if (controller_->GetRecordCount() == countBefore) return;
+    builtEditRecord_ = -1;
+    unbuiltEditRecord_ = -1;
 }
 
 void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
@@ -477,6 +481,10 @@ void TcxCustomDataControllerInfo::RecordsMoved(int from, int delta)
         editApartRecord_ = -1;
     else if (editApartRecord_ != -1)
         follow(editApartRecord_);
+    if (unbuiltEditRecord_ == from && delta < 0)
+        unbuiltEditRecord_ = -1;
+    else if (unbuiltEditRecord_ != -1)
+        follow(unbuiltEditRecord_);
     // Group entries name groups; those are found again by their values. The
     // rows are updated by the data change that follows.
     for (int i = selection_->Count() - 1; i >= 0; --i) {
@@ -1373,6 +1381,8 @@ void TcxCustomDataControllerInfo::DoGrouping()
     builtEditKept_ = false;
     adoptedLeftGroups_.clear();
     leftOwnGroupsAtEnd_.clear();
+    unbuiltEditPosition_ = -1;
+    unbuiltEditRecord_ = -1;
     recordsMovedSinceGrouping_ = false;
     for (int i = 0; i < groupingList_.Count(); ++i) groups_.AddField(groupingList_.Items(i).Field);
     const int levels = groups_.GetFieldCount();
@@ -1696,6 +1706,8 @@ std::vector<int> TcxCustomDataControllerInfo::EditedOwnGroups()
     // built for is followed, and stands where it was built.
     if (!unheld && recordsMovedSinceGrouping_ && builtEditPosition_ != -1 && index == builtEditRecord_)
         position = builtEditPosition_;
+    else if (!unheld && recordsMovedSinceGrouping_ && unbuiltEditPosition_ != -1 && index == unbuiltEditRecord_)
+        position = unbuiltEditPosition_;
     // Ended since the build (posted or cancelled), the record's value may
     // have changed in place: the value its group was built with is stale.
     if (position == -1 && unheld) {
@@ -1754,6 +1766,19 @@ void TcxCustomDataControllerInfo::EditEnded(int record, bool kept)
     NoteEditLeftGroups(record);
 }
 
+void TcxCustomDataControllerInfo::EditBegun(int record)
+{
+    unbuiltEditPosition_ = -1;
+    unbuiltEditRecord_ = -1;
+    if (record < 0 || (builtEditPosition_ != -1 && record == builtEditRecord_) || recordsMovedSinceGrouping_ ||
+        static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
+        return;
+    const int position = GetInternalRecordListIndex(record);
+    if (position < 0 || position >= static_cast<int>(recordList_.size())) return;
+    unbuiltEditPosition_ = position;
+    unbuiltEditRecord_ = record;
+}
+
 void TcxCustomDataControllerInfo::NoteEditLeftGroups(int record)
 {
     if (record < 0 || record != builtEditRecord_ || builtEditPosition_ == -1) return;
@@ -1808,7 +1833,9 @@ int TcxCustomDataControllerInfo::BuiltRecordAt(int position) const
     if (position < 0 || position >= static_cast<int>(recordList_.size()) ||
         static_cast<int>(positions_.size()) != std::max(controller_->GetRecordCount(), 0))
         return -1;
-    const int record = position == builtEditPosition_ ? builtEditRecord_ : recordList_[static_cast<std::size_t>(position)];
+    const int record = position == builtEditPosition_     ? builtEditRecord_
+                       : position == unbuiltEditPosition_ ? unbuiltEditRecord_
+                                                          : recordList_[static_cast<std::size_t>(position)];
     return record >= 0 && record < controller_->GetRecordCount() ? record : -1;
 }
 

@@ -329,6 +329,7 @@ void TcxCustomDataProvider::EditingRecord()
     }
     editingRecordIndex_ = controller_->CalcEditingRecordIndex();
     if (editingRecordIndex_ >= 0) {
+        controller_->DataControllerInfo().EditBegun(editingRecordIndex_);
         afterAllAnchor_ = cxNullEditingRecordIndex;
         beforeRecordAnchor_ = cxNullEditingRecordIndex;
         // Pinned before the record that follows it in the rows' order (the

@@ -1047,3 +1047,60 @@ TEST(ControllerBracketRows, AnEditsGroupStaysOpenAcrossReloadsThatRenumberedBack
         EXPECT_EQ(run(true), plain);
     }
 }
+
+
+// The focused record alone in its open group; an edit begun inside the
+// bracket on rows built for none moves it to another value, and a record
+// inserted and one deleted renumber the records, the count kept, so that
+// another record stands at the edited one's old index as the rows are
+// built. The group is read from the edited record, followed from where the
+// edit began: it left it, the group went with the edit as the build
+// between the calls takes it, and a record given its value later forms a
+// group nobody opened.
+TEST(ControllerBracketRows, AGroupAnUnbuiltEditLeftIsReadFromItsRecordAcrossRenumbering)
+{
+    using Step = std::function<void(TcxCustomDataController&)>;
+    struct Case {
+        const char* name;
+        Step change;
+    };
+    const Case cases[] = {
+        {"inserted before it, then one deleted after it",
+         [](TcxCustomDataController& dc) {
+             dc.InsertRecord(0);
+             dc.DeleteRecord(3);
+         }},
+        {"deleted after it, then one inserted before it",
+         [](TcxCustomDataController& dc) {
+             dc.DeleteRecord(2);
+             dc.InsertRecord(0);
+         }},
+    };
+    for (const Case& c : cases)
+        for (const bool post : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (post ? ", posted" : ""));
+            const auto run = [&](bool bracket) {
+                auto dc = MakeTestDataController();
+                const int number = dc->AddColumn(TcxIntegerValueType::Class());
+                dc->SetRecordCount(5);  // never written: a group each
+                dc->Groups().ChangeGrouping(number, 0);
+                dc->SetValue(0, number, Variant(0));
+                dc->ChangeFocusedRecordIndex(0);  // opens group 0, r0's alone
+                if (bracket) dc->BeginUpdate();
+                dc->SetEditValue(number, Variant(4), evsValue);
+                c.change(*dc);
+                dc->GetRowCount();  // builds the rows
+                if (post) dc->Post();
+                dc->SetValue(2, number, Variant(0));
+                if (bracket) dc->EndUpdate();
+                return MarkedRows(*dc, [&](const TcxRowInfo& info) {
+                    const Variant v = dc->GetValue(info.RecordIndex, number);
+                    return std::to_string(info.Level) + ":" + (v.IsNull() ? std::string("n") : v.AsString()) +
+                           (info.Expanded ? "+" : "");
+                });
+            };
+            const std::string plain = run(false);
+            EXPECT_NE(plain.find("0:0 "), std::string::npos) << plain;
+            EXPECT_EQ(run(true), plain);
+        }
+}
