@@ -1612,10 +1612,8 @@ void Session::NoteBuiltOwnGroups()
 // An edit the tree last built was not built for: a group that held its
 // record alone there, whose value the record no longer holds, is saved as
 // the edit's own, so its state goes with the edit and opens no group of
-// that value formed later, also where records came or went since while
-// the record stands at the place it was built at. Elsewhere the controller
-// reads another record's value there, and keeps the group's state by its
-// value: it may go either way.
+// that value formed later, also where records came or went since (the
+// controller follows the record from where its edit began).
 void Session::LeaveUnbuiltEditsGroups()
 {
     if (mode_ == Mode::DataSet || handlerActed_ || model_.grouping.empty() || model_.Has(kGroupsAlwaysExpanded)) return;
@@ -1634,11 +1632,7 @@ void Session::LeaveUnbuiltEditsGroups()
         // One the bracket kept by value at an earlier build goes with the
         // edit too, as the build between the calls without a bracket
         // leaves it.
-        const bool builtHere = index == static_cast<int>(built - builtIds_.begin());
-        if (sameIds || builtHere)
-            bracketOwnGone_.insert(key);
-        else
-            bracketOwnLeft_.insert(key);
+        bracketOwnGone_.insert(key);
     }
 }
 
