@@ -4901,8 +4901,21 @@ std::vector<Call> OwnGroupLeftAcrossRecordChanges(std::mt19937_64& rng, const Se
     };
     std::vector<Call> calls;
     if (!m.Has(kSaveExpanding)) calls.push_back(Call{Kind::Options, m.options | (1 << kSaveExpanding)});
-    const int way = provider ? below(3) : below(2);
-    if (way == 0) {
+    int way = below(4);
+    if (way == 2 && !provider) way = 3;
+    if (way == 3) {
+        // The record alone in its open group; records come or go, leaving
+        // the rows pending: the edit's first value builds them before the
+        // edit begins (the bracket keeps the group by value), the second
+        // builds them with the edit open, which takes the group along.
+        calls.push_back(Call{Kind::SetValue, at(moved), item, value});
+        calls.push_back(Call{Kind::FocusRecord, at(moved)});
+        calls.push_back(Call{Kind::BeginUpdate});
+        change(calls, false);
+        calls.push_back(Call{Kind::SetEditValue, item, other});
+        calls.push_back(Call{Kind::SetEditValue, item, (other + 2 + below(6)) % 8 - 1});
+        if (below(2) == 0) calls.push_back(Call{Kind::Post});
+    } else if (way == 0) {
         // The edit's own group opened by a build, records come or gone
         // before the edit or after it, and the edit cancelled or posted in
         // another value.
