@@ -208,6 +208,8 @@ private:
     std::map<std::string, std::string> ShownValues() const;
     std::string FocusIdentity(const DsView& v) const;
     std::string CheckNotices(const DsView& after);
+    std::string FocusedRecordName() const;
+    std::string CheckFocusInBracket(const Call& call, const std::string& before, int beforeIndex, bool insertingBefore, bool pendingBefore, int postedId) const;
 
     hostlib::ObjectPtr<hostlib::TMemDataSet> ds_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
     hostlib::ObjectPtr<hostlib::TDataSource> src_ = hostlib::MakeObject<hostlib::TDataSource>(nullptr);
@@ -319,6 +321,9 @@ private:
     // controller still holds them till its end, and the data set may hand
     // such an ID to a record added after.
     std::set<int> goneInBracket_;
+    // The application changed the data set inside the open bracket: the
+    // controller's records wait for its end, and the focus is not judged.
+    bool changedInBracket_ = false;
     std::set<int> StoredIds() const;
     void CancelFocus(const Call& call, int insertedAt, DsExpect& e);
     std::string RowLeftByCancel() const;
@@ -1781,6 +1786,7 @@ Finding DsSession::Step(int step, const Call& call)
         loneOwn_.clear();
         goneInBracket_.clear();
         endedInBracket_.clear();
+        changedInBracket_ = false;
     }
     const std::set<int> idsBefore = StoredIds();
     const bool editingBefore = m_.edit == EditKind::Editing;
@@ -1846,6 +1852,13 @@ Finding DsSession::Step(int step, const Call& call)
     // The bracket's end may lay the rows out again (when a change waits
     // for it), the edited record with its values now and with a row.
     closedEditing_ = closing && m_.edit != EditKind::None;
+    if (lock_ > 0 && call.kind >= Kind::DsAppend && call.kind != Kind::SyncMode && call.kind != Kind::KeyFields)
+        changedInBracket_ = true;
+    // Inside a bracket: the record the focus names before the call, and
+    // the ID a post gives the controller's new record.
+    const std::string focusBefore = lock_ > 0 && sync_ && !changedInBracket_ ? FocusedRecordName() : std::string();
+    const int focusedIndexBefore = ctl_->GetFocusedRecordIndex();
+    const int postedId = newBefore != -1 && m_.edit == EditKind::None && newBefore < m_.Count() ? m_.At(newBefore).id : -1;
     std::string raised;
     insertedAt_ = -1;
     insertPosted_ = editPosted_ = false;
@@ -1911,6 +1924,9 @@ Finding DsSession::Step(int step, const Call& call)
     if (std::string r = CheckRecordChanged(); !r.empty()) return {step, "events", "events: " + r};
     if (lock_ > 0 && (call.kind == Kind::Edit || call.kind == Kind::SetEditValue))
         if (std::string d = CheckEditedOnce(); !d.empty()) return {step, "data", "data: " + d};
+    if (!focusBefore.empty())
+        if (std::string f = CheckFocusInBracket(call, focusBefore, focusedIndexBefore, newBefore != -1, pendingBefore, postedId); !f.empty())
+            return {step, "focus", "focus: " + f};
     if (lock_ > 0) return {};
     // A bracket (or a call) whose calls open no group of their own ends
     // with the groups the user had closed still closed, but for those the
@@ -1979,6 +1995,69 @@ void DsSession::CancelFocus(const Call& call, int insertedAt, DsExpect& e)
     }
     e.focus = want.focus;
     e.cancelRow = want.cancelRow;
+}
+
+// The record the focused row shows, by its ID ("new" for the controller's
+// new record, "none" without a focused record).
+std::string DsSession::FocusedRecordName() const
+{
+    const int record = ctl_->GetFocusedRecordIndex();
+    if (record < 0 || record >= ctl_->GetRecordCount()) return "none";
+    const Variant id = RecordIdOf(record);
+    return id.IsNull() ? "new" : "r" + std::to_string(id.AsInteger());
+}
+
+// Inside a bracket, in sync, the focus stays with its record while the
+// rows wait for the bracket's end: the controller's Insert or Append
+// focuses the record it adds, a post of that record leaves the focus on
+// the record posted, and a value written, an edit posted or a selection or
+// option changed leave it on the record it was on.
+std::string DsSession::CheckFocusInBracket(const Call& call, const std::string& before, int beforeIndex, bool insertingBefore, bool pendingBefore, int postedId) const
+{
+    // The record an edit or insertion begins on, or goes on with, is the
+    // focused one.
+    const int editing = ctl_->Provider().EditingRecordIndex();
+    const bool edits = call.kind == Kind::Edit || call.kind == Kind::SetEditValue || call.kind == Kind::Insert || call.kind == Kind::Append;
+    // (A record the filter hides has no row to focus, and a closed group
+    // holding it shows it on the group's row.)
+    const bool filtered = m_.filterActive && m_.hasCriterion;
+    const bool onDataRow = m_.grouping == bracketGrouping_ &&
+                           ctl_->DataControllerInfo().FocusingInfo().Level == static_cast<int>(m_.grouping.size());
+    if (edits && !filtered && onDataRow && m_.edit != EditKind::None && editing >= 0 && ctl_->GetFocusedRecordIndex() != editing)
+        return "inside the bracket the focus is on record " + std::to_string(ctl_->GetFocusedRecordIndex()) + ", record " +
+               std::to_string(editing) + " is edited";
+    std::string want;
+    switch (call.kind) {
+    case Kind::Insert:
+    case Kind::Append:
+        if (m_.edit == EditKind::Inserting) want = "new";
+        break;
+    case Kind::Post:
+        if (insertingBefore && before == "new" && postedId != -1 && postedId < kPendingId) {
+            // (A record the filter hides takes no focus.)
+            const std::vector<int> shown = m_.Rows();
+            if (std::count(shown.begin(), shown.end(), m_.IndexOf(postedId))) want = "r" + std::to_string(postedId);
+        }
+        else if (!insertingBefore) want = before;
+        break;
+    case Kind::SetEditValue:
+        if (pendingBefore && m_.edit != EditKind::None) want = before;
+        break;
+    case Kind::MultiSelect: case Kind::SelectRow: case Kind::SelectAll: case Kind::ClearSelection:
+    case Kind::SmartRefresh: case Kind::BeginUpdate:
+        // (A new record posted before, unkeyed till the rows are laid out,
+        // may be one the filter hides.)
+        if (before != "new" || m_.edit == EditKind::Inserting) want = before;
+        break;
+    default: break;
+    }
+    if (want.empty() || want == "none") return {};
+    const std::string got = FocusedRecordName();
+    if (got == want) return {};
+    // The posted record's key is read as the bracket ends: until then the
+    // focused record may still show it unkeyed.
+    if (call.kind == Kind::Post && insertingBefore && got == "new" && ctl_->GetFocusedRecordIndex() == beforeIndex) return {};
+    return "inside the bracket the focus names " + got + " after the call, the model's " + want + " (before it " + before + ")";
 }
 
 // How far a bracket that adds a record and cancels it got, before the
@@ -2061,12 +2140,12 @@ std::string DsSession::RowLeftByCancel() const
 }
 
 // A bracket begun with the focus on the controller's new record (a change
-// made, keys and the data set followed) whose only call posts it: the
+// made, the data set followed) whose only call posts it: the
 // record's key is read as the bracket ends, and the focus stays on its row.
 void DsSession::NotePostedNew(const Call& call, int newBefore)
 {
     if (call.kind == Kind::BeginUpdate && lock_ == 1) {
-        const bool focused = newBefore != -1 && !keyless_ && sync_ && view_.Focused() == RecordId(newBefore);
+        const bool focused = newBefore != -1 && sync_ && view_.Focused() == RecordId(newBefore);
         bracketPostedNew_ = focused ? kPendingId : -1;
         return;
     }
