@@ -725,9 +725,30 @@ void TcxCustomImageComboBox::PasteFromClipboard()
     LookupData()->SetCurrentKey(Variant(item->Index()));
 }
 
+// The box holds a value, not a text: while the user changed nothing, the
+// text follows the value, and a value whose item went shows the default
+// instead of being dropped with the text, as it is when the box is not
+// focused.
+void TcxCustomImageComboBox::UpdateDisplayValue()
+{
+    if (ActiveProperties()->ChangedLocked())
+        return;
+    if (!ModifiedAfterEnter())
+        return SynchronizeDisplayValue();
+    TcxCustomComboBox::UpdateDisplayValue();
+}
+
+// The text shown anew from the value (items changed, renamed or gone) is the
+// program's doing: counted as the user's change, leaving would post the
+// text's item, or none, over the value.
 void TcxCustomImageComboBox::UpdateDrawValue()
 {
     TcxCustomComboBox::UpdateDrawValue();
+    SaveModified();
+    quelvo::sys::ScopeGuard restore([this, alive = AliveToken()] {
+        if (*alive)
+            RestoreModified();
+    });
     SetInternalDisplayValue(Variant(ViewInfo()->Text));
 }
 

@@ -239,6 +239,42 @@ TEST_F(ImageComboTest, AUsersPasteOrAProgramsTextFromItsHandlerPicksTheItemNamed
         }
 }
 
+// The program changing the items of a focused box changes what its value
+// shows, not the value: it is no change of the user's, so leaving the box
+// posts nothing and keeps the value, also one no item has any more.
+TEST_F(ImageComboTest, ItemsChangedByTheProgramAreNoChangeOfTheUsers)
+{
+    const struct {
+        const char* change;
+        std::function<void(TcxImageComboBoxItems*)> apply;
+        const char* shown;
+    } cases[] = {
+        {"its item deleted", [](TcxImageComboBoxItems* items) { items->Delete(1); }, "none"},
+        {"its item renamed", [](TcxImageComboBoxItems* items) { items->Items(1)->SetDescription("Middle"); }, "Middle"},
+        {"all items cleared", [](TcxImageComboBoxItems* items) { items->Clear(); }, "none"},
+    };
+    edit->Properties()->SetDefaultDescription("none");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TcxImageComboBoxItems* items = edit->Properties()->Items();
+        items->Clear();
+        AddItem(Variant(1), "Low");
+        AddItem(Variant(2), "Normal");
+        AddItem(Variant(3), "High");
+        edit->SetEditValue(Variant(2));
+        edit->SetFocus();
+        Pump();
+        c.apply(items);
+        Pump();
+        EXPECT_EQ(edit->Text(), c.shown);
+        EXPECT_FALSE(edit->ModifiedAfterEnter()) << "the program's change, not the user's";
+        EXPECT_TRUE(InternalVarEqualsExact(edit->EditValue(), Variant(2))) << VarToStr(edit->EditValue());
+        form->SetFocus();
+        Pump();
+        EXPECT_TRUE(InternalVarEqualsExact(edit->EditValue(), Variant(2))) << VarToStr(edit->EditValue());
+    }
+}
+
 TEST_F(ImageComboTest, HiddenDescriptionsShowNoTextAndOfferNoSearch)
 {
     AddItem(Variant(1), "One");
