@@ -725,17 +725,34 @@ void TcxCustomImageComboBox::PasteFromClipboard()
     LookupData()->SetCurrentKey(Variant(item->Index()));
 }
 
-// The box holds a value, not a text: while the user changed nothing, the
-// text follows the value, and a value whose item went shows the default
-// instead of being dropped with the text, as it is when the box is not
-// focused.
+// The item the user's typed letters name is the value at once, as one
+// picked from the list or stepped to is: the value is what the box holds,
+// and the item is derived from it again (on the list's opening), which
+// would take back an item typed but left apart from the value.
+void TcxCustomImageComboBox::DoEditKeyPress(char& key)
+{
+    const Variant previous = LookupData() ? LookupData()->GetCurrentKey() : Variant();
+    const auto alive = AliveToken();
+    TcxCustomComboBox::DoEditKeyPress(key);
+    if (!*alive || !LookupData() || InternalVarEqualsExact(previous, LookupData()->GetCurrentKey()))
+        return;
+    const bool userChange = IsUserChange();
+    SetUserChange(true);
+    quelvo::sys::ScopeGuard restore([this, userChange, alive] {
+        if (*alive)
+            SetUserChange(userChange);
+    });
+    SynchronizeEditValue();
+}
+
+// The box holds a value, not a text: its text follows the value (which the
+// user's picks and typed items set at once), and a value whose item went
+// shows the default instead of being dropped with the text, as it is when
+// the box is not focused.
 void TcxCustomImageComboBox::UpdateDisplayValue()
 {
-    if (ActiveProperties()->ChangedLocked())
-        return;
-    if (!ModifiedAfterEnter())
-        return SynchronizeDisplayValue();
-    TcxCustomComboBox::UpdateDisplayValue();
+    if (!ActiveProperties()->ChangedLocked())
+        SynchronizeDisplayValue();
 }
 
 // The text shown anew from the value (items changed, renamed or gone) is the

@@ -254,6 +254,7 @@ public:
 
 protected:
     bool IsValidChar(char key) override { return static_cast<unsigned char>(key) > 31; }
+    void DoEditKeyPress(char& key) override;
     void UpdateDisplayValue() override;
     void UpdateDrawValue() override;
     bool InternalSetText(const std::string& value) override;

@@ -239,6 +239,35 @@ TEST_F(ImageComboTest, AUsersPasteOrAProgramsTextFromItsHandlerPicksTheItemNamed
         }
 }
 
+// An item the user typed is the value at once: the list closed without a
+// pick and opened again still shows it, and Escape then takes it back.
+TEST_F(ImageComboTest, AnItemTypedIsTheValueThroughTheListOpenedAgain)
+{
+    AddItem(Variant(1), "Low");
+    AddItem(Variant(2), "Normal");
+    AddItem(Variant(3), "High");
+    edit->SetEditValue(Variant(2));
+    edit->SetFocus();
+    Pump();
+    Screen().TypeText("h");
+    Pump();
+    EXPECT_TRUE(InternalVarEqualsExact(edit->EditValue(), Variant(3))) << VarToStr(edit->EditValue());
+    for (const int key : {VK_ESCAPE, VK_F4}) {
+        Screen().PressKey(key);
+        Pump();
+    }
+    EXPECT_TRUE(edit->DroppedDown());
+    EXPECT_EQ(edit->Text(), "High");
+    EXPECT_EQ(edit->LookupData()->CurrentKey(), 2);
+    EXPECT_TRUE(InternalVarEqualsExact(edit->EditValue(), Variant(3))) << VarToStr(edit->EditValue());
+    for (const int key : {VK_ESCAPE, VK_ESCAPE}) {
+        Screen().PressKey(key);
+        Pump();
+    }
+    EXPECT_EQ(edit->Text(), "Normal");
+    EXPECT_TRUE(InternalVarEqualsExact(edit->EditValue(), Variant(2))) << VarToStr(edit->EditValue());
+}
+
 // The program changing the items of a focused box changes what its value
 // shows, not the value: it is no change of the user's, so leaving the box
 // posts nothing and keeps the value, also one no item has any more.
