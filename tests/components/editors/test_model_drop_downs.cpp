@@ -8,6 +8,7 @@
 // process, so that a sanitizer report is a finding like any other; a
 // finding is shrunk by deleting steps while it still shows.
 #include "tests/components/editors/drop_down_model.h"
+#include "tests/components/editors/image_combo_model.h"
 #include "tests/components/editors/editor_form_fixture.h"
 #include "tests/components/editors/model_programmer.h"
 
@@ -16,10 +17,13 @@
 #include <random>
 #include <sstream>
 
+#include "components/editor-catalogue/cxImageComboBox.h"
 #include "components/editors/cxComboBox.h"
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
+using dropdownmodel::ImageItem;
+using dropdownmodel::ImageModel;
 using dropdownmodel::Model;
 using dropdownmodel::Style;
 
@@ -27,15 +31,15 @@ namespace {
 
 enum Op {
     kType, kDown, kUp, kPageDown, kPageUp, kDropKey, kDropButton, kEnter, kEscape, kClickRow, kClickOutside,
-    kSetValue, kSetItems, kCloseUp, kDropDown, kWheelBox, kWheelList, kOpCount
+    kSetValue, kSetItems, kCloseUp, kDropDown, kWheelBox, kWheelList, kLeave, kOpCount
 };
 
 const char* const kOpNames[kOpCount] = {"Type",     "Down",      "Up",        "PageDown", "PageUp",
                                         "DropKey",  "DropButton", "Enter",    "Escape",   "ClickRow",
                                         "ClickOutside", "SetValue", "SetItems", "CloseUp", "DropDown",
-                                        "WheelBox", "WheelList"};
+                                        "WheelBox", "WheelList", "Leave"};
 
-const int kOpWeights[kOpCount] = {20, 10, 6, 2, 2, 8, 5, 6, 6, 6, 4, 4, 3, 3, 2, 5, 6};
+const int kOpWeights[kOpCount] = {20, 10, 6, 2, 2, 8, 5, 6, 6, 6, 4, 4, 3, 3, 2, 5, 6, 3};
 
 // None a beginning of another; two pairs share a first letter.
 const char* const kPool[] = {"Alpha", "beta", "Bravo", "Gamma", "delta", "Echo", "golf", "Hotel"};
@@ -52,9 +56,54 @@ struct Step {
 struct Config {
     Style style = Style::editList;
     unsigned items = 0;  // a bit per pool item
-    std::string text;
+    std::string text;  // the image combo box's: its value's key
     int rows = 8;  // DropDownRows: fewer than the items makes a list that scrolls
+    bool image = false;  // an image combo box, a fixed list of values
+    std::string none;  // its text for a value no item has
 };
+
+// The image combo box's item of a pool entry: values of two types; some
+// items have no image.
+ImageItem ImageItemOf(int pool)
+{
+    const std::string value = pool % 2 == 0 ? "i:" + std::to_string(pool * 10) : "s:v" + std::to_string(pool);
+    return ImageItem{kPool[pool], value, pool % 4 == 3 ? -1 : pool % 4};
+}
+
+std::vector<ImageItem> ImageItemsOf(unsigned bits)
+{
+    std::vector<ImageItem> items;
+    for (int i = 0; i < kPoolSize; ++i)
+        if (bits & (1u << i)) items.push_back(ImageItemOf(i));
+    return items;
+}
+
+// The values a program sets an image combo box to: the items', none, one
+// no item has, and an item's integer value as a string, which names it too.
+std::string RandomImageValue(std::mt19937& rng)
+{
+    const unsigned r = rng() % (kPoolSize + 3);
+    if (r < static_cast<unsigned>(kPoolSize)) return ImageItemOf(static_cast<int>(r)).value;
+    return r == kPoolSize ? "null" : r == kPoolSize + 1 ? "i:99" : "s:20";
+}
+
+Variant VariantOf(const std::string& key)
+{
+    if (key.rfind("i:", 0) == 0) return Variant(std::atoi(key.c_str() + 2));
+    if (key.rfind("s:", 0) == 0) return Variant(key.substr(2));
+    return Variant::Null();
+}
+
+std::string KeyOf(const Variant& v)
+{
+    if (VarIsNull(v)) return "null";
+    if (VarType(v) == varInteger) return "i:" + std::to_string(v.AsInteger());
+    if (v.StringValue()) return "s:" + *v.StringValue();
+    return "?" + VarToStr(v);
+}
+
+// Which box the seeds make: set by the session's fixture before its seeds run.
+bool gImageKind = false;
 
 std::vector<std::string> ItemsOf(unsigned bits)
 {
@@ -68,6 +117,16 @@ Config ConfigOf(unsigned seed)
 {
     std::mt19937 rng(seed * 2654435761u + 11u);
     Config c;
+    if (gImageKind) {
+        c.image = true;
+        c.style = Style::fixedList;
+        do c.items = rng() % (1u << kPoolSize);
+        while (c.items == 0);
+        c.text = RandomImageValue(rng);
+        c.none = rng() % 2 ? "none" : "";
+        c.rows = 3 + static_cast<int>(rng() % 6);
+        return c;
+    }
     c.style = static_cast<Style>(seed % 3);
     do c.items = rng() % (1u << kPoolSize);
     while (c.items == 0);
@@ -97,10 +156,11 @@ std::vector<Step> StepsOf(unsigned seed, int count)
         switch (s.op) {
         case kType: s.s = std::string(1, kTyped[rng() % (sizeof kTyped - 1)]); break;
         case kDropKey: s.a = static_cast<int>(rng() % 3); break;  // F4, Alt+Down, Alt+Up
-        case kSetValue: s.s = RandomValue(rng); break;
+        case kSetValue: s.s = gImageKind ? RandomImageValue(rng) : RandomValue(rng); break;
         case kSetItems: s.a = static_cast<int>(rng() % (1u << kPoolSize)); break;
         case kWheelBox: s.a = static_cast<int>(rng() % 2); break;  // away from the user (up), towards
         case kWheelList: s.a = static_cast<int>(rng() % (2 * kPoolSize)); break;  // the row under it, twice, and the way
+        case kLeave: s.a = static_cast<int>(rng() % 2); break;  // by Tab, by a click on the next control
         default: break;
         }
         steps.push_back(s);
@@ -129,8 +189,8 @@ int WheelRow(const Step& s) { return s.a / 2; }
 
 // A run as seeds make it and call lists keep it.
 struct DropDownSession {
-    static constexpr const char* kModel = "dropdowns";
-    static constexpr const char* kSubject = "the combo box";
+    static inline const char* kModel = "dropdowns";
+    static inline const char* kSubject = "the combo box";
     static Config ConfigOf(unsigned seed) { return ::ConfigOf(seed); }
     static std::vector<Step> StepsOf(unsigned seed, int count) { return ::StepsOf(seed, count); }
     static std::string StepText(const Step& s) { return ::StepText(s); }
@@ -138,7 +198,7 @@ struct DropDownSession {
     static std::string ConfigLine(const Config& c)
     {
         return "config " + std::to_string(static_cast<int>(c.style)) + " " + std::to_string(c.items) + " " +
-               Written(c.text) + " " + std::to_string(c.rows);
+               Written(c.text) + " " + std::to_string(c.rows) + (c.image ? " image " + Written(c.none) : "");
     }
     static void ReadConfig(std::istream& words, Config& config)
     {
@@ -150,6 +210,13 @@ struct DropDownSession {
         config.style = static_cast<Style>(std::clamp(style, 0, 2));
         config.text = Read(text);
         config.rows = std::clamp(config.rows, 2, 8);
+        // An image combo box's list names its kind and default text after the rows.
+        std::string kind, none;
+        config.image = (words >> kind) && kind == "image";
+        if (config.image) {
+            config.style = Style::fixedList;
+            config.none = (words >> none) ? Read(none) : std::string();
+        }
     }
     static std::optional<Step> ReadStep(const std::string& op, std::istream& words)
     {
@@ -184,14 +251,21 @@ private:
     std::optional<std::string> Check(const Step& s, const Before& before);
     void CheckWheel(const Step& s, const Before& before, std::ostream& out);
     std::string Text() { return VarToStr(edit_->GetDisplayValue()); }
+    bool Image() const { return image_ != nullptr; }
     TcxComboBoxListBox* List() { return edit_->ComboLookupData()->ComboList(); }
     // The centre of a row as the open list shows it, in screen coordinates.
     POINT RowPoint(int row);
     void SetItems(const std::vector<std::string>& items);
+    void SetImageItems(const std::vector<ImageItem>& items);
+    bool PredictImage(const Step& s);
+    void CheckImage(const Step& s, const Before& before, std::ostream& out);
 
     TForm* runForm_ = nullptr;
-    TcxComboBox* edit_ = nullptr;
-    Model model_;
+    TcxCustomComboBox* edit_ = nullptr;
+    TcxImageComboBox* image_ = nullptr;  // edit_ when the run's box is an image combo box
+    TcxTextEdit* next_ = nullptr;  // the control the focus leaves to
+    ImageModel images_;  // the image combo box's values, around the fixed list's model
+    Model& model_ = images_.box;
     int changes_ = 0, valueChanges_ = 0;
     int topBeforeWheel_ = -1;  // the open list's top row as the wheel turned
 };
@@ -212,29 +286,66 @@ void TheDropDownProgrammer::SetItems(const std::vector<std::string>& items)
     list->EndUpdate();
 }
 
+void TheDropDownProgrammer::SetImageItems(const std::vector<ImageItem>& items)
+{
+    TcxImageComboBoxItems* list = image_->Properties()->Items();
+    list->BeginUpdate();
+    list->Clear();
+    for (const ImageItem& item : items) {
+        TcxImageComboBoxItem* added = list->Add();
+        added->SetDescription(item.description);
+        added->SetValue(VariantOf(item.value));
+        added->SetImageIndex(item.image);
+    }
+    list->EndUpdate();
+}
+
 std::optional<Finding> TheDropDownProgrammer::Setup(const Config& config)
 {
-    model_ = Model{};
+    images_ = ImageModel{};
     model_.style = config.style;
     model_.items = ItemsOf(config.items);
     model_.rows = config.rows;
     runForm_ = NewForm(400, 300);
     runForm_->Show();
     Pump();
-    edit_ = Add<TcxComboBox>(runForm_, "Combo", 10, 10, 200, 24);
+    image_ = nullptr;
+    if (config.image) {
+        image_ = Add<TcxImageComboBox>(runForm_, "Combo", 10, 10, 200, 24);
+        edit_ = image_;
+    } else {
+        edit_ = Add<TcxComboBox>(runForm_, "Combo", 10, 10, 200, 24);
+    }
+    // Right of the box and of its list, clear of the corner a click outside takes.
+    next_ = Add<TcxTextEdit>(runForm_, "Next", 260, 10, 100, 24);
     edit_->Style()->Font()->SetName(quelvo::gfx::kFixedTestFace);
     edit_->Style()->Font()->SetHeight(-14);
     edit_->Style()->LookAndFeel()->SetKind(lfStandard);
     static constexpr TcxEditDropDownListStyle kStyles[] = {lsEditList, lsEditFixedList, lsFixedList};
     edit_->Properties()->SetDropDownListStyle(kStyles[static_cast<int>(config.style)]);
     edit_->Properties()->SetDropDownRows(config.rows);
-    SetItems(model_.items);
+    if (Image()) {
+        image_->Properties()->SetDefaultDescription(config.none);
+        images_.defaultText = config.none;
+        SetImageItems(ImageItemsOf(config.items));
+    } else {
+        SetItems(model_.items);
+    }
     edit_->Properties()->OnChange = TNotifyEvent::FromFunction([this](TObject*) { ++changes_; });
     edit_->Properties()->OnEditValueChanged = TNotifyEvent::FromFunction([this](TObject*) { ++valueChanges_; });
-    edit_->SetEditValue(Variant(config.text));
+    edit_->SetEditValue(Image() ? VariantOf(config.text) : Variant(config.text));
     Pump();
     edit_->SetFocus();
     Pump();
+    if (Image()) {
+        images_.SetItems(ImageItemsOf(config.items));
+        images_.entry = images_.value = config.text;
+        images_.Show();
+        changes_ = valueChanges_ = 0;
+        if (Text() != model_.text)
+            return Finding{"model", "the image combo box starts with " + Show(Text()) + ", expected " + Show(model_.text), 0};
+        return std::nullopt;
+    }
     // Entering names the item the text reads as.
     model_.text = model_.Shown(config.text);
     model_.current = model_.Relocate(-1);
@@ -265,14 +376,38 @@ std::optional<RECT> TheDropDownProgrammer::ShownRow(int row) const
     return r;
 }
 
+// What the image combo box does apart from a combo box: a program's value
+// and items, Escape's value at entry and the focus leaving are the value's,
+// not the text's. Says whether the step was predicted here.
+bool TheDropDownProgrammer::PredictImage(const Step& s)
+{
+    switch (s.op) {
+    case kSetValue: images_.SetValue(s.s); return true;
+    case kSetItems: images_.SetItems(ImageItemsOf(static_cast<unsigned>(s.a))); return true;
+    case kEscape:
+        if (model_.open) return false;
+        images_.Revert();
+        return true;
+    case kLeave: images_.LeaveAndReturn(); return true;
+    // Return on the closed box validates what the user typed.
+    case kEnter:
+        if (model_.open) return false;
+        images_.Validate();
+        return true;
+    default: return false;
+    }
+}
+
 void TheDropDownProgrammer::Predict(const Step& s)
 {
+    if (Image() && PredictImage(s)) return;
     Model& m = model_;
     const std::string text = m.text;
     const int current = m.current;
     // A pick judges for itself whether it changed the value.
     const bool picks = m.open && (s.op == kClickRow ? m.Valid(s.a)
                                                     : (s.op == kEnter || s.op == kDropKey) && m.Valid(m.highlight));
+    bool typedIn = false;
     switch (s.op) {
     case kDown: m.Step(1); break;
     case kUp: m.Step(-1); break;
@@ -308,6 +443,14 @@ void TheDropDownProgrammer::Predict(const Step& s)
         m.CloseUp(true);
         break;
     case kDropDown: m.Open(); break;
+    // Leaving closes the list as a click outside does and validates what
+    // the user changed, which becomes the value at the next entry.
+    case kLeave:
+        m.CloseUp(false);
+        if (m.modified) m.value = m.text;
+        m.entry = m.value;
+        m.modified = false;
+        return;
     case kSetValue:
         // A program's value is no change of the user's.
         m.modified = false;
@@ -368,6 +511,9 @@ void TheDropDownProgrammer::Predict(const Step& s)
         if (found >= 0) {
             m.text = m.items[static_cast<std::size_t>(found)];
         } else {
+            // A letter written into the text is the user's change even where
+            // it wrote over itself; an item completed is one where it differs.
+            typedIn = true;
             m.text = head + c + tail;
         }
         m.current = m.Relocate(m.open ? m.highlight : m.current);
@@ -379,7 +525,8 @@ void TheDropDownProgrammer::Predict(const Step& s)
     // What the user changed, the text or the item the closed box stands
     // on, Escape takes back.
     const bool users = s.op != kSetValue && s.op != kSetItems && s.op != kCloseUp && s.op != kDropDown && !picks;
-    if (users && (m.text != text || (m.current != current && !m.open))) m.modified = true;
+    if (users && (typedIn || m.text != text || (m.current != current && !m.open))) m.modified = true;
+    if (Image()) images_.Follow(current, picks);
 }
 
 void TheDropDownProgrammer::Do(const Step& s)
@@ -415,13 +562,26 @@ void TheDropDownProgrammer::Do(const Step& s)
         // The form's empty corner, right of the list and below the box.
         Screen().Click(runForm_->ClientToScreen(POINT{runForm_->ClientWidth() - 20, runForm_->ClientHeight() - 20}));
         break;
-    case kSetValue: edit_->SetEditValue(Variant(s.s)); break;
-    case kSetItems: SetItems(model_.items); break;
+    case kSetValue: edit_->SetEditValue(Image() ? VariantOf(s.s) : Variant(s.s)); break;
+    case kSetItems:
+        if (Image()) SetImageItems(images_.items);
+        else SetItems(model_.items);
+        break;
     case kCloseUp: edit_->SetDroppedDown(false); break;
     case kDropDown: edit_->SetDroppedDown(true); break;
     // Over the text, clear of the button.
     case kWheelBox: Wheel(edit_->ClientToScreen(POINT{12, edit_->Height() / 2}), s); break;
     case kWheelList: Wheel(RowPoint(WheelRow(s)), s); break;
+    case kLeave:
+        if (s.a == 0) {
+            Key(VK_TAB);
+        } else {
+            Advance(1000);
+            Screen().Click(next_->ClientToScreen(POINT{10, next_->Height() / 2}));
+        }
+        Pump();
+        KeyWith(VK_SHIFT, VK_TAB);
+        break;
     default: break;
     }
     Pump();
@@ -466,6 +626,29 @@ void TheDropDownProgrammer::CheckWheel(const Step& s, const Before& before, std:
             << ", expected " << expected << "; ";
 }
 
+// The image combo box's value is the value of the item shown picked, the
+// one a pick took, and shows its image.
+void TheDropDownProgrammer::CheckImage(const Step& s, const Before& before, std::ostream& out)
+{
+    const std::string value = KeyOf(edit_->GetEditValue());
+    if (value != images_.value) out << "the value is " << value << ", expected " << images_.value << "; ";
+    const int count = static_cast<int>(images_.items.size());
+    const int item = edit_->ItemIndex();
+    if (item >= 0 && item < count &&
+        !dropdownmodel::SameValue(images_.items[static_cast<std::size_t>(item)].value, value))
+        out << "the box stands on item " << item << " of value " << images_.items[static_cast<std::size_t>(item)].value
+            << " but its value is " << value << "; ";
+    const bool picks = (s.op == kEnter || s.op == kDropKey) && before.open;
+    const int picked = s.op == kClickRow ? s.a : picks ? before.picked : -1;
+    if (picked >= 0 && picked < count &&
+        !dropdownmodel::SameValue(images_.items[static_cast<std::size_t>(picked)].value, value))
+        out << "the pick of row " << picked << " of value " << images_.items[static_cast<std::size_t>(picked)].value
+            << " left the value " << value << "; ";
+    const int image = image_->ViewInfo()->ImageIndex;
+    if (image != images_.ImageOf(images_.value))
+        out << "the box shows image " << image << ", expected " << images_.ImageOf(images_.value) << "; ";
+}
+
 std::optional<std::string> TheDropDownProgrammer::Check(const Step& s, const Before& before)
 {
     std::ostringstream out;
@@ -498,6 +681,12 @@ std::optional<std::string> TheDropDownProgrammer::Check(const Step& s, const Bef
     if (open && model_.Count() <= edit_->Properties()->DropDownRows() && List()->TopIndex() != 0)
         out << "the open list of " << model_.Count() << " items, all with room, starts at row " << List()->TopIndex()
             << "; ";
+    // Escape on the closed box takes back what this mark says the user changed.
+    if (edit_->ModifiedAfterEnter() != model_.modified)
+        out << (model_.modified ? "the box forgot a change of the user's" : "the box counted a change the user did not make")
+            << " (modified " << (before.changed ? "before" : "not before") << "); ";
+    if (Image()) CheckImage(s, before, out);
+    if (s.op == kLeave && !edit_->Focused()) out << "the focus did not come back by Shift+Tab; ";
     if (text != textBefore && changes_ == 0) out << "the text changed without OnChange; ";
     if (text == textBefore && changes_ > 0 && s.op != kType) out << "OnChange came though the text stayed; ";
     const Variant value = edit_->GetEditValue();
@@ -558,6 +747,41 @@ TEST_F(TheDropDownProgrammer, RunsFixedSeeds)
 // long, each QUELVO_MODEL_STEPS steps (default 200); QUELVO_MODEL_REPLAY=FILE
 // replays the steps a finding printed (QUELVO_MODEL_TRACE=1 shows them).
 TEST_F(TheDropDownProgrammer, RunsAsLongAsAsked) { CheckAsLongAsAsked(200); }
+
+// The image combo box under the same programmer: its own seeds make image
+// combo boxes (scripts/model imagecombos).
+class TheImageComboProgrammer : public TheDropDownProgrammer {
+protected:
+    void SetUp() override
+    {
+        TheDropDownProgrammer::SetUp();
+        gImageKind = true;
+        DropDownSession::kModel = "imagecombos";
+        DropDownSession::kSubject = "the image combo box";
+    }
+    void TearDown() override
+    {
+        gImageKind = false;
+        DropDownSession::kModel = "dropdowns";
+        DropDownSession::kSubject = "the combo box";
+        TheDropDownProgrammer::TearDown();
+    }
+};
+
+TEST_F(TheImageComboProgrammer, RunsFixedSeeds)
+{
+    constexpr unsigned kSeeds = 16;
+    constexpr int kSteps = 120;
+    constexpr int kShrunkFindings = 2;
+    constexpr int kShrinkSeconds = 20;
+    CheckFixedSeeds(kSeeds, kSteps, kShrunkFindings, kShrinkSeconds);
+}
+
+TEST_F(TheImageComboProgrammer, RunsAsLongAsAsked) { CheckAsLongAsAsked(200); }
+
+class TheImageComboFindings : public TheImageComboProgrammer {};
+
+TEST_F(TheImageComboFindings, ReplayClean) { CheckFindingsReplayClean(QUELVO_IMAGE_COMBO_FINDINGS_DIR); }
 
 // A fault that only a rare seed reaches stays guarded once found: each
 // finding kept in findings_drop_downs/ (its config line and steps) replays
