@@ -445,11 +445,15 @@ void TheDropDownProgrammer::Predict(const Step& s)
     case kDropDown: m.Open(); break;
     // Leaving closes the list as a click outside does and validates what
     // the user changed, which becomes the value at the next entry.
+    // Coming back shows the value anew, now its item may have come.
     case kLeave:
         m.CloseUp(false);
         if (m.modified) m.value = m.text;
         m.entry = m.value;
         m.modified = false;
+        m.text = m.Shown(m.value);
+        m.current = m.Relocate(m.current);
+        m.highlight = m.current;
         return;
     case kSetValue:
         // A program's value is no change of the user's.
