@@ -103,14 +103,21 @@ std::string TcxCustomLookupEditLookupData::GetDisplayText(const Variant& key)
     return Properties()->GetDisplayLookupText(key);
 }
 
-SIZE TcxCustomLookupEditLookupData::GetVisualAreaPreferredSize(int, int)
+// The grid shows at most DropDownRows rows, and only as many whole rows as
+// the room given holds (at least one), with its scroll bar beside the
+// columns when rows are left out, so a tall grid stays on the screen.
+SIZE TcxCustomLookupEditLookupData::GetVisualAreaPreferredSize(int maxHeight, int)
 {
     TcxCustomLookupEditProperties* properties = Properties();
     int rows = properties->DropDownRows();
-    if (TcxCustomDataController* controller = DataController())
-        rows = std::min(rows, controller->GetRowCount());
-    rows = std::max(rows, 1);
-    return SIZE{properties->GetLookupGridVisualAreaPreferredWidth(), properties->GetLookupGridPopupHeight(rows)};
+    TcxCustomDataController* controller = DataController();
+    const int count = controller ? controller->GetRowCount() : rows;
+    rows = std::max(std::min(rows, count), 1);
+    rows = MostRowsThatFit(rows, maxHeight, [properties](int n) { return properties->GetLookupGridPopupHeight(n); });
+    int width = properties->GetLookupGridVisualAreaPreferredWidth();
+    if (rows < count)
+        width += GetSystemMetrics(SM_CXVSCROLL);
+    return SIZE{width, properties->GetLookupGridPopupHeight(rows)};
 }
 
 void TcxCustomLookupEditLookupData::Initialize(TWinControl* visualControlsParent)

@@ -94,7 +94,6 @@ void TcxComboBoxPopupWindow::CalculateSize()
     UpdateOwnerBounds();
     IcxEditPopupWindowOwner* edit = GetEdit();
     const RECT extent = ViewInfo()->GetBorderExtent();
-    const SIZE minSize = GetMinSize();
     const SIZE preferred = edit ? edit->GetPopupWindowClientPreferredSize() : SIZE{};
     const bool resized = edit && edit->IsPopupResized() && Sizeable();
     int width = CalculateWidth(resized, extent, preferred);
@@ -105,8 +104,7 @@ void TcxComboBoxPopupWindow::CalculateSize()
         if (MinHeight() > 0)
             height = std::max(height, MinHeight());
     }
-    SetWidth(std::max<int>(width, minSize.cx));
-    SetHeight(std::max<int>(height, minSize.cy));
+    ApplySize(width, height);
 }
 
 int TcxComboBoxPopupWindow::CalculateWidth(bool resized, const RECT& extent, SIZE preferred)

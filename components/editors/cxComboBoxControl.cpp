@@ -164,16 +164,8 @@ SIZE TcxComboBoxLookupData::GetVisualAreaPreferredSize(int maxHeight, int width)
             size.cy += GetSystemMetrics(SM_CYHSCROLL);
         return size;
     };
-    int rows = std::min(count, GetActiveProperties()->GetDropDownPageRowCount());
-    if (maxHeight > 0 && rows > 1 && sizeOf(rows).cy > maxHeight) {
-        // The height grows with the rows: the most rows that fit, by halving.
-        int fits = 1, tooMany = rows;
-        while (tooMany - fits > 1) {
-            const int middle = fits + (tooMany - fits) / 2;
-            (sizeOf(middle).cy > maxHeight ? tooMany : fits) = middle;
-        }
-        rows = fits;
-    }
+    const int rows = MostRowsThatFit(std::min(count, GetActiveProperties()->GetDropDownPageRowCount()), maxHeight,
+                                     [&](int n) { return sizeOf(n).cy; });
     return sizeOf(rows);
 }
 
@@ -410,12 +402,8 @@ SIZE TcxCustomComboBox::GetPopupWindowClientPreferredSize()
         const POINT tl = Parent()->ClientToScreen(POINT{bounds.left, bounds.top});
         OffsetRect(&bounds, tl.x - bounds.left, tl.y - bounds.top);
     }
-    // The monitor each side of the editor drops to, as the popup is placed.
     const RECT areaAbove = GetDesktopWorkArea(POINT{bounds.left, bounds.top});
-    const RECT areaBelow = GetDesktopWorkArea(POINT{bounds.left, bounds.bottom});
-    const int vertical = extent.top + extent.bottom;
-    const int above = bounds.top - areaAbove.top - vertical + (ViewInfo()->Shadow ? 3 : 0);
-    const int below = areaBelow.bottom - bounds.bottom - vertical;
+    const int room = PopupWindow()->LargestRoomBesideEditor() - (extent.top + extent.bottom);
     TcxCustomComboBoxProperties* properties = ActiveProperties();
     const int horizontal = extent.left + extent.right;
     int width = (bounds.right - bounds.left) - horizontal;
@@ -423,5 +411,5 @@ SIZE TcxCustomComboBox::GetPopupWindowClientPreferredSize()
         width = (areaAbove.right - areaAbove.left) - horizontal;
     else if (properties->PopupWidth() >= 1)
         width = properties->PopupWidth() - horizontal;
-    return ILookupData()->GetVisualAreaPreferredSize(std::max(above, below), width);
+    return ILookupData()->GetVisualAreaPreferredSize(room, width);
 }

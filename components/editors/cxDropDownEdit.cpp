@@ -405,8 +405,42 @@ void TcxCustomEditPopupWindow::CalculateSize()
         if (minWidth_ > 0) width = std::max(width, minWidth_);
         if (minHeight_ > 0) height = std::max(height, minHeight_);
     }
-    SetWidth(std::max<int>(width, minSize.cx));
-    SetHeight(std::max<int>(height, minSize.cy));
+    ApplySize(width, height);
+}
+
+// A height asked for or stored beyond the room beside the editor would be cut
+// at the screen's edge, through a row of a list: it takes the room instead, in
+// the whole rows the list fits into it.
+void TcxCustomEditPopupWindow::ApplySize(int width, int height)
+{
+    const SIZE minSize = GetMinSize();
+    width = std::max<int>(width, minSize.cx);
+    height = std::max<int>(height, minSize.cy);
+    const int room = LargestRoomBesideEditor();
+    auto* edit = GetEdit();
+    if (height > room && AcceptsAnySize()) {
+        height = room;
+        if (edit && edit->IsPopupLookupDataVisual()) {
+            const RECT extent = viewInfo_->GetBorderExtent();
+            const int vertical = extent.top + extent.bottom;
+            SIZE client{width - extent.left - extent.right, room - vertical};
+            if (edit->CanResizePopupVisualArea(client, room - vertical))
+                height = client.cy + vertical;
+        }
+        height = std::max<int>(height, minSize.cy);
+    }
+    SetWidth(width);
+    SetHeight(height);
+}
+
+int TcxCustomEditPopupWindow::LargestRoomBesideEditor() const
+{
+    const RECT& owner = ownerScreenBounds_;
+    const RECT areaAbove = GetDesktopWorkArea(POINT{owner.left, owner.top});
+    const RECT areaBelow = GetDesktopWorkArea(POINT{owner.left, owner.bottom});
+    const int above = owner.top - areaAbove.top + (Shadow() ? kShadowWidth : 0);
+    const int below = areaBelow.bottom - owner.bottom;
+    return std::max(above, below);
 }
 
 void TcxCustomEditPopupWindow::CalculateViewInfo()

@@ -161,6 +161,9 @@ public:
     bool Resizing() const { return resizing_; }
     // The editor's bounds in screen coordinates, as last placed.
     const RECT& OwnerScreenBounds() const { return ownerScreenBounds_; }
+    // The room beside the editor on the side with more of it, each side
+    // measured on the monitor it lies on: the most height the window takes.
+    int LargestRoomBesideEditor() const;
 
 protected:
     void Destroy() override;
@@ -176,6 +179,8 @@ protected:
 
     // The room between the editor and the work area's edge on the popup's side.
     int RoomBesideEditor() const;
+    // The size the window takes, its height fitted to the room beside the editor.
+    void ApplySize(int width, int height);
     void UpdateOwnerBounds();
 
 private:

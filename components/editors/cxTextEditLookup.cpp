@@ -12,6 +12,18 @@
 
 using namespace hostlib;
 
+int MostRowsThatFit(int rows, int maxHeight, const std::function<int(int)>& heightOf)
+{
+    if (maxHeight <= 0 || rows <= 1 || heightOf(rows) <= maxHeight)
+        return rows;
+    int fits = 1, tooMany = rows;
+    while (tooMany - fits > 1) {
+        const int middle = fits + (tooMany - fits) / 2;
+        (heightOf(middle) > maxHeight ? tooMany : fits) = middle;
+    }
+    return fits;
+}
+
 namespace {
 
 

@@ -5,6 +5,7 @@
 // by visual kinds. The editor talks to it only through
 // IcxTextEditLookupData; derived kinds replace the item source.
 
+#include <functional>
 #include <string>
 
 #include "components/editors/cxEdit.h"
@@ -15,6 +16,11 @@ class TcxCustomEdit;
 class TcxCustomTextEditProperties;
 
 enum TcxEditLookupDataGoDirection { egdBegin, egdEnd, egdNext, egdPrev, egdPageUp, egdPageDown };
+
+// The most rows, from one up to rows, whose height fits maxHeight, so a
+// list near a screen edge shows whole rows only; all of them when
+// maxHeight is not positive. heightOf grows with the rows.
+int MostRowsThatFit(int rows, int maxHeight, const std::function<int(int)>& heightOf);
 
 class IcxTextEditLookupData {
 public:

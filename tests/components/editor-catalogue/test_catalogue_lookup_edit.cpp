@@ -4,6 +4,9 @@
 // that belong to the popup.
 #include "tests/components/editor-catalogue/lookup_fixture.h"
 
+#include <string>
+#include <vector>
+
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
@@ -190,6 +193,107 @@ TEST_F(LookupTest, ClosedEditorStepsWithArrowKeys)
     Key(VK_UP);
     Pump();
     EXPECT_EQ(edit->Text(), "zeta");
+}
+
+
+// A lookup editor near the bottom or the top of the screen, asking for more
+// rows than the screen holds, or keeping a height stored from a resize that
+// is more than the room: its grid drops to the side with more room, lies on
+// the screen there without covering the editor, shows whole rows with the
+// scroll bar beside the columns, and its last row is reached by the wheel
+// and the keyboard.
+TEST_F(LookupTest, TheGridFitsTheScreenInWholeRowsOnTheSideItDropsTo)
+{
+    struct Case {
+        const char* what;
+        int items, dropDownRows;
+        int rowsAbove, rowsBelow;  // whole rows of room, and half a row more
+        bool above;
+        int shown;
+        int storedHeight = 0;  // a sizeable popup's height kept from a resize
+        bool besideATallerMonitor = false;
+    } cases[] = {
+        {"room for every row below", 20, 8, 2, 10, false, 8},
+        {"an editor near the bottom", 20, 8, 5, 2, true, 5},
+        {"an editor near the top", 20, 8, 1, 6, false, 6},
+        {"more rows asked than the screen holds", 100, 100, 10, 12, false, 12},
+        {"a stored height above the room", 40, 8, 9, 3, true, 9, 2000},
+        {"an editor on a monitor shorter than the one beside it", 20, 8, 1, 3, false, 3, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> texts;
+        for (int i = 0; i < c.items; ++i)
+            texts.push_back("Process " + std::to_string(i));
+        TTestLookupEdit* edit = NewEdit(texts);
+        edit->SetTop(240);
+        TTestLookupProperties* properties = edit->Props();
+        properties->SetDropDownRows(c.dropDownRows);
+        properties->SetDropDownAutoSize(true);
+        if (c.storedHeight > 0) {
+            properties->SetPopupSizeable(true);
+            properties->SetDropDownHeight(c.storedHeight);
+        }
+        edit->SetFocus();
+        Pump();
+        // The popup's frame, as the editor sets it up.
+        Key(VK_F4);
+        Pump();
+        ASSERT_TRUE(edit->DroppedDown());
+        const RECT extent = edit->PopupWindow()->ViewInfo()->GetBorderExtent();
+        Key(VK_ESCAPE);
+        Pump();
+        TcxLookupGrid* grid = properties->Grid();
+        const int header = grid->GetPopupHeight(0);
+        const int h = grid->GetPopupHeight(1) - header;
+        const int frame = extent.top + extent.bottom + header;
+        const POINT tl = edit->ClientToScreen(POINT{0, 0});
+        const RECT editor{tl.x, tl.y, tl.x + edit->Width(), tl.y + edit->Height()};
+        const RECT work{0, editor.top - frame - c.rowsAbove * h - h / 2, 1000,
+                        editor.bottom + frame + c.rowsBelow * h + h / 2};
+        if (c.besideATallerMonitor) {
+            Screen().SetMonitors({work, RECT{work.right, 0, work.right + 1000, 1200}});
+            Screen().SetWorkArea(RECT{});
+        } else {
+            Screen().SetWorkArea(work);
+        }
+        Key(VK_F4);
+        Pump();
+        ASSERT_TRUE(edit->DroppedDown());
+        RECT shown{};
+        GetWindowRect(edit->PopupWindow()->Handle(), &shown);
+        EXPECT_GE(shown.top, work.top);
+        EXPECT_LE(shown.bottom, work.bottom);
+        if (c.above)
+            EXPECT_LE(shown.bottom, editor.top + 3) << "above the editor";
+        else
+            EXPECT_EQ(shown.top, editor.bottom) << "below the editor";
+        EXPECT_EQ(grid->ClientHeight(), header + c.shown * h) << "whole rows";
+        EXPECT_EQ(grid->ViewInfo()->FullyVisibleRowCount, c.shown);
+        EXPECT_GE(grid->ClientWidth(), properties->GetLookupGridVisualAreaPreferredWidth())
+            << "the columns keep their width beside the bar";
+
+        const int last = c.items - c.shown;
+        const POINT middle = grid->ClientToScreen(POINT{grid->ClientWidth() / 2, grid->ClientHeight() / 2});
+        for (int i = 0; i < c.items; ++i)
+            Screen().Wheel(middle, -WHEEL_DELTA);
+        Pump();
+        EXPECT_EQ(grid->TopRowIndex(), last) << "by the wheel";
+        grid->SetTopRowIndex(0);
+        Pump();
+        for (int i = 0; i < c.items; ++i)
+            Key(VK_NEXT);
+        Pump();
+        EXPECT_EQ(grid->FocusedRowIndex(), c.items - 1) << "by the keyboard";
+        EXPECT_EQ(grid->TopRowIndex(), last);
+        Key(VK_ESCAPE);
+        Pump();
+        EXPECT_FALSE(edit->DroppedDown());
+        Screen().SetMonitors({});
+        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
+        edit->Free();
+        Pump();
+    }
 }
 
 }  // namespace

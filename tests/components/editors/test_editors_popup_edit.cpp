@@ -5,6 +5,7 @@
 // the editor are refused; the popup's sizes.
 #include "tests/components/editors/editor_form_fixture.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -197,6 +198,53 @@ TEST_F(PopupEditTest, ThePopupSizes)
         Close();
         EXPECT_EQ(content->Width(), c.control.cx);
         EXPECT_EQ(content->Height(), c.control.cy);
+    }
+}
+
+// A sizeable popup whose stored height is more than the room on either side
+// of the editor: it opens on the side with more room, wholly on the screen
+// and beside the editor, and the control fills what it shows.
+TEST_F(PopupEditTest, AStoredHeightAboveTheRoomKeepsThePopupOnTheScreen)
+{
+    struct Case {
+        const char* what;
+        int above, below;  // room beside the editor
+        bool opensAbove;
+        bool panel;
+    } cases[] = {
+        {"more room above", 140, 110, true, false},
+        {"more room below", 110, 140, false, false},
+        {"more room above, with the system panel", 140, 110, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        content->SetBounds(20, 150, 160, 120);
+        edit->Properties()->SetPopupControl(content);
+        edit->Properties()->SetPopupAutoSize(false);
+        edit->Properties()->SetPopupSizeable(true);
+        edit->Properties()->SetPopupSysPanelStyle(c.panel);
+        edit->Properties()->SetPopupHeight(700);
+        const POINT tl = Origin(edit);
+        const RECT editor{tl.x, tl.y, tl.x + edit->Width(), tl.y + edit->Height()};
+        const RECT work{0, editor.top - c.above, 1000, editor.bottom + c.below};
+        Screen().SetWorkArea(work);
+        Open();
+        ASSERT_TRUE(IsOpen());
+        TcxCustomEditPopupWindow* popup = edit->PopupWindow();
+        RECT shown{};
+        GetWindowRect(popup->Handle(), &shown);
+        EXPECT_GE(shown.top, work.top);
+        EXPECT_LE(shown.bottom, work.bottom);
+        if (c.opensAbove)
+            EXPECT_LE(shown.bottom, editor.top + 3) << "above the editor";
+        else
+            EXPECT_EQ(shown.top, editor.bottom) << "below the editor";
+        EXPECT_EQ(shown.bottom - shown.top, std::max(c.above, c.below) + (c.opensAbove ? 3 : 0) * popup->Shadow())
+            << "all the room there";
+        EXPECT_EQ(content->BoundsRect(), Inside(popup)) << "the control fills the client";
+        Close();
+        EXPECT_FALSE(IsOpen());
+        EXPECT_EQ(content->Height(), 120);
     }
 }
 
