@@ -4644,6 +4644,25 @@ std::pair<int, int> RecordBelowALaterGroup(std::mt19937_64& rng, const View& v)
     return found[rng() % found.size()];
 }
 
+// A list long enough for the controller's ranked sort (it ranks the first
+// level's keys from 64 records on and sorts each run of equal keys by the
+// levels after it): the calls alone keep the list below 45 records.
+std::vector<Call> ManyRecordsInTwoOrders(std::mt19937_64& rng, const Session& s)
+{
+    const Model& m = s.model();
+    if (s.mode() != Mode::Storage || m.edit != EditKind::None) return {};
+    const int count = 64 + static_cast<int>(rng() % 16);
+    std::vector<Call> calls{Call{Kind::SetRecordCount, count}};
+    for (int i = 0; i < 40; ++i)
+        calls.push_back(Call{Kind::SetValue, static_cast<int>(rng() % static_cast<unsigned>(count)), i % kItems,
+                             static_cast<int>(rng() % 8) - 1});
+    const int first = static_cast<int>(rng() % kItems);
+    calls.push_back(Call{Kind::ClearSorting});
+    calls.push_back(Call{Kind::Sort, first, 1 + static_cast<int>(rng() % 2)});
+    calls.push_back(Call{Kind::Sort, 1 - first, 1 + static_cast<int>(rng() % 2)});
+    return calls;
+}
+
 // A new order focusing the top row, with the expansion saved: the focus
 // first moved to a record of a later group, whose group then closed over
 // it; the new order leaves that group closed (inside a bracket or not), as
@@ -4980,10 +4999,11 @@ std::vector<Call> Recipe(std::mt19937_64& rng, const Session& s)
     // The recipes of the first kind share their turn with three more.
     const std::uint64_t pick = rng() % 8;
     if (pick == 0 && rng() % 2 == 0) {
-        switch (rng() % 4) {
+        switch (rng() % 5) {
         case 0: return TopRowForANewOrder(rng, s);
         case 1: return FullCollapseHidingTheSelection(rng, s);
         case 2: return WholeTreeOverSelectedGroups(rng, s);
+        case 3: return ManyRecordsInTwoOrders(rng, s);
         default: return AlwaysExpandedOffInABracket(rng, s);
         }
     }
