@@ -2533,6 +2533,12 @@ void TheRandomProgrammer::Input(const Step& s)
         if (!editing && armed_ < 0 && frozen_ == 0) {
             predictedFocus_ = PredictKey(key, modifier);
             predictedSelection_ = PredictKeySelection(key, modifier, predictedFocus_);
+        } else if (editing && armed_ < 0 && frozen_ == 0 && modifier == VK_CONTROL && (key == VK_HOME || key == VK_END) &&
+                   sortOrder_ == soNone && sortKnown_) {
+            // An open editor hands Ctrl+Home and Ctrl+End on to the list,
+            // which goes to the first or last row as without one (in an
+            // unsorted list: the post of the edit may sort it first).
+            predictedFocus_ = PredictKey(key, modifier);
         }
         // The numpad's +, - and * open, close and open all below the
         // focused node, which keeps the focus (an editor takes them as text).
