@@ -3,6 +3,7 @@
 // text to key, the popup's preferred size, the change lock and the keys
 // that belong to the popup.
 #include "tests/components/editor-catalogue/lookup_fixture.h"
+#include "tests/components/editors/room_around_editor.h"
 
 #include <string>
 #include <vector>
@@ -10,6 +11,10 @@
 #include "platform/windows/winuser.h"
 
 using namespace hostlib;
+using editortest::ExpectBesideTheEditor;
+using editortest::RestoreTheScreen;
+using editortest::RoomAround;
+using editortest::SetRoomAround;
 using namespace lookuptest;
 
 namespace {
@@ -247,27 +252,11 @@ TEST_F(LookupTest, TheGridFitsTheScreenInWholeRowsOnTheSideItDropsTo)
         const int header = grid->GetPopupHeight(0);
         const int h = grid->GetPopupHeight(1) - header;
         const int frame = extent.top + extent.bottom + header;
-        const POINT tl = edit->ClientToScreen(POINT{0, 0});
-        const RECT editor{tl.x, tl.y, tl.x + edit->Width(), tl.y + edit->Height()};
-        const RECT work{0, editor.top - frame - c.rowsAbove * h - h / 2, 1000,
-                        editor.bottom + frame + c.rowsBelow * h + h / 2};
-        if (c.besideATallerMonitor) {
-            Screen().SetMonitors({work, RECT{work.right, 0, work.right + 1000, 1200}});
-            Screen().SetWorkArea(RECT{});
-        } else {
-            Screen().SetWorkArea(work);
-        }
+        const RoomAround room = SetRoomAround(edit, frame, h, c.rowsAbove, c.rowsBelow, c.besideATallerMonitor);
         Key(VK_F4);
         Pump();
         ASSERT_TRUE(edit->DroppedDown());
-        RECT shown{};
-        GetWindowRect(edit->PopupWindow()->Handle(), &shown);
-        EXPECT_GE(shown.top, work.top);
-        EXPECT_LE(shown.bottom, work.bottom);
-        if (c.above)
-            EXPECT_LE(shown.bottom, editor.top + 3) << "above the editor";
-        else
-            EXPECT_EQ(shown.top, editor.bottom) << "below the editor";
+        ExpectBesideTheEditor(edit->PopupWindow()->Handle(), room, c.above);
         EXPECT_EQ(grid->ClientHeight(), header + c.shown * h) << "whole rows";
         EXPECT_EQ(grid->ViewInfo()->FullyVisibleRowCount, c.shown);
         EXPECT_GE(grid->ClientWidth(), properties->GetLookupGridVisualAreaPreferredWidth())
@@ -289,8 +278,7 @@ TEST_F(LookupTest, TheGridFitsTheScreenInWholeRowsOnTheSideItDropsTo)
         Key(VK_ESCAPE);
         Pump();
         EXPECT_FALSE(edit->DroppedDown());
-        Screen().SetMonitors({});
-        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
+        RestoreTheScreen();
         edit->Free();
         Pump();
     }

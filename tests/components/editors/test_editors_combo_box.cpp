@@ -3,6 +3,7 @@
 // what each posts, the list's size from its rows and the screen room,
 // double-click stepping, the owner-drawn face, and what the screen shows.
 #include "tests/components/editors/editor_form_fixture.h"
+#include "tests/components/editors/room_around_editor.h"
 
 #include <algorithm>
 #include <string>
@@ -13,6 +14,10 @@
 #include "components/foundation/cxContainerPopup.h"
 
 using namespace hostlib;
+using editortest::ExpectBesideTheEditor;
+using editortest::RestoreTheScreen;
+using editortest::RoomAround;
+using editortest::SetRoomAround;
 using namespace visualtest;
 
 namespace {
@@ -316,26 +321,10 @@ TEST_F(ComboBoxTest, TheListFitsTheScreenOnTheSideItDropsTo)
         Press(VK_ESCAPE);
         const RECT extent = edit->PopupWindow()->ViewInfo()->GetBorderExtent();
         const int frame = extent.top + extent.bottom;
-        const POINT tl = edit->ClientToScreen(POINT{0, 0});
-        const RECT editor{tl.x, tl.y, tl.x + edit->Width(), tl.y + edit->Height()};
-        const RECT work{0, editor.top - frame - c.rowsAbove * h - h / 2, 1000,
-                        editor.bottom + frame + c.rowsBelow * h + h / 2};
-        if (c.besideATallerMonitor) {
-            Screen().SetMonitors({work, RECT{work.right, 0, work.right + 1000, 1200}});
-            Screen().SetWorkArea(RECT{});
-        } else {
-            Screen().SetWorkArea(work);
-        }
+        const RoomAround room = SetRoomAround(edit, frame, h, c.rowsAbove, c.rowsBelow, c.besideATallerMonitor);
         Press(VK_F4);
         ASSERT_TRUE(edit->DroppedDown());
-        RECT shown{};
-        GetWindowRect(edit->PopupWindow()->Handle(), &shown);
-        EXPECT_GE(shown.top, work.top);
-        EXPECT_LE(shown.bottom, work.bottom);
-        if (c.above)
-            EXPECT_LE(shown.bottom, editor.top + 3) << "above the editor";
-        else
-            EXPECT_EQ(shown.top, editor.bottom) << "below the editor";
+        ExpectBesideTheEditor(edit->PopupWindow()->Handle(), room, c.above);
         TcxComboBoxListBox* list = cell.List();
         EXPECT_EQ(list->ClientHeight(), c.shown * h) << "whole rows";
         const int bar = list->Width() - list->ClientWidth();
@@ -368,8 +357,7 @@ TEST_F(ComboBoxTest, TheListFitsTheScreenOnTheSideItDropsTo)
         EXPECT_EQ(list->TopIndex(), last);
         Press(VK_ESCAPE);
         EXPECT_FALSE(edit->DroppedDown());
-        Screen().SetMonitors({});
-        Screen().SetWorkArea(RECT{0, 0, 1000, 700});
+        RestoreTheScreen();
     }
 }
 
