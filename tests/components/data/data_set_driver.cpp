@@ -209,6 +209,7 @@ private:
     std::string FocusIdentity(const DsView& v) const;
     std::string CheckNotices(const DsView& after);
     std::string FocusedRecordName() const;
+    std::string CursorName() const;
     std::string CheckFocusInBracket(const Call& call, const std::string& before, int beforeIndex, bool insertingBefore, bool pendingBefore, int postedId) const;
 
     hostlib::ObjectPtr<hostlib::TMemDataSet> ds_ = hostlib::MakeObject<hostlib::TMemDataSet>(nullptr);
@@ -1834,6 +1835,7 @@ Finding DsSession::Step(int step, const Call& call)
     bool closing = false;
     if (call.kind == Kind::EndUpdate && lock_ > 0) closing = --lock_ == 0;
     if (call.kind == Kind::SmartRefresh) smart_ = call.a != 0;
+    const bool resynced = call.kind == Kind::SyncMode && call.a != 0 && !sync_;
     if (call.kind == Kind::SyncMode) sync_ = call.a != 0;
     if (lock_ > 0 && call.kind != Kind::BeginUpdate) focusLoose_ = true;
     if (closing && focusLoose_) e.focus = "*";
@@ -1854,6 +1856,10 @@ Finding DsSession::Step(int step, const Call& call)
     closedEditing_ = closing && m_.edit != EditKind::None;
     if (lock_ > 0 && call.kind >= Kind::DsAppend && call.kind != Kind::SyncMode && call.kind != Kind::KeyFields)
         changedInBracket_ = true;
+    // Back in sync with the cursor elsewhere, the focus goes to the
+    // cursor's record as a move of the cursor takes it: waiting for the
+    // bracket's end, or for the next call that lays the rows out.
+    if (lock_ > 0 && resynced && FocusedRecordName() != CursorName()) changedInBracket_ = true;
     // Inside a bracket: the record the focus names before the call, and
     // the ID a post gives the controller's new record.
     const std::string focusBefore = lock_ > 0 && sync_ && !changedInBracket_ ? FocusedRecordName() : std::string();
@@ -2005,6 +2011,15 @@ std::string DsSession::FocusedRecordName() const
     if (record < 0 || record >= ctl_->GetRecordCount()) return "none";
     const Variant id = RecordIdOf(record);
     return id.IsNull() ? "new" : "r" + std::to_string(id.AsInteger());
+}
+
+// The record the data set's cursor is on, named as FocusedRecordName
+// names the focused one.
+std::string DsSession::CursorName() const
+{
+    if (ds_->State() == hostlib::dsInsert) return "new";
+    const int cursor = CursorIndex();
+    return cursor < 0 || cursor >= m_.Count() ? "none" : RecordId(cursor);
 }
 
 // Inside a bracket, in sync, the focus stays with its record while the
