@@ -194,6 +194,7 @@ public:
     // Over a pending change of the data set, a locate or a freeze marks
     // every provider of it: the moves that follow are not new data.
     void BeginLocate() override;
+    void EndLocate() override;
     void Freeze() override;
     void Unfreeze() override;
     // Ends every freeze still held, unheard by this provider.

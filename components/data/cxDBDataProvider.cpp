@@ -777,6 +777,19 @@ void TcxDBDataProvider::BeginLocate()
     if (DataSetInEditState()) SetPostLocateFlags();
 }
 
+// A locate that ends with the change still pending (refused, or to the
+// record the cursor is on) posted nothing: its marks must not let a later
+// change through as one it caused, which inside the application's bracket
+// would read the records anew while its rows and focus wait for its end.
+void TcxDBDataProvider::EndLocate()
+{
+    TcxCustomDataProvider::EndLocate();
+    if (!DataSetInEditState()) return;
+    const std::vector<TcxDBDataProvider*> providers = ProvidersOf(DataSet());
+    if (std::any_of(providers.begin(), providers.end(), [](const TcxDBDataProvider* p) { return p->LocateCount() > 0; })) return;
+    for (TcxDBDataProvider* provider : providers) provider->postLocate_ = false;
+}
+
 void TcxDBDataProvider::Freeze()
 {
     TcxCustomDataProvider::Freeze();

@@ -794,6 +794,49 @@ TEST_P(DBBrackets, FocusingTheRowTheCursorLeftForAHiddenRecordTakesTheCursorBack
         }
 }
 
+// A focus move refused while the controller's new record is pending (to a
+// record the filter hides) moves no cursor and posts nothing: the post made
+// inside a bracket after it still waits for the bracket's end, and until
+// then the focus names the record posted, not another that the records
+// read meanwhile put at its index.
+TEST_P(DBBrackets, ARefusedFocusMoveLeavesAPostInsideTheBracketToItsEnd)
+{
+    for (const bool focusedFirst : {false, true}) {
+        SCOPED_TRACE(focusedFirst ? "inserted on a shown record" : "inserted with no row focused");
+        NumberTextTable fixture(GetParam());
+        auto& [table, source, c, n, t] = fixture;
+        for (const auto& [number, text] : {std::pair{4, "a"}, {1, "b"}, {5, "c"}})
+            table->AppendRecord({Variant::Null(), Variant(number), Variant(text)});
+        c->Filter().AddItem(nullptr, c->GetItem(n), foGreater, Variant(3), "3");
+        c->Filter().SetActive(true);
+        // A record the filter hides, added last: the cursor is on it.
+        table->AppendRecord({Variant::Null(), Variant::Null(), Variant("d")});
+        if (focusedFirst) {
+            ASSERT_TRUE(c->ChangeFocusedRowIndex(1));
+        }
+        c->Insert();
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        const int hidden = c->FindRecordIndexByKey(Variant(4));
+        ASSERT_NE(hidden, -1);
+        ASSERT_TRUE(c->SetEditValue(n, Variant(7), evsValue));
+        ASSERT_TRUE(c->SetEditValue(t, Variant("new"), evsValue));
+        EXPECT_FALSE(c->ChangeFocusedRecordIndex(hidden));
+        ASSERT_EQ(table->State(), hostlib::dsInsert);
+        c->BeginUpdate();
+        c->Post();
+        ASSERT_EQ(table->State(), hostlib::dsBrowse);
+        const int focused = c->GetFocusedRecordIndex();
+        ASSERT_GE(focused, 0);
+        const Variant id = c->GetRecordId(focused);
+        EXPECT_TRUE(id.IsNull() || id.AsInteger() == 5) << hostlib::VarToStr(id);
+        EXPECT_EQ(hostlib::VarToStr(c->GetValue(focused, t)), "new");
+        c->EndUpdate();
+        ASSERT_GE(c->GetFocusedRecordIndex(), 0);
+        EXPECT_EQ(hostlib::VarToStr(c->GetValue(c->GetFocusedRecordIndex(), t)), "new");
+        EXPECT_EQ(table->FieldByName("T")->AsString(), "new");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(SmartRefresh, DBBrackets, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "On" : "Off"; });
 
