@@ -2067,6 +2067,13 @@ std::string DsSession::CheckFocusInBracket(const Call& call, const std::string& 
     default: break;
     }
     if (want.empty() || want == "none") return {};
+    // A record posted where the filter hides it has no row to keep the
+    // focus on, as without the bracket.
+    if (want[0] == 'r' && m_.edit == EditKind::None) {
+        const int index = m_.IndexOf(std::stoi(want.substr(1)));
+        const std::vector<int> shown = m_.Rows();
+        if (index == -1 || !std::count(shown.begin(), shown.end(), index)) return {};
+    }
     const std::string got = FocusedRecordName();
     if (got == want) return {};
     // The posted record's key is read as the bracket ends: until then the
